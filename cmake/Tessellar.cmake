@@ -1,0 +1,92 @@
+# Build helpers shared by every folder.
+
+# Warnings for our own code only; third-party headers come in as SYSTEM.
+add_library(tessellar_warnings INTERFACE)
+target_compile_options(tessellar_warnings INTERFACE -Wall -Wextra -Werror)
+
+add_library(tessellar_sanitize INTERFACE)
+if(TESSELLAR_SANITIZE STREQUAL "asan")
+  target_compile_options(tessellar_sanitize INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tessellar_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(TESSELLAR_SANITIZE STREQUAL "tsan")
+  target_compile_options(tessellar_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tessellar_sanitize INTERFACE -fsanitize=thread)
+elseif(NOT TESSELLAR_SANITIZE STREQUAL "none")
+  message(FATAL_ERROR "TESSELLAR_SANITIZE must be none, asan or tsan")
+endif()
+
+# Our libraries register their types from static initialisers, so a consumer must keep
+# every object file of them, referenced or not: link them whole.
+function(tessellar_link target scope)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(kind ${lib} TYPE)
+      if(kind STREQUAL "STATIC_LIBRARY" AND NOT lib MATCHES "::")
+        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+        continue()
+      endif()
+    endif()
+    target_link_libraries(${target} ${scope} ${lib})
+  endforeach()
+endfunction()
+
+# tessellar_library(<name> [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
+# One static library from the *.cpp files of the calling folder.
+function(tessellar_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE tessellar_warnings)
+  target_link_libraries(${name} PUBLIC tessellar_sanitize)
+  tessellar_link(${name} PUBLIC ${ARG_DEPENDS})
+  tessellar_link(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# tessellar_tests(<name> LIBS libs...)
+# Test programs from the calling folder: files ending in ThreadsTest.cpp go to <name>_threads
+# (label "threads", run under ThreadSanitizer too), the other *Test.cpp files to <name>.
+function(tessellar_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB threaded CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*ThreadsTest.cpp")
+  set(plain ${all})
+  if(threaded)
+    list(REMOVE_ITEM plain ${threaded})
+  endif()
+  foreach(kind plain threaded)
+    if(NOT ${kind})
+      continue()
+    endif()
+    set(exe ${name})
+    set(labels unit)
+    if(kind STREQUAL "threaded")
+      set(exe ${name}_threads)
+      set(labels threads)
+    endif()
+    add_executable(${exe} ${${kind}} ${ARG_SOURCES})
+    target_link_libraries(${exe} PRIVATE tessellar_warnings tessellar_sanitize GTest::gtest GTest::gmock
+                          GTest::gtest_main Threads::Threads)
+    target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    tessellar_link(${exe} PRIVATE ${ARG_LIBS})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}"
+                         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# tessellar_bench(<name> LIBS libs...): one Google Benchmark program from the folder's *Bench.cpp.
+function(tessellar_bench name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_bench ${sources})
+  set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+  target_link_libraries(${name}_bench PRIVATE tessellar_warnings benchmark::benchmark benchmark::benchmark_main
+                        Threads::Threads)
+  target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
+  tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
+endfunction()

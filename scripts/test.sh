@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything with sanitizers and runs every test.
+#   scripts/test.sh          AddressSanitizer + UndefinedBehaviorSanitizer, all tests
+#   scripts/test.sh --tsan   ThreadSanitizer, tests labelled "threads"
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+
+mode=asan
+[ "${1:-}" = "--tsan" ] && mode=tsan
+build="$root/build/$mode"
+jobs=$(nproc)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSELLAR_SANITIZE="$mode" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+cd "$build"
+if [ "$mode" = tsan ]; then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -L threads
+else
+  ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --output-on-failure -j "$jobs"
+fi
