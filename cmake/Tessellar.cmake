@@ -71,6 +71,14 @@ function(tessellar_tests name)
                           GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     tessellar_link(${exe} PRIVATE ${ARG_LIBS})
+    # Exported symbols let modules opened by a test (fixtures) reach the framework in the test program.
+    set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+    target_compile_definitions(${exe} PRIVATE
+      TESSELLAR_FIXTURES_DIR="${PROJECT_BINARY_DIR}/tests/fixtures"
+      TESSELLAR_FIXTURES_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    if(TARGET tessellar_fixtures)
+      add_dependencies(${exe} tessellar_fixtures)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}"
                          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   endforeach()
