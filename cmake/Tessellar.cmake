@@ -3,6 +3,11 @@
 # Warnings for our own code only; third-party headers come in as SYSTEM.
 add_library(tessellar_warnings INTERFACE)
 target_compile_options(tessellar_warnings INTERFACE -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (GCC bug 105329): keep the
+# warning visible, but do not fail the build on it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tessellar_warnings INTERFACE -Wno-error=restrict)
+endif()
 
 add_library(tessellar_sanitize INTERFACE)
 if(TESSELLAR_SANITIZE STREQUAL "asan")
@@ -79,8 +84,16 @@ function(tessellar_tests name)
     if(TARGET tessellar_fixtures)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}"
-                         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    # A few shards per program rather than one process per test case: process start-up under the
+    # sanitizers costs more than most tests.
+    set(shards 4)
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${exe}/${shard} COMMAND ${exe} --gtest_brief=1
+               WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set_tests_properties(${exe}/${shard} PROPERTIES LABELS "${labels}"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   endforeach()
 endfunction()
 
