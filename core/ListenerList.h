@@ -1,0 +1,136 @@
+#pragma once
+
+// The listener list behind every event provider, with the one walk they all share.
+//
+// Entries form a doubly linked list in insertion order, allocated one by one as listeners are added,
+// so that a notification never allocates and removal never moves another entry. The walk keeps its
+// position in the list object itself, which lets removal from inside a listener repair it; see
+// CEventProvider (core/EventProvider.h) for the observer rules this walk gives.
+//
+// Threads: not thread-safe. All operations on one list come from one thread at a time (the
+// multi-thread provider serialises them with its lock); only `IsEmpty` may be read from any thread.
+
+#include <atomic>
+#include <cstdint>
+
+namespace Velto::Core
+{
+
+class CListenerList
+{
+public:
+    CListenerList() = default;
+    ~CListenerList();
+
+    CListenerList(const CListenerList&) = delete;
+    CListenerList& operator=(const CListenerList&) = delete;
+
+    // Appends an entry at the end; duplicates are kept, each runs once per notification.
+    void Add(void* listener);
+    // Removes the first entry holding the listener; false when none does.
+    bool RemoveFirst(const void* listener);
+    // Removes every entry holding the listener; answers how many went.
+    std::int32_t RemoveAll(const void* listener);
+
+    // Any thread: a relaxed snapshot.
+    bool IsEmpty() const { return m_count.load(std::memory_order_relaxed) == 0; }
+    std::int32_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
+
+    // Calls `call(listener)` for every entry, in order, skipping entries whose listener is already
+    // running further up the call stack. A nested walk (a listener notifying the same list again)
+    // walks from the start and leaves the shared position at the end, so the outer walk stops when
+    // that listener returns. Returns at once, touching nothing, when a listener destroys the list.
+    template <class F> void Walk(F&& call) const;
+
+private:
+    struct CEntry
+    {
+        CEntry* previous;
+        CEntry* next;
+        void* listener; // not owned
+        bool running;   // its listener runs under a walk of this list
+    };
+
+    // One per walk in progress, on the walking thread's stack, innermost first.
+    struct CWalkFrame
+    {
+        CWalkFrame* outer;
+        CEntry* current; // entry whose listener this walk runs; cleared when it is removed
+        bool abandoned;  // the list was destroyed by a listener
+    };
+
+    // Pushes a frame for the life of a walk. Kept apart from the frame, whose address escapes, so
+    // that the pop needs no reload.
+    class CWalkScope
+    {
+    public:
+        CWalkScope(const CListenerList& list, CWalkFrame& frame)
+            : m_list(list), m_frame(frame), m_outer(list.m_innermost)
+        {
+            frame.outer = m_outer;
+            list.m_innermost = &frame;
+        }
+        ~CWalkScope()
+        {
+            if (!m_frame.abandoned)
+                m_list.m_innermost = m_outer;
+        }
+        CWalkScope(const CWalkScope&) = delete;
+        CWalkScope& operator=(const CWalkScope&) = delete;
+
+    private:
+        const CListenerList& m_list;
+        CWalkFrame& m_frame;
+        CWalkFrame* m_outer;
+    };
+
+    void Unlink(CEntry* entry);
+
+    CEntry* m_first = nullptr;
+    CEntry* m_last = nullptr;
+    mutable CEntry* m_walkPosition = nullptr; // next entry of the walk in progress
+    mutable CWalkFrame* m_innermost = nullptr;
+    std::atomic<std::int32_t> m_count{0};
+};
+
+template <class F> void CListenerList::Walk(F&& call) const
+{
+    CWalkFrame frame{nullptr, nullptr, false};
+    CWalkScope scope(*this, frame);
+    m_walkPosition = m_first;
+    while (CEntry* entry = m_walkPosition)
+    {
+        // Both are set before the listener runs so that removals can repair them.
+        frame.current = entry;
+        m_walkPosition = entry->next;
+        if (entry->running)
+            continue;
+        entry->running = true;
+        call(entry->listener);
+        if (frame.abandoned)
+            return;
+        if (frame.current)
+            frame.current->running = false;
+    }
+}
+
+// The same list typed by its listener interface.
+template <class Listener> class TListenerList
+{
+public:
+    void Add(Listener* listener) { m_list.Add(listener); }
+    bool RemoveFirst(const Listener* listener) { return m_list.RemoveFirst(listener); }
+    std::int32_t RemoveAll(const Listener* listener) { return m_list.RemoveAll(listener); }
+    bool IsEmpty() const { return m_list.IsEmpty(); }
+    std::int32_t GetCount() const { return m_list.GetCount(); }
+
+    template <class F> void Walk(F&& call) const
+    {
+        m_list.Walk([&call](void* listener) { call(static_cast<Listener*>(listener)); });
+    }
+
+private:
+    CListenerList m_list;
+};
+
+} // namespace Velto::Core

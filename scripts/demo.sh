@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Release build of the demo program, then runs it: it lists the type records the framework
+# registered while loading and re-creates a value from its id.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tessellar-demo
+
+echo "== tessellar-demo"
+if "$build/tessellar-demo"; then
+  echo "== demo: the type registry was filled before main and created a value from its id"
+else
+  status=$?
+  echo "== demo: failed (exit status $status)" >&2
+  exit "$status"
+fi
