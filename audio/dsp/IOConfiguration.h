@@ -1,0 +1,61 @@
+#pragma once
+
+// One complete layout of a processor's audio connections: its input and output channels and its
+// input and output buses. Bus ranges are consecutive from channel 0; input bus 0 is the main
+// input, further ones side chains; output bus 0 is the main output, further ones auxiliaries.
+//
+// Only the element behaviour that vectors of configurations rely on is here (default
+// construction, copy, assignment, destruction) with the four lists.
+//
+// Threads: as CObjectInfo.
+
+#include "audio/dsp/BusInfo.h"
+#include "audio/dsp/ChannelInfo.h"
+#include "core/Collection.h"
+
+namespace Velto::Audio::DSP
+{
+
+class IIOConfiguration : public virtual Velto::DataModel::IConstObjectInfo
+{
+public:
+    virtual const Velto::Containers::IVector<IInputInfo>& GetInputs() const = 0;
+    virtual const Velto::Containers::IVector<IOutputInfo>& GetOutputs() const = 0;
+    virtual const Velto::Containers::IVector<IBusInfo>& GetInputBuses() const = 0;
+    virtual const Velto::Containers::IVector<IBusInfo>& GetOutputBuses() const = 0;
+};
+
+class CIOConfiguration : public Velto::DataModel::CObjectInfo, public virtual IIOConfiguration
+{
+public:
+    using Inputs = Velto::CoreUtilities::TDynamicCollection<CInputInfo, IInputInfo, Velto::Containers::IVector<IInputInfo>>;
+    using Outputs =
+        Velto::CoreUtilities::TDynamicCollection<COutputInfo, IOutputInfo, Velto::Containers::IVector<IOutputInfo>>;
+    using Buses = Velto::CoreUtilities::TDynamicCollection<CBusInfo, IBusInfo, Velto::Containers::IVector<IBusInfo>>;
+
+    // No channels, no buses, no name.
+    CIOConfiguration() = default;
+    CIOConfiguration(const CIOConfiguration& other);
+    // Name and comment, then each list resized to the source's count with every element copied.
+    CIOConfiguration& operator=(const CIOConfiguration& other);
+    ~CIOConfiguration() override = default;
+
+    const Velto::Containers::IVector<IInputInfo>& GetInputs() const override { return m_inputs; }
+    const Velto::Containers::IVector<IOutputInfo>& GetOutputs() const override { return m_outputs; }
+    const Velto::Containers::IVector<IBusInfo>& GetInputBuses() const override { return m_inputBuses; }
+    const Velto::Containers::IVector<IBusInfo>& GetOutputBuses() const override { return m_outputBuses; }
+
+    // The lists themselves, for the code that builds a configuration.
+    Inputs& GetInputList() { return m_inputs; }
+    Outputs& GetOutputList() { return m_outputs; }
+    Buses& GetInputBusList() { return m_inputBuses; }
+    Buses& GetOutputBusList() { return m_outputBuses; }
+
+private:
+    Inputs m_inputs;
+    Outputs m_outputs;
+    Buses m_inputBuses;
+    Buses m_outputBuses;
+};
+
+} // namespace Velto::Audio::DSP
