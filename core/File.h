@@ -1,0 +1,32 @@
+#pragma once
+
+// Tests, creation, copies and removal of files and folders. Each answers false (or nothing) when
+// it fails and leaves undone what failed; none says why.
+//
+// Symbolic links are never followed into a folder by the operations that walk a tree
+// (CopyFolder, DeleteTree), so neither can reach outside the tree or loop.
+
+namespace Velto::System
+{
+
+// The path exists (a file or a folder; a link counts by its target).
+bool FileExists(const char* path);
+bool IsFolder(const char* path);
+// Creates one folder, readable by its owner only (0700). True also when the folder already
+// exists; false when something that is not a folder has the name.
+bool CreateFolder(const char* path);
+// Creates the folder and every missing parent (each 0700). True when the folder exists afterwards.
+bool CreateFolderTree(const char* path);
+// Copies the bytes of a file, creating or truncating the destination. A destination that is the
+// source file itself is refused and left untouched.
+bool CopyFile(const char* source, const char* destination);
+// Copies a folder with everything in it. Links to folders are copied as links. A destination
+// inside the source is refused. Goes on after a failed entry; true only when every entry was copied.
+bool CopyFolder(const char* source, const char* destination);
+bool DeleteFile(const char* path);
+bool DeleteEmptyFolder(const char* path);
+// Deletes a folder with everything in it. A link is removed, never followed: a path that is a link
+// is not a folder and is left alone. Goes on after a failed entry.
+void DeleteTree(const char* path);
+
+} // namespace Velto::System

@@ -1,0 +1,174 @@
+#include "core/SystemFolders.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/AutoreleasePool.h"
+#include "core/Path.h"
+#include "platform/cocoa/OpenCommand.h"
+#include "platform/foundation/NSPathUtilities.h"
+
+namespace Velto::System
+{
+
+namespace
+{
+
+constexpr int kRandomCharacters = 16;
+constexpr int kMaxTempAttempts = 100;
+
+char* CopyText(const char* text)
+{
+    char* copy = new char[std::strlen(text) + 1];
+    std::strcpy(copy, text);
+    return copy;
+}
+
+// The first folder the system names for the kind, with an optional component added.
+void FindFolder(NSSearchPathDirectory directory, NSSearchPathDomainMask domain, const char* component,
+                char*& folder)
+{
+    folder = nullptr;
+    GUI::CAutoreleasePool pool;
+    NSArray* folders = NSSearchPathForDirectoriesInDomains(directory, domain, true);
+    if (folders == nullptr || folders->count() == 0)
+    {
+        return;
+    }
+    NSObject* first = folders->objectAtIndex(0);
+    if (!first->isKindOfClass(NSString::classObject()))
+    {
+        return;
+    }
+    CPath path(static_cast<NSString*>(first)->UTF8String());
+    if (component != nullptr)
+    {
+        path.Append(component);
+    }
+    folder = CopyText(path.GetString());
+}
+
+void RandomCharacters(char* out, int count)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kAlphabetSize = sizeof(kAlphabet) - 1;
+    unsigned char bytes[kRandomCharacters];
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes)))
+    {
+        std::random_device device;
+        for (unsigned char& b : bytes)
+        {
+            b = static_cast<unsigned char>(device());
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = kAlphabet[bytes[i] % kAlphabetSize];
+    }
+}
+
+} // namespace
+
+void GetSharedPreferencesFolder(char*& folder)
+{
+    FindFolder(NSApplicationSupportDirectory, NSLocalDomainMask, "Preferences", folder);
+}
+
+void GetUserPreferencesFolder(char*& folder)
+{
+    FindFolder(NSLibraryDirectory, NSUserDomainMask, "Preferences", folder);
+}
+
+void GetUserDocumentsFolder(char*& folder)
+{
+    FindFolder(NSDocumentDirectory, NSUserDomainMask, nullptr, folder);
+}
+
+void GetProgramFilesFolder(char*& folder)
+{
+    FindFolder(NSApplicationDirectory, NSLocalDomainMask, nullptr, folder);
+}
+
+void GetProgramFilesFolderX86(char*& folder)
+{
+    GetProgramFilesFolder(folder);
+}
+
+void GetProgramFilesFolderX64(char*& folder)
+{
+    GetProgramFilesFolder(folder);
+}
+
+void GetTempFolder(char*& folder)
+{
+    folder = nullptr;
+    GUI::CAutoreleasePool pool;
+    if (NSString* temporary = NSTemporaryDirectory())
+    {
+        folder = CopyText(temporary->UTF8String());
+    }
+}
+
+bool MakeTempFilePath(const char* prefix, char*& path)
+{
+    path = nullptr;
+    char* folder = nullptr;
+    GetTempFolder(folder);
+    if (folder == nullptr)
+    {
+        return false;
+    }
+    CPath base(folder);
+    delete[] folder;
+    base.Append(prefix != nullptr ? prefix : "");
+    const std::string stem = base.GetString();
+
+    std::string candidate = stem + std::string(kRandomCharacters, 'X');
+    for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt)
+    {
+        RandomCharacters(candidate.data() + stem.size(), kRandomCharacters);
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            close(fd);
+            path = CopyText(candidate.c_str());
+            return true;
+        }
+        if (errno != EEXIST)
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool OpenWithApplication(const char* path, const char* application)
+{
+    const bool hasPath = path != nullptr && path[0] != '\0';
+    std::vector<std::string> arguments;
+    if (application != nullptr && application[0] != '\0')
+    {
+        if (hasPath && std::strcmp(application, "Finder") == 0)
+        {
+            arguments = {"-R"};
+        }
+        else
+        {
+            arguments = {"-a", application};
+        }
+    }
+    if (hasPath)
+    {
+        arguments.emplace_back(path);
+    }
+    return CocoaStandIn::RunOpenCommand(arguments) == 0;
+}
+
+} // namespace Velto::System

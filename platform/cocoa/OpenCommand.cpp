@@ -1,0 +1,162 @@
+#include "platform/cocoa/OpenCommand.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "platform/cocoa/CocoaTesting.h"
+
+extern char** environ;
+
+namespace CocoaStandIn
+{
+
+namespace
+{
+
+struct OpenCommandHooks
+{
+    std::mutex lock;
+    OpenCommandRecorder recorder;
+    std::string program = "xdg-open";
+};
+
+OpenCommandHooks& Hooks()
+{
+    static auto* hooks = new OpenCommandHooks();
+    return *hooks;
+}
+
+// A relative path beginning with '-' would read as an option of the started program.
+std::string AsOperand(const std::string& path)
+{
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+    {
+        trimmed.pop_back();
+    }
+    const std::size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos)
+    {
+        return ".";
+    }
+    return slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+int Spawn(const std::vector<std::string>& argv, bool waitForExit)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& argument : argv)
+    {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    }
+    pointers.push_back(nullptr);
+
+    pid_t child = 0;
+    if (posix_spawnp(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+    {
+        return 127;
+    }
+    if (!waitForExit)
+    {
+        // Reap the application whenever it quits, so that it leaves no zombie behind.
+        std::thread(
+            [child]
+            {
+                int ignored = 0;
+                while (waitpid(child, &ignored, 0) < 0 && errno == EINTR)
+                {
+                }
+            })
+            .detach();
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+        {
+            return 1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+} // namespace
+
+void SetOpenCommandRecorderForTesting(OpenCommandRecorder recorder)
+{
+    std::lock_guard<std::mutex> guard(Hooks().lock);
+    Hooks().recorder = std::move(recorder);
+}
+
+void SetOpenProgramForTesting(const char* program)
+{
+    std::lock_guard<std::mutex> guard(Hooks().lock);
+    Hooks().program = program != nullptr ? program : "xdg-open";
+}
+
+OpenCommandPlan PlanOpenCommand(const std::vector<std::string>& arguments)
+{
+    std::string program;
+    {
+        std::lock_guard<std::mutex> guard(Hooks().lock);
+        program = Hooks().program;
+    }
+    OpenCommandPlan plan;
+    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-')
+    {
+        plan.argv = {program, AsOperand(arguments[0])};
+    }
+    else if (arguments.size() == 2 && arguments[0] == "-R" && !arguments[1].empty())
+    {
+        plan.argv = {program, AsOperand(FolderOf(arguments[1]))};
+    }
+    else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == "-a" &&
+             !arguments[1].empty())
+    {
+        plan.argv = {arguments[1]};
+        if (arguments.size() == 3 && !arguments[2].empty())
+        {
+            plan.argv.push_back(AsOperand(arguments[2]));
+        }
+        plan.waitForExit = false;
+    }
+    else
+    {
+        return plan;
+    }
+    plan.valid = true;
+    return plan;
+}
+
+int RunOpenCommand(const std::vector<std::string>& arguments)
+{
+    OpenCommandRecorder recorder;
+    {
+        std::lock_guard<std::mutex> guard(Hooks().lock);
+        recorder = Hooks().recorder;
+    }
+    if (recorder)
+    {
+        return recorder(arguments);
+    }
+    const OpenCommandPlan plan = PlanOpenCommand(arguments);
+    if (!plan.valid)
+    {
+        return 1;
+    }
+    return Spawn(plan.argv, plan.waitForExit);
+}
+
+} // namespace CocoaStandIn

@@ -1,0 +1,93 @@
+#include "platform/foundation/Foundation.h"
+#include "platform/foundation/FoundationTesting.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> Texts(NSArray* array)
+{
+    std::vector<std::string> texts;
+    for (NSUInteger i = 0; i < array->count(); ++i)
+    {
+        texts.emplace_back(static_cast<NSString*>(array->objectAtIndex(i))->UTF8String());
+    }
+    return texts;
+}
+
+class StandardFolders : public testing::Test
+{
+protected:
+    void SetUp() override { m_pool = new NSAutoreleasePool; }
+    void TearDown() override
+    {
+        FoundationStandIn::SetHomeDirectoryForTesting(nullptr);
+        FoundationStandIn::SetTemporaryDirectoryForTesting(nullptr);
+        m_pool->release();
+    }
+
+    NSAutoreleasePool* m_pool = nullptr;
+};
+
+TEST_F(StandardFolders, MapTheMacFoldersUnderTheHome)
+{
+    FoundationStandIn::SetHomeDirectoryForTesting("/home/tester");
+    struct
+    {
+        NSSearchPathDirectory directory;
+        NSSearchPathDomainMask domains;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {NSLibraryDirectory, NSUserDomainMask, {"/home/tester/.config"}},
+        {NSApplicationSupportDirectory,
+         NSUserDomainMask | NSLocalDomainMask,
+         {"/home/tester/.local/share", "/usr/local/share"}},
+        {NSDocumentDirectory, NSAllDomainsMask, {"/home/tester/Documents"}},
+        {NSCachesDirectory, NSUserDomainMask, {"/home/tester/.cache"}},
+        {NSApplicationDirectory, NSLocalDomainMask, {"/opt"}},
+        {NSApplicationDirectory, NSUserDomainMask, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Texts(NSSearchPathForDirectoriesInDomains(c.directory, c.domains, true)), c.expected)
+            << c.directory;
+    }
+    EXPECT_EQ(Texts(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, false)),
+              std::vector<std::string>{"~/Documents"});
+}
+
+TEST_F(StandardFolders, HomeComesFromThePasswordDatabase)
+{
+    passwd* entry = getpwuid(getuid());
+    NSString* home = NSHomeDirectory();
+    if (entry == nullptr)
+    {
+        EXPECT_EQ(home, nullptr);
+        return;
+    }
+    ASSERT_NE(home, nullptr);
+    EXPECT_STREQ(home->UTF8String(), entry->pw_dir);
+}
+
+TEST_F(StandardFolders, UnknownHomeNamesNoUserFolder)
+{
+    FoundationStandIn::SetHomeDirectoryForTesting("");
+    EXPECT_EQ(NSHomeDirectory(), nullptr);
+    EXPECT_TRUE(
+        Texts(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true)).empty());
+}
+
+TEST_F(StandardFolders, TemporaryFolderEndsWithASlash)
+{
+    EXPECT_STREQ(NSTemporaryDirectory()->UTF8String(), "/tmp/");
+    FoundationStandIn::SetTemporaryDirectoryForTesting("/var/tmp/x");
+    EXPECT_STREQ(NSTemporaryDirectory()->UTF8String(), "/var/tmp/x/");
+}
+
+} // namespace
