@@ -1,0 +1,261 @@
+#include "core/NamedAttributes.h"
+
+#include "core/Path.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Velto::Containers
+{
+
+namespace
+{
+
+// Walks the pairs in the map's node order, handing out the name or the value.
+template <bool Names, class Map>
+class TPairIterator final : public IConstValueIterator<const char*>
+{
+public:
+    explicit TPairIterator(const Map& map) : m_map(map), m_current(map.end()) {}
+
+    bool IsEnd() const override { return m_current == m_map.end(); }
+    void GoToEnd() override { m_current = m_map.end(); }
+    void GoToFirst() override { m_current = m_map.begin(); }
+    void GoToNext() override
+    {
+        if (m_current != m_map.end())
+            ++m_current;
+    }
+    const char* GetValue() const override
+    {
+        if constexpr (Names)
+            return m_current->first;
+        else
+            return m_current->second.GetString();
+    }
+
+private:
+    const Map& m_map;
+    typename Map::const_iterator m_current;
+};
+
+char* CopyName(const char* name)
+{
+    const std::size_t n = std::strlen(name) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, name, n);
+    return copy;
+}
+
+} // namespace
+
+CNamedAttributes::CNamedAttributes() : m_pairs(17)
+{
+    m_pairs.max_load_factor(1.0f);
+}
+
+CNamedAttributes::CNamedAttributes(const IConstNamedAttributes& other) : CNamedAttributes()
+{
+    CopyFrom(other);
+}
+
+CNamedAttributes::CNamedAttributes(const CNamedAttributes& other) : CNamedAttributes()
+{
+    CopyFrom(other);
+}
+
+CNamedAttributes& CNamedAttributes::operator=(const CNamedAttributes& other)
+{
+    if (this != &other)
+    {
+        Clear();
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CNamedAttributes::~CNamedAttributes()
+{
+    Clear();
+}
+
+void CNamedAttributes::CopyFrom(const IConstNamedAttributes& other)
+{
+    std::unique_ptr<IConstValueIterator<const char*>> names(other.GetNames());
+    std::unique_ptr<IConstValueIterator<const char*>> values(other.GetValues());
+    if (!names || !values)
+        return;
+    // Copy first: other may be this very set.
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> pairs;
+    for (names->GoToFirst(), values->GoToFirst(); !names->IsEnd() && !values->IsEnd(); names->GoToNext(), values->GoToNext())
+        pairs.emplace_back(names->GetValue(), values->GetValue());
+    for (const auto& [name, value] : pairs)
+        SetValue(name.GetString(), value.GetString());
+}
+
+const char* CNamedAttributes::GetValue(const char* name) const
+{
+    if (name == nullptr || m_pairs.empty())
+        return nullptr;
+    auto it = m_pairs.find(name);
+    return it != m_pairs.end() ? it->second.GetString() : nullptr;
+}
+
+IConstValueIterator<const char*>* CNamedAttributes::GetNames() const
+{
+    return new TPairIterator<true, PairMap>(m_pairs);
+}
+
+IConstValueIterator<const char*>* CNamedAttributes::GetValues() const
+{
+    return new TPairIterator<false, PairMap>(m_pairs);
+}
+
+void CNamedAttributes::SetValue(const char* name, const char* value)
+{
+    if (name == nullptr || name[0] == '\0')
+        return;
+    auto it = m_pairs.find(name);
+    if (it != m_pairs.end())
+    {
+        it->second = value;
+        return;
+    }
+    m_pairs.emplace(CopyName(name), Core::CCharString(value));
+}
+
+void CNamedAttributes::RemoveValue(const char* name)
+{
+    if (name == nullptr || m_pairs.empty())
+        return;
+    auto it = m_pairs.find(name);
+    if (it == m_pairs.end())
+        return;
+    const char* storedName = it->first;
+    m_pairs.erase(it);
+    delete[] storedName;
+}
+
+void CNamedAttributes::Clear()
+{
+    std::vector<const char*> names;
+    names.reserve(m_pairs.size());
+    for (const auto& pair : m_pairs)
+        names.push_back(pair.first);
+    m_pairs.clear();
+    for (const char* name : names)
+        delete[] name;
+}
+
+bool AttributeEquals(const IConstNamedAttributes& set, const char* name, const char* text)
+{
+    const char* value = set.GetValue(name);
+    return value != nullptr && text != nullptr && std::strcmp(value, text) == 0;
+}
+
+double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue)
+{
+    double value = 0;
+    return Core::ParseDouble(set.GetValue(name), value) > 0 ? value : defaultValue;
+}
+
+float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue)
+{
+    return static_cast<float>(GetDoubleAttribute(set, name, defaultValue));
+}
+
+std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue)
+{
+    std::int32_t value = 0;
+    return Core::ParseInteger(set.GetValue(name), value, 10) > 0 ? value : defaultValue;
+}
+
+bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3])
+{
+    const char* value = set.GetValue(name);
+    if (value == nullptr || std::strchr(value, '#') == nullptr)
+        return false;
+    std::int32_t number = 0;
+    Core::ParseInteger(value + 1, number, 16);
+    const auto bits = static_cast<std::uint32_t>(number);
+    rgb[0] = static_cast<unsigned char>(bits >> 16);
+    rgb[1] = static_cast<unsigned char>(bits >> 8);
+    rgb[2] = static_cast<unsigned char>(bits);
+    return true;
+}
+
+char* GetPathAttribute(const IConstNamedAttributes& set, const char* name, const char* baseFolder)
+{
+    const char* value = set.GetValue(name);
+    if (value == nullptr)
+        return nullptr;
+    System::CPath path(value);
+    path.Normalize();
+    if (!path.IsAbsolute())
+    {
+        System::CPath joined(baseFolder);
+        joined.Append(path.GetString());
+        joined.Normalize();
+        return joined.Detach();
+    }
+    return path.Detach();
+}
+
+bool ReplaceDelimitedNames(const IConstNamedAttributes& set, Core::CCharString& text, char delimiter)
+{
+    const char* source = text.GetString();
+    const char* open = std::strchr(source, delimiter);
+    if (delimiter == '\0' || open == nullptr)
+        return false;
+    Core::CCharString output;
+    const char* copiedUpTo = source;
+    bool replaced = false;
+    Core::CCharString name;
+    while (open != nullptr)
+    {
+        const char* close = std::strchr(open + 1, delimiter);
+        if (close == nullptr)
+            break;
+        name.Clear(false);
+        name.AppendChars(open + 1, static_cast<int>(close - open - 1));
+        const char* value = set.GetValue(name.GetString());
+        if (value == nullptr)
+        {
+            open = close;
+            continue;
+        }
+        output.AppendChars(copiedUpTo, static_cast<int>(open - copiedUpTo));
+        output.Append(value);
+        copiedUpTo = close + 1;
+        replaced = true;
+        open = std::strchr(close + 1, delimiter);
+    }
+    if (!replaced)
+        return false;
+    output.Append(copiedUpTo);
+    text = output;
+    return true;
+}
+
+bool ReplaceDelimitedNamesInValues(const IConstNamedAttributes& source, INamedAttributes& target, char delimiter)
+{
+    std::unique_ptr<IConstValueIterator<const char*>> names(target.GetNames());
+    std::unique_ptr<IConstValueIterator<const char*>> values(target.GetValues());
+    if (!names || !values)
+        return false;
+    // Collect first: storing values while walking would change the set under its iterators.
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> changed;
+    for (names->GoToFirst(), values->GoToFirst(); !names->IsEnd() && !values->IsEnd(); names->GoToNext(), values->GoToNext())
+    {
+        Core::CCharString value(values->GetValue());
+        if (ReplaceDelimitedNames(source, value, delimiter))
+            changed.emplace_back(names->GetValue(), value);
+    }
+    for (const auto& [name, value] : changed)
+        target.SetValue(name.GetString(), value.GetString());
+    return !changed.empty();
+}
+
+} // namespace Velto::Containers

@@ -1,0 +1,105 @@
+#pragma once
+
+// A small table of texts by name: the attributes of one skin element as parsed, the parameters of
+// a custom action, the context of a data stream ("ApplicativeContext"). Names are unique, compared
+// byte for byte (case-sensitive), never null or empty; a value may be empty. The free functions
+// below read typed values from any set, locale-independently.
+//
+// Threads: a set is used by one thread at a time.
+
+#include "core/CharString.h"
+#include "core/Iterator.h"
+#include "core/StringHash.h"
+
+#include <boost/unordered_map.hpp>
+
+#include <cstdint>
+
+namespace Velto::Containers
+{
+
+class IConstNamedAttributes
+{
+public:
+    // The value's text, or null when the name is absent.
+    virtual const char* GetValue(const char* name) const = 0;
+    // New iterators (deleted by the caller) over the names and over the values; both visit the
+    // pairs in the same order, so the n-th name and the n-th value belong together.
+    virtual IConstValueIterator<const char*>* GetNames() const = 0;
+    virtual IConstValueIterator<const char*>* GetValues() const = 0;
+    virtual ~IConstNamedAttributes() = default;
+};
+
+class INamedAttributes : public virtual IConstNamedAttributes
+{
+public:
+    ~INamedAttributes() override = default;
+    // Adds or replaces; a null value is stored as "". A null or empty name stores nothing.
+    virtual void SetValue(const char* name, const char* value) = 0;
+    virtual void RemoveValue(const char* name) = 0;
+    virtual void Clear() = 0;
+};
+
+class CNamedAttributes : public virtual INamedAttributes
+{
+public:
+    CNamedAttributes();
+    explicit CNamedAttributes(const IConstNamedAttributes& other);
+    CNamedAttributes(const CNamedAttributes& other);
+    CNamedAttributes& operator=(const CNamedAttributes& other);
+    ~CNamedAttributes() override;
+
+    const char* GetValue(const char* name) const override;
+    IConstValueIterator<const char*>* GetNames() const override;
+    IConstValueIterator<const char*>* GetValues() const override;
+    void SetValue(const char* name, const char* value) override;
+    void RemoveValue(const char* name) override;
+    void Clear() override;
+
+    std::int32_t GetCount() const { return static_cast<std::int32_t>(m_pairs.size()); }
+    // Sets every pair of other, walking its names and values together.
+    void CopyFrom(const IConstNamedAttributes& other);
+
+private:
+    using PairMap = boost::unordered_map<const char*, Core::CCharString, CoreUtilities::CCharHash, CoreUtilities::CCharEquals>;
+
+    PairMap m_pairs; // names: owned array-new copies
+};
+
+// True when the name is present and its value equals the text byte for byte.
+bool AttributeEquals(const IConstNamedAttributes& set, const char* name, const char* text);
+// The value read as a number in the C locale; the default when the name is absent or no character
+// could be read.
+double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue);
+float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue);
+std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue);
+
+// A colour written "#RRGGBB": when the value contains '#', the characters after its first one are
+// read as a hexadecimal number and red, green and blue are its bits 16-23, 8-15 and 0-7. False
+// (rgb untouched) when the name is absent or the value has no '#'.
+bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3]);
+
+// The same for any colour type made from three 8-bit components, as TColor{r, g, b}.
+template <class TColor>
+TColor GetColorAttribute(const IConstNamedAttributes& set, const char* name, const TColor& defaultColor)
+{
+    unsigned char rgb[3];
+    if (!GetColorAttributeRGB(set, name, rgb))
+        return defaultColor;
+    return TColor{rgb[0], rgb[1], rgb[2]};
+}
+
+// The value made a path: normalised; a relative value is joined to the base folder. A new array-new
+// text freed by the caller, or null when the name is absent.
+char* GetPathAttribute(const IConstNamedAttributes& set, const char* name, const char* baseFolder);
+
+// Replaces in text every name that the set holds, written between two delimiters, by its value
+// (the delimiters go with it). The scan moves from one delimiter to the next; a replaced name's
+// closing delimiter is consumed, an unknown name stays as written and its closing delimiter opens
+// the next candidate. True when at least one name was replaced; the text changes only then.
+bool ReplaceDelimitedNames(const IConstNamedAttributes& set, Core::CCharString& text, char delimiter);
+// Applies ReplaceDelimitedNames with source to every value of target and stores each changed value
+// back; true when at least one value changed.
+bool ReplaceDelimitedNamesInValues(const IConstNamedAttributes& source, INamedAttributes& target, char delimiter);
+
+} // namespace Velto::Containers

@@ -1,0 +1,525 @@
+#include "serialization/XmlDataObject.h"
+
+#include "core/Encodings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velto::Serialization
+{
+
+namespace
+{
+
+using tinyxml2::XMLElement;
+
+// Significant digits of written floating point values: the type's decimal digits plus 5.
+constexpr int kFloatDigits = 11;
+constexpr int kDoubleDigits = 20;
+
+struct CNumberText
+{
+    char text[64];
+};
+
+template <class T>
+CNumberText FormatInteger(T value)
+{
+    CNumberText out{};
+    auto result = std::to_chars(out.text, out.text + sizeof out.text - 1, value);
+    *result.ptr = '\0';
+    return out;
+}
+
+CNumberText FormatFloating(double value, int digits)
+{
+    CNumberText out{};
+    auto result = std::to_chars(out.text, out.text + sizeof out.text - 1, value, std::chars_format::general, digits);
+    *result.ptr = '\0';
+    return out;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Leading white space and a '+' sign are accepted as strtod/strtol would; reading stops at the
+// first character that does not belong to the number. False when no digit was read or the number
+// does not fit T: the destination is then untouched.
+template <class T>
+bool ParseNumber(const char* text, T& value)
+{
+    while (IsSpace(*text))
+        ++text;
+    if (text[0] == '+' && text[1] != '-' && text[1] != '+')
+        ++text;
+    const char* end = text + std::strlen(text);
+    T parsed{};
+    std::from_chars_result result{};
+    if constexpr (std::is_floating_point_v<T>)
+        result = std::from_chars(text, end, parsed, std::chars_format::general);
+    else
+        result = std::from_chars(text, end, parsed, 10);
+    if (result.ec != std::errc() || result.ptr == text)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The name rules of the XML parser: a letter, '_', ':' or a byte from 128 up, then also digits,
+// '.' and '-'.
+bool IsXmlName(const char* key)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(key);
+    auto isStart = [](unsigned char c) {
+        return c >= 128 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    };
+    if (!isStart(p[0]))
+        return false;
+    for (++p; *p != 0; ++p)
+    {
+        if (!isStart(*p) && !(*p >= '0' && *p <= '9') && *p != '.' && *p != '-')
+            return false;
+    }
+    return true;
+}
+
+// XML 1.0 cannot carry control characters other than tab, LF and CR, not even as references.
+bool IsXmlText(const char* text)
+{
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+    {
+        if (*p < 32 && *p != '\t' && *p != '\n' && *p != '\r')
+            return false;
+    }
+    return true;
+}
+
+constexpr const char* kBoolElement = "BOOL";
+constexpr const char* kIntElement = "INTEGER";
+constexpr const char* kInt64Element = "INTEGER64";
+constexpr const char* kFloatElement = "FLOAT";
+constexpr const char* kDoubleElement = "DOUBLE";
+constexpr const char* kStringElement = "STRING";
+constexpr const char* kDataElement = "DATA";
+constexpr const char* kObjectElement = "OBJECT";
+constexpr const char* kNameAttribute = "name";
+
+bool IsBlank(const char* text)
+{
+    for (; *text != '\0'; ++text)
+    {
+        if (!IsSpace(*text))
+            return false;
+    }
+    return true;
+}
+
+// The parser turns every CR of a document into LF, as XML requires; a CR that belongs to a value is
+// therefore written as a character reference, which the parser keeps. Markup never holds a CR.
+class CXmlPrinter : public tinyxml2::XMLPrinter
+{
+public:
+    using tinyxml2::XMLPrinter::XMLPrinter;
+
+protected:
+    void Write(const char* data, std::size_t size) override
+    {
+        const char* end = data + size;
+        while (data < end)
+        {
+            const char* cr = static_cast<const char*>(std::memchr(data, '\r', static_cast<std::size_t>(end - data)));
+            const char* stop = cr != nullptr ? cr : end;
+            if (stop > data)
+                tinyxml2::XMLPrinter::Write(data, static_cast<std::size_t>(stop - data));
+            if (cr == nullptr)
+                break;
+            tinyxml2::XMLPrinter::Write("&#xD;", 5);
+            data = cr + 1;
+        }
+    }
+
+    void Putc(char c) override
+    {
+        if (c == '\r')
+            tinyxml2::XMLPrinter::Write("&#xD;", 5);
+        else
+            tinyxml2::XMLPrinter::Putc(c);
+    }
+};
+
+} // namespace
+
+CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int layout, const IConstNamedAttributes* context)
+    : m_element(element), m_layout(layout), m_context(context)
+{
+}
+
+XMLElement* CXmlBaseDataObject::FindChild(const char* key) const
+{
+    if (m_element == nullptr || key == nullptr)
+        return nullptr;
+    if (m_layout != kTypedElementLayout)
+        return m_element->FirstChildElement(key);
+    for (XMLElement* child = m_element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    {
+        const char* name = child->Attribute(kNameAttribute);
+        if (name != nullptr && std::strcmp(name, key) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+bool CXmlBaseDataObject::HasValue(const char* key) const
+{
+    if (m_element == nullptr || key == nullptr)
+        return false;
+    if (m_layout == kAttributeLayout && m_element->Attribute(key) != nullptr)
+        return true;
+    return FindChild(key) != nullptr;
+}
+
+const char* CXmlBaseDataObject::ValueText(const char* key) const
+{
+    if (m_element == nullptr || key == nullptr)
+        return nullptr;
+    if (m_layout == kAttributeLayout)
+        return m_element->Attribute(key);
+    const XMLElement* child = FindChild(key);
+    return child != nullptr ? child->GetText() : nullptr;
+}
+
+template <class T>
+bool CXmlBaseDataObject::ReadNumber(const char* key, T& value) const
+{
+    const char* text = ValueText(key);
+    return text != nullptr && ParseNumber(text, value);
+}
+
+bool CXmlBaseDataObject::ReadBool(const char* key, bool& value) const
+{
+    std::int64_t number = 0;
+    if (!ReadNumber(key, number) || (number != 0 && number != 1))
+        return false;
+    value = number == 1;
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadInt(const char* key, std::int32_t& value) const
+{
+    return ReadNumber(key, value);
+}
+
+bool CXmlBaseDataObject::ReadInt64(const char* key, std::int64_t& value) const
+{
+    return ReadNumber(key, value);
+}
+
+bool CXmlBaseDataObject::ReadFloat(const char* key, float& value) const
+{
+    return ReadNumber(key, value);
+}
+
+bool CXmlBaseDataObject::ReadDouble(const char* key, double& value) const
+{
+    return ReadNumber(key, value);
+}
+
+bool CXmlBaseDataObject::ReadString(const char* key, char*& text) const
+{
+    if (!HasValue(key))
+        return false;
+    const char* value = ValueText(key);
+    if (value == nullptr)
+        value = "";
+    const std::size_t n = std::strlen(value) + 1;
+    text = new char[n];
+    std::memcpy(text, value, n);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadData(const char* key, unsigned char*& data, std::int32_t& length) const
+{
+    std::uint32_t n = 0;
+    if (!ReadData(key, data, n))
+        return false;
+    length = static_cast<std::int32_t>(n);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadData(const char* key, unsigned char*& data, std::uint32_t& length) const
+{
+    if (!HasValue(key))
+        return false;
+    const char* text = ValueText(key);
+    if (text == nullptr)
+    {
+        data = nullptr;
+        length = 0;
+        return true;
+    }
+    const std::size_t textLength = std::strlen(text);
+    std::uint32_t decoded = 0;
+    if (!Core::Base64DecodedLength(text, textLength, decoded) || decoded > 0x7FFFFFFFu)
+        return false;
+    auto* block = new unsigned char[decoded == 0 ? 1 : decoded];
+    std::uint32_t written = 0;
+    Core::Base64Decode(text, textLength, block, decoded, written);
+    data = block;
+    length = written;
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadDataInto(const char* key, void* buffer, std::uint32_t& length) const
+{
+    if (!HasValue(key))
+        return false;
+    const char* text = ValueText(key);
+    if (text == nullptr)
+    {
+        length = 0;
+        return true;
+    }
+    const std::size_t textLength = std::strlen(text);
+    std::uint32_t decoded = 0;
+    if (!Core::Base64DecodedLength(text, textLength, decoded))
+    {
+        length = 0;
+        return false;
+    }
+    if (buffer == nullptr)
+    {
+        length = decoded;
+        return true;
+    }
+    if (length < decoded)
+    {
+        length = decoded;
+        return false;
+    }
+    std::uint32_t written = 0;
+    Core::Base64Decode(text, textLength, buffer, length, written);
+    length = written;
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadObject(const char* key, IDeSerialize& object) const
+{
+    XMLElement* child = FindChild(key);
+    if (child == nullptr)
+        return false;
+    CXmlBaseDataObject view(child, m_layout, m_context);
+    return object.DeSerializeFrom(view);
+}
+
+bool CXmlBaseDataObject::CanWrite(const char* key) const
+{
+    if (m_element == nullptr || m_element->GetDocument() == nullptr || key == nullptr)
+        return false;
+    return m_layout == kTypedElementLayout ? IsXmlText(key) : IsXmlName(key);
+}
+
+bool CXmlBaseDataObject::RemoveValue(const char* key)
+{
+    if (m_element == nullptr || key == nullptr)
+        return true;
+    if (m_layout == kAttributeLayout)
+        m_element->DeleteAttribute(key);
+    if (XMLElement* child = FindChild(key))
+        m_element->DeleteChild(child);
+    return true;
+}
+
+void CXmlBaseDataObject::Clear()
+{
+    if (m_element == nullptr)
+        return;
+    m_element->DeleteChildren();
+    if (m_layout == kAttributeLayout)
+    {
+        while (const tinyxml2::XMLAttribute* attribute = m_element->FirstAttribute())
+            m_element->DeleteAttribute(attribute->Name());
+    }
+}
+
+bool CXmlBaseDataObject::WriteText(const char* key, const char* kindName, const char* text)
+{
+    if (!CanWrite(key))
+        return false;
+    RemoveValue(key);
+    if (m_layout == kAttributeLayout)
+    {
+        m_element->SetAttribute(key, text);
+        return true;
+    }
+    XMLElement* child = m_element->GetDocument()->NewElement(m_layout == kElementLayout ? key : kindName);
+    if (m_layout == kTypedElementLayout)
+        child->SetAttribute(kNameAttribute, key);
+    if (text[0] != '\0' && IsBlank(text))
+    {
+        // The parser drops text made only of white space unless it is a CDATA section.
+        tinyxml2::XMLText* node = m_element->GetDocument()->NewText(text);
+        node->SetCData(true);
+        child->InsertEndChild(node);
+    }
+    else
+    {
+        child->SetText(text);
+    }
+    m_element->InsertEndChild(child);
+    return true;
+}
+
+bool CXmlBaseDataObject::WriteBool(const char* key, bool value)
+{
+    return WriteText(key, kBoolElement, value ? "1" : "0");
+}
+
+bool CXmlBaseDataObject::WriteInt(const char* key, std::int32_t value)
+{
+    return WriteText(key, kIntElement, FormatInteger(value).text);
+}
+
+bool CXmlBaseDataObject::WriteInt64(const char* key, std::int64_t value)
+{
+    return WriteText(key, kInt64Element, FormatInteger(value).text);
+}
+
+bool CXmlBaseDataObject::WriteFloat(const char* key, float value)
+{
+    return WriteText(key, kFloatElement, FormatFloating(static_cast<double>(value), kFloatDigits).text);
+}
+
+bool CXmlBaseDataObject::WriteDouble(const char* key, double value)
+{
+    return WriteText(key, kDoubleElement, FormatFloating(value, kDoubleDigits).text);
+}
+
+bool CXmlBaseDataObject::WriteString(const char* key, const char* text)
+{
+    if (text == nullptr || !IsXmlText(text))
+        return false;
+    return WriteText(key, kStringElement, text);
+}
+
+bool CXmlBaseDataObject::WriteData(const char* key, const void* data, std::int32_t length)
+{
+    if (length < 0 || (length > 0 && data == nullptr) || !CanWrite(key))
+        return false;
+    std::unique_ptr<char[]> text(Core::Base64Encode(data, static_cast<std::uint32_t>(length)));
+    return text != nullptr && WriteText(key, kDataElement, text.get());
+}
+
+bool CXmlBaseDataObject::WriteObject(const char* key, const ISerialize& object)
+{
+    if (!CanWrite(key))
+        return false;
+    RemoveValue(key);
+    XMLElement* child = m_element->GetDocument()->NewElement(m_layout == kTypedElementLayout ? kObjectElement : key);
+    if (m_layout == kTypedElementLayout)
+        child->SetAttribute(kNameAttribute, key);
+    m_element->InsertEndChild(child);
+    CXmlBaseDataObject view(child, m_layout, m_context);
+    return object.SerializeTo(view);
+}
+
+CXmlDataObject::CXmlDataObject(const char* rootName, int layout) : CXmlBaseDataObject(nullptr, layout, nullptr)
+{
+    m_document.InsertEndChild(m_document.NewDeclaration());
+    if (rootName != nullptr && IsXmlName(rootName))
+        SetElement(static_cast<XMLElement*>(m_document.InsertEndChild(m_document.NewElement(rootName))));
+}
+
+bool CXmlDataObject::TakeRoot()
+{
+    SetElement(m_document.RootElement());
+    return GetElement() != nullptr;
+}
+
+bool CXmlDataObject::LoadFile(const char* path)
+{
+    m_document.Clear();
+    SetElement(nullptr);
+    if (path == nullptr)
+        return false;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    struct stat info{};
+    const bool sizeOk = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+                        static_cast<std::size_t>(info.st_size) <= kMaxDocumentBytes;
+    const bool parsed = sizeOk && m_document.LoadFile(file) == tinyxml2::XML_SUCCESS;
+    std::fclose(file);
+    if (!parsed)
+    {
+        m_document.Clear();
+        return false;
+    }
+    return TakeRoot();
+}
+
+bool CXmlDataObject::Parse(const char* text, std::size_t length)
+{
+    m_document.Clear();
+    SetElement(nullptr);
+    if (text == nullptr || length == 0 || length > kMaxDocumentBytes)
+        return false;
+    if (m_document.Parse(text, length) != tinyxml2::XML_SUCCESS)
+    {
+        m_document.Clear();
+        return false;
+    }
+    return TakeRoot();
+}
+
+bool CXmlDataObject::SaveFile(const char* path) const
+{
+    if (path == nullptr || GetElement() == nullptr)
+        return false;
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    // Keep the rights of the file being replaced; a new file gets rw-r--r--.
+    struct stat existing{};
+    fchmod(fd, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr)
+    {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    CXmlPrinter printer(file, false);
+    m_document.Print(&printer);
+    bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
+}
+
+bool CXmlDataObject::SaveToString(char*& text) const
+{
+    CXmlPrinter printer(nullptr, true);
+    m_document.Print(&printer);
+    const int size = printer.CStrSize(); // with the terminator
+    text = new char[size > 0 ? size : 1];
+    if (size > 0)
+        std::memcpy(text, printer.CStr(), static_cast<std::size_t>(size));
+    else
+        text[0] = '\0';
+    return true;
+}
+
+} // namespace Velto::Serialization

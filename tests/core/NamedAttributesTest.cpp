@@ -1,0 +1,197 @@
+#include "core/NamedAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale.h>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace Velto::Containers;
+using Velto::Core::CCharString;
+
+std::map<std::string, std::string> Pairs(const IConstNamedAttributes& set)
+{
+    std::map<std::string, std::string> pairs;
+    std::unique_ptr<IConstValueIterator<const char*>> names(set.GetNames());
+    std::unique_ptr<IConstValueIterator<const char*>> values(set.GetValues());
+    EXPECT_TRUE(names->IsEnd()) << "a new iterator stands at its end";
+    for (names->GoToFirst(), values->GoToFirst(); !names->IsEnd(); names->GoToNext(), values->GoToNext())
+    {
+        EXPECT_FALSE(values->IsEnd());
+        pairs[names->GetValue()] = values->GetValue();
+    }
+    EXPECT_TRUE(values->IsEnd());
+    return pairs;
+}
+
+TEST(NamedAttributes, SetGetRemove)
+{
+    CNamedAttributes set;
+    set.SetValue("x", nullptr);
+    EXPECT_STREQ(set.GetValue("x"), "");
+    EXPECT_EQ(set.GetCount(), 1);
+    set.SetValue("", "v");
+    set.SetValue(nullptr, "v");
+    EXPECT_EQ(set.GetCount(), 1);
+    set.SetValue("x", "1");
+    set.SetValue("x", "2");
+    EXPECT_EQ(set.GetCount(), 1);
+    EXPECT_STREQ(set.GetValue("x"), "2");
+    EXPECT_EQ(set.GetValue("X"), nullptr) << "names are case-sensitive";
+    EXPECT_EQ(set.GetValue(nullptr), nullptr);
+    set.RemoveValue("missing");
+    set.RemoveValue(nullptr);
+    set.RemoveValue("x");
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_EQ(set.GetValue("x"), nullptr);
+}
+
+TEST(NamedAttributes, IteratorsWalkInStepAndCopiesAreIndependent)
+{
+    CNamedAttributes set;
+    for (int i = 0; i < 40; ++i)
+        set.SetValue(("name" + std::to_string(i)).c_str(), ("value" + std::to_string(i)).c_str());
+    const auto pairs = Pairs(set);
+    ASSERT_EQ(pairs.size(), 40u);
+    for (const auto& [name, value] : pairs)
+        EXPECT_EQ(name.substr(4), value.substr(5));
+
+    CNamedAttributes copy(set);
+    copy.SetValue("name0", "changed");
+    EXPECT_STREQ(set.GetValue("name0"), "value0");
+    const IConstNamedAttributes& view = set;
+    CNamedAttributes fromInterface(view);
+    EXPECT_EQ(Pairs(fromInterface), pairs);
+    copy = set;
+    EXPECT_EQ(Pairs(copy), pairs);
+    copy = copy;
+    EXPECT_EQ(Pairs(copy), pairs);
+    set.Clear();
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_EQ(copy.GetCount(), 40);
+}
+
+struct TypedCase
+{
+    const char* value;
+    double asDouble;
+    std::int32_t asInt;
+};
+
+TEST(NamedAttributes, TypedGetters)
+{
+    const TypedCase cases[] = {
+        {"12abc", 12, 12}, {"abc", -1, -1}, {"-0.5", -0.5, 0}, {"", -1, -1}, {" 7", 7, 7}, {"1e2", 100, 1},
+    };
+    for (const auto& c : cases)
+    {
+        CNamedAttributes set;
+        set.SetValue("v", c.value);
+        EXPECT_EQ(GetDoubleAttribute(set, "v", -1), c.asDouble) << c.value;
+        EXPECT_EQ(GetIntAttribute(set, "v", -1), c.asInt) << c.value;
+        EXPECT_EQ(GetFloatAttribute(set, "v", -1.0f), static_cast<float>(c.asDouble)) << c.value;
+    }
+    CNamedAttributes empty;
+    EXPECT_EQ(GetDoubleAttribute(empty, "v", 3.5), 3.5);
+    EXPECT_EQ(GetIntAttribute(empty, "v", 9), 9);
+    EXPECT_TRUE(AttributeEquals(CNamedAttributes(), "v", "x") == false);
+}
+
+TEST(NamedAttributes, DoublesIgnoreTheThreadLocale)
+{
+    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+    if (comma == nullptr)
+        GTEST_SKIP() << "no comma-decimal locale is installed";
+    const locale_t previous = uselocale(comma);
+    CNamedAttributes set;
+    set.SetValue("v", "2.5");
+    EXPECT_EQ(GetDoubleAttribute(set, "v", 0), 2.5);
+    uselocale(previous);
+    freelocale(comma);
+}
+
+struct Rgb
+{
+    unsigned char r, g, b;
+};
+
+TEST(NamedAttributes, Colors)
+{
+    CNamedAttributes set;
+    set.SetValue("c", "#FF8000");
+    set.SetValue("bare", "FF8000");
+    set.SetValue("white", "#ffffff");
+    const Rgb fallback{1, 2, 3};
+    const Rgb c = GetColorAttribute(set, "c", fallback);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 128);
+    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(GetColorAttribute(set, "bare", fallback).r, 1);
+    EXPECT_EQ(GetColorAttribute(set, "missing", fallback).b, 3);
+    EXPECT_EQ(GetColorAttribute(set, "white", fallback).g, 255);
+}
+
+TEST(NamedAttributes, Paths)
+{
+    CNamedAttributes set;
+    set.SetValue("rel", "img/knob.png");
+    set.SetValue("abs", "/abs/k.png");
+    set.SetValue("back", "img\\k.png");
+    auto path = [&](const char* name, const char* base) {
+        std::unique_ptr<char[]> text(GetPathAttribute(set, name, base));
+        return text ? std::string(text.get()) : std::string("<null>");
+    };
+    EXPECT_EQ(path("rel", "/skins/"), "/skins/img/knob.png");
+    EXPECT_EQ(path("rel", "/skins"), "/skins/img/knob.png");
+    EXPECT_EQ(path("abs", "/skins/"), "/abs/k.png");
+    EXPECT_EQ(path("back", "/skins/"), "/skins/img/k.png");
+    EXPECT_EQ(path("missing", "/skins/"), "<null>");
+}
+
+struct ReplaceCase
+{
+    const char* text;
+    bool changed;
+    const char* result;
+};
+
+TEST(NamedAttributes, ReplaceDelimitedNames)
+{
+    CNamedAttributes set;
+    set.SetValue("A", "/a");
+    set.SetValue("B", "b");
+    const ReplaceCase cases[] = {
+        {"%A%/x.xml", true, "/a/x.xml"},
+        {"no delimiter", false, "no delimiter"},
+        {"%Z%/x", false, "%Z%/x"},
+        {"%Z%A%", true, "%Z/a"},
+        {"%A%%B%", true, "/ab"},
+        {"%A%B%", true, "/aB%"},
+        {"x%A%y%B", true, "x/ay%B"},
+        {"%%", false, "%%"},
+        {"%A", false, "%A"},
+    };
+    for (const auto& c : cases)
+    {
+        CCharString text(c.text);
+        EXPECT_EQ(ReplaceDelimitedNames(set, text, '%'), c.changed) << c.text;
+        EXPECT_STREQ(text.GetString(), c.result) << c.text;
+    }
+
+    CNamedAttributes target;
+    target.SetValue("file", "$A$/k.png");
+    target.SetValue("plain", "plain");
+    CNamedAttributes vars;
+    vars.SetValue("A", "/skins");
+    EXPECT_TRUE(ReplaceDelimitedNamesInValues(vars, target, '$'));
+    EXPECT_STREQ(target.GetValue("file"), "/skins/k.png");
+    EXPECT_STREQ(target.GetValue("plain"), "plain");
+    EXPECT_FALSE(ReplaceDelimitedNamesInValues(vars, target, '$'));
+}
+
+} // namespace

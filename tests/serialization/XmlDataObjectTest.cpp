@@ -1,0 +1,385 @@
+#include "SerializationTestUtil.h"
+
+#include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
+
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+using namespace SerializationTest;
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+TEST(XmlDataObject, AttributeLayoutDocument)
+{
+    CXmlDataObject preset("Preset");
+    ASSERT_TRUE(preset.WriteInt("version", 4));
+    ASSERT_TRUE(preset.WriteString("progName", "Init & <Go>"));
+    ASSERT_TRUE(preset.WriteObject("model", CWriterFn([](IWriteDataStream& s) { return s.WriteDouble("k", 0.5); })));
+    EXPECT_EQ(ToXmlString(preset), std::string(kDeclaration) +
+                                       "<Preset version=\"4\" progName=\"Init &amp; &lt;Go&gt;\"><model k=\"0.5\"/></Preset>");
+}
+
+TEST(XmlDataObject, NewDocumentPrintsOnOneLine)
+{
+    EXPECT_EQ(ToXmlString(CXmlDataObject("ClipboardData")), std::string(kDeclaration) + "<ClipboardData/>");
+}
+
+struct NumberText
+{
+    const char* name;
+    std::function<bool(IWriteDataStream&)> write;
+    const char* text;
+};
+
+// The exact texts, which other programs and stored files rely on.
+TEST(XmlDataObject, NumberTexts)
+{
+    const NumberText cases[] = {
+        {"double 0.1", [](IWriteDataStream& s) { return s.WriteDouble("v", 0.1); }, "0.10000000000000000555"},
+        {"double 0.5", [](IWriteDataStream& s) { return s.WriteDouble("v", 0.5); }, "0.5"},
+        {"double 1e-7", [](IWriteDataStream& s) { return s.WriteDouble("v", 1e-7); }, "9.9999999999999995475e-08"},
+        {"double -0", [](IWriteDataStream& s) { return s.WriteDouble("v", -0.0); }, "-0"},
+        {"double 1e21", [](IWriteDataStream& s) { return s.WriteDouble("v", 1e21); }, "1e+21"},
+        {"double 1234.5", [](IWriteDataStream& s) { return s.WriteDouble("v", 1234.5); }, "1234.5"},
+        {"float 0.1", [](IWriteDataStream& s) { return s.WriteFloat("v", 0.1f); }, "0.10000000149"},
+        {"float 1e10", [](IWriteDataStream& s) { return s.WriteFloat("v", 1e10f); }, "10000000000"},
+        {"int", [](IWriteDataStream& s) { return s.WriteInt("v", -2147483647 - 1); }, "-2147483648"},
+        {"int64", [](IWriteDataStream& s) { return s.WriteInt64("v", 1234567890123LL); }, "1234567890123"},
+        {"bool", [](IWriteDataStream& s) { return s.WriteBool("v", true); }, "1"},
+        {"bytes", [](IWriteDataStream& s) { return s.WriteData("v", "\0\1\2", 3); }, "AAEC"},
+    };
+    for (const auto& c : cases)
+    {
+        CXmlDataObject xml("R");
+        ASSERT_TRUE(c.write(xml)) << c.name;
+        EXPECT_STREQ(xml.GetElement()->Attribute("v"), c.text) << c.name;
+    }
+}
+
+// Numbers must not follow the process locale: a comma-decimal locale on this thread changes
+// nothing in what is written or read.
+TEST(XmlDataObject, NumbersIgnoreTheThreadLocale)
+{
+    locale_t comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
+    {
+        comma = newlocale(LC_ALL_MASK, name, nullptr);
+        if (comma != nullptr)
+            break;
+    }
+    if (comma == nullptr)
+        GTEST_SKIP() << "no comma-decimal locale is installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    const locale_t previous = uselocale(comma);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5") << "the locale is in force on this thread";
+
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.WriteDouble("d", 1234.5));
+    ASSERT_TRUE(xml.WriteFloat("f", 0.25f));
+    EXPECT_STREQ(xml.GetElement()->Attribute("d"), "1234.5");
+    EXPECT_STREQ(xml.GetElement()->Attribute("f"), "0.25");
+    xml.GetElement()->SetAttribute("p", "2.75");
+    double d = 0, p = 0;
+    float f = 0;
+    EXPECT_TRUE(xml.ReadDouble("d", d));
+    EXPECT_TRUE(xml.ReadFloat("f", f));
+    EXPECT_TRUE(xml.ReadDouble("p", p));
+    EXPECT_EQ(d, 1234.5);
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(p, 2.75);
+
+    uselocale(previous);
+    freelocale(comma);
+}
+
+struct ReadCase
+{
+    const char* text;
+    bool readOk;
+    double value; // expected when readOk, else the untouched destination 42
+};
+
+TEST(XmlDataObject, NumberParsing)
+{
+    const ReadCase cases[] = {
+        {"12abc", true, 12},      {"  -0.5", true, -0.5}, {"+3", true, 3},       {"1e3x", true, 1000},
+        {"abc", false, 42},       {"", false, 42},        {"-", false, 42},      {"+-1", false, 42},
+        {"0x10", true, 0},        {"inf", true, INFINITY}, {"1e999", false, 42}, {",5", false, 42},
+    };
+    for (const auto& c : cases)
+    {
+        CXmlDataObject xml("R");
+        xml.GetElement()->SetAttribute("v", c.text);
+        double d = 42;
+        EXPECT_EQ(xml.ReadDouble("v", d), c.readOk) << c.text;
+        EXPECT_EQ(d, c.value) << c.text;
+    }
+    CXmlDataObject xml("R");
+    xml.GetElement()->SetAttribute("big", "3000000000");
+    xml.GetElement()->SetAttribute("abc", "abc");
+    xml.GetElement()->SetAttribute("t", "true");
+    xml.GetElement()->SetAttribute("two", "2");
+    xml.GetElement()->SetAttribute("one", " 1");
+    std::int32_t i = 7;
+    EXPECT_FALSE(xml.ReadInt("big", i)) << "out of range";
+    EXPECT_FALSE(xml.ReadInt("abc", i));
+    EXPECT_EQ(i, 7);
+    std::int64_t big = 0;
+    EXPECT_TRUE(xml.ReadInt64("big", big));
+    EXPECT_EQ(big, 3000000000LL);
+    bool b = false;
+    EXPECT_FALSE(xml.ReadBool("t", b)) << "only 0 and 1 are booleans";
+    EXPECT_FALSE(xml.ReadBool("two", b));
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(xml.ReadBool("one", b));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(xml.ReadBool("missing", b));
+}
+
+TEST(XmlDataObject, ReplacingKeysInEachLayout)
+{
+    CXmlDataObject attr("R", 0);
+    CWriterFn empty([](IWriteDataStream&) { return true; });
+    ASSERT_TRUE(attr.WriteObject("k", empty));
+    ASSERT_TRUE(attr.WriteInt("k", 3));
+    EXPECT_EQ(ToXmlString(attr), std::string(kDeclaration) + "<R k=\"3\"/>");
+    ASSERT_TRUE(attr.WriteObject("k", empty));
+    EXPECT_EQ(ToXmlString(attr), std::string(kDeclaration) + "<R><k/></R>");
+
+    CXmlDataObject elements("R", 1);
+    ASSERT_TRUE(elements.WriteInt("k", 1));
+    ASSERT_TRUE(elements.WriteInt("k", 2));
+    EXPECT_EQ(ToXmlString(elements), std::string(kDeclaration) + "<R><k>2</k></R>");
+
+    CXmlDataObject typed("R", 2);
+    ASSERT_TRUE(typed.WriteInt("k", 1));
+    ASSERT_TRUE(typed.WriteString("k", "x y"));
+    ASSERT_TRUE(typed.WriteObject("o", empty));
+    EXPECT_EQ(ToXmlString(typed),
+              std::string(kDeclaration) + "<R><STRING name=\"k\">x y</STRING><OBJECT name=\"o\"/></R>");
+}
+
+TEST(XmlDataObject, TypedLayoutFindsKeysByName)
+{
+    const char text[] = "<R><WHATEVER name=\"n\">17</WHATEVER><INTEGER>5</INTEGER><X name=\"o\"><DOUBLE name=\"d\">0.5</DOUBLE></X></R>";
+    CXmlDataObject xml("R", 2);
+    ASSERT_TRUE(xml.Parse(text, sizeof text - 1));
+    std::int32_t n = 0;
+    EXPECT_TRUE(xml.ReadInt("n", n));
+    EXPECT_EQ(n, 17);
+    EXPECT_FALSE(xml.ReadInt("INTEGER", n)) << "elements without a name are skipped";
+    double d = 0;
+    CReaderFn reader([&](const IReadDataStream& s) { return s.ReadDouble("d", d); });
+    EXPECT_TRUE(xml.ReadObject("o", reader));
+    EXPECT_EQ(d, 0.5);
+}
+
+TEST(XmlDataObject, TextsAndBlocksWithoutText)
+{
+    const char text[] = "<R a=\"\" bad=\"AAE\" chars=\"AA!=\"><child/></R>";
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.Parse(text, sizeof text - 1));
+    EXPECT_EQ(ReadText(xml, "child"), "") << "a key naming only a child element reads as an empty text";
+    EXPECT_EQ(ReadText(xml, "missing"), "<absent>");
+
+    std::uint32_t length = 77;
+    EXPECT_TRUE(xml.ReadDataInto("child", nullptr, length)) << "no text: an empty block";
+    EXPECT_EQ(length, 0u);
+    length = 77;
+    EXPECT_TRUE(xml.ReadDataInto("a", nullptr, length));
+    EXPECT_EQ(length, 0u);
+    length = 77;
+    EXPECT_FALSE(xml.ReadDataInto("bad", nullptr, length)) << "length not a multiple of four";
+    EXPECT_EQ(length, 0u);
+    length = 77;
+    EXPECT_FALSE(xml.ReadDataInto("chars", nullptr, length)) << "character outside the alphabet";
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(xml.ReadDataInto("missing", nullptr, length));
+
+    unsigned char* data = reinterpret_cast<unsigned char*>(&length);
+    std::uint32_t size = 5;
+    EXPECT_FALSE(xml.ReadData("bad", data, size));
+    EXPECT_EQ(size, 5u) << "a refused block leaves the outputs";
+    ASSERT_TRUE(xml.ReadData("a", data, size));
+    std::unique_ptr<unsigned char[]> owned(data);
+    EXPECT_NE(data, nullptr) << "an empty text gives an allocated empty block";
+    EXPECT_EQ(size, 0u);
+
+    CXmlDataObject sizes("R");
+    sizes.GetElement()->SetAttribute("b3", "AAEC");
+    sizes.GetElement()->SetAttribute("b1", "AA==");
+    EXPECT_TRUE(sizes.ReadDataInto("b3", nullptr, length));
+    EXPECT_EQ(length, 3u);
+    EXPECT_TRUE(sizes.ReadDataInto("b1", nullptr, length));
+    EXPECT_EQ(length, 1u);
+    unsigned char two[2];
+    length = 2;
+    EXPECT_FALSE(sizes.ReadDataInto("b3", two, length));
+    EXPECT_EQ(length, 3u);
+}
+
+TEST(XmlDataObject, RefusesWhatXmlCannotCarry)
+{
+    for (int layout : {0, 1, 2})
+    {
+        CXmlDataObject xml("R", layout);
+        EXPECT_FALSE(xml.WriteString("t", nullptr)) << layout;
+        EXPECT_FALSE(xml.WriteString("t", "bell\x07")) << layout;
+        EXPECT_FALSE(xml.WriteData("t", nullptr, 3)) << layout;
+        EXPECT_FALSE(xml.WriteData("t", "x", -1)) << layout;
+        EXPECT_FALSE(xml.WriteInt(nullptr, 1)) << layout;
+        EXPECT_FALSE(xml.HasValue("t"));
+        const bool nameKeys = layout != 2;
+        EXPECT_EQ(xml.WriteInt("1st", 1), !nameKeys) << layout;
+        EXPECT_EQ(xml.WriteInt("a b", 1), !nameKeys) << layout;
+        EXPECT_EQ(xml.WriteObject("x/y", CWriterFn([](IWriteDataStream&) { return true; })), !nameKeys) << layout;
+        EXPECT_TRUE(xml.WriteInt("ok-key_1.x", 1));
+        const std::string text = ToXmlString(xml);
+        tinyxml2::XMLDocument check;
+        EXPECT_EQ(check.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text;
+    }
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.WriteString("t", "kept"));
+    EXPECT_FALSE(xml.WriteString("t", nullptr));
+    EXPECT_EQ(ReadText(xml, "t"), "kept") << "a refused write changes nothing";
+}
+
+TEST(XmlDataObject, CarriageReturnsSurvivePrinting)
+{
+    CXmlDataObject xml("R", 1);
+    ASSERT_TRUE(xml.WriteString("t", "a\rb\r\nc"));
+    const std::string text = ToXmlString(xml);
+    EXPECT_NE(text.find("a&#xD;b&#xD;\nc"), std::string::npos) << text;
+    CXmlDataObject parsed("R", 1);
+    ASSERT_TRUE(parsed.Parse(text.c_str(), text.size()));
+    EXPECT_EQ(ReadText(parsed, "t"), "a\rb\r\nc");
+}
+
+TEST(XmlDataObject, FailedParseLeavesNoElement)
+{
+    CXmlDataObject xml("Preset");
+    const char broken[] = "<Preset><a></Preset>";
+    EXPECT_FALSE(xml.Parse(broken, sizeof broken - 1));
+    EXPECT_EQ(xml.GetElement(), nullptr);
+    EXPECT_FALSE(xml.WriteInt("x", 1));
+    std::int32_t v = 0;
+    EXPECT_FALSE(xml.ReadInt("x", v));
+    const char onlyDeclaration[] = "<?xml version=\"1.0\"?>";
+    EXPECT_FALSE(xml.Parse(onlyDeclaration, sizeof onlyDeclaration - 1));
+    const char other[] = "<Root a=\"2\"/>";
+    ASSERT_TRUE(xml.Parse(other, sizeof other - 1)) << "any root name";
+    EXPECT_TRUE(xml.ReadInt("a", v));
+    EXPECT_EQ(v, 2);
+}
+
+TEST(XmlDataObject, NoDtdOrExternalEntity)
+{
+    CTempFolder folder;
+    const std::string secret = folder.File("secret.txt");
+    std::FILE* f = std::fopen(secret.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("SECRET", f);
+    std::fclose(f);
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE R [<!ENTITY x SYSTEM \"file://" + secret +
+                             "\"><!ENTITY y \"inner\">]><R a=\"&x;\"><t>&y;</t></R>";
+    CXmlDataObject xml("R");
+    if (!xml.Parse(text.c_str(), text.size()))
+    {
+        SUCCEED() << "refusing the document is fine too";
+        return;
+    }
+    EXPECT_EQ(ReadText(xml, "a").find("SECRET"), std::string::npos);
+    EXPECT_EQ(ReadText(xml, "t").find("inner"), std::string::npos);
+}
+
+TEST(XmlDataObject, SaveAndLoadFile)
+{
+    CTempFolder folder;
+    const std::string path = folder.File("Default.preset");
+    CXmlDataObject preset("Preset");
+    ASSERT_TRUE(preset.WriteInt("version", 4));
+    ASSERT_TRUE(preset.WriteString("name", "caf\xC3\xA9 \"1\" & <2>\ttab\nline"));
+    ASSERT_TRUE(preset.WriteObject("model", CWriterFn([](IWriteDataStream& s) {
+                    return s.WriteDouble("gain", -6.5) && s.WriteData("blob", "\xFF\x00\x7F", 3) &&
+                           s.WriteObject("deep", CWriterFn([](IWriteDataStream& d) { return d.WriteBool("on", true); }));
+                })));
+    ASSERT_TRUE(preset.SaveFile(path.c_str()));
+
+    std::ifstream in(path);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\n    <model"), std::string::npos) << "four spaces per level\n" << saved;
+    EXPECT_NE(saved.find("\n        <deep"), std::string::npos) << saved;
+    struct stat info{};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    if (access(kXmllint, X_OK) == 0)
+    {
+        EXPECT_TRUE(XmllintAccepts(path)) << saved;
+    }
+
+    CXmlDataObject loaded("Other");
+    ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+    std::int32_t version = 0;
+    EXPECT_TRUE(loaded.ReadInt("version", version));
+    EXPECT_EQ(version, 4);
+    EXPECT_EQ(ReadText(loaded, "name"), "caf\xC3\xA9 \"1\" & <2>\ttab\nline");
+    double gain = 0;
+    bool on = false;
+    std::string blob;
+    CReaderFn model([&](const IReadDataStream& s) {
+        unsigned char* data = nullptr;
+        std::uint32_t n = 0;
+        EXPECT_TRUE(s.ReadData("blob", data, n));
+        blob.assign(reinterpret_cast<char*>(data), n);
+        delete[] data;
+        CReaderFn deep([&](const IReadDataStream& d) { return d.ReadBool("on", on); });
+        return s.ReadDouble("gain", gain) && s.ReadObject("deep", deep);
+    });
+    EXPECT_TRUE(loaded.ReadObject("model", model));
+    EXPECT_EQ(gain, -6.5);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(blob, std::string("\xFF\x00\x7F", 3));
+
+    // A failed save keeps the old file and leaves no temporary behind.
+    const std::string folderPath = folder.File("sub");
+    EXPECT_FALSE(preset.SaveFile((folderPath + "/missing/x.preset").c_str()));
+    EXPECT_FALSE(loaded.LoadFile(folder.File("nothing.xml").c_str()));
+    EXPECT_EQ(loaded.GetElement(), nullptr);
+    EXPECT_FALSE(loaded.SaveFile(path.c_str())) << "nothing to save";
+    CXmlDataObject again("X");
+    EXPECT_TRUE(again.LoadFile(path.c_str())) << "the old file is intact";
+}
+
+TEST(XmlDataObject, ClearAndRemove)
+{
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.WriteInt("a", 1));
+    ASSERT_TRUE(xml.WriteObject("b", CWriterFn([](IWriteDataStream&) { return true; })));
+    EXPECT_TRUE(xml.HasValue("a"));
+    EXPECT_TRUE(xml.HasValue("b"));
+    EXPECT_TRUE(xml.RemoveValue("a"));
+    EXPECT_TRUE(xml.RemoveValue("nothing"));
+    EXPECT_FALSE(xml.HasValue("a"));
+    xml.Clear();
+    EXPECT_FALSE(xml.HasValue("b"));
+    EXPECT_EQ(ToXmlString(xml), std::string(kDeclaration) + "<R/>");
+}
+
+TEST(XmlDataObject, WriteObjectAnswersTheObject)
+{
+    CXmlDataObject xml("R");
+    EXPECT_FALSE(xml.WriteObject("o", CWriterFn([](IWriteDataStream& s) { return s.WriteInt("x", 1) && false; })));
+    EXPECT_TRUE(xml.HasValue("o"));
+    CReaderFn failing([](const IReadDataStream&) { return false; });
+    EXPECT_FALSE(xml.ReadObject("o", failing));
+    EXPECT_FALSE(xml.ReadObject("missing", failing));
+}
+
+} // namespace
