@@ -9,6 +9,7 @@ packages=(
   libtinyxml2-dev
   libxml2-utils
   libmuparser-dev
+  antlr3 libantlr3c-dev default-jre-headless
   locales
 )
 
