@@ -1,0 +1,236 @@
+// The audio path of the MIDI classes must not allocate once its buffers are set up. This program's
+// global operator new and delete are replaced here to count the calls made on the calling thread
+// while a measured region is open.
+
+#include "MIDITestSupport.h"
+#include "audio/midi/BufferMIDITarget.h"
+#include "audio/midi/MIDICCMessage.h"
+#include "audio/midi/MIDIEventAccessors.h"
+#include "audio/midi/MIDIEventSort.h"
+#include "audio/midi/MIDITargetMux.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+thread_local int t_frees = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (t_counting)
+        ++t_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (t_counting)
+        ++t_allocations;
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Out of line, so that the compiler does not pair a new it knows with this free.
+__attribute__((noinline)) void Free(void* p)
+{
+    if (t_counting && p != nullptr)
+        ++t_frees;
+    std::free(p);
+}
+
+// Counts allocations and frees on this thread while alive.
+class CAllocationCounter
+{
+public:
+    CAllocationCounter()
+    {
+        t_allocations = t_frees = 0;
+        t_counting = true;
+    }
+    ~CAllocationCounter() { t_counting = false; }
+    int GetAllocations() const { return t_allocations; }
+    int GetFrees() const { return t_frees; }
+};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return Allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Free(p);
+}
+
+namespace
+{
+
+namespace MIDI = Velto::Audio::MIDI;
+using MIDI::CMIDIEvent;
+using TessellarTest::MakeEvent;
+
+TEST(MIDIRealTime, TheHookSeesAllocations)
+{
+    CAllocationCounter counter;
+    auto probe = std::make_unique<int>(3);
+    probe.reset();
+    EXPECT_EQ(counter.GetAllocations(), 1);
+    EXPECT_EQ(counter.GetFrees(), 1);
+}
+
+TEST(MIDIRealTime, SortingAllocatesNothing)
+{
+    std::mt19937 random(5);
+    for (int count : {2, 3, 7, 8, 63, 64, 255, 256, 2048, 5000})
+    {
+        std::vector<CMIDIEvent> events;
+        for (int i = 0; i < count; ++i)
+            events.push_back(MakeEvent(0x90, static_cast<std::uint8_t>(i & 0x7F), 1, double(random() % 97)));
+        std::vector<CMIDIEvent> reference = events;
+        std::stable_sort(reference.begin(), reference.end(), MIDI::IsEarlierEvent);
+        {
+            CAllocationCounter counter;
+            MIDI::SortEventsByTime(events.data(), count);
+            EXPECT_EQ(counter.GetAllocations(), 0) << count << " events";
+            EXPECT_EQ(counter.GetFrees(), 0);
+        }
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(MIDI::GetNoteNumber(events[i]), MIDI::GetNoteNumber(reference[i]));
+    }
+}
+
+TEST(MIDIRealTime, RoutingBlocksThroughAMuxToBuffersAllocatesNothing)
+{
+    constexpr int kTargets = 8;
+    constexpr int kBlock = 256;
+    std::vector<std::unique_ptr<MIDI::CBufferMIDITarget>> buffers;
+    MIDI::CMIDITargetMux mux;
+    mux.GetTargets().Reserve(kTargets);
+    for (int i = 0; i < kTargets; ++i)
+    {
+        buffers.push_back(std::make_unique<MIDI::CBufferMIDITarget>(0));
+        buffers.back()->Reserve(4096);
+        mux.GetTargets().SetCount(i + 1, buffers.back().get());
+    }
+    TessellarTest::CEventList block;
+    std::mt19937 random(9);
+    for (int i = 0; i < kBlock; ++i)
+        block.m_events.push_back(
+            MakeEvent(0xB0, 1, static_cast<std::uint8_t>(i & 0x7F), double(random() % 512)));
+
+    CAllocationCounter counter;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (const CMIDIEvent& event : block.m_events)
+            mux.ReceiveEvent(event);
+        mux.ReceiveEvents(block);
+        for (auto& buffer : buffers)
+        {
+            buffer->Sort();
+            buffer->LimitEvents(256);
+            const auto& shown = buffer->GetEvents();
+            for (int i = 1; i < shown.GetCount(); ++i)
+                ASSERT_LE(shown.GetAt(i - 1).GetTime(), shown.GetAt(i).GetTime());
+            buffer->Advance(256);
+        }
+    }
+    for (auto& buffer : buffers)
+        buffer->Clear();
+    EXPECT_EQ(counter.GetAllocations(), 0);
+    EXPECT_EQ(counter.GetFrees(), 0);
+}
+
+TEST(MIDIRealTime, WritingTheLastCCMessageAllocatesNothing)
+{
+    Velto::Audio::Plugin::CMIDICCMessage message;
+    Velto::Audio::Plugin::CMIDICCMessage local;
+    CAllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+    {
+        local.SetChannel(1 + i % 16);
+        local.SetControllerNumber(i % 128);
+        local.SetValue(i % 3);
+        message.Set(local, true);
+    }
+    EXPECT_EQ(counter.GetAllocations(), 0);
+}
+
+} // namespace
