@@ -5,13 +5,19 @@
 // Precedence, lowest first: or; and; = ==, != <>; < <= > >=; + -; * / %; ^; unary - and not;
 // primaries. Every binary level is left-associative (2^3^2 is (2^3)^2). A unary operator applies
 // to a primary only, so -2^2 is (-2)^2 and unary operators do not stack (--x is an error).
+//
+// The parser builds the syntax tree through the functions of FormulaTreeActions.h rather than the
+// runtime's tree support, whose node and token pools would cost more than the whole compile:
+//   an operator        its left and right operands
+//   NEGATE, NOT        the operand
+//   a literal          no children
+//   PARAM              one IDENT node holding the name (a name not followed by "(")
+//   IDENT              a call: one node per argument, possibly none
 grammar Formula;
 
 options
 {
     language = C;
-    output = AST;
-    ASTLabelType = pANTLR3_BASE_TREE;
     tokenVocab = FormulaTokens;
 }
 
@@ -19,6 +25,16 @@ tokens
 {
     PARAM;
     NEGATE;
+}
+
+@parser::includes
+{
+#include "math/formula/FormulaTreeActions.h"
+}
+
+@parser::context
+{
+    void* tree;
 }
 
 // Keywords come before IDENT: a keyword wins only when no identifier character follows it.
@@ -53,52 +69,71 @@ LPAREN : '(' ;
 RPAREN : ')' ;
 COMMA : ',' ;
 
-expression
-    : logicalExpression EOF!
+expression returns [void* node]
+@init { $node = NULL; }
+    : e=logicalExpression EOF { $node = $e.node; }
     ;
-logicalExpression
-    : andExpression (OR^ andExpression)*
+logicalExpression returns [void* node]
+@init { $node = NULL; }
+    : a=andExpression { $node = $a.node; }
+      (op=OR b=andExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-andExpression
-    : equalityExpression (AND^ equalityExpression)*
+andExpression returns [void* node]
+@init { $node = NULL; }
+    : a=equalityExpression { $node = $a.node; }
+      (op=AND b=equalityExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-equalityExpression
-    : relationalExpression ((EQUALS | NOTEQUALS)^ relationalExpression)*
+equalityExpression returns [void* node]
+@init { $node = NULL; }
+    : a=relationalExpression { $node = $a.node; }
+      (op=(EQUALS | NOTEQUALS) b=relationalExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-relationalExpression
-    : additiveExpression ((LTH | LTEQ | GT | GTEQ)^ additiveExpression)*
+relationalExpression returns [void* node]
+@init { $node = NULL; }
+    : a=additiveExpression { $node = $a.node; }
+      (op=(LTH | LTEQ | GT | GTEQ) b=additiveExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-additiveExpression
-    : multiplicativeExpression ((PLUS | MINUS)^ multiplicativeExpression)*
+additiveExpression returns [void* node]
+@init { $node = NULL; }
+    : a=multiplicativeExpression { $node = $a.node; }
+      (op=(PLUS | MINUS) b=multiplicativeExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-multiplicativeExpression
-    : powerExpression ((MULT | DIV | MOD)^ powerExpression)*
+multiplicativeExpression returns [void* node]
+@init { $node = NULL; }
+    : a=powerExpression { $node = $a.node; }
+      (op=(MULT | DIV | MOD) b=powerExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-powerExpression
-    : unaryExpression (POW^ unaryExpression)*
+powerExpression returns [void* node]
+@init { $node = NULL; }
+    : a=unaryExpression { $node = $a.node; }
+      (op=POW b=unaryExpression { $node = FormulaTreeBinary(ctx->tree, $op, $node, $b.node); })*
     ;
-unaryExpression
-    : primaryExpression
-    | NOT^ primaryExpression
-    | MINUS primaryExpression -> ^(NEGATE primaryExpression)
+unaryExpression returns [void* node]
+@init { $node = NULL; }
+    : p=primaryExpression { $node = $p.node; }
+    | op=NOT p=primaryExpression { $node = FormulaTreeUnary(ctx->tree, $op, $p.node); }
+    | MINUS p=primaryExpression { $node = FormulaTreeNegate(ctx->tree, $p.node); }
     ;
-primaryExpression
-    : LPAREN! logicalExpression RPAREN!
-    | valueExpression
+primaryExpression returns [void* node]
+@init { $node = NULL; }
+    : LPAREN e=logicalExpression RPAREN { $node = $e.node; }
+    | v=valueExpression { $node = $v.node; }
     ;
-valueExpression
-    : INTEGER
-    | FLOAT
-    | STRING
-    | DATETIME
-    | BOOLEAN
-    | parameterReference
-    | functionCall
+valueExpression returns [void* node]
+@init { $node = NULL; }
+    : t=(INTEGER | FLOAT | STRING | DATETIME | BOOLEAN) { $node = FormulaTreeLeaf(ctx->tree, $t); }
+    | r=parameterReference { $node = $r.node; }
+    | c=functionCall { $node = $c.node; }
     ;
-// A name not followed by "(": the PARAM node tells it from a call without arguments.
-parameterReference
-    : IDENT -> ^(PARAM IDENT)
+parameterReference returns [void* node]
+@init { $node = NULL; }
+    : id=IDENT { $node = FormulaTreeParameter(ctx->tree, $id); }
     ;
-functionCall
-    : IDENT^ LPAREN! (logicalExpression (COMMA! logicalExpression)*)? RPAREN!
+functionCall returns [void* node]
+@init { $node = NULL; }
+    : id=IDENT LPAREN { $node = FormulaTreeLeaf(ctx->tree, $id); }
+      ( a=logicalExpression { FormulaTreeAddChild(ctx->tree, $node, $a.node); }
+        (COMMA b=logicalExpression { FormulaTreeAddChild(ctx->tree, $node, $b.node); })*
+      )?
+      RPAREN
     ;

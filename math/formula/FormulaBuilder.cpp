@@ -28,7 +28,8 @@ template <class I> struct TFormulaKind;
 template <> struct TFormulaKind<IConstant>
 {
     static IConstant* MakeConstant(double value) { return new Velto::Math::CConstant(value); }
-    static IConstant* MakeCombination(const IConstant* first, const IConstant* second, const IBinaryFunction* combine)
+    static IConstant* MakeCombination(const IConstant* first, const IConstant* second,
+                                      const IBinaryFunction* combine)
     {
         return new Velto::Math::CConstantsCombination(first, second, combine, Velto::Core::kOwned);
     }
@@ -41,7 +42,8 @@ template <> struct TFormulaKind<IConstant>
 template <> struct TFormulaKind<IFunction>
 {
     static IFunction* MakeConstant(double value) { return new Velto::Math::CConstantFunction(value); }
-    static IFunction* MakeCombination(const IFunction* first, const IFunction* second, const IBinaryFunction* combine)
+    static IFunction* MakeCombination(const IFunction* first, const IFunction* second,
+                                      const IBinaryFunction* combine)
     {
         return new Velto::Math::CFunctionsCombination(first, second, combine, Velto::Core::kOwned);
     }
@@ -57,7 +59,10 @@ template <> struct TFormulaKind<IFunction>
 
 template <> struct TFormulaKind<IBinaryFunction>
 {
-    static IBinaryFunction* MakeConstant(double value) { return new Velto::Math::CConstantBinaryFunction(value); }
+    static IBinaryFunction* MakeConstant(double value)
+    {
+        return new Velto::Math::CConstantBinaryFunction(value);
+    }
     static IBinaryFunction* MakeCombination(const IBinaryFunction* first, const IBinaryFunction* second,
                                             const IBinaryFunction* combine)
     {
@@ -75,21 +80,36 @@ const IBinaryFunction* GetOperatorFunction(int type)
     using namespace Velto::Math;
     switch (type)
     {
-    case kFormulaOr: return GetOrBinaryFunction();
-    case kFormulaAnd: return GetAndBinaryFunction();
-    case kFormulaEquals: return GetEqualityBinaryFunction();
-    case kFormulaNotEquals: return GetNotEqualBinaryFunction();
-    case kFormulaLowerThan: return GetLowerThanBinaryFunction();
-    case kFormulaLowerThanEqual: return GetLowerThanEqualBinaryFunction();
-    case kFormulaGreaterThan: return GetGreaterThanBinaryFunction();
-    case kFormulaGreaterThanEqual: return GetGreaterThanEqualBinaryFunction();
-    case kFormulaPlus: return GetSumBinaryFunction();
-    case kFormulaMinus: return GetDifferenceBinaryFunction();
-    case kFormulaMult: return GetProductBinaryFunction();
-    case kFormulaDiv: return GetDivisionBinaryFunction();
-    case kFormulaMod: return GetModuloBinaryFunction();
-    case kFormulaPow: return GetPowerBinaryFunction();
-    default: return nullptr;
+    case kFormulaOr:
+        return GetOrBinaryFunction();
+    case kFormulaAnd:
+        return GetAndBinaryFunction();
+    case kFormulaEquals:
+        return GetEqualityBinaryFunction();
+    case kFormulaNotEquals:
+        return GetNotEqualBinaryFunction();
+    case kFormulaLowerThan:
+        return GetLowerThanBinaryFunction();
+    case kFormulaLowerThanEqual:
+        return GetLowerThanEqualBinaryFunction();
+    case kFormulaGreaterThan:
+        return GetGreaterThanBinaryFunction();
+    case kFormulaGreaterThanEqual:
+        return GetGreaterThanEqualBinaryFunction();
+    case kFormulaPlus:
+        return GetSumBinaryFunction();
+    case kFormulaMinus:
+        return GetDifferenceBinaryFunction();
+    case kFormulaMult:
+        return GetProductBinaryFunction();
+    case kFormulaDiv:
+        return GetDivisionBinaryFunction();
+    case kFormulaMod:
+        return GetModuloBinaryFunction();
+    case kFormulaPow:
+        return GetPowerBinaryFunction();
+    default:
+        return nullptr;
     }
 }
 
@@ -102,10 +122,10 @@ const IFunction* FindUnaryCall(std::string_view name)
         const IFunction* (*accessor)();
     };
     static constexpr Entry kCalls[] = {
-        {"exp", &GetExpFunction},     {"log", &GetLogFunction},     {"cosh", &GetCoshFunction},
-        {"sinh", &GetSinhFunction},   {"tanh", &GetTanhFunction},   {"sqrt", &GetSquareRootFunction},
-        {"cos", &GetCosFunction},     {"sin", &GetSinFunction},     {"tan", &GetTanFunction},
-        {"floor", &GetFloorFunction}, {"ceil", &GetCeilFunction},   {"round", &GetRoundFunction},
+        {"exp", &GetExpFunction},     {"log", &GetLogFunction},   {"cosh", &GetCoshFunction},
+        {"sinh", &GetSinhFunction},   {"tanh", &GetTanhFunction}, {"sqrt", &GetSquareRootFunction},
+        {"cos", &GetCosFunction},     {"sin", &GetSinFunction},   {"tan", &GetTanFunction},
+        {"floor", &GetFloorFunction}, {"ceil", &GetCeilFunction}, {"round", &GetRoundFunction},
         {"abs", &GetAbsFunction},
     };
     for (const Entry& entry : kCalls)
@@ -212,10 +232,14 @@ template <class I> I* TLocalFormulaBuilder<I>::Build(FormulaNode node)
     case kFormulaIdent:
         switch (GetFormulaNodeChildCount(node))
         {
-        case 1: return BuildUnaryCall(node);
-        case 2: return BuildBinaryCall(node);
-        case 3: return BuildTernaryCall(node);
-        default: return nullptr;
+        case 1:
+            return BuildUnaryCall(node);
+        case 2:
+            return BuildBinaryCall(node);
+        case 3:
+            return BuildTernaryCall(node);
+        default:
+            return nullptr;
         }
     default:
         break;
@@ -225,7 +249,8 @@ template <class I> I* TLocalFormulaBuilder<I>::Build(FormulaNode node)
     return nullptr;
 }
 
-template <class I> I* TLocalFormulaBuilder<I>::BuildCombination(FormulaNode node, IBinaryFunction* combineFunction)
+template <class I>
+I* TLocalFormulaBuilder<I>::BuildCombination(FormulaNode node, IBinaryFunction* combineFunction)
 {
     std::unique_ptr<IBinaryFunction> combine(combineFunction);
     if (combine == nullptr || Velto::Math::GetFormulaNodeChildCount(node) != 2)

@@ -84,7 +84,8 @@ private:
 class CBinaryFunctionFormulaBuilder : public TLocalFormulaBuilder<Velto::Math::IBinaryFunction>
 {
 public:
-    explicit CBinaryFunctionFormulaBuilder(const char* firstVariableName = "x", const char* secondVariableName = "y")
+    explicit CBinaryFunctionFormulaBuilder(const char* firstVariableName = "x",
+                                           const char* secondVariableName = "y")
         : m_firstVariableName(firstVariableName), m_secondVariableName(secondVariableName)
     {
     }

@@ -11,7 +11,8 @@ namespace Velto::Math
 namespace
 {
 
-template <class I, class Builder> TIParametrizedFunction<I>* CompileParametrized(Builder& builder, const char* text)
+template <class I, class Builder>
+TIParametrizedFunction<I>* CompileParametrized(Builder& builder, const char* text)
 {
     if (text == nullptr)
         return nullptr;
@@ -54,7 +55,8 @@ IFunction* BuildFunction(const char* text, const char* variableName)
     }
 }
 
-IBinaryFunction* BuildBinaryFunction(const char* text, const char* firstVariableName, const char* secondVariableName)
+IBinaryFunction* BuildBinaryFunction(const char* text, const char* firstVariableName,
+                                     const char* secondVariableName)
 {
     try
     {

@@ -17,7 +17,8 @@ namespace Velto::Math
 
 IConstant* BuildConstant(const char* text);
 IFunction* BuildFunction(const char* text, const char* variableName);
-IBinaryFunction* BuildBinaryFunction(const char* text, const char* firstVariableName, const char* secondVariableName);
+IBinaryFunction* BuildBinaryFunction(const char* text, const char* firstVariableName,
+                                     const char* secondVariableName);
 
 TIParametrizedFunction<IConstant>* BuildParametrizedConstant(const char* text);
 TIParametrizedFunction<IFunction>* BuildParametrizedFunction(const char* text, const char* variableName);

@@ -1,10 +1,13 @@
 #include "math/formula/FormulaSyntax.h"
 
+#include "math/formula/FormulaTreeActions.h"
+
 #include <FormulaLexer.h>
 #include <FormulaParser.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 // The builders dispatch on our own names for the token types: keep them in step with the grammar.
 static_assert(Velto::Math::kFormulaParam == PARAM && Velto::Math::kFormulaNegate == NEGATE);
@@ -28,29 +31,27 @@ namespace Velto::Math
 namespace
 {
 
-// The stream is named after the formula text, so every report starts with the formula.
-const char* StreamName(pANTLR3_EXCEPTION exception)
-{
-    if (exception != nullptr && exception->streamName != nullptr && exception->streamName->chars != nullptr)
-        return reinterpret_cast<const char*>(exception->streamName->chars);
-    return "formula";
-}
+// ---------------------------------------------------------------------------------------------
+// Error reports
+
+// The formula being parsed on this thread: every report starts with it.
+thread_local const char* t_formula = nullptr;
 
 void Report(pANTLR3_BASE_RECOGNIZER recognizer, const char* kind)
 {
-    pANTLR3_EXCEPTION exception = recognizer->state->exception;
-    if (exception == nullptr)
-    {
-        std::fprintf(stderr, "formula: %s\n", kind);
-        return;
-    }
-    std::fprintf(stderr, "%s(%u:%d): %s\n", StreamName(exception), static_cast<unsigned>(exception->line),
-                 static_cast<int>(exception->charPositionInLine), kind);
+    const char* formula = t_formula != nullptr ? t_formula : "formula";
+    const pANTLR3_EXCEPTION exception = recognizer->state->exception;
+    if (exception == nullptr || exception->charPositionInLine < 0)
+        std::fprintf(stderr, "%s: %s\n", formula, kind);
+    else
+        std::fprintf(stderr, "%s: %s at line %u, column %d\n", formula, kind,
+                     static_cast<unsigned>(exception->line),
+                     static_cast<int>(exception->charPositionInLine) + 1);
 }
 
 void DisplayLexicalError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8* /*tokenNames*/)
 {
-    Report(recognizer, "lexical error, characters dropped");
+    Report(recognizer, "lexical error (characters dropped)");
 }
 
 void DisplaySyntaxError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8* /*tokenNames*/)
@@ -58,135 +59,386 @@ void DisplaySyntaxError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8* /*tok
     Report(recognizer, "syntax error");
 }
 
-// The parser recurses once per parenthesis level; deeper texts are refused before parsing.
-bool IsNestingWithinLimit(pANTLR3_COMMON_TOKEN_STREAM tokens)
+// ---------------------------------------------------------------------------------------------
+// The recognizers of one thread
+
+// Token pools are reused from parse to parse, but a token slot that was used once keeps the input
+// stream of that parse (the runtime sets it only on a slot's first use). Clearing the slots used
+// by the last parse makes them take the current input again.
+void ScrubTokens(pANTLR3_TOKEN_FACTORY factory)
 {
-    pANTLR3_VECTOR list = tokens->getTokens(tokens);
-    if (list == nullptr)
-        return false;
-    int depth = 0;
-    for (ANTLR3_UINT32 i = 0; i < list->count; ++i)
+    if (factory == nullptr || factory->pools == nullptr)
+        return;
+    for (ANTLR3_INT32 pool = 0; pool <= factory->thisPool; ++pool)
     {
-        auto* token = static_cast<pANTLR3_COMMON_TOKEN>(list->get(list, i));
-        if (token == nullptr)
-            continue;
-        const ANTLR3_UINT32 type = token->getType(token);
-        if (type == LPAREN && ++depth > kMaxFormulaNesting)
-            return false;
-        if (type == RPAREN && depth > 0)
-            --depth;
+        const ANTLR3_UINT32 used = pool < factory->thisPool ? ANTLR3_FACTORY_POOL_SIZE : factory->nextToken;
+        std::memset(factory->pools[pool], 0, sizeof(ANTLR3_COMMON_TOKEN) * used);
     }
-    return true;
+}
+
+// The runtime keeps every exception of a recognizer until the recognizer is freed.
+void FreeExceptions(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    pANTLR3_EXCEPTION exception = recognizer->state->exception;
+    recognizer->state->exception = nullptr;
+    if (exception != nullptr)
+        exception->freeEx(exception);
+}
+
+// The lexer, token stream and parser, made once and reset for every parse. They are made over an
+// empty anchor stream that lives as long as they do: the runtime keeps a few pointers to the
+// first stream it saw (the string factory of the end-of-input token and the like).
+class CRecognizers
+{
+public:
+    // Rebuilt after this many parses, and after a parse that needed more than one token pool, so
+    // that whatever a long run or a long formula left behind is given back.
+    static constexpr int kMaxParses = 4096;
+
+    CRecognizers()
+    {
+        static const char kEmpty[] = "";
+        auto* empty = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(kEmpty));
+        m_anchor = antlr3StringStreamNew(empty, ANTLR3_ENC_8BIT, 0, empty);
+        if (m_anchor == nullptr)
+            return;
+        m_lexer = FormulaLexerNew(m_anchor);
+        if (m_lexer == nullptr)
+            return;
+        m_lexer->pLexer->rec->displayRecognitionError = &DisplayLexicalError;
+        m_tokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(m_lexer));
+        if (m_tokens == nullptr)
+            return;
+        m_parser = FormulaParserNew(m_tokens);
+        if (m_parser == nullptr)
+            return;
+        m_parser->pParser->rec->displayRecognitionError = &DisplaySyntaxError;
+        m_parser->tree = nullptr;
+    }
+
+    ~CRecognizers()
+    {
+        if (m_parser != nullptr)
+            m_parser->free(m_parser);
+        if (m_tokens != nullptr)
+            m_tokens->free(m_tokens);
+        if (m_lexer != nullptr)
+            m_lexer->free(m_lexer);
+        if (m_anchor != nullptr)
+            m_anchor->close(m_anchor);
+    }
+
+    CRecognizers(const CRecognizers&) = delete;
+    CRecognizers& operator=(const CRecognizers&) = delete;
+
+    bool IsValid() const { return m_parser != nullptr; }
+    bool IsWorn() const
+    {
+        const pANTLR3_TOKEN_FACTORY factory = m_lexer->pLexer->rec->state->tokFactory;
+        return m_parses >= kMaxParses || (factory != nullptr && factory->maxPool > 0);
+    }
+
+    // Parses the text into the tree; answers the number of syntax errors, or -1 when the text was
+    // refused before parsing.
+    int Parse(const char* text, std::size_t length, CFormulaSyntax& tree, void*& root)
+    {
+        ++m_parses;
+        root = nullptr;
+        auto* data = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text));
+        pANTLR3_INPUT_STREAM input =
+            antlr3StringStreamNew(data, ANTLR3_ENC_8BIT, static_cast<ANTLR3_UINT32>(length), data);
+        if (input == nullptr)
+            return -1;
+
+        pANTLR3_LEXER lexer = m_lexer->pLexer;
+        ScrubTokens(lexer->rec->state->tokFactory);
+        FreeExceptions(lexer->rec);
+        lexer->rec->reset(lexer->rec);
+        lexer->setCharStream(lexer, input);
+        m_tokens->reset(m_tokens);
+
+        pANTLR3_BASE_RECOGNIZER parser = m_parser->pParser->rec;
+        if (pANTLR3_TOKEN_FACTORY factory = parser->state->tokFactory)
+        {
+            ScrubTokens(factory);
+            factory->reset(factory);
+            factory->setInputStream(factory, input);
+        }
+        FreeExceptions(parser);
+        parser->reset(parser);
+
+        int errors = -1;
+        t_formula = text;
+        if (IsNestingWithinLimit())
+        {
+            m_parser->tree = &tree;
+            root = m_parser->expression(m_parser);
+            m_parser->tree = nullptr;
+            errors = static_cast<int>(parser->getNumberOfSyntaxErrors(parser));
+        }
+        t_formula = nullptr;
+        // The exceptions name the input, which goes now. Pointers to it stay behind in the lexer
+        // and the token pools; the next parse replaces them before anything reads them.
+        FreeExceptions(lexer->rec);
+        FreeExceptions(parser);
+        input->close(input);
+        return errors;
+    }
+
+private:
+    // The parser recurses once per parenthesis level; deeper texts are refused before parsing.
+    bool IsNestingWithinLimit()
+    {
+        pANTLR3_VECTOR list = m_tokens->getTokens(m_tokens);
+        if (list == nullptr)
+            return false;
+        int depth = 0;
+        for (ANTLR3_UINT32 i = 0; i < list->count; ++i)
+        {
+            auto* token = static_cast<pANTLR3_COMMON_TOKEN>(list->get(list, i));
+            if (token == nullptr)
+                continue;
+            if (token->type == LPAREN && ++depth > kMaxFormulaNesting)
+                return false;
+            if (token->type == RPAREN && depth > 0)
+                --depth;
+        }
+        return true;
+    }
+
+    pANTLR3_INPUT_STREAM m_anchor = nullptr;
+    pFormulaLexer m_lexer = nullptr;
+    pANTLR3_COMMON_TOKEN_STREAM m_tokens = nullptr;
+    pFormulaParser m_parser = nullptr;
+    int m_parses = 0;
+};
+
+CRecognizers* GetThreadRecognizers()
+{
+    thread_local std::unique_ptr<CRecognizers> recognizers;
+    if (recognizers != nullptr && recognizers->IsWorn())
+        recognizers.reset();
+    if (recognizers == nullptr)
+    {
+        recognizers = std::make_unique<CRecognizers>();
+        if (!recognizers->IsValid())
+        {
+            recognizers.reset();
+            return nullptr;
+        }
+    }
+    return recognizers.get();
 }
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
 int GetFormulaNodeType(FormulaNode node)
 {
-    return node != nullptr ? static_cast<int>(node->getType(node)) : 0;
+    return node != nullptr ? node->type : 0;
 }
 
 int GetFormulaNodeChildCount(FormulaNode node)
 {
-    return node != nullptr ? static_cast<int>(node->getChildCount(node)) : 0;
+    return node != nullptr ? node->childCount : 0;
 }
 
 FormulaNode GetFormulaNodeChild(FormulaNode node, int index)
 {
-    if (node == nullptr || index < 0 || index >= GetFormulaNodeChildCount(node))
+    if (node == nullptr || index < 0)
         return nullptr;
-    return static_cast<FormulaNode>(node->getChild(node, static_cast<ANTLR3_UINT32>(index)));
+    const SFormulaNode* child = node->firstChild;
+    for (; child != nullptr && index > 0; --index)
+        child = child->nextSibling;
+    return child;
 }
 
 std::string_view GetFormulaNodeText(FormulaNode node)
 {
-    if (node == nullptr)
-        return {};
-    pANTLR3_STRING text = node->getText(node);
-    if (text == nullptr || text->chars == nullptr)
-        return {};
-    return std::string_view(reinterpret_cast<const char*>(text->chars), text->len);
+    return node != nullptr ? node->text : std::string_view();
 }
 
 std::string FormatFormulaTree(FormulaNode node)
 {
     if (node == nullptr)
         return "null";
-    const int count = GetFormulaNodeChildCount(node);
-    std::string result(GetFormulaNodeText(node));
-    if (count == 0 && GetFormulaNodeType(node) != kFormulaIdent)
-        return result;
+    std::string result(node->text);
+    if (node->type == kFormulaParam && node->childCount == 1)
+        return "(" + result + " " + std::string(node->firstChild->text) + ")";
     // A call always shows its parentheses, so "f()" differs from the name "f".
+    if (node->childCount == 0 && node->type != kFormulaIdent)
+        return result;
     result.insert(0, "(");
-    for (int i = 0; i < count; ++i)
+    for (const SFormulaNode* child = node->firstChild; child != nullptr; child = child->nextSibling)
     {
         result += ' ';
-        result += FormatFormulaTree(GetFormulaNodeChild(node, i));
+        result += FormatFormulaTree(child);
     }
     result += ')';
     return result;
 }
 
-CFormulaSyntax::~CFormulaSyntax()
-{
-    Free();
-}
+// ---------------------------------------------------------------------------------------------
+// CFormulaSyntax
 
-void CFormulaSyntax::Free()
+SFormulaNode* CFormulaSyntax::AddNode(int type, std::string_view text)
 {
-    if (m_parser != nullptr)
-        static_cast<pFormulaParser>(m_parser)->free(static_cast<pFormulaParser>(m_parser));
-    if (m_tokens != nullptr)
-        static_cast<pANTLR3_COMMON_TOKEN_STREAM>(m_tokens)->free(static_cast<pANTLR3_COMMON_TOKEN_STREAM>(m_tokens));
-    if (m_lexer != nullptr)
-        static_cast<pFormulaLexer>(m_lexer)->free(static_cast<pFormulaLexer>(m_lexer));
-    if (m_input != nullptr)
-        static_cast<pANTLR3_INPUT_STREAM>(m_input)->close(static_cast<pANTLR3_INPUT_STREAM>(m_input));
-    m_parser = m_tokens = m_lexer = m_input = nullptr;
-    m_root = nullptr;
-    m_syntaxErrors = 0;
+    SFormulaNode& node = m_nodes.emplace_back();
+    node.type = type;
+    node.text = text;
+    return &node;
 }
 
 bool CFormulaSyntax::Parse(const char* text)
 {
-    Free();
-    if (text == nullptr)
-        return false;
+    m_nodes.clear();
+    m_root = nullptr;
     // A refused text counts as one syntax error.
     m_syntaxErrors = 1;
+    if (text == nullptr)
+        return false;
     const std::size_t length = std::strlen(text);
     if (length > static_cast<std::size_t>(kMaxFormulaLength))
         return false;
+    CRecognizers* recognizers = GetThreadRecognizers();
+    if (recognizers == nullptr)
+        return false;
 
-    auto* data = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text));
-    pANTLR3_INPUT_STREAM input =
-        antlr3StringStreamNew(data, ANTLR3_ENC_8BIT, static_cast<ANTLR3_UINT32>(length), data);
-    if (input == nullptr)
+    m_buildFailed = false;
+    void* root = nullptr;
+    const int errors = recognizers->Parse(text, length, *this, root);
+    if (errors < 0)
         return false;
-    m_input = input;
-    pFormulaLexer lexer = FormulaLexerNew(input);
-    if (lexer == nullptr)
+    m_syntaxErrors = errors;
+    if (errors != 0 || root == nullptr || m_buildFailed)
+    {
+        m_syntaxErrors = errors != 0 ? errors : 1;
         return false;
-    m_lexer = lexer;
-    lexer->pLexer->rec->displayRecognitionError = &DisplayLexicalError;
-    pANTLR3_COMMON_TOKEN_STREAM tokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(lexer));
-    if (tokens == nullptr)
-        return false;
-    m_tokens = tokens;
-    if (!IsNestingWithinLimit(tokens))
-        return false;
-    pFormulaParser parser = FormulaParserNew(tokens);
-    if (parser == nullptr)
-        return false;
-    m_parser = parser;
-    parser->pParser->rec->displayRecognitionError = &DisplaySyntaxError;
-
-    FormulaParser_expression_return result = parser->expression(parser);
-    m_syntaxErrors = static_cast<int>(parser->pParser->rec->getNumberOfSyntaxErrors(parser->pParser->rec));
-    if (m_syntaxErrors != 0 || result.tree == nullptr)
-        return false;
-    m_root = result.tree;
+    }
+    m_root = static_cast<FormulaNode>(root);
     return true;
 }
 
 } // namespace Velto::Math
+
+// ---------------------------------------------------------------------------------------------
+// The parser's actions. They run inside the generated C code: nothing may be thrown through it, so
+// a failed allocation marks the tree as failed instead.
+
+namespace
+{
+
+using Velto::Math::CFormulaSyntax;
+using Velto::Math::SFormulaNode;
+
+// The text of a token read from the input; error recovery's made-up tokens have none.
+std::string_view TokenText(pANTLR3_COMMON_TOKEN token)
+{
+    if (token == nullptr || token->textState != ANTLR3_TEXT_NONE || token->type == ANTLR3_TOKEN_EOF)
+        return {};
+    const auto* start = reinterpret_cast<const char*>(token->start);
+    const auto* stop = reinterpret_cast<const char*>(token->stop);
+    if (start == nullptr || stop < start)
+        return {};
+    return std::string_view(start, static_cast<std::size_t>(stop - start) + 1);
+}
+
+SFormulaNode* AddTokenNode(void* tree, pANTLR3_COMMON_TOKEN token)
+{
+    if (tree == nullptr || token == nullptr)
+        return nullptr;
+    return static_cast<CFormulaSyntax*>(tree)->AddNode(static_cast<int>(token->type), TokenText(token));
+}
+
+void Append(SFormulaNode* parent, void* child)
+{
+    auto* node = static_cast<SFormulaNode*>(child);
+    if (parent == nullptr || node == nullptr)
+        return;
+    if (parent->lastChild != nullptr)
+        parent->lastChild->nextSibling = node;
+    else
+        parent->firstChild = node;
+    parent->lastChild = node;
+    ++parent->childCount;
+}
+
+SFormulaNode* AddImaginaryNode(void* tree, int type, std::string_view text)
+{
+    if (tree == nullptr)
+        return nullptr;
+    return static_cast<CFormulaSyntax*>(tree)->AddNode(type, text);
+}
+
+template <class F> void* Guard(void* tree, F build) noexcept
+{
+    try
+    {
+        return build();
+    }
+    catch (...)
+    {
+        if (tree != nullptr)
+            static_cast<CFormulaSyntax*>(tree)->MarkBuildFailed();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+extern "C" void* FormulaTreeLeaf(void* tree, pANTLR3_COMMON_TOKEN token)
+{
+    return Guard(tree, [&]() -> void* { return AddTokenNode(tree, token); });
+}
+
+extern "C" void* FormulaTreeParameter(void* tree, pANTLR3_COMMON_TOKEN name)
+{
+    return Guard(tree,
+                 [&]() -> void*
+                 {
+                     SFormulaNode* node = AddImaginaryNode(tree, PARAM, "PARAM");
+                     Append(node, AddTokenNode(tree, name));
+                     return node;
+                 });
+}
+
+extern "C" void* FormulaTreeNegate(void* tree, void* operand)
+{
+    return Guard(tree,
+                 [&]() -> void*
+                 {
+                     SFormulaNode* node = AddImaginaryNode(tree, NEGATE, "NEGATE");
+                     Append(node, operand);
+                     return node;
+                 });
+}
+
+extern "C" void* FormulaTreeUnary(void* tree, pANTLR3_COMMON_TOKEN op, void* operand)
+{
+    return Guard(tree,
+                 [&]() -> void*
+                 {
+                     SFormulaNode* node = AddTokenNode(tree, op);
+                     Append(node, operand);
+                     return node;
+                 });
+}
+
+extern "C" void* FormulaTreeBinary(void* tree, pANTLR3_COMMON_TOKEN op, void* left, void* right)
+{
+    return Guard(tree,
+                 [&]() -> void*
+                 {
+                     SFormulaNode* node = AddTokenNode(tree, op);
+                     Append(node, left);
+                     Append(node, right);
+                     return node;
+                 });
+}
+
+extern "C" void FormulaTreeAddChild(void* /*tree*/, void* parent, void* child)
+{
+    Append(static_cast<SFormulaNode*>(parent), child);
+}

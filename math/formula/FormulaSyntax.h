@@ -13,12 +13,15 @@
 // is invalid. Formula texts are untrusted: nesting deeper than kMaxFormulaNesting parentheses, or
 // a text longer than kMaxFormulaLength, is refused before parsing.
 //
+// The recognizers are costly to make (their token pools alone are hundreds of kilobytes), so each
+// thread keeps one set and resets it for every parse; a parsed tree owns its nodes and depends on
+// nothing but the text it was parsed from.
+//
 // Threads: each CFormulaSyntax is used by one thread; separate objects share nothing.
 
+#include <deque>
 #include <string>
 #include <string_view>
-
-struct ANTLR3_BASE_TREE_struct;
 
 namespace Velto::Math
 {
@@ -56,10 +59,22 @@ enum EFormulaToken : int
 };
 
 inline constexpr int kMaxFormulaNesting = 48;
-inline constexpr int kMaxFormulaLength = 1 << 20;
+inline constexpr int kMaxFormulaLength = 1 << 14;
+
+// A node of a parsed tree: its token type, its text (a view of the parsed text, or the name of an
+// imaginary token) and its children in order.
+struct SFormulaNode
+{
+    int type = 0;
+    std::string_view text;
+    SFormulaNode* firstChild = nullptr;
+    SFormulaNode* lastChild = nullptr;
+    SFormulaNode* nextSibling = nullptr;
+    int childCount = 0;
+};
 
 // A node of a parsed tree; valid while its CFormulaSyntax lives.
-using FormulaNode = ::ANTLR3_BASE_TREE_struct*;
+using FormulaNode = const SFormulaNode*;
 
 int GetFormulaNodeType(FormulaNode node);
 int GetFormulaNodeChildCount(FormulaNode node);
@@ -74,25 +89,27 @@ class CFormulaSyntax
 {
 public:
     CFormulaSyntax() = default;
-    ~CFormulaSyntax();
+    ~CFormulaSyntax() = default;
     CFormulaSyntax(const CFormulaSyntax&) = delete;
     CFormulaSyntax& operator=(const CFormulaSyntax&) = delete;
 
-    // Parses the text (read in place: it must outlive this object). True when the formula parsed
-    // without a syntax error; the root is then available. A null text answers false.
+    // Parses the text (read in place: the tree's texts point into it, so it must outlive the
+    // tree). True when the formula parsed without a syntax error; the root is then available. A
+    // null text, a text longer than kMaxFormulaLength or nested deeper than kMaxFormulaNesting
+    // answers false and counts as one syntax error.
     bool Parse(const char* text);
     FormulaNode GetRoot() const { return m_root; }
     int GetSyntaxErrorCount() const { return m_syntaxErrors; }
 
-private:
-    void Free();
+    // Used by the parser while it builds the tree.
+    SFormulaNode* AddNode(int type, std::string_view text);
+    void MarkBuildFailed() { m_buildFailed = true; }
 
-    void* m_input = nullptr;
-    void* m_lexer = nullptr;
-    void* m_tokens = nullptr;
-    void* m_parser = nullptr;
+private:
+    std::deque<SFormulaNode> m_nodes;
     FormulaNode m_root = nullptr;
     int m_syntaxErrors = 0;
+    bool m_buildFailed = false;
 };
 
 } // namespace Velto::Math

@@ -70,7 +70,8 @@ class CParametrizedBinaryFunctionFormulaBuilder
 public:
     explicit CParametrizedBinaryFunctionFormulaBuilder(const char* firstVariableName = "x",
                                                        const char* secondVariableName = "y")
-        : TParametrizedFunctionFormulaBuilder<Velto::Math::IBinaryFunction>(firstVariableName, secondVariableName)
+        : TParametrizedFunctionFormulaBuilder<Velto::Math::IBinaryFunction>(firstVariableName,
+                                                                            secondVariableName)
     {
     }
 };

@@ -1,5 +1,6 @@
 #include "math/formula/ParametrizedFunction.h"
 
+#include "core/StringHash.h"
 #include "math/formula/StdConstValueIterator.h"
 
 #include <memory>
@@ -13,9 +14,24 @@ using Velto::Math::IFunction;
 namespace
 {
 
+// Looks a name up without making a CCharString of it: the hash is the same FNV-1a over the text.
+struct SNameEquals
+{
+    bool operator()(const char* name, const Velto::Core::CCharString& key) const noexcept
+    {
+        return key == name;
+    }
+};
+
+template <class Map> auto FindName(Map& map, const char* name)
+{
+    return map.find(name, Velto::CoreUtilities::CCharHash(), SNameEquals());
+}
+
 template <class Map> Velto::Containers::IConstValueIterator<const char*>* MakeNameIterator(const Map& map)
 {
-    return new Velto::Containers::TStdConstValueIterator<const char*, Map, Velto::Containers::TKeyTextAccess>(map);
+    return new Velto::Containers::TStdConstValueIterator<const char*, Map, Velto::Containers::TKeyTextAccess>(
+        map);
 }
 
 template <class Map, class P> void AddPlaceholder(Map& map, std::string_view name, P* placeholder)
@@ -31,7 +47,7 @@ template <class Map, class F> bool SetSharedFunction(Map& map, const char* name,
 {
     if (name == nullptr || function == nullptr)
         return false;
-    const auto entry = map.find(Velto::Core::CCharString(name));
+    const auto entry = FindName(map, name);
     if (entry == map.end())
         return false;
     std::unique_ptr<F> clone(function->Clone());
@@ -69,7 +85,7 @@ template <class I> bool TParametrizedFunction<I>::SetConstant(const char* name, 
 {
     if (name == nullptr)
         return false;
-    const auto entry = m_constants.find(Velto::Core::CCharString(name));
+    const auto entry = FindName(m_constants, name);
     if (entry == m_constants.end())
         return false;
     for (ConstantPlaceholder* placeholder : entry->second)
@@ -121,7 +137,8 @@ void TParametrizedFunction<I>::AddConstantPlaceholder(std::string_view name, Con
 }
 
 template <class I>
-void TParametrizedFunction<I>::AddFunctionPlaceholder(std::string_view name, Velto::Math::CFunctionProxy* placeholder)
+void TParametrizedFunction<I>::AddFunctionPlaceholder(std::string_view name,
+                                                      Velto::Math::CFunctionProxy* placeholder)
 {
     AddPlaceholder(m_functions, name, placeholder);
 }

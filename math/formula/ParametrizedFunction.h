@@ -106,9 +106,9 @@ public:
 
 private:
     template <class P>
-    using TPlaceholderMap = boost::unordered_map<Velto::Core::CCharString, std::vector<P*>,
-                                                 Velto::CoreUtilities::CCharStringHash,
-                                                 Velto::CoreUtilities::CCharStringEquals>;
+    using TPlaceholderMap =
+        boost::unordered_map<Velto::Core::CCharString, std::vector<P*>, Velto::CoreUtilities::CCharStringHash,
+                             Velto::CoreUtilities::CCharStringEquals>;
 
     TPlaceholderMap<ConstantPlaceholder> m_constants;
     TPlaceholderMap<Velto::Math::CFunctionProxy> m_functions;
