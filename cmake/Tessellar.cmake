@@ -23,16 +23,21 @@ endif()
 
 # Our libraries register their types from static initialisers, so a consumer must keep
 # every object file of them, referenced or not: link them whole.
+# A folder's library is named after its path (audio/dsp -> audio_dsp). Decide by name, not by
+# whether the target exists yet, so that the order of the folders cannot change how a library is
+# linked (CMake refuses one library linked both whole and plain).
 function(tessellar_link target scope)
+  set(ours "")
+  foreach(folder IN LISTS TESSELLAR_FOLDERS)
+    string(REPLACE "/" "_" name "${folder}")
+    list(APPEND ours ${name})
+  endforeach()
   foreach(lib IN LISTS ARGN)
-    if(TARGET ${lib})
-      get_target_property(kind ${lib} TYPE)
-      if(kind STREQUAL "STATIC_LIBRARY" AND NOT lib MATCHES "::")
-        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-        continue()
-      endif()
+    if(lib IN_LIST ours)
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      target_link_libraries(${target} ${scope} ${lib})
     endif()
-    target_link_libraries(${target} ${scope} ${lib})
   endforeach()
 endfunction()
 

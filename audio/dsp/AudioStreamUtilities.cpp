@@ -1,0 +1,308 @@
+#include "audio/dsp/AudioStreamUtilities.h"
+
+#include "audio/dsp/EmptyStream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace Velto::Audio::DSP
+{
+
+namespace
+{
+
+void Scale(float* p, int stride, int n, float gain)
+{
+    if (gain >= 1.0f)
+    {
+        if (stride == 1)
+            for (int i = 0; i < n; ++i)
+                p[i] *= gain;
+        else
+            for (int i = 0; i < n; ++i, p += stride)
+                *p *= gain;
+        return;
+    }
+    // Below unity (or NaN) a product may fall into the subnormal range.
+    if (stride == 1)
+        for (int i = 0; i < n; ++i)
+            p[i] = FlushDenormal(p[i] * gain);
+    else
+        for (int i = 0; i < n; ++i, p += stride)
+            *p = FlushDenormal(*p * gain);
+}
+
+void Zero(float* p, int stride, int n)
+{
+    if (p == nullptr || n <= 0)
+        return;
+    if (stride == 0)
+        *p = 0.0f;
+    else if (stride == 1)
+        std::memset(p, 0, static_cast<std::size_t>(n) * sizeof(float));
+    else
+        for (int i = 0; i < n; ++i, p += stride)
+            *p = 0.0f;
+}
+
+// The stream of list at min(index, count - 1); silence for an empty list.
+const IAudioStream& StreamOrLast(const IAudioStreams& list, int index, const IAudioStream& silence)
+{
+    const int count = list.GetCount();
+    if (count <= 0)
+        return silence;
+    return list.GetAt(index < count ? index : count - 1);
+}
+
+// A course that comes within half a step of its end is at its end: summed in single precision, a
+// thousand steps of 1/1000 fall short of 1 by a fraction of a step, which would add a sample to
+// the ramp.
+float StepPosition(float p, float increment)
+{
+    p += increment;
+    const float slack = std::fabs(increment) * 0.5f;
+    if (!(p >= 0.0f) || (increment < 0.0f && p < slack))
+        return 0.0f;
+    return p < 1.0f - (increment > 0.0f ? slack : 0.0f) ? p : 1.0f;
+}
+
+bool IsFading(float position)
+{
+    return position != 0.0f && position != 1.0f;
+}
+
+} // namespace
+
+void ApplyGain(IAudioStream& stream, float gain, int count)
+{
+    if (count == stream.GetLength() && stream.IsSilent())
+        return;
+    float* p = stream.GetWritableData();
+    if (p == nullptr || count <= 0)
+        return;
+    const int stride = stream.GetStride();
+    // A stride-0 stream is one value standing for all its samples: scale it once.
+    Scale(p, stride, stride == 0 ? 1 : count, gain);
+}
+
+void ApplyGain(IAudioStreams& streams, float gain, int count)
+{
+    for (int i = 0; i < streams.GetCount(); ++i)
+        ApplyGain(streams.GetAt(i), gain, count);
+}
+
+void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
+{
+    if (source.IsSilent())
+        return;
+    const float* s = source.GetData();
+    const int ss = source.GetStride();
+    float* d = destination.GetWritableData();
+    const int ds = destination.GetStride();
+    if (s == nullptr || d == nullptr)
+        return;
+    if (ss == 1 && ds == 1)
+    {
+        for (int i = 0; i < count; ++i)
+            d[i] = s[i] + d[i];
+        return;
+    }
+    for (int i = 0; i < count; ++i, s += ss, d += ds)
+        *d = *s + *d;
+}
+
+void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int count)
+{
+    const int n = std::min(source.GetCount(), destination.GetCount());
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        AddStream(source.GetAt(i), destination.GetAt(i), count);
+    for (int i = n; i < destination.GetCount(); ++i)
+        AddStream(source.GetAt(n - 1), destination.GetAt(i), count);
+}
+
+void CopyStream(const IAudioStream& source, IAudioStream& destination, int count)
+{
+    if (&source == &destination)
+        return;
+    const int ss = source.GetStride();
+    const int ds = destination.GetStride();
+    if (source.GetData() == destination.GetData() && ss == ds)
+        return;
+    if (source.GetLength() >= count && destination.GetLength() == count && source.IsSilent())
+    {
+        destination.SetSilent(true);
+        return;
+    }
+    const float* s = source.GetData();
+    float* d = destination.GetWritableData();
+    const int n = ds == 0 && count > 0 ? 1 : count;
+    if (d == nullptr || (d == s && ss == ds))
+        return;
+    static const float kZero = 0.0f;
+    const int step = s != nullptr ? ss : 0;
+    if (s == nullptr)
+        s = &kZero;
+    if (step == 1 && ds == 1)
+    {
+        std::memmove(d, s, static_cast<std::size_t>(std::max(n, 0)) * sizeof(float));
+        return;
+    }
+    for (int i = 0; i < n; ++i, s += step, d += ds)
+        *d = *s;
+}
+
+void CopyStreams(const IAudioStreams& source, IAudioStreams& destination, int count)
+{
+    const int n = std::min(source.GetCount(), destination.GetCount());
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        CopyStream(source.GetAt(i), destination.GetAt(i), count);
+    for (int i = n; i < destination.GetCount(); ++i)
+        CopyStream(source.GetAt(n - 1), destination.GetAt(i), count);
+}
+
+void CopyStreamsAndClear(const IAudioStreams& source, IAudioStreams& destination, int count)
+{
+    const int n = std::max(0, std::min(source.GetCount(), destination.GetCount()));
+    for (int i = 0; i < n; ++i)
+        CopyStream(source.GetAt(i), destination.GetAt(i), count);
+    for (int i = n; i < destination.GetCount(); ++i)
+        ClearStream(destination.GetAt(i), count);
+}
+
+void ClearStream(IAudioStream& stream, int count)
+{
+    if (stream.GetLength() == count)
+    {
+        stream.SetSilent(true);
+        return;
+    }
+    Zero(stream.GetWritableData(), stream.GetStride(), count);
+}
+
+void SilenceStream(IAudioStream& stream)
+{
+    Zero(stream.GetWritableData(), stream.GetStride(), stream.GetLength());
+    stream.SetSilent(true);
+}
+
+void SilenceStreams(IAudioStreams& streams)
+{
+    for (int i = 0; i < streams.GetCount(); ++i)
+        SilenceStream(streams.GetAt(i));
+}
+
+bool IsStreamBelow(const IAudioStream& stream, float threshold)
+{
+    if (stream.IsSilent())
+        return true;
+    const int length = stream.GetLength();
+    const float* p = stream.GetData();
+    if (length <= 0 || p == nullptr)
+        return true;
+    const int stride = stream.GetStride();
+    if (stride == 0)
+        return !(std::fabs(*p) >= threshold);
+    for (int i = 0; i < length; ++i, p += stride)
+        if (std::fabs(*p) > threshold)
+            return false;
+    return true;
+}
+
+bool AreStreamsBelow(const IAudioStreams& streams, float threshold)
+{
+    for (int i = 0; i < streams.GetCount(); ++i)
+        if (!IsStreamBelow(streams.GetAt(i), threshold))
+            return false;
+    return true;
+}
+
+bool StreamsOverlap(const IAudioStream& a, const IAudioStream& b)
+{
+    const int la = a.GetLength();
+    const int lb = b.GetLength();
+    if (la <= 0 || lb <= 0)
+        return false;
+    if (&a == &b)
+        return true;
+    auto span = [](const IAudioStream& s, int length, std::uintptr_t& low, std::uintptr_t& high)
+    {
+        const float* first = s.GetData();
+        const float* last = first + static_cast<std::ptrdiff_t>(length - 1) * s.GetStride();
+        low = std::min(reinterpret_cast<std::uintptr_t>(first), reinterpret_cast<std::uintptr_t>(last));
+        high = std::max(reinterpret_cast<std::uintptr_t>(first), reinterpret_cast<std::uintptr_t>(last));
+    };
+    std::uintptr_t lowA = 0, highA = 0, lowB = 0, highB = 0;
+    span(a, la, lowA, highA);
+    span(b, lb, lowB, highB);
+    return std::max(lowA, lowB) <= std::min(highA, highB);
+}
+
+bool CrossfadeStreams(const IAudioStreams& a, const IAudioStreams& b, IAudioStreams& out, int count,
+                      float& position, float increment, int maxOutputs)
+{
+    int m = out.GetCount();
+    if (maxOutputs >= 0)
+        m = std::min(m, maxOutputs);
+    const CEmptyStream silence(count);
+    float reached = position;
+    for (int i = 0; i < m; ++i)
+    {
+        const IAudioStream& sa = StreamOrLast(a, i, silence);
+        const IAudioStream& sb = StreamOrLast(b, i, silence);
+        const float* pa = sa.GetData();
+        const float* pb = sb.GetData();
+        const int strideA = sa.GetStride();
+        const int strideB = sb.GetStride();
+        IAudioStream& so = out.GetAt(i);
+        float* po = so.GetWritableData();
+        const int strideO = so.GetStride();
+        float p = position;
+        if (pa == nullptr || pb == nullptr || po == nullptr)
+            continue;
+        for (int k = 0; k < count; ++k, pa += strideA, pb += strideB, po += strideO)
+        {
+            const float x = *pa;
+            *po = (*pb - x) * p + x;
+            p = StepPosition(p, increment);
+        }
+        if (count > 0)
+            reached = p;
+    }
+    position = reached;
+    return IsFading(position);
+}
+
+bool FadeStreams(const IAudioStreams& input, IAudioStreams& output, int count, float& position,
+                 float increment)
+{
+    const CEmptyStream silence(count);
+    float reached = position;
+    for (int i = 0; i < output.GetCount(); ++i)
+    {
+        const IAudioStream& si = StreamOrLast(input, i, silence);
+        const float* pi = si.GetData();
+        const int strideI = si.GetStride();
+        IAudioStream& so = output.GetAt(i);
+        float* po = so.GetWritableData();
+        const int strideO = so.GetStride();
+        float p = position;
+        if (pi == nullptr || po == nullptr)
+            continue;
+        for (int k = 0; k < count; ++k, pi += strideI, po += strideO)
+        {
+            *po = *pi * p;
+            p = StepPosition(p, increment);
+        }
+        if (count > 0)
+            reached = p;
+    }
+    position = reached;
+    return IsFading(position);
+}
+
+} // namespace Velto::Audio::DSP

@@ -1,0 +1,318 @@
+#include "audio/dsp/Gain.h"
+
+#include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/DenormalsGuard.h"
+#include "audio/dsp/FilterPropertiesVariations.h"
+#include "datamodel/ParamValueToText.h"
+#include "math/FunctionsLibrary.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace Velto::Audio::DSP::Filters
+{
+
+namespace
+{
+
+using Velto::DataModel::Objects::CCurveInfo;
+using Velto::DataModel::Objects::CParamInfo;
+using Velto::DataModel::Objects::IConstCurveInfo;
+using Velto::DataModel::Objects::kParamTypeReal;
+
+// The frequency-response curves, shared by every gain.
+const TPointerVector<IConstCurveInfo, 2>& GetCurveInfos()
+{
+    static const CParamInfo frequency(kParamTypeReal, 20.0, 22000.0, 20.0, "Frequency", "Hz");
+    static const CParamInfo gain(kParamTypeReal, Velto::Math::FunctionsLibrary::FromdB(-40.0),
+                                 Velto::Math::FunctionsLibrary::FromdB(40.0),
+                                 Velto::Math::FunctionsLibrary::FromdB(0.0), "Gain", "dB");
+    static const CParamInfo phase(kParamTypeReal, 0.0, 1.0, 0.0, "Phase", "");
+    static const CCurveInfo gainCurve("Frequency Response (Gain)", "", frequency, gain, nullptr);
+    static const CCurveInfo phaseCurve("Frequency Response (Phase)", "", frequency, phase, nullptr);
+    static const TPointerVector<IConstCurveInfo, 2> infos = []
+    {
+        TPointerVector<IConstCurveInfo, 2> list;
+        list.Set(0, &gainCurve);
+        list.Set(1, &phaseCurve);
+        return list;
+    }();
+    return infos;
+}
+
+// The floats a stream's first n samples span.
+struct CSpan
+{
+    std::uintptr_t low;
+    std::uintptr_t high;
+};
+
+CSpan SpanOf(const float* p, int stride, int n)
+{
+    const float* last = p + static_cast<std::ptrdiff_t>(n - 1) * stride;
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const auto b = reinterpret_cast<std::uintptr_t>(last);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// y = gain * x per sample with no subnormal or negative-zero result. While the thread flushes
+// (FTZ and DAZ), the product is already zero wherever it would be subnormal, and adding +0.0
+// turns -0.0 into +0.0; otherwise the result is tested.
+template <bool Flushing> inline float Scaled(float gain, float x)
+{
+    if constexpr (Flushing)
+        return gain * x + 0.0f;
+    else
+        return FlushDenormal(gain * x);
+}
+
+template <bool Flushing>
+void SteadyChannel(const float* x, int xStride, float* y, int yStride, int n, float gain)
+{
+    if (xStride == 1 && yStride == 1)
+    {
+        for (int k = 0; k < n; ++k)
+            y[k] = Scaled<Flushing>(gain, x[k]);
+        return;
+    }
+    for (int k = 0; k < n; ++k, x += xStride, y += yStride)
+        *y = Scaled<Flushing>(gain, *x);
+}
+
+// The gain of every sample is given.
+template <bool Flushing>
+void RampChannel(const float* x, int xStride, float* y, int yStride, int n, const float* gains)
+{
+    if (xStride == 1 && yStride == 1)
+    {
+        for (int k = 0; k < n; ++k)
+            y[k] = Scaled<Flushing>(gains[k], x[k]);
+        return;
+    }
+    for (int k = 0; k < n; ++k, x += xStride, y += yStride)
+        *y = Scaled<Flushing>(gains[k], *x);
+}
+
+// The gain moves by `ratio` after every sample.
+void SerialRampChannel(const float* x, int xStride, float* y, int yStride, int n, float gain, float ratio)
+{
+    for (int k = 0; k < n; ++k, x += xStride, y += yStride)
+    {
+        *y = FlushDenormal(gain * *x);
+        gain *= ratio;
+    }
+}
+
+} // namespace
+
+CGain::CGain(const CGainParams& params)
+    : m_processInfo(std::max(params.channelCount, 0), std::max(params.channelCount, 0))
+{
+    const CParamInfo gain(
+        kParamTypeReal, params.minGain, params.maxGain, 0.0, "Gain", "dB", "",
+        new Velto::DataModel::Objects::CParamValueToText(params.valueFormat.GetString(), false, "{value}"));
+    TPointerVector<Velto::DataModel::Objects::IConstParamInfo, 1> inputs;
+    inputs.Set(0, &gain);
+    SetInputParamInfos(inputs);
+    SetOutputCurveInfos(GetCurveInfos());
+    m_curveValues.Set(0, &m_gainCurve);
+    m_curveValues.Set(1, &m_phaseCurve);
+    m_curvesDirty.GetVector().SetSize(2, false);
+}
+
+CGain::CGain(const CGain& other)
+    : IFilter(), CBaseCoreDSPFilter(other), m_frame(other.m_frame), m_inputs(other.m_inputs),
+      m_inputStrides(other.m_inputStrides), m_outputs(other.m_outputs),
+      m_outputStrides(other.m_outputStrides), m_ramp(other.m_ramp), m_inputCount(other.m_inputCount),
+      m_outputCount(other.m_outputCount), m_gain(other.GetGain()), m_rampFactor(other.m_rampFactor),
+      m_gainCurve(other.m_gainCurve), m_processInfo(other.m_processInfo)
+{
+    m_curveValues.Set(0, &m_gainCurve);
+    m_curveValues.Set(1, &m_phaseCurve);
+    m_curvesDirty.GetVector().SetSize(2, false);
+}
+
+const IConstFilterProductInfo* CGain::GetProductInfo() const
+{
+    static const CFilterProductInfo info("Tarnwick Audio", "Tarnwick's Gain", "2.0",
+                                         "Copyright (c) 2006-2024 Tarnwick Audio", "", kCategoryUnclassified);
+    return &info;
+}
+
+void CGain::ApplyInputParamValues(const IConstParamValues& values)
+{
+    if (m_sampleRate == 0.0 || values.GetCount() != 1)
+        return;
+    m_gain.store(static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(values.GetValue(0))),
+                 std::memory_order_relaxed);
+}
+
+void CGain::OnInit(const CProcessSetup& setup)
+{
+    m_inputCount = inputChannelCount;
+    m_outputCount = outputChannelCount;
+    const int frame = std::max(m_inputCount, m_outputCount);
+    auto grow = [](auto& vector, int count)
+    {
+        const int old = vector.GetCount();
+        vector.SetSize(std::max(count, 0), false);
+        for (int i = old; i < vector.GetCount(); ++i)
+            vector[i] = {};
+    };
+    grow(m_frame, frame);
+    grow(m_inputs, m_inputCount);
+    grow(m_inputStrides, m_inputCount);
+    grow(m_outputs, m_outputCount);
+    grow(m_outputStrides, m_outputCount);
+    // The gain course of a ramping block; longer blocks ramp sample by sample.
+    grow(m_ramp, setup.maxBlockSize);
+}
+
+void CGain::ProcessBlock(const CProcessData& data)
+{
+    if (data.inputs == nullptr || data.outputs == nullptr || data.inputs->GetCount() < m_inputCount ||
+        data.outputs->GetCount() < m_outputCount)
+        return;
+    bool ramp = false;
+    if (data.variations != nullptr)
+    {
+        SetProperties(data.variations->GetStartProperties());
+        const IConstVariations& variations = data.variations->GetVariations(kParamKind);
+        for (int k = 0; k < variations.GetCount(); ++k)
+        {
+            const IConstParamValues& vector = variations.GetAt(k);
+            if (vector.GetCount() != 1)
+                continue;
+            m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
+            ramp = true;
+        }
+    }
+    const int n = data.sampleCount;
+    const float gain = GetGain();
+    const float ratio = m_rampFactor;
+    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
+    {
+        Gather(data);
+        if (IsCrossAliased(n))
+            ProcessFrames(n, gain, ratio, ramp);
+        else
+            ProcessChannels(data, n, gain, ratio, ramp);
+    }
+    if (ramp)
+    {
+        float end = gain;
+        for (int k = 0; k < n; ++k)
+            end *= ratio;
+        m_gain.store(end, std::memory_order_relaxed);
+    }
+    if (data.variations != nullptr)
+        SetProperties(data.variations->GetEndProperties());
+}
+
+void CGain::Gather(const CProcessData& data)
+{
+    static const float kZero = 0.0f;
+    for (int c = 0; c < m_inputCount; ++c)
+    {
+        const IAudioStream& in = data.inputs->GetAt(c);
+        const float* x = in.GetData();
+        m_inputs[c] = x != nullptr ? x : &kZero;
+        m_inputStrides[c] = x != nullptr ? in.GetStride() : 0;
+    }
+    for (int c = 0; c < m_outputCount; ++c)
+    {
+        IAudioStream& out = data.outputs->GetAt(c);
+        float* y = out.GetWritableData();
+        m_outputs[c] = y != nullptr ? y : &m_discard;
+        m_outputStrides[c] = y != nullptr ? out.GetStride() : 0;
+    }
+}
+
+bool CGain::IsCrossAliased(int n) const
+{
+    // Channel by channel is exact unless an output overlaps an input that is read after it.
+    for (int c = 0; c < m_outputCount; ++c)
+    {
+        const CSpan out = SpanOf(m_outputs[c], m_outputStrides[c], n);
+        for (int i = c + 1; i < m_inputCount; ++i)
+        {
+            const CSpan in = SpanOf(m_inputs[i], m_inputStrides[i], n);
+            if (std::max(out.low, in.low) <= std::min(out.high, in.high))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CGain::ProcessChannels(const CProcessData& data, int n, float gain, float ratio, bool ramp)
+{
+    const int paired = std::min(m_inputCount, m_outputCount);
+    const bool flushing = CDenormalsGuard::IsFlushing();
+    const float* gains = nullptr;
+    if (ramp && n <= m_ramp.GetCount())
+    {
+        // One course for every channel: the same products as moving the gain sample by sample.
+        float* course = m_ramp.GetData();
+        float g = gain;
+        for (int k = 0; k < n; ++k)
+        {
+            course[k] = g;
+            g *= ratio;
+        }
+        gains = course;
+    }
+    for (int c = 0; c < paired; ++c)
+    {
+        const float* x = m_inputs[c];
+        float* y = m_outputs[c];
+        const int xs = m_inputStrides[c];
+        const int ys = m_outputStrides[c];
+        if (ramp && gains == nullptr)
+            SerialRampChannel(x, xs, y, ys, n, gain, ratio);
+        else if (ramp)
+            flushing ? RampChannel<true>(x, xs, y, ys, n, gains) : RampChannel<false>(x, xs, y, ys, n, gains);
+        else
+            flushing ? SteadyChannel<true>(x, xs, y, ys, n, gain)
+                     : SteadyChannel<false>(x, xs, y, ys, n, gain);
+    }
+    for (int c = paired; c < m_outputCount; ++c)
+        ClearStream(data.outputs->GetAt(c), n);
+}
+
+void CGain::ProcessFrames(int n, float gain, float ratio, bool ramp)
+{
+    float* frame = m_frame.GetData();
+    for (int k = 0; k < n; ++k)
+    {
+        for (int c = 0; c < m_inputCount; ++c)
+        {
+            frame[c] = *m_inputs[c];
+            m_inputs[c] += m_inputStrides[c];
+        }
+        for (int c = m_inputCount; c < m_outputCount; ++c)
+            frame[c] = 0.0f;
+        for (int c = 0; c < m_outputCount; ++c)
+            frame[c] = FlushDenormal(gain * frame[c]);
+        for (int c = 0; c < m_outputCount; ++c)
+        {
+            *m_outputs[c] = frame[c];
+            m_outputs[c] += m_outputStrides[c];
+        }
+        if (ramp)
+            gain *= ratio;
+    }
+}
+
+void CGain::UpdateOutputObjects()
+{
+    const double gain = GetGain();
+    if (m_gainCurve.GetConstantValue() != gain)
+    {
+        m_gainCurve.SetValue(gain);
+        m_curvesDirty.GetAt(0).SetDirty();
+    }
+    m_phaseCurve.SetValue(0.0);
+}
+
+} // namespace Velto::Audio::DSP::Filters

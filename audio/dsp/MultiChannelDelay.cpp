@@ -1,0 +1,212 @@
+#include "audio/dsp/MultiChannelDelay.h"
+
+#include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/DenormalsGuard.h"
+
+#include <algorithm>
+
+namespace Velto::Audio::DSP
+{
+
+namespace
+{
+
+// Writes n samples into the ring.
+void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
+{
+    float* buffer = ring.GetBuffer();
+    const std::int32_t mask = ring.GetMask();
+    std::int32_t position = ring.GetPosition();
+    for (int i = 0; i < n; ++i, x += stride)
+    {
+        position = (position + 1) & mask;
+        buffer[position] = *x;
+    }
+    ring.SetPosition(position);
+}
+
+// y[k] = the sample written `delay` samples before x[k]; x is then written. x may be a stride-0
+// zero (flushing).
+void Delay(Velto::Core::TCircularBuffer<float>& ring, int delay, const float* x, int xStride, float* y,
+           int yStride, int n)
+{
+    float* buffer = ring.GetBuffer();
+    const std::int32_t mask = ring.GetMask();
+    std::int32_t position = ring.GetPosition();
+    for (int i = 0; i < n; ++i, x += xStride, y += yStride)
+    {
+        const float delayed = buffer[(position - delay + 1) & mask];
+        position = (position + 1) & mask;
+        buffer[position] = *x;
+        *y = delayed;
+    }
+    ring.SetPosition(position);
+}
+
+} // namespace
+
+CMultiChannelDelay::CMultiChannelDelay(int channelCount)
+    : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0)
+{
+}
+
+void CMultiChannelDelay::Grow(CRing& ring, int samples)
+{
+    if (ring.GetCount() >= samples)
+        return;
+    ring.SetCount(samples);
+    ring.Clear();
+    ring.SetPosition(0);
+}
+
+int CMultiChannelDelay::Clamp(int channel, int delay) const
+{
+    return std::clamp(delay, 0, m_rings[channel].GetCount());
+}
+
+void CMultiChannelDelay::Init(int maxDelay, int channelCount)
+{
+    if (channelCount >= 0)
+    {
+        m_rings.SetCount(channelCount);
+        m_delays.SetCount(channelCount);
+    }
+    m_maxDelay = std::max(maxDelay, 0);
+    for (int c = 0; c < m_rings.GetCount(); ++c)
+    {
+        Grow(m_rings[c], m_maxDelay);
+        m_rings[c].Clear();
+        m_rings[c].SetPosition(0);
+        m_delays[c] = Clamp(c, m_delays[c]);
+    }
+    m_flushedSamples = 0;
+}
+
+void CMultiChannelDelay::EnsureCapacity(int samples)
+{
+    m_maxDelay = std::max(m_maxDelay, samples);
+    for (int c = 0; c < m_rings.GetCount(); ++c)
+        Grow(m_rings[c], samples);
+}
+
+void CMultiChannelDelay::SetDelay(int delay)
+{
+    for (int c = 0; c < m_delays.GetCount(); ++c)
+        m_delays[c] = Clamp(c, delay);
+}
+
+void CMultiChannelDelay::SetChannelDelay(int channel, int delay)
+{
+    if (channel >= 0 && channel < m_delays.GetCount())
+        m_delays[channel] = Clamp(channel, delay);
+}
+
+int CMultiChannelDelay::GetChannelDelay(int channel) const
+{
+    return channel >= 0 && channel < m_delays.GetCount() ? m_delays[channel] : 0;
+}
+
+int CMultiChannelDelay::GetChannelCapacity(int channel) const
+{
+    return channel >= 0 && channel < m_rings.GetCount() ? m_rings[channel].GetCount() : 0;
+}
+
+void CMultiChannelDelay::Process(const CProcessData& data)
+{
+    if (data.inputs == nullptr)
+    {
+        Flush(data);
+        return;
+    }
+    if (data.outputs == nullptr)
+        return;
+    const CDenormalsGuard denormals;
+    m_flushedSamples = 0;
+    const int count = data.sampleCount;
+    const int channels = GetChannelCount();
+    const int outputs = data.outputs->GetCount();
+    const int n = std::min({data.inputs->GetCount(), outputs, channels});
+    static const float kZero = 0.0f;
+    for (int c = 0; c < n; ++c)
+    {
+        const IAudioStream& in = data.inputs->GetAt(c);
+        IAudioStream& out = data.outputs->GetAt(c);
+        const float* x = in.GetData();
+        const int xStride = x != nullptr ? in.GetStride() : 0;
+        if (x == nullptr)
+            x = &kZero;
+        const int delay = m_delays[c];
+        if (delay < 1)
+        {
+            Write(m_rings[c], x, xStride, count);
+            CopyStream(in, out, count);
+            continue;
+        }
+        float* y = out.GetWritableData();
+        if (y == nullptr)
+            continue;
+        Delay(m_rings[c], delay, x, xStride, y, out.GetStride(), count);
+    }
+    for (int c = n; c < std::min(outputs, channels); ++c)
+        data.outputs->GetAt(c).SetSilent(true);
+}
+
+bool CMultiChannelDelay::Flush(const CProcessData& data)
+{
+    if (data.outputs == nullptr)
+        return false;
+    const int n = std::min(data.outputs->GetCount(), GetChannelCount());
+    if (n <= 0)
+        return false;
+    const CDenormalsGuard denormals;
+    const int count = data.sampleCount;
+    static const float kZero = 0.0f;
+    bool pending = false;
+    for (int c = 0; c < n; ++c)
+    {
+        IAudioStream& out = data.outputs->GetAt(c);
+        const int delay = m_delays[c];
+        if (delay < 1)
+        {
+            ClearStream(out, count);
+            continue;
+        }
+        if (m_flushedSamples < delay)
+            pending = true;
+        float* y = out.GetWritableData();
+        if (y != nullptr)
+            Delay(m_rings[c], delay, &kZero, 0, y, out.GetStride(), count);
+    }
+    if (!pending)
+        return false;
+    m_flushedSamples = m_flushedSamples > INT32_MAX - count ? INT32_MAX : m_flushedSamples + count;
+    return true;
+}
+
+void CMultiChannelDelay::Feed(const CProcessData& data)
+{
+    if (data.inputs == nullptr)
+        return;
+    m_flushedSamples = 0;
+    int n = std::min(data.inputs->GetCount(), GetChannelCount());
+    if (data.outputs != nullptr)
+        n = std::min(n, data.outputs->GetCount());
+    static const float kZero = 0.0f;
+    for (int c = 0; c < n; ++c)
+    {
+        const IAudioStream& in = data.inputs->GetAt(c);
+        const float* x = in.GetData();
+        Write(m_rings[c], x != nullptr ? x : &kZero, x != nullptr ? in.GetStride() : 0, data.sampleCount);
+    }
+}
+
+void CMultiChannelDelay::Clear()
+{
+    for (int c = 0; c < m_rings.GetCount(); ++c)
+    {
+        m_rings[c].Clear();
+        m_rings[c].SetPosition(0);
+    }
+}
+
+} // namespace Velto::Audio::DSP

@@ -1,0 +1,307 @@
+#include "audio/dsp/PeakMeter.h"
+
+#include "audio/dsp/FilterPropertiesVariations.h"
+#include "audio/dsp/PointerVector.h"
+#include "datamodel/EnumToText.h"
+#include "datamodel/ParamValueToText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace Velto::Audio::DSP::Filters
+{
+
+namespace
+{
+
+using Velto::DataModel::Objects::CParamInfo;
+using Velto::DataModel::Objects::CParamValueToText;
+using Velto::DataModel::Objects::IConstParamInfo;
+using Velto::DataModel::Objects::kParamTypeBoolean;
+using Velto::DataModel::Objects::kParamTypeReal;
+using Velto::DataModel::Objects::kParamTypeTrigger;
+
+// -ln 10: with exp(K / n) the distance to the target shrinks to a tenth (20 dB) over n samples.
+constexpr double K = -2.302585092994046;
+
+// Exponent field (ignoring its lowest bit) all zero: the value would soon be subnormal.
+inline double FlushTiny(double x)
+{
+    return std::fabs(x) < 0x1p-1021 ? 0.0 : x;
+}
+
+const TPointerVector<IConstParamInfo, CPeakMeter::kInputCount>& GetInputInfos()
+{
+    auto ms = [](double max, double def, const char* name, const char* unit)
+    {
+        return CParamInfo(kParamTypeReal, 0.0, max, def, name, unit, "",
+                          new CParamValueToText("%.0f", false, "{value}"));
+    };
+    static const CParamInfo infos[CPeakMeter::kInputCount] = {
+        ms(1000.0, 0.0, "Attack", "ms"),
+        ms(500.0, 0.0, "Hold", "ms"),
+        ms(3000.0, 400.0, "Release", "ms"),
+        ms(3000.0, 1500.0, "Meter Hold", "ms"),
+        ms(60.0, 15.0, "Hold Reset Speed", "dB/s"),
+        CParamInfo(kParamTypeTrigger, 0.0, 1.0, 0.0, "Clip Reset", "",
+                   "Resets the Clip Memory when value changes"),
+        CParamInfo(kParamTypeTrigger, 0.0, 1.0, 0.0, "Max Peak Reset", "",
+                   "Resets the Max Value Memory when value changes"),
+    };
+    static const TPointerVector<IConstParamInfo, CPeakMeter::kInputCount> list = []
+    {
+        TPointerVector<IConstParamInfo, CPeakMeter::kInputCount> l;
+        for (int i = 0; i < CPeakMeter::kInputCount; ++i)
+            l.Set(i, &infos[i]);
+        return l;
+    }();
+    return list;
+}
+
+// "name" for one channel, "name(n)" for more.
+Velto::Core::CCharString OutputName(const char* name, int channel, int channelCount)
+{
+    Velto::Core::CCharString text(name);
+    if (channelCount > 1)
+    {
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), "(%d)", channel + 1);
+        text.Append(suffix);
+    }
+    return text;
+}
+
+double Level(double v, double minLevel, double top)
+{
+    const double dB = v > 0.0 ? std::max(20.0 * std::log10(v), minLevel) : minLevel;
+    return std::max(minLevel, std::min(top, dB));
+}
+
+} // namespace
+
+CPeakMeter::CPeakMeter(const CPeakMeterParams& params)
+    : m_processInfo(std::max(params.channelCount, 0), 0), m_channelCount(std::max(params.channelCount, 0)),
+      m_channels(new CChannelState[static_cast<std::size_t>(m_channelCount)]),
+      m_holds(new CHoldState[static_cast<std::size_t>(m_channelCount)]), m_minLevel(params.minLevel),
+      m_maxLevel(params.maxLevel), m_maxPeakMax(params.maxPeakMax), m_outputValues(4 * m_channelCount)
+{
+    SetInputParamInfos(GetInputInfos());
+    CParamInfos& outputs = params.privateOutputs ? m_privateOutputParamInfos : m_outputParamInfos;
+    outputs.GetVector().SetSize(4 * m_channelCount, true);
+    for (int c = 0; c < m_channelCount; ++c)
+    {
+        auto level = [&](const char* name, double top)
+        {
+            return CParamInfo(kParamTypeReal, m_minLevel, top, m_minLevel,
+                              OutputName(name, c, m_channelCount).GetString(), "dB", "",
+                              new CParamValueToText("%+.1f", false, "{value}"));
+        };
+        outputs.GetVector()[4 * c + 0] = level("Peak", m_maxLevel);
+        outputs.GetVector()[4 * c + 1] = level("Peak Hold", m_maxLevel);
+        outputs.GetVector()[4 * c + 2] = level("Peak Max", m_maxPeakMax);
+        outputs.GetVector()[4 * c + 3] =
+            CParamInfo(kParamTypeBoolean, 0.0, 1.0, 0.0, OutputName("Clipped", c, m_channelCount).GetString(),
+                       "", "", new Velto::DataModel::Objects::CEnumToText("No Clip;Clip"));
+    }
+}
+
+CPeakMeter::CPeakMeter(const CPeakMeter& other)
+    : IFilter(), CBaseCoreDSPFilter(other), m_processInfo(other.m_processInfo),
+      m_releaseCoefficient(other.GetReleaseCoefficient()), m_attackCoefficient(other.GetAttackCoefficient()),
+      m_holdSamples(other.GetHoldSamples()), m_releaseSamples(other.GetReleaseSamples()),
+      m_channelCount(other.m_channelCount),
+      m_channels(new CChannelState[static_cast<std::size_t>(m_channelCount)]),
+      m_holdDecay(other.GetHoldDecay()), m_holdAttack(other.m_holdAttack.load(std::memory_order_relaxed)),
+      m_meterHoldSamples(other.GetMeterHoldSamples()), m_holdSamplesPer20dB(other.GetHoldSamplesPer20dB()),
+      m_holds(new CHoldState[static_cast<std::size_t>(m_channelCount)]),
+      m_clipResetState(other.m_clipResetState), m_maxResetState(other.m_maxResetState),
+      m_minLevel(other.m_minLevel), m_maxLevel(other.m_maxLevel), m_maxPeakMax(other.m_maxPeakMax),
+      m_outputValues(other.m_outputValues)
+{
+    for (int c = 0; c < m_channelCount; ++c)
+    {
+        m_channels[c].holdCounter = other.m_channels[c].holdCounter;
+        m_channels[c].envelope.store(other.GetEnvelope(c), std::memory_order_relaxed);
+        m_channels[c].clipped.store(other.IsClipped(c), std::memory_order_relaxed);
+        m_channels[c].maximum.store(other.GetMaximum(c), std::memory_order_relaxed);
+        m_holds[c].holdCounter = other.m_holds[c].holdCounter;
+        m_holds[c].peakHold.store(other.GetPeakHold(c), std::memory_order_relaxed);
+    }
+}
+
+const IConstFilterProductInfo* CPeakMeter::GetProductInfo() const
+{
+    static const CFilterProductInfo info("Tarnwick Audio", "Peak Meter", "1.0",
+                                         "Copyright (c) 2006-2024 Tarnwick Audio", "Peak Level Meter",
+                                         kCategoryUnclassified);
+    return &info;
+}
+
+double CPeakMeter::GetFloor() const
+{
+    const auto high = static_cast<std::int32_t>(m_minLevel * 174164.70370123055 + 1072632447.0);
+    return std::bit_cast<double>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+}
+
+void CPeakMeter::ApplyInputParamValues(const IConstParamValues& values)
+{
+    const double fs = m_sampleRate;
+    if (fs == 0.0 || values.GetCount() < kInputCount)
+        return;
+    const double a = values.GetValue(kAttack) * fs * 0.001;
+    m_holdSamples.store(static_cast<int>(values.GetValue(kHold) * fs * 0.001 + 0.5),
+                        std::memory_order_relaxed);
+    const double r = values.GetValue(kRelease) * fs * 0.001;
+    m_releaseSamples.store(static_cast<int>(r), std::memory_order_relaxed);
+    m_releaseCoefficient.store(r == 0.0 ? 0.0 : std::exp(K / r), std::memory_order_relaxed);
+    m_attackCoefficient.store(a == 0.0 ? 0.0 : std::exp(K / a), std::memory_order_relaxed);
+    m_meterHoldSamples.store(static_cast<int>(values.GetValue(kMeterHold) * fs * 0.001),
+                             std::memory_order_relaxed);
+    const double m = values.GetValue(kHoldResetSpeed) / (fs * 20.0);
+    m_holdSamplesPer20dB.store(m != 0.0 ? static_cast<int>(1.0 / m) : 0, std::memory_order_relaxed);
+    m_holdDecay.store(m != 0.0 ? std::exp(m * K) : 1.0, std::memory_order_relaxed);
+    m_holdAttack.store(0.0, std::memory_order_relaxed);
+    const bool clip = values.GetValue(kClipReset) > 0.5;
+    if (clip != m_clipResetState)
+    {
+        m_clipResetState = clip;
+        for (int c = 0; c < m_channelCount; ++c)
+            m_channels[c].clipped.store(false, std::memory_order_relaxed);
+    }
+    const bool max = values.GetValue(kMaxPeakReset) > 0.5;
+    if (max != m_maxResetState)
+    {
+        m_maxResetState = max;
+        for (int c = 0; c < m_channelCount; ++c)
+            m_channels[c].maximum.store(0.0, std::memory_order_relaxed);
+    }
+}
+
+void CPeakMeter::OnReset()
+{
+    for (int c = 0; c < m_channelCount; ++c)
+    {
+        m_channels[c].holdCounter = 0;
+        m_channels[c].envelope.store(0.0, std::memory_order_relaxed);
+        m_holds[c].holdCounter = 0;
+        m_holds[c].peakHold.store(0.0, std::memory_order_relaxed);
+    }
+}
+
+void CPeakMeter::ProcessBlock(const CProcessData& data)
+{
+    if (data.inputs == nullptr || data.outputs == nullptr || data.inputs->GetCount() < inputChannelCount)
+        return;
+    if (data.variations != nullptr)
+        SetProperties(data.variations->GetStartProperties());
+    const double floor = GetFloor();
+    const double attack = GetAttackCoefficient();
+    const double release = GetReleaseCoefficient();
+    const int holdSamples = GetHoldSamples();
+    const double holdAttack = m_holdAttack.load(std::memory_order_relaxed);
+    const double holdDecay = GetHoldDecay();
+    const int meterHold = GetMeterHoldSamples();
+    const int channels = std::min(inputChannelCount, m_channelCount);
+    for (int c = 0; c < channels; ++c)
+    {
+        CChannelState& state = m_channels[c];
+        CHoldState& hold = m_holds[c];
+        const IAudioStream& stream = data.inputs->GetAt(c);
+        double envelope = state.envelope.load(std::memory_order_relaxed);
+        double peakHold = hold.peakHold.load(std::memory_order_relaxed);
+        if (stream.IsSilent() && envelope <= floor && peakHold <= floor)
+            continue;
+        const float* x = stream.GetData();
+        if (x == nullptr)
+            continue;
+        const int stride = stream.GetStride();
+        double maximum = state.maximum.load(std::memory_order_relaxed);
+        bool clipped = state.clipped.load(std::memory_order_relaxed);
+        int counter = state.holdCounter;
+        int holdCounter = hold.holdCounter;
+        for (int k = 0; k < data.sampleCount; ++k, x += stride)
+        {
+            const float magnitude = std::fabs(*x);
+            const double e = magnitude;
+            if (e > envelope)
+            {
+                counter = 0;
+                envelope = (envelope - e) * attack + e;
+            }
+            else if (counter < holdSamples)
+                ++counter;
+            else
+                envelope = (envelope - e) * release + e;
+            if (magnitude > 1.0f)
+                clipped = true;
+            envelope = FlushTiny(envelope);
+            if (envelope > maximum)
+                maximum = envelope;
+            const double h = std::fabs(envelope);
+            if (h > peakHold)
+            {
+                holdCounter = 0;
+                peakHold = (peakHold - h) * holdAttack + h;
+            }
+            else if (holdCounter < meterHold)
+                ++holdCounter;
+            else
+                peakHold = (peakHold - h) * holdDecay + h;
+            peakHold = FlushTiny(peakHold);
+        }
+        state.holdCounter = counter;
+        hold.holdCounter = holdCounter;
+        state.envelope.store(envelope, std::memory_order_relaxed);
+        state.maximum.store(maximum, std::memory_order_relaxed);
+        if (clipped)
+            state.clipped.store(true, std::memory_order_relaxed);
+        hold.peakHold.store(peakHold, std::memory_order_relaxed);
+    }
+    if (data.variations != nullptr)
+        SetProperties(data.variations->GetEndProperties());
+}
+
+void CPeakMeter::UpdateOutputParams()
+{
+    const int channels = std::min(m_processInfo.GetInputs().GetCount(), m_channelCount);
+    for (int j = 0; j < channels; ++j)
+    {
+        m_outputValues.SetValue(4 * j + 0, Level(GetEnvelope(j), m_minLevel, m_maxLevel));
+        m_outputValues.SetValue(4 * j + 1, Level(GetPeakHold(j), m_minLevel, m_maxLevel));
+        m_outputValues.SetValue(4 * j + 2, Level(GetMaximum(j), m_minLevel, m_maxPeakMax));
+        m_outputValues.SetValue(4 * j + 3, IsClipped(j) ? 1.0 : 0.0);
+    }
+}
+
+const IConstParamValues& CPeakMeter::GetOutputParamValues() const
+{
+    if (m_outputParamInfos.GetCount() != 0)
+        return m_outputValues;
+    return CBaseCoreDSPFilter::GetOutputParamValues();
+}
+
+const IConstParamValues& CPeakMeter::GetPrivateOutputParamValues() const
+{
+    if (m_privateOutputParamInfos.GetCount() != 0)
+        return m_outputValues;
+    return CBaseCoreDSPFilter::GetPrivateOutputParamValues();
+}
+
+int CPeakMeter::GetTailSize() const
+{
+    const int release = GetReleaseSamples();
+    const int per20dB = GetHoldSamplesPer20dB();
+    const double span = m_maxLevel - m_minLevel;
+    const long long p1 =
+        (release != 0 ? static_cast<long long>(release * (std::fabs(span + 10.0) * 0.05)) : 0) +
+        GetHoldSamples();
+    const long long p2 = (per20dB != 0 ? static_cast<long long>(per20dB * (std::fabs(span) * 0.05)) : 0) +
+                         GetMeterHoldSamples();
+    const long long cap = static_cast<long long>(m_sampleRate * 10.0);
+    return static_cast<int>(std::max(0LL, std::min(std::max(p1, p2), cap)));
+}
+
+} // namespace Velto::Audio::DSP::Filters

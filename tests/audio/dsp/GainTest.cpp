@@ -1,0 +1,274 @@
+#include "DSPTestSupport.h"
+
+#include "audio/dsp/Gain.h"
+#include "math/FunctionsLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+
+using namespace Velto::Audio::DSP;
+using DSPTest::CBuffers;
+using Velto::Audio::DSP::Filters::CGain;
+using Velto::Audio::DSP::Filters::CGainParams;
+using Velto::Math::FunctionsLibrary::FromdB;
+
+CGainParams Params(int channels)
+{
+    CGainParams params;
+    params.channelCount = channels;
+    return params;
+}
+
+// A gain with its own variations object, driven like the plug-in core drives its filter.
+class GainFixture : public ::testing::Test
+{
+protected:
+    explicit GainFixture(int channels = 2) : gain(Params(channels)) {}
+
+    void Init(int channels = -1)
+    {
+        CProcessSetup setup;
+        setup.resetToDefaults = true;
+        setup.maxBlockSize = 512;
+        setup.inputChannelCount = channels;
+        setup.outputChannelCount = channels;
+        gain.Init(48000.0, setup);
+        variations.ResetToDefaults(gain, 1);
+        variations.Commit();
+    }
+
+    void SetDB(double dB)
+    {
+        variations.GetEnd().GetParamValues().SetValue(0, dB);
+        variations.GetEnd().GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+    }
+
+    // One block through the variations, as the core runs it.
+    void Block(IAudioStreams& in, IAudioStreams& out, int n)
+    {
+        variations.Prepare(n);
+        CProcessData data;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.sampleCount = n;
+        data.variations = &variations;
+        gain.Process(data);
+        variations.Commit();
+    }
+
+    CGain gain;
+    CFilterPropertiesVariations variations;
+};
+
+TEST(CGainLaw, DecibelsAndGain)
+{
+    EXPECT_EQ(GainToDB(1.0), 0.0);
+    EXPECT_NEAR(GainToDB(2.0), 6.0206, 1e-4);
+    EXPECT_EQ(DBToGain(0.0), 1.0);
+    EXPECT_NEAR(DBToGain(GainToDB(0.3)), 0.3, 1e-15);
+    EXPECT_TRUE(std::isinf(GainToDB(0.0)));
+}
+
+TEST(CGainDescription, ParameterCurvesAndProduct)
+{
+    const CGain gain(Params(2));
+    ASSERT_EQ(gain.GetInputParamInfos().GetCount(), 1);
+    const auto& param = gain.GetInputParamInfos().GetAt(0);
+    EXPECT_STREQ(param.GetName(), "Gain");
+    EXPECT_STREQ(param.GetUnit(), "dB");
+    EXPECT_EQ(param.GetMin(), -60.0);
+    EXPECT_EQ(param.GetMax(), 60.0);
+    EXPECT_EQ(param.GetDefault(), 0.0);
+    char* text = nullptr;
+    param.GetValueToText().ValueToText(3.0, text);
+    EXPECT_STREQ(text, "+3.00");
+    delete[] text;
+    ASSERT_EQ(gain.GetOutputCurveInfos().GetCount(), 2);
+    EXPECT_STREQ(gain.GetOutputCurveInfos().GetAt(0).GetName(), "Frequency Response (Gain)");
+    EXPECT_NEAR(gain.GetOutputCurveInfos().GetAt(0).GetYInfo().GetMax(), 100.0, 1e-12);
+    EXPECT_STREQ(gain.GetOutputCurveInfos().GetAt(1).GetYInfo().GetName(), "Phase");
+    EXPECT_EQ(gain.GetOutputCurveValues().GetCount(), 2);
+    EXPECT_STREQ(gain.GetProductInfo()->GetName(), "Tarnwick's Gain");
+    EXPECT_STREQ(gain.GetProductInfo()->GetVersion(), "2.0");
+    EXPECT_EQ(gain.GetProductInfo()->GetCategory(), 13);
+    EXPECT_EQ(gain.GetTailSize(), 0);
+    EXPECT_EQ(gain.GetLatency(), 0);
+    EXPECT_EQ(gain.GetGain(), 0.0f) << "unset: silent";
+}
+
+TEST_F(GainFixture, SteadyGainValues)
+{
+    Init();
+    EXPECT_EQ(gain.GetGain(), 1.0f) << "defaults give 0 dB";
+    SetDB(6.0);
+    CBuffers in(2, 4, 0.5f);
+    CBuffers out(2, 4);
+    Block(in.Streams(), out.Streams(), 4);
+    EXPECT_FLOAT_EQ(gain.GetGain(), static_cast<float>(FromdB(6.0)));
+    // The change ramps within the block; the next block is steady.
+    Block(in.Streams(), out.Streams(), 4);
+    EXPECT_FLOAT_EQ(out.At(1, 3), 0.5f * static_cast<float>(FromdB(6.0)));
+    EXPECT_NEAR(out.At(1, 3), 0.99763, 1e-5);
+    SetDB(-60.0);
+    Block(in.Streams(), out.Streams(), 4);
+    in.Channel(0).assign(4, 1.0f);
+    Block(in.Streams(), out.Streams(), 4);
+    EXPECT_FLOAT_EQ(out.At(0, 2), 0.001f);
+}
+
+TEST_F(GainFixture, RampEndsExactlyOnTheNewValue)
+{
+    Init();
+    SetDB(-3.0);
+    CBuffers in(2, 10, 1.0f);
+    CBuffers out(2, 10);
+    Block(in.Streams(), out.Streams(), 10);
+    SetDB(-4.0); // -0.1 dB per sample over ten samples
+    Block(in.Streams(), out.Streams(), 10);
+    float expected = static_cast<float>(FromdB(-3.0));
+    const float ratio = static_cast<float>(FromdB(-0.1));
+    for (int k = 0; k < 10; ++k)
+    {
+        EXPECT_EQ(out.At(0, k), expected) << k;
+        EXPECT_EQ(out.At(1, k), expected) << k;
+        expected *= ratio;
+    }
+    EXPECT_EQ(gain.GetGain(), static_cast<float>(FromdB(-4.0))) << "exactly, not the accumulated product";
+}
+
+TEST_F(GainFixture, SubnormalProductsAndSignsBecomePositiveZero)
+{
+    Init();
+    SetDB(-40.0);
+    CBuffers in(2, 2);
+    CBuffers out(2, 2, 5.0f);
+    Block(in.Streams(), out.Streams(), 2);
+    in.At(0, 0) = 1e-37f;
+    in.At(0, 1) = -0.0f;
+    in.At(1, 0) = -1e-37f;
+    Block(in.Streams(), out.Streams(), 2);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.At(0, 0)), 0u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.At(0, 1)), 0u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(out.At(1, 0)), 0u);
+}
+
+TEST(CGainChannels, ExtraOutputsAreSilentAndShortListsSkipTheBlock)
+{
+    CGain gain(Params(2));
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.inputChannelCount = 1;
+    gain.Init(48000.0, setup);
+    CBuffers in(1, 4, 1.0f);
+    CBuffers out(2, 4, 9.0f);
+    CProcessData data;
+    data.inputs = &in.Streams();
+    data.outputs = &out.Streams();
+    data.sampleCount = 4;
+    gain.Process(data);
+    EXPECT_EQ(out.At(0, 3), 1.0f);
+    EXPECT_EQ(out.At(1, 3), 0.0f);
+
+    CBuffers few(1, 4, 9.0f);
+    data.outputs = &few.Streams();
+    gain.Process(data);
+    EXPECT_EQ(few.At(0, 0), 9.0f) << "fewer outputs than configured: untouched";
+}
+
+TEST(CGainChannels, InPlaceAndCrossAliasedStreams)
+{
+    CGain gain(Params(2));
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    gain.Init(48000.0, setup);
+    CFilterProperties properties;
+    properties.Resize(gain);
+    properties.GetParamValues().SetValue(0, GainToDB(2.0));
+    properties.GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+    gain.SetProperties(properties);
+
+    // Output 0 views input 1's memory: the result must be as if every input was read first.
+    std::vector<float> a(4, 1.0f), b(4, 3.0f);
+    float* inputs[2] = {a.data(), b.data()};
+    float* outputs[2] = {b.data(), a.data()};
+    CAudioStreams in(inputs, 2);
+    in.SetBuffers(inputs, 4);
+    CAudioStreams out(outputs, 2);
+    out.SetBuffers(outputs, 4);
+    CProcessData data;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.sampleCount = 4;
+    gain.Process(data);
+    EXPECT_FLOAT_EQ(b[3], 2.0f);
+    EXPECT_FLOAT_EQ(a[3], 6.0f);
+}
+
+TEST(CGainChannels, ZeroChannelsProcessNothing)
+{
+    CGain gain(Params(0));
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    gain.Init(48000.0, setup);
+    CBuffers buffers(1, 4, 1.0f);
+    CProcessData data;
+    data.inputs = &buffers.Streams();
+    data.outputs = &buffers.Streams();
+    data.sampleCount = 4;
+    gain.Process(data);
+    EXPECT_EQ(buffers.At(0, 0), 1.0f);
+    std::unique_ptr<IFilter> clone(gain.Clone());
+    EXPECT_EQ(clone->GetProcessInfo().GetInputs().GetCount(), 0);
+}
+
+TEST(CGainParameters, ValuesBeforeInitAreDropped)
+{
+    CGain gain(Params(2));
+    CFilterProperties properties;
+    properties.Resize(gain);
+    properties.GetParamValues().SetValue(0, 6.0);
+    properties.GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+    gain.SetProperties(properties);
+    EXPECT_EQ(gain.GetGain(), 0.0f);
+    gain.Init(44100.0, CProcessSetup());
+    gain.SetProperties(properties);
+    EXPECT_FLOAT_EQ(gain.GetGain(), static_cast<float>(FromdB(6.0)));
+
+    // A clone keeps the layout and the gain.
+    std::unique_ptr<IFilter> clone(gain.Clone());
+    auto& copy = dynamic_cast<CGain&>(*clone);
+    EXPECT_EQ(copy.GetGain(), gain.GetGain());
+    EXPECT_EQ(copy.GetProcessInfo().GetInputs().GetCount(), 2);
+    EXPECT_EQ(copy.GetInputChannelCount(), 2);
+}
+
+TEST(CGainOutputs, CurveDirtyOnlyOnChange)
+{
+    CGain gain(Params(2));
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    gain.Init(48000.0, setup);
+    gain.UpdateOutputObjects();
+    EXPECT_FALSE(gain.GetOutputCurvesDirty().GetAt(0).IsDirty()) << "0 dB matches the curve's 1.0";
+    CFilterProperties properties;
+    properties.Resize(gain);
+    properties.GetParamValues().SetValue(0, -6.0);
+    properties.GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+    gain.SetProperties(properties);
+    gain.UpdateOutputObjects();
+    EXPECT_TRUE(gain.GetOutputCurvesDirty().GetAt(0).IsDirty());
+    EXPECT_NEAR(gain.GetOutputCurveValues().GetValue(0).GetValue(1000.0), FromdB(-6.0), 1e-6);
+    gain.GetOutputCurvesDirty().GetAt(0).ClearDirty();
+    gain.UpdateOutputObjects();
+    EXPECT_FALSE(gain.GetOutputCurvesDirty().GetAt(0).IsDirty());
+    EXPECT_FALSE(gain.GetOutputCurvesDirty().GetAt(1).IsDirty());
+    EXPECT_EQ(gain.GetOutputCurveValues().GetValue(1).GetValue(5.0), 0.0);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "DSPTestSupport.h"
+
+#include "audio/dsp/MultiChannelDelay.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using namespace Velto::Audio::DSP;
+using DSPTest::CBuffers;
+
+CProcessData Block(IAudioStreams* in, IAudioStreams* out, int n)
+{
+    CProcessData data;
+    data.inputs = in;
+    data.outputs = out;
+    data.sampleCount = n;
+    return data;
+}
+
+TEST(CMultiChannelDelay, RingSizes)
+{
+    CMultiChannelDelay delay(2);
+    delay.Init(512, 2);
+    EXPECT_EQ(delay.GetChannelCapacity(0), 512);
+    delay.SetDelay(100);
+    EXPECT_EQ(delay.GetChannelCapacity(1), 512);
+    EXPECT_EQ(delay.GetChannelDelay(1), 100);
+    delay.SetDelay(600);
+    EXPECT_EQ(delay.GetChannelCapacity(1), 512) << "never resized on the audio thread";
+    EXPECT_EQ(delay.GetChannelDelay(1), 512) << "clamped to the ring";
+    delay.EnsureCapacity(600);
+    EXPECT_EQ(delay.GetChannelCapacity(1), 1024);
+    delay.SetChannelDelay(0, 700);
+    EXPECT_EQ(delay.GetChannelDelay(0), 700);
+    delay.SetChannelDelay(5, 3);
+    delay.SetChannelDelay(1, -4);
+    EXPECT_EQ(delay.GetChannelDelay(1), 0);
+
+    for (const auto& [max, expected] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 4}})
+    {
+        CMultiChannelDelay single(1);
+        single.Init(max, 1);
+        EXPECT_EQ(single.GetChannelCapacity(0), expected) << max;
+    }
+}
+
+TEST(CMultiChannelDelay, DelaysTheInput)
+{
+    CMultiChannelDelay delay(1);
+    delay.Init(16, 1);
+    delay.SetDelay(3);
+    CBuffers in(1, 5);
+    in.Channel(0) = {1, 2, 3, 4, 5};
+    CBuffers out(1, 5);
+    delay.Process(Block(&in.Streams(), &out.Streams(), 5));
+    EXPECT_EQ(out.Channel(0), (std::vector<float>{0, 0, 0, 1, 2}));
+}
+
+TEST(CMultiChannelDelay, SwitchingFromNoDelayPlaysTheHistory)
+{
+    CMultiChannelDelay delay(1);
+    delay.Init(16, 1);
+    CBuffers in(1, 4);
+    in.Channel(0) = {1, 2, 3, 4};
+    CBuffers out(1, 4);
+    delay.Process(Block(&in.Streams(), &out.Streams(), 4));
+    EXPECT_EQ(out.Channel(0), in.Channel(0));
+    delay.SetDelay(2);
+    in.Channel(0) = {5, 6, 7, 8};
+    delay.Process(Block(&in.Streams(), &out.Streams(), 4));
+    EXPECT_EQ(out.Channel(0), (std::vector<float>{3, 4, 5, 6}));
+}
+
+TEST(CMultiChannelDelay, ChannelCountsLimitTheWork)
+{
+    CMultiChannelDelay delay(4);
+    delay.Init(8, 4);
+    CBuffers three(3, 4, 1.0f);
+    CBuffers two(2, 4, 9.0f);
+    delay.Process(Block(&three.Streams(), &two.Streams(), 4));
+    EXPECT_FALSE(two.Stream(0).IsSilent());
+    EXPECT_FALSE(two.Stream(1).IsSilent());
+
+    CBuffers inputs(2, 4, 1.0f);
+    CBuffers outputs(4, 4, 9.0f);
+    delay.Process(Block(&inputs.Streams(), &outputs.Streams(), 4));
+    EXPECT_FALSE(outputs.Stream(1).IsSilent());
+    EXPECT_TRUE(outputs.Stream(2).IsSilent());
+    EXPECT_TRUE(outputs.Stream(3).IsSilent());
+    EXPECT_EQ(outputs.At(3, 0), 0.0f);
+}
+
+TEST(CMultiChannelDelay, FlushPlaysOutPendingSamples)
+{
+    CMultiChannelDelay delay(2);
+    delay.Init(64, 2);
+    delay.SetChannelDelay(1, 64);
+    CBuffers in(2, 64, 1.0f);
+    CBuffers out(2, 32, 5.0f);
+    delay.Process(Block(&in.Streams(), &out.Streams(), 32));
+    delay.Process(Block(&in.Streams(), &out.Streams(), 32));
+    EXPECT_TRUE(delay.Flush(Block(nullptr, &out.Streams(), 32)));
+    EXPECT_EQ(out.At(1, 31), 1.0f);
+    EXPECT_TRUE(out.Stream(0).IsSilent());
+    EXPECT_TRUE(delay.Flush(Block(nullptr, &out.Streams(), 32)));
+    EXPECT_EQ(out.At(1, 31), 1.0f);
+    EXPECT_FALSE(delay.Flush(Block(nullptr, &out.Streams(), 32)));
+    EXPECT_EQ(out.At(1, 0), 0.0f);
+    // Without inputs, Process flushes.
+    delay.Feed(Block(&in.Streams(), nullptr, 32));
+    delay.Process(Block(nullptr, &out.Streams(), 32));
+    EXPECT_EQ(delay.GetFlushedSamples(), 32);
+}
+
+// Random per-channel delays and block sizes against one std::deque per channel.
+TEST(CMultiChannelDelay, MatchesADequeReference)
+{
+    std::mt19937 random(1234);
+    const int channels = 5;
+    CMultiChannelDelay delay(channels);
+    delay.Init(300, channels);
+    std::vector<std::deque<float>> reference(channels);
+    std::vector<int> delays(channels);
+    for (int c = 0; c < channels; ++c)
+    {
+        delays[static_cast<std::size_t>(c)] = std::uniform_int_distribution<int>(0, 300)(random);
+        delay.SetChannelDelay(c, delays[static_cast<std::size_t>(c)]);
+        reference[static_cast<std::size_t>(c)].assign(
+            static_cast<std::size_t>(delays[static_cast<std::size_t>(c)]), 0.0f);
+    }
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int block = 0; block < 40; ++block)
+    {
+        const int n = std::uniform_int_distribution<int>(1, 200)(random);
+        CBuffers in(channels, n);
+        CBuffers out(channels, n);
+        for (int c = 0; c < channels; ++c)
+            for (int k = 0; k < n; ++k)
+                in.At(c, k) = sample(random);
+        delay.Process(Block(&in.Streams(), &out.Streams(), n));
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& line = reference[static_cast<std::size_t>(c)];
+            for (int k = 0; k < n; ++k)
+            {
+                line.push_back(in.At(c, k));
+                ASSERT_EQ(out.At(c, k), line.front())
+                    << "channel " << c << " block " << block << " sample " << k;
+                line.pop_front();
+            }
+        }
+    }
+}
+
+} // namespace

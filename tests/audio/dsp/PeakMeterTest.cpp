@@ -1,0 +1,242 @@
+#include "DSPTestSupport.h"
+
+#include "audio/dsp/PeakMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+using namespace Velto::Audio::DSP;
+using DSPTest::CBuffers;
+using Velto::Audio::DSP::Filters::CPeakMeter;
+using Velto::Audio::DSP::Filters::CPeakMeterParams;
+
+constexpr double K = -2.302585092994046;
+
+class PeakMeterFixture : public ::testing::Test
+{
+protected:
+    explicit PeakMeterFixture(int channels = 1, bool privateOutputs = false)
+        : meter(MakeParams(channels, privateOutputs))
+    {
+    }
+
+    static CPeakMeterParams MakeParams(int channels, bool privateOutputs)
+    {
+        CPeakMeterParams params;
+        params.channelCount = channels;
+        params.privateOutputs = privateOutputs;
+        return params;
+    }
+
+    void Init(double sampleRate = 44100.0)
+    {
+        CProcessSetup setup;
+        setup.resetToDefaults = true;
+        meter.Init(sampleRate, setup);
+        properties.SetDefaults(meter);
+    }
+
+    void Set(int input, double value)
+    {
+        properties.GetParamValues().SetValue(input, value);
+        meter.SetProperties(properties);
+    }
+
+    // n samples of a constant on every channel.
+    void Feed(float value, int n, bool silent = false)
+    {
+        CBuffers in(meter.GetInputChannelCount(), n, value);
+        if (silent)
+            for (int c = 0; c < meter.GetInputChannelCount(); ++c)
+                in.Stream(c).SetSilent(true);
+        CBuffers out(0, n);
+        CProcessData data;
+        data.inputs = &in.Streams();
+        data.outputs = &out.Streams();
+        data.sampleCount = n;
+        meter.Process(data);
+    }
+
+    CPeakMeter meter;
+    CFilterProperties properties;
+};
+
+TEST_F(PeakMeterFixture, CoefficientsFromTheParameters)
+{
+    Init();
+    EXPECT_EQ(meter.GetReleaseSamples(), 17640);
+    EXPECT_DOUBLE_EQ(meter.GetReleaseCoefficient(), std::exp(K / 17640.0));
+    EXPECT_EQ(meter.GetAttackCoefficient(), 0.0);
+    EXPECT_EQ(meter.GetHoldSamplesPer20dB(), 58800);
+    EXPECT_DOUBLE_EQ(meter.GetHoldDecay(), std::exp(15.0 / (20.0 * 44100.0) * K));
+    Set(CPeakMeter::kHold, 1.0);
+    Set(CPeakMeter::kMeterHold, 1.0);
+    EXPECT_EQ(meter.GetHoldSamples(), 44);
+    EXPECT_EQ(meter.GetMeterHoldSamples(), 44);
+    Init(48000.0);
+    Set(CPeakMeter::kHold, 0.99);
+    Set(CPeakMeter::kMeterHold, 0.99);
+    EXPECT_EQ(meter.GetHoldSamples(), 48);
+    EXPECT_EQ(meter.GetMeterHoldSamples(), 47);
+}
+
+TEST_F(PeakMeterFixture, ReleaseFollowsTheClosedForm)
+{
+    Init();
+    Feed(1.0f, 64);
+    EXPECT_EQ(meter.GetEnvelope(0), 1.0) << "no attack time: the envelope jumps";
+    const double c = std::exp(K / 17640.0);
+    int elapsed = 0;
+    for (int block = 0; block < 35; ++block)
+    {
+        Feed(0.0f, 504);
+        elapsed += 504;
+        EXPECT_NEAR(meter.GetEnvelope(0), std::pow(c, elapsed), 1e-12 * elapsed) << elapsed;
+    }
+    EXPECT_NEAR(meter.GetEnvelope(0), 0.1, 1e-9) << "20 dB down after the release time";
+    EXPECT_EQ(meter.GetMaximum(0), 1.0);
+}
+
+TEST_F(PeakMeterFixture, AttackAndHoldFollowTheClosedForm)
+{
+    Init();
+    Set(CPeakMeter::kAttack, 10.0); // 441 samples
+    const double a = std::exp(K / 441.0);
+    Feed(0.5f, 441);
+    EXPECT_NEAR(meter.GetEnvelope(0), 0.5 * (1.0 - std::pow(a, 441)), 1e-12);
+    EXPECT_NEAR(meter.GetEnvelope(0), 0.45, 1e-12);
+
+    Set(CPeakMeter::kAttack, 0.0);
+    Set(CPeakMeter::kHold, 1.0); // 44 samples
+    Feed(0.8f, 1);
+    Feed(0.0f, 44);
+    const double peak = 0.8f; // the float sample, taken as double
+    EXPECT_EQ(meter.GetEnvelope(0), peak) << "held";
+    Feed(0.0f, 1);
+    EXPECT_NEAR(meter.GetEnvelope(0), peak * std::exp(K / 17640.0), 1e-15);
+}
+
+TEST_F(PeakMeterFixture, PeakHoldFallsAtTheResetSpeed)
+{
+    Init();
+    Set(CPeakMeter::kRelease, 0.0);
+    Set(CPeakMeter::kMeterHold, 0.0);
+    Feed(1.0f, 1);
+    EXPECT_EQ(meter.GetPeakHold(0), 1.0);
+    Feed(0.0f, 58800);
+    EXPECT_NEAR(meter.GetPeakHold(0), 0.1, 1e-6) << "15 dB/s: 20 dB in 58800 samples";
+}
+
+TEST_F(PeakMeterFixture, ClipAndResets)
+{
+    Init();
+    Feed(1.0f, 4);
+    EXPECT_FALSE(meter.IsClipped(0));
+    Feed(1.0000001f, 1);
+    EXPECT_TRUE(meter.IsClipped(0));
+    Set(CPeakMeter::kClipReset, 1.0);
+    EXPECT_FALSE(meter.IsClipped(0));
+    Feed(2.0f, 1);
+    Set(CPeakMeter::kClipReset, 1.0);
+    EXPECT_TRUE(meter.IsClipped(0)) << "the same state twice acts once";
+    Set(CPeakMeter::kClipReset, 0.0);
+    EXPECT_FALSE(meter.IsClipped(0)) << "either direction resets";
+    EXPECT_EQ(meter.GetMaximum(0), 2.0);
+    Set(CPeakMeter::kMaxPeakReset, 1.0);
+    EXPECT_EQ(meter.GetMaximum(0), 0.0);
+}
+
+TEST_F(PeakMeterFixture, ShortParameterVectorsAreIgnored)
+{
+    Init();
+    CFilterProperties three;
+    three.GetParams().SetCount(3);
+    three.GetFlags(kParamKind).GetVector().SetSize(3, false);
+    three.GetParamValues().SetValue(2, 1000.0);
+    three.GetDirtyFlags(kParamKind).GetAt(2).SetDirty();
+    meter.SetProperties(three);
+    EXPECT_EQ(meter.GetReleaseSamples(), 17640);
+}
+
+TEST_F(PeakMeterFixture, SilentInputAtTheFloorCostsNothing)
+{
+    Init();
+    Feed(0.0f, 16, true);
+    EXPECT_EQ(meter.GetEnvelope(0), 0.0);
+    EXPECT_NEAR(meter.GetFloor(), 0.000965, 2e-6);
+}
+
+TEST_F(PeakMeterFixture, ReadingsInDecibels)
+{
+    Init();
+    meter.UpdateOutputParams();
+    EXPECT_EQ(meter.GetOutputParamValues().GetValue(0), -60.0);
+    Feed(0.5f, 1);
+    meter.UpdateOutputParams();
+    EXPECT_NEAR(meter.GetOutputParamValues().GetValue(0), 20.0 * std::log10(0.5), 1e-12);
+    EXPECT_NEAR(meter.GetOutputParamValues().GetValue(2), -6.0206, 1e-4);
+    Feed(2.0f, 1);
+    meter.UpdateOutputParams();
+    EXPECT_EQ(meter.GetOutputParamValues().GetValue(0), 0.0);
+    EXPECT_EQ(meter.GetOutputParamValues().GetValue(3), 1.0);
+}
+
+TEST_F(PeakMeterFixture, TailLastsUntilTheReadingsFall)
+{
+    Init();
+    const int p1 = static_cast<int>(17640 * 3.5);
+    const int p2 = static_cast<int>(58800 * 3.0) + 66150;
+    EXPECT_GT(p2, p1);
+    EXPECT_EQ(meter.GetTailSize(), p2);
+    Set(CPeakMeter::kMeterHold, 3000.0);
+    Set(CPeakMeter::kHoldResetSpeed, 1.0);
+    EXPECT_EQ(meter.GetTailSize(), 441000) << "at most ten seconds";
+}
+
+class TwoChannelMeter : public PeakMeterFixture
+{
+protected:
+    TwoChannelMeter() : PeakMeterFixture(2) {}
+};
+
+TEST_F(TwoChannelMeter, OutputsPerChannel)
+{
+    const auto& outputs = meter.GetOutputParamInfos();
+    ASSERT_EQ(outputs.GetCount(), 8);
+    const char* names[] = {"Peak(1)", "Peak Hold(1)", "Peak Max(1)", "Clipped(1)",
+                           "Peak(2)", "Peak Hold(2)", "Peak Max(2)", "Clipped(2)"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_STREQ(outputs.GetAt(i).GetName(), names[i]);
+    EXPECT_EQ(outputs.GetAt(0).GetMin(), -60.0);
+    EXPECT_EQ(outputs.GetAt(3).GetType(), 0);
+    char* text = nullptr;
+    outputs.GetAt(3).GetValueToText().ValueToText(1.0, text);
+    EXPECT_STREQ(text, "Clip");
+    delete[] text;
+    EXPECT_EQ(meter.GetInputParamInfos().GetCount(), 7);
+    EXPECT_STREQ(meter.GetInputParamInfos().GetAt(5).GetComment(),
+                 "Resets the Clip Memory when value changes");
+    EXPECT_STREQ(meter.GetProductInfo()->GetComment(), "Peak Level Meter");
+}
+
+TEST(CPeakMeterOutputs, SingleChannelNamesAndPrivateOutputs)
+{
+    CPeakMeterParams params;
+    params.channelCount = 1;
+    const CPeakMeter meter(params);
+    EXPECT_STREQ(meter.GetOutputParamInfos().GetAt(2).GetName(), "Peak Max");
+    params.privateOutputs = true;
+    const CPeakMeter hidden(params);
+    EXPECT_EQ(hidden.GetOutputParamInfos().GetCount(), 0);
+    EXPECT_EQ(hidden.GetOutputParamValues().GetCount(), 0);
+    EXPECT_EQ(hidden.GetPrivateOutputParamValues().GetCount(), 4);
+    std::unique_ptr<IFilter> clone(hidden.Clone());
+    EXPECT_EQ(clone->GetPrivateOutputParamValues().GetCount(), 4);
+}
+
+} // namespace
