@@ -1,0 +1,582 @@
+// The run-time side of the plug-in core: applying processing settings, handing input values to
+// the filter once per block, publishing output values, MIDI input and program changes, and the
+// message-loop timers.
+
+#include "audio/dsp/AudioInit.h"
+#include "audio/dsp/ChannelNegotiation.h"
+#include "audio/dsp/IOConfiguration.h"
+#include "audio/dsp/ProcessInfo.h"
+#include "audio/midi/MIDIEventAccessors.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "core/DynamicObject.h"
+
+#include <algorithm>
+
+namespace Velto::Audio::Plugin
+{
+
+namespace
+{
+
+constexpr int kWatchdogPeriodMs = 50;
+constexpr int kWatchdogSilenceMs = 1500;
+constexpr double kRampMilliseconds = 10.0;
+constexpr int kBankSelectMSB = 0;
+constexpr int kBankSelectLSB = 32;
+
+// Moves the changed input objects of one kind into the end values (objectsLock held). Only
+// references move: every replaced item is still held by its factory's retired list, so nothing is
+// freed here.
+template <class Factories, class Items>
+bool GatherKind(Factories& factories, Items& items, DSP::CBaseCoreDSPFilter::CDirtyFlags& flags)
+{
+    bool changed = false;
+    const int count = std::min({factories.GetCount(), items.GetCount(), flags.GetCount()});
+    for (int i = 0; i < count; ++i)
+    {
+        auto& factory = factories.GetFactory(i);
+        if (!factory.IsChanged())
+            continue;
+        items.SetValue(i, factory.GetCurrentItem());
+        flags.GetAt(i).SetDirty();
+        factory.ClearChanged();
+        changed = true;
+    }
+    return changed;
+}
+
+void RaiseAll(DSP::CBaseCoreDSPFilter::CDirtyFlags& flags)
+{
+    for (int i = 0; i < flags.GetCount(); ++i)
+        flags.GetAt(i).SetDirty();
+}
+
+// Publishes one kind of output objects (outputsLock held); marks what it published.
+template <class Factories, class Values>
+void PublishKind(Factories& factories, const Values& values, DSP::IDirtyFlags& dirty, std::atomic<bool>* marks)
+{
+    const int count = std::min({factories.GetCount(), values.GetCount(), dirty.GetCount()});
+    for (int i = 0; i < count; ++i)
+    {
+        if (!dirty.GetAt(i).IsDirty())
+            continue;
+        dirty.GetAt(i).ClearDirty();
+        factories.GetFactory(i).SetValueReference(values.GetValue(i));
+        marks[i].store(true, std::memory_order_release);
+    }
+}
+
+// Two publishers (the audio thread and a forced update) may meet: each mark is taken once.
+template <class Factories> void NotifyMarked(Factories& factories, std::atomic<bool>* marks)
+{
+    for (int i = 0; i < factories.GetCount(); ++i)
+    {
+        if (!marks[i].exchange(false, std::memory_order_acq_rel))
+            continue;
+        factories.GetFactory(i).NotifyValueChanged();
+    }
+}
+
+int ToInt(double value)
+{
+    return static_cast<int>(value + 0.5);
+}
+
+} // namespace
+
+void CAudioPluginInternalsBase::SetProcessingInfo(double sampleRate, const DSP::CProcessSetup& setup)
+{
+    if (m_filter == nullptr)
+        return;
+    m_activitySeen.store(true, std::memory_order_release);
+    Core::CAutoLock processing(m_processingLock);
+    m_processingActive.store(true, std::memory_order_release);
+
+    m_sampleRate.SetValue(sampleRate);
+    m_maxBlockSize.SetValue(setup.maxBlockSize < 0 ? 0.0 : static_cast<double>(setup.maxBlockSize));
+
+    // Prepare needs at least one variation vector per kind.
+    m_variations.Resize(*m_filter, std::max(setup.variationCapacity, 1));
+    m_outputDataSync.SetSampleRate(sampleRate);
+
+    if (setup.resetToDefaults)
+        ResetToDefaultSettings();
+
+    {
+        DSP::CProcessSetup copy = setup;
+        copy.resetToDefaults = false;
+        LockCore();
+        m_filter->Init(sampleRate, copy);
+        UnlockCore();
+    }
+
+    const DSP::IIOConfiguration& configuration = m_filter->GetIOConfiguration();
+    const int inputs = configuration.GetInputs().GetCount();
+    const int outputs = configuration.GetOutputs().GetCount();
+    m_connectedInputsCount.SetValue(setup.inputChannelCount == -1 ? inputs : setup.inputChannelCount);
+    m_connectedOutputsCount.SetValue(setup.outputChannelCount == -1 ? outputs : setup.outputChannelCount);
+    const int inputBuses = configuration.GetInputBuses().GetCount();
+    const int outputBuses = configuration.GetOutputBuses().GetCount();
+    m_inputBusesCount.SetValue(inputBuses > 0 ? inputBuses : (inputs > 0 ? 1 : 0));
+    m_outputBusesCount.SetValue(outputBuses > 0 ? outputBuses : (outputs > 0 ? 1 : 0));
+
+    m_bypassManager.Configure(m_filter, sampleRate, setup.maxBlockSize);
+    m_bypassManager.SetRampDuration(kRampMilliseconds);
+
+    m_propertiesSent.store(false, std::memory_order_release);
+
+    // Hosted objects that follow the sample rate or the channel set-up get a re-initialised copy.
+    {
+        const DSP::AudioInitInfo info = MakeAudioInitInfo();
+        std::vector<std::pair<int, DataModel::Objects::IDynamicPropertyValue*>> updated;
+        {
+            Core::CAutoLock objects(m_objectsLock);
+            for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+            {
+                auto* item = m_inputCustomProperties.GetFactory(i).GetCurrentItem();
+                if (item == nullptr)
+                    continue;
+                const DataModel::Objects::IDynamicPropertyValue& value = item->Get();
+                if (Runtime::QueryInterface<DSP::ISampleRate>(&value) == nullptr &&
+                    Runtime::QueryInterface<DSP::IAudioInit>(&value) == nullptr)
+                    continue;
+                DataModel::Objects::IDynamicPropertyValue* clone = value.Clone();
+                bool applied = false;
+                if (auto* rate = Runtime::QueryInterface<DSP::ISampleRate>(clone))
+                {
+                    if (rate->GetSampleRate() != sampleRate)
+                        rate->SetSampleRate(sampleRate);
+                    applied = true;
+                }
+                if (auto* init = Runtime::QueryInterface<DSP::IAudioInit>(clone))
+                {
+                    init->Init(info);
+                    applied = true;
+                }
+                if (applied)
+                    updated.emplace_back(i, clone);
+                else
+                    delete clone;
+            }
+        }
+        // Published outside objectsLock: the factories notify their listeners.
+        for (auto& [index, clone] : updated)
+            m_inputCustomProperties.GetFactory(index).AdoptValue(*clone);
+    }
+
+    const DSP::IConstFilterProperties* all = CollectInputChanges(false);
+    m_propertiesSent.store(true, std::memory_order_release);
+    if (all != nullptr)
+        SetPropertiesUnderCoreLock(*all);
+    m_variations.Commit();
+    m_variationsPrepared.store(false, std::memory_order_release);
+
+    LockCore();
+    m_filter->UpdateOutputParams();
+    UnlockCore();
+    UpdateOutputs(true);
+    m_resetOutputValues.store(true, std::memory_order_release);
+    m_processingInfoSet.store(true, std::memory_order_release);
+    m_activitySeen.store(true, std::memory_order_release);
+}
+
+DSP::AudioInitInfo CAudioPluginInternalsBase::MakeAudioInitInfo()
+{
+    DSP::AudioInitInfo info;
+    info.sampleRate = m_sampleRate.GetValue();
+    info.maxBlockSize = ToInt(m_maxBlockSize.GetValue());
+    info.connectedInputsCount = m_connectedInputsCount.GetValue();
+    info.connectedOutputsCount = m_connectedOutputsCount.GetValue();
+    info.inputBussesCount = m_inputBusesCount.GetValue();
+    info.outputBussesCount = m_outputBusesCount.GetValue();
+    return info;
+}
+
+const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChanges(bool audioThread)
+{
+    DSP::CFilterProperties& end = m_variations.GetEnd();
+    bool changed = false;
+
+    if (CHostInputParams* params = m_inputParams.load(std::memory_order_acquire))
+    {
+        DSP::CDynamicParamsValues& values = end.GetParams();
+        DSP::CBaseCoreDSPFilter::CDirtyFlags& flags = end.GetFlags(DSP::kParamKind);
+        const int count = std::min({values.GetCount(), params->GetCount() - 1, flags.GetCount()});
+        for (int i = 0; i < count; ++i)
+        {
+            const double value = params->GetAt(i + 1).GetValue();
+            if (value == values.GetValue(i))
+                continue;
+            values.SetValue(i, value);
+            flags.GetAt(i).SetDirty();
+            changed = true;
+        }
+    }
+
+    if (HasInputObjects())
+    {
+        // The audio thread never waits: a busy lock leaves the objects for the next block.
+        bool locked = true;
+        if (audioThread)
+            locked = m_objectsLock.TryLock();
+        else
+            m_objectsLock.Lock();
+        if (locked)
+        {
+            changed = GatherKind(m_inputStrings, end.GetStrings(), end.GetFlags(DSP::kStringKind)) || changed;
+            changed = GatherKind(m_inputCurves, end.GetCurves(), end.GetFlags(DSP::kCurveKind)) || changed;
+            changed = GatherKind(m_inputSurfaces, end.GetSurfaces(), end.GetFlags(DSP::kSurfaceKind)) || changed;
+            changed = GatherKind(m_inputCustomProperties, end.GetCustomProperties(),
+                                 end.GetFlags(DSP::kCustomPropertyKind)) ||
+                      changed;
+            m_objectsLock.Unlock();
+        }
+    }
+
+    if (!m_propertiesSent.load(std::memory_order_acquire))
+    {
+        for (int kind = 0; kind < DSP::kValueKindCount; ++kind)
+            RaiseAll(end.GetFlags(kind));
+        const DSP::IConstFilterProperties& properties = end;
+        return &properties;
+    }
+    if (!changed)
+        return nullptr;
+    const DSP::IConstFilterProperties& properties = end;
+    return &properties;
+}
+
+void CAudioPluginInternalsBase::SetPropertiesUnderCoreLock(const DSP::IConstFilterProperties& properties)
+{
+    LockCore();
+    m_filter->SetProperties(properties);
+    UnlockCore();
+}
+
+bool CAudioPluginInternalsBase::BeginProcessing()
+{
+    m_activitySeen.store(true, std::memory_order_release);
+    if (!m_processingLock.TryLock())
+        return false;
+    m_processingActive.store(true, std::memory_order_release);
+    return true;
+}
+
+void CAudioPluginInternalsBase::EndProcessing()
+{
+    m_processingLock.Unlock();
+    m_activitySeen.store(true, std::memory_order_release);
+}
+
+const DSP::IConstFilterPropertiesVariations* CAudioPluginInternalsBase::PrepareBlock(int sampleCount)
+{
+    if (CollectInputChanges(true) == nullptr)
+        return nullptr;
+    m_variations.Prepare(sampleCount);
+    m_variationsPrepared.store(true, std::memory_order_release);
+    return &m_variations;
+}
+
+void CAudioPluginInternalsBase::CommitVariations()
+{
+    if (m_variationsPrepared.exchange(false, std::memory_order_acq_rel))
+        m_variations.Commit();
+}
+
+void CAudioPluginInternalsBase::LockCore()
+{
+    if (m_useCoreLock)
+        m_coreLock.Lock();
+}
+
+bool CAudioPluginInternalsBase::TryLockCore()
+{
+    return !m_useCoreLock || m_coreLock.TryLock();
+}
+
+void CAudioPluginInternalsBase::UnlockCore()
+{
+    if (m_useCoreLock)
+        m_coreLock.Unlock();
+}
+
+void CAudioPluginInternalsBase::AdvanceOutputSync(int sampleCount)
+{
+    if (m_filter != nullptr && m_filter->GetOutputDataSync() == nullptr)
+        m_outputDataSync.AddSamples(sampleCount);
+}
+
+bool CAudioPluginInternalsBase::UpdateOutputs(bool force)
+{
+    if (m_filter == nullptr)
+        return true;
+    const DSP::IConstParamValues& privateValues = m_filter->GetPrivateOutputParamValues();
+    const int privateCount = std::min(privateValues.GetCount(), m_privateOutputParams.GetCount());
+    for (int i = 0; i < privateCount; ++i)
+        m_privateOutputParams.GetItem(i)->SetValue(privateValues.GetValue(i));
+
+    if (!HasOutputObjects())
+        return true;
+
+    if (force)
+        m_outputsLock.Lock();
+    else if (!m_outputsLock.TryLock())
+        return false;
+    if (force)
+        LockCore();
+    else if (!TryLockCore())
+    {
+        m_outputsLock.Unlock();
+        return false;
+    }
+    m_filter->UpdateOutputObjects();
+    std::atomic<bool>* marks = m_outputMarks.get();
+    std::atomic<bool>* stringMarks = marks;
+    std::atomic<bool>* curveMarks = stringMarks + m_outputStrings.GetCount();
+    std::atomic<bool>* surfaceMarks = curveMarks + m_outputCurves.GetCount();
+    std::atomic<bool>* propertyMarks = surfaceMarks + m_outputSurfaces.GetCount();
+    PublishKind(m_outputStrings, m_filter->GetOutputStringValues(), m_filter->GetOutputStringsDirty(), stringMarks);
+    PublishKind(m_outputCurves, m_filter->GetOutputCurveValues(), m_filter->GetOutputCurvesDirty(), curveMarks);
+    PublishKind(m_outputSurfaces, m_filter->GetOutputSurfaceValues(), m_filter->GetOutputSurfacesDirty(),
+                surfaceMarks);
+    PublishKind(m_outputCustomProperties, m_filter->GetOutputCustomPropertyValues(),
+                m_filter->GetOutputCustomPropertiesDirty(), propertyMarks);
+    UnlockCore();
+    m_outputsLock.Unlock();
+
+    NotifyMarked(m_outputStrings, stringMarks);
+    NotifyMarked(m_outputCurves, curveMarks);
+    NotifyMarked(m_outputSurfaces, surfaceMarks);
+    NotifyMarked(m_outputCustomProperties, propertyMarks);
+    return true;
+}
+
+void CAudioPluginInternalsBase::ApplyProgramChangeState(const MIDI::IConstMIDIEvent& event, int type)
+{
+    if (type == MIDI::kProgramChange)
+    {
+        m_pendingProgram.store(MIDI::GetProgramNumber(event), std::memory_order_release);
+        int received = 1;
+        if (m_bankSelectReceived.compare_exchange_strong(received, 0, std::memory_order_acq_rel))
+        {
+            int bank = m_bankMSB;
+            if (m_bankMSB == -1)
+                bank = m_bankLSB;
+            else if (m_bankLSB != -1)
+                bank = m_bankMSB * 128 + m_bankLSB;
+            m_currentBank.store(bank, std::memory_order_release);
+            m_bankMSB = -1;
+            m_bankLSB = -1;
+        }
+        m_programChangePending.exchange(1, std::memory_order_acq_rel);
+    }
+    else if (type == MIDI::kControlChange)
+    {
+        m_programChangePending.exchange(0, std::memory_order_acq_rel);
+        const int number = MIDI::GetControllerNumber(event);
+        if (number == kBankSelectMSB || number == kBankSelectLSB)
+        {
+            (number == kBankSelectMSB ? m_bankMSB : m_bankLSB) = MIDI::GetControllerValue(event);
+            m_bankSelectReceived.exchange(1, std::memory_order_acq_rel);
+        }
+    }
+}
+
+bool CAudioPluginInternalsBase::ApplyMIDIInputEvent(const MIDI::IConstMIDIEvent& event, IMIDICCMessage& message)
+{
+    const int channel = m_staticSettings.GetDefaultSettings().GetProgramChangeChannel();
+    if (channel != -1 && (channel == 0 || channel == MIDI::GetChannel(event)))
+        ApplyProgramChangeState(event, MIDI::GetMessageType(event));
+    // Program changes are recorded above; the controller state only drives the parameters.
+    return m_midiState.ApplyMIDIInputEvent(event, message, -1, m_inputParamInfos,
+                                           m_inputParams.load(std::memory_order_acquire));
+}
+
+bool CAudioPluginInternalsBase::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event)
+{
+    if (m_resetOutputValues.exchange(false, std::memory_order_acq_rel))
+        m_midiState.ResetOutputValues();
+    if (m_filter == nullptr || index < 0 || index >= m_outputParamInfos->GetCount())
+        return false;
+    const DSP::IConstParamValues& values = m_filter->GetOutputParamValues();
+    if (index >= values.GetCount())
+        return false;
+    return m_midiState.GetOutputMIDIEvent(index, event, m_outputParamInfos->GetAt(index), values.GetValue(index));
+}
+
+void CAudioPluginInternalsBase::StopProcessing()
+{
+    m_activitySeen.store(true, std::memory_order_release);
+    {
+        Core::CAutoLock processing(m_processingLock);
+        m_processingActive.store(true, std::memory_order_release);
+        if (m_filter != nullptr)
+        {
+            LockCore();
+            m_filter->Stop();
+            UnlockCore();
+        }
+    }
+    m_activitySeen.store(true, std::memory_order_release);
+}
+
+void CAudioPluginInternalsBase::ApplyInputChanges()
+{
+    if (m_filter == nullptr)
+        return;
+    Core::CAutoLock processing(m_processingLock);
+    if (const DSP::IConstFilterProperties* values = CollectInputChanges(false))
+    {
+        m_propertiesSent.store(true, std::memory_order_release);
+        SetPropertiesUnderCoreLock(*values);
+    }
+    m_variations.Commit();
+    m_variationsPrepared.store(false, std::memory_order_release);
+}
+
+void CAudioPluginInternalsBase::GetFilterChannelCounts(int& inputs, int& outputs) const
+{
+    inputs = outputs = 0;
+    if (m_filter != nullptr)
+        DSP::GetMainChannelCounts(m_filter->GetProcessInfo(), inputs, outputs);
+}
+
+double CAudioPluginInternalsBase::ControllerToInputValue(int index, int value) const
+{
+    const Containers::IConstVector<IMIDICCSetting>& settings = m_midiController.GetInputCCSettings();
+    if (index < 0 || index >= m_inputParamInfos.GetCount() || index >= settings.GetCount())
+        return 0.0;
+    return DSP::NormalizedPositionToValue(m_inputParamInfos.GetAt(index), settings.GetAt(index), value * (1.0 / 127.0));
+}
+
+int CAudioPluginInternalsBase::OutputValueToController(int index, double value) const
+{
+    const Containers::IConstVector<IMIDICCSetting>& settings = m_midiController.GetOutputCCSettings();
+    if (index < 0 || index >= m_outputParamInfos->GetCount() || index >= settings.GetCount())
+        return 0;
+    const double scaled =
+        DSP::ValueToNormalizedPosition(m_outputParamInfos->GetAt(index), settings.GetAt(index), value) * 127.0;
+    return !(scaled < 127.0) ? 127 : static_cast<int>(scaled + 0.5);
+}
+
+void CAudioPluginInternalsBase::ServiceProgramChange()
+{
+    int expected = 1;
+    if (!m_programChangePending.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+        return;
+    LoadProgram(m_currentBank.load(std::memory_order_acquire), m_pendingProgram.load(std::memory_order_acquire));
+}
+
+void CAudioPluginInternalsBase::ServiceOnGUIThread()
+{
+    if (m_options.releaseCustomPropertiesOnGUIThread)
+    {
+        for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        {
+            auto& factory = m_inputCustomProperties.GetFactory(i);
+            factory.SetReleaseThread();
+            factory.ReleaseUnusedItems();
+        }
+    }
+    if (m_options.programChangesOnGUIThread)
+        ServiceProgramChange();
+}
+
+void CAudioPluginInternalsBase::ReleaseRetired(bool includeCustomProperties)
+{
+    for (int i = 0; i < m_inputStrings.GetCount(); ++i)
+        m_inputStrings.GetFactory(i).ReleaseUnusedItems();
+    for (int i = 0; i < m_inputCurves.GetCount(); ++i)
+        m_inputCurves.GetFactory(i).ReleaseUnusedItems();
+    for (int i = 0; i < m_inputSurfaces.GetCount(); ++i)
+        m_inputSurfaces.GetFactory(i).ReleaseUnusedItems();
+    if (includeCustomProperties)
+        for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+            m_inputCustomProperties.GetFactory(i).ReleaseUnusedItems();
+}
+
+void CAudioPluginInternalsBase::CollectRetiredValues()
+{
+    ReleaseRetired(!m_options.releaseCustomPropertiesOnGUIThread);
+}
+
+void CAudioPluginInternalsBase::WatchOutputs()
+{
+    if (m_onOutputsUpdated.load(std::memory_order_acquire) == nullptr ||
+        !m_processingInfoSet.load(std::memory_order_acquire) || m_loadingState.load(std::memory_order_acquire))
+        return;
+
+    if (m_activitySeen.exchange(false, std::memory_order_acq_rel))
+    {
+        m_watchdogCounter = 0;
+    }
+    else if (m_processingActive.load(std::memory_order_acquire))
+    {
+        ++m_watchdogCounter;
+        if (m_watchdogCounter * kWatchdogPeriodMs >= kWatchdogSilenceMs && m_processingLock.TryLock())
+        {
+            m_watchdogCounter = 0;
+            m_processingActive.store(false, std::memory_order_release);
+            m_processingLock.Unlock();
+        }
+    }
+    else
+    {
+        m_watchdogCounter = 0;
+    }
+
+    if (m_processingActive.load(std::memory_order_acquire) || !m_processingLock.TryLock())
+        return;
+    if (m_processingActive.load(std::memory_order_acquire) || m_filter == nullptr)
+    {
+        m_processingLock.Unlock();
+        return;
+    }
+    if (m_filter->GetOutputDataSync() == nullptr)
+        m_outputDataSync.AddSamples(static_cast<int>(m_sampleRate.GetValue() * 0.05));
+    IdleUpdate();
+    m_processingLock.Unlock();
+}
+
+void CAudioPluginInternalsBase::IdleUpdate()
+{
+    DSP::IOutputDataSync* sync = GetOutputDataSync();
+    if (sync->IsUpdateDue())
+    {
+        sync->Reset();
+        if (const DSP::IConstFilterProperties* values = CollectInputChanges(false))
+        {
+            m_propertiesSent.store(true, std::memory_order_release);
+            SetPropertiesUnderCoreLock(*values);
+        }
+        m_variations.Commit();
+        m_variationsPrepared.store(false, std::memory_order_release);
+        LockCore();
+        m_filter->UpdateOutputParams();
+        UnlockCore();
+        if (Core::ICommand* command = m_onOutputsUpdated.load(std::memory_order_acquire))
+            command->Execute();
+        m_outputsUpdatePending.store(!UpdateOutputs(false), std::memory_order_release);
+    }
+    if (m_outputsUpdatePending.load(std::memory_order_acquire))
+        m_outputsUpdatePending.store(!UpdateOutputs(false), std::memory_order_release);
+}
+
+void CAudioPluginInternalsBase::OnDefaultInputCCChanged()
+{
+    if (m_midiInputDefault.GetValue())
+        m_staticSettings.GetDefaultSettings().GetInputCCSettings(m_midiController.GetInputCCSettings());
+}
+
+void CAudioPluginInternalsBase::OnDefaultOutputCCChanged()
+{
+    if (m_midiOutputDefault.GetValue())
+        m_staticSettings.GetDefaultSettings().GetOutputCCSettings(m_midiController.GetOutputCCSettings());
+}
+
+void CAudioPluginInternalsBase::OnOutputRefreshRateChanged()
+{
+    GetOutputDataSync()->SetRefreshRate(m_staticSettings.GetDefaultSettings().GetOutputRefreshRate());
+}
+
+} // namespace Velto::Audio::Plugin

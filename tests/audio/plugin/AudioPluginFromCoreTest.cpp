@@ -1,0 +1,203 @@
+#include "AudioPluginTestSupport.h"
+
+#include "audio/dsp/AudioStreams.h"
+#include "audio/midi/MIDIEvent.h"
+#include "audio/plugin/AudioPluginFromCore.h"
+#include "audio/plugin/AudioPluginLegacyPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Velto::Audio::Plugin::Test
+{
+namespace
+{
+
+struct CCounter : Core::ICommand
+{
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
+struct AudioPluginFromCore : testing::Test
+{
+    void Make(const CTestFilterConfig& config)
+    {
+        filter = new CTestFilter(config);
+        auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
+        plugin = std::make_unique<CAudioPluginFromCore>("test", MakeParams(filter), core);
+    }
+    CAudioPluginFromCore::CAudioProcessor& Processor() { return plugin->GetProcessor(); }
+
+    CTestStaticSettings settings;
+    CTestFilter* filter = nullptr;
+    std::unique_ptr<CAudioPluginFromCore> plugin;
+};
+
+TEST_F(AudioPluginFromCore, ParametersMirrorInputsThenOutputs)
+{
+    CTestFilterConfig config;
+    config.params = 2;
+    config.outputParams = 2;
+    config.paramDefault = 0.3;
+    Make(config);
+    IPluginParams& params = Processor().GetParams();
+    ASSERT_EQ(params.GetCount(), 5);
+    EXPECT_STREQ(params.GetAt(3).GetInfo().GetName(), "Out0");
+    EXPECT_DOUBLE_EQ(params.GetAt(1).GetValue(), 0.3);
+    Processor().SetParameterValue(5, 0.9); // past the end: nothing
+    Processor().SetParameterValue(1, 7.0); // clamped to the maximum
+    EXPECT_DOUBLE_EQ(params.GetAt(1).GetValue(), 1.0);
+    EXPECT_EQ(plugin->GetEditor(), nullptr);
+    EXPECT_STREQ(plugin->GetProductInfo()->GetName(), "Test Filter");
+}
+
+TEST_F(AudioPluginFromCore, BypassIsAGestureUnlessOneIsRunning)
+{
+    Make(CTestFilterConfig());
+    CAudioPluginFromCore::CParameter& bypass = Processor().GetParameter(0);
+    CCounter started;
+    CCounter ended;
+    bypass.GetCaptureStartedEvent().AddListener(started);
+    bypass.GetCaptureEndedEvent().AddListener(ended);
+    Processor().SetBypass(true);
+    EXPECT_EQ(started.count, 1);
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_TRUE(Processor().IsBypassed());
+
+    bypass.StartCapture(); // the GUI holds the control
+    Processor().SetBypass(false);
+    EXPECT_TRUE(bypass.IsCapturing());
+    bypass.StopCapture();
+    bypass.GetCaptureStartedEvent().DetachListener(&started);
+    bypass.GetCaptureEndedEvent().DetachListener(&ended);
+
+    for (auto [value, bypassed] : {std::pair{0.5, false}, std::pair{0.51, true}})
+    {
+        Processor().SetParameterValue(0, value);
+        EXPECT_EQ(Processor().IsBypassed(), bypassed) << value;
+    }
+}
+
+TEST_F(AudioPluginFromCore, StartRepeatsInitWithoutResettingValues)
+{
+    Make(CTestFilterConfig());
+    DSP::CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = 128;
+    Processor().Init(48000.0, setup);
+    Processor().SetParameterValue(1, 0.8);
+    Processor().Start();
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.8);
+    EXPECT_FALSE(Processor().GetSetup().resetToDefaults);
+    EXPECT_EQ(Processor().GetSampleRate(), 48000.0);
+}
+
+TEST_F(AudioPluginFromCore, SilentInputsTakeTheSilencePath)
+{
+    Make(CTestFilterConfig());
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = 16;
+    Processor().Init(48000.0, setup);
+    struct Case
+    {
+        float first;
+        bool processed;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.001f, true}})
+    {
+        float in[32] = {};
+        float out[32] = {};
+        in[0] = c.first;
+        DSP::CAudioStreams inputs(2);
+        DSP::CAudioStreams outputs(2);
+        for (int k = 0; k < 2; ++k)
+        {
+            inputs.GetStream(k).Set(in + 16 * k, 16, 0, 1, false);
+            outputs.GetStream(k).Set(out + 16 * k, 16, 0, 1, false);
+        }
+        DSP::CProcessData data;
+        data.inputs = &inputs;
+        data.outputs = &outputs;
+        data.sampleCount = 16;
+        const int before = filter->processCalls.load();
+        Processor().Process(data);
+        EXPECT_EQ(filter->processCalls.load() > before, c.processed) << c.first;
+    }
+}
+
+TEST_F(AudioPluginFromCore, MIDIWithoutControllersLeavesTheLastMessageAlone)
+{
+    Make(CTestFilterConfig());
+    Processor().Init(48000.0, DSP::CProcessSetup());
+    CMIDICCMessage& last = plugin->GetCore().GetMIDIController().GetLastMessage();
+    struct CEvents : Containers::IConstVector<MIDI::IConstMIDIEvent>
+    {
+        int GetCount() const override { return 1; }
+        const MIDI::IConstMIDIEvent& GetAt(int) const override { return event; }
+        MIDI::CMIDIEvent event;
+    } events;
+    events.event.GetWritableData()[0] = 0x90; // note on
+    events.event.GetWritableData()[1] = 60;
+    events.event.GetWritableData()[2] = 100;
+    DSP::CProcessData data;
+    data.midiInput = &events;
+    Processor().Process(data);
+    EXPECT_EQ(last.GetReceivedCount(), 0u);
+
+    events.event.GetWritableData()[0] = 0xB3; // controller 60 on channel 4
+    Processor().Process(data);
+    EXPECT_EQ(last.GetReceivedCount(), 1u);
+    EXPECT_EQ(last.GetChannel(), 4);
+    EXPECT_EQ(last.GetControllerNumber(), 60);
+}
+
+TEST_F(AudioPluginFromCore, LegacyPresetsApplyTheirKinds)
+{
+    DSP::CParamsValues values(2);
+    values.SetValue(0, 0.25);
+    values.SetValue(1, 0.5);
+    DSP::CParamsValues randomValues(2);
+    randomValues.SetValue(1, 1.0);
+    CTestFilterConfig config;
+    config.params = 2;
+    config.paramDefault = 0.7;
+    config.legacyPresets.emplace_back(0, values, "Values", "");
+    config.legacyPresets.emplace_back(1, randomValues, "Random", "");
+    config.legacyPresets.emplace_back(2, values, "Other", "");
+    Make(config);
+    IPresets& presets = plugin->GetPresets();
+    ASSERT_EQ(presets.GetCount(), 3);
+    EXPECT_STREQ(presets.GetAt(2).GetName(), "Other");
+    EXPECT_EQ(plugin->GetCore().GetPresetsTree().GetItems().GetCount(), 3);
+
+    CCounter gestures;
+    Processor().GetParameter(2).GetCaptureEndedEvent().AddListener(gestures);
+    Processor().SetParameterValue(0, 1.0);
+    ASSERT_TRUE(presets.GetAt(0).Load());
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(0).GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.25);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(2).GetValue(), 0.5);
+    EXPECT_EQ(gestures.count, 1);
+    Processor().GetParameter(2).GetCaptureEndedEvent().DetachListener(&gestures);
+
+    ASSERT_TRUE(presets.GetAt(1).Load()); // parameter 1 unchanged, 2 random within its range
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.25);
+    EXPECT_GE(Processor().GetParameter(2).GetValue(), 0.0);
+    EXPECT_LE(Processor().GetParameter(2).GetValue(), 1.0);
+
+    Processor().SetParameterValue(0, 1.0);
+    ASSERT_TRUE(presets.GetAt(2).Load()); // only current preset and Bypass
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(0).GetValue(), 0.0);
+    EXPECT_EQ(plugin->GetCore().GetCurrentPresetIndex(), 2);
+    std::unique_ptr<char[]> name(plugin->GetCore().GetCurrentPresetName());
+    EXPECT_STREQ(name.get(), "Other");
+
+    CAudioPluginLegacyPreset detached;
+    EXPECT_STREQ(detached.GetName(), "");
+    EXPECT_FALSE(detached.Load());
+}
+
+} // namespace
+} // namespace Velto::Audio::Plugin::Test

@@ -1,0 +1,200 @@
+#include "AudioPluginTestSupport.h"
+
+#include "audio/plugin/AudioPluginFromCore.h"
+#include "core/NamedAttributes.h"
+#include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Velto::Audio::Plugin::Test
+{
+namespace
+{
+
+using Serialization::CMemDataObject;
+using Serialization::CXmlDataObject;
+
+struct AudioPluginInternalsState : testing::Test
+{
+    void Make(const CTestFilterConfig& config, bool serializeState = true)
+    {
+        filter = new CTestFilter(config);
+        CPluginInternalsParams params = MakeParams(filter);
+        params.options.serializeState = serializeState;
+        auto* core = new CAudioPluginInternalsBase(params, settings);
+        plugin = std::make_unique<CAudioPluginFromCore>("test", params, core);
+    }
+    CAudioPluginInternalsBase& Core() { return plugin->GetCore(); }
+    CAudioPluginFromCore::CAudioProcessor& Processor() { return plugin->GetProcessor(); }
+
+    std::string Write()
+    {
+        CXmlDataObject xml("Preset");
+        EXPECT_TRUE(Core().SerializePresetState(xml));
+        char* text = nullptr;
+        EXPECT_TRUE(xml.SaveToString(text));
+        std::string result = text != nullptr ? text : "";
+        delete[] text;
+        return result;
+    }
+    bool Read(const std::string& text)
+    {
+        CXmlDataObject xml("Preset");
+        EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
+        return Core().DeSerializePresetState(xml);
+    }
+    std::string Name()
+    {
+        std::unique_ptr<char[]> name(Core().GetCurrentPresetName());
+        return name.get();
+    }
+
+    CTestStaticSettings settings;
+    CTestFilter* filter = nullptr;
+    std::unique_ptr<CAudioPluginFromCore> plugin;
+};
+
+TEST_F(AudioPluginInternalsState, KnownFilterWritesTheReferenceDocument)
+{
+    Make(CTestFilterConfig());
+    Processor().SetParameterValue(1, 0.5);
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Preset version=\"4\" progName=\"Default Settings\" MIDIInputDefault=\"1\" MIDIOutputDefault=\"1\">"
+        "<inputParams count=\"2\" p0=\"0\" p1=\"0.5\"/><inputStrings/><inputCurves/><inputSurfaces/>"
+        "<inputCustomProperties/><model/></Preset>";
+    EXPECT_EQ(Write(), expected);
+}
+
+TEST_F(AudioPluginInternalsState, StateRoundTripsThroughTheChunk)
+{
+    CTestFilterConfig config;
+    config.params = 3;
+    config.inputStrings = 2;
+    Make(config);
+    Processor().SetParameterValue(1, 0.25);
+    Processor().SetParameterValue(3, 0.75);
+    Core().GetInputStrings().GetFactory(1).SetValue("hello");
+    Core().GetMIDIInputDefault().SetValue(false);
+    Core().GetMIDIController().GetInputCCSettings().GetAt(2).SetNumber(42);
+    const std::string saved = Write();
+
+    Processor().SetParameterValue(1, 0.0);
+    Processor().SetParameterValue(3, 0.0);
+    Core().GetInputStrings().GetFactory(1).SetValue("changed");
+    Core().GetMIDIController().GetInputCCSettings().GetAt(2).SetNumber(1);
+    ASSERT_TRUE(Read(saved));
+
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.25);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(3).GetValue(), 0.75);
+    std::unique_ptr<char[]> text(Core().GetInputStrings().GetFactory(1).CreateValue());
+    EXPECT_STREQ(text.get(), "hello");
+    EXPECT_EQ(Core().GetMIDIController().GetInputCCSettings().GetAt(2).GetNumber(), 42);
+    EXPECT_EQ(Write(), saved);
+}
+
+TEST_F(AudioPluginInternalsState, VersionTwoKeepsParametersAndResetsObjects)
+{
+    CTestFilterConfig config;
+    config.inputStrings = 1;
+    Make(config);
+    Core().GetInputStrings().GetFactory(0).SetValue("edited");
+    ASSERT_TRUE(Read("<Preset version=\"2\" progName=\"Old\"><inputParams count=\"2\" p0=\"0\" p1=\"0.5\"/>"
+                     "<inputStrings count=\"1\" s0=\"ignored\"/></Preset>"));
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.5);
+    std::unique_ptr<char[]> text(Core().GetInputStrings().GetFactory(0).CreateValue());
+    EXPECT_STREQ(text.get(), "default0");
+    EXPECT_EQ(Name(), "Old");
+}
+
+TEST_F(AudioPluginInternalsState, MissingFieldsTakeDefaultsOnAFullStream)
+{
+    CTestFilterConfig config;
+    config.params = 4; // five host parameters with Bypass
+    config.paramDefault = 0.1;
+    Make(config);
+    for (int i = 1; i < 5; ++i)
+        Processor().SetParameterValue(i, 0.9);
+    ASSERT_TRUE(Read("<Preset version=\"4\"><inputParams count=\"3\" p0=\"1\" p1=\"0.2\" p2=\"0.3\"/></Preset>"));
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(0).GetValue(), 1.0);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(2).GetValue(), 0.3);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(3).GetValue(), 0.1);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(4).GetValue(), 0.1);
+    // Without "progName" the preset is "Default".
+    EXPECT_EQ(Name(), "Default");
+}
+
+TEST_F(AudioPluginInternalsState, DocumentsOfAnotherKindChangeNothing)
+{
+    Make(CTestFilterConfig());
+    Processor().SetParameterValue(1, 0.6);
+    const std::string before = Write();
+    const char* foreign[] = {
+        "<GlobalSettings version=\"4\" progName=\"X\"><inputParams count=\"2\" p1=\"0.1\"/></GlobalSettings>",
+        "<Preset progName=\"X\"><inputParams count=\"2\" p1=\"0.1\"/></Preset>",
+        "<Preset/>",
+    };
+    for (const char* document : foreign)
+    {
+        SCOPED_TRACE(document);
+        EXPECT_FALSE(Read(document));
+        EXPECT_EQ(Write(), before);
+    }
+}
+
+TEST_F(AudioPluginInternalsState, WithoutSerializeStateTheChunkIsEmptyAndStandsForTheDefaults)
+{
+    Make(CTestFilterConfig(), false);
+    Processor().SetParameterValue(1, 0.6);
+    const std::string chunk = Write();
+    EXPECT_EQ(chunk, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset/>");
+    EXPECT_TRUE(Read(chunk));
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.0);
+}
+
+TEST_F(AudioPluginInternalsState, UndoSnapshotsCarryThePresetFilePath)
+{
+    Make(CTestFilterConfig());
+    Containers::CNamedAttributes undo;
+    undo.SetValue("ApplicativeContext", "Undo");
+    CMemDataObject chunk;
+    ASSERT_TRUE(Core().SerializeTo(chunk));
+    EXPECT_FALSE(chunk.HasValue("currentPresetFilePath"));
+
+    CMemDataObject snapshot(&undo);
+    snapshot.WriteInt("version", 4);
+    snapshot.WriteString("currentPresetFilePath", "/presets/a.preset");
+    ASSERT_TRUE(Core().DeSerializeFrom(snapshot));
+    std::unique_ptr<char[]> path(Core().GetCurrentPresetFilePath());
+    EXPECT_STREQ(path.get(), "/presets/a.preset");
+
+    CMemDataObject written(&undo);
+    ASSERT_TRUE(Core().SerializeTo(written));
+    EXPECT_TRUE(written.HasValue("currentPresetFilePath"));
+
+    // A chunk or a preset empties it.
+    ASSERT_TRUE(Core().DeSerializeFrom(chunk));
+    path.reset(Core().GetCurrentPresetFilePath());
+    EXPECT_STREQ(path.get(), "");
+}
+
+TEST_F(AudioPluginInternalsState, InternalDSPStateIsSavedUnderTheCoreLock)
+{
+    CTestFilterConfig config;
+    config.internalState = true;
+    Make(config);
+    EXPECT_TRUE(Core().UsesCoreLock());
+    filter->GetState().value = 17;
+    const std::string saved = Write();
+    EXPECT_NE(saved.find("<internalDSPState value=\"17\"/>"), std::string::npos);
+    filter->GetState().value = 0;
+    ASSERT_TRUE(Read(saved));
+    EXPECT_EQ(filter->GetState().value.load(), 17);
+}
+
+} // namespace
+} // namespace Velto::Audio::Plugin::Test

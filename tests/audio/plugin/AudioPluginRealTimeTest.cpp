@@ -1,0 +1,246 @@
+// The audio thread's promises: after warm-up Process allocates nothing and never waits for a lock.
+// This file replaces the global allocation functions of its test program; they count the
+// allocations of the calling thread while it is inside a marked region and otherwise only forward
+// to malloc and free.
+
+#include "AudioPluginTestSupport.h"
+
+#include "audio/dsp/AudioStreams.h"
+#include "audio/midi/MIDIEvent.h"
+#include "audio/plugin/AudioPluginFromCore.h"
+#include "core/Collection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (t_counting)
+        ++t_allocations;
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+
+} // namespace
+
+// Called through a pointer so that the compiler does not pair an inlined new with free.
+static void (*volatile g_release)(void*) = std::free;
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (t_counting)
+        ++t_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (t_counting)
+        ++t_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* memory) noexcept
+{
+    if (memory != nullptr && t_counting)
+        ++t_allocations;
+    g_release(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    if (memory != nullptr && t_counting)
+        ++t_allocations;
+    g_release(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    operator delete(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    operator delete[](memory);
+}
+
+namespace Velto::Audio::Plugin::Test
+{
+namespace
+{
+
+// Counts allocations and frees of this thread for its life.
+class CAllocationRegion
+{
+public:
+    CAllocationRegion()
+    {
+        t_allocations = 0;
+        t_counting = true;
+    }
+    ~CAllocationRegion() { t_counting = false; }
+    long GetCount() const { return t_allocations; }
+};
+
+class CMIDIEvents : public Containers::IConstVector<MIDI::IConstMIDIEvent>
+{
+public:
+    int GetCount() const override { return 2; }
+    const MIDI::IConstMIDIEvent& GetAt(int index) const override { return events[index]; }
+    MIDI::CMIDIEvent events[2];
+};
+
+class CNullTarget : public MIDI::IMIDITarget
+{
+public:
+    bool ReceiveEvent(const MIDI::IConstMIDIEvent&) override
+    {
+        ++received;
+        return true;
+    }
+    bool ReceiveEvents(const Containers::IConstVector<MIDI::IConstMIDIEvent>&) override { return true; }
+    int received = 0;
+};
+
+struct RealTime : testing::Test
+{
+    RealTime()
+    {
+        CTestFilterConfig config;
+        config.params = 4;
+        config.outputParams = 2;
+        config.inputStrings = 1;
+        config.outputStrings = 1;
+        config.internalState = true; // the core lock is used
+        filter = new CTestFilter(config);
+        auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
+        plugin = std::make_unique<CAudioPluginFromCore>("test", MakeParams(filter), core);
+        DSP::CProcessSetup setup;
+        setup.maxBlockSize = kFrames;
+        plugin->GetProcessor().Init(48000.0, setup);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            inputs.GetStream(c).Set(in + c * kFrames, kFrames, 0, 1, false);
+            outputs.GetStream(c).Set(out + c * kFrames, kFrames, 0, 1, false);
+        }
+        for (float& sample : in)
+            sample = 0.5f;
+        // A controller change mapped to parameter 1, and a program change.
+        settings.GetDefaultSettings().SetProgramChangeChannel(0);
+        IMIDICCSetting& setting = plugin->GetCore().GetMIDIController().GetInputCCSettings().GetAt(1);
+        setting.SetMIDIEnabled(true);
+        setting.SetNumber(7);
+        plugin->GetCore().GetMIDIController().GetOutputCCSettings().GetAt(0).SetMIDIEnabled(true);
+        midi.events[0].GetWritableData()[0] = 0xB0;
+        midi.events[0].GetWritableData()[1] = 7;
+        midi.events[0].GetWritableData()[2] = 64;
+        midi.events[1].SetSize(2);
+        midi.events[1].GetWritableData()[0] = 0xC0;
+        data.inputs = &inputs;
+        data.outputs = &outputs;
+        data.sampleCount = kFrames;
+        data.midiOutput = &target;
+    }
+
+    void Block(int index)
+    {
+        data.midiInput = index % 7 == 0 ? &midi : nullptr;
+        plugin->GetProcessor().Process(data);
+    }
+
+    static constexpr int kFrames = 64;
+    CTestStaticSettings settings;
+    CTestFilter* filter = nullptr;
+    std::unique_ptr<CAudioPluginFromCore> plugin;
+    float in[2 * kFrames] = {};
+    float out[2 * kFrames] = {};
+    DSP::CAudioStreams inputs{2};
+    DSP::CAudioStreams outputs{2};
+    CMIDIEvents midi;
+    CNullTarget target;
+    DSP::CProcessData data;
+};
+
+TEST_F(RealTime, ProcessAllocatesNothingAfterWarmUp)
+{
+    {
+        // The hook sees this thread's allocations.
+        CAllocationRegion region;
+        std::vector<int> probe;
+        probe.push_back(1);
+        EXPECT_GT(region.GetCount(), 0);
+    }
+    for (int i = 0; i < 64; ++i)
+        Block(i);
+    // Every input kind changes between blocks (off the audio thread), outputs change too.
+    for (int round = 0; round < 20; ++round)
+    {
+        plugin->GetProcessor().SetParameterValue(2, 0.01 * round);
+        plugin->GetCore().GetInputStrings().GetFactory(0).SetValue(round % 2 == 0 ? "a" : "b");
+        filter->nextOutput = 0.05 * round;
+        filter->nextStringValue = round;
+        long allocations = 0;
+        {
+            CAllocationRegion region;
+            for (int i = 0; i < 16; ++i)
+                Block(i);
+            allocations = region.GetCount();
+        }
+        EXPECT_EQ(allocations, 0) << "round " << round;
+        plugin->GetCore().CollectRetiredValues();
+    }
+    EXPECT_GT(filter->processCalls.load(), 300);
+    EXPECT_GT(target.received, 0);
+    EXPECT_GT(filter->stringsApplied.load(), 10);
+}
+
+TEST_F(RealTime, ProcessNeverWaitsForALock)
+{
+    for (int i = 0; i < 16; ++i)
+        Block(i);
+    CAudioPluginInternalsBase& core = plugin->GetCore();
+    System::CCriticalSection* locks[] = {&core.GetProcessingLock(), &core.GetObjectsLock(), &core.GetOutputsLock(),
+                                         &core.GetCoreLock()};
+    for (System::CCriticalSection* lock : locks)
+    {
+        std::promise<void> held;
+        std::promise<void> done;
+        std::thread holder([&] {
+            lock->Lock();
+            held.set_value();
+            done.get_future().wait();
+            lock->Unlock();
+        });
+        held.get_future().wait();
+        // Process runs on its own thread so that a wait would show as a timeout, not a hang.
+        auto render = std::async(std::launch::async, [&] {
+            for (int i = 0; i < 32; ++i)
+                Block(i);
+        });
+        EXPECT_EQ(render.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        done.set_value();
+        holder.join();
+        render.wait();
+    }
+}
+
+} // namespace
+} // namespace Velto::Audio::Plugin::Test

@@ -1,0 +1,271 @@
+#include "AudioPluginTestSupport.h"
+
+#include "audio/midi/MIDIEvent.h"
+#include "audio/plugin/AudioPluginFromCore.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace Velto::Audio::Plugin::Test
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A preset file setting parameter 1 (the filter's first) to `value`.
+void WritePreset(const fs::path& path, double value)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "<Preset version=\"4\" progName=\"" << path.stem().string()
+                        << "\"><inputParams count=\"2\" p0=\"0\" p1=\"" << value << "\"/></Preset>";
+}
+
+struct PresetsManager : testing::Test
+{
+    void Make()
+    {
+        settings = std::make_unique<CTestStaticSettings>(root.GetPath());
+        filter = new CTestFilter();
+        auto* core = new CAudioPluginInternalsBase(MakeParams(filter), *settings);
+        plugin = std::make_unique<CAudioPluginFromCore>("test", MakeParams(filter), core);
+    }
+    CAudioPluginInternalsBase& Core() { return plugin->GetCore(); }
+    double Param() { return plugin->GetProcessor().GetParameter(1).GetValue(); }
+    std::string Name()
+    {
+        std::unique_ptr<char[]> name(Core().GetCurrentPresetName());
+        return name.get();
+    }
+    fs::path Factory() const { return fs::path(root.GetPath()) / "factory"; }
+    fs::path User() const { return fs::path(root.GetPath()) / "user"; }
+
+    // Three factory presets; user folder: A (2 files), B (1 file), one loose file.
+    void MakeBanks()
+    {
+        WritePreset(Factory() / "f0.preset", 0.01);
+        WritePreset(Factory() / "f1.preset", 0.02);
+        WritePreset(Factory() / "f2.preset", 0.03);
+        WritePreset(User() / "A" / "a.preset", 0.1);
+        WritePreset(User() / "B" / "b.preset", 0.2);
+        WritePreset(User() / "loose.preset", 0.3);
+        Make();
+        // A's second file arrives after the first scan; a rescan finds it.
+        WritePreset(User() / "A" / "a2.preset", 0.11);
+        Core().RefreshUserPresets();
+    }
+
+    CTempFolder root;
+    std::unique_ptr<CTestStaticSettings> settings;
+    CTestFilter* filter = nullptr;
+    std::unique_ptr<CAudioPluginFromCore> plugin;
+};
+
+TEST_F(PresetsManager, BanksFollowTheTopLevelFoldersAndTheLooseFiles)
+{
+    MakeBanks();
+    ASSERT_EQ(Core().GetPresets().GetCount(), 3);
+    auto snapshot = Core().GetUserPresetsSnapshot();
+    ASSERT_EQ(snapshot->presets.GetCount(), 4);
+    // Folder order is the file system's: find A and B by name.
+    const IPresetsFolder& tree = Core().GetUserPresetsTree();
+    ASSERT_EQ(tree.GetSubFolders().GetCount(), 2);
+    ASSERT_EQ(snapshot->bankStarts.size(), 3u);
+    for (int f = 0; f < 2; ++f)
+    {
+        const IPresetsFolder& folder = tree.GetSubFolders().GetAt(f);
+        const int start = snapshot->bankStarts[static_cast<std::size_t>(f)];
+        const int expected = std::string(folder.GetName()) == "A" ? 2 : 1;
+        EXPECT_EQ(folder.GetItems().GetCount(), expected);
+        EXPECT_EQ(snapshot->presets.GetItem(folder.GetItems().GetValue(0))->GetIndex(), start);
+    }
+    EXPECT_EQ(tree.GetItems().GetCount(), 1);
+    EXPECT_EQ(snapshot->bankStarts[2], 6);
+    EXPECT_STREQ(snapshot->presets.GetItem(tree.GetItems().GetValue(0))->GetName(), "loose");
+
+    // Bank 3 (the loose files) program 0 loads index 6; a program past a bank does nothing.
+    Core().LoadProgram(3, 0);
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 6);
+    EXPECT_EQ(Name(), "loose");
+    EXPECT_DOUBLE_EQ(Param(), 0.3);
+    EXPECT_EQ(Core().GetCurrentBank(), 3);
+    Core().LoadProgram(3, 1);
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 6);
+    Core().LoadProgram(0, 2);
+    EXPECT_EQ(Name(), Core().GetPresets().GetAt(2).GetName());
+    EXPECT_EQ(Core().GetCurrentBank(), 0);
+}
+
+TEST_F(PresetsManager, ProgramChangeOverMIDILoadsIndexFive)
+{
+    MakeBanks();
+    Core().GetStaticSettings().GetDefaultSettings().SetProgramChangeChannel(0);
+    auto snapshot = Core().GetUserPresetsSnapshot();
+    // Index 5 is program 0 of B when A comes first, program 1 of A otherwise (folder order).
+    int bank = 0;
+    int programNumber = 0;
+    for (std::size_t b = 0; b + 1 < snapshot->bankStarts.size(); ++b)
+        if (snapshot->bankStarts[b] <= 5 && 5 < snapshot->bankStarts[b + 1])
+        {
+            bank = static_cast<int>(b) + 1;
+            programNumber = 5 - snapshot->bankStarts[b];
+        }
+    ASSERT_NE(bank, 0);
+
+    MIDI::CMIDIEvent lsb;
+    lsb.GetWritableData()[0] = 0xB0;
+    lsb.GetWritableData()[1] = 32;
+    lsb.GetWritableData()[2] = static_cast<std::uint8_t>(bank);
+    MIDI::CMIDIEvent program;
+    program.SetSize(2);
+    program.GetWritableData()[0] = 0xC0;
+    program.GetWritableData()[1] = static_cast<std::uint8_t>(programNumber);
+    CMIDICCMessage message;
+    Core().ApplyMIDIInputEvent(lsb, message);
+    Core().ApplyMIDIInputEvent(program, message);
+    Core().ServiceOnGUIThread();
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 5);
+    const std::string name = Name();
+    EXPECT_TRUE(name == "b" || name == "a2" || name == "a") << name;
+    EXPECT_EQ(Core().GetCurrentBank(), bank);
+
+    // A controller change on the channel cancels a program change not yet applied.
+    Core().ApplyMIDIInputEvent(program, message);
+    Core().ApplyMIDIInputEvent(lsb, message);
+    Core().SetCurrentPreset(0);
+    Core().ServiceOnGUIThread();
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
+}
+
+TEST_F(PresetsManager, DefaultPresetIsSavedLoadedAndDeleted)
+{
+    fs::create_directories(User());
+    WritePreset(User() / "Sub" / "Default.preset", 0.9); // in a sub-folder: not the default
+    Make();
+    EXPECT_EQ(Core().GetDefaultPreset(), nullptr);
+
+    plugin->GetProcessor().SetParameterValue(1, 0.4);
+    ASSERT_TRUE(Core().SaveDefaultPreset());
+    EXPECT_TRUE(fs::exists(User() / "Default.preset"));
+    EXPECT_NE(Core().GetDefaultPreset(), nullptr);
+    EXPECT_EQ(Name(), "Default");
+
+    plugin->GetProcessor().SetParameterValue(1, 0.7);
+    EXPECT_TRUE(Core().ResetToDefaultSettings());
+    EXPECT_DOUBLE_EQ(Param(), 0.4);
+
+    Core().DeleteDefaultPreset();
+    EXPECT_FALSE(fs::exists(User() / "Default.preset"));
+    EXPECT_EQ(Core().GetDefaultPreset(), nullptr);
+    plugin->GetProcessor().SetParameterValue(1, 0.7);
+    Core().ResetToDefaultSettings();
+    EXPECT_DOUBLE_EQ(Param(), 0.0);
+}
+
+TEST_F(PresetsManager, SavesGoThroughATemporaryFileAndTakeTheNameOnlyOnSuccess)
+{
+    fs::create_directories(User());
+    Make();
+    plugin->GetProcessor().SetParameterValue(1, 0.5);
+    const fs::path target = User() / "Mine.preset";
+    ASSERT_TRUE(Core().SavePreset(target.c_str()));
+    EXPECT_EQ(Name(), "Mine");
+    std::unique_ptr<char[]> path(Core().GetCurrentPresetFilePath());
+    EXPECT_EQ(std::string(path.get()), target.string());
+    // Nothing but the file in its folder: the temporary file was renamed.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(User()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(Core().GetUserPresets().GetCount(), 1);
+
+    // A save that cannot be written leaves the name, the path and the old file.
+    const fs::path missing = fs::path(root.GetPath()) / "no" / "such" / "Other.preset";
+    EXPECT_FALSE(Core().SavePreset(missing.c_str()));
+    EXPECT_EQ(Name(), "Mine");
+    path.reset(Core().GetCurrentPresetFilePath());
+    EXPECT_EQ(std::string(path.get()), target.string());
+
+    plugin->GetProcessor().SetParameterValue(1, 0.1);
+    EXPECT_TRUE(Core().LoadPreset(target.c_str()));
+    EXPECT_DOUBLE_EQ(Param(), 0.5);
+}
+
+TEST_F(PresetsManager, LoadRefusesOtherDocumentsAndKeepsTheStoredName)
+{
+    Make();
+    fs::create_directories(User());
+    std::ofstream(User() / "settings.preset") << "<GlobalSettings version=\"4\"/>";
+    std::ofstream(User() / "moved.preset")
+        << "<Preset version=\"4\" progName=\"Original\"><inputParams count=\"2\" p1=\"0.8\"/></Preset>";
+    plugin->GetProcessor().SetParameterValue(1, 0.2);
+    EXPECT_FALSE(Core().LoadPreset((User() / "settings.preset").c_str()));
+    EXPECT_FALSE(Core().LoadPreset((User() / "absent.preset").c_str()));
+    EXPECT_DOUBLE_EQ(Param(), 0.2);
+    EXPECT_TRUE(Core().LoadPreset((User() / "moved.preset").c_str()));
+    EXPECT_EQ(Name(), "Original");
+    EXPECT_DOUBLE_EQ(Param(), 0.8);
+}
+
+TEST_F(PresetsManager, NextAndPreviousWrapRound)
+{
+    WritePreset(Factory() / "only.preset", 0.5);
+    WritePreset(User() / "x.PRESET", 0.5); // not a preset: the extension's case differs
+    WritePreset(User() / "u.preset", 0.6);
+    Make();
+    ASSERT_EQ(Core().GetUserPresets().GetCount(), 1);
+    Core().NextPreset(); // from -1: the first preset
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
+    Core().PreviousPreset(); // before the first: the last
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 1);
+    EXPECT_DOUBLE_EQ(Param(), 0.6);
+    Core().NextPreset(); // past the last: the first
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
+}
+
+TEST_F(PresetsManager, WithoutPresetsSteppingDoesNothing)
+{
+    Make();
+    Core().NextPreset();
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
+    Core().PreviousPreset();
+    EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
+}
+
+TEST_F(PresetsManager, ScanSurvivesFolderLinkLoops)
+{
+    WritePreset(User() / "A" / "a.preset", 0.1);
+    fs::create_directory_symlink(User(), User() / "A" / "loop");
+    fs::create_directory_symlink(User() / "A", User() / "alias");
+    Make();
+    EXPECT_EQ(Core().GetUserPresets().GetCount(), 1);
+}
+
+TEST_F(PresetsManager, RescansLeaveListsHandedOutIntact)
+{
+    WritePreset(User() / "one.preset", 0.1);
+    Make();
+    IPresets& before = Core().GetUserPresets();
+    const IPresetsFolder& beforeTree = Core().GetUserPresetsTree();
+    ASSERT_EQ(before.GetCount(), 1);
+    // An unchanged folder keeps the same list.
+    Core().RefreshUserPresets();
+    EXPECT_EQ(&Core().GetUserPresets(), &before);
+
+    WritePreset(User() / "two.preset", 0.2);
+    Core().RefreshUserPresets();
+    EXPECT_EQ(Core().GetUserPresets().GetCount(), 2);
+    // The old list and tree are still readable.
+    EXPECT_STREQ(before.GetAt(0).GetName(), "one");
+    EXPECT_EQ(beforeTree.GetItems().GetCount(), 1);
+}
+
+} // namespace
+} // namespace Velto::Audio::Plugin::Test
