@@ -3,8 +3,8 @@
 #include "datamodel/CurveInfo.h"
 #include "datamodel/StringInfo.h"
 
-#include "AllocationCounter.h"
 #include "FactoryTestSupport.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 

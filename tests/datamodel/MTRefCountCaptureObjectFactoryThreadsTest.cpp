@@ -1,112 +1,19 @@
 #include "datamodel/MTRefCountCaptureObjectFactory.h"
 
-#include "AllocationCounter.h"
 #include "FactoryKinds.h"
 #include "FactoryTestSupport.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
-
-// ---------------------------------------------------------------------------------------------
-// Allocation hook of this test program: every allocation and free goes through here and is
-// counted when the calling thread is inside a CAllocationScope.
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-thread_local int t_frees = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    void* memory = std::malloc(size != 0 ? size : 1);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-void Free(void* memory) noexcept
-{
-    if (memory == nullptr)
-        return;
-    if (t_counting)
-        ++t_frees;
-    std::free(memory);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* memory) noexcept
-{
-    Free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    Free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    Free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    Free(memory);
-}
-
-namespace Velto::Tests
-{
-
-CAllocationScope::CAllocationScope()
-{
-    t_allocations = 0;
-    t_frees = 0;
-    t_counting = true;
-}
-CAllocationScope::~CAllocationScope()
-{
-    t_counting = false;
-}
-void CAllocationScope::Pause()
-{
-    t_counting = false;
-}
-void CAllocationScope::Resume()
-{
-    t_counting = true;
-}
-int CAllocationScope::GetAllocations() const
-{
-    return t_allocations;
-}
-int CAllocationScope::GetFrees() const
-{
-    return t_frees;
-}
-
-} // namespace Velto::Tests
-
-// ---------------------------------------------------------------------------------------------
 
 using namespace Velto;
 using Velto::Tests::CAllocationScope;

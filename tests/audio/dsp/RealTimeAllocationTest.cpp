@@ -1,6 +1,5 @@
-// Once set up, the audio path of the DSP classes must neither allocate nor free. This program's
-// global operator new and delete are replaced here to count the calls made on the calling thread
-// while a measured region is open.
+// Once set up, the audio path of the DSP classes must neither allocate nor free. This program
+// links the allocation hook, which counts the calls made on the calling thread inside a scope.
 
 #include "DSPTestSupport.h"
 
@@ -9,135 +8,16 @@
 #include "audio/dsp/Gain.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/PeakMeter.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <new>
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-thread_local int t_frees = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (t_counting)
-        ++t_allocations;
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Free(void* p)
-{
-    if (t_counting && p != nullptr)
-        ++t_frees;
-    std::free(p);
-}
-
-// Counts allocations and frees on this thread while open.
-class CAllocationRegion
-{
-public:
-    CAllocationRegion()
-    {
-        t_allocations = t_frees = 0;
-        t_counting = true;
-    }
-    ~CAllocationRegion() { t_counting = false; }
-    int Close()
-    {
-        t_counting = false;
-        return t_allocations + t_frees;
-    }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
+#include <thread>
 
 namespace
 {
@@ -145,15 +25,87 @@ namespace
 using namespace Velto::Audio::DSP;
 using DSPTest::CBuffers;
 using DSPTest::CTestFilter;
+using Velto::Tests::CAllocationScope;
 
 constexpr int kBlock = 256;
 
 TEST(DSPRealTime, TheHookSeesAllocations)
 {
-    CAllocationRegion region;
+    CAllocationScope region;
     auto probe = std::make_unique<int>(3);
     probe.reset();
-    EXPECT_EQ(region.Close(), 2);
+    EXPECT_EQ(region.GetTotal(), 2);
+}
+
+// Every replaceable form must reach the hook, or a path using it would pass unseen.
+TEST(DSPRealTime, TheHookSeesEveryFormOfNewAndDelete)
+{
+    constexpr std::align_val_t kAlign{64};
+    struct Case
+    {
+        const char* name;
+        void* (*allocate)();
+        void (*release)(void*);
+        std::size_t alignment;
+    };
+    const Case cases[] = {
+        {"new", [] { return ::operator new(8); }, [](void* p) { ::operator delete(p); }, 1},
+        {"new[]", [] { return ::operator new[](8); }, [](void* p) { ::operator delete[](p); }, 1},
+        {"sized", [] { return ::operator new(8); }, [](void* p) { ::operator delete(p, 8); }, 1},
+        {"sized[]", [] { return ::operator new[](8); }, [](void* p) { ::operator delete[](p, 8); }, 1},
+        {"nothrow", [] { return ::operator new(0, std::nothrow); },
+         [](void* p) { ::operator delete(p, std::nothrow); }, 1},
+        {"nothrow[]", [] { return ::operator new[](8, std::nothrow); },
+         [](void* p) { ::operator delete[](p, std::nothrow); }, 1},
+        {"aligned", [] { return ::operator new(8, kAlign); }, [](void* p) { ::operator delete(p, kAlign); },
+         64},
+        {"aligned[]", [] { return ::operator new[](0, kAlign); },
+         [](void* p) { ::operator delete[](p, kAlign); }, 64},
+        {"sized aligned", [] { return ::operator new(8, kAlign); },
+         [](void* p) { ::operator delete(p, 8, kAlign); }, 64},
+        {"sized aligned[]", [] { return ::operator new[](100, kAlign); },
+         [](void* p) { ::operator delete[](p, 100, kAlign); }, 64},
+        {"aligned nothrow", [] { return ::operator new(8, kAlign, std::nothrow); },
+         [](void* p) { ::operator delete(p, kAlign, std::nothrow); }, 64},
+        {"aligned nothrow[]", [] { return ::operator new[](8, kAlign, std::nothrow); },
+         [](void* p) { ::operator delete[](p, kAlign, std::nothrow); }, 64},
+    };
+    for (const Case& c : cases)
+    {
+        CAllocationScope scope;
+        void* memory = c.allocate();
+        ASSERT_NE(memory, nullptr) << c.name;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % c.alignment, 0u) << c.name;
+        c.release(memory);
+        EXPECT_EQ(scope.GetAllocations(), 1) << c.name;
+        EXPECT_EQ(scope.GetFrees(), 1) << c.name;
+    }
+}
+
+TEST(DSPRealTime, TheHookCountsOnlyTheScopesThreadWhileNotPaused)
+{
+    std::atomic<bool> go{false};
+    std::thread other(
+        [&go]
+        {
+            while (!go.load())
+                std::this_thread::yield();
+            ::operator delete(::operator new(8));
+        });
+    CAllocationScope scope;
+    go.store(true);
+    other.join();
+    EXPECT_EQ(scope.GetTotal(), 0) << "another thread's allocation";
+
+    scope.Pause();
+    ::operator delete(::operator new(8));
+    scope.Resume();
+    EXPECT_EQ(scope.GetTotal(), 0) << "paused";
+
+    ::operator delete(::operator new(8));
+    EXPECT_EQ(scope.GetAllocations(), 1);
+    EXPECT_EQ(scope.GetFrees(), 1);
+    EXPECT_EQ(scope.GetTotal(), 2);
 }
 
 TEST(DSPRealTime, StreamUtilitiesAllocateNothing)
@@ -162,7 +114,7 @@ TEST(DSPRealTime, StreamUtilitiesAllocateNothing)
     CBuffers b(3, kBlock, 0.25f);
     CBuffers none(0, kBlock);
     float position = 0.0f;
-    CAllocationRegion region;
+    CAllocationScope region;
     ApplyGain(a.Streams(), 0.5f, kBlock);
     AddStreams(a.Streams(), b.Streams(), kBlock);
     CopyStreams(a.Streams(), b.Streams(), kBlock);
@@ -171,7 +123,7 @@ TEST(DSPRealTime, StreamUtilitiesAllocateNothing)
     FadeStreams(none.Streams(), b.Streams(), kBlock, position, -0.01f);
     SilenceStreams(b.Streams());
     AreStreamsBelow(a.Streams(), 1e-10f);
-    EXPECT_EQ(region.Close(), 0);
+    EXPECT_EQ(region.GetTotal(), 0);
 }
 
 TEST(DSPRealTime, GainWithVariationsAllocatesNothing)
@@ -195,7 +147,7 @@ TEST(DSPRealTime, GainWithVariationsAllocatesNothing)
     gain.Process(data); // the first block may set things up
     variations.Commit();
 
-    CAllocationRegion region;
+    CAllocationScope region;
     for (int block = 0; block < 20; ++block)
     {
         variations.GetEnd().GetParamValues().SetValue(0, block % 2 == 0 ? -6.0 : 3.0);
@@ -209,7 +161,7 @@ TEST(DSPRealTime, GainWithVariationsAllocatesNothing)
         data.inputs = &in.Streams();
     }
     gain.UpdateOutputObjects();
-    EXPECT_EQ(region.Close(), 0);
+    EXPECT_EQ(region.GetTotal(), 0);
 }
 
 TEST(DSPRealTime, MeterAllocatesNothing)
@@ -230,7 +182,7 @@ TEST(DSPRealTime, MeterAllocatesNothing)
     data.sampleCount = kBlock;
     meter.Process(data);
 
-    CAllocationRegion region;
+    CAllocationScope region;
     for (int block = 0; block < 20; ++block)
     {
         properties.GetParamValues().SetValue(Filters::CPeakMeter::kClipReset, block % 2);
@@ -242,7 +194,7 @@ TEST(DSPRealTime, MeterAllocatesNothing)
         meter.UpdateOutputParams();
         meter.GetTailSize();
     }
-    EXPECT_EQ(region.Close(), 0);
+    EXPECT_EQ(region.GetTotal(), 0);
 }
 
 TEST(DSPRealTime, DelayAllocatesNothing)
@@ -256,7 +208,7 @@ TEST(DSPRealTime, DelayAllocatesNothing)
     data.outputs = &out.Streams();
     data.sampleCount = kBlock;
 
-    CAllocationRegion region;
+    CAllocationScope region;
     for (int block = 0; block < 20; ++block)
     {
         delay.SetDelay(block * 100); // beyond the rings too: clamped, never grown
@@ -265,7 +217,7 @@ TEST(DSPRealTime, DelayAllocatesNothing)
         delay.Feed(data);
         delay.Flush(data);
     }
-    EXPECT_EQ(region.Close(), 0);
+    EXPECT_EQ(region.GetTotal(), 0);
 }
 
 TEST(DSPRealTime, BypassRampsAllocateNothing)
@@ -291,7 +243,7 @@ TEST(DSPRealTime, BypassRampsAllocateNothing)
     data.midiOutput = &recorder;
     manager.Process(data);
 
-    CAllocationRegion region;
+    CAllocationScope region;
     for (int round = 0; round < 3; ++round)
     {
         manager.SetBypass(true);
@@ -309,7 +261,7 @@ TEST(DSPRealTime, BypassRampsAllocateNothing)
         for (int block = 0; block < 4; ++block)
             manager.Process(data);
     }
-    EXPECT_EQ(region.Close(), 0);
+    EXPECT_EQ(region.GetTotal(), 0);
     EXPECT_EQ(manager.GetState(), CFilterBypassManagerBase::kSteady);
 }
 

@@ -1,6 +1,5 @@
-// The audio path of the MIDI classes must not allocate once its buffers are set up. This program's
-// global operator new and delete are replaced here to count the calls made on the calling thread
-// while a measured region is open.
+// The audio path of the MIDI classes must not allocate once its buffers are set up. This program
+// links the allocation hook, which counts the calls made on the calling thread inside a scope.
 
 #include "MIDITestSupport.h"
 #include "audio/midi/BufferMIDITarget.h"
@@ -8,137 +7,14 @@
 #include "audio/midi/MIDIEventAccessors.h"
 #include "audio/midi/MIDIEventSort.h"
 #include "audio/midi/MIDITargetMux.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-thread_local int t_frees = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (t_counting)
-        ++t_allocations;
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Out of line, so that the compiler does not pair a new it knows with this free.
-__attribute__((noinline)) void Free(void* p)
-{
-    if (t_counting && p != nullptr)
-        ++t_frees;
-    std::free(p);
-}
-
-// Counts allocations and frees on this thread while alive.
-class CAllocationCounter
-{
-public:
-    CAllocationCounter()
-    {
-        t_allocations = t_frees = 0;
-        t_counting = true;
-    }
-    ~CAllocationCounter() { t_counting = false; }
-    int GetAllocations() const { return t_allocations; }
-    int GetFrees() const { return t_frees; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
 
 namespace
 {
@@ -146,10 +22,11 @@ namespace
 namespace MIDI = Velto::Audio::MIDI;
 using MIDI::CMIDIEvent;
 using TessellarTest::MakeEvent;
+using Velto::Tests::CAllocationScope;
 
 TEST(MIDIRealTime, TheHookSeesAllocations)
 {
-    CAllocationCounter counter;
+    CAllocationScope counter;
     auto probe = std::make_unique<int>(3);
     probe.reset();
     EXPECT_EQ(counter.GetAllocations(), 1);
@@ -167,7 +44,7 @@ TEST(MIDIRealTime, SortingAllocatesNothing)
         std::vector<CMIDIEvent> reference = events;
         std::stable_sort(reference.begin(), reference.end(), MIDI::IsEarlierEvent);
         {
-            CAllocationCounter counter;
+            CAllocationScope counter;
             MIDI::SortEventsByTime(events.data(), count);
             EXPECT_EQ(counter.GetAllocations(), 0) << count << " events";
             EXPECT_EQ(counter.GetFrees(), 0);
@@ -196,7 +73,7 @@ TEST(MIDIRealTime, RoutingBlocksThroughAMuxToBuffersAllocatesNothing)
         block.m_events.push_back(
             MakeEvent(0xB0, 1, static_cast<std::uint8_t>(i & 0x7F), double(random() % 512)));
 
-    CAllocationCounter counter;
+    CAllocationScope counter;
     for (int round = 0; round < 4; ++round)
     {
         for (const CMIDIEvent& event : block.m_events)
@@ -222,7 +99,7 @@ TEST(MIDIRealTime, WritingTheLastCCMessageAllocatesNothing)
 {
     Velto::Audio::Plugin::CMIDICCMessage message;
     Velto::Audio::Plugin::CMIDICCMessage local;
-    CAllocationCounter counter;
+    CAllocationScope counter;
     for (int i = 0; i < 100; ++i)
     {
         local.SetChannel(1 + i % 16);

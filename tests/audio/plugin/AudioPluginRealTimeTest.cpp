@@ -1,7 +1,6 @@
 // The audio thread's promises: after warm-up Process allocates nothing and never waits for a lock.
-// This file replaces the global allocation functions of its test program; they count the
-// allocations of the calling thread while it is inside a marked region and otherwise only forward
-// to malloc and free.
+// This program links the allocation hook, which counts the allocations and frees of the calling
+// thread inside a scope.
 
 #include "AudioPluginTestSupport.h"
 
@@ -9,95 +8,21 @@
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "core/Collection.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
-#include <new>
 #include <thread>
 #include <vector>
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-} // namespace
-
-// Called through a pointer so that the compiler does not pair an inlined new with free.
-static void (*volatile g_release)(void*) = std::free;
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (t_counting)
-        ++t_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (t_counting)
-        ++t_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept
-{
-    if (memory != nullptr && t_counting)
-        ++t_allocations;
-    g_release(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    if (memory != nullptr && t_counting)
-        ++t_allocations;
-    g_release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    operator delete(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    operator delete[](memory);
-}
 
 namespace Velto::Audio::Plugin::Test
 {
 namespace
 {
 
-// Counts allocations and frees of this thread for its life.
-class CAllocationRegion
-{
-public:
-    CAllocationRegion()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~CAllocationRegion() { t_counting = false; }
-    long GetCount() const { return t_allocations; }
-};
+using Velto::Tests::CAllocationScope;
 
 class CMIDIEvents : public Containers::IConstVector<MIDI::IConstMIDIEvent>
 {
@@ -183,10 +108,10 @@ TEST_F(RealTime, ProcessAllocatesNothingAfterWarmUp)
 {
     {
         // The hook sees this thread's allocations.
-        CAllocationRegion region;
+        CAllocationScope region;
         std::vector<int> probe;
         probe.push_back(1);
-        EXPECT_GT(region.GetCount(), 0);
+        EXPECT_GT(region.GetTotal(), 0);
     }
     for (int i = 0; i < 64; ++i)
         Block(i);
@@ -199,10 +124,10 @@ TEST_F(RealTime, ProcessAllocatesNothingAfterWarmUp)
         filter->nextStringValue = round;
         long allocations = 0;
         {
-            CAllocationRegion region;
+            CAllocationScope region;
             for (int i = 0; i < 16; ++i)
                 Block(i);
-            allocations = region.GetCount();
+            allocations = region.GetTotal();
         }
         EXPECT_EQ(allocations, 0) << "round " << round;
         plugin->GetCore().CollectRetiredValues();
