@@ -1,0 +1,176 @@
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+
+#include "audio/dsp/ProcessData.h"
+#include "audio/dsp/ProcessInfo.h"
+#include "audio/pluginhost/IOConfigurationQueries.h"
+#include "core/ObjectsFactory.h"
+#include "datamodel/NamedObjectsFactory.h"
+
+#include <cstring>
+
+namespace Velto::Audio::PluginHost
+{
+
+namespace
+{
+
+template <class T> bool Is(const char* id)
+{
+    return std::strcmp(id, Runtime::TTypeInfo<T>::TypeId) == 0;
+}
+
+using CInitConfigItem =
+    Core::MTRefCountItem<const DSP::IAudioInitConfig&, Core::OwnedPtr<DSP::IAudioInitConfig>>;
+
+// Both records are listed so that they can be looked up by id; neither class is created by id.
+const bool s_typesListed =
+    Runtime::RegisterTypeInfo(Runtime::TTypeInfo<IAudioPluginPropertyValue>::GetInstance()) &&
+    Runtime::RegisterTypeInfo(Runtime::TTypeInfo<CAudioPluginPropertyValue>::GetInstance());
+
+} // namespace
+
+CAudioPluginPropertyValue::CAudioPluginPropertyValue(const CAudioPluginPropertyValue& other)
+    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
+      IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
+      IAudioPluginPropertyValue(), m_initInfo(other.m_initInfo), m_plugin(other.m_plugin),
+      m_ioMap(other.m_ioMap), m_initConfig(other.m_initConfig)
+{
+    (void)s_typesListed;
+    if (m_plugin != nullptr)
+        m_plugin->AddRef();
+    if (m_initConfig != nullptr)
+        m_initConfig->AddRef();
+}
+
+CAudioPluginPropertyValue::~CAudioPluginPropertyValue()
+{
+    if (m_plugin != nullptr)
+        m_plugin->Release();
+    if (m_initConfig != nullptr)
+        m_initConfig->Release();
+}
+
+const void* CAudioPluginPropertyValue::GetInterface(const char* id) const
+{
+    return const_cast<CAudioPluginPropertyValue*>(this)->GetInterface(id);
+}
+
+void* CAudioPluginPropertyValue::GetInterface(const char* id)
+{
+    if (id == nullptr)
+        return nullptr;
+    if (Is<CAudioPluginPropertyValue>(id))
+        return static_cast<void*>(this);
+    if (Is<IAudioPluginPropertyValue>(id))
+        return static_cast<void*>(static_cast<IAudioPluginPropertyValue*>(this));
+    if (Is<DSP::IAudioInit>(id))
+        return static_cast<void*>(static_cast<DSP::IAudioInit*>(this));
+    if (Is<DSP::IPreferencesConnect>(id))
+        return static_cast<void*>(static_cast<DSP::IPreferencesConnect*>(this));
+    if (Is<DSP::IMetadataConnect>(id))
+        return static_cast<void*>(static_cast<DSP::IMetadataConnect*>(this));
+    if (Is<Plugin::IAudioPlugin>(id))
+        return m_plugin != nullptr ? static_cast<void*>(&m_plugin->Get()) : nullptr;
+    if (Is<DSP::CProcessorIOMap>(id))
+        return m_ioMap.IsDefined() ? static_cast<void*>(&m_ioMap) : nullptr;
+    return nullptr;
+}
+
+bool CAudioPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const
+{
+    const auto* value = static_cast<const CAudioPluginPropertyValue*>(
+        other.GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
+    if (value == nullptr)
+        return false;
+    if (m_ioMap != value->m_ioMap)
+        return false;
+    if (m_plugin != nullptr && value->m_plugin != nullptr && &m_plugin->Get() != &value->m_plugin->Get())
+        return false;
+    return true;
+}
+
+void CAudioPluginPropertyValue::SetIOMap(const DSP::CProcessorIOMap& map)
+{
+    if (map == m_ioMap)
+        return;
+    m_ioMap = map;
+    InitProcessor(false);
+}
+
+void CAudioPluginPropertyValue::ConnectMetadata(Runtime::INamedObjectsFactory& metadata)
+{
+    DisconnectMetadata();
+    void* object =
+        metadata.GetObject(DSP::kAudioInitConfigName, Runtime::TTypeInfo<DSP::IAudioInitConfig>::TypeId);
+    if (object != nullptr)
+        m_initConfig = new CInitConfigItem(static_cast<DSP::IAudioInitConfig*>(object));
+}
+
+void CAudioPluginPropertyValue::DisconnectMetadata()
+{
+    if (m_initConfig != nullptr)
+        m_initConfig->Release();
+    m_initConfig = nullptr;
+}
+
+void CAudioPluginPropertyValue::Init(DSP::AudioInitInfo info)
+{
+    if (info == m_initInfo)
+        return;
+    m_initInfo = info;
+    InitProcessor(false);
+}
+
+void CAudioPluginPropertyValue::InitProcessor(bool resetToDefaults)
+{
+    if (m_plugin == nullptr)
+        return;
+    Plugin::IAudioProcessor* processor = m_plugin->Get().GetAudioProcessor();
+    if (processor == nullptr)
+        return;
+
+    DSP::AudioInitInfo info = m_initInfo;
+    if (m_initConfig != nullptr)
+        info = m_initConfig->Get().Adjust(processor->GetProcessInfo(), m_initInfo);
+    if (m_ioMap.IsDefined())
+    {
+        if (m_ioMap.GetInputsCount() >= 0)
+            info.connectedInputsCount = m_ioMap.GetInputsCount();
+        if (m_ioMap.GetOutputsCount() >= 0)
+            info.connectedOutputsCount = m_ioMap.GetOutputsCount();
+    }
+
+    const DSP::IProcessInfo& processInfo = processor->GetProcessInfo();
+    int inputs = info.connectedInputsCount;
+    int outputs = info.connectedOutputsCount;
+    if (inputs > processInfo.GetInputs().GetCount())
+        inputs = processInfo.GetInputs().GetCount();
+    if (outputs > processInfo.GetOutputs().GetCount())
+        outputs = processInfo.GetOutputs().GetCount();
+
+    DSP::CProcessSetup setup;
+    setup.resetToDefaults = resetToDefaults;
+    setup.maxBlockSize = info.maxBlockSize;
+    setup.variationCapacity = 2;
+    setup.ioConfigurationIndex =
+        FindBestIOConfiguration(processInfo, inputs, outputs, info.inputBussesCount, info.outputBussesCount);
+    setup.inputChannelCount = inputs;
+    setup.outputChannelCount = outputs;
+
+    // Another copy of this value may be running the processor on the audio thread.
+    m_plugin->EnterSetUp();
+    processor->Init(info.sampleRate, setup);
+    m_plugin->LeaveSetUp();
+}
+
+void CAudioPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin)
+{
+    CSharedAudioPlugin* previous = m_plugin;
+    m_plugin = plugin != nullptr ? new CSharedAudioPlugin(plugin) : nullptr;
+    if (previous != nullptr)
+        previous->Release();
+    if (m_plugin != nullptr && m_initInfo.sampleRate > 0.0)
+        InitProcessor(true);
+}
+
+} // namespace Velto::Audio::PluginHost

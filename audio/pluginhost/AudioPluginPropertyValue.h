@@ -1,0 +1,109 @@
+#pragma once
+
+// The value of a plug-in slot's custom property: the one object through which the rest of the
+// system reaches a hosted plug-in. It holds the loaded plug-in (shared by every copy of the value),
+// the I/O map that routes the slot's channels to the plug-in's pins and the audio settings the
+// processor was initialised with, and keeps the processor initialised: whenever the settings, the
+// map or the plug-in change, it chooses the processor's I/O configuration and initialises it again
+// (only then: an unchanged setting does nothing).
+//
+// CAudioPluginPropertyValue is the part that does not depend on the plug-in format; each format's
+// kind adds the stored reference, its writing and reading, and loading, and installs what it
+// loaded with InstallPlugin.
+//
+// The audio side reaches the plug-in and the map through GetInterface ("IAudioPlugin",
+// "CProcessorIOMap"; the map only while it routes a direction), by way of the processor holder.
+//
+// Threads: a value is built, connected and changed off the audio thread; copies live on several
+// threads at once (the model, the holders, undo snapshots, the clipboard) and share the plug-in and
+// the I/O configuration object through atomic counts. Whoever drops the last reference destroys
+// the plug-in: the audio side hands its references to a reclaim queue instead. A set-up of the
+// shared processor waits for a block in progress on another copy (see CSharedAudioPlugin).
+
+#include "audio/dsp/AudioInit.h"
+#include "audio/plugin/ProcessorIOMap.h"
+#include "audio/pluginhost/AudioInitConfig.h"
+#include "audio/pluginhost/SharedAudioPlugin.h"
+#include "core/CharString.h"
+#include "core/TypeInfo.h"
+#include "datamodel/DynamicPropertyValue.h"
+#include "datamodel/RefCountItem.h"
+
+namespace Velto::Audio::PluginHost
+{
+
+class IAudioPluginPropertyValue : public virtual DataModel::Objects::IDynamicPropertyValue,
+                                  public virtual DSP::IAudioInit,
+                                  public virtual DSP::IPreferencesConnect,
+                                  public virtual DSP::IMetadataConnect
+{
+public:
+    virtual Core::CCharString GetPluginName() const = 0;
+    // The shared plug-in reference, or null when none is loaded. A caller that keeps the plug-in
+    // beyond the life of the value takes its own reference.
+    virtual IAudioPluginItem* GetPlugin() const = 0;
+    virtual const DSP::CProcessorIOMap& GetIOMap() const = 0;
+    // A different map is copied and the processor initialised again; an equal one does nothing.
+    virtual void SetIOMap(const DSP::CProcessorIOMap& map) = 0;
+};
+
+class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
+{
+public:
+    using IAudioInitConfigItem = Core::IRefCountItem<const DSP::IAudioInitConfig&>;
+
+    ~CAudioPluginPropertyValue() override;
+
+    // In this order: null for null; the value for "CAudioPluginPropertyValue"; the value as
+    // IAudioPluginPropertyValue, IAudioInit, IPreferencesConnect or IMetadataConnect; the plug-in
+    // for "IAudioPlugin" (null when none); the I/O map for "CProcessorIOMap" while it is defined;
+    // null for anything else (IDynamicPropertyValue included). Kinds answer their own class id
+    // first.
+    const void* GetInterface(const char* id) const override;
+    void* GetInterface(const char* id) override;
+    // Another hosted plug-in value with an equal I/O map and, when both hold one, the same plug-in.
+    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
+
+    IAudioPluginItem* GetPlugin() const override { return m_plugin; }
+    const DSP::CProcessorIOMap& GetIOMap() const override { return m_ioMap; }
+    void SetIOMap(const DSP::CProcessorIOMap& map) override;
+
+    // Takes the "AudioInitConfig" object of the metadata (replacing the one held); does not
+    // initialise the processor.
+    void ConnectMetadata(Runtime::INamedObjectsFactory& metadata) override;
+    void DisconnectMetadata() override;
+    // A different record is stored and the processor initialised again; an equal one does nothing.
+    void Init(DSP::AudioInitInfo info) override;
+
+    const DSP::AudioInitInfo& GetInitInfo() const { return m_initInfo; }
+    CSharedAudioPlugin* GetSharedPlugin() const { return m_plugin; }
+    IAudioInitConfigItem* GetInitConfig() const { return m_initConfig; }
+
+    // Initialises the held processor for the current settings: the configuration adjusts them to
+    // the processor, the I/O map's counts replace the connected counts it routes, the counts are
+    // lowered to what the processor has, and the best configuration is chosen for them.
+    void InitProcessor(bool resetToDefaults);
+
+protected:
+    CAudioPluginPropertyValue() = default;
+    // Shares the plug-in and the configuration; copies the settings and the map.
+    CAudioPluginPropertyValue(const CAudioPluginPropertyValue& other);
+    CAudioPluginPropertyValue& operator=(const CAudioPluginPropertyValue&) = delete;
+
+    // Takes a newly loaded plug-in (null: none), releasing the one held; initialises it with
+    // resetToDefaults when a sample rate is known (else the next Init will).
+    void InstallPlugin(Plugin::IAudioPlugin* plugin);
+
+private:
+    DSP::AudioInitInfo m_initInfo;
+    CSharedAudioPlugin* m_plugin = nullptr; // one reference
+    DSP::CProcessorIOMap m_ioMap;
+    IAudioInitConfigItem* m_initConfig = nullptr; // one reference
+};
+
+} // namespace Velto::Audio::PluginHost
+
+VELTO_TYPE_INFO(Velto::Audio::PluginHost::IAudioPluginPropertyValue, "IAudioPluginPropertyValue",
+                "{1CB9A905-C305-400d-8779-1D74B17255AB}")
+VELTO_TYPE_INFO(Velto::Audio::PluginHost::CAudioPluginPropertyValue, "CAudioPluginPropertyValue",
+                "{5E522DDD-C426-466f-ACBD-6CBAA35C2FE6}")

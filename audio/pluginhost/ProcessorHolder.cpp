@@ -1,0 +1,246 @@
+#include "audio/pluginhost/ProcessorHolder.h"
+
+#include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/IOConfiguration.h"
+#include "audio/dsp/ProcessData.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/ProcessorIOMap.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/ReclaimQueue.h"
+#include "core/VectorAdapter.h"
+
+#include <algorithm>
+
+namespace Velto::Audio::PluginHost
+{
+
+namespace
+{
+
+using CStreamWindow = Containers::TVectorAdapter<DSP::IAudioStream, DSP::IAudioStream, DSP::IAudioStreams>;
+
+int InputsOf(const Plugin::IAudioProcessor& processor)
+{
+    return processor.GetIOConfiguration().GetInputs().GetCount();
+}
+
+int OutputsOf(const Plugin::IAudioProcessor& processor)
+{
+    return processor.GetIOConfiguration().GetOutputs().GetCount();
+}
+
+} // namespace
+
+CProcessorHolder::CProcessorHolder(CReclaimQueue* queue)
+    : m_queue(queue != nullptr ? queue : &CReclaimQueue::GetShared())
+{
+}
+
+CProcessorHolder::~CProcessorHolder()
+{
+    for (int i = 0; i < m_parkedCount; ++i)
+        m_parked[i]->Release();
+    m_parkedCount = 0;
+    if (m_value != nullptr)
+        m_value->Release();
+    m_value = nullptr;
+    m_plugin = nullptr;
+    m_ioMap = nullptr;
+    m_sharedPlugin = nullptr;
+}
+
+bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
+{
+    if (value == nullptr)
+        return false;
+    FlushParked();
+    if (value == m_value)
+    {
+        m_latency = 0;
+        m_latencyOutputs = 0;
+        return true;
+    }
+    // The old reference must have somewhere to go before the new one is taken.
+    if (m_value != nullptr && m_parkedCount == kParkedCapacity)
+        return false;
+
+    IPropertyValueItem* previous = m_value;
+    value->AddRef();
+    m_value = value;
+    LookUp();
+    m_latency = 0;
+    m_latencyOutputs = 0;
+    if (previous != nullptr)
+        Retire(previous);
+    return true;
+}
+
+void CProcessorHolder::LookUp()
+{
+    auto& held = const_cast<DataModel::Objects::IDynamicPropertyValue&>(m_value->Get());
+    m_plugin = static_cast<Plugin::IAudioPlugin*>(
+        held.GetInterface(Runtime::TTypeInfo<Plugin::IAudioPlugin>::TypeId));
+    m_ioMap = static_cast<DSP::CProcessorIOMap*>(
+        held.GetInterface(Runtime::TTypeInfo<DSP::CProcessorIOMap>::TypeId));
+    auto* ours = static_cast<CAudioPluginPropertyValue*>(
+        held.GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
+    m_sharedPlugin = ours != nullptr ? ours->GetSharedPlugin() : nullptr;
+}
+
+void CProcessorHolder::Retire(IPropertyValueItem* value)
+{
+    if (m_queue->Push(value))
+        return;
+    // SetPropertyValue made room.
+    m_parked[m_parkedCount++] = value;
+}
+
+void CProcessorHolder::FlushParked()
+{
+    int kept = 0;
+    for (int i = 0; i < m_parkedCount; ++i)
+    {
+        if (kept == 0 && m_queue->Push(m_parked[i]))
+            continue;
+        m_parked[kept++] = m_parked[i];
+    }
+    for (int i = kept; i < m_parkedCount; ++i)
+        m_parked[i] = nullptr;
+    m_parkedCount = kept;
+}
+
+Plugin::IAudioProcessor* CProcessorHolder::GetProcessor() const
+{
+    return m_plugin != nullptr ? m_plugin->GetAudioProcessor() : nullptr;
+}
+
+const DSP::IConstFilterProductInfo* CProcessorHolder::GetProductInfo() const
+{
+    return m_plugin != nullptr ? m_plugin->GetProductInfo() : nullptr;
+}
+
+bool CProcessorHolder::IsInstrumentKind() const
+{
+    const DSP::IConstFilterProductInfo* info = GetProductInfo();
+    if (info == nullptr)
+        return false;
+    const int category = info->GetCategory();
+    return category == DSP::kCategoryInstrument || category == DSP::kCategoryGenerator ||
+           category == DSP::kCategoryMIDIProcessor;
+}
+
+// Output channels from `first` on get the dry input of the same index, or silence.
+void CProcessorHolder::FillFrom(const DSP::CProcessData& data, int first) const
+{
+    if (data.outputs == nullptr)
+        return;
+    const int inputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
+    for (int i = std::max(first, 0); i < data.outputs->GetCount(); ++i)
+    {
+        if (i < inputs)
+            DSP::CopyStream(data.inputs->GetAt(i), data.outputs->GetAt(i), data.sampleCount);
+        else
+            DSP::SilenceStream(data.outputs->GetAt(i));
+    }
+}
+
+void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams* scratch)
+{
+    if (m_parkedCount > 0)
+        FlushParked();
+    if (m_plugin == nullptr)
+        return;
+    Plugin::IAudioProcessor* processor = m_plugin->GetAudioProcessor();
+    if (processor == nullptr)
+        return;
+    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+    {
+        // Being set up on another thread: pass the input through for this block.
+        FillFrom(data, 0);
+        return;
+    }
+
+    if (m_ioMap != nullptr)
+    {
+        m_ioMap->Process(*processor, data, scratch, m_inputLimit, m_outputLimit);
+    }
+    else
+    {
+        int in = InputsOf(*processor);
+        if (m_inputLimit >= 0)
+            in = std::min(in, m_inputLimit);
+        if (data.inputs != nullptr)
+            in = std::min(in, data.inputs->GetCount());
+        int out = OutputsOf(*processor);
+        if (m_outputLimit >= 0)
+            out = std::min(out, m_outputLimit);
+        if (data.outputs != nullptr)
+            out = std::min(out, data.outputs->GetCount());
+
+        DSP::CProcessData narrowed = data;
+        CStreamWindow inputs;
+        CStreamWindow outputs;
+        if (data.inputs != nullptr)
+        {
+            inputs.Set(data.inputs, 0, std::max(in, 0));
+            narrowed.inputs = &inputs;
+        }
+        if (data.outputs != nullptr)
+        {
+            outputs.Set(data.outputs, 0, std::max(out, 0));
+            narrowed.outputs = &outputs;
+        }
+        processor->Process(narrowed);
+        FillFrom(data, out);
+    }
+
+    // Mono spread, unless the map routes the outputs itself.
+    const bool mapRoutesOutputs = m_ioMap != nullptr && m_ioMap->GetOutputsCount() >= 0;
+    if (!mapRoutesOutputs && data.outputs != nullptr && data.outputs->GetCount() > 0 &&
+        OutputsOf(*processor) == 1)
+    {
+        const int n = std::min(data.outputs->GetCount(), m_monoLimit);
+        for (int i = 1; i < n; ++i)
+            DSP::CopyStream(data.outputs->GetAt(0), data.outputs->GetAt(i), data.sampleCount);
+    }
+
+    if (m_sharedPlugin != nullptr)
+        m_sharedPlugin->LeaveProcessing();
+}
+
+void CProcessorHolder::UpdateLatency()
+{
+    Plugin::IAudioProcessor* processor = GetProcessor();
+    if (processor == nullptr)
+    {
+        m_latency = 0;
+        m_latencyOutputs = 0;
+        return;
+    }
+    // A set-up in progress may change both: keep the last reading until the next update.
+    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+        return;
+    m_latency = processor->GetLatency();
+    m_latencyOutputs = OutputsOf(*processor);
+    if (m_sharedPlugin != nullptr)
+        m_sharedPlugin->LeaveProcessing();
+}
+
+int CProcessorHolder::GetChannelLatency(int channel) const
+{
+    if (m_plugin == nullptr || m_latency == 0)
+        return m_latency;
+    if (channel < 0)
+        return 0;
+    if (m_ioMap != nullptr && m_ioMap->GetOutputsCount() >= 0)
+        return m_ioMap->GetMappedOutput(channel) >= 0 ? m_latency : 0;
+    int produced = m_latencyOutputs;
+    if (m_outputLimit >= 0)
+        produced = std::min(produced, m_outputLimit);
+    if (produced == 1)
+        return channel < std::max(m_monoLimit, 1) ? m_latency : 0;
+    return channel < produced ? m_latency : 0;
+}
+
+} // namespace Velto::Audio::PluginHost

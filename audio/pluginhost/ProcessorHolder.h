@@ -1,0 +1,136 @@
+#pragma once
+
+// The audio side's handle on one plug-in slot.
+//
+// Why: a slot's hosted plug-in lives in a custom property value that the user-interface side
+// replaces whenever the slot changes (load, unload, new I/O map). The product hands each new value
+// to the slot's holder at a block boundary; the holder keeps its own counted reference, so the
+// value and the plug-in inside it stay alive for as long as the audio side may still run them,
+// whatever the model does meanwhile. On every block it runs the plug-in's processor on the slot's
+// streams: only as many streams as the processor and the channel limits allow, routed through the
+// slot's I/O map when it has one, with the channels the processor does not produce filled from the
+// dry input (or silence), and a mono output spread over the first channels. It also reports the
+// processor's latency per output channel, so that the chain can align its parallel rows.
+//
+// Threads: SetPropertyValue, the limit setters, Process and the latency operations run on the
+// audio thread, or on the owner's thread while the plug-in core keeps render stopped (its
+// processing lock: initialisation, properties applied outside a block, stop). The holder takes no
+// lock and, after the first block, allocates and frees nothing: the reference it replaces goes to
+// a reclaim queue (the shared one unless told otherwise) and is released by the message loop,
+// because dropping the last reference would destroy the plug-in on the audio thread. A block that
+// meets a set-up of the same plug-in on another thread (a value copy being re-initialised) is not
+// waited for: the slot passes its input through for that block.
+//
+// Ownership: one counted reference to the current value; the plug-in, its processor and the I/O
+// map are borrowed from that value and valid while it is held. Construction and destruction happen
+// off the audio thread (the destructor releases directly).
+
+#include "audio/dsp/AudioStream.h"
+#include "datamodel/DynamicPropertyValue.h"
+#include "datamodel/RefCountItem.h"
+
+#include <cstdint>
+
+namespace Velto::Audio::DSP
+{
+class CProcessorIOMap;
+class IConstFilterProductInfo;
+struct CProcessData;
+} // namespace Velto::Audio::DSP
+
+namespace Velto::Audio::Plugin
+{
+class IAudioPlugin;
+class IAudioProcessor;
+} // namespace Velto::Audio::Plugin
+
+namespace Velto::Audio::PluginHost
+{
+
+class CReclaimQueue;
+class CSharedAudioPlugin;
+
+// A shared reference to one custom property value (a slot's current value).
+using IPropertyValueItem = Core::IRefCountItem<const DataModel::Objects::IDynamicPropertyValue&>;
+
+class CProcessorHolder
+{
+public:
+    // References the holder replaces go to `queue` (borrowed; it must outlive the holder); null:
+    // the process-wide queue.
+    explicit CProcessorHolder(CReclaimQueue* queue = nullptr);
+    CProcessorHolder(const CProcessorHolder&) = delete;
+    CProcessorHolder& operator=(const CProcessorHolder&) = delete;
+    // Off the audio thread: releases the value (and the references still parked).
+    ~CProcessorHolder();
+
+    // Audio thread (or render stopped): takes a reference to the slot's new value (not null),
+    // asks it for the plug-in and the I/O map, resets the latency to 0 and hands the reference it
+    // held before to the reclaim queue. Passing the value already held only resets the latency.
+    // False, nothing changed, only when neither the queue nor the holder's small parking space
+    // can take the old reference (the caller keeps the change pending and tries again).
+    bool SetPropertyValue(IPropertyValueItem* value);
+
+    bool HasProcessor() const { return m_plugin != nullptr; }
+    // Null without a plug-in.
+    Plugin::IAudioProcessor* GetProcessor() const;
+    const DSP::IConstFilterProductInfo* GetProductInfo() const;
+    // A plug-in of category instrument, generator or MIDI processor.
+    bool IsInstrumentKind() const;
+    Plugin::IAudioPlugin* GetPlugin() const { return m_plugin; }
+    DSP::CProcessorIOMap* GetIOMap() const { return m_ioMap; }
+    IPropertyValueItem* GetPropertyValue() const { return m_value; }
+
+    // Negative: no limit.
+    void SetChannelLimits(int inputLimit, int outputLimit)
+    {
+        m_inputLimit = inputLimit;
+        m_outputLimit = outputLimit;
+    }
+    void SetMonoLimit(int count) { m_monoLimit = count; }
+    int GetInputLimit() const { return m_inputLimit; }
+    int GetOutputLimit() const { return m_outputLimit; }
+    int GetMonoLimit() const { return m_monoLimit; }
+
+    // Audio thread: one block. scratch (may be null) holds one stream per slot channel for outputs
+    // written in place over an input another pin still reads. Without a plug-in the streams are
+    // left as given.
+    void Process(const DSP::CProcessData& data, DSP::IAudioStreams* scratch);
+
+    // Audio thread: latency = the processor's, 0 without a plug-in. Also notes how many outputs
+    // the processor's current configuration has, for GetChannelLatency. While the plug-in is being
+    // set up on another thread the previous reading stays.
+    void UpdateLatency();
+    int GetLatency() const { return m_latency; }
+    // The latency when the processor produces that output channel (itself, through the map, or by
+    // the mono spread), else 0. Reads what UpdateLatency noted.
+    int GetChannelLatency(int channel) const;
+
+    // References waiting in the holder for room in the queue.
+    int GetParkedCount() const { return m_parkedCount; }
+
+private:
+    static constexpr int kParkedCapacity = 8;
+
+    void Retire(IPropertyValueItem* value);
+    void FlushParked();
+    void LookUp();
+    void FillFrom(const DSP::CProcessData& data, int first) const;
+
+    // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
+    // the plug-in core keeps render stopped (its processing lock orders the two).
+    CReclaimQueue* m_queue;                       // set at construction, read by the audio thread
+    IPropertyValueItem* m_value = nullptr;        // audio; one reference owned
+    Plugin::IAudioPlugin* m_plugin = nullptr;     // audio; borrowed from m_value
+    DSP::CProcessorIOMap* m_ioMap = nullptr;      // audio; borrowed from m_value, only while defined
+    CSharedAudioPlugin* m_sharedPlugin = nullptr; // audio; borrowed from m_value (set-up guard), may be null
+    int m_latency = 0;                            // audio
+    int m_latencyOutputs = 0;                     // audio; the processor's outputs when the latency was read
+    int m_monoLimit = 1;                          // audio
+    int m_inputLimit = -1;                        // audio
+    int m_outputLimit = -1;                       // audio
+    IPropertyValueItem* m_parked[kParkedCapacity] = {}; // audio; references the queue could not take yet
+    int m_parkedCount = 0;                              // audio
+};
+
+} // namespace Velto::Audio::PluginHost

@@ -1,0 +1,343 @@
+#include "HostingTestSupport.h"
+
+#include "audio/plugin/ProcessorIOMap.h"
+#include "audio/pluginhost/ProcessorHolder.h"
+#include "audio/pluginhost/ReclaimQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace Velto::Audio::PluginHost::Test
+{
+namespace
+{
+
+// Input channel k of a path holds 10 k + 1, so a scaled, a dry and a spread channel all differ.
+void NumberInputs(CSlotPath& path)
+{
+    for (int k = 0; k < path.inputStreams.GetCount(); ++k)
+    {
+        float* samples = path.inputStreams.GetStream(k).GetWritableData();
+        for (int s = 0; s < path.frames; ++s)
+            samples[s] = 10.0f * static_cast<float>(k) + 1.0f;
+    }
+}
+
+// A holder with its own queue, holding one value at a time.
+class HolderFixture : public ::testing::Test
+{
+protected:
+    ~HolderFixture() override
+    {
+        holder.reset();
+        queue.Drain();
+    }
+
+    // Gives the holder a new value; the fixture drops its own reference at once.
+    void Give(DataModel::Objects::IDynamicPropertyValue* value)
+    {
+        IPropertyValueItem* item = MakeItem(value);
+        ASSERT_TRUE(holder->SetPropertyValue(item));
+        item->Release();
+    }
+
+    CReclaimQueue queue{64};
+    std::unique_ptr<CProcessorHolder> holder = std::make_unique<CProcessorHolder>(&queue);
+};
+
+struct CNarrowingCase
+{
+    const char* name;
+    int processorInputs, processorOutputs;
+    int pathInputs, pathOutputs;
+    bool withInputs;
+    int inputLimit, outputLimit, monoLimit;
+    int seenInputs, seenOutputs; // -1: no vector handed over
+    std::vector<float> expected; // first sample of each output; 0 also means "silenced"
+    std::vector<int> silent;     // outputs that must be flagged silent
+};
+
+class HolderNarrowing : public HolderFixture, public ::testing::WithParamInterface<CNarrowingCase>
+{
+};
+
+TEST_P(HolderNarrowing, HandsOverTheAllowedStreamsAndFillsTheRest)
+{
+    const CNarrowingCase& c = GetParam();
+    Give(MakeValue(new CFakeProcessor(c.processorInputs, c.processorOutputs)));
+    holder->SetChannelLimits(c.inputLimit, c.outputLimit);
+    holder->SetMonoLimit(c.monoLimit);
+
+    CSlotPath path(c.pathInputs, c.pathOutputs, 8, false, c.withInputs);
+    NumberInputs(path);
+    holder->Process(path.block, &path.scratch);
+
+    EXPECT_EQ(ProcessorOf(*holder).seenInputs, c.seenInputs);
+    EXPECT_EQ(ProcessorOf(*holder).seenOutputs, c.seenOutputs);
+    ASSERT_EQ(static_cast<int>(c.expected.size()), c.pathOutputs);
+    for (int k = 0; k < c.pathOutputs; ++k)
+        EXPECT_EQ(path.Out(k), c.expected[static_cast<std::size_t>(k)]) << "output " << k;
+    for (int k : c.silent)
+        EXPECT_TRUE(path.Silent(k)) << "output " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HolderNarrowing,
+    ::testing::Values(
+        // 2->2 in a 4/4 slot: the processor sees 2 and 2; outputs 2 and 3 get the dry inputs.
+        CNarrowingCase{"TwoOfFour", 2, 2, 4, 4, true, -1, -1, 2, 2, 2, {2, 22, 21, 31}, {}},
+        // The same without an input vector: outputs 2 and 3 are cleared.
+        CNarrowingCase{"NoInputs", 2, 2, 4, 4, false, -1, -1, 2, -1, 2, {1000, 1001, 0, 0}, {2, 3}},
+        // Limits narrow further than the processor.
+        CNarrowingCase{"Limits", 4, 4, 4, 4, true, 1, 3, 2, 1, 3, {2, 1001, 1002, 31}, {}},
+        // A slot narrower than the processor.
+        CNarrowingCase{"NarrowSlot", 4, 4, 1, 2, true, -1, -1, 2, 1, 2, {2, 1001}, {}},
+        // One output spread over two channels.
+        CNarrowingCase{"MonoSpread", 1, 1, 2, 2, true, -1, -1, 2, 1, 1, {2, 2}, {}},
+        // Spread limit 1: channel 1 is filled from the dry input.
+        CNarrowingCase{"MonoLimitOne", 1, 1, 2, 2, true, -1, -1, 1, 1, 1, {2, 11}, {}},
+        // Spread up to the limit only.
+        CNarrowingCase{"MonoSpreadLimit", 1, 1, 3, 3, true, -1, -1, 2, 1, 1, {2, 2, 21}, {}},
+        // Output limit 1 on a two-output processor: no spread (the processor has two outputs).
+        CNarrowingCase{"OutputLimitOne", 2, 2, 2, 2, true, -1, 1, 2, 2, 1, {2, 11}, {}}),
+    [](const ::testing::TestParamInfo<CNarrowingCase>& info) { return std::string(info.param.name); });
+
+struct CLatencyCase
+{
+    const char* name;
+    int processorOutputs;
+    int outputLimit, monoLimit;
+    int mappedOutputs;         // -1: no output routing; else pin i -> channel 2 i
+    std::vector<int> expected; // per channel 0..3, in units of the latency
+};
+
+class HolderChannelLatency : public HolderFixture, public ::testing::WithParamInterface<CLatencyCase>
+{
+};
+
+TEST_P(HolderChannelLatency, FollowsTheChannelsTheProcessorProduces)
+{
+    const CLatencyCase& c = GetParam();
+    CFakePluginValue* value = MakeValue(new CFakeProcessor(2, c.processorOutputs, 100));
+    if (c.mappedOutputs >= 0)
+    {
+        DSP::CProcessorIOMap map;
+        ASSERT_TRUE(map.SetOutputsCount(c.mappedOutputs));
+        for (int pin = 0; pin < c.mappedOutputs; ++pin)
+            ASSERT_TRUE(map.SetOutputMap(pin, 2 * pin));
+        value->SetIOMap(map);
+    }
+    Give(value);
+    holder->SetChannelLimits(-1, c.outputLimit);
+    holder->SetMonoLimit(c.monoLimit);
+
+    // A new value reports nothing until the latency is updated.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(holder->GetChannelLatency(k), 0);
+    holder->UpdateLatency();
+    EXPECT_EQ(holder->GetLatency(), 100);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(holder->GetChannelLatency(k), 100 * c.expected[static_cast<std::size_t>(k)])
+            << "channel " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HolderChannelLatency,
+                         ::testing::Values(CLatencyCase{"Stereo", 2, -1, 2, -1, {1, 1, 0, 0}},
+                                           CLatencyCase{"MonoSpreadTwo", 1, -1, 2, -1, {1, 1, 0, 0}},
+                                           CLatencyCase{"MonoSpreadOne", 1, -1, 1, -1, {1, 0, 0, 0}},
+                                           CLatencyCase{"MonoSpreadNone", 1, -1, 0, -1, {1, 0, 0, 0}},
+                                           CLatencyCase{"OutputLimitOneSpreadTwo", 2, 1, 2, -1, {1, 1, 0, 0}},
+                                           CLatencyCase{"OutputLimitOneSpreadOne", 2, 1, 1, -1, {1, 0, 0, 0}},
+                                           CLatencyCase{"MappedOutputs", 2, -1, 2, 2, {1, 0, 1, 0}}),
+                         [](const ::testing::TestParamInfo<CLatencyCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(HolderFixture, MapRoutesInputsAndTheMonoSpreadStillApplies)
+{
+    CFakePluginValue* value = MakeValue(new CFakeProcessor(2, 1));
+    DSP::CProcessorIOMap map;
+    ASSERT_TRUE(map.SetInputsCount(2));
+    ASSERT_TRUE(map.SetInputMap(0, 1));
+    ASSERT_TRUE(map.SetInputMap(1, 0));
+    value->SetIOMap(map);
+    Give(value);
+    ASSERT_NE(holder->GetIOMap(), nullptr);
+    holder->SetMonoLimit(2);
+
+    CSlotPath path(2, 2);
+    NumberInputs(path);
+    holder->Process(path.block, &path.scratch);
+    EXPECT_EQ(path.Out(0), 22.0f); // pin 0 reads channel 1
+    EXPECT_EQ(path.Out(1), 22.0f); // spread
+}
+
+TEST_F(HolderFixture, MapSwapInPlaceGoesThroughTheScratchStreams)
+{
+    CFakePluginValue* value = MakeValue(new CFakeProcessor(2, 2));
+    DSP::CProcessorIOMap map;
+    ASSERT_TRUE(map.SetInputsCount(2));
+    ASSERT_TRUE(map.SetInputMap(0, 1));
+    ASSERT_TRUE(map.SetInputMap(1, 0));
+    ASSERT_TRUE(map.SetOutputsCount(2));
+    value->SetIOMap(map);
+    Give(value);
+    holder->SetMonoLimit(2);
+
+    // Inputs and outputs share their buffers: writing pin 0 into channel 0 would destroy what
+    // pin 1 still has to read.
+    CSlotPath path(2, 2, 8, true);
+    NumberInputs(path);
+    holder->Process(path.block, &path.scratch);
+    EXPECT_EQ(path.Out(0), 22.0f);
+    EXPECT_EQ(path.Out(1), 2.0f);
+    EXPECT_EQ(path.out[static_cast<std::size_t>(2 * path.frames - 1)], 2.0f);
+}
+
+TEST_F(HolderFixture, MapSinksUnroutedPinsAndFillsUnfedChannels)
+{
+    CFakePluginValue* value = MakeValue(new CFakeProcessor(2, 2));
+    DSP::CProcessorIOMap map;
+    ASSERT_TRUE(map.SetOutputsCount(2));
+    ASSERT_TRUE(map.SetOutputMap(0, 1));
+    ASSERT_TRUE(map.SetOutputMap(1, -1));
+    value->SetIOMap(map);
+    Give(value);
+    holder->SetMonoLimit(2);
+
+    CSlotPath path(2, 3);
+    NumberInputs(path);
+    holder->Process(path.block, &path.scratch);
+    EXPECT_EQ(path.Out(0), 1.0f); // no pin feeds it: dry
+    EXPECT_EQ(path.Out(1), 2.0f); // pin 0
+    EXPECT_EQ(path.Out(2), 0.0f); // no pin, no input: silence
+    EXPECT_TRUE(path.Silent(2));
+}
+
+TEST_F(HolderFixture, WithoutPluginEverythingIsNeutral)
+{
+    Give(new DataModel::Objects::CEmptyDynamicPropertyValue());
+    EXPECT_FALSE(holder->HasProcessor());
+    EXPECT_EQ(holder->GetProcessor(), nullptr);
+    EXPECT_EQ(holder->GetProductInfo(), nullptr);
+    EXPECT_FALSE(holder->IsInstrumentKind());
+
+    CSlotPath path(2, 2);
+    holder->Process(path.block, &path.scratch);
+    EXPECT_EQ(path.Out(0), -1.0f);
+    EXPECT_EQ(path.Out(1), -1.0f);
+    holder->UpdateLatency();
+    EXPECT_EQ(holder->GetLatency(), 0);
+    EXPECT_EQ(holder->GetChannelLatency(0), 0);
+}
+
+TEST_F(HolderFixture, InstrumentKindsByCategory)
+{
+    const struct
+    {
+        int category;
+        bool instrument;
+    } cases[] = {{DSP::kCategoryInstrument, true},    {DSP::kCategoryGenerator, true},
+                 {DSP::kCategoryMIDIProcessor, true}, {DSP::kCategoryEffect, false},
+                 {DSP::kCategoryUnclassified, false}, {DSP::kCategoryOther, false}};
+    for (const auto& c : cases)
+    {
+        Give(MakeValue(new CFakeProcessor(2, 2), nullptr, c.category));
+        EXPECT_EQ(holder->IsInstrumentKind(), c.instrument) << "category " << c.category;
+    }
+}
+
+TEST_F(HolderFixture, TheSameValueAgainStaysAliveAndResetsTheLatency)
+{
+    CDestructionLog log;
+    IPropertyValueItem* item = MakeItem(MakeValue(new CFakeProcessor(2, 2, 64), &log));
+    ASSERT_TRUE(holder->SetPropertyValue(item));
+    holder->UpdateLatency();
+    EXPECT_EQ(holder->GetLatency(), 64);
+    ASSERT_TRUE(holder->SetPropertyValue(item));
+    EXPECT_EQ(holder->GetLatency(), 0);
+    EXPECT_EQ(item->GetRefCount(), 2);
+    item->Release();
+    EXPECT_EQ(queue.Drain(), 0);
+    EXPECT_EQ(log.count.load(), 0);
+    EXPECT_TRUE(holder->HasProcessor());
+    holder.reset(); // off the audio thread, the holder's destructor releases directly
+    EXPECT_EQ(log.count.load(), 1);
+}
+
+TEST_F(HolderFixture, AReplacedValueIsReleasedByTheReclaimQueueNotByTheHolder)
+{
+    CDestructionLog log;
+    Give(MakeValue(new CFakeProcessor(2, 2), &log));
+    Give(MakeValue(new CFakeProcessor(2, 2)));
+    // The holder held the last reference to the first value: it waits in the queue.
+    EXPECT_EQ(log.count.load(), 0);
+    EXPECT_EQ(queue.GetQueuedCount(), 1);
+    EXPECT_EQ(queue.Drain(), 1);
+    EXPECT_EQ(log.count.load(), 1);
+    EXPECT_EQ(queue.Drain(), 0);
+}
+
+TEST(ProcessorHolder, ParksReferencesWhileTheQueueIsFullAndRefusesWhenItCannot)
+{
+    CReclaimQueue queue(2);
+    CDestructionLog log;
+    {
+        CProcessorHolder holder(&queue);
+        std::vector<IPropertyValueItem*> items;
+        for (int i = 0; i < 12; ++i)
+            items.push_back(MakeItem(MakeValue(new CFakeProcessor(2, 2), &log)));
+
+        // Two go to the queue, eight are parked, then the holder refuses.
+        int accepted = 0;
+        for (IPropertyValueItem* item : items)
+        {
+            if (!holder.SetPropertyValue(item))
+                break;
+            ++accepted;
+        }
+        EXPECT_EQ(accepted, 11);
+        EXPECT_EQ(queue.GetQueuedCount(), 2);
+        EXPECT_EQ(holder.GetParkedCount(), 8);
+        EXPECT_EQ(holder.GetPropertyValue(), items[10]);
+        for (IPropertyValueItem* item : items)
+            item->Release();
+        EXPECT_EQ(log.count.load(), 1); // the refused one: only the test held it
+
+        // Each block moves parked references on as room appears.
+        CSlotPath path(2, 2);
+        for (int round = 0; round < 4; ++round)
+        {
+            queue.Drain();
+            holder.Process(path.block, &path.scratch);
+        }
+        EXPECT_EQ(holder.GetParkedCount(), 0);
+        queue.Drain();
+        EXPECT_EQ(log.count.load(), 11);
+    }
+    EXPECT_EQ(log.count.load(), 12);
+}
+
+TEST(ReclaimQueue, ReleasesWhatItWasGivenOnDrainAndRefusesWhenFull)
+{
+    CReclaimQueue queue(4);
+    EXPECT_EQ(queue.GetCapacity(), 4);
+    CDestructionLog log;
+    std::vector<IPropertyValueItem*> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(MakeItem(MakeValue(new CFakeProcessor(1, 1), &log)));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(queue.Push(items[static_cast<std::size_t>(i)]));
+    EXPECT_FALSE(queue.Push(items[4]));
+    EXPECT_TRUE(queue.Push<const DataModel::Objects::IDynamicPropertyValue&>(nullptr));
+    EXPECT_EQ(queue.GetQueuedCount(), 4);
+    EXPECT_EQ(log.count.load(), 0);
+    EXPECT_EQ(queue.Drain(), 4);
+    EXPECT_EQ(log.count.load(), 4);
+    EXPECT_TRUE(queue.Push(items[4]));
+    // Whatever is left goes with the queue.
+}
+
+} // namespace
+} // namespace Velto::Audio::PluginHost::Test

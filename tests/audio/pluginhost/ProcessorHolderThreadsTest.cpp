@@ -1,0 +1,157 @@
+// The holder between threads: the audio thread runs a slot while the user-interface side keeps
+// publishing new copies of its value and re-initialising the shared processor; replaced values are
+// released by a message loop, never on the audio thread.
+
+#include "HostingTestSupport.h"
+
+#include "audio/pluginhost/ReclaimQueue.h"
+#include "core/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace Velto::Audio::PluginHost::Test
+{
+namespace
+{
+
+// Waits for what another thread brings about; generous, so that only a real failure trips it.
+template <class F> bool Eventually(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ProcessorHolderThreads, SetUpsOfCopiesNeverOverlapABlockAndReleasesLeaveTheAudioThread)
+{
+    System::CMessageLoop loop;
+    ASSERT_TRUE(loop.Start());
+    CReclaimQueue queue(256);
+    queue.Attach(&loop, 5);
+
+    CDestructionLog log;
+    auto* processor = new CFakeProcessor(2, 2, 8);
+    std::unique_ptr<CFakePluginValue> model(MakeValue(processor, &log));
+    std::atomic<IPropertyValueItem*> mailbox{MakeItem(model->Clone())};
+    auto holder = std::make_unique<CProcessorHolder>(&queue);
+    holder->SetMonoLimit(2);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            t_audioThread = true;
+            CSlotPath path(2, 2, 32);
+            while (!stop.load())
+            {
+                // The product takes a new value at the start of a block.
+                if (IPropertyValueItem* value = mailbox.exchange(nullptr))
+                {
+                    EXPECT_TRUE(holder->SetPropertyValue(value));
+                    value->Release(); // the holder keeps its own reference
+                }
+                holder->Process(path.block, &path.scratch);
+                holder->UpdateLatency();
+                holder->GetChannelLatency(1);
+                ++blocks;
+            }
+        });
+
+    // The user-interface side: copies re-initialised with new settings, each published in turn.
+    for (int i = 0; i < 400; ++i)
+    {
+        auto* copy = dynamic_cast<CFakePluginValue*>(model->Clone());
+        DSP::AudioInitInfo info;
+        info.sampleRate = 48000.0;
+        info.maxBlockSize = 64 + i;
+        info.connectedInputsCount = 2;
+        info.connectedOutputsCount = 1 + i % 2;
+        copy->Init(info);
+        if (IPropertyValueItem* stale = mailbox.exchange(MakeItem(copy)))
+            stale->Release(); // never reached the audio side
+        if (i % 50 == 0)
+        {
+            EXPECT_TRUE(Eventually([&] { return mailbox.load() == nullptr; }));
+        }
+    }
+    ASSERT_TRUE(Eventually([&] { return blocks.load() > 100; }));
+    stop.store(true);
+    audio.join();
+
+    EXPECT_FALSE(processor->initDuringProcess) << "a set-up ran while a block was processed";
+    EXPECT_GT(processor->initCount, 0);
+    EXPECT_EQ(g_valuesDestroyedOnAudioThread.load(), 0);
+
+    if (IPropertyValueItem* left = mailbox.exchange(nullptr))
+        left->Release();
+    holder.reset();
+    model.reset();
+    EXPECT_TRUE(Eventually([&] { return queue.GetQueuedCount() == 0; }));
+    queue.Attach(nullptr, 0);
+    queue.Drain();
+    loop.Stop();
+    EXPECT_EQ(log.count.load(), 1);
+}
+
+TEST(ReclaimQueueThreads, ManyProducersOneLoopEveryItemReleasedOnce)
+{
+    System::CMessageLoop loop;
+    ASSERT_TRUE(loop.Start());
+    CReclaimQueue queue(64);
+    queue.Attach(&loop, 1);
+
+    constexpr int kProducers = 4;
+    constexpr int kItems = 500;
+    CDestructionLog log;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back(
+            [&]
+            {
+                t_audioThread = true;
+                std::vector<IPropertyValueItem*> items;
+                for (int i = 0; i < kItems; ++i)
+                    items.push_back(MakeItem(MakeValue(new CFakeProcessor(1, 1), &log)));
+                for (IPropertyValueItem* item : items)
+                    while (!queue.Push(item))
+                        std::this_thread::yield(); // full: the loop will make room
+            });
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_TRUE(Eventually([&] { return log.count.load() == kProducers * kItems; }));
+    queue.Attach(nullptr, 0);
+    loop.Stop();
+    EXPECT_EQ(log.count.load(), kProducers * kItems);
+    EXPECT_NE(log.thread.load(), std::this_thread::get_id());
+}
+
+TEST(ReclaimQueueThreads, TheSharedQueueIsDrainedByTheSharedLoop)
+{
+    CDestructionLog log;
+    {
+        CProcessorHolder holder; // the process-wide queue
+        IPropertyValueItem* first = MakeItem(MakeValue(new CFakeProcessor(1, 1), &log));
+        IPropertyValueItem* second = MakeItem(new DataModel::Objects::CEmptyDynamicPropertyValue());
+        ASSERT_TRUE(holder.SetPropertyValue(first));
+        first->Release();
+        ASSERT_TRUE(holder.SetPropertyValue(second));
+        second->Release();
+        EXPECT_TRUE(Eventually([&] { return log.count.load() == 1; }));
+    }
+    EXPECT_NE(log.thread.load(), std::this_thread::get_id());
+}
+
+} // namespace
+} // namespace Velto::Audio::PluginHost::Test
