@@ -1,9 +1,9 @@
 // Once set up, the hosting audio path must neither allocate nor free: processing a slot, taking a
-// new slot value (the old one goes to the reclaim queue) and reading the tables. This file replaces
-// the program's global operator new and delete to count the calls of the calling thread while a
-// measured region is open.
+// new slot value (the old one goes to the reclaim queue) and reading the tables. The program links
+// the shared allocation hook, which counts the calls of the calling thread while a region is open.
 
 #include "HostingTestSupport.h"
+#include "support/AllocationHook.h"
 
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
@@ -12,130 +12,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 namespace
 {
-
-thread_local bool t_counting = false;
-thread_local int t_calls = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_calls;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (t_counting)
-        ++t_calls;
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Free(void* p)
-{
-    if (t_counting && p != nullptr)
-        ++t_calls;
-    std::free(p);
-}
 
 // Counts allocations and frees of this thread while open.
 class CMeasuredRegion
 {
 public:
-    CMeasuredRegion()
-    {
-        t_calls = 0;
-        t_counting = true;
-    }
-    ~CMeasuredRegion() { t_counting = false; }
     int Close()
     {
-        t_counting = false;
-        return t_calls;
+        m_scope.Pause();
+        return m_scope.GetTotal();
     }
+
+private:
+    Velto::Tests::CAllocationScope m_scope;
 };
 
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
 
 namespace Velto::Audio::PluginHost::Test
 {
