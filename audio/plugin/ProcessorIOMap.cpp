@@ -272,6 +272,27 @@ bool CProcessorIOMap::DeSerializeFrom(const Serialization::IReadDataStream& stre
     return ok || stream.IsIncremental();
 }
 
+CProcessorIOMap::CProcessorIOMap(const CProcessorIOMap& other)
+{
+    *this = other;
+}
+
+CProcessorIOMap& CProcessorIOMap::operator=(const CProcessorIOMap& other)
+{
+    if (this == &other)
+        return *this;
+    m_inputsCount = other.m_inputsCount;
+    m_outputsCount = other.m_outputsCount;
+    m_inputsMap = other.m_inputsMap;
+    m_outputsMap = other.m_outputsMap;
+    m_inputsReverse = other.m_inputsReverse;
+    m_outputsReverse = other.m_outputsReverse;
+    m_inputStreams.GetItems().Resize(std::max(m_inputsCount, 0));
+    m_outputStreams.GetItems().Resize(std::max(m_outputsCount, 0));
+    SizeSinks();
+    return *this;
+}
+
 void CProcessorIOMap::Process(Plugin::IAudioProcessor& processor, const CProcessData& block,
                               IAudioStreams* spareOutputs, int inputLimit, int outputLimit)
 {

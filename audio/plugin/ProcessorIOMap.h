@@ -87,9 +87,11 @@ public:
     static constexpr int kMaxChannels = 64;
 
     CProcessorIOMap() = default;
-    // Counts, entries and tables are copied; the working state is rebuilt by every Process.
-    CProcessorIOMap(const CProcessorIOMap& other) = default;
-    CProcessorIOMap& operator=(const CProcessorIOMap& other) = default;
+    // Counts, entries and tables are copied. The working state (stream views and sinks) is only
+    // sized, never copied: the audio thread may be writing the source's while the UI thread copies
+    // a published value, and every Process rebuilds it anyway.
+    CProcessorIOMap(const CProcessorIOMap& other);
+    CProcessorIOMap& operator=(const CProcessorIOMap& other);
     ~CProcessorIOMap() override = default;
 
     // Either direction routed.
