@@ -1,0 +1,174 @@
+#pragma once
+
+// The chain filter: a grid of up to 8 columns by 8 rows of hosted plug-in slots. The first column
+// runs in series, the middle columns form up to eight parallel row chains that are summed or
+// averaged, and the last column (always stored as grid column 7) runs in series after the sum.
+// Around the grid: input and output gain, per-row pre/post gain, power, solo and phase, a dry/wet
+// mix ramped within the block, level meters, latency alignment of the parallel paths and MIDI
+// routing between the host and the slots. Slot index = column x 8 + row.
+//
+// The variants (TessellarVariants.h) derive from it and add their I/O configurations.
+//
+// Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
+// OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
+// block). New slot values and tables are taken over only at block boundaries or when the core
+// applies properties. After the first block no block allocates unless it is longer than any
+// before.
+
+#include "audio/dsp/BaseCoreDSPFilter.h"
+#include "audio/dsp/DynamicAudioStream.h"
+#include "audio/dsp/MultiChannelDelay.h"
+#include "audio/pluginhost/ProcessorHolder.h"
+#include "datamodel/ParamsValues.h"
+#include "product/MIDIDistribution.h"
+#include "product/ParamWindow.h"
+#include "product/TessellarParams.h"
+
+#include <memory>
+
+namespace Velto::Audio::DSP::Filters
+{
+class CGain;
+class CPeakMeter;
+} // namespace Velto::Audio::DSP::Filters
+
+namespace PluginsFilters
+{
+
+class CTessellar : public Velto::Audio::DSP::CBaseCoreDSPFilter
+{
+public:
+    using CStreams = Velto::CoreUtilities::TDynamicCollection<Velto::Audio::DSP::CDynamicAudioStream,
+                                                              Velto::Audio::DSP::IAudioStream,
+                                                              Velto::Audio::DSP::IAudioStreams>;
+    using IFilter = Velto::Audio::DSP::IFilter;
+    using IConstFilterProperties = Velto::Audio::DSP::IConstFilterProperties;
+
+    static constexpr int kDelayLineCount = 12;
+    static constexpr int kMiddleDelay = 8;
+    static constexpr int kDryDelay = 9;
+    static constexpr int kFirstColumnDelay = 10;
+    static constexpr int kLastColumnDelay = 11;
+    static constexpr int kMinDelayCapacity = 512;
+    static constexpr int kPortCount = 17;
+    static constexpr int kLastColumn = 7;
+
+    CTessellar(int maxInputs, int maxOutputs);
+    // Descriptions, settings, delay lines and output values; fresh holders, no tables, no gains
+    // or meters until the next Init.
+    CTessellar(const CTessellar& other);
+    CTessellar& operator=(const CTessellar&) = delete;
+    ~CTessellar() override;
+
+    IFilter* Clone() const override { return new CTessellar(*this); }
+    const Velto::Audio::DSP::IConstFilterProductInfo* GetProductInfo() const override;
+    void Stop() override;
+    void SetProperties(const IConstFilterProperties& properties) override;
+    const Velto::Audio::DSP::IProcessInfo& GetProcessInfo() const override;
+    int GetTailSize() const override;
+    int GetLatency() const override;
+    void UpdateOutputParams() override;
+    const Velto::Audio::DSP::IConstParamValues& GetOutputParamValues() const override
+    {
+        return m_outputValues;
+    }
+
+    // State, for the owner's diagnostics and tests.
+    int GetMaxInputs() const { return m_maxInputs; }
+    int GetMaxOutputs() const { return m_maxOutputs; }
+    int GetColumns() const { return m_columns; }
+    int GetRows() const { return m_rows; }
+    bool IsAveragingRows() const { return m_averageRows; }
+    bool IsAnySolo() const { return m_anySolo; }
+    bool IsRowEnabled(int row) const { return m_rowEnabled[row]; }
+    bool IsRowPhaseFlipped(int row) const { return m_rowPhaseFlip[row]; }
+    float GetCurrentMix() const { return m_currentMix; }
+    bool AreMetersOn() const { return m_metersOn; }
+    Velto::Audio::PluginHost::CProcessorHolder& GetHolder(int slot) { return m_holders[slot]; }
+    CMIDIDistribution& GetMIDIDistribution() { return m_midi; }
+    const Velto::Audio::DSP::CMultiChannelDelay& GetDelayLine(int index) const { return m_delays[index]; }
+    const Velto::Audio::DSP::Filters::CGain* GetInputGain() const { return m_inputGain.get(); }
+    const Velto::Audio::DSP::Filters::CGain* GetPreGain(int row) const { return m_preGains[row].get(); }
+    const Velto::Audio::DSP::Filters::CPeakMeter* GetInputMeter() const { return m_inputMeter.get(); }
+    const Velto::Audio::DSP::Filters::CPeakMeter* GetOutputMeter() const { return m_outputMeter.get(); }
+    // The mapping and routing table property values held, or null.
+    Velto::Audio::PluginHost::IPropertyValueItem* GetMappingTableItem() const { return m_mappingTable; }
+    Velto::Audio::PluginHost::IPropertyValueItem* GetRoutingTableItem() const { return m_routingTable; }
+
+protected:
+    void OnInit(const Velto::Audio::DSP::CProcessSetup& setup) override;
+    void ProcessBlock(const Velto::Audio::DSP::CProcessData& data) override;
+    // True when any slot holds an instrument, generator or MIDI processor.
+    bool KeepsProcessingWithoutInput() const override;
+
+    // Takes over slot values, tables and parameters.
+    void UpdateFromParameters(const IConstFilterProperties& values);
+    // Sends the changed controls to the hosted parameters they are mapped to.
+    void ForwardControls(const IConstFilterProperties& values);
+
+private:
+    using GainPtr = std::unique_ptr<Velto::Audio::DSP::Filters::CGain>;
+    using MeterPtr = std::unique_ptr<Velto::Audio::DSP::Filters::CPeakMeter>;
+
+    void BuildDescriptions();
+    int MainChannels() const;
+    int WideChannels() const;
+    void SetGainValue(Velto::Audio::DSP::Filters::CGain* gain, int param,
+                      const IConstFilterProperties& values);
+    void SetRowGains(int row, const IConstFilterProperties& values);
+    // The gain of product parameter `param` over the record, seen through the block's variations.
+    void RunGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
+                 const Velto::Audio::DSP::CProcessData& record,
+                 const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);
+    void FitGain(GainPtr& gain, int main, const Velto::Audio::DSP::CProcessSetup& setup);
+    void FitMeter(MeterPtr& meter, int channels, const Velto::Audio::DSP::CProcessSetup& setup);
+    // Sum of the latencies of the used slots of the first column, widest row of the middle
+    // section, last column; holders refreshed.
+    int FirstColumnLatency() const;
+    int MiddleLatency() const;
+    int LastColumnLatency() const;
+    void RefreshLatencies() const;
+    int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
+    void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
+                     int total, int wide);
+    void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
+                 const Velto::Audio::DSP::IConstMIDIEvents* hostInput);
+    void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
+                     Velto::Audio::PluginHost::IPropertyValueItem* item);
+
+    int m_maxInputs;
+    int m_maxOutputs;
+    int m_outputCount;
+    int m_columns = 0;
+    int m_rows = 0;
+    bool m_averageRows = true;
+    bool m_anySolo = false;
+    CStreams m_dry;
+    CStreams m_wide;
+    CStreams m_row;
+    CStreams m_sum;
+    CStreams m_scratch;
+    GainPtr m_inputGain;
+    MeterPtr m_inputMeter;
+    GainPtr m_preGains[TessellarParams::kRowCount];
+    GainPtr m_postGains[TessellarParams::kRowCount];
+    GainPtr m_outputGain;
+    MeterPtr m_outputMeter;
+    Velto::Audio::DSP::CMultiChannelDelay m_delays[kDelayLineCount];
+    bool m_rowEnabled[TessellarParams::kRowCount] = {};
+    bool m_rowPhaseFlip[TessellarParams::kRowCount] = {};
+    float m_mixStep = 0.0f;
+    float m_currentMix = 1.0f;
+    bool m_metersOn = true;
+    Velto::Audio::PluginHost::IPropertyValueItem* m_mappingTable = nullptr;
+    Velto::Audio::PluginHost::IPropertyValueItem* m_routingTable = nullptr;
+    // GetLatency refreshes the holders' latencies.
+    mutable Velto::Audio::PluginHost::CProcessorHolder m_holders[TessellarParams::kSlotCount];
+    CMIDIDistribution m_midi;
+    Velto::Audio::DSP::CParamsValues m_outputValues;
+    // One window of the block's variations per gain run; its view list grows once.
+    CParamWindow m_gainValues;
+    CParamVariationsWindow m_gainVariations;
+};
+
+} // namespace PluginsFilters

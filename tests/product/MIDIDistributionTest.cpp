@@ -1,0 +1,230 @@
+#include "ChainTestSupport.h"
+
+#include "audio/midi/MIDIEventAccessors.h"
+#include "audio/pluginhost/MIDIRoutingTable.h"
+#include "core/Array.h"
+#include "core/VectorAdapter.h"
+
+#include <gtest/gtest.h>
+
+namespace PluginsFilters::Tests
+{
+namespace
+{
+
+using PluginHost::CMIDIRoutingTable;
+using Connection = CMIDIRoutingTable::MIDIConnection;
+
+constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
+constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
+constexpr int kBlock = 32;
+
+// A block's host input.
+class CHostInput
+{
+public:
+    explicit CHostInput(std::vector<MIDI::CMIDIEvent> events) : m_events(std::move(events)), m_view(this) {}
+    const DSP::IConstMIDIEvents& Get() const { return m_view; }
+
+private:
+    class CView : public DSP::IConstMIDIEvents
+    {
+    public:
+        explicit CView(const CHostInput* owner) : m_owner(owner) {}
+        int GetCount() const override { return static_cast<int>(m_owner->m_events.size()); }
+        const MIDI::IConstMIDIEvent& GetAt(int i) const override
+        {
+            return m_owner->m_events[static_cast<size_t>(i)];
+        }
+
+    private:
+        const CHostInput* m_owner;
+    };
+    std::vector<MIDI::CMIDIEvent> m_events;
+    CView m_view;
+};
+
+std::vector<double> Times(const DSP::IConstMIDIEvents* events)
+{
+    std::vector<double> times;
+    if (events != nullptr)
+        for (int i = 0; i < events->GetCount(); ++i)
+            times.push_back(events->GetAt(i).GetTime());
+    return times;
+}
+
+class MIDIDistribution : public testing::Test
+{
+protected:
+    CMIDIDistribution midi{17};
+    CMIDIRoutingTable table;
+    DSP::CProcessData record;
+
+    void SetUp() override
+    {
+        record.sampleCount = kBlock;
+        midi.SetRoutingTable(&table);
+    }
+    void Connect(int sourceType, int source, int destinationType, int destination, int channel = 0)
+    {
+        table.connections.push_back(Connection(sourceType, source, destinationType, destination, channel));
+    }
+    // Runs slot s: routes it, then lets it send these events to its output.
+    void RunSlot(int slot, const DSP::IConstMIDIEvents* host, const std::vector<MIDI::CMIDIEvent>& sends = {})
+    {
+        midi.RouteSlot(slot, host, record);
+        for (const auto& event : sends)
+            if (record.midiOutput != nullptr)
+                record.midiOutput->ReceiveEvent(event);
+    }
+};
+
+TEST_F(MIDIDistribution, NoTableNoMIDI)
+{
+    midi.SetRoutingTable(nullptr);
+    CHostInput host({MakeNote(1, 1)});
+    midi.RouteSlot(0, &host.Get(), record);
+    EXPECT_EQ(record.midiInput, nullptr);
+    EXPECT_EQ(record.midiOutput, nullptr);
+}
+
+TEST_F(MIDIDistribution, HostInputGoesDirectlyToEverySlotByDefault)
+{
+    for (int s = 0; s < 64; ++s)
+        Connect(kPort, 0, kSlot, s);
+    CHostInput host({MakeNote(1, 1), MakeNote(5, 2)});
+    for (int s : {0, 17, 63})
+    {
+        midi.RouteSlot(s, &host.Get(), record);
+        EXPECT_EQ(record.midiInput, &host.Get());
+        EXPECT_EQ(record.midiOutput, nullptr);
+    }
+}
+
+TEST_F(MIDIDistribution, ChannelFilterAndMerge)
+{
+    Connect(kPort, 0, kSlot, 3, 3);
+    CHostInput host({MakeNote(1, 1), MakeNote(2, 3), MakeNote(3, 3), MakeNote(4, 4)});
+    midi.RouteSlot(3, &host.Get(), record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{2, 3}));
+
+    // Port 0 and port 2 on one slot: merged by time.
+    table.connections.clear();
+    Connect(kSlot, 1, kPort, 2);
+    Connect(kPort, 0, kSlot, 5);
+    Connect(kPort, 2, kSlot, 5);
+    RunSlot(1, nullptr, {MakeNote(6, 1), MakeNote(0.5, 1)});
+    midi.RouteSlot(5, &host.Get(), record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{0.5, 1, 2, 3, 4, 6}));
+}
+
+TEST_F(MIDIDistribution, MergedPortIsLimitedToTheBlock)
+{
+    // Slot 1 writes port 2 with one event inside and one past the block.
+    Connect(kSlot, 1, kPort, 2);
+    Connect(kPort, 0, kSlot, 5);
+    Connect(kPort, 2, kSlot, 5);
+    CHostInput host({MakeNote(2, 1)});
+    RunSlot(1, nullptr, {MakeNote(kBlock + 4, 1), MakeNote(3, 1)});
+    midi.RouteSlot(5, &host.Get(), record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{2, 3}));
+    midi.Advance(kBlock);
+    // Next block: the late event arrives, moved into its time base.
+    CHostInput none({});
+    midi.RouteSlot(5, &none.Get(), record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{4}));
+}
+
+TEST_F(MIDIDistribution, PortZeroInputIsTheHostsEvenWithoutHostMIDI)
+{
+    // Slot 1 sends to the host; slot 5 reads port 0 through the merge path.
+    Connect(kSlot, 1, kPort, 0);
+    Connect(kPort, 0, kSlot, 5, 2);
+    RunSlot(1, nullptr, {MakeNote(1, 2)});
+    midi.RouteSlot(5, nullptr, record);
+    EXPECT_EQ(Times(record.midiInput), std::vector<double>{});
+}
+
+TEST_F(MIDIDistribution, LaterSlotReadsEarlierSlotsPortInTheSameBlock)
+{
+    Connect(kSlot, 1, kPort, 2);
+    Connect(kPort, 2, kSlot, 9);
+    RunSlot(1, nullptr, {MakeNote(7, 1), MakeNote(40, 1)});
+    midi.RouteSlot(9, nullptr, record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{7}));
+    midi.Advance(kBlock);
+    // Reversed order: the reader sees only what was stamped past the writer's block.
+    midi.RouteSlot(9, nullptr, record);
+    EXPECT_EQ(Times(record.midiInput), (std::vector<double>{8}));
+}
+
+TEST_F(MIDIDistribution, HostGetsEachEventOnce)
+{
+    Connect(kSlot, 1, kPort, 0);
+    CEventSink sink;
+    RunSlot(1, nullptr, {MakeNote(kBlock + 2, 1), MakeNote(5, 1), MakeNote(kBlock, 1)});
+    midi.SendToHost(&sink, kBlock);
+    midi.Advance(kBlock);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].GetTime(), 5);
+    RunSlot(1, nullptr, {});
+    midi.SendToHost(&sink, kBlock);
+    midi.Advance(kBlock);
+    ASSERT_EQ(sink.events.size(), 3u);
+    EXPECT_EQ(sink.events[1].GetTime(), 0);
+    EXPECT_EQ(sink.events[2].GetTime(), 2);
+}
+
+TEST_F(MIDIDistribution, InvalidPortsAndTooManyOutputsAreIgnored)
+{
+    Connect(kPort, 17, kSlot, 1);
+    Connect(kSlot, 1, kPort, 17);
+    Connect(kPort, -1, kSlot, 1);
+    midi.RouteSlot(1, nullptr, record);
+    EXPECT_EQ(record.midiInput, nullptr);
+    EXPECT_EQ(record.midiOutput, nullptr);
+}
+
+class CStereoChain : public CTessellar
+{
+public:
+    CStereoChain() : CTessellar(2, 2) {}
+};
+
+TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
+{
+    TChainRig<CStereoChain> rig;
+    rig.Init(1, kBlock);
+    ASSERT_NE(rig.filter.GetRoutingTableItem(), nullptr);
+    CFakeSettings echo;
+    echo.echoMIDI = true;
+    auto first = rig.Load(0, echo);
+    auto last = rig.Load(56, CFakeSettings());
+    rig.Apply();
+    CHostInput host({MakeNote(3, 1), MakeNote(kBlock + 1, 1)});
+    CEventSink sink;
+    rig.Process(false, &host.Get(), &sink);
+    // The default table: host input to every slot, no slot output anywhere.
+    EXPECT_EQ(first->processor.lastMIDICount, 2);
+    EXPECT_EQ(last->processor.lastMIDICount, 2);
+    EXPECT_TRUE(sink.events.empty());
+
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(kPort, 0, kSlot, 0, 0));
+    table->AddConnection(Connection(kSlot, 0, kPort, 0, 0));
+    table->AddConnection(Connection(kPort, 0, kSlot, 56, 0));
+    rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    rig.Process(false, &host.Get(), &sink);
+    EXPECT_EQ(first->processor.lastMIDICount, 2);
+    EXPECT_EQ(last->processor.lastMIDICount, 2);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].GetTime(), 3);
+    CHostInput none({});
+    rig.Process(false, &none.Get(), &sink);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[1].GetTime(), 1);
+}
+
+} // namespace
+} // namespace PluginsFilters::Tests

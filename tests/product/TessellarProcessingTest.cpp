@@ -1,0 +1,497 @@
+#include "ChainTestSupport.h"
+
+#include "audio/dsp/Gain.h"
+#include "audio/dsp/PeakMeter.h"
+#include "product/TessellarVariants.h"
+
+#include "audio/pluginhost/ParamsMappingTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace PluginsFilters::Tests
+{
+namespace
+{
+
+using namespace TessellarParams;
+
+class CTestChain : public CTessellar
+{
+public:
+    CTestChain() : CTessellar(9, 16) {}
+    using CTessellar::KeepsProcessingWithoutInput;
+};
+
+// The chain's own configurations: index c - 1 is c to c channels, 8 is one to two.
+constexpr int kStereo = 1;
+constexpr int kMono = 0;
+constexpr int kMonoToStereo = 8;
+constexpr int kBlock = 64;
+
+class TessellarProcessing : public testing::Test
+{
+protected:
+    TChainRig<CTestChain> rig;
+
+    void SetUp() override { rig.Init(kStereo, kBlock); }
+
+    void Grid(int columns, int rows)
+    {
+        rig.SetParam(kColumns, columns);
+        rig.SetParam(kRows, rows);
+    }
+    void ExpectOutput(int channel, float value, const char* what)
+    {
+        for (int f = 0; f < kBlock; ++f)
+            ASSERT_NEAR(rig.Out(channel, f), value, 1e-5f) << what << " frame " << f;
+    }
+};
+
+TEST_F(TessellarProcessing, EmptyGridPassesTheInput)
+{
+    for (int columns = 1; columns <= 8; ++columns)
+    {
+        Grid(columns, 3);
+        rig.Apply();
+        rig.Fill(0, 0.5f);
+        rig.Fill(1, -0.25f);
+        rig.Process();
+        ExpectOutput(0, 0.5f, "left");
+        ExpectOutput(1, -0.25f, "right");
+    }
+}
+
+TEST_F(TessellarProcessing, GainSlotInEachSection)
+{
+    const struct
+    {
+        int slot;
+        int columns;
+        bool power;
+    } cases[] = {{0, 1, false}, {1, 3, false}, {8, 3, true}, {16, 4, true}, {56, 2, false}, {57, 1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        CFakeSettings half;
+        half.gain = 0.5f;
+        local.Load(c.slot, half);
+        local.SetParam(kColumns, c.columns);
+        local.SetParam(kRows, 2);
+        local.SetParam(kFirstPower + c.slot % 8, c.power ? 1.0 : 0.0);
+        local.Apply();
+        local.Fill(0, 0.8f);
+        local.Fill(1, 0.8f);
+        local.Process();
+        for (int f = 0; f < kBlock; ++f)
+        {
+            ASSERT_NEAR(local.Out(0, f), 0.4f, 1e-6f);
+            ASSERT_NEAR(local.Out(1, f), 0.4f, 1e-6f);
+        }
+    }
+}
+
+TEST_F(TessellarProcessing, AverageAndSumOfTwoRows)
+{
+    CFakeSettings a;
+    a.gain = 0.5f;
+    CFakeSettings b;
+    b.gain = 0.25f;
+    rig.Load(8, a);
+    rig.Load(9, b);
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.Apply();
+    rig.Fill(0, 1.0f);
+    rig.Fill(1, 1.0f);
+    rig.Process();
+    ExpectOutput(0, 0.375f, "average");
+    EXPECT_TRUE(rig.filter.IsAveragingRows());
+    rig.SetParam(kSumming, 1.0);
+    rig.Apply();
+    rig.Process();
+    ExpectOutput(0, 0.75f, "sum");
+}
+
+TEST_F(TessellarProcessing, PhaseFlippedRowCancelsItsTwin)
+{
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.SetParam(kFirstFlipPhase + 1, 1.0);
+    rig.Apply();
+    rig.Fill(0, 0.7f);
+    rig.Fill(1, -0.3f);
+    rig.Process();
+    ExpectOutput(0, 0.0f, "left");
+    ExpectOutput(1, 0.0f, "right");
+}
+
+TEST_F(TessellarProcessing, RowGains)
+{
+    Grid(3, 1);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPreGain, 6.0);
+    rig.SetParam(kFirstPostGain, -12.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.5f);
+    rig.Process();
+    ExpectOutput(0, 0.5f * static_cast<float>(DSP::DBToGain(-6.0)), "pre and post");
+}
+
+TEST_F(TessellarProcessing, InputAndOutputGain)
+{
+    const struct
+    {
+        int columns;
+        double in;
+        double out;
+        double expected;
+    } cases[] = {{3, 6.0, 0.0, 6.0}, {3, 0.0, -6.0, -6.0}, {2, 3.0, 3.0, 6.0}, {1, 3.0, -20.0, 3.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.columns);
+        Grid(c.columns, 2);
+        rig.SetParam(kInGain, c.in);
+        rig.SetParam(kOutGain, c.out);
+        rig.Apply();
+        rig.Fill(0, 0.25f);
+        rig.Fill(1, 0.25f);
+        rig.Process();
+        ExpectOutput(1, 0.25f * static_cast<float>(DSP::DBToGain(c.expected)), "gain");
+    }
+}
+
+TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
+{
+    CFakeSettings mute;
+    mute.gain = 0.0f;
+    rig.Load(0, mute);
+    Grid(1, 1);
+    rig.Apply();
+    rig.Fill(0, 1.0f);
+    rig.Fill(1, 1.0f);
+    rig.Process();
+    ExpectOutput(0, 0.0f, "all wet");
+    // Mix 100 -> 0 within one block: the dry share grows by 1/n per frame.
+    rig.SetParam(kMix, 0.0);
+    rig.Process(true);
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(0, f), static_cast<float>(f) / kBlock, 1e-5f) << f;
+    EXPECT_FLOAT_EQ(rig.filter.GetCurrentMix(), 0.0f);
+    rig.Process(true);
+    ExpectOutput(1, 1.0f, "all dry");
+    // Half way back up, ramping from 0.
+    rig.SetParam(kMix, 50.0);
+    rig.Process(true);
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(1, f), 1.0f - 0.5f * static_cast<float>(f) / kBlock, 1e-5f) << f;
+    EXPECT_NEAR(rig.filter.GetCurrentMix(), 0.5f, 1e-6f);
+    rig.Process(true);
+    ExpectOutput(0, 0.5f, "half");
+}
+
+TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
+{
+    CFakeSettings latent;
+    latent.latency = 10;
+    rig.Load(8, latent);
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.SetParam(kSumming, 1.0);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetLatency(), 10);
+    rig.Impulse(0, 5);
+    rig.Impulse(1, 5);
+    rig.Process();
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(0, f), f == 15 ? 2.0f : 0.0f, 1e-6f) << f;
+    EXPECT_EQ(rig.filter.GetDelayLine(1).GetChannelDelay(0), 10);
+    EXPECT_EQ(rig.filter.GetDelayLine(0).GetChannelDelay(0), 0);
+
+    // A first-column latency adds up; the dry path follows the whole chain.
+    CFakeSettings first;
+    first.latency = 7;
+    rig.Load(0, first);
+    rig.SetParam(kMix, 50.0);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetLatency(), 17);
+    rig.Impulse(0, 0);
+    rig.Process();
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(0, f), f == 17 ? 0.5f * 2.0f + 0.5f : 0.0f, 1e-5f) << f;
+}
+
+TEST_F(TessellarProcessing, LatencyBeyondTheDefaultRingIsAlignedAfterInit)
+{
+    CFakeSettings latent;
+    latent.latency = 1000;
+    rig.Load(8, latent);
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.Apply();
+    // The core re-initialises when the latency changes; the rings are sized then.
+    rig.Init(kStereo, kBlock, false);
+    EXPECT_EQ(rig.filter.GetLatency(), 1000);
+    EXPECT_GE(rig.filter.GetDelayLine(1).GetChannelCapacity(0), 1000);
+    EXPECT_GE(rig.filter.GetDelayLine(CTessellar::kDryDelay).GetChannelCapacity(0), 1000);
+}
+
+TEST_F(TessellarProcessing, SoloAndPowerMatrix)
+{
+    const struct
+    {
+        int rows;
+        int power;
+        int solo;
+        int enabled;
+        float sum;
+    } cases[] = {
+        {3, 0b000, 0b000, 0b000, 1.0f}, // nothing processed, middle passes through
+        {3, 0b101, 0b000, 0b101, 0.5f + 0.125f},
+        {3, 0b101, 0b011, 0b001, 0.5f},    // solo on 0 and 1, power on 0 and 2
+        {3, 0b001, 0b100000, 0b001, 0.5f}, // a solo outside the rows does not count
+        {3, 0b001, 0b010, 0b000, 0.0f},    // solo on an unpowered row: silence
+    };
+    CFakeSettings settings[3];
+    settings[0].gain = 0.5f;
+    settings[1].gain = 0.25f;
+    settings[2].gain = 0.125f;
+    for (int r = 0; r < 3; ++r)
+        rig.Load(8 + r, settings[r]);
+    rig.SetParam(kSumming, 1.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.power << " " << c.solo);
+        Grid(3, c.rows);
+        for (int r = 0; r < 8; ++r)
+        {
+            rig.SetParam(kFirstPower + r, (c.power >> r) & 1);
+            rig.SetParam(kFirstSolo + r, (c.solo >> r) & 1);
+        }
+        rig.Apply();
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(rig.filter.IsRowEnabled(r), ((c.enabled >> r) & 1) != 0) << r;
+        rig.Fill(0, 1.0f);
+        rig.Fill(1, 1.0f);
+        rig.Process();
+        ExpectOutput(0, c.sum, "sum");
+    }
+}
+
+TEST_F(TessellarProcessing, ColumnsAndRowsRoundToNearest)
+{
+    rig.SetParam(kColumns, 2.5);
+    rig.SetParam(kRows, 2.49);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetColumns(), 3);
+    EXPECT_EQ(rig.filter.GetRows(), 2);
+}
+
+TEST(TessellarChannels, MonoInStereoOut)
+{
+    TChainRig<CTestChain> rig;
+    rig.Init(kMonoToStereo, kBlock);
+    ASSERT_EQ(rig.in, 1);
+    ASSERT_EQ(rig.out, 2);
+    rig.SetParam(kColumns, 3);
+    rig.SetParam(kRows, 1);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstFlipPhase, 1.0);
+    rig.SetParam(kMix, 50.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Process();
+    // Both channels flipped; the mix blends each with the single dry channel.
+    for (int f = 0; f < kBlock; ++f)
+    {
+        ASSERT_NEAR(rig.Out(0, f), 0.0f, 1e-6f);
+        ASSERT_NEAR(rig.Out(1, f), 0.0f, 1e-6f);
+    }
+}
+
+TEST(TessellarChannels, StereoInMonoOut)
+{
+    TChainRig<CTessellarWithSideChain> rig;
+    rig.Init(0, kBlock);
+    ASSERT_EQ(rig.in, 2);
+    ASSERT_EQ(rig.out, 1);
+    CFakeSettings sum;
+    rig.Load(0, sum);
+    rig.SetParam(kColumns, 2);
+    rig.SetParam(kRows, 1);
+    rig.SetParam(kInGain, 6.0);
+    rig.Apply();
+    rig.Fill(0, 0.25f);
+    rig.Fill(1, 0.75f);
+    rig.Process();
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(0, f), 0.25f * static_cast<float>(DSP::DBToGain(6.0)), 1e-5f);
+}
+
+TEST(TessellarChannels, MonoChain)
+{
+    TChainRig<CTestChain> rig;
+    rig.Init(kMono, kBlock);
+    CFakeSettings half;
+    half.gain = 0.5f;
+    rig.Load(57, half);
+    rig.SetParam(kColumns, 4);
+    rig.SetParam(kRows, 2);
+    rig.Apply();
+    rig.Fill(0, 1.0f);
+    rig.Process();
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_NEAR(rig.Out(0, f), 0.5f, 1e-6f);
+}
+
+TEST_F(TessellarProcessing, MetersFollowTheSignal)
+{
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.0f);
+    for (int i = 0; i < 20; ++i)
+        rig.Process();
+    rig.filter.UpdateOutputParams();
+    const auto& values = rig.filter.GetOutputParamValues();
+    EXPECT_NEAR(values.GetValue(0), -6.02, 0.5);     // In Level 1
+    EXPECT_NEAR(values.GetValue(1), -6.02, 0.5);     // In Hold 1
+    EXPECT_LE(values.GetValue(2), -59.0);            // In Level 2: silent
+    EXPECT_EQ(values.GetValue(4), -60.0);            // In Level 3: no such channel
+    EXPECT_NEAR(values.GetValue(2 * 9), -6.02, 0.5); // Out Level 1
+    EXPECT_EQ(values.GetValue(2 * 9 + 4), -60.0);    // Out Level 3
+    EXPECT_EQ(values.GetValue(values.GetCount() - 1), 0.0);
+}
+
+TEST_F(TessellarProcessing, MetersResetWhenSwitchedOff)
+{
+    rig.Fill(0, 0.9f);
+    rig.Process();
+    ASSERT_GT(rig.filter.GetInputMeter()->GetEnvelope(0), 0.1);
+    rig.SetParam(kLevelMeters, 0.0);
+    rig.Apply();
+    EXPECT_FALSE(rig.filter.AreMetersOn());
+    EXPECT_LT(rig.filter.GetInputMeter()->GetEnvelope(0), 0.01);
+}
+
+TEST_F(TessellarProcessing, TailAndGenerator)
+{
+    const int meterTail = rig.filter.GetTailSize();
+    EXPECT_GT(meterTail, 0);
+    CFakeSettings tailed;
+    tailed.tail = 100;
+    rig.Load(0, tailed);
+    rig.Load(8, tailed);
+    rig.Load(9, tailed);
+    rig.Load(56, tailed);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), meterTail + 300);
+    rig.SetParam(kLevelMeters, 0.0);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 300);
+    CFakeSettings endless;
+    endless.tail = -1;
+    rig.Load(57, endless);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), -1);
+
+    EXPECT_FALSE(rig.filter.KeepsProcessingWithoutInput());
+    CFakeSettings instrument;
+    instrument.category = DSP::kCategoryInstrument;
+    rig.Load(63, instrument);
+    rig.Apply();
+    EXPECT_TRUE(rig.filter.KeepsProcessingWithoutInput());
+}
+
+TEST_F(TessellarProcessing, StopAndInitStartTheHostedProcessors)
+{
+    auto plugin = rig.Load(0, CFakeSettings());
+    rig.Apply();
+    rig.filter.Stop();
+    EXPECT_EQ(plugin->processor.stops, 1);
+    rig.Init(kStereo, kBlock, false);
+    EXPECT_EQ(plugin->processor.starts, 1);
+    rig.Fill(0, 0.5f);
+    rig.Process();
+    EXPECT_EQ(plugin->processor.blocks, 1);
+}
+
+TEST_F(TessellarProcessing, CloneKeepsSettingsButNoPlugins)
+{
+    rig.Load(0, CFakeSettings());
+    Grid(5, 4);
+    rig.Apply();
+    std::unique_ptr<DSP::IFilter> copy(rig.filter.Clone());
+    auto* chain = dynamic_cast<CTessellar*>(copy.get());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetColumns(), 5);
+    EXPECT_EQ(chain->GetRows(), 4);
+    EXPECT_FALSE(chain->GetHolder(0).HasProcessor());
+    EXPECT_EQ(chain->GetRoutingTableItem(), nullptr);
+}
+
+TEST(TessellarSetUp, NegativeBlockSizeGives256AndGainsSurviveAFittingReinit)
+{
+    TChainRig<CTestChain> rig;
+    DSP::CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = -1;
+    setup.ioConfigurationIndex = kMonoToStereo;
+    rig.filter.Init(48000.0, setup);
+    const auto* gain = rig.filter.GetInputGain();
+    const auto* meter = rig.filter.GetInputMeter();
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(meter, nullptr);
+    setup.ioConfigurationIndex = kStereo;
+    rig.filter.Init(48000.0, setup);
+    EXPECT_EQ(rig.filter.GetInputGain(), gain);
+    EXPECT_NE(rig.filter.GetInputMeter(), nullptr);
+}
+
+TEST_F(TessellarProcessing, ControlsReachTheirMappedParameters)
+{
+    CFakeSettings settings;
+    settings.params = 3;
+    auto plugin = rig.Load(8, settings);
+    auto* table = new PluginHost::CParamsMappingTable(45);
+    table->entries[0] = {8, 2};
+    table->entries[1] = {64, 0}; // no such slot
+    table->entries[2] = {8, 3};  // no such parameter
+    table->entries[3] = {9, 0};  // empty slot
+    table->entries[41] = {8, 1}; // past the forty controls
+    rig.SetProperty(kMappingTableProperty, MakeItem(table));
+    rig.Apply();
+    auto& processor = plugin->processor;
+    const struct
+    {
+        int control;
+        double value;
+        std::pair<int, double> expected;
+    } cases[] = {{0, 50.0, {2, 5.0}}, {1, 30.0, {-1, 0.0}}, {2, 30.0, {-1, 0.0}}, {3, 30.0, {-1, 0.0}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.control);
+        processor.lastParameter = {-1, 0.0};
+        rig.SetParam(kFirstControl + c.control, c.value);
+        rig.Process(true);
+        EXPECT_EQ(processor.lastParameter.first, c.expected.first);
+        EXPECT_NEAR(processor.lastParameter.second, c.expected.second, 1e-9);
+    }
+    // An unchanged control is not sent again; a parameter being moved by the user is left alone.
+    processor.lastParameter = {-1, 0.0};
+    rig.Process(true);
+    EXPECT_EQ(processor.lastParameter.first, -1);
+    processor.GetParams().GetAt(2).StartCapture();
+    rig.SetParam(kFirstControl, 80.0);
+    rig.Process(true);
+    EXPECT_EQ(processor.lastParameter.first, -1);
+}
+
+} // namespace
+} // namespace PluginsFilters::Tests

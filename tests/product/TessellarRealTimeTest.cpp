@@ -1,0 +1,147 @@
+// This program's global operator new and delete count the allocations of a marked thread region,
+// so that a chain block can be shown not to allocate once warmed up.
+
+#include "ChainTestSupport.h"
+
+#include "audio/pluginhost/MIDIRoutingTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (t_counting)
+        ++t_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void Free(void* p) noexcept
+{
+    if (p != nullptr && t_counting)
+        ++t_allocations;
+    std::free(p);
+}
+
+class CCountAllocations
+{
+public:
+    CCountAllocations()
+    {
+        t_allocations = 0;
+        t_counting = true;
+    }
+    ~CCountAllocations() { t_counting = false; }
+    int Count() const { return t_allocations; }
+};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+
+namespace PluginsFilters::Tests
+{
+namespace
+{
+
+using namespace TessellarParams;
+
+class CWideChain : public CTessellar
+{
+public:
+    CWideChain() : CTessellar(2, 2) {}
+};
+
+TEST(TessellarRealTime, TheHookCounts)
+{
+    CCountAllocations count;
+    delete new int(1);
+    EXPECT_EQ(count.Count(), 2);
+}
+
+TEST(TessellarRealTime, WarmBlocksDoNotAllocate)
+{
+    TChainRig<CWideChain> rig;
+    rig.Init(1, 64);
+    CFakeSettings latent;
+    latent.latency = 5;
+    latent.echoMIDI = true;
+    for (int slot : {0, 1, 8, 9, 16, 17, 56, 57})
+        rig.Load(slot, latent);
+    auto* table = new PluginHost::CMIDIRoutingTable();
+    using Connection = PluginHost::CMIDIRoutingTable::MIDIConnection;
+    table->AddConnection(Connection(0, 0, 1, 0, 0));
+    table->AddConnection(Connection(1, 0, 0, 2, 0));
+    table->AddConnection(Connection(0, 2, 1, 8, 3));
+    table->AddConnection(Connection(0, 0, 1, 8, 0));
+    table->AddConnection(Connection(1, 8, 0, 0, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.SetParam(kColumns, 4);
+    rig.SetParam(kRows, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.SetParam(kFirstFlipPhase + 1, 1.0);
+    rig.SetParam(kMix, 60.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.25f);
+    CEventSink sink;
+    sink.events.reserve(1024);
+
+    // Warm up, with values riding on the blocks.
+    for (int i = 0; i < 4; ++i)
+    {
+        rig.SetParam(kMix, 40.0 + i);
+        rig.SetParam(kFirstPreGain, -1.0 * i);
+        rig.SetParam(kFirstControl, 10.0 * i);
+        rig.Process(true, nullptr, &sink);
+    }
+    int allocations = 0;
+    {
+        CCountAllocations count;
+        for (int i = 0; i < 8; ++i)
+        {
+            rig.SetParam(kMix, 50.0 + i);
+            rig.SetParam(kFirstPreGain, -0.5 * i);
+            rig.SetParam(kOutGain, 0.25 * i);
+            rig.Process(true, nullptr, &sink);
+            rig.filter.UpdateOutputParams();
+        }
+        allocations = count.Count();
+    }
+
+    EXPECT_EQ(allocations, 0);
+}
+
+} // namespace
+} // namespace PluginsFilters::Tests
