@@ -1,73 +1,25 @@
-// This program's global operator new and delete count the allocations of a marked thread region,
-// so that a chain block can be shown not to allocate once warmed up.
+// The program links the shared allocation hook, which counts the allocations of a marked thread
+// region, so that a chain block can be shown not to allocate once warmed up.
 
 #include "ChainTestSupport.h"
+#include "support/AllocationHook.h"
 
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 namespace
 {
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Free(void* p) noexcept
-{
-    if (p != nullptr && t_counting)
-        ++t_allocations;
-    std::free(p);
-}
-
+// Counts the allocations and frees of this thread while alive.
 class CCountAllocations
 {
 public:
-    CCountAllocations()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~CCountAllocations() { t_counting = false; }
-    int Count() const { return t_allocations; }
+    int Count() const { return m_scope.GetTotal(); }
+
+private:
+    Velto::Tests::CAllocationScope m_scope;
 };
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
 
 namespace PluginsFilters::Tests
 {
