@@ -51,10 +51,13 @@ template <class TSource> int ShownCount(const TSource* source, int offset, int c
 {
     if (source == nullptr)
         return 0;
-    if (count != -1)
-        return count;
+    // A window never shows more than the source holds past its offset: a stale or wrong window
+    // would otherwise read outside the source.
     const int rest = source->GetCount() - offset;
-    return rest > 0 ? rest : 0;
+    const int available = rest > 0 ? rest : 0;
+    if (count != -1)
+        return count < 0 ? 0 : (count < available ? count : available);
+    return available;
 }
 
 } // namespace Detail

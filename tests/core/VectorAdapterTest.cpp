@@ -52,6 +52,10 @@ TEST_F(AdapterTest, ShowsTheWindowItWasGiven)
         // The rest of the source past the offset, not more.
         {4, -1, 6, 104},
         {12, -1, 0, 0},
+        // A window reaching past the source shows only what the source holds.
+        {8, 5, 2, 108},
+        {12, 3, 0, 0},
+        {0, -5, 0, 0},
     };
     for (const Window& w : windows)
     {
