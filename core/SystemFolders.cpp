@@ -1,7 +1,9 @@
 #include "core/SystemFolders.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,7 +76,103 @@ void RandomCharacters(char* out, int count)
     }
 }
 
+// Mac system folders whose counterparts here are not found through the standard folders. A leading
+// '~' stands for the home folder.
+struct SFolderMapping
+{
+    const char* macFolder;
+    const char* folders[3];
+};
+
+constexpr SFolderMapping kFolderMappings[] = {
+    {"/Library/Audio/Plug-ins/VST", {"/usr/lib/vst", "/usr/local/lib/vst", "~/.vst"}},
+};
+
+// The mapped folder with '~' expanded; empty when the home folder is unknown.
+std::string ExpandHome(const char* folder)
+{
+    if (folder[0] != '~')
+    {
+        return folder;
+    }
+    GUI::CAutoreleasePool pool;
+    NSString* home = NSHomeDirectory();
+    if (home == nullptr)
+    {
+        return {};
+    }
+    CPath path(home->UTF8String());
+    path.Append(folder + 2);
+    return path.GetString();
+}
+
 } // namespace
+
+int MapSystemFolder(const char* macFolder, char** folders, int capacity)
+{
+    if (macFolder == nullptr || macFolder[0] == '\0')
+    {
+        return 0;
+    }
+    CPath normalized(macFolder);
+    normalized.Normalize();
+    normalized.RemoveTrailingSlashes();
+    std::vector<std::string> mapped;
+    for (const SFolderMapping& mapping : kFolderMappings)
+    {
+        if (strcasecmp(mapping.macFolder, normalized.GetString()) != 0)
+        {
+            continue;
+        }
+        for (const char* folder : mapping.folders)
+        {
+            std::string expanded = ExpandHome(folder);
+            if (!expanded.empty())
+            {
+                mapped.push_back(std::move(expanded));
+            }
+        }
+        break;
+    }
+    if (mapped.empty())
+    {
+        mapped.emplace_back(macFolder);
+    }
+    const int count = static_cast<int>(mapped.size());
+    for (int i = 0; i < count && i < capacity && folders != nullptr; ++i)
+    {
+        folders[i] = CopyText(mapped[static_cast<std::size_t>(i)].c_str());
+    }
+    return count;
+}
+
+void FindMappedSystemFolder(const char* macFolder, char*& folder)
+{
+    folder = nullptr;
+    constexpr int kCapacity = 8;
+    char* folders[kCapacity] = {};
+    const int count = MapSystemFolder(macFolder, folders, kCapacity);
+    for (int i = 0; i < count && i < kCapacity; ++i)
+    {
+        struct stat info
+        {
+        };
+        if (folder == nullptr && stat(folders[i], &info) == 0 && S_ISDIR(info.st_mode))
+        {
+            folder = folders[i];
+            folders[i] = nullptr;
+        }
+    }
+    if (folder == nullptr && count > 0)
+    {
+        folder = folders[0];
+        folders[0] = nullptr;
+    }
+    for (char* unused : folders)
+    {
+        delete[] unused;
+    }
+}
 
 void GetSharedPreferencesFolder(char*& folder)
 {

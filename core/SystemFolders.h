@@ -19,6 +19,16 @@ void GetProgramFilesFolderX86(char*& folder);
 void GetProgramFilesFolderX64(char*& folder);
 void GetTempFolder(char*& folder);
 
+// This system's folders that stand for a Mac system folder whose contents the package manager here
+// installs elsewhere, in search order, whether they exist or not (letter case of the Mac folder is
+// ignored, as the Mac's file systems ignore it):
+//   "/Library/Audio/Plug-ins/VST"   /usr/lib/vst, /usr/local/lib/vst, ~/.vst
+// Any other folder stands for itself alone. Answers how many folders there are and writes the first
+// `capacity` of them into `folders` as array-new texts; 0 for a null or empty folder.
+int MapSystemFolder(const char* macFolder, char** folders, int capacity);
+// The first of those folders that exists, else the first of them; null for a null or empty folder.
+void FindMappedSystemFolder(const char* macFolder, char*& folder);
+
 // Creates a new empty file, readable and writable by its owner only, named the prefix followed by
 // sixteen random characters in the temporary folder; the file did not exist before (it is created
 // exclusively, so no one else can have made or taken it). True with its path on success.

@@ -1,0 +1,618 @@
+#include "audio/vsthost/VSTAudioProcessor.h"
+
+#include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/ProcessData.h"
+#include "audio/dsp/TransportInfo.h"
+#include "audio/midi/MIDIEvent.h"
+#include "audio/vsthost/VSTEffect.h"
+#include "core/Lock.h"
+#include "core/TimeSource.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace Velto::Audio::VSTHost
+{
+
+namespace
+{
+
+// The processor whose Process runs on this thread: MIDI the effect sends from inside its
+// processReplacing may go straight to the block's target, with no lock.
+thread_local const CVSTAudioProcessor* t_processing = nullptr;
+
+// An effect may hand us any count; this bounds the walk over its list.
+constexpr VstInt32 kMaxEffectEventsPerCall = 65536;
+
+constexpr VstInt32 kTransportStateFlags = kVstTransportPlaying | kVstTransportRecording;
+
+// The transport's SMPTE frame-rate codes 0..10 as VST 2 codes; 0 (none) clears the valid flag.
+constexpr VstInt32 kSMPTEFrameRates[] = {0,
+                                         kVstSmpte24fps,
+                                         kVstSmpte25fps,
+                                         kVstSmpte2997fps,
+                                         kVstSmpte2997dfps,
+                                         kVstSmpte30fps,
+                                         kVstSmpte30dfps,
+                                         kVstSmpte239fps,
+                                         kVstSmpte249fps,
+                                         kVstSmpte599fps,
+                                         kVstSmpte60fps};
+
+double HostClockNanoseconds()
+{
+    const System::ITimeSource& clock = System::GetTimeSource();
+    std::uint32_t numer = 1;
+    std::uint32_t denom = 1;
+    clock.GetTimeBase(numer, denom);
+    return static_cast<double>(clock.GetAbsoluteTime()) * numer / (denom != 0 ? denom : 1);
+}
+
+void CompleteTimeInfo(VstTimeInfo& info)
+{
+    info.flags |= kVstNanosValid;
+    if (info.tempo != 0.0)
+    {
+        info.flags |= kVstTempoValid;
+    }
+    else
+    {
+        info.tempo = 100.0;
+        info.flags &= ~kVstTempoValid;
+    }
+    if (info.timeSigNumerator != 0 && info.timeSigDenominator != 0)
+    {
+        info.flags |= kVstTimeSigValid;
+    }
+    else
+    {
+        info.timeSigNumerator = 4;
+        info.timeSigDenominator = 4;
+        info.flags &= ~kVstTimeSigValid;
+    }
+    info.flags |= kVstPpqPosValid | kVstBarsValid;
+}
+
+// The sample offset of an event in its block; NaN and negative times count as 0.
+int EventFrame(double time)
+{
+    constexpr double kLimit = 1.0e9;
+    if (!(time > 0.0))
+        return 0;
+    return time >= kLimit ? static_cast<int>(kLimit) : static_cast<int>(time);
+}
+
+// An arrangement record with room for max(8, count) speakers, every speaker undefined.
+std::unique_ptr<unsigned char[]> MakeSpeakerArrangement(int count)
+{
+    const int room = std::max(8, count);
+    const std::size_t size = offsetof(VstSpeakerArrangement, speakers) +
+                             static_cast<std::size_t>(room) * sizeof(VstSpeakerProperties);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]());
+    auto* arrangement = reinterpret_cast<VstSpeakerArrangement*>(bytes.get());
+    switch (count)
+    {
+    case 0:
+        arrangement->type = kSpeakerArrEmpty;
+        break;
+    case 1:
+        arrangement->type = kSpeakerArrMono;
+        break;
+    case 2:
+        arrangement->type = kSpeakerArrStereo;
+        break;
+    default:
+        arrangement->type = kSpeakerArrUserDefined;
+        break;
+    }
+    arrangement->numChannels = count;
+    auto* speakers =
+        reinterpret_cast<VstSpeakerProperties*>(bytes.get() + offsetof(VstSpeakerArrangement, speakers));
+    for (int i = 0; i < room; ++i)
+        speakers[i].type = kSpeakerUndefined;
+    return bytes;
+}
+
+// Keeps the first `inputs` and `outputs` channels, with one main bus per direction over them.
+void TrimConfiguration(DSP::CIOConfiguration& configuration, int inputs, int outputs)
+{
+    configuration.GetInputList().GetVector().SetSize(inputs, false);
+    configuration.GetOutputList().GetVector().SetSize(outputs, false);
+    auto trimBuses = [](DSP::CIOConfiguration::Buses& buses, int channels)
+    {
+        if (channels == 0)
+        {
+            buses.GetVector().SetSize(0, false);
+            return;
+        }
+        if (buses.GetCount() == 0)
+            return;
+        buses.GetVector().SetSize(1, false);
+        buses.GetVector()[0].SetFirstChannel(0);
+        buses.GetVector()[0].SetChannelCount(channels);
+    };
+    trimBuses(configuration.GetInputBusList(), inputs);
+    trimBuses(configuration.GetOutputBusList(), outputs);
+}
+
+void SilenceOutputs(const DSP::CProcessData& data, int count)
+{
+    if (data.outputs == nullptr)
+        return;
+    const int n = std::min(data.outputs->GetCount(), count);
+    for (int j = 0; j < n; ++j)
+        DSP::ClearStream(data.outputs->GetAt(j), data.sampleCount);
+}
+
+} // namespace
+
+CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
+    : m_params(effect, hostCallback), m_effect(effect),
+      m_processInfo(GetEffectInputCount(effect), GetEffectOutputCount(effect)), m_bypassDelay(1),
+      m_effectMIDI(kMaxMIDIEvents)
+{
+    m_timeInfo.sampleRate = GetSampleRate();
+    m_timeInfo.nanoSeconds = HostClockNanoseconds();
+    CompleteTimeInfo(m_timeInfo);
+
+    const VstInt32 inputs = GetEffectInputCount(effect);
+    const VstInt32 outputs = GetEffectOutputCount(effect);
+    VstPinProperties pin{};
+    for (VstInt32 i = 0; i < inputs; ++i)
+    {
+        std::memset(&pin, 0, sizeof(pin));
+        if (Dispatch(effect, effGetInputProperties, i, 0, &pin) != 0)
+        {
+            pin.label[sizeof(pin.label) - 1] = '\0';
+            m_processInfo.GetInputList().GetVector()[i].SetName(pin.label);
+        }
+    }
+    for (VstInt32 i = 0; i < outputs; ++i)
+    {
+        std::memset(&pin, 0, sizeof(pin));
+        if (Dispatch(effect, effGetOutputProperties, i, 0, &pin) != 0)
+        {
+            pin.label[sizeof(pin.label) - 1] = '\0';
+            m_processInfo.GetOutputList().GetVector()[i].SetName(pin.label);
+        }
+    }
+    m_configuration = static_cast<const DSP::CIOConfiguration&>(m_processInfo);
+    AllocateChannelBuffers();
+
+    const std::size_t blockSize =
+        offsetof(VstEvents, events) + static_cast<std::size_t>(kMaxMIDIEvents) * sizeof(VstEvent*);
+    m_eventsBlock.reset(new unsigned char[blockSize]());
+    m_midiRecords.reset(new VstMidiEvent[kMaxMIDIEvents]());
+    auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
+    for (int i = 0; i < kMaxMIDIEvents; ++i)
+        slots[i] = reinterpret_cast<VstEvent*>(&m_midiRecords[static_cast<std::size_t>(i)]);
+
+    static char kBypass[] = "bypass";
+    static char kReceiveTimeInfo[] = "receiveTimeInfo";
+    m_softBypass = Dispatch(effect, effCanDo, 0, 0, kBypass) == 1;
+    if (Dispatch(effect, effCanDo, 0, 0, kReceiveTimeInfo) == 1)
+        SetTimeInfoWanted();
+}
+
+CVSTAudioProcessor::~CVSTAudioProcessor() = default;
+
+int CVSTAudioProcessor::GetTailSize() const
+{
+    const VstIntPtr tail = Dispatch(m_effect, effGetTailSize);
+    if (tail == 0)
+        return -1;
+    if (tail == 1)
+        return 0;
+    return static_cast<int>(std::clamp<VstIntPtr>(tail, -1, INT32_MAX));
+}
+
+int CVSTAudioProcessor::GetLatency() const
+{
+    return m_effect != nullptr ? m_effect->initialDelay : 0;
+}
+
+int CVSTAudioProcessor::GetMaxBlockSize() const
+{
+    const int size = m_maxBlockSize.load(std::memory_order_acquire);
+    return size > 0 ? size : kDefaultBlockSize;
+}
+
+void CVSTAudioProcessor::AllocateChannelBuffers()
+{
+    const int inputs = GetEffectInputCount(m_effect);
+    const int outputs = GetEffectOutputCount(m_effect);
+    if (m_inputCapacity != inputs && inputs > 0)
+    {
+        m_inputPointers.assign(static_cast<std::size_t>(inputs), nullptr);
+        m_inputCapacity = inputs;
+    }
+    if (m_outputCapacity != outputs && outputs > 0)
+    {
+        m_outputPointers.assign(static_cast<std::size_t>(outputs), nullptr);
+        m_outputCapacity = outputs;
+    }
+    // processReplacing always gets arrays, even for an effect without inputs or outputs.
+    if (m_inputPointers.empty())
+        m_inputPointers.assign(1, nullptr);
+    if (m_outputPointers.empty())
+        m_outputPointers.assign(1, nullptr);
+    m_scratchFrames = m_pieceFrames;
+    m_inputScratch.assign(
+        static_cast<std::size_t>(m_inputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
+    m_outputScratch.assign(
+        static_cast<std::size_t>(m_outputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
+    m_bypassDelay.Init(std::max(GetLatency(), 0), std::min(m_inputCapacity, m_outputCapacity));
+    if (m_tailViews.m_capacity != m_inputCapacity)
+    {
+        m_tailViews.m_views.reset(new DSP::CAudioStream[static_cast<std::size_t>(m_inputCapacity)]);
+        m_tailViews.m_capacity = m_inputCapacity;
+        m_tailViews.m_count = 0;
+    }
+}
+
+void CVSTAudioProcessor::FeedBypassDelay(const DSP::CProcessData& data)
+{
+    const int latency = GetLatency();
+    if (latency <= 0 || data.inputs == nullptr)
+        return;
+    const int frames = data.sampleCount;
+    const int tail = std::min(frames, latency);
+    const int count = std::min(data.inputs->GetCount(), m_tailViews.m_capacity);
+    for (int i = 0; i < count; ++i)
+    {
+        const DSP::IAudioStream& stream = data.inputs->GetAt(i);
+        const float* samples = stream.GetData();
+        const int stride = stream.GetStride();
+        DSP::CAudioStream& view = m_tailViews.m_views[i];
+        if (samples == nullptr)
+            view.Set(nullptr, 0, 0, 1, false);
+        else if (stride == 0)
+            view.Set(const_cast<float*>(samples), tail, 0, 0, false);
+        else
+            view.Set(const_cast<float*>(samples), tail * stride, (frames - tail) * stride, stride, false);
+    }
+    m_tailViews.m_count = count;
+    DSP::CProcessData feed;
+    feed.inputs = &m_tailViews;
+    feed.sampleCount = tail;
+    m_bypassDelay.Feed(feed);
+}
+
+void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup)
+{
+    Stop();
+
+    m_sampleRate.store(sampleRate, std::memory_order_release);
+    Dispatch(m_effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+
+    m_maxBlockSize.store(std::max(0, setup.maxBlockSize), std::memory_order_release);
+    m_pieceFrames = setup.maxBlockSize > 0 ? setup.maxBlockSize : kDefaultBlockSize;
+    Dispatch(m_effect, effSetBlockSize, 0, m_pieceFrames);
+
+    const int effectInputs = GetEffectInputCount(m_effect);
+    const int effectOutputs = GetEffectOutputCount(m_effect);
+    // A negative count asks for all of the effect's channels.
+    const int inputs =
+        setup.inputChannelCount < 0 ? effectInputs : std::min(setup.inputChannelCount, effectInputs);
+    const int outputs =
+        setup.outputChannelCount < 0 ? effectOutputs : std::min(setup.outputChannelCount, effectOutputs);
+    std::unique_ptr<unsigned char[]> inputArrangement = MakeSpeakerArrangement(inputs);
+    std::unique_ptr<unsigned char[]> outputArrangement = MakeSpeakerArrangement(outputs);
+    const VstIntPtr accepted =
+        Dispatch(m_effect, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(inputArrangement.get()),
+                 outputArrangement.get());
+    m_configuration = static_cast<const DSP::CIOConfiguration&>(m_processInfo);
+    if (accepted != 0)
+        TrimConfiguration(m_configuration, inputs, outputs);
+
+    AllocateChannelBuffers();
+    Start();
+}
+
+void CVSTAudioProcessor::Start()
+{
+    if (m_started.load(std::memory_order_acquire))
+        return;
+    m_started.store(true, std::memory_order_release);
+    Dispatch(m_effect, effMainsChanged, 0, 1);
+}
+
+void CVSTAudioProcessor::Stop()
+{
+    if (!m_started.load(std::memory_order_acquire))
+        return;
+    m_started.store(false, std::memory_order_release);
+    Dispatch(m_effect, effMainsChanged, 0, 0);
+}
+
+void CVSTAudioProcessor::SetBypass(bool bypassed)
+{
+    if (m_softBypass)
+        Dispatch(m_effect, effSetBypass, 0, bypassed ? 1 : 0);
+    m_bypassed.store(bypassed, std::memory_order_release);
+}
+
+void CVSTAudioProcessor::SetParameterValue(int index, double value)
+{
+    if (index >= 0 && index < m_params.GetCount())
+        SetEffectParameter(m_effect, index, static_cast<float>(value));
+}
+
+void CVSTAudioProcessor::FillTimeInfo(const DSP::ITransportInfo* transport)
+{
+    VstTimeInfo& info = m_timeInfo;
+    if (transport == nullptr)
+    {
+        info = VstTimeInfo{};
+        info.sampleRate = GetSampleRate();
+        info.nanoSeconds = HostClockNanoseconds();
+        CompleteTimeInfo(info);
+        return;
+    }
+    info.sampleRate = GetSampleRate();
+    info.samplePos = static_cast<double>(transport->GetSamplePosition());
+    info.tempo = transport->GetTempo();
+    info.timeSigNumerator = transport->GetMeterNumerator();
+    info.timeSigDenominator = transport->GetMeterDenominator();
+    info.ppqPos = transport->GetPPQPosition();
+    info.barStartPos = transport->GetBarStartPPQPosition();
+
+    const VstInt32 state = (transport->IsPlaying() ? kVstTransportPlaying : 0) |
+                           (transport->IsRecording() ? kVstTransportRecording : 0);
+    if ((info.flags & kTransportStateFlags) == state)
+        info.flags &= ~kVstTransportChanged;
+    else
+        info.flags = (info.flags & ~kTransportStateFlags) | state | kVstTransportChanged;
+
+    if (transport->IsLooping())
+    {
+        info.cycleStartPos = transport->GetLoopStartPPQPosition();
+        info.cycleEndPos = transport->GetLoopEndPPQPosition();
+        info.flags |= kVstCyclePosValid | kVstTransportCycleActive;
+    }
+    else
+    {
+        info.flags &= ~(kVstCyclePosValid | kVstTransportCycleActive);
+    }
+
+    const double offset = transport->GetSMPTEOffset() * 80.0;
+    info.smpteOffset = offset > -2.0e9 && offset < 2.0e9 ? static_cast<VstInt32>(offset) : 0;
+    // Codes beyond the table are taken as "no SMPTE".
+    const int code = transport->GetSMPTEFrameRate();
+    const bool knownCode = code > 0 && code < static_cast<int>(std::size(kSMPTEFrameRates));
+    info.smpteFrameRate = knownCode ? kSMPTEFrameRates[code] : 0;
+    if (knownCode)
+        info.flags |= kVstSmpteValid;
+    else
+        info.flags &= ~kVstSmpteValid;
+
+    info.nanoSeconds = HostClockNanoseconds();
+    CompleteTimeInfo(info);
+}
+
+void CVSTAudioProcessor::AdvanceTimeInfo(int frames)
+{
+    VstTimeInfo& info = m_timeInfo;
+    info.samplePos += frames;
+    if ((info.flags & kVstTempoValid) != 0 && info.sampleRate > 0.0)
+        info.ppqPos += frames / info.sampleRate * info.tempo / 60.0;
+    info.flags &= ~kVstTransportChanged;
+}
+
+void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
+{
+    if (!m_started.load(std::memory_order_acquire) || m_pieceFrames <= 0 ||
+        m_effect->processReplacing == nullptr)
+    {
+        // Not resumed (or nothing to call): the effect must not run, and nothing stale may leave.
+        SilenceOutputs(data, GetEffectOutputCount(m_effect));
+        return;
+    }
+    if (m_inputCapacity < GetEffectInputCount(m_effect) || m_outputCapacity < GetEffectOutputCount(m_effect))
+        AllocateChannelBuffers();
+    if (IsTimeInfoWanted())
+        FillTimeInfo(data.transport);
+
+    struct CProcessingScope
+    {
+        CProcessingScope(CVSTAudioProcessor& processor, MIDI::IMIDITarget* target)
+            : m_processor(processor), m_previous(t_processing)
+        {
+            t_processing = &processor;
+            processor.m_blockTarget = target;
+            processor.m_pieceOffset = 0;
+        }
+        ~CProcessingScope()
+        {
+            m_processor.m_blockTarget = nullptr;
+            t_processing = m_previous;
+        }
+        CVSTAudioProcessor& m_processor;
+        const CVSTAudioProcessor* m_previous;
+    } scope(*this, data.midiOutput);
+
+    DrainEffectMIDI(data.midiOutput);
+
+    if (!m_softBypass)
+    {
+        m_bypassDelay.SetDelay(GetLatency());
+        if (IsBypassed())
+        {
+            m_bypassDelay.Process(data);
+            return;
+        }
+        FeedBypassDelay(data);
+    }
+
+    const int frames = data.sampleCount;
+    for (int start = 0; start < frames;)
+    {
+        const int piece = std::min(frames - start, m_pieceFrames);
+        ProcessPiece(data, start, piece);
+        start += piece;
+        if (start < frames && IsTimeInfoWanted())
+            AdvanceTimeInfo(piece);
+    }
+}
+
+void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
+{
+    m_pieceOffset = start;
+    SendEvents(data, start, frames);
+
+    const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
+    const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
+    const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
+    const int blockOutputs = data.outputs != nullptr ? data.outputs->GetCount() : 0;
+
+    for (int i = 0; i < inputs; ++i)
+    {
+        float* scratch = m_inputScratch.data() + static_cast<std::size_t>(i) * m_scratchFrames;
+        // A mono source feeds every input of the effect.
+        const DSP::IAudioStream* source = i < blockInputs    ? &data.inputs->GetAt(i)
+                                          : blockInputs == 1 ? &data.inputs->GetAt(0)
+                                                             : nullptr;
+        const float* samples = source != nullptr ? source->GetData() : nullptr;
+        if (samples != nullptr && i < blockInputs && source->GetStride() == 1)
+        {
+            m_inputPointers[static_cast<std::size_t>(i)] = const_cast<float*>(samples) + start;
+            continue;
+        }
+        if (samples != nullptr)
+        {
+            const int stride = source->GetStride();
+            const float* x = samples + static_cast<std::ptrdiff_t>(start) * stride;
+            for (int k = 0; k < frames; ++k, x += stride)
+                scratch[k] = *x;
+        }
+        else
+        {
+            std::fill(scratch, scratch + frames, 0.0f);
+        }
+        m_inputPointers[static_cast<std::size_t>(i)] = scratch;
+    }
+
+    for (int j = 0; j < outputs; ++j)
+    {
+        float* target = m_outputScratch.data() + static_cast<std::size_t>(j) * m_scratchFrames;
+        if (j < blockOutputs)
+        {
+            DSP::IAudioStream& stream = data.outputs->GetAt(j);
+            if (stream.GetStride() == 1)
+            {
+                if (float* samples = stream.GetWritableData())
+                    target = samples + start;
+            }
+        }
+        m_outputPointers[static_cast<std::size_t>(j)] = target;
+    }
+
+    m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(), frames);
+
+    const int copied = std::min({blockOutputs, outputs, m_configuration.GetOutputs().GetCount()});
+    for (int j = 0; j < copied; ++j)
+    {
+        DSP::IAudioStream& stream = data.outputs->GetAt(j);
+        if (stream.GetStride() == 1)
+            continue;
+        float* y = stream.GetWritableData();
+        if (y == nullptr)
+            continue;
+        const int stride = stream.GetStride();
+        const float* scratch = m_outputScratch.data() + static_cast<std::size_t>(j) * m_scratchFrames;
+        y += static_cast<std::ptrdiff_t>(start) * stride;
+        for (int k = 0; k < frames; ++k, y += stride)
+            *y = scratch[k];
+    }
+}
+
+void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, int frames)
+{
+    if (data.midiInput == nullptr)
+        return;
+    const int total = std::min(data.midiInput->GetCount(), kMaxMIDIEvents);
+    const bool lastPiece = start + frames >= data.sampleCount;
+    int count = 0;
+    for (int e = 0; e < total; ++e)
+    {
+        const MIDI::IConstMIDIEvent& event = data.midiInput->GetAt(e);
+        const int frame = EventFrame(event.GetTime());
+        // Events past the block's end go with the last piece, at its last frame.
+        if (frame < start || (!lastPiece && frame >= start + frames))
+            continue;
+        VstMidiEvent& record = m_midiRecords[static_cast<std::size_t>(count++)];
+        record = VstMidiEvent{};
+        record.type = kVstMidiType;
+        record.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));
+        record.deltaFrames = std::min(frame - start, frames - 1);
+        if (const std::uint8_t* bytes = event.GetData())
+        {
+            const int size = std::clamp(event.GetSize(), 0, 4);
+            for (int b = 0; b < size; ++b)
+                record.midiData[b] = static_cast<char>(bytes[b]);
+        }
+    }
+    if (count == 0)
+        return;
+    auto* events = reinterpret_cast<VstEvents*>(m_eventsBlock.get());
+    events->numEvents = count;
+    Dispatch(m_effect, effProcessEvents, 0, 0, events);
+}
+
+void CVSTAudioProcessor::DrainEffectMIDI(MIDI::IMIDITarget* target)
+{
+    if (target == nullptr || !m_lock.TryLock())
+        return;
+    if (m_effectMIDI.GetCount() > 0)
+    {
+        target->ReceiveEvents(m_effectMIDI.GetEvents());
+        m_effectMIDI.Clear();
+    }
+    m_lock.Unlock();
+}
+
+bool CVSTAudioProcessor::DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target,
+                                             int timeOffset)
+{
+    const VstInt32 count = std::min(events->numEvents, kMaxEffectEventsPerCall);
+    VstEvent* const* slots = reinterpret_cast<VstEvent* const*>(
+        reinterpret_cast<const unsigned char*>(events) + offsetof(VstEvents, events));
+    bool accepted = true;
+    for (VstInt32 i = 0; i < count; ++i)
+    {
+        const VstEvent* event = slots[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        MIDI::CMIDIEvent received;
+        std::uint8_t* bytes = received.GetWritableData();
+        for (int b = 0; b < 4; ++b)
+            bytes[b] = static_cast<std::uint8_t>(midi->midiData[b]);
+        received.SetTime(static_cast<double>(midi->deltaFrames) + timeOffset);
+        received.SetSize(3);
+        accepted = target.ReceiveEvent(received) && accepted;
+    }
+    return accepted;
+}
+
+bool CVSTAudioProcessor::ReceiveEffectEvents(const VstEvents* events)
+{
+    if (events == nullptr || events->numEvents <= 0)
+        return false;
+    if (t_processing == this)
+    {
+        if (m_blockTarget != nullptr)
+            return DeliverEffectEvents(events, *m_blockTarget, m_pieceOffset);
+        // The audio thread never waits: when the buffer is busy the events are refused.
+        if (!m_lock.TryLock())
+            return false;
+        const bool accepted = DeliverEffectEvents(events, m_effectMIDI, 0);
+        m_lock.Unlock();
+        return accepted;
+    }
+    Core::CAutoLock lock(m_lock);
+    return DeliverEffectEvents(events, m_effectMIDI, 0);
+}
+
+} // namespace Velto::Audio::VSTHost

@@ -1,0 +1,159 @@
+#pragma once
+
+// The audio side of a hosted VST 2 effect. Each block turns the framework's record (streams, MIDI,
+// transport) into what the effect expects: channel pointer arrays for processReplacing, a VstEvents
+// list sent with effProcessEvents, and a VstTimeInfo record that the effect fetches through the
+// host callback. MIDI that the effect sends back goes to the block's MIDI output target, or waits in
+// a buffer for the next block when it comes from another thread.
+//
+// A block is handed to the effect in pieces of at most the block size announced at Init, each with
+// its own events; before Init, and while stopped, the effect is not called and the outputs are
+// silent. Effects that cannot bypass themselves are bypassed here through a delay line matching
+// their latency, fed with the last samples of every block while not bypassed so that switching is
+// seamless.
+//
+// Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the MIDI
+// hand-over from other threads; a busy lock delays that hand-over by one block). Streams of stride
+// 1 are handed to the effect without copying.
+//
+// Threads: Process, and the host callback's time and event calls made while it runs, on the audio
+// thread; Init, Start, Stop, SetBypass on the control thread, never while Process runs; effect MIDI
+// may come from any thread.
+
+#include "audio/dsp/AudioStream.h"
+#include "audio/dsp/IOConfiguration.h"
+#include "audio/dsp/MultiChannelDelay.h"
+#include "audio/dsp/ProcessInfo.h"
+#include "audio/midi/BufferMIDITarget.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/vsthost/VSTHostParamsAdapter.h"
+#include "core/CriticalSection.h"
+#include "platform/vst2/VST2.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Velto::Audio::VSTHost
+{
+
+class CVSTAudioProcessor : public virtual Plugin::IAudioProcessor
+{
+public:
+    static constexpr int kMaxMIDIEvents = 2048;
+    // The block size announced when Init is given none.
+    static constexpr int kDefaultBlockSize = 1024;
+
+    // Control thread, after effOpen: builds the parameters, reads the pin names and asks whether the
+    // effect bypasses itself and wants time information.
+    CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback);
+    CVSTAudioProcessor(const CVSTAudioProcessor&) = delete;
+    CVSTAudioProcessor& operator=(const CVSTAudioProcessor&) = delete;
+    // Sends nothing to the effect.
+    ~CVSTAudioProcessor() override;
+
+    const DSP::IProcessInfo& GetProcessInfo() const override { return m_processInfo; }
+    const DSP::IIOConfiguration& GetIOConfiguration() const override { return m_configuration; }
+    // -1 when the effect gives no tail length, 0 for none, else samples.
+    int GetTailSize() const override;
+    int GetLatency() const override;
+    void Init(double sampleRate, const DSP::CProcessSetup& setup) override;
+    void Start() override;
+    void Process(const DSP::CProcessData& data) override;
+    // Nothing to do: the effect keeps its own state.
+    void Reset() override {}
+    void Stop() override;
+    void SetBypass(bool bypassed) override;
+    bool IsBypassed() const override { return m_bypassed.load(std::memory_order_acquire); }
+    const Plugin::IConstPluginParams& GetParams() const override { return m_params; }
+    Plugin::IPluginParams& GetParams() override { return m_params; }
+    // Straight to the effect: no change test, no notification.
+    void SetParameterValue(int index, double value) override;
+
+    // ---- Host callback side --------------------------------------------------------------
+
+    // Any thread: MIDI from the effect. True when every MIDI event was taken.
+    bool ReceiveEffectEvents(const VstEvents* events);
+    // Audio thread: the record as last filled.
+    VstTimeInfo* GetTimeInfo() { return &m_timeInfo; }
+    // Any thread: from now on every block fills the time record.
+    void SetTimeInfoWanted() { m_timeInfoWanted.store(true, std::memory_order_release); }
+    bool IsTimeInfoWanted() const { return m_timeInfoWanted.load(std::memory_order_acquire); }
+    // Any thread: the largest block announced, 1024 while Init gave none.
+    int GetMaxBlockSize() const;
+    // Any thread.
+    double GetSampleRate() const { return m_sampleRate.load(std::memory_order_acquire); }
+    bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
+    bool HasSoftBypass() const { return m_softBypass; }
+    CVSTHostParamsAdapter& GetParamsAdapter() { return m_params; }
+
+private:
+    // Views of the last samples of the block's inputs: only they matter to the bypass delay.
+    class CTailViews : public DSP::IAudioStreams
+    {
+    public:
+        int GetCount() const override { return m_count; }
+        const DSP::IAudioStream& GetAt(int index) const override { return m_views[index]; }
+        DSP::IAudioStream& GetAt(int index) override { return m_views[index]; }
+
+        std::unique_ptr<DSP::CAudioStream[]> m_views;
+        int m_capacity = 0;
+        int m_count = 0;
+    };
+
+    void AllocateChannelBuffers();
+    void FeedBypassDelay(const DSP::CProcessData& data);
+    void FillTimeInfo(const DSP::ITransportInfo* transport);
+    void AdvanceTimeInfo(int frames);
+    // Sends the block's events that fall in [start, start + frames); times become piece-relative.
+    void SendEvents(const DSP::CProcessData& data, int start, int frames);
+    void ProcessPiece(const DSP::CProcessData& data, int start, int frames);
+    void DrainEffectMIDI(MIDI::IMIDITarget* target);
+    bool DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target, int timeOffset);
+
+    CVSTHostParamsAdapter m_params;
+    AEffect* m_effect;
+    DSP::CProcessInfo m_processInfo;
+    // Control thread only (Init), read on any thread while no Init runs.
+    DSP::CIOConfiguration m_configuration;
+    std::atomic<double> m_sampleRate{44100.0};
+    DSP::CMultiChannelDelay m_bypassDelay;
+    CTailViews m_tailViews;
+
+    // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
+    std::vector<float> m_inputScratch;  // m_inputCapacity x m_pieceFrames
+    std::vector<float> m_outputScratch; // m_outputCapacity x m_pieceFrames
+    int m_inputCapacity = 0;
+    int m_outputCapacity = 0;
+    int m_scratchFrames = 0;
+    // -1 before any Init, else max(0, the block size given to Init). Written by Init, read anywhere.
+    std::atomic<int> m_maxBlockSize{-1};
+    // The block size announced to the effect; pieces never exceed it. Control thread.
+    int m_pieceFrames = 0;
+
+    // MIDI to the effect: a VstEvents block whose slots point at m_midiRecords. Audio thread.
+    std::unique_ptr<unsigned char[]> m_eventsBlock;
+    std::unique_ptr<VstMidiEvent[]> m_midiRecords;
+
+    // effMainsChanged state and bypass: written on the control thread, read by Process.
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_bypassed{false};
+
+    // Guards m_effectMIDI. The audio thread only try-locks it.
+    System::CCriticalSection m_lock;
+    // MIDI the effect sent from outside a block of this processor, for the next block's target.
+    MIDI::CBufferMIDITarget m_effectMIDI;
+    // The current block's target and the offset of the current piece: audio thread, during Process.
+    MIDI::IMIDITarget* m_blockTarget = nullptr;
+    int m_pieceOffset = 0;
+
+    bool m_softBypass = false;
+    // Set by effCanDo "receiveTimeInfo" or by audioMasterGetTime, from any thread.
+    std::atomic<bool> m_timeInfoWanted{false};
+    // Audio thread (and construction).
+    VstTimeInfo m_timeInfo{};
+};
+
+} // namespace Velto::Audio::VSTHost

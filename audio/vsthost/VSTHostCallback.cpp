@@ -1,0 +1,150 @@
+#include "audio/vsthost/VSTHostCallback.h"
+
+#include "audio/vsthost/VSTPluginAdapter.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace Velto::Audio::VSTHost
+{
+
+namespace
+{
+
+std::atomic<VstInt32> g_currentShellPluginID{0};
+
+// Serialises effect creation: the current shell id belongs to one entry-point call at a time.
+std::mutex& CreationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// True on the thread running an entry point: resvd1 of the effect being made is not ours yet.
+thread_local bool t_creatingEffect = false;
+
+// The host texts as the callback hands them out: at most 63 characters and a NUL at byte 63.
+void CopyHostText(void* ptr, const char* text)
+{
+    if (ptr == nullptr)
+        return;
+    auto* buffer = static_cast<char*>(ptr);
+    std::strncpy(buffer, text, 63);
+    buffer[63] = '\0';
+}
+
+bool CanDo(const char* text)
+{
+    static const char* const kCanDos[] = {"sizeWindow",          "sendVstEvents",    "sendVstMidiEvent",
+                                          "receiveVstMidiEvent", "receiveVstEvents", "shellCategory",
+                                          "sendVstTimeInfo"};
+    for (const char* canDo : kCanDos)
+    {
+        if (std::strcmp(text, canDo) == 0)
+            return true;
+    }
+    return false;
+}
+
+CVSTPluginAdapter* FindReadyAdapter(AEffect* effect)
+{
+    if (t_creatingEffect)
+        return nullptr;
+    CVSTPluginAdapter* adapter = CVSTPluginAdapter::FromEffect(effect);
+    return adapter != nullptr && adapter->IsReady() ? adapter : nullptr;
+}
+
+} // namespace
+
+VstInt32 GetCurrentShellPluginID()
+{
+    return g_currentShellPluginID.load(std::memory_order_acquire);
+}
+
+CEffectCreationScope::CEffectCreationScope(VstInt32 shellId)
+{
+    CreationLock().lock();
+    g_currentShellPluginID.store(shellId, std::memory_order_release);
+    t_creatingEffect = true;
+}
+
+CEffectCreationScope::~CEffectCreationScope()
+{
+    t_creatingEffect = false;
+    g_currentShellPluginID.store(0, std::memory_order_release);
+    CreationLock().unlock();
+}
+
+VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float)
+{
+    switch (opcode)
+    {
+    case audioMasterAutomate:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            if (CVSTHostParamAdapter* param = adapter->GetProcessor().GetParamsAdapter().FindParam(index))
+                param->NotifyValueChanged();
+        }
+        return 0;
+    case audioMasterVersion:
+        return kHostVSTVersion;
+    case audioMasterCurrentId:
+        return GetCurrentShellPluginID();
+    case audioMasterGetTime:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            adapter->GetProcessor().SetTimeInfoWanted();
+            return reinterpret_cast<VstIntPtr>(adapter->GetProcessor().GetTimeInfo());
+        }
+        return 0;
+    case audioMasterProcessEvents:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+            return adapter->GetProcessor().ReceiveEffectEvents(static_cast<const VstEvents*>(ptr)) ? 1 : 0;
+        return 0;
+    case audioMasterSizeWindow:
+        // The editor adapter takes the size from here once editors are shown.
+        return 1;
+    case audioMasterGetSampleRate:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+            return static_cast<VstIntPtr>(static_cast<float>(adapter->GetProcessor().GetSampleRate()));
+        return 44100;
+    case audioMasterGetBlockSize:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            const int size = adapter->GetProcessor().GetMaxBlockSize();
+            return size > 0 ? size : 0;
+        }
+        return 512;
+    case audioMasterGetVendorString:
+        CopyHostText(ptr, kHostVendorString);
+        return 0;
+    case audioMasterGetProductString:
+        CopyHostText(ptr, kHostProductString);
+        return 0;
+    case audioMasterGetVendorVersion:
+        return kHostVendorVersion;
+    case audioMasterCanDo:
+        return ptr != nullptr && CanDo(static_cast<const char*>(ptr)) ? 1 : 0;
+    case audioMasterGetLanguage:
+        return kVstLangEnglish;
+    case audioMasterBeginEdit:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            if (CVSTHostParamAdapter* param = adapter->GetProcessor().GetParamsAdapter().FindParam(index))
+                param->OnBeginEdit();
+        }
+        return 0;
+    case audioMasterEndEdit:
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            if (CVSTHostParamAdapter* param = adapter->GetProcessor().GetParamsAdapter().FindParam(index))
+                param->OnEndEdit();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace Velto::Audio::VSTHost

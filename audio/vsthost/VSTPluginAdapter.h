@@ -1,0 +1,87 @@
+#pragma once
+
+// A loaded VST 2 effect as a framework plug-in. The adapter opens the effect, describes it (name,
+// vendor, category), owns its audio processor (with the parameters) and one preset per program,
+// and writes and reads the effect's state record:
+//
+//   "version"        int     2
+//   "bypassed"       bool    the processor's bypass
+//   "uniqueID"       int     the effect's unique id; a record of another effect is refused whole
+//   "chunk"          data    the effect's bank chunk, for effects that keep their state as a chunk
+//   "p0", "p1", ...  double  every parameter value, for the other effects
+//   "programNumber"  int     the current program
+//   "programName"    string  its name
+//
+// A record below version 2 carries a program chunk and no program entries.
+//
+// The effect's resvd1 points at its adapter from the start of construction to the start of
+// destruction; the host callback serves the effect through it while the adapter is ready.
+//
+// Threads: construction, destruction, state and presets on the control thread (the GUI side of the
+// hosting layer); the processor is driven from the audio thread.
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/vsthost/VSTAudioProcessor.h"
+#include "audio/vsthost/VSTPreset.h"
+#include "core/Collection.h"
+#include "platform/corefoundation/CFBundle.h"
+#include "platform/vst2/VST2.h"
+
+#include <atomic>
+
+namespace Velto::Audio::VSTHost
+{
+
+class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin
+{
+public:
+    static constexpr std::int32_t kStateVersion = 2;
+
+    // Takes over the effect (open or not) and the bundle reference; sends effOpen. Made by
+    // LoadVSTPlugin only. fileName names the effect when it gives no name of its own.
+    CVSTPluginAdapter(AEffect* effect, CFBundleRef bundle, const char* fileName);
+    CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
+    CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
+    // Closes the effect (effClose) and releases the bundle.
+    ~CVSTPluginAdapter() override;
+
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
+    // True when the record was applied whole. A record of another effect changes nothing.
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+
+    const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
+    // Editors of hosted VST 2 effects are not shown yet.
+    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
+
+    VstInt32 GetUniqueID() const { return m_effect->uniqueID; }
+    std::int32_t GetStateVersion() const { return m_stateVersion; }
+    AEffect* GetEffect() const { return m_effect; }
+    CVSTAudioProcessor& GetProcessor() { return m_processor; }
+
+    // Any thread: the host callback serves the effect only while this is true.
+    bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
+    // The adapter in an effect's resvd1, or null.
+    static CVSTPluginAdapter* FromEffect(const AEffect* effect)
+    {
+        return effect != nullptr ? reinterpret_cast<CVSTPluginAdapter*>(effect->resvd1) : nullptr;
+    }
+
+    // The framework's category code for an effect's category answer and flags.
+    static int GetCategoryCode(VstIntPtr category, VstInt32 flags);
+
+private:
+    // Written on the control thread, read by the host callback on any thread.
+    std::atomic<bool> m_ready{false};
+    DSP::CFilterProductInfo m_productInfo;
+    CFBundleRef m_bundle;
+    AEffect* m_effect;
+    CVSTAudioProcessor m_processor;
+    std::int32_t m_stateVersion = kStateVersion;
+    CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
+        m_presets;
+};
+
+} // namespace Velto::Audio::VSTHost

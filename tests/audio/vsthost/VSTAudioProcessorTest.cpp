@@ -1,0 +1,598 @@
+#include "VSTHostTestSupport.h"
+
+#include "audio/dsp/ProcessInfo.h"
+#include "audio/vsthost/VSTHostCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace
+{
+
+using namespace VSTHostTest;
+using Velto::Audio::DSP::CAudioStream;
+using Velto::Audio::VSTHost::VSTHostCallback;
+
+struct SSplitCase
+{
+    int initBlockSize;
+    int frames;
+    int announced;
+    std::vector<int> pieces;
+};
+
+class VSTProcessorSplitting : public testing::TestWithParam<SSplitCase>
+{
+};
+
+// Pieces never exceed what the effect was told, and each starts where the previous one ended.
+TEST_P(VSTProcessorSplitting, HandsTheEffectPiecesOfAtMostTheAnnouncedSize)
+{
+    const SSplitCase& c = GetParam();
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(c.initBlockSize));
+    EXPECT_EQ(loaded.Probe().lastBlockSize, c.announced);
+
+    CBlock block(2, 2, c.frames);
+    block.FillRamp();
+    loaded.Processor().Process(block.data);
+
+    const SVST2FixtureProbe& probe = loaded.Probe();
+    ASSERT_EQ(probe.processCount, static_cast<int>(c.pieces.size()));
+    int offset = 0;
+    for (int n = 0; n < probe.processCount; ++n)
+    {
+        EXPECT_EQ(probe.processFrames[n], c.pieces[static_cast<std::size_t>(n)]) << "piece " << n;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ(probe.processInputs[n][ch], block.In(ch) + offset) << "piece " << n;
+            EXPECT_EQ(probe.processOutputs[n][ch], block.Out(ch) + offset) << "piece " << n;
+        }
+        offset += probe.processFrames[n];
+    }
+    // The default gain is 1: every sample came through.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < c.frames; k += 97)
+            ASSERT_EQ(block.Out(ch)[k], block.In(ch)[k]) << ch << "/" << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, VSTProcessorSplitting,
+                         testing::Values(SSplitCase{0, 3000, 1024, {1024, 1024, 952}},
+                                         SSplitCase{512, 3000, 512, {512, 512, 512, 512, 512, 440}},
+                                         SSplitCase{512, 512, 512, {512}}, SSplitCase{-5, 1000, 1024, {1000}},
+                                         SSplitCase{4096, 3000, 4096, {3000}}));
+
+TEST(VSTProcessor, IsSilentAndLeavesTheEffectAloneUntilResumed)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    CBlock block(2, 2, 256);
+    block.FillRamp();
+
+    auto expectSilence = [&](const char* when)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* out = block.OutStream(ch).GetData();
+            for (int k = 0; k < 256; ++k)
+                ASSERT_EQ(out[k], 0.0f) << when << " " << ch << "/" << k;
+        }
+        EXPECT_EQ(loaded.Probe().processCount, 0) << when;
+    };
+    processor.Process(block.data);
+    expectSilence("before Init");
+
+    processor.Init(48000.0, MakeSetup(256));
+    processor.Stop();
+    EXPECT_FALSE(loaded.Probe().started);
+    std::fill(block.Out(0), block.Out(0) + 256, -1.0f);
+    processor.Process(block.data);
+    expectSilence("after Stop");
+
+    processor.Start();
+    EXPECT_TRUE(loaded.Probe().started);
+    processor.Process(block.data);
+    EXPECT_EQ(loaded.Probe().processCount, 1);
+    EXPECT_EQ(block.OutStream(0).GetData()[10], block.In(0)[10]);
+}
+
+TEST(VSTProcessor, InitSendsItsSettingsInOrder)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    const SVST2FixtureProbe& probe = loaded.Probe();
+    auto opcodesFrom = [&](int first)
+    {
+        std::vector<VstInt32> opcodes;
+        for (int i = first; i < probe.callCount; ++i)
+            opcodes.push_back(probe.calls[i].opcode);
+        return opcodes;
+    };
+
+    int mark = probe.callCount;
+    loaded.Processor().Init(48000.0, MakeSetup(256));
+    EXPECT_EQ(opcodesFrom(mark), (std::vector<VstInt32>{effSetSampleRate, effSetBlockSize,
+                                                        effSetSpeakerArrangement, effMainsChanged}));
+    EXPECT_EQ(probe.lastSampleRate, 48000.0f);
+    EXPECT_EQ(probe.calls[probe.callCount - 1].value, 1);
+
+    mark = probe.callCount;
+    loaded.Processor().Init(44100.0, MakeSetup(0));
+    EXPECT_EQ(opcodesFrom(mark), (std::vector<VstInt32>{effMainsChanged, effSetSampleRate, effSetBlockSize,
+                                                        effSetSpeakerArrangement, effMainsChanged}));
+    EXPECT_EQ(probe.calls[mark].value, 0);
+}
+
+TEST(VSTProcessor, AnnouncesASpeakerArrangementPerChannelCount)
+{
+    const struct
+    {
+        int requested;
+        VstInt32 type;
+        VstInt32 channels;
+    } cases[] = {{2, kSpeakerArrStereo, 2}, {1, kSpeakerArrMono, 1},         {6, kSpeakerArrUserDefined, 6},
+                 {0, kSpeakerArrEmpty, 0},  {-1, kSpeakerArrUserDefined, 6}, {9, kSpeakerArrUserDefined, 6}};
+    SLoaded loaded = LoadFixture("VST2FixtureSurround.so");
+    ASSERT_TRUE(loaded);
+    for (const auto& c : cases)
+    {
+        loaded.Processor().Init(48000.0, MakeSetup(128, c.requested, c.requested));
+        EXPECT_EQ(loaded.Probe().inputArrangementType, c.type) << c.requested;
+        EXPECT_EQ(loaded.Probe().inputArrangementChannels, c.channels) << c.requested;
+        EXPECT_EQ(loaded.Probe().outputArrangementType, c.type) << c.requested;
+        EXPECT_EQ(loaded.Probe().outputArrangementChannels, c.channels) << c.requested;
+        // Accepted: the configuration in use has exactly those channels.
+        EXPECT_EQ(loaded.Processor().GetIOConfiguration().GetInputs().GetCount(), c.channels);
+        EXPECT_EQ(loaded.Processor().GetIOConfiguration().GetOutputs().GetCount(), c.channels);
+    }
+    EXPECT_EQ(loaded.Processor().GetProcessInfo().GetInputs().GetCount(), 6);
+}
+
+TEST(VSTProcessor, NamesChannelsAfterThePins)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    const auto& info = loaded.Processor().GetProcessInfo();
+    EXPECT_STREQ(info.GetInputs().GetAt(0).GetName(), "Fixture In 1");
+    // The fixture gives no properties for its last pin: it keeps its default name.
+    EXPECT_STREQ(info.GetInputs().GetAt(1).GetName(), "In");
+    EXPECT_STREQ(info.GetOutputs().GetAt(0).GetName(), "Fixture Out 1");
+    EXPECT_STREQ(info.GetOutputs().GetAt(1).GetName(), "Out");
+}
+
+TEST(VSTProcessor, FeedsEveryInputFromAMonoSourceAndSilenceFromNone)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(64));
+
+    CBlock mono(1, 2, 64);
+    mono.FillRamp();
+    loaded.Processor().Process(mono.data);
+    for (int k = 0; k < 64; ++k)
+    {
+        ASSERT_EQ(mono.Out(0)[k], mono.In(0)[k]) << k;
+        ASSERT_EQ(mono.Out(1)[k], mono.In(0)[k]) << k;
+    }
+    // The second input is a copy: an effect processing in place cannot disturb the source.
+    EXPECT_NE(loaded.Probe().processInputs[0][1], mono.In(0));
+
+    CBlock none(0, 2, 64);
+    loaded.Processor().Process(none.data);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 64; ++k)
+            ASSERT_EQ(none.Out(ch)[k], 0.0f) << ch << "/" << k;
+}
+
+TEST(VSTProcessor, CopiesInterleavedStreamsThroughScratchBuffers)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(32));
+    loaded.adapter->GetProcessor().GetParams().GetAt(0).SetValue(1.0); // gain 2
+
+    // 80 frames in three pieces, read from and written to interleaved buffers.
+    constexpr int kFrames = 80;
+    std::vector<float> in(2 * kFrames), out(2 * kFrames, -1.0f);
+    for (int k = 0; k < 2 * kFrames; ++k)
+        in[static_cast<std::size_t>(k)] = static_cast<float>(k);
+    CAudioStream inStreams[2] = {CAudioStream(in.data(), 2 * kFrames, 0, 2),
+                                 CAudioStream(in.data(), 2 * kFrames - 1, 1, 2)};
+    CAudioStream outStreams[2] = {CAudioStream(out.data(), 2 * kFrames, 0, 2),
+                                  CAudioStream(out.data(), 2 * kFrames - 1, 1, 2)};
+    Velto::Audio::DSP::CAudioStreams inputs(2, inStreams, false), outputs(2, outStreams, false);
+    Velto::Audio::DSP::CProcessData data;
+    data.inputs = &inputs;
+    data.outputs = &outputs;
+    data.sampleCount = kFrames;
+    loaded.Processor().Process(data);
+
+    EXPECT_EQ(loaded.Probe().processCount, 3);
+    for (int k = 0; k < 2 * kFrames; ++k)
+        ASSERT_EQ(out[static_cast<std::size_t>(k)], 2.0f * in[static_cast<std::size_t>(k)]) << k;
+}
+
+// The delay is fed while the effect runs, so switching to bypass continues from the last input, for
+// blocks longer and shorter than the latency alike.
+TEST(VSTProcessor, BypassesThroughADelayMatchingTheLatency)
+{
+    for (int frames : {256, 64})
+    {
+        SLoaded loaded = LoadFixture("VST2FixtureLatent.so");
+        ASSERT_TRUE(loaded);
+        auto& processor = loaded.Processor();
+        EXPECT_EQ(processor.GetLatency(), kFixtureLatency);
+        EXPECT_FALSE(processor.HasSoftBypass());
+        processor.Init(48000.0, MakeSetup(frames));
+
+        // Sample n of the stream (counted over all blocks) is n + 1 on channel 0, -(n + 1) on channel 1.
+        CBlock block(2, 2, frames);
+        int position = 0;
+        auto fill = [&]
+        {
+            for (int k = 0; k < frames; ++k)
+            {
+                block.In(0)[k] = static_cast<float>(position + k + 1);
+                block.In(1)[k] = -static_cast<float>(position + k + 1);
+            }
+        };
+        for (int b = 0; b < 3; ++b, position += frames)
+        {
+            fill();
+            processor.Process(block.data);
+        }
+        EXPECT_EQ(loaded.Probe().processCount, 3);
+
+        processor.SetBypass(true);
+        EXPECT_TRUE(processor.IsBypassed());
+        EXPECT_EQ(CountFixtureCalls(loaded.Probe(), effSetBypass), 0);
+        CEventList events;
+        events.Add(3.0, 0x90, 60, 100);
+        block.data.midiInput = &events;
+        fill();
+        processor.Process(block.data);
+
+        EXPECT_EQ(loaded.Probe().processCount, 3);
+        EXPECT_EQ(loaded.Probe().eventCalls, 0);
+        for (int k = 0; k < frames; ++k)
+        {
+            const float expected = static_cast<float>(position + k - kFixtureLatency + 1);
+            ASSERT_EQ(block.Out(0)[k], expected) << frames << "/" << k;
+            ASSERT_EQ(block.Out(1)[k], -expected) << frames << "/" << k;
+        }
+    }
+}
+
+TEST(VSTProcessor, LetsAnEffectThatCanBypassDoItItself)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureChunk.so");
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    ASSERT_TRUE(processor.HasSoftBypass());
+    processor.Init(48000.0, MakeSetup(64));
+    processor.SetBypass(true);
+    const SVST2FixtureCall* call = FindLastFixtureCall(loaded.Probe(), effSetBypass);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->value, 1);
+    EXPECT_TRUE(loaded.Probe().bypassed);
+
+    CBlock block(2, 2, 64);
+    processor.Process(block.data);
+    EXPECT_EQ(loaded.Probe().processCount, 1);
+    processor.SetBypass(false);
+    EXPECT_EQ(FindLastFixtureCall(loaded.Probe(), effSetBypass)->value, 0);
+}
+
+TEST(VSTProcessor, TranslatesTheTailAnswer)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    const struct
+    {
+        VstIntPtr answer;
+        int tail;
+    } cases[] = {{0, -1}, {1, 0}, {4410, 4410}, {-7, -1}};
+    for (const auto& c : cases)
+    {
+        loaded.Probe().tailSize = c.answer;
+        EXPECT_EQ(loaded.Processor().GetTailSize(), c.tail) << c.answer;
+    }
+}
+
+TEST(VSTProcessor, SetsParameterValuesWithoutNotifying)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    CCounter changed;
+    loaded.Processor().GetParams().GetAt(1).GetValueChangedEvent().AddListener(changed);
+    loaded.Processor().SetParameterValue(1, 0.75);
+    loaded.Processor().SetParameterValue(1, 0.75);
+    loaded.Processor().SetParameterValue(-1, 0.5);
+    loaded.Processor().SetParameterValue(kFixtureParams, 0.5);
+    EXPECT_EQ(loaded.Probe().params[1], 0.75f);
+    EXPECT_EQ(changed.count, 0);
+    loaded.Processor().GetParams().GetAt(1).GetValueChangedEvent().DetachListener(&changed);
+}
+
+TEST(VSTProcessor, SendsTheBlocksMIDIWithEachPiece)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(512));
+    const SVST2FixtureProbe& probe = loaded.Probe();
+
+    CBlock block(2, 2, 512);
+    CEventList events;
+    events.Add(12.7, 0x90, 60, 100);
+    block.data.midiInput = &events;
+    loaded.Processor().Process(block.data);
+    ASSERT_EQ(probe.eventCalls, 1);
+    ASSERT_EQ(probe.lastEventCount, 1);
+    const VstMidiEvent& sent = probe.lastEvents[0];
+    EXPECT_EQ(sent.type, kVstMidiType);
+    EXPECT_EQ(sent.byteSize, 32);
+    EXPECT_EQ(sent.deltaFrames, 12);
+    EXPECT_EQ(static_cast<unsigned char>(sent.midiData[0]), 0x90);
+    EXPECT_EQ(sent.midiData[1], 60);
+    EXPECT_EQ(sent.midiData[2], 100);
+    EXPECT_EQ(sent.flags, 0);
+
+    // More than a list holds: the first 2048 go.
+    CEventList many;
+    for (int i = 0; i < 3000; ++i)
+        many.Add(i % 512, 0x90, 60, 1);
+    block.data.midiInput = &many;
+    loaded.Processor().Process(block.data);
+    EXPECT_EQ(probe.eventCalls, 2);
+    EXPECT_EQ(probe.lastEventCount, 2048);
+
+    // No events: nothing is sent.
+    block.data.midiInput = nullptr;
+    loaded.Processor().Process(block.data);
+    EXPECT_EQ(probe.eventCalls, 2);
+}
+
+TEST(VSTProcessor, GivesEachPieceTheEventsThatFallInIt)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(256));
+    loaded.Probe().echoMIDI = true;
+    CRecordingTarget target;
+
+    CBlock block(2, 2, 600);
+    CEventList events;
+    events.Add(-3.0, 0x90, 1, 1);  // before the block: its first frame
+    events.Add(255.9, 0x90, 2, 1); // end of the first piece
+    events.Add(300.0, 0x90, 3, 1);
+    events.Add(900.0, 0x90, 4, 1); // past the block: the last frame of the last piece
+    block.data.midiInput = &events;
+    block.data.midiOutput = &target;
+    loaded.Processor().Process(block.data);
+
+    EXPECT_EQ(loaded.Probe().processCount, 3);
+    EXPECT_EQ(loaded.Probe().eventCalls, 3);
+    // The effect sent each piece's events back: they arrive block-relative, in order.
+    ASSERT_EQ(target.events.size(), 4u);
+    const double times[] = {0.0, 255.0, 300.0, 599.0};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(target.events[i].GetTime(), times[i]) << i;
+        EXPECT_EQ(target.events[i].GetData()[1], i + 1) << i;
+        EXPECT_EQ(target.events[i].GetSize(), 3);
+    }
+    EXPECT_EQ(loaded.Probe().echoAnswer, 1);
+}
+
+TEST(VSTProcessor, HandsEffectMIDIFromOutsideABlockToTheNextBlock)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(64));
+
+    // The effect's editor sends MIDI while no block runs.
+    auto sendFromEditor = [&](int count)
+    {
+        std::vector<VstMidiEvent> records(static_cast<std::size_t>(count));
+        std::vector<unsigned char> list(offsetof(VstEvents, events) +
+                                        sizeof(VstEvent*) * static_cast<std::size_t>(count));
+        auto* events = reinterpret_cast<VstEvents*>(list.data());
+        events->numEvents = count;
+        auto** slots = reinterpret_cast<VstEvent**>(list.data() + offsetof(VstEvents, events));
+        for (int i = 0; i < count; ++i)
+        {
+            VstMidiEvent& e = records[static_cast<std::size_t>(i)];
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            e.deltaFrames = i % 64;
+            e.midiData[0] = static_cast<char>(0xB0);
+            e.midiData[1] = 7;
+            e.midiData[2] = static_cast<char>(i % 128);
+            slots[i] = reinterpret_cast<VstEvent*>(&e);
+        }
+        return VSTHostCallback(loaded.Effect(), audioMasterProcessEvents, 0, 0, events, 0.0f);
+    };
+    EXPECT_EQ(sendFromEditor(3), 1);
+    EXPECT_EQ(VSTHostCallback(loaded.Effect(), audioMasterProcessEvents, 0, 0, nullptr, 0.0f), 0);
+
+    // Delivered before the block's audio, in one batch.
+    class CBeforeAudio : public CRecordingTarget
+    {
+    public:
+        explicit CBeforeAudio(const SVST2FixtureProbe& probe) : m_probe(probe) {}
+        bool ReceiveEvents(
+            const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& list) override
+        {
+            processCallsSeen = m_probe.processCount;
+            return CRecordingTarget::ReceiveEvents(list);
+        }
+        int processCallsSeen = -1;
+
+    private:
+        const SVST2FixtureProbe& m_probe;
+    } target(loaded.Probe());
+    CBlock block(2, 2, 64);
+    block.data.midiOutput = &target;
+    loaded.Processor().Process(block.data);
+    EXPECT_EQ(target.batches, 1);
+    EXPECT_EQ(target.processCallsSeen, 0);
+    ASSERT_EQ(target.events.size(), 3u);
+    EXPECT_EQ(target.events[2].GetData()[0], 0xB0);
+    EXPECT_EQ(target.events[2].GetData()[2], 2);
+    EXPECT_EQ(target.events[2].GetTime(), 2.0);
+
+    // Handed over once only.
+    loaded.Processor().Process(block.data);
+    EXPECT_EQ(target.events.size(), 3u);
+
+    // The buffer holds 2048 events between two blocks; more are refused.
+    EXPECT_EQ(sendFromEditor(3000), 0);
+    loaded.Processor().Process(block.data);
+    EXPECT_EQ(target.events.size(), 3u + 2048u);
+}
+
+} // namespace
+
+namespace
+{
+
+// The record the effect fetched during the last block.
+const VstTimeInfo& ProcessAndFetchTime(SLoaded& loaded, CBlock& block, const CTransport* transport)
+{
+    block.data.transport = transport;
+    loaded.Processor().Process(block.data);
+    EXPECT_TRUE(loaded.Probe().timeInfoAnswered);
+    return loaded.Probe().lastTimeInfo;
+}
+
+TEST(VSTProcessorTime, WithoutATransportHoldsTheDefaults)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(44100.0, MakeSetup(128));
+    loaded.Probe().fetchTimeInfo = true;
+    CBlock block(2, 2, 128);
+    for (int b = 0; b < 2; ++b)
+    {
+        const VstTimeInfo& info = ProcessAndFetchTime(loaded, block, nullptr);
+        EXPECT_EQ(info.tempo, 100.0);
+        EXPECT_EQ(info.timeSigNumerator, 4);
+        EXPECT_EQ(info.timeSigDenominator, 4);
+        EXPECT_EQ(info.sampleRate, 44100.0);
+        EXPECT_EQ(info.samplePos, 0.0);
+        EXPECT_EQ(info.flags, kVstNanosValid | kVstPpqPosValid | kVstBarsValid);
+    }
+}
+
+TEST(VSTProcessorTime, ReportsTheTransportAndItsChanges)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(128));
+    loaded.Probe().fetchTimeInfo = true;
+    CBlock block(2, 2, 128);
+    CTransport transport;
+    transport.tempo = 90.0;
+    transport.numerator = 7;
+    transport.denominator = 8;
+    transport.ppq = 12.5;
+    transport.barStart = 10.5;
+    transport.samplePosition = 96000;
+
+    // The effect asks for the time during its first block: from the second on, the record follows.
+    ProcessAndFetchTime(loaded, block, &transport);
+    const struct
+    {
+        bool playing;
+        bool recording;
+        bool looping;
+        VstInt32 state; // transport bits expected
+    } steps[] = {
+        {true, false, false, kVstTransportPlaying | kVstTransportChanged},
+        {true, false, false, kVstTransportPlaying},
+        {false, false, false, kVstTransportChanged},
+        {false, false, false, 0},
+        {true, true, true,
+         kVstTransportPlaying | kVstTransportRecording | kVstTransportChanged | kVstTransportCycleActive},
+        {true, true, false, kVstTransportPlaying | kVstTransportRecording}};
+    for (const auto& step : steps)
+    {
+        transport.playing = step.playing;
+        transport.recording = step.recording;
+        transport.looping = step.looping;
+        transport.loopStart = 4.0;
+        transport.loopEnd = 8.0;
+        const VstTimeInfo& info = ProcessAndFetchTime(loaded, block, &transport);
+        const VstInt32 transportBits =
+            kVstTransportPlaying | kVstTransportRecording | kVstTransportChanged | kVstTransportCycleActive;
+        EXPECT_EQ(info.flags & transportBits, step.state) << step.playing << step.recording << step.looping;
+        EXPECT_EQ((info.flags & kVstCyclePosValid) != 0, step.looping);
+        if (step.looping)
+        {
+            EXPECT_EQ(info.cycleStartPos, 4.0);
+            EXPECT_EQ(info.cycleEndPos, 8.0);
+        }
+        EXPECT_EQ(info.tempo, 90.0);
+        EXPECT_EQ(info.timeSigNumerator, 7);
+        EXPECT_EQ(info.timeSigDenominator, 8);
+        EXPECT_EQ(info.ppqPos, 12.5);
+        EXPECT_EQ(info.barStartPos, 10.5);
+        EXPECT_EQ(info.samplePos, 96000.0);
+        EXPECT_EQ(info.sampleRate, 48000.0);
+        EXPECT_EQ(info.flags &
+                      (kVstTempoValid | kVstTimeSigValid | kVstNanosValid | kVstPpqPosValid | kVstBarsValid),
+                  kVstTempoValid | kVstTimeSigValid | kVstNanosValid | kVstPpqPosValid | kVstBarsValid);
+    }
+
+    // A later piece of a split block sees its own position.
+    CBlock longBlock(2, 2, 300);
+    transport.tempo = 120.0;
+    ProcessAndFetchTime(loaded, longBlock, &transport);
+    const VstTimeInfo& last = loaded.Probe().lastTimeInfo;
+    EXPECT_EQ(last.samplePos, 96000.0 + 256.0);
+    EXPECT_DOUBLE_EQ(last.ppqPos, 12.5 + 256.0 / 48000.0 * 2.0);
+}
+
+TEST(VSTProcessorTime, MapsTheSMPTEFrameRates)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(64));
+    loaded.Probe().fetchTimeInfo = true;
+    CBlock block(2, 2, 64);
+    CTransport transport;
+    transport.smpteOffset = 2.5;
+    ProcessAndFetchTime(loaded, block, &transport);
+    const struct
+    {
+        int code;
+        VstInt32 rate;
+        bool valid;
+    } cases[] = {{0, 0, false},
+                 {1, kVstSmpte24fps, true},
+                 {2, kVstSmpte25fps, true},
+                 {3, kVstSmpte2997fps, true},
+                 {4, kVstSmpte2997dfps, true},
+                 {5, kVstSmpte30fps, true},
+                 {6, kVstSmpte30dfps, true},
+                 {7, kVstSmpte239fps, true},
+                 {8, kVstSmpte249fps, true},
+                 {9, kVstSmpte599fps, true},
+                 {10, kVstSmpte60fps, true},
+                 {11, 0, false},
+                 {-1, 0, false}};
+    for (const auto& c : cases)
+    {
+        transport.smpteRate = c.code;
+        const VstTimeInfo& info = ProcessAndFetchTime(loaded, block, &transport);
+        EXPECT_EQ(info.smpteFrameRate, c.rate) << c.code;
+        EXPECT_EQ((info.flags & kVstSmpteValid) != 0, c.valid) << c.code;
+        EXPECT_EQ(info.smpteOffset, 200);
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "VSTHostTestSupport.h"
+
+#include "audio/vsthost/VSTHostCallback.h"
+#include "core/Bundle.h"
+#include "core/SystemFolders.h"
+#include "platform/foundation/FoundationTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace VSTHostTest;
+using Velto::Audio::VSTHost::GetCurrentShellPluginID;
+using Velto::Audio::VSTHost::ListVSTPluginsInBundle;
+
+// What a fixture module noted while its entry point ran (the module stays loaded, so its log lives
+// on between loads).
+SVST2FixtureEntryLog& EntryLog(const char* file)
+{
+    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath(file).c_str());
+    auto log = reinterpret_cast<VST2FixtureEntryLogProc>(
+        Velto::System::GetBundleFunction(bundle, "VST2FixtureEntryLog"));
+    Velto::System::ReleaseBundle(bundle);
+    return *log();
+}
+
+struct SListingCase
+{
+    const char* file;
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+};
+
+class VSTPluginListing : public testing::TestWithParam<SListingCase>
+{
+};
+
+TEST_P(VSTPluginListing, ListsTheEffectsOfAFile)
+{
+    const SListingCase& c = GetParam();
+    const Velto::Audio::VSTHost::VSTPluginList list = ListVSTPluginsInBundle(FixturePath(c.file).c_str());
+    ASSERT_EQ(list.GetCount(), static_cast<int>(c.entries.size()));
+    for (int i = 0; i < list.GetCount(); ++i)
+    {
+        EXPECT_EQ(list[i].shellPluginID, c.entries[static_cast<std::size_t>(i)].first);
+        EXPECT_STREQ(list[i].name.GetString(), c.entries[static_cast<std::size_t>(i)].second.c_str());
+    }
+    EXPECT_EQ(GetCurrentShellPluginID(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VSTPluginListing,
+    testing::Values(SListingCase{"VST2FixtureEffect.so", {{0, "VST2FixtureEffect"}}},
+                    // Exports only "main".
+                    SListingCase{"VST2FixtureChunk.so", {{0, "VST2FixtureChunk"}}},
+                    SListingCase{"VST2FixtureBundle.vst", {{0, "VST2FixtureBundle"}}},
+                    SListingCase{"VST2FixtureShell.so",
+                                 {{1001, "Shell Alpha"}, {1002, "Shell Beta"}, {1003, "Shell Gamma"}}},
+                    SListingCase{"VST2FixtureEmptyShell.so", {}},
+                    SListingCase{"VST2FixtureNullEffect.so", {}}, SListingCase{"VST2FixtureNoEntry.so", {}},
+                    SListingCase{"Missing.so", {}}),
+    [](const testing::TestParamInfo<SListingCase>& info)
+    {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(VSTPluginLoading, FilesWithoutAUsableEffectGiveNothing)
+{
+    for (const char* file : {"VST2FixtureNullEffect.so", "VST2FixtureNoEntry.so", "Missing.so"})
+        EXPECT_FALSE(LoadFixture(file)) << file;
+    EXPECT_EQ(Velto::Audio::VSTHost::LoadVSTPlugin(nullptr, 0), nullptr);
+}
+
+TEST(VSTPluginLoading, LoadsPlainFilesBundleFoldersAndOldEntryPoints)
+{
+    const struct
+    {
+        const char* file;
+        VstInt32 uniqueID;
+        const char* name;
+    } cases[] = {{"VST2FixtureEffect.so", kFixtureEffectID, "Fixture Effect"},
+                 {"VST2FixtureBundle.vst", kFixtureEffectID, "Fixture Effect"},
+                 {"VST2FixtureChunk.so", kFixtureChunkID, "Fixture Chunk"}};
+    for (const auto& c : cases)
+    {
+        SLoaded loaded = LoadFixture(c.file);
+        ASSERT_TRUE(loaded) << c.file;
+        EXPECT_EQ(loaded.adapter->GetUniqueID(), c.uniqueID);
+        EXPECT_STREQ(loaded.plugin->GetProductInfo()->GetName(), c.name);
+        EXPECT_EQ(CountFixtureCalls(loaded.Probe(), effOpen), 1);
+    }
+}
+
+// The shell id is the current id only while the entry point runs; effOpen already sees 0.
+TEST(VSTPluginLoading, HandsTheShellIdToTheEntryPointOnly)
+{
+    SVST2FixtureEntryLog& log = EntryLog("VST2FixtureShell.so");
+    const struct
+    {
+        std::int32_t requested;
+        bool loads;
+        VstInt32 uniqueID;
+        const char* name;
+    } cases[] = {{1002, true, 1002, "Shell Beta"},
+                 {1003, true, 1003, "Shell Gamma"},
+                 {0, true, kFixtureShellID, "Fixture Shell"},
+                 {1234, false, 0, nullptr}};
+    for (const auto& c : cases)
+    {
+        log.currentIdAtEntry = -1;
+        log.currentIdAtOpen = -1;
+        SLoaded loaded = LoadFixture("VST2FixtureShell.so", c.requested);
+        EXPECT_EQ(log.currentIdAtEntry, c.requested);
+        EXPECT_EQ(GetCurrentShellPluginID(), 0);
+        ASSERT_EQ(static_cast<bool>(loaded), c.loads) << c.requested;
+        if (!c.loads)
+            continue;
+        EXPECT_EQ(log.currentIdAtOpen, 0);
+        EXPECT_EQ(loaded.adapter->GetUniqueID(), c.uniqueID);
+        EXPECT_STREQ(loaded.plugin->GetProductInfo()->GetName(), c.name);
+    }
+}
+
+// While its entry point runs an effect's host field is not ours: a plug-in that leaves garbage
+// there gets the defaults instead of a crash.
+TEST(VSTPluginLoading, AnEffectBeingCreatedGetsTheDefaults)
+{
+    SVST2FixtureEntryLog& log = EntryLog("VST2FixtureEffect.so");
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(log.versionAtEntry, 2400);
+    EXPECT_EQ(log.blockSizeAtEntry, 512);
+    EXPECT_EQ(log.sampleRateAtEntry, 44100);
+    EXPECT_EQ(loaded.Effect()->resvd1, reinterpret_cast<VstIntPtr>(loaded.adapter));
+    EXPECT_EQ(loaded.Effect()->resvd2, 0);
+}
+
+class VSTPluginFolders : public testing::Test
+{
+protected:
+    void TearDown() override { FoundationStandIn::SetHomeDirectoryForTesting(nullptr); }
+};
+
+TEST_F(VSTPluginFolders, TheMacFolderStandsForThisSystemsFolders)
+{
+    EXPECT_STREQ(Velto::Audio::VSTHost::GetDefaultVSTPluginsFolder(), "/Library/Audio/Plug-ins/VST");
+    EXPECT_STREQ(Velto::Audio::VSTHost::GetVSTPluginExtension(), "vst");
+
+    FoundationStandIn::SetHomeDirectoryForTesting("/home/someone");
+    for (const char* mac :
+         {"/Library/Audio/Plug-ins/VST", "/Library/Audio/Plug-Ins/VST/", "/library/audio/plug-ins/vst"})
+    {
+        char* folders[4] = {};
+        ASSERT_EQ(Velto::System::MapSystemFolder(mac, folders, 4), 3) << mac;
+        EXPECT_STREQ(folders[0], "/usr/lib/vst");
+        EXPECT_STREQ(folders[1], "/usr/local/lib/vst");
+        EXPECT_STREQ(folders[2], "/home/someone/.vst");
+        for (char* folder : folders)
+            delete[] folder;
+    }
+
+    char* folders[2] = {};
+    ASSERT_EQ(Velto::System::MapSystemFolder("/Library/Audio/Plug-ins/Other", folders, 2), 1);
+    EXPECT_STREQ(folders[0], "/Library/Audio/Plug-ins/Other");
+    delete[] folders[0];
+    EXPECT_EQ(Velto::System::MapSystemFolder(nullptr, folders, 2), 0);
+}
+
+TEST_F(VSTPluginFolders, FindsTheFolderThePackageManagerFilled)
+{
+    SKIP_WITHOUT_REAL_PLUGIN(RealPluginPath("3BandEQ-vst.so"));
+    FoundationStandIn::SetHomeDirectoryForTesting("/nonexistent-home");
+    char* folder = nullptr;
+    Velto::System::FindMappedSystemFolder(Velto::Audio::VSTHost::GetDefaultVSTPluginsFolder(), folder);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_STREQ(folder, "/usr/lib/vst");
+    delete[] folder;
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// Once set up, the VST 2 processor must neither allocate, free nor wait for a lock per block. This
+// program's global operator new and delete, and pthread_mutex_lock, are replaced here: they count
+// the calls made on the calling thread while a measured region is open (try-locks are not counted).
+
+#include "VSTHostTestSupport.h"
+
+#include "audio/midi/BufferMIDITarget.h"
+#include "audio/vsthost/VSTHostCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+thread_local int t_frees = 0;
+thread_local int t_locks = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (t_counting)
+        ++t_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (t_counting)
+        ++t_allocations;
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+
+void Free(void* p)
+{
+    if (t_counting && p != nullptr)
+        ++t_frees;
+    std::free(p);
+}
+
+// Counts allocations, frees and blocking locks on this thread while open.
+class CRealTimeRegion
+{
+public:
+    CRealTimeRegion()
+    {
+        t_allocations = t_frees = t_locks = 0;
+        t_counting = true;
+    }
+    ~CRealTimeRegion() { t_counting = false; }
+    CRealTimeRegion(const CRealTimeRegion&) = delete;
+    CRealTimeRegion& operator=(const CRealTimeRegion&) = delete;
+    // The test's own work inside the region goes uncounted.
+    void Pause() { t_counting = false; }
+    void Resume() { t_counting = true; }
+    void Close() { t_counting = false; }
+    int Allocations() const { return t_allocations + t_frees; }
+    int Locks() const { return t_locks; }
+};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return Allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return Allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Free(p);
+}
+
+// ThreadSanitizer has its own pthread_mutex_lock that it must keep; there the locks are not counted.
+#if !defined(__SANITIZE_THREAD__)
+namespace
+{
+using LockFunction = int (*)(pthread_mutex_t*);
+LockFunction g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+} // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (t_counting)
+        ++t_locks;
+    if (g_realLock == nullptr)
+        g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return g_realLock(mutex);
+}
+#define VST_COUNTS_LOCKS 1
+#else
+#define VST_COUNTS_LOCKS 0
+#endif
+
+namespace
+{
+
+using namespace VSTHostTest;
+
+// MIDI the effect's editor sends between blocks.
+VstIntPtr SendFromEditor(AEffect* effect)
+{
+    VstMidiEvent record{};
+    record.type = kVstMidiType;
+    record.byteSize = sizeof(VstMidiEvent);
+    record.midiData[0] = static_cast<char>(0xB0);
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[1];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&record)}};
+    return Velto::Audio::VSTHost::VSTHostCallback(effect, audioMasterProcessEvents, 0, 0, &list, 0.0f);
+}
+
+// Everything the processor does per block: pieces, MIDI both ways, time information, copied streams.
+TEST(VSTRealTime, TheProcessorNeitherAllocatesNorWaitsAfterTheFirstBlock)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    processor.Init(48000.0, MakeSetup(256));
+    loaded.Probe().fetchTimeInfo = true;
+    loaded.Probe().echoMIDI = true;
+
+    constexpr int kFrames = 600;
+    CBlock block(1, 2, kFrames);
+    block.FillRamp();
+    std::vector<float> interleaved(2 * kFrames);
+    Velto::Audio::DSP::CAudioStream strided(interleaved.data(), 2 * kFrames, 0, 2);
+    Velto::Audio::DSP::CAudioStreamToStreams stridedOutputs(&strided);
+    CEventList events;
+    for (int i = 0; i < 64; ++i)
+        events.Add(i * 9.0, 0x90, 60 + i % 12, 100);
+    Velto::Audio::MIDI::CBufferMIDITarget target(1 << 16);
+    CTransport transport;
+    block.data.midiInput = &events;
+    block.data.midiOutput = &target;
+    block.data.transport = &transport;
+
+    processor.Process(block.data);
+    ASSERT_EQ(SendFromEditor(loaded.Effect()), 1);
+
+    CRealTimeRegion region;
+    for (int b = 0; b < 20; ++b)
+    {
+        transport.playing = b % 3 != 0;
+        transport.looping = b % 2 == 0;
+        block.data.outputs =
+            b % 2 == 0 ? static_cast<Velto::Audio::DSP::IAudioStreams*>(&stridedOutputs) : nullptr;
+        if (block.data.outputs == nullptr)
+            block.data.outputs = block.data.inputs; // in place
+        processor.Process(block.data);
+        target.Clear();
+    }
+    region.Close();
+    EXPECT_EQ(region.Allocations(), 0);
+    if (VST_COUNTS_LOCKS)
+    {
+        EXPECT_EQ(region.Locks(), 0);
+    }
+    EXPECT_EQ(loaded.Probe().processCount, 21 * 3);
+    EXPECT_TRUE(loaded.Probe().timeInfoAnswered);
+}
+
+TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureLatent.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(512));
+    CBlock block(2, 2, 512);
+    loaded.Processor().Process(block.data);
+
+    CRealTimeRegion region;
+    for (int b = 0; b < 10; ++b)
+    {
+        region.Pause();
+        loaded.Processor().SetBypass(b % 2 == 0);
+        region.Resume();
+        loaded.Processor().Process(block.data);
+    }
+    region.Close();
+    EXPECT_EQ(region.Allocations(), 0);
+    if (VST_COUNTS_LOCKS)
+    {
+        EXPECT_EQ(region.Locks(), 0);
+    }
+}
+
+// Real plug-ins through the adapter: what allocates here is ours or theirs, and neither may.
+TEST(VSTRealTime, RealPluginsRunWithoutAllocating)
+{
+    for (const char* file : {"3BandEQ-vst.so", "Kars-vst.so"})
+    {
+        const std::string path = RealPluginPath(file);
+        SKIP_WITHOUT_REAL_PLUGIN(path);
+        SLoaded loaded = Load(path);
+        ASSERT_TRUE(loaded);
+        loaded.Processor().Init(48000.0, MakeSetup(512));
+        CBlock block(2, 2, 512);
+        block.FillRamp();
+        CEventList events;
+        for (int i = 0; i < 64; ++i)
+            events.Add(i * 8.0, i % 2 == 0 ? 0x90 : 0x80, 48 + i / 2, 100);
+        block.data.midiInput = &events;
+        loaded.Processor().Process(block.data);
+
+        CRealTimeRegion region;
+        for (int b = 0; b < 20; ++b)
+            loaded.Processor().Process(block.data);
+        region.Close();
+        EXPECT_EQ(region.Allocations(), 0) << file;
+        if (VST_COUNTS_LOCKS)
+        {
+            EXPECT_EQ(region.Locks(), 0) << file;
+        }
+    }
+}
+
+} // namespace
