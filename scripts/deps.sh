@@ -11,6 +11,7 @@ packages=(
   libmuparser-dev
   antlr3 libantlr3c-dev default-jre-headless
   locales
+  dpf-plugins-vst
 )
 
 sudo_cmd=()

@@ -183,8 +183,11 @@ std::string FindBundleExecutable(const std::string& folder)
             return {};
         }
     }
+    // The Mac layout first, then the Linux one, then the flat Name.vst/Name.so folders that Linux
+    // plug-in packages install.
     const std::string candidates[] = {contents + "MacOS/" + name, contents + kArchitectureFolder + "/" + name,
-                                      contents + kArchitectureFolder + "/" + name + ".so"};
+                                      contents + kArchitectureFolder + "/" + name + ".so",
+                                      folder + "/" + name + ".so"};
     for (const std::string& candidate : candidates)
     {
         if (IsRegularFile(candidate))

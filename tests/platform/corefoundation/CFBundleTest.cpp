@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CFBundleLoading,
                                          BundleCase{"macLayout", "TestBundle.bundle", "mac",
                                                     "TestBundle.bundle/Contents/MacOS/TestBundleCode"},
                                          BundleCase{"linuxLayoutWithoutInfoPlist", "TestPlugin.vst3", "linux",
-                                                    "TestPlugin.vst3/Contents/" TEST_ARCH "/TestPlugin.so"}),
+                                                    "TestPlugin.vst3/Contents/" TEST_ARCH "/TestPlugin.so"},
+                                         BundleCase{"flatLinuxPluginFolder", "FlatPlugin.vst", "flat",
+                                                    "FlatPlugin.vst/FlatPlugin.so"}),
                          [](const testing::TestParamInfo<BundleCase>& info) { return info.param.name; });
 
 TEST(CFBundle, OneBundlePerPath)
