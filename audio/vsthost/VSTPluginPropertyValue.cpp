@@ -1,0 +1,470 @@
+#include "audio/vsthost/VSTPluginPropertyValue.h"
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/vsthost/VSTPluginAdapter.h"
+#include "audio/vsthost/VSTPluginLoader.h"
+#include "core/ObjectsFactory.h"
+#include "core/Path.h"
+#include "datamodel/NamedObjectsFactory.h"
+
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <variant>
+#include <vector>
+
+VELTO_REGISTER_FACTORY(Velto::Audio::VSTHost::CVSTPluginPropertyValue,
+                       Velto::DataModel::Objects::IDynamicPropertyValue)
+VELTO_REGISTER_FACTORY(Velto::Audio::VSTHost::CVSTPluginPropertyValue,
+                       Velto::Audio::PluginHost::IAudioPluginPropertyValue)
+
+namespace Velto::Audio::VSTHost
+{
+
+namespace
+{
+
+using CPreferenceItem = Core::MTRefCountItem<const DataModel::ICaptureString&, Core::OwnedPtr<DataModel::ICaptureString>>;
+
+constexpr const char* kPreferenceName = "vst_plugins_path";
+constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    const std::size_t length = std::strlen(text);
+    const std::size_t suffixLength = std::strlen(suffix);
+    return length > suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+// The child key: "plugin" and the id read as unsigned, in decimal.
+Core::CCharString StateKey(std::int32_t pluginId)
+{
+    char key[32] = "plugin";
+    const auto result = std::to_chars(key + 6, key + sizeof(key) - 1, static_cast<std::uint32_t>(pluginId));
+    *result.ptr = '\0';
+    return Core::CCharString(key);
+}
+
+// The effect's unique id; `fallback` for a plug-in that is not a VST 2 adapter.
+std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
+{
+    const auto* adapter = dynamic_cast<CVSTPluginAdapter*>(plugin);
+    return adapter != nullptr ? adapter->GetUniqueID() : fallback;
+}
+
+// The saved state written in the order the effect itself writes it, so that a record kept for a
+// missing plug-in goes back into the document unchanged (the holder's own order is unspecified).
+class COrderedState final : public Serialization::ISerialize, private Serialization::IWriteDataStream
+{
+public:
+    explicit COrderedState(const CVSTStateData& state) : m_state(state) {}
+
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override
+    {
+        m_entries.clear();
+        m_collected = true;
+        auto* self = const_cast<COrderedState*>(this);
+        bool ok = m_state.GetRecord().CopyTo(*static_cast<Serialization::IWriteDataStream*>(self)) && m_collected;
+        static const char* const kHead[] = {"version", "bypassed", "uniqueID", "chunk"};
+        for (const char* key : kHead)
+            ok = WriteOne(stream, key) && ok;
+        for (int i = 0;; ++i)
+        {
+            const std::string key = "p" + std::to_string(i);
+            if (m_entries.find(key) == m_entries.end())
+                break;
+            ok = WriteOne(stream, key) && ok;
+        }
+        ok = WriteOne(stream, "programNumber") && ok;
+        ok = WriteOne(stream, "programName") && ok;
+        while (!m_entries.empty())
+            ok = WriteOne(stream, m_entries.begin()->first) && ok;
+        return ok;
+    }
+
+private:
+    using Bytes = std::vector<unsigned char>;
+    using Entry = std::variant<bool, std::int32_t, std::int64_t, float, double, std::string, Bytes>;
+
+    bool WriteOne(Serialization::IWriteDataStream& stream, const std::string& key) const
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end())
+            return true;
+        const Entry entry = std::move(found->second);
+        m_entries.erase(found);
+        const char* name = key.c_str();
+        switch (entry.index())
+        {
+        case 0: return stream.WriteBool(name, std::get<0>(entry));
+        case 1: return stream.WriteInt(name, std::get<1>(entry));
+        case 2: return stream.WriteInt64(name, std::get<2>(entry));
+        case 3: return stream.WriteFloat(name, std::get<3>(entry));
+        case 4: return stream.WriteDouble(name, std::get<4>(entry));
+        case 5: return stream.WriteString(name, std::get<5>(entry).c_str());
+        default:
+        {
+            const Bytes& bytes = std::get<6>(entry);
+            return stream.WriteData(name, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        }
+        }
+    }
+
+    bool Keep(const char* key, Entry entry)
+    {
+        m_entries[key] = std::move(entry);
+        return true;
+    }
+    bool WriteBool(const char* key, bool value) override { return Keep(key, value); }
+    bool WriteInt(const char* key, std::int32_t value) override { return Keep(key, value); }
+    bool WriteInt64(const char* key, std::int64_t value) override { return Keep(key, value); }
+    bool WriteFloat(const char* key, float value) override { return Keep(key, value); }
+    bool WriteDouble(const char* key, double value) override { return Keep(key, value); }
+    bool WriteString(const char* key, const char* text) override
+    {
+        return Keep(key, std::string(text != nullptr ? text : ""));
+    }
+    bool WriteData(const char* key, const void* data, std::int32_t length) override
+    {
+        if (length < 0 || (data == nullptr && length > 0))
+            return m_collected = false;
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return Keep(key, Bytes(bytes, bytes + length));
+    }
+    // A state record holds no nested objects.
+    bool WriteObject(const char*, const Serialization::ISerialize&) override { return m_collected = false; }
+    const Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    const CVSTStateData& m_state;
+    mutable std::map<std::string, Entry> m_entries;
+    mutable bool m_collected = true;
+};
+
+Core::CCharString Adopt(char* text)
+{
+    return text != nullptr ? Core::CCharString(text, true) : Core::CCharString();
+}
+
+} // namespace
+
+CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
+
+CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
+    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
+      IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
+      IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_path(other.m_path),
+      m_pluginName(other.m_pluginName), m_pluginId(other.m_pluginId),
+      m_vstFolderPreference(other.m_vstFolderPreference)
+{
+    if (m_vstFolderPreference != nullptr)
+        m_vstFolderPreference->AddRef();
+    if (other.m_savedState != nullptr)
+        m_savedState.reset(new (std::nothrow) CVSTStateData(*other.m_savedState));
+}
+
+CVSTPluginPropertyValue::~CVSTPluginPropertyValue()
+{
+    DisconnectPreferences();
+}
+
+const void* CVSTPluginPropertyValue::GetInterface(const char* id) const
+{
+    return const_cast<CVSTPluginPropertyValue*>(this)->GetInterface(id);
+}
+
+void* CVSTPluginPropertyValue::GetInterface(const char* id)
+{
+    if (id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId) == 0)
+        return static_cast<void*>(this);
+    return CAudioPluginPropertyValue::GetInterface(id);
+}
+
+DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const
+{
+    return new (std::nothrow) CVSTPluginPropertyValue(*this);
+}
+
+bool CVSTPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const
+{
+    if (!CAudioPluginPropertyValue::IsEqual(other))
+        return false;
+    const auto* value = static_cast<const CVSTPluginPropertyValue*>(
+        other.GetInterface(Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId));
+    return value != nullptr && std::strcmp(m_path.GetString(), value->m_path.GetString()) == 0 &&
+           m_pluginId == value->m_pluginId;
+}
+
+Core::CCharString CVSTPluginPropertyValue::GetPluginName() const
+{
+    if (GetPlugin() != nullptr)
+    {
+        const DSP::IConstFilterProductInfo* info = GetPlugin()->Get().GetProductInfo();
+        return Core::CCharString(info != nullptr ? info->GetName() : nullptr);
+    }
+    if (!m_pluginName.IsEmpty())
+        return m_pluginName;
+    return Adopt(System::CPath(m_path).GetFileNameWithoutExtension());
+}
+
+void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences)
+{
+    if (m_vstFolderPreference != nullptr)
+        return;
+    const char* type = Runtime::TTypeInfo<DataModel::ICaptureString>::TypeId;
+    void* object = preferences.GetObject(kPreferenceName, type);
+    if (object == nullptr)
+        object = preferences.GetObject(kPreferenceNameX86, type);
+    if (object != nullptr)
+        m_vstFolderPreference =
+            new (std::nothrow) CPreferenceItem(static_cast<DataModel::ICaptureString*>(object));
+}
+
+void CVSTPluginPropertyValue::DisconnectPreferences()
+{
+    if (m_vstFolderPreference != nullptr)
+        m_vstFolderPreference->Release();
+    m_vstFolderPreference = nullptr;
+}
+
+const char* CVSTPluginPropertyValue::GetTypeId() const
+{
+    return Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
+}
+
+Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
+{
+    System::CPath folder;
+    if (m_vstFolderPreference != nullptr)
+    {
+        m_preferenceLock.Lock();
+        folder = System::CPath(m_vstFolderPreference->Get().GetValue());
+        m_preferenceLock.Unlock();
+    }
+    else
+        folder = System::CPath(GetDefaultVSTPluginsFolder());
+    folder.Normalize();
+    return Core::CCharString(folder.GetString());
+}
+
+Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, const char* folder)
+{
+    System::CPath portable(path);
+    portable.Normalize();
+    portable.MakeRelative(folder);
+    Core::CCharString text = Adopt(portable.GetPathWithoutExtension());
+    System::CPath result(text);
+    result.ConvertBackslashes();
+    return Core::CCharString(result.GetString());
+}
+
+Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, const char* folder)
+{
+    // A value that never named a plug-in writes an empty path: it stays empty.
+    if (text == nullptr || text[0] == '\0')
+        return Core::CCharString();
+    System::CPath path(text);
+    path.Normalize();
+    if (path.GetString()[0] != '/')
+        path.MakeAbsolute(folder);
+    Core::CCharString base(path.GetString());
+    Core::CCharString bundle(base);
+    bundle.Append(".");
+    bundle.Append(GetVSTPluginExtension());
+    // Plug-ins on this system are mostly plain shared objects: take one when no bundle is there.
+    Core::CCharString sharedObject(base);
+    sharedObject.Append(".so");
+    if (!IsAcceptablePluginPath(bundle.GetString()) && IsAcceptablePluginPath(sharedObject.GetString()))
+        return sharedObject;
+    return bundle;
+}
+
+bool CVSTPluginPropertyValue::IsAcceptablePluginPath(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    // No "." or ".." component: a document must not steer loading outside the folder it names.
+    const char* component = path;
+    while (true)
+    {
+        const char* end = component;
+        while (*end != '\0' && *end != '/' && *end != '\\')
+            ++end;
+        const std::size_t length = static_cast<std::size_t>(end - component);
+        if ((length == 1 && component[0] == '.') || (length == 2 && component[0] == '.' && component[1] == '.'))
+            return false;
+        if (*end == '\0')
+            break;
+        component = end + 1;
+    }
+    struct stat info
+    {
+    };
+    if (stat(path, &info) != 0)
+        return false;
+    if (EndsWith(path, ".so"))
+        return S_ISREG(info.st_mode);
+    if (EndsWith(path, ".vst"))
+        return S_ISDIR(info.st_mode);
+    return false;
+}
+
+bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
+{
+    bool ok = stream.WriteObject("ioMap", GetIOMap());
+    ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
+    const Core::CCharString folder = GetPluginsFolder();
+    ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), folder.GetString()).GetString()) && ok;
+    ok = stream.WriteInt("pluginID", m_pluginId) && ok;
+    const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
+    ok = stream.WriteBool("savedState", hasState) && ok;
+    if (GetPlugin() != nullptr)
+        ok = stream.WriteObject(StateKey(m_pluginId).GetString(), GetPlugin()->Get()) && ok;
+    else if (m_savedState != nullptr)
+        ok = stream.WriteObject(StateKey(m_pluginId).GetString(), COrderedState(*m_savedState)) && ok;
+    ok = stream.WriteString("pluginName", GetPluginName().GetString()) && ok;
+    return ok;
+}
+
+bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
+{
+    const bool incremental = stream.IsIncremental();
+    bool whole = true;
+
+    DSP::CProcessorIOMap map(GetIOMap());
+    if (!stream.ReadObject("ioMap", map) && !incremental)
+        map = DSP::CProcessorIOMap();
+    const bool mapChanged = !(map == GetIOMap());
+
+    char* text = nullptr;
+    if (stream.ReadString("type", text))
+        delete[] text;
+
+    std::int32_t pluginId = incremental ? m_pluginId : 0;
+    text = nullptr;
+    const bool pathRead = stream.ReadString("path", text);
+    Core::CCharString stored = Adopt(text);
+    const bool idRead = stream.ReadInt("pluginID", pluginId);
+    if (!pathRead)
+        whole = false;
+    if (pathRead || idRead)
+    {
+        Core::CCharString fullPath =
+            pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolder().GetString()) : m_path;
+        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_pluginId)
+            LoadPlugin(fullPath.GetString(), pluginId);
+    }
+    // Set after any load, so that a newly installed plug-in is set up for the record's map.
+    if (mapChanged)
+        SetIOMap(map);
+
+    bool hasState = incremental;
+    if (!stream.ReadBool("savedState", hasState))
+    {
+        hasState = incremental;
+        whole = false;
+    }
+    if (hasState)
+    {
+        Serialization::IDeSerialize* target = nullptr;
+        if (GetPlugin() != nullptr)
+            target = &GetPlugin()->Get();
+        else if (m_savedState != nullptr)
+            target = m_savedState.get();
+        if (target != nullptr)
+        {
+            const Core::CCharString key = StateKey(m_pluginId);
+            if (!stream.ReadObject(key.GetString(), *target) && !stream.ReadObject("plugin", *target))
+                whole = false;
+        }
+    }
+
+    text = nullptr;
+    if (stream.ReadString("pluginName", text))
+        m_pluginName = Adopt(text);
+    else if (!incremental)
+        m_pluginName = Core::CCharString();
+
+    return whole || incremental;
+}
+
+CVSTPluginPropertyValue* CVSTPluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
+                                                           bool& complete) const
+{
+    complete = false;
+    auto* copy = new (std::nothrow) CVSTPluginPropertyValue(*this);
+    if (copy != nullptr)
+        complete = copy->DeSerializeFrom(stream);
+    return copy;
+}
+
+bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId)
+{
+    Plugin::IAudioPlugin* plugin = nullptr;
+    if (IsAcceptablePluginPath(path))
+        plugin = LoadVSTPlugin(path, pluginId);
+    if (plugin != nullptr)
+    {
+        pluginId = UniqueId(plugin, pluginId);
+        if (pluginId != m_pluginId)
+            m_savedState.reset();
+    }
+    if (pluginId != m_pluginId)
+        m_pluginName = Core::CCharString();
+    InstallPlugin(plugin, path, pluginId);
+    return GetPlugin() != nullptr;
+}
+
+bool CVSTPluginPropertyValue::ReloadFrom(const char* path)
+{
+    if (!IsAcceptablePluginPath(path))
+        return false;
+    Plugin::IAudioPlugin* plugin = LoadVSTPlugin(path, m_pluginId);
+    if (plugin == nullptr)
+        return false;
+    if (dynamic_cast<CVSTPluginAdapter*>(plugin) == nullptr || UniqueId(plugin, 0) != m_pluginId)
+    {
+        delete plugin;
+        return false;
+    }
+    InstallPlugin(plugin, path, m_pluginId);
+    return true;
+}
+
+void CVSTPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId)
+{
+    if (plugin == nullptr)
+    {
+        if (m_savedState == nullptr)
+            m_savedState.reset(new (std::nothrow) CVSTStateData());
+        if (m_savedState != nullptr && GetPlugin() != nullptr && pluginId == m_pluginId)
+        {
+            // Keep the settings of the plug-in that goes away.
+            Serialization::CMemDataObject record;
+            if (GetPlugin()->Get().SerializeTo(record))
+                m_savedState->DeSerializeFrom(record);
+        }
+    }
+    m_path = Core::CCharString(path);
+    m_pluginId = pluginId;
+    if (plugin == nullptr)
+    {
+        CAudioPluginPropertyValue::InstallPlugin(nullptr);
+        return;
+    }
+    m_pluginId = UniqueId(plugin, pluginId);
+    const DSP::IConstFilterProductInfo* info = plugin->GetProductInfo();
+    m_pluginName = Core::CCharString(info != nullptr ? info->GetName() : nullptr);
+    CAudioPluginPropertyValue::InstallPlugin(plugin);
+    if (m_savedState != nullptr)
+    {
+        Serialization::CMemDataObject record;
+        if (m_savedState->SerializeTo(record))
+            plugin->DeSerializeFrom(record);
+        m_savedState.reset();
+    }
+}
+
+} // namespace Velto::Audio::VSTHost

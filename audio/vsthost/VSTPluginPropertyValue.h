@@ -1,0 +1,101 @@
+#pragma once
+
+// The VST 2 kind of a slot's hosted plug-in value: it names the plug-in by the path of its file or
+// bundle and by the effect's unique id (which also picks one effect of a shell), loads it, and
+// writes and reads the reference with a path relative to the user's VST folder, so that documents
+// survive moving between machines.
+//
+// A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
+// value again gives back the record it was read from, so nothing is lost where the plug-in is
+// missing. Only an existing shared object (".so") or bundle folder (".vst") whose path holds no
+// ".." is ever loaded; anything else read from a document counts as missing.
+//
+// Threads: the control thread. Values published to the audio side must not be read into in place
+// (a changed path would free the plug-in the audio side still runs): ReadCopy reads a record into
+// a new copy, which the caller publishes instead.
+
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/vsthost/VSTStateData.h"
+#include "core/CharString.h"
+#include "core/CriticalSection.h"
+#include "datamodel/CaptureObject.h"
+#include "datamodel/RefCountItem.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Velto::Audio::VSTHost
+{
+
+class CVSTPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+{
+public:
+    using IPreferenceItem = Core::IRefCountItem<const DataModel::ICaptureString&>;
+
+    CVSTPluginPropertyValue();
+    ~CVSTPluginPropertyValue() override;
+    CVSTPluginPropertyValue& operator=(const CVSTPluginPropertyValue&) = delete;
+
+    // Itself for its own class id, then as the base.
+    const void* GetInterface(const char* id) const override;
+    void* GetInterface(const char* id) override;
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override;
+    // The base's rule, then the same kind with the same path (exact text) and id.
+    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
+    // The loaded plug-in's name; else the stored name; else the file name without extension.
+    Core::CCharString GetPluginName() const override;
+    // Takes "vst_plugins_path" (or "vst_plugins_path_x86") once; later calls keep the first.
+    void ConnectPreferences(Runtime::INamedObjectsFactory& preferences) override;
+    void DisconnectPreferences() override;
+    const char* GetTypeId() const override;
+
+    // The record: "ioMap", "type", "path", "pluginID", "savedState", "plugin<id>", "pluginName".
+    // True when every write was taken.
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
+    // Loads the plug-in again only when the path or id changed; otherwise hands the state to the
+    // running plug-in. True when read whole, else the stream's IsIncremental.
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+
+    // A copy of this value with the record read into it (null when out of memory); `complete`
+    // receives what DeSerializeFrom answered. This value is left as it is.
+    CVSTPluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
+
+    // The user's VST folder, or the default one, normalised.
+    Core::CCharString GetPluginsFolder() const;
+    // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
+    // bundle is not loaded: the value then keeps the reference and a saved state.
+    bool LoadPlugin(const char* path, std::int32_t pluginId);
+    // Loads the same effect (same unique id) from another path; false leaves the value unchanged.
+    bool ReloadFrom(const char* path);
+
+    const Core::CCharString& GetPath() const { return m_path; }
+    std::int32_t GetPluginId() const { return m_pluginId; }
+    const CVSTStateData* GetSavedState() const { return m_savedState.get(); }
+
+    // True for an existing regular file named *.so or an existing folder named *.vst, whose path
+    // has no "." or ".." component.
+    static bool IsAcceptablePluginPath(const char* path);
+    // The stored form of a path: relative to `folder` when inside it, without extension.
+    static Core::CCharString ToPortablePath(const char* path, const char* folder);
+    // The absolute path of a stored form: inside `folder` when relative, with ".vst" appended, or
+    // ".so" when only such a file exists.
+    static Core::CCharString FromPortablePath(const char* text, const char* folder);
+
+protected:
+    CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
+
+private:
+    void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId);
+
+    Core::CCharString m_path;
+    Core::CCharString m_pluginName;
+    std::int32_t m_pluginId = 0;
+    IPreferenceItem* m_vstFolderPreference = nullptr; // one reference
+    mutable System::CCriticalSection m_preferenceLock;
+    std::unique_ptr<CVSTStateData> m_savedState;
+};
+
+} // namespace Velto::Audio::VSTHost
+
+VELTO_TYPE_INFO(Velto::Audio::VSTHost::CVSTPluginPropertyValue, "CVSTPluginPropertyValue",
+                "{37B3E375-2258-4189-8507-350088B68F4C}")

@@ -1,0 +1,567 @@
+#include "audio/vsthost/VSTPluginPropertyValue.h"
+
+#include "VSTHostTestSupport.h"
+#include "audio/plugin/ProcessorIOMap.h"
+#include "core/ObjectsFactory.h"
+#include "datamodel/CaptureString.h"
+#include "datamodel/NamedObjectsFactory.h"
+#include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using Velto::Audio::DSP::CProcessorIOMap;
+using Velto::Audio::VSTHost::CVSTPluginPropertyValue;
+using Velto::Serialization::CMemDataObject;
+using Velto::Serialization::CXmlDataObject;
+
+// Preferences with the VST folder under the given name; hands out a new string object per request.
+class CPreferences final : public Velto::Runtime::INamedObjectsFactory
+{
+public:
+    CPreferences(const char* name, std::string folder) : m_name(name), m_folder(std::move(folder)) {}
+    void* GetObject(const char* name, const char* typeId) override
+    {
+        if (std::strcmp(name, m_name) != 0 ||
+            std::strcmp(typeId, Velto::Runtime::TTypeInfo<Velto::DataModel::ICaptureString>::TypeId) != 0)
+            return nullptr;
+        auto* text = new Velto::DataModel::Objects::CCaptureString();
+        text->SetValue(m_folder.c_str());
+        return static_cast<Velto::DataModel::ICaptureString*>(text);
+    }
+
+private:
+    const char* m_name;
+    std::string m_folder;
+};
+
+std::string FixtureFolder()
+{
+    return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins";
+}
+
+std::string ToXml(const CVSTPluginPropertyValue& value, bool* answer = nullptr)
+{
+    CXmlDataObject xml("Value");
+    const bool written = value.SerializeTo(xml);
+    if (answer != nullptr)
+        *answer = written;
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text != nullptr ? text : "";
+    delete[] text;
+    return result;
+}
+
+bool FromXml(CVSTPluginPropertyValue& value, const std::string& text)
+{
+    CXmlDataObject xml("Value");
+    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
+    return value.DeSerializeFrom(xml);
+}
+
+std::string ReadString(const CXmlDataObject& xml, const char* key)
+{
+    char* text = nullptr;
+    if (!xml.ReadString(key, text) || text == nullptr)
+        return "<none>";
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
+// What an effect writes as its state.
+struct CSavedEffectState final : public Velto::Serialization::ISerialize
+{
+    CSavedEffectState(std::int32_t id, bool withChunk) : id(id), withChunk(withChunk) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
+    {
+        static const unsigned char chunk[] = {1, 2, 3, 250};
+        bool ok = stream.WriteInt("version", 2) && stream.WriteBool("bypassed", true) &&
+                  stream.WriteInt("uniqueID", id);
+        if (withChunk)
+            ok = ok && stream.WriteData("chunk", chunk, 4);
+        else
+        {
+            for (int i = 0; i < 12 && ok; ++i)
+                ok = stream.WriteDouble(("p" + std::to_string(i)).c_str(), i / 11.0);
+        }
+        return ok && stream.WriteInt("programNumber", 3) && stream.WriteString("programName", "Long Tail");
+    }
+    std::int32_t id;
+    bool withChunk;
+};
+
+// A VST 2 record as a document would hold it for a plug-in that is not here.
+std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = true)
+{
+    CXmlDataObject xml("Value");
+    xml.WriteObject("ioMap", CProcessorIOMap());
+    xml.WriteString("type", "vst");
+    xml.WriteString("path", path);
+    xml.WriteInt("pluginID", id);
+    xml.WriteBool("savedState", true);
+    const CSavedEffectState state(id, withChunk);
+    xml.WriteObject(("plugin" + std::to_string(static_cast<std::uint32_t>(id))).c_str(), state);
+    xml.WriteString("pluginName", "Echo Deluxe");
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
+TEST(VSTPluginPropertyValue, PortablePathsAreRelativeToTheFolderAndWithoutExtension)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/Library/Audio/Plug-ins/VST/Delays/Echo.vst", "/Library/Audio/Plug-ins/VST", "Delays/Echo"},
+        {"/library/audio/plug-ins/vst/Echo.vst", "/Library/Audio/Plug-ins/VST/", "Echo"},
+        {"/Users/me/VST/Echo.vst", "/Library/Audio/Plug-ins/VST", "/Users/me/VST/Echo"},
+        {"/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst", "3BandEQ-vst"},
+        {"C:\\VST\\Dir.v2\\Echo.vst", "/Library/Audio/Plug-ins/VST", "C:/VST/Dir.v2/Echo"},
+        {"", "/usr/lib/vst", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(CVSTPluginPropertyValue::ToPortablePath(c.path, c.folder).GetString(), c.written) << c.path;
+
+    // Read form: a missing plug-in stays a bundle path inside the folder.
+    EXPECT_STREQ(CVSTPluginPropertyValue::FromPortablePath("Delays/Echo", "/nowhere/VST").GetString(),
+                 "/nowhere/VST/Delays/Echo.vst");
+    EXPECT_STREQ(CVSTPluginPropertyValue::FromPortablePath("/abs/Echo", "/nowhere/VST").GetString(),
+                 "/abs/Echo.vst");
+    // A shared object is found when no bundle of that name exists.
+    EXPECT_EQ(CVSTPluginPropertyValue::FromPortablePath("VST2FixtureEffect", FixtureFolder().c_str()).GetString(),
+              FixtureFolder() + "/VST2FixtureEffect.so");
+    EXPECT_EQ(CVSTPluginPropertyValue::FromPortablePath("VST2FixtureBundle", FixtureFolder().c_str()).GetString(),
+              FixtureFolder() + "/VST2FixtureBundle.vst");
+}
+
+TEST(VSTPluginPropertyValue, NameAndFolderWithoutPluginOrPreferences)
+{
+    CVSTPluginPropertyValue value;
+    EXPECT_STREQ(value.GetPluginsFolder().GetString(), "/Library/Audio/Plug-ins/VST");
+    EXPECT_FALSE(value.LoadPlugin("/A/B/Reverb.vst", 0));
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Reverb");
+    ASSERT_NE(value.GetSavedState(), nullptr);
+
+    // Only the "_x86" name exists: it is taken, and a second connection keeps the first.
+    CPreferences x86("vst_plugins_path_x86", "/opt/vst");
+    value.ConnectPreferences(x86);
+    CPreferences other("vst_plugins_path", "/other");
+    value.ConnectPreferences(other);
+    EXPECT_STREQ(value.GetPluginsFolder().GetString(), "/opt/vst");
+    value.DisconnectPreferences();
+    value.ConnectPreferences(other);
+    EXPECT_STREQ(value.GetPluginsFolder().GetString(), "/other");
+}
+
+TEST(VSTPluginPropertyValue, NeverLoadedValueWritesNoState)
+{
+    CVSTPluginPropertyValue value;
+    bool answer = false;
+    const std::string text = ToXml(value, &answer);
+    EXPECT_TRUE(answer);
+    CXmlDataObject xml("Value");
+    ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+    bool saved = true;
+    EXPECT_TRUE(xml.ReadBool("savedState", saved));
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(xml.HasValue("plugin0"));
+    EXPECT_EQ(ReadString(xml, "type"), "vst");
+
+    // Read back, it loads nothing and stays without a saved state.
+    CVSTPluginPropertyValue copy;
+    EXPECT_TRUE(FromXml(copy, text));
+    EXPECT_EQ(copy.GetSavedState(), nullptr);
+    EXPECT_STREQ(copy.GetPath().GetString(), "");
+    EXPECT_EQ(ToXml(copy), text);
+}
+
+struct RoundTripCase
+{
+    const char* name;
+    std::string folder;
+    std::string file;
+    std::string written;
+};
+
+TEST(VSTPluginPropertyValue, RoundTripsThroughXmlWithFixturesAndTheRealPlugin)
+{
+    const RoundTripCase cases[] = {
+        {"fixture file", FixtureFolder(), FixtureFolder() + "/VST2FixtureEffect.so", "VST2FixtureEffect"},
+        {"fixture bundle", FixtureFolder(), FixtureFolder() + "/VST2FixtureBundle.vst", "VST2FixtureBundle"},
+        {"real plug-in", "/usr/lib/vst", "/usr/lib/vst/3BandEQ-vst.so", "3BandEQ-vst"},
+    };
+    int ran = 0;
+    for (const RoundTripCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!VSTHostTest::FileExists(c.file))
+            continue;
+        ++ran;
+        CPreferences preferences("vst_plugins_path", c.folder);
+        CVSTPluginPropertyValue source;
+        source.ConnectPreferences(preferences);
+        ASSERT_TRUE(source.LoadPlugin(c.file.c_str(), 0));
+        ASSERT_NE(source.GetPlugin(), nullptr);
+        const std::int32_t id = source.GetPluginId();
+        EXPECT_NE(id, 0);
+
+        bool answer = false;
+        const std::string text = ToXml(source, &answer);
+        EXPECT_TRUE(answer);
+        CXmlDataObject xml("Value");
+        ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+        EXPECT_EQ(ReadString(xml, "path"), c.written);
+        EXPECT_TRUE(xml.HasValue(("plugin" + std::to_string(static_cast<std::uint32_t>(id))).c_str()));
+
+        CVSTPluginPropertyValue target;
+        target.ConnectPreferences(preferences);
+        EXPECT_TRUE(FromXml(target, text));
+        ASSERT_NE(target.GetPlugin(), nullptr);
+        EXPECT_STREQ(target.GetPath().GetString(), c.file.c_str());
+        EXPECT_EQ(target.GetPluginId(), id);
+        EXPECT_EQ(ToXml(target), text);
+
+        // The same reference again only hands the state to the running plug-in.
+        auto* const running = target.GetSharedPlugin();
+        EXPECT_TRUE(FromXml(target, text));
+        EXPECT_EQ(target.GetSharedPlugin(), running);
+    }
+    if (ran < 3)
+        GTEST_SKIP() << "real VST 2 plug-in /usr/lib/vst/3BandEQ-vst.so missing: install dpf-plugins-vst";
+}
+
+TEST(VSTPluginPropertyValue, MissingPluginIsWrittenBackByteIdentical)
+{
+    const std::string records[] = {
+        MissingRecord("Gone/Echo", 42),
+        MissingRecord("/no/such/folder/Echo", -1),
+        MissingRecord("Gone/Params", 7, false),
+    };
+    for (const std::string& record : records)
+    {
+        CVSTPluginPropertyValue value;
+        EXPECT_TRUE(FromXml(value, record));
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        ASSERT_NE(value.GetSavedState(), nullptr);
+        EXPECT_STREQ(value.GetPluginName().GetString(), "Echo Deluxe");
+        EXPECT_EQ(ToXml(value), record);
+        // Reading it again (no load) still writes it back unchanged.
+        EXPECT_TRUE(FromXml(value, record));
+        EXPECT_EQ(ToXml(value), record);
+    }
+}
+
+TEST(VSTPluginPropertyValue, StateUnderTheFallbackKeyIsRead)
+{
+    std::string record = MissingRecord("Gone/Echo", 42);
+    const std::string::size_type at = record.find("plugin42");
+    ASSERT_NE(at, std::string::npos);
+    record.replace(at, 8, "plugin");
+    std::string::size_type end = record.find("plugin42");
+    if (end != std::string::npos)
+        record.replace(end, 8, "plugin");
+    CVSTPluginPropertyValue value;
+    EXPECT_TRUE(FromXml(value, record));
+    ASSERT_NE(value.GetSavedState(), nullptr);
+    EXPECT_TRUE(value.GetSavedState()->GetRecord().HasValue("chunk"));
+}
+
+class CTempFolder
+{
+public:
+    CTempFolder()
+    {
+        char pattern[] = "/tmp/vstref-XXXXXX";
+        m_path = mkdtemp(pattern);
+    }
+    ~CTempFolder()
+    {
+        for (const std::string& path : m_made)
+        {
+            if (rmdir(path.c_str()) != 0)
+                std::remove(path.c_str());
+        }
+        rmdir(m_path.c_str());
+    }
+    std::string File(const char* name, const char* content)
+    {
+        const std::string path = m_path + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs(content, file);
+        std::fclose(file);
+        m_made.insert(m_made.begin(), path);
+        return path;
+    }
+    std::string Folder(const char* name)
+    {
+        const std::string path = m_path + "/" + name;
+        mkdir(path.c_str(), 0700);
+        m_made.insert(m_made.begin(), path);
+        return path;
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_made;
+};
+
+TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
+{
+    CTempFolder temp;
+    const std::string effect = FixtureFolder() + "/VST2FixtureEffect.so";
+    ASSERT_TRUE(VSTHostTest::FileExists(effect));
+    ASSERT_TRUE(CVSTPluginPropertyValue::IsAcceptablePluginPath(effect.c_str()));
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"text file", temp.File("notes.txt", "not a plug-in")},
+        {"text file named like a plug-in", temp.File("Fake.so", "not a plug-in")},
+        {"folder named like a shared object", temp.Folder("Folder.so")},
+        {"folder of another kind", temp.Folder("Plain")},
+        {"file named like a bundle", temp.File("File.vst", "x")},
+        {"path through ..", FixtureFolder() + "/../vst2_plugins/VST2FixtureEffect.so"},
+        {"path through .", FixtureFolder() + "/./VST2FixtureEffect.so"},
+        {"missing", temp.Path() + "/Missing.so"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (std::strcmp(c.name, "text file named like a plug-in") != 0)
+        {
+            EXPECT_FALSE(CVSTPluginPropertyValue::IsAcceptablePluginPath(c.path.c_str()));
+        }
+        CVSTPluginPropertyValue value;
+        EXPECT_FALSE(value.LoadPlugin(c.path.c_str(), 7));
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        EXPECT_NE(value.GetSavedState(), nullptr);
+        EXPECT_STREQ(value.GetPath().GetString(), c.path.c_str());
+        EXPECT_EQ(value.GetPluginId(), 7);
+        EXPECT_FALSE(value.ReloadFrom(c.path.c_str()));
+    }
+
+    // A record whose relative path climbs out of the folder is kept as a missing plug-in.
+    const std::string record = MissingRecord("../vst2_plugins/VST2FixtureEffect", kFixtureEffectID);
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    CVSTPluginPropertyValue value;
+    value.ConnectPreferences(preferences);
+    EXPECT_TRUE(FromXml(value, record));
+    EXPECT_EQ(value.GetPlugin(), nullptr);
+    EXPECT_EQ(ToXml(value), record);
+}
+
+TEST(VSTPluginPropertyValue, ReloadKeepsTheIdAndFailedLoadKeepsSettings)
+{
+    const std::string effect = FixtureFolder() + "/VST2FixtureEffect.so";
+    CVSTPluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin(effect.c_str(), 0));
+    EXPECT_EQ(value.GetPluginId(), kFixtureEffectID);
+
+    // Another effect: refused, value unchanged.
+    auto* const running = value.GetSharedPlugin();
+    EXPECT_FALSE(value.ReloadFrom((FixtureFolder() + "/VST2FixtureChunk.so").c_str()));
+    EXPECT_EQ(value.GetSharedPlugin(), running);
+    EXPECT_STREQ(value.GetPath().GetString(), effect.c_str());
+    // The same effect from a bundle: accepted.
+    const std::string bundle = FixtureFolder() + "/VST2FixtureBundle.vst";
+    EXPECT_TRUE(value.ReloadFrom(bundle.c_str()));
+    EXPECT_STREQ(value.GetPath().GetString(), bundle.c_str());
+
+    // A failed load of the same id keeps the settings as the saved state.
+    EXPECT_FALSE(value.LoadPlugin("/no/such/Effect.vst", kFixtureEffectID));
+    ASSERT_NE(value.GetSavedState(), nullptr);
+    EXPECT_TRUE(value.GetSavedState()->GetRecord().HasValue("version"));
+    // Found again: the saved state is applied and dropped.
+    EXPECT_TRUE(value.LoadPlugin(effect.c_str(), kFixtureEffectID));
+    EXPECT_EQ(value.GetSavedState(), nullptr);
+
+    // A shell with id 0 stores the id of the effect it made.
+    CVSTPluginPropertyValue shell;
+    ASSERT_TRUE(shell.LoadPlugin((FixtureFolder() + "/VST2FixtureShell.so").c_str(), 1002));
+    EXPECT_EQ(shell.GetPluginId(), 1002);
+}
+
+// Fails the write of one key; everything else goes to a memory object.
+class CFailingStream final : public Velto::Serialization::IWriteDataStream
+{
+public:
+    explicit CFailingStream(const char* failKey) : m_failKey(failKey) {}
+    bool WriteBool(const char* key, bool v) override { return Ok(key) && m_data.WriteBool(key, v); }
+    bool WriteInt(const char* key, std::int32_t v) override { return Ok(key) && m_data.WriteInt(key, v); }
+    bool WriteInt64(const char* key, std::int64_t v) override { return Ok(key) && m_data.WriteInt64(key, v); }
+    bool WriteFloat(const char* key, float v) override { return Ok(key) && m_data.WriteFloat(key, v); }
+    bool WriteDouble(const char* key, double v) override { return Ok(key) && m_data.WriteDouble(key, v); }
+    bool WriteString(const char* key, const char* v) override { return Ok(key) && m_data.WriteString(key, v); }
+    bool WriteData(const char* key, const void* d, std::int32_t n) override
+    {
+        return Ok(key) && m_data.WriteData(key, d, n);
+    }
+    bool WriteObject(const char* key, const Velto::Serialization::ISerialize& o) override
+    {
+        return Ok(key) && m_data.WriteObject(key, o);
+    }
+    const Velto::Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+private:
+    bool Ok(const char* key) const { return std::strcmp(key, m_failKey) != 0; }
+    const char* m_failKey;
+    CMemDataObject m_data;
+};
+
+TEST(VSTPluginPropertyValue, SerializeToReportsAFailedWrite)
+{
+    CVSTPluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin((FixtureFolder() + "/VST2FixtureEffect.so").c_str(), 0));
+    const std::string child = "plugin" + std::to_string(static_cast<std::uint32_t>(kFixtureEffectID));
+    const char* keys[] = {"ioMap", "type", "path", "pluginID", "savedState", child.c_str(), "pluginName"};
+    for (const char* key : keys)
+    {
+        CFailingStream stream(key);
+        EXPECT_FALSE(value.SerializeTo(stream)) << key;
+    }
+    CFailingStream none("none");
+    EXPECT_TRUE(value.SerializeTo(none));
+}
+
+TEST(VSTPluginPropertyValue, ReadCopyLeavesThePublishedValueAlone)
+{
+    CVSTPluginPropertyValue published;
+    ASSERT_TRUE(published.LoadPlugin((FixtureFolder() + "/VST2FixtureEffect.so").c_str(), 0));
+    auto* const running = published.GetSharedPlugin();
+    const std::string before = ToXml(published);
+
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    CVSTPluginPropertyValue other;
+    other.ConnectPreferences(preferences);
+    ASSERT_TRUE(other.LoadPlugin((FixtureFolder() + "/VST2FixtureChunk.so").c_str(), 0));
+    CMemDataObject record;
+    ASSERT_TRUE(other.SerializeTo(record));
+
+    bool complete = false;
+    std::unique_ptr<CVSTPluginPropertyValue> copy(published.ReadCopy(record, complete));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(copy->GetPluginId(), kFixtureChunkID);
+    EXPECT_EQ(published.GetSharedPlugin(), running);
+    EXPECT_EQ(ToXml(published), before);
+}
+
+TEST(VSTPluginPropertyValue, RegisteredUnderBothInterfaces)
+{
+    const char* classId = Velto::Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
+    EXPECT_STREQ(classId, "{37B3E375-2258-4189-8507-350088B68F4C}");
+    const char* interfaces[] = {"{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}", "{1CB9A905-C305-400d-8779-1D74B17255AB}"};
+    for (const char* id : interfaces)
+    {
+        void* object = Velto::Runtime::CreateObject(classId, id);
+        ASSERT_NE(object, nullptr) << id;
+        if (std::strcmp(id, interfaces[0]) == 0)
+            delete static_cast<Velto::DataModel::Objects::IDynamicPropertyValue*>(object);
+        else
+            delete static_cast<Velto::Audio::PluginHost::IAudioPluginPropertyValue*>(object);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// An undo step's incremental snapshot: only changed keys, missing ones mean "unchanged".
+class CIncrementalStream final : public Velto::Serialization::IReadDataStream
+{
+public:
+    explicit CIncrementalStream(const CMemDataObject& data) : m_data(data) {}
+    bool IsIncremental() const override { return true; }
+    bool ReadBool(const char* k, bool& v) const override { return m_data.ReadBool(k, v); }
+    bool ReadInt(const char* k, std::int32_t& v) const override { return m_data.ReadInt(k, v); }
+    bool ReadInt64(const char* k, std::int64_t& v) const override { return m_data.ReadInt64(k, v); }
+    bool ReadFloat(const char* k, float& v) const override { return m_data.ReadFloat(k, v); }
+    bool ReadDouble(const char* k, double& v) const override { return m_data.ReadDouble(k, v); }
+    bool ReadString(const char* k, char*& v) const override { return m_data.ReadString(k, v); }
+    bool ReadData(const char* k, unsigned char*& d, std::int32_t& n) const override
+    {
+        return m_data.ReadData(k, d, n);
+    }
+    bool ReadData(const char* k, unsigned char*& d, std::uint32_t& n) const override
+    {
+        return m_data.ReadData(k, d, n);
+    }
+    bool ReadObject(const char* k, Velto::Serialization::IDeSerialize& o) const override
+    {
+        return m_data.ReadObject(k, o);
+    }
+    bool ReadDataInto(const char* k, void* b, std::uint32_t& n) const override { return m_data.ReadDataInto(k, b, n); }
+    const Velto::Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+private:
+    const CMemDataObject& m_data;
+};
+
+// Writes a memory record's entries as the object's own fields.
+struct CRecordFields final : public Velto::Serialization::ISerialize
+{
+    explicit CRecordFields(const CMemDataObject& record) : record(record) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override { return record.CopyTo(stream); }
+    const CMemDataObject& record;
+};
+
+TEST(VSTPluginPropertyValue, IncrementalSnapshotChangesOnlyThePluginState)
+{
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    CVSTPluginPropertyValue value;
+    value.ConnectPreferences(preferences);
+    ASSERT_TRUE(value.LoadPlugin((FixtureFolder() + "/VST2FixtureEffect.so").c_str(), 0));
+    auto* const running = value.GetSharedPlugin();
+    const std::string key = "plugin" + std::to_string(static_cast<std::uint32_t>(kFixtureEffectID));
+
+    CMemDataObject state;
+    ASSERT_TRUE(value.GetPlugin()->Get().SerializeTo(state));
+    state.WriteBool("bypassed", true);
+    CMemDataObject snapshot;
+    snapshot.WriteBool("savedState", true);
+    snapshot.WriteObject(key.c_str(), CRecordFields(state));
+
+    EXPECT_TRUE(value.DeSerializeFrom(CIncrementalStream(snapshot)));
+    EXPECT_EQ(value.GetSharedPlugin(), running);
+    EXPECT_NE(value.GetPluginName().GetLength(), 0);
+
+    CXmlDataObject xml("Value");
+    ASSERT_TRUE(value.SerializeTo(xml));
+    EXPECT_EQ(ReadString(xml, "path"), "VST2FixtureEffect");
+    struct CBypassReader final : public Velto::Serialization::IDeSerialize
+    {
+        bool DeSerializeFrom(const Velto::Serialization::IReadDataStream& stream) override
+        {
+            return stream.ReadBool("bypassed", bypassed);
+        }
+        bool bypassed = false;
+    } written;
+    ASSERT_TRUE(xml.ReadObject(key.c_str(), written));
+    EXPECT_TRUE(written.bypassed);
+}
+
+} // namespace
