@@ -154,7 +154,8 @@ bool CObjectClipboard::ReadDataType(const char* format, char*& dataType) const
     return xml.ReadString(kDataTypeKey, dataType);
 }
 
-bool CObjectClipboard::CanPasteNew(const char* interfaceId, const char* scope) const
+bool CObjectClipboard::FindPasteFormat(const char* interfaceId, const char* scope, Core::CCharString& format,
+                                       Core::CCharString& suffix) const
 {
     if (interfaceId == nullptr)
         return false;
@@ -162,49 +163,46 @@ bool CObjectClipboard::CanPasteNew(const char* interfaceId, const char* scope) c
     if (formats == nullptr)
         return false;
     Core::CCharString formatScope;
-    Core::CCharString suffix;
     for (formats->GoToFirst(); !formats->IsEnd(); formats->GoToNext())
     {
         const char* name = formats->GetValue();
         if (!ParseFormatName(name, formatScope, suffix) || !ScopeMatches(formatScope, scope))
             continue;
-        if (Runtime::IsFactoryRegistered(suffix.GetString(), interfaceId))
-            return true;
-        if (suffix == interfaceId)
+        if (suffix == interfaceId || Runtime::IsFactoryRegistered(suffix.GetString(), interfaceId))
         {
-            char* dataType = nullptr;
-            const bool read = ReadDataType(name, dataType);
-            const std::unique_ptr<char[]> owned(dataType);
-            return read && dataType != nullptr && Runtime::IsFactoryRegistered(dataType, interfaceId);
+            format = name;
+            return true;
         }
     }
     return false;
 }
 
+bool CObjectClipboard::CanPasteNew(const char* interfaceId, const char* scope) const
+{
+    Core::CCharString format;
+    Core::CCharString suffix;
+    if (!FindPasteFormat(interfaceId, scope, format, suffix))
+        return false;
+    if (Runtime::IsFactoryRegistered(suffix.GetString(), interfaceId))
+        return true;
+    char* dataType = nullptr;
+    const bool read = ReadDataType(format.GetString(), dataType);
+    const std::unique_ptr<char[]> owned(dataType);
+    return read && dataType != nullptr && Runtime::IsFactoryRegistered(dataType, interfaceId);
+}
+
 void* CObjectClipboard::PasteNew(const char* interfaceId, const char* scope)
 {
-    if (interfaceId == nullptr)
-        return nullptr;
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> formats(m_clipboard.GetFormats());
-    if (formats == nullptr)
-        return nullptr;
-    Core::CCharString formatScope;
+    Core::CCharString format;
     Core::CCharString suffix;
-    for (formats->GoToFirst(); !formats->IsEnd(); formats->GoToNext())
-    {
-        const char* name = formats->GetValue();
-        if (!ParseFormatName(name, formatScope, suffix) || !ScopeMatches(formatScope, scope))
-            continue;
-        if (!(suffix == interfaceId) && !Runtime::IsFactoryRegistered(suffix.GetString(), interfaceId))
-            continue;
-        char* dataType = nullptr;
-        const bool read = ReadDataType(name, dataType);
-        const std::unique_ptr<char[]> owned(dataType);
-        if (!read || dataType == nullptr)
-            return nullptr;
-        return Runtime::CreateObject(dataType, interfaceId);
-    }
-    return nullptr;
+    if (!FindPasteFormat(interfaceId, scope, format, suffix))
+        return nullptr;
+    char* dataType = nullptr;
+    const bool read = ReadDataType(format.GetString(), dataType);
+    const std::unique_ptr<char[]> owned(dataType);
+    if (!read || dataType == nullptr)
+        return nullptr;
+    return Runtime::CreateObject(dataType, interfaceId);
 }
 
 } // namespace Velto::Serialization

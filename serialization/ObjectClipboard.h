@@ -71,6 +71,9 @@ private:
     bool FindFormat(const char* dataType, const char* scope, Core::CCharString& format) const;
     // Fetches and parses the format's data and reads "DataType" (a new array-new text, or null).
     bool ReadDataType(const char* format, char*& dataType) const;
+    // The first format in the scope that holds the interface or a class registered for it.
+    bool FindPasteFormat(const char* interfaceId, const char* scope, Core::CCharString& format,
+                         Core::CCharString& suffix) const;
 
     System::IClipboard& m_clipboard;
 };
