@@ -72,11 +72,7 @@ void CCaptureSurfaceFromCurveOverTime::SetDuration(std::int32_t milliseconds)
 
 void CCaptureSurfaceFromCurveOverTime::SetRefreshTime(std::int32_t milliseconds)
 {
-    m_refreshTime = milliseconds > 1 ? milliseconds : 1;
-    if (m_timerRegistered)
-        m_timerProvider->RemoveTimer(&m_timerCommand, false);
-    m_timerProvider->AddTimer(static_cast<std::int32_t>(m_refreshTime), &m_timerCommand);
-    m_timerRegistered = true;
+    m_refreshTime = RegisterHistoryTimer(*m_timerProvider, m_timerCommand, m_timerRegistered, milliseconds);
     m_history.SetPointsCount(GetHistoryPointsCount(m_durationMs, m_refreshTime));
 }
 
@@ -84,8 +80,7 @@ void CCaptureSurfaceFromCurveOverTime::OnTimer()
 {
     if (!m_running || !m_source)
         return;
-    const double seconds =
-        m_stopwatch.UnitsToMilliseconds(static_cast<std::int64_t>(m_stopwatch.GetElapsed())) * 0.001;
+    const double seconds = GetHistorySeconds(m_stopwatch);
     m_history.AddCurve(seconds, m_source->GetValue());
     m_valueChanged.Notify();
 }

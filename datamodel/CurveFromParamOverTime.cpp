@@ -22,6 +22,22 @@ std::int32_t GetHistoryPointsCount(std::int32_t durationMilliseconds, double per
     return static_cast<std::int32_t>(std::trunc(durationMilliseconds / period));
 }
 
+double RegisterHistoryTimer(System::ITimerProvider& provider, Core::ICommand& command, bool& registered,
+                            std::int32_t milliseconds)
+{
+    const double period = milliseconds > 1 ? milliseconds : 1;
+    if (registered)
+        provider.RemoveTimer(&command, false);
+    provider.AddTimer(static_cast<std::int32_t>(period), &command);
+    registered = true;
+    return period;
+}
+
+double GetHistorySeconds(const System::CPreciseCPUWatch& watch)
+{
+    return watch.UnitsToMilliseconds(static_cast<std::int64_t>(watch.GetElapsed())) * 0.001;
+}
+
 CCurveFromParamOverTime::CCurveFromParamOverTime(const IConstCaptureParam& source,
                                                  System::ITimerProvider& timerProvider)
     : m_timerProvider(&timerProvider)
@@ -77,11 +93,7 @@ void CCurveFromParamOverTime::SetDuration(std::int32_t milliseconds)
 
 void CCurveFromParamOverTime::SetRefreshTime(std::int32_t milliseconds)
 {
-    m_refreshTime = milliseconds > 1 ? milliseconds : 1;
-    if (m_timerRegistered)
-        m_timerProvider->RemoveTimer(&m_timerCommand, false);
-    m_timerProvider->AddTimer(static_cast<std::int32_t>(m_refreshTime), &m_timerCommand);
-    m_timerRegistered = true;
+    m_refreshTime = RegisterHistoryTimer(*m_timerProvider, m_timerCommand, m_timerRegistered, milliseconds);
     m_history.SetPointsCount(GetHistoryPointsCount(m_durationMs, m_refreshTime));
 }
 
@@ -89,8 +101,7 @@ void CCurveFromParamOverTime::OnTimer()
 {
     if (!m_running || !m_source)
         return;
-    const double seconds =
-        m_stopwatch.UnitsToMilliseconds(static_cast<std::int64_t>(m_stopwatch.GetElapsed())) * 0.001;
+    const double seconds = GetHistorySeconds(m_stopwatch);
     m_history.AddPoint(seconds, m_source->GetValue());
     m_valueChanged.Notify();
 }

@@ -35,6 +35,11 @@ namespace Velto::DataModel::Objects
 CParamInfo MakeTimeAxisInfo(std::int32_t durationMilliseconds);
 // How many samples a history of the given length holds at the given period (at least 1 ms).
 std::int32_t GetHistoryPointsCount(std::int32_t durationMilliseconds, double periodMilliseconds);
+// (Re)registers a history's sampling timer at the period (at least 1 ms) and answers that period.
+double RegisterHistoryTimer(System::ITimerProvider& provider, Core::ICommand& command, bool& registered,
+                            std::int32_t milliseconds);
+// Seconds since the watch started: the time stamp of a history sample.
+double GetHistorySeconds(const System::CPreciseCPUWatch& watch);
 
 class CCurveFromParamOverTime
     : public virtual TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>,
