@@ -86,6 +86,7 @@ struct SFolderMapping
 
 constexpr SFolderMapping kFolderMappings[] = {
     {"/Library/Audio/Plug-ins/VST", {"/usr/lib/vst", "/usr/local/lib/vst", "~/.vst"}},
+    {"/Library/Audio/Plug-Ins/VST3", {"/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3"}},
 };
 
 // The mapped folder with '~' expanded; empty when the home folder is unknown.

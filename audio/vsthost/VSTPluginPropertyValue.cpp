@@ -5,6 +5,7 @@
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
+#include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
 
 #include <charconv>
@@ -245,6 +246,12 @@ Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
     }
     else
         folder = System::CPath(GetDefaultVSTPluginsFolder());
+    // The preference and the default name the Mac's folder; this system keeps those plug-ins
+    // elsewhere.
+    char* mapped = nullptr;
+    System::FindMappedSystemFolder(folder.GetString(), mapped);
+    if (mapped != nullptr)
+        folder = System::CPath(Adopt(mapped).GetString());
     folder.Normalize();
     return Core::CCharString(folder.GetString());
 }

@@ -3,6 +3,7 @@
 #include "VSTHostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "core/ObjectsFactory.h"
+#include "core/SystemFolders.h"
 #include "datamodel/CaptureString.h"
 #include "datamodel/NamedObjectsFactory.h"
 #include "serialization/MemDataObject.h"
@@ -155,8 +156,21 @@ TEST(VSTPluginPropertyValue, PortablePathsAreRelativeToTheFolderAndWithoutExtens
 
 TEST(VSTPluginPropertyValue, NameAndFolderWithoutPluginOrPreferences)
 {
+    // The Mac's folder, from the default or from a preference, stands for this system's folder.
+    char* mapped = nullptr;
+    Velto::System::FindMappedSystemFolder("/Library/Audio/Plug-ins/VST", mapped);
+    const std::unique_ptr<char[]> systemFolder(mapped);
+    ASSERT_NE(systemFolder, nullptr);
+    EXPECT_EQ(std::string(systemFolder.get()).rfind("/Library", 0), std::string::npos);
+    {
+        CVSTPluginPropertyValue fromPreference;
+        CPreferences mac("vst_plugins_path", "/Library/Audio/Plug-ins/VST");
+        fromPreference.ConnectPreferences(mac);
+        EXPECT_STREQ(fromPreference.GetPluginsFolder().GetString(), systemFolder.get());
+    }
+
     CVSTPluginPropertyValue value;
-    EXPECT_STREQ(value.GetPluginsFolder().GetString(), "/Library/Audio/Plug-ins/VST");
+    EXPECT_STREQ(value.GetPluginsFolder().GetString(), systemFolder.get());
     EXPECT_FALSE(value.LoadPlugin("/A/B/Reverb.vst", 0));
     EXPECT_STREQ(value.GetPluginName().GetString(), "Reverb");
     ASSERT_NE(value.GetSavedState(), nullptr);
