@@ -12,6 +12,7 @@ packages=(
   antlr3 libantlr3c-dev default-jre-headless
   locales
   dpf-plugins-vst
+  libsndfile1-dev
 )
 
 sudo_cmd=()

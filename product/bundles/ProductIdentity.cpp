@@ -3,6 +3,13 @@
 #include "product/ProductIdentity.h"
 
 #include "audio/dsp/Filter.h"
+#include "audio/plugin/AudioPluginFromCore.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "core/TypeInfo.h"
+#include "product/TessellarParams.h"
+
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -27,6 +34,15 @@ struct CIdentityBuilder
     }
 };
 const CIdentityBuilder g_identityBuilt __attribute__((init_priority(101)));
+
+const char* ConfigurationName()
+{
+#if TESSELLAR_PRODUCT_SYNTH
+    return "TessellarSynth";
+#else
+    return "TessellarFx";
+#endif
+}
 
 } // namespace
 
@@ -70,6 +86,53 @@ extern "C"
         if (options != nullptr)
             PluginsFilters::FillPluginInternalsOptions(*options);
         return options;
+    }
+
+    // A plug-in with its plug-in core, for hosts that drive the framework's plug-in interfaces
+    // directly; destroyed by DestroyProductPlugin.
+    __attribute__((visibility("default"))) Velto::Audio::Plugin::IAudioPlugin* CreateProductPlugin()
+    {
+        Velto::Audio::Plugin::CPluginInternalsParams params;
+        params.filter = Identity().CreateFilter();
+        params.productInfo = &Identity().GetProductInfo();
+        params.packageInfo = &Identity().GetPackageInfo();
+        params.defaultOutputRefreshRate = PluginsFilters::kDefaultOutputRefreshRate;
+        PluginsFilters::FillPluginInternalsOptions(params.options);
+        return new Velto::Audio::Plugin::CAudioPluginFromCore(ConfigurationName(), params);
+    }
+
+    __attribute__((visibility("default"))) void DestroyProductPlugin(Velto::Audio::Plugin::IAudioPlugin* plugin)
+    {
+        delete plugin;
+    }
+
+    // What slot `slot` of a plug-in from CreateProductPlugin holds: 1 a running plug-in, 0 a
+    // reference whose plug-in is missing, -1 nothing (or no such slot). `name` (capacity bytes,
+    // terminated) receives the plug-in's name.
+    __attribute__((visibility("default"))) int DescribeProductSlot(Velto::Audio::Plugin::IAudioPlugin* plugin,
+                                                                   int slot, char* name, int capacity)
+    {
+        using Velto::Audio::PluginHost::IAudioPluginPropertyValue;
+        namespace Params = PluginsFilters::TessellarParams;
+        if (name != nullptr && capacity > 0)
+            name[0] = '\0';
+        auto* product = dynamic_cast<Velto::Audio::Plugin::CAudioPluginFromCore*>(plugin);
+        if (product == nullptr || slot < 0 || slot >= Params::kSlotCount)
+            return -1;
+        std::unique_ptr<Velto::DataModel::Objects::IDynamicPropertyValue> value(
+            product->GetCore().GetInputCustomProperties().GetFactory(Params::kFirstSlotProperty + slot).CreateValue());
+        const auto* reference = value != nullptr ? static_cast<const IAudioPluginPropertyValue*>(value->GetInterface(
+                                                       Velto::Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId))
+                                                 : nullptr;
+        if (reference == nullptr)
+            return -1;
+        if (name != nullptr && capacity > 0)
+        {
+            const Velto::Core::CCharString text = reference->GetPluginName();
+            std::strncpy(name, text.GetString() != nullptr ? text.GetString() : "", static_cast<std::size_t>(capacity - 1));
+            name[capacity - 1] = '\0';
+        }
+        return reference->GetPlugin() != nullptr ? 1 : 0;
     }
 
     __attribute__((visibility("default"))) std::uint32_t GetManufacturerCode()
