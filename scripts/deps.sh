@@ -13,6 +13,7 @@ packages=(
   locales
   dpf-plugins-vst
   libsndfile1-dev
+  dpf-source
 )
 
 sudo_cmd=()
