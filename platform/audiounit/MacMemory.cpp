@@ -1,0 +1,124 @@
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/audiounit/MacMemory.h"
+
+namespace
+{
+
+// The master pointer lives in front of a small header that keeps the block's size.
+struct HandleRecord
+{
+    Ptr block;
+    Size size;
+};
+
+thread_local OSErr t_lastError = noErr;
+
+HandleRecord* RecordOf(Handle h)
+{
+    return reinterpret_cast<HandleRecord*>(h);
+}
+
+Handle Make(Size byteCount, bool clear)
+{
+    if (byteCount < 0)
+    {
+        t_lastError = paramErr;
+        return nullptr;
+    }
+    auto* record = new (std::nothrow) HandleRecord{nullptr, byteCount};
+    if (record == nullptr)
+    {
+        t_lastError = memFullErr;
+        return nullptr;
+    }
+    record->block = static_cast<Ptr>(clear ? std::calloc(static_cast<std::size_t>(byteCount) + 1, 1)
+                                           : std::malloc(static_cast<std::size_t>(byteCount) + 1));
+    if (record->block == nullptr)
+    {
+        delete record;
+        t_lastError = memFullErr;
+        return nullptr;
+    }
+    t_lastError = noErr;
+    static_assert(offsetof(HandleRecord, block) == 0);
+    return reinterpret_cast<Handle>(record);
+}
+
+} // namespace
+
+extern "C"
+{
+
+    Handle NewHandle(Size byteCount)
+    {
+        return Make(byteCount, false);
+    }
+
+    Handle NewHandleClear(Size byteCount)
+    {
+        return Make(byteCount, true);
+    }
+
+    void DisposeHandle(Handle h)
+    {
+        if (h == nullptr)
+        {
+            t_lastError = nilHandleErr;
+            return;
+        }
+        HandleRecord* record = RecordOf(h);
+        std::free(record->block);
+        delete record;
+        t_lastError = noErr;
+    }
+
+    Size GetHandleSize(Handle h)
+    {
+        if (h == nullptr)
+        {
+            t_lastError = nilHandleErr;
+            return 0;
+        }
+        t_lastError = noErr;
+        return RecordOf(h)->size;
+    }
+
+    void SetHandleSize(Handle h, Size newSize)
+    {
+        if (h == nullptr || newSize < 0)
+        {
+            t_lastError = h == nullptr ? nilHandleErr : paramErr;
+            return;
+        }
+        HandleRecord* record = RecordOf(h);
+        auto* block = static_cast<Ptr>(std::realloc(record->block, static_cast<std::size_t>(newSize) + 1));
+        if (block == nullptr)
+        {
+            t_lastError = memFullErr;
+            return;
+        }
+        record->block = block;
+        record->size = newSize;
+        t_lastError = noErr;
+    }
+
+    void HLock(Handle h)
+    {
+        t_lastError = h == nullptr ? nilHandleErr : noErr;
+    }
+
+    void HUnlock(Handle h)
+    {
+        t_lastError = h == nullptr ? nilHandleErr : noErr;
+    }
+
+    OSErr MemError(void)
+    {
+        return t_lastError;
+    }
+
+} // extern "C"
