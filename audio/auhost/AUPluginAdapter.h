@@ -1,0 +1,71 @@
+#pragma once
+
+// An opened Audio Unit as a framework plug-in. The adapter describes the unit (name, vendor,
+// category from its type), owns its audio processor (with the parameters, and through it the
+// unit) and one preset per factory preset, and writes and reads the unit's state record:
+//
+//   "version"            int   1
+//   "bypassed"           bool  the processor's bypass
+//   "auId.type"          int   the identifier's codes; a record of another unit is refused whole
+//   "auId.subType"       int
+//   "auId.manufacturer"  int
+//   "chunk"              data  the unit's class information as a binary property list, when the
+//                              unit gives it
+//
+// Threads: construction, destruction, state and presets on the control thread (the GUI side of the
+// hosting layer); the processor is driven from the audio thread.
+
+#include "audio/auhost/AUAudioProcessor.h"
+#include "audio/auhost/AUIdentifier.h"
+#include "audio/auhost/AUPreset.h"
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "core/Collection.h"
+
+#include <cstdint>
+
+namespace Velto::Audio::AUHost
+{
+
+class CAUPluginAdapter : public virtual Plugin::IAudioPlugin
+{
+public:
+    static constexpr std::int32_t kStateVersion = 1;
+
+    // Takes over the opened unit (the processor closes it). Made by OpenAudioUnit.
+    CAUPluginAdapter(AudioUnit unit, const char* name, const char* manufacturer, const CAUIdentifier& id);
+    CAUPluginAdapter(const CAUPluginAdapter&) = delete;
+    CAUPluginAdapter& operator=(const CAUPluginAdapter&) = delete;
+    ~CAUPluginAdapter() override;
+
+    // True when every write was taken; a unit without class information writes no "chunk".
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
+    // A record of another unit changes nothing and answers false. Otherwise the version, bypass and
+    // class information are applied; true when all were read and the class information was taken
+    // by the unit, else the stream's IsIncremental.
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+
+    const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
+    // Editors of hosted Audio Units are not shown yet.
+    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
+
+    const CAUIdentifier& GetIdentifier() const { return m_identifier; }
+    std::int32_t GetStateVersion() const { return m_stateVersion; }
+    CAUAudioProcessor& GetProcessor() { return m_processor; }
+    AudioUnit GetUnit() const { return m_processor.GetUnit(); }
+
+    // The framework's category code for a component type.
+    static int GetCategoryCode(std::uint32_t type);
+
+private:
+    DSP::CFilterProductInfo m_productInfo;
+    CAUIdentifier m_identifier;
+    CAUAudioProcessor m_processor;
+    std::int32_t m_stateVersion = kStateVersion;
+    CoreUtilities::TDynamicCollection<CAUPreset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
+        m_presets;
+};
+
+} // namespace Velto::Audio::AUHost

@@ -1,0 +1,522 @@
+#include "AUHostTestSupport.h"
+
+#include "audio/dsp/AudioStream.h"
+#include "audio/dsp/ProcessInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+using namespace AUHostTest;
+using namespace Velto::Audio;
+
+// (input channels, input buses, output channels, output buses) of one configuration.
+using Shape = std::array<int, 4>;
+
+std::vector<Shape> ShapesOf(const DSP::IProcessInfo& info)
+{
+    std::vector<Shape> shapes;
+    const auto& list = info.GetConfigurations();
+    for (int c = 0; c < list.GetCount(); ++c)
+    {
+        const DSP::IIOConfiguration& configuration = list.GetAt(c);
+        shapes.push_back({configuration.GetInputs().GetCount(), configuration.GetInputBuses().GetCount(),
+                          configuration.GetOutputs().GetCount(), configuration.GetOutputBuses().GetCount()});
+    }
+    return shapes;
+}
+
+int FindShape(const DSP::IProcessInfo& info, const Shape& shape)
+{
+    const std::vector<Shape> shapes = ShapesOf(info);
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i] == shape)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(AUAudioProcessor, ConfigurationsFollowTheChannelTableOrTheStreamFormats)
+{
+    struct Case
+    {
+        const char* unit;
+        ComponentDescription description;
+        std::vector<Shape> expected;
+    };
+    std::vector<Shape> anyCounts;
+    for (int k = 1; k <= 8; ++k)
+        anyCounts.push_back({k, 1, k, 1});
+    anyCounts.push_back({1, 1, 2, 1}); // the explicit pair that differs from the "any" ones
+    const Case cases[] = {
+        {"pair", AudioUnitStandIn::kFakePairEffect, {{2, 1, 2, 1}, {1, 1, 2, 1}}},
+        {"gain", AudioUnitStandIn::kFakeGainEffect, anyCounts},
+        {"delay", AudioUnitStandIn::kFakeDelayEffect, {{2, 1, 2, 1}}},
+        {"router",
+         AudioUnitStandIn::kFakeRouter,
+         {{2, 1, 2, 1},
+          {2, 1, 4, 2},
+          {4, 2, 2, 1},
+          {4, 2, 4, 2},
+          {1, 1, 1, 1},
+          {1, 1, 2, 2},
+          {2, 2, 1, 1},
+          {2, 2, 2, 2}}},
+        {"synth", AudioUnitStandIn::kFakeSynth, {{0, 0, 2, 1}}},
+        {"tone", AudioUnitStandIn::kFakeTone, {{0, 0, 2, 1}, {0, 0, 2, 2}}},
+        {"panner", AudioUnitStandIn::kFakePanner, {{1, 1, 2, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SOpened opened = Open(c.description);
+        ASSERT_TRUE(opened) << c.unit;
+        const DSP::IProcessInfo& info = opened.Processor().GetProcessInfo();
+        EXPECT_EQ(ShapesOf(info), c.expected) << c.unit;
+        // The processor's own description is the widest of the list.
+        int widestIn = 0;
+        int widestOut = 0;
+        for (const Shape& shape : c.expected)
+        {
+            widestIn = std::max(widestIn, shape[0]);
+            widestOut = std::max(widestOut, shape[2]);
+        }
+        EXPECT_EQ(info.GetInputs().GetCount(), widestIn) << c.unit;
+        EXPECT_EQ(info.GetOutputs().GetCount(), widestOut) << c.unit;
+    }
+}
+
+TEST(AUAudioProcessor, LongBlocksAreRenderedInSlicesTheUnitAccepts)
+{
+    struct Case
+    {
+        int blockSize;
+        int frames;
+        UInt32 slice;
+        UInt32 lastSlice;
+        int renders;
+    };
+    const Case cases[] = {
+        {0, 2500, 1024, 452, 3}, // no block size given: slices of 1024
+        {256, 600, 256, 88, 3},  // blocks longer than announced
+        {2048, 2500, 2048, 452, 2},
+        {512, 512, 512, 512, 1},
+    };
+    for (const ComponentDescription& description :
+         {AudioUnitStandIn::kFakeGainEffect, AudioUnitStandIn::kFakeDelayEffect})
+    {
+        for (const Case& c : cases)
+        {
+            SOpened opened = Open(description);
+            ASSERT_TRUE(opened);
+            opened.Processor().Init(
+                48000.0,
+                MakeSetup(c.blockSize, FindShape(opened.Processor().GetProcessInfo(), {2, 1, 2, 1})));
+            ASSERT_TRUE(opened.Processor().IsInitialized());
+            EXPECT_EQ(opened.Unit().GetMaximumFrames(), c.slice);
+
+            CBlock block(2, 2, c.frames);
+            block.FillRamp();
+            const int rendersBefore = opened.Unit().GetRenderCount();
+            opened.Processor().Process(block.data);
+            EXPECT_EQ(opened.Unit().GetRenderCount() - rendersBefore, c.renders)
+                << c.blockSize << "/" << c.frames;
+            EXPECT_EQ(opened.Unit().GetLargestRenderRequest(), c.slice);
+            EXPECT_EQ(opened.Unit().GetLastRenderFrames(), c.lastSlice);
+
+            // The delay shows that every slice got its own part of the input, in order.
+            const int delay = description.componentSubType == FourCC("fdly") ? 64 : 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < c.frames; k += 37)
+                    ASSERT_EQ(block.Out(ch)[k], k >= delay ? block.In(ch)[k - delay] : 0.0f)
+                        << c.blockSize << "/" << c.frames << " channel " << ch << " frame " << k;
+        }
+    }
+}
+
+TEST(AUAudioProcessor, MonoAndStridedStreamsGoThroughCopies)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeGainEffect);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(44100.0,
+                            MakeSetup(128, FindShape(opened.Processor().GetProcessInfo(), {2, 1, 2, 1})));
+    constexpr int kFrames = 300;
+    CBlock block(1, 0, kFrames);
+    block.FillRamp();
+    std::vector<float> interleaved(2 * kFrames, -5.0f);
+    DSP::CAudioStream left(interleaved.data(), 2 * kFrames, 0, 2);
+    DSP::CAudioStream right(interleaved.data(), 2 * kFrames, 1, 2);
+    DSP::CAudioStream* streams = new DSP::CAudioStream[2]{DSP::CAudioStream(left), DSP::CAudioStream(right)};
+    DSP::CAudioStreams outputs(2, streams, true);
+    block.data.outputs = &outputs;
+    opened.Processor().Process(block.data);
+    for (int k = 0; k < kFrames; ++k)
+    {
+        ASSERT_EQ(interleaved[2 * k], block.In(0)[k]) << k;
+        ASSERT_EQ(interleaved[2 * k + 1], block.In(0)[k]) << k;
+    }
+}
+
+// A unit that asks its host for twice the frames it renders, into a buffer with room to spare.
+class CGreedyUnit : public AudioUnitStandIn::CAudioUnitBase
+{
+public:
+    static constexpr ComponentDescription kDescription{FourCC("aufx"), FourCC("gred"), FourCC("TsTs"), 0, 0};
+    static constexpr float kUntouched = 777.0f;
+    static constexpr UInt32 kSpare = 16;
+
+    CGreedyUnit() : CAudioUnitBase(MakeTraits()) {}
+    static AudioUnitStandIn::CAudioUnitTraits MakeTraits()
+    {
+        AudioUnitStandIn::CAudioUnitTraits traits;
+        traits.description = kDescription;
+        traits.inputBusChannels = {1};
+        traits.outputBusChannels = {1};
+        traits.channelTable = {{1, 1}};
+        return traits;
+    }
+
+    std::vector<float> pulled;
+    UInt32 asked = 0;
+
+protected:
+    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp* timeStamp, UInt32, UInt32 frames,
+                       AudioBufferList* ioData) override
+    {
+        asked = 2 * frames;
+        pulled.assign(asked + kSpare, kUntouched);
+        AudioBufferList list{};
+        list.mNumberBuffers = 1;
+        list.mBuffers[0] = AudioBuffer{1, asked * 4, pulled.data()};
+        AudioUnitRenderActionFlags flags = 0;
+        const AURenderCallbackStruct& input = GetRenderCallback(0);
+        input.inputProc(input.inputProcRefCon, &flags, timeStamp, 0, asked, &list);
+        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
+            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.5f);
+        return noErr;
+    }
+};
+
+TEST(AUAudioProcessor, TheInputCallbackNeverHandsOutMoreThanTheSliceOrTheBufferHolds)
+{
+    static std::once_flag registered;
+    std::call_once(registered,
+                   []
+                   {
+                       AudioUnitStandIn::RegisterComponent(CGreedyUnit::kDescription, "Tests: Greedy", "",
+                                                           [] { return std::make_unique<CGreedyUnit>(); });
+                   });
+    SOpened opened = Open(CGreedyUnit::kDescription);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(64, 0));
+    ASSERT_TRUE(opened.Processor().IsInitialized());
+    CBlock block(1, 1, 100);
+    block.FillRamp();
+    opened.Processor().Process(block.data);
+    auto& unit = dynamic_cast<CGreedyUnit&>(opened.Unit());
+    // The last slice has 36 frames; the unit asked for 72 of them.
+    ASSERT_EQ(unit.asked, 72u);
+    for (UInt32 k = 0; k < unit.asked; ++k)
+        ASSERT_EQ(unit.pulled[k], k < 36 ? block.In(0)[64 + k] : 0.0f) << k;
+    for (UInt32 k = unit.asked; k < unit.pulled.size(); ++k)
+        ASSERT_EQ(unit.pulled[k], CGreedyUnit::kUntouched) << k;
+
+    // Called outside a render, or asked for more than the unit's buffer holds, or for a bus the
+    // configuration lacks: zeros, within the buffer, flagged as silence.
+    const AURenderCallbackStruct& input = unit.GetRenderCallback(0);
+    for (UInt32 bus : {0u, 3u})
+    {
+        std::vector<float> memory(32, CGreedyUnit::kUntouched);
+        AudioBufferList list{};
+        list.mNumberBuffers = 1;
+        list.mBuffers[0] = AudioBuffer{1, 16 * 4, memory.data()};
+        AudioUnitRenderActionFlags flags = 0;
+        AudioTimeStamp stamp{};
+        EXPECT_EQ(input.inputProc(input.inputProcRefCon, &flags, &stamp, bus, 100000, &list), noErr);
+        EXPECT_NE(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+        for (int k = 0; k < 32; ++k)
+            ASSERT_EQ(memory[static_cast<std::size_t>(k)], k < 16 ? 0.0f : CGreedyUnit::kUntouched) << k;
+    }
+}
+
+TEST(AUAudioProcessor, AnOutputBusWithoutChannelsIsNotRendered)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeTone);
+    ASSERT_TRUE(opened);
+    const int twoBuses = FindShape(opened.Processor().GetProcessInfo(), {0, 0, 2, 2});
+    ASSERT_GE(twoBuses, 0);
+    opened.Processor().Init(48000.0, MakeSetup(256, twoBuses));
+    ASSERT_TRUE(opened.Processor().IsInitialized());
+    CBlock block(0, 2, 256);
+    opened.Processor().Process(block.data);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 256; ++k)
+            ASSERT_EQ(block.Out(ch)[k], 0.25f) << ch << " " << k;
+}
+
+TEST(AUAudioProcessor, AFailedRenderGivesSilenceNotStaleSamples)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeGainEffect);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0,
+                            MakeSetup(256, FindShape(opened.Processor().GetProcessInfo(), {2, 1, 2, 1})));
+    // The unit loses its initialisation behind the host's back: every render now fails.
+    AudioUnitUninitialize(opened.adapter->GetUnit());
+    CBlock block(2, 2, 300);
+    block.FillRamp();
+    opened.Processor().Process(block.data);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 300; ++k)
+            ASSERT_EQ(block.Out(ch)[k], 0.0f) << ch << " " << k;
+
+    // A processor that was never set up leaves nothing stale either.
+    SOpened fresh = Open(AudioUnitStandIn::kFakeGainEffect);
+    CBlock other(2, 2, 64);
+    fresh.Processor().Process(other.data);
+    EXPECT_EQ(fresh.Unit().GetRenderCount(), 0);
+    EXPECT_EQ(other.Out(1)[63], 0.0f);
+}
+
+TEST(AUAudioProcessor, MIDIReachesTheInstrumentInItsSlice)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeSynth);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(0, 0));
+    CEventList events;
+    events.Add(10.0, {0xF0, 0x7D, 0x01, 0xF7});              // a System Exclusive message that fits an event
+    events.Add(100.0, {0x90, 60, 127});                      // note-on
+    events.Add(200.0, {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7}); // longer than an event holds: not sent
+    events.Add(300.0, {});                                   // empty: skipped
+    events.Add(1500.0, {0x80, 60, 0});                       // note-off, in the second slice
+    CRecordingTarget target;
+    CBlock block(0, 2, 2500);
+    block.data.midiInput = &events;
+    block.data.midiOutput = &target;
+    opened.Processor().Process(block.data);
+
+    const auto& received = opened.Unit().GetReceivedMIDI();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_TRUE(received[0].sysEx);
+    EXPECT_EQ(received[0].length, 4u);
+    EXPECT_FALSE(received[1].sysEx);
+    EXPECT_EQ(received[1].bytes[0], 0x90);
+    EXPECT_EQ(received[1].offsetFrames, 100u);
+    EXPECT_EQ(received[2].bytes[0], 0x80);
+    EXPECT_EQ(received[2].offsetFrames, 1500u - 1024u);
+
+    // Sound from the note-on to the note-off.
+    auto rms = [&block](int from, int to)
+    {
+        double sum = 0.0;
+        for (int k = from; k < to; ++k)
+            sum += block.Out(0)[k] * block.Out(0)[k];
+        return std::sqrt(sum / (to - from));
+    };
+    EXPECT_EQ(rms(0, 100), 0.0);
+    EXPECT_GT(rms(100, 1500), 0.1);
+    EXPECT_EQ(rms(1510, 2500), 0.0);
+
+    // The unit echoes both an octave up, each packet list led by an empty packet; the echoes keep
+    // their places in the block.
+    ASSERT_EQ(target.events.size(), 2u);
+    EXPECT_EQ(target.events[0].GetData()[0], 0x90);
+    EXPECT_EQ(target.events[0].GetData()[1], 72);
+    EXPECT_EQ(target.events[0].GetTime(), 100.0);
+    EXPECT_EQ(target.events[1].GetData()[0], 0x80);
+    EXPECT_EQ(target.events[1].GetTime(), 1500.0);
+}
+
+TEST(AUAudioProcessor, MIDISentBetweenBlocksWaitsForTheNextBlockAtItsStart)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeSynth);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(256, 0));
+    AudioUnitStandIn::SetHostTimeForTesting(123456789);
+    opened.Unit().SendMIDIOut({{0xB0, 7, 100}, {}}, -1.0); // no sample time: the packet holds host time
+    opened.Unit().SendMIDIOut({{0xB0, 7, 90}}, 5000.0);
+    AudioUnitStandIn::SetHostTimeForTesting(-1);
+
+    CRecordingTarget target;
+    CBlock block(0, 2, 256);
+    block.data.midiOutput = &target;
+    opened.Processor().Process(block.data);
+    ASSERT_EQ(target.events.size(), 2u);
+    for (const auto& event : target.events)
+    {
+        EXPECT_EQ(event.GetData()[0], 0xB0);
+        EXPECT_EQ(event.GetTime(), 0.0);
+    }
+    // Delivered once.
+    target.events.clear();
+    opened.Processor().Process(block.data);
+    EXPECT_TRUE(target.events.empty());
+}
+
+// A unit that stamps its MIDI with host time only, as units driven by a clock of their own do.
+class CHostTimeUnit : public AudioUnitStandIn::CAudioUnitBase
+{
+public:
+    static constexpr ComponentDescription kDescription{FourCC("aumu"), FourCC("hstt"), FourCC("TsTs"), 0, 0};
+    static constexpr MIDITimeStamp kHostTime = 987654321;
+
+    CHostTimeUnit() : CAudioUnitBase(MakeTraits()) {}
+    static AudioUnitStandIn::CAudioUnitTraits MakeTraits()
+    {
+        AudioUnitStandIn::CAudioUnitTraits traits;
+        traits.description = kDescription;
+        traits.outputBusChannels = {2};
+        traits.channelTable = {{0, 2}};
+        traits.takesMIDI = true;
+        traits.sendsMIDI = true;
+        return traits;
+    }
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         const void* data, UInt32 size) override
+    {
+        if (id == kAudioUnitProperty_MIDIOutputCallback && data != nullptr && size == sizeof(output))
+            std::memcpy(&output, data, sizeof(output));
+        return CAudioUnitBase::SetProperty(id, scope, element, data, size);
+    }
+    // One note-on packet stamped with host time; the time stamp carries host time only.
+    void Send()
+    {
+        alignas(8) unsigned char memory[64] = {};
+        auto* list = reinterpret_cast<MIDIPacketList*>(memory);
+        MIDIPacket* packet = MIDIPacketListInit(list);
+        const Byte note[3] = {0x90, 64, 100};
+        MIDIPacketListAdd(list, sizeof(memory), packet, kHostTime, 3, note);
+        AudioTimeStamp stamp{};
+        stamp.mHostTime = kHostTime;
+        stamp.mFlags = kAudioTimeStampHostTimeValid;
+        output.midiOutputCallback(output.userData, &stamp, 0, list);
+    }
+
+    MIDIOutputCallbackStruct output{};
+
+protected:
+    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                       AudioBufferList* ioData) override
+    {
+        Send();
+        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
+            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.0f);
+        return noErr;
+    }
+};
+
+TEST(AUAudioProcessor, HostTimeIsNeverTakenForAPlaceInTheBlock)
+{
+    static std::once_flag registered;
+    std::call_once(registered,
+                   []
+                   {
+                       AudioUnitStandIn::RegisterComponent(CHostTimeUnit::kDescription, "Tests: Host Time",
+                                                           "",
+                                                           [] { return std::make_unique<CHostTimeUnit>(); });
+                   });
+    SOpened opened = Open(CHostTimeUnit::kDescription);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(256, 0));
+    auto& unit = dynamic_cast<CHostTimeUnit&>(opened.Unit());
+    ASSERT_NE(unit.output.midiOutputCallback, nullptr);
+    unit.Send(); // between blocks
+
+    CRecordingTarget target;
+    CBlock block(0, 2, 256);
+    block.data.midiOutput = &target;
+    opened.Processor().Process(block.data);
+    ASSERT_EQ(target.events.size(), 2u); // the one sent before, then the one sent while rendering
+    for (const auto& event : target.events)
+    {
+        EXPECT_EQ(event.GetData()[1], 64);
+        EXPECT_EQ(event.GetTime(), 0.0);
+    }
+}
+
+TEST(AUAudioProcessor, TheUnitLearnsTheTransportFromTheHostCallbacks)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeSynth);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(256, 0));
+    CTransport transport;
+    CBlock block(0, 2, 256);
+    block.data.transport = &transport;
+    opened.Processor().Process(block.data);
+    auto& synth = dynamic_cast<AudioUnitStandIn::CFakeSynth&>(opened.Unit());
+    const auto& context = synth.GetLastHostContext();
+    EXPECT_EQ(context.beat, 2.25);
+    EXPECT_EQ(context.tempo, 120.0);
+    EXPECT_EQ(context.samplesToNextBeat, 18000u); // 0.75 beats at 120 BPM and 48 kHz
+    EXPECT_EQ(context.numerator, 3.0f);
+    EXPECT_EQ(context.denominator, 4u);
+    EXPECT_TRUE(context.playing);
+    EXPECT_TRUE(context.changed);
+    EXPECT_TRUE(context.cycling);
+    EXPECT_EQ(context.cycleStart, 1.0);
+    EXPECT_EQ(context.cycleEnd, 5.0);
+    EXPECT_EQ(context.samplePosition, 48000.0);
+
+    // The change is told once.
+    opened.Processor().Process(block.data);
+    EXPECT_FALSE(synth.GetLastHostContext().changed);
+    transport.tempo = 0.0;
+    opened.Processor().Process(block.data);
+    EXPECT_EQ(synth.GetLastHostContext().samplesToNextBeat, 0u);
+}
+
+TEST(AUAudioProcessor, BypassThroughTheUnitOrThroughALatencyDelay)
+{
+    // The gain bypasses itself: the unit keeps rendering.
+    SOpened gain = Open(AudioUnitStandIn::kFakeGainEffect);
+    ASSERT_TRUE(gain);
+    EXPECT_TRUE(gain.Processor().HasSoftBypass());
+    gain.Processor().Init(48000.0,
+                          MakeSetup(256, FindShape(gain.Processor().GetProcessInfo(), {2, 1, 2, 1})));
+    gain.Processor().SetBypass(true);
+    EXPECT_TRUE(gain.Unit().IsBypassed());
+    EXPECT_TRUE(gain.Processor().IsBypassed());
+    CBlock block(2, 2, 256);
+    block.FillRamp();
+    const int renders = gain.Unit().GetRenderCount();
+    gain.Processor().Process(block.data);
+    EXPECT_GT(gain.Unit().GetRenderCount(), renders);
+
+    // The delay cannot: it is not rendered, and the input comes out after its latency, continuing
+    // from what it heard before the switch.
+    SOpened delay = Open(AudioUnitStandIn::kFakeDelayEffect);
+    ASSERT_TRUE(delay);
+    EXPECT_FALSE(delay.Processor().HasSoftBypass());
+    delay.Processor().Init(48000.0, MakeSetup(256, 0));
+    ASSERT_EQ(delay.Processor().GetLatency(), 64);
+    CBlock first(2, 2, 256);
+    first.FillRamp();
+    delay.Processor().Process(first.data);
+    delay.Processor().SetBypass(true);
+    EXPECT_TRUE(delay.Processor().IsBypassed());
+    const int delayRenders = delay.Unit().GetRenderCount();
+    CBlock second(2, 2, 256);
+    for (int k = 0; k < 256; ++k)
+        second.In(0)[k] = second.In(1)[k] = static_cast<float>(5000 + k);
+    delay.Processor().Process(second.data);
+    EXPECT_EQ(delay.Unit().GetRenderCount(), delayRenders);
+    EXPECT_EQ(second.Out(0)[0], first.In(0)[256 - 64]);
+    EXPECT_EQ(second.Out(0)[64], 5000.0f);
+}
+
+TEST(AUAudioProcessor, TailAndLatencyInSamples)
+{
+    SOpened gain = Open(AudioUnitStandIn::kFakeGainEffect);
+    SOpened delay = Open(AudioUnitStandIn::kFakeDelayEffect);
+    ASSERT_TRUE(gain && delay);
+    gain.Processor().Init(48000.0, MakeSetup(256));
+    delay.Processor().Init(48000.0, MakeSetup(256));
+    EXPECT_EQ(gain.Processor().GetTailSize(), 24000);
+    EXPECT_EQ(gain.Processor().GetLatency(), 0);
+    EXPECT_EQ(delay.Processor().GetTailSize(), -1);
+    EXPECT_EQ(delay.Processor().GetLatency(), 64);
+}
+
+} // namespace

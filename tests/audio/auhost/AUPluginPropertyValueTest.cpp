@@ -1,0 +1,243 @@
+#include "AUHostTestSupport.h"
+
+#include "audio/auhost/AUPluginPropertyValue.h"
+#include "audio/plugin/ProcessorIOMap.h"
+#include "core/ObjectsFactory.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace AUHostTest;
+using Velto::Audio::AUHost::CAUPluginPropertyValue;
+using Velto::Audio::DSP::CProcessorIOMap;
+using Velto::Serialization::CMemDataObject;
+using Velto::Serialization::CXmlDataObject;
+
+std::string ToXml(const CAUPluginPropertyValue& value, bool* answer = nullptr)
+{
+    CXmlDataObject xml("Value");
+    const bool written = value.SerializeTo(xml);
+    if (answer != nullptr)
+        *answer = written;
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text != nullptr ? text : "";
+    delete[] text;
+    return result;
+}
+
+bool FromXml(CAUPluginPropertyValue& value, const std::string& text)
+{
+    CXmlDataObject xml("Value");
+    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
+    return value.DeSerializeFrom(xml);
+}
+
+// The state a unit writes, for a record of a unit that is not installed here.
+struct CSavedUnitState final : public Velto::Serialization::ISerialize
+{
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
+    {
+        static const unsigned char chunk[] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 9, 8, 7};
+        return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", true) &&
+               stream.WriteInt("auId.type", static_cast<std::int32_t>(FourCC("aufx"))) &&
+               stream.WriteInt("auId.subType", static_cast<std::int32_t>(FourCC("gone"))) &&
+               stream.WriteInt("auId.manufacturer", static_cast<std::int32_t>(FourCC("Else"))) &&
+               stream.WriteData("chunk", chunk, sizeof(chunk));
+    }
+};
+
+std::string MissingRecord()
+{
+    CXmlDataObject xml("Value");
+    xml.WriteObject("ioMap", CProcessorIOMap());
+    xml.WriteString("type", "au");
+    xml.WriteString("pluginName", "Gone Verb");
+    xml.WriteInt("pluginID.type", static_cast<std::int32_t>(FourCC("aufx")));
+    xml.WriteInt("pluginID.subType", static_cast<std::int32_t>(FourCC("gone")));
+    xml.WriteInt("pluginID.manufacturer", static_cast<std::int32_t>(FourCC("Else")));
+    xml.WriteBool("savedState", true);
+    const CAUIdentifier id{FourCC("aufx"), FourCC("gone"), FourCC("Else")};
+    xml.WriteObject(CAUPluginPropertyValue::MakeStateKey(id).GetString(), CSavedUnitState());
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
+TEST(AUPluginPropertyValue, TheStateKeyPutsTheManufacturerBeforeTheSubtype)
+{
+    EXPECT_STREQ(CAUPluginPropertyValue::MakeStateKey({1, 2, 3}).GetString(), "plugin1_3_2");
+    EXPECT_STREQ(CAUPluginPropertyValue::MakeStateKey({0xFFFFFFFFu, 0, FourCC("TsFk")}).GetString(),
+                 "plugin4294967295_1416840811_0");
+}
+
+TEST(AUPluginPropertyValue, AnInstalledUnitIsWrittenAndOpenedAgain)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue value;
+    value.Init({48000.0, 256, 2, 2, 1, 1});
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "My Gain"));
+    Velto::Audio::Plugin::IAudioPlugin& plugin = value.GetPlugin()->Get();
+    plugin.GetAudioProcessor()->GetParams().GetAt(0).SetValue(0.4);
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Gain");
+    EXPECT_STREQ(value.GetStoredName().GetString(), "My Gain");
+
+    bool answer = false;
+    const std::string text = ToXml(value, &answer);
+    EXPECT_TRUE(answer);
+    CXmlDataObject xml("Value");
+    ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+    char* kind = nullptr;
+    ASSERT_TRUE(xml.ReadString("type", kind));
+    std::unique_ptr<char[]> ownedKind(kind);
+    EXPECT_STREQ(kind, "au");
+    bool saved = false;
+    EXPECT_TRUE(xml.ReadBool("savedState", saved) && saved);
+    const std::string key =
+        CAUPluginPropertyValue::MakeStateKey(IdOf(AudioUnitStandIn::kFakeGainEffect)).GetString();
+    EXPECT_TRUE(xml.HasValue(key.c_str())) << key;
+
+    // A new value opens the unit and takes its state.
+    CAUPluginPropertyValue copy;
+    copy.Init({48000.0, 256, 2, 2, 1, 1});
+    EXPECT_TRUE(FromXml(copy, text));
+    ASSERT_NE(copy.GetPlugin(), nullptr);
+    EXPECT_NE(&copy.GetPlugin()->Get(), &plugin);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(copy.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).GetValue()),
+        0.4f);
+    EXPECT_STREQ(copy.GetStoredName().GetString(), "My Gain");
+    EXPECT_EQ(ToXml(copy), text);
+
+    // Reading the same codes again hands the state to the running unit: no new unit.
+    Velto::Audio::Plugin::IAudioPlugin* running = &copy.GetPlugin()->Get();
+    running->GetAudioProcessor()->GetParams().GetAt(0).SetValue(1.9);
+    EXPECT_TRUE(FromXml(copy, text));
+    EXPECT_EQ(&copy.GetPlugin()->Get(), running);
+    EXPECT_FLOAT_EQ(static_cast<float>(running->GetAudioProcessor()->GetParams().GetAt(0).GetValue()), 0.4f);
+}
+
+TEST(AUPluginPropertyValue, AMissingUnitIsWrittenBackUnchanged)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    const std::string record = MissingRecord();
+    CAUPluginPropertyValue value;
+    EXPECT_TRUE(FromXml(value, record));
+    EXPECT_EQ(value.GetPlugin(), nullptr);
+    ASSERT_NE(value.GetSavedState(), nullptr);
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Gone Verb");
+    EXPECT_EQ(ToXml(value), record);
+
+    // A copy keeps its own saved state.
+    std::unique_ptr<CAUPluginPropertyValue> clone(dynamic_cast<CAUPluginPropertyValue*>(value.Clone()));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->GetSavedState(), nullptr);
+    EXPECT_NE(clone->GetSavedState(), value.GetSavedState());
+    EXPECT_EQ(ToXml(*clone), record);
+    EXPECT_TRUE(clone->IsEqual(value));
+}
+
+TEST(AUPluginPropertyValue, ZeroCodesNeverOpenAndAFailedOpenKeepsTheName)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue value;
+    EXPECT_FALSE(value.OpenComponent(0, 0, 0, "Nothing"));
+    EXPECT_FALSE(value.OpenComponent(FourCC("aufx"), 0, 0, "Any Effect"));
+    EXPECT_EQ(value.GetPlugin(), nullptr);
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Any Effect");
+    ASSERT_NE(value.GetSavedState(), nullptr);
+
+    // Opening another unit drops the previous one and its saved state.
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeDelayEffect), "Delay"));
+    EXPECT_EQ(value.GetSavedState(), nullptr);
+    const std::size_t open = AudioUnitStandIn::GetOpenInstanceCount();
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "Gain"));
+    EXPECT_EQ(AudioUnitStandIn::GetOpenInstanceCount(), open);
+
+    // A never-filled value writes no state and reads back as it was.
+    CAUPluginPropertyValue empty;
+    const std::string text = ToXml(empty);
+    CAUPluginPropertyValue other;
+    EXPECT_TRUE(FromXml(other, text));
+    EXPECT_EQ(other.GetPlugin(), nullptr);
+    EXPECT_EQ(other.GetSavedState(), nullptr);
+    EXPECT_EQ(ToXml(other), text);
+}
+
+TEST(AUPluginPropertyValue, EqualityIsByCodesAndIOMap)
+{
+    const std::string record = MissingRecord();
+    CAUPluginPropertyValue a;
+    CAUPluginPropertyValue b;
+    EXPECT_TRUE(FromXml(a, record));
+    EXPECT_TRUE(FromXml(b, record));
+    EXPECT_TRUE(a.IsEqual(b));
+    b.OpenComponent(a.GetIdentifier(), "Another Name");
+    EXPECT_TRUE(a.IsEqual(b)) << "the name does not count";
+    b.OpenComponent(FourCC("aufx"), FourCC("gone"), FourCC("Elsf"), "Another Name");
+    EXPECT_FALSE(a.IsEqual(b));
+    CAUPluginPropertyValue c;
+    EXPECT_TRUE(FromXml(c, record));
+    CProcessorIOMap map;
+    map.SetInputsCount(1);
+    c.SetIOMap(map);
+    EXPECT_FALSE(a.IsEqual(c));
+}
+
+TEST(AUPluginPropertyValue, ASnapshotChangesOnlyWhatItHolds)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue value;
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "Kept Name"));
+    Velto::Audio::Plugin::IAudioPlugin& plugin = value.GetPlugin()->Get();
+
+    CIncrementalRecord snapshot;
+    snapshot.WriteBool("savedState", true);
+    ASSERT_TRUE(snapshot.WriteObject(CAUPluginPropertyValue::MakeStateKey(value.GetIdentifier()).GetString(),
+                                     plugin));
+    plugin.GetAudioProcessor()->SetBypass(true);
+
+    EXPECT_TRUE(value.DeSerializeFrom(snapshot));
+    EXPECT_EQ(&value.GetPlugin()->Get(), &plugin);
+    EXPECT_STREQ(value.GetStoredName().GetString(), "Kept Name");
+    EXPECT_FALSE(plugin.GetAudioProcessor()->IsBypassed());
+
+    // ReadCopy leaves the published value alone.
+    CMemDataObject other;
+    CAUPluginPropertyValue source;
+    ASSERT_TRUE(source.OpenComponent(IdOf(AudioUnitStandIn::kFakeDelayEffect), "Delay"));
+    ASSERT_TRUE(source.SerializeTo(other));
+    bool complete = false;
+    std::unique_ptr<CAUPluginPropertyValue> copy(value.ReadCopy(other, complete));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(copy->GetIdentifier() == IdOf(AudioUnitStandIn::kFakeDelayEffect));
+    EXPECT_TRUE(value.GetIdentifier() == IdOf(AudioUnitStandIn::kFakeGainEffect));
+    EXPECT_EQ(&value.GetPlugin()->Get(), &plugin);
+}
+
+TEST(AUPluginPropertyValue, RegisteredUnderItsClassIdForBothInterfaces)
+{
+    const char* classId = "{79935EFF-4C1D-46F0-8D57-A07A821A3345}";
+    EXPECT_STREQ(CAUPluginPropertyValue().GetTypeId(), classId);
+    for (const char* interfaceId :
+         {"{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}", "{1CB9A905-C305-400d-8779-1D74B17255AB}"})
+    {
+        ASSERT_TRUE(Velto::Runtime::IsFactoryRegistered(classId, interfaceId)) << interfaceId;
+    }
+    auto* made = static_cast<Velto::Audio::PluginHost::IAudioPluginPropertyValue*>(
+        Velto::Runtime::CreateObject(classId, "{1CB9A905-C305-400d-8779-1D74B17255AB}"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->GetInterface(classId), nullptr);
+    delete made;
+}
+
+} // namespace
