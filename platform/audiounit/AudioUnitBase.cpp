@@ -431,7 +431,9 @@ OSStatus CAudioUnitBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scop
         }
         else
         {
-            std::strncpy(info.name, p.name.c_str(), sizeof info.name);
+            // The field need not be terminated when the name fills it; the rest is zero.
+            std::memset(info.name, 0, sizeof info.name);
+            std::memcpy(info.name, p.name.data(), std::min(p.name.size(), sizeof info.name));
         }
         if (p.unit == kAudioUnitParameterUnit_CustomUnit)
         {
