@@ -1,0 +1,95 @@
+#pragma once
+
+// One class of a VST 3 module as a framework plug-in: product information, the audio processor
+// (with the parameters), one preset per program of the root unit's program list, and the state
+// record:
+//
+//   "version"          int   1
+//   "bypassed"         bool  the processor's bypass
+//   "chunk"            data  what the component's getState wrote
+//   "controllerChunk"  data  what the controller's getState wrote (plug-ins with a controller)
+//
+// The blocks are the plug-in's own formats, stored as they are.
+//
+// A plug-in's controller is the component itself (a single-object plug-in) or an object of the
+// class the component names (getControllerClassId). A single object is initialised, connected and
+// terminated once, as the component. Editors are not shown: GetEditor answers null.
+//
+// The adapter keeps its module entered (see VST3PluginLoader.h) and its bundle loaded until every
+// object of the plug-in has been released.
+//
+// Threads: construction, destruction, state and presets on the control thread; the processor is
+// driven from the audio thread; the controller may call back on its own threads.
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/vst3host/VST3AudioProcessor.h"
+#include "audio/vst3host/VST3ComponentHandler.h"
+#include "audio/vst3host/VST3HostApplication.h"
+#include "audio/vst3host/VST3Preset.h"
+#include "core/Collection.h"
+#include "platform/corefoundation/CFBundle.h"
+#include "platform/vst3/IComponent.h"
+#include "platform/vst3/IEditController.h"
+
+#include <memory>
+
+namespace Velto::Audio::VST3Host
+{
+
+class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin
+{
+public:
+    static constexpr std::int32_t kStateVersion = 1;
+
+    // Made by the loader: takes its own references on the component and the controller (which may
+    // be the component itself, or null), takes over the host application (already given to
+    // initialize), the module use and the bundle reference. The controller's state follows the
+    // component's, the component handler is installed and the presets are read.
+    CVST3PluginAdapter(Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor,
+                       Steinberg::Vst::IEditController* controller, CVST3HostApplication* hostApplication,
+                       CFBundleRef bundle, const DSP::IConstFilterProductInfo& productInfo);
+    CVST3PluginAdapter(const CVST3PluginAdapter&) = delete;
+    CVST3PluginAdapter& operator=(const CVST3PluginAdapter&) = delete;
+    // Disconnects, terminates and releases the plug-in, then leaves the module.
+    ~CVST3PluginAdapter() override;
+
+    // True when "version", "bypassed" and "chunk" were written (and "controllerChunk" whenever the
+    // controller gave a state).
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
+    // Missing keys change nothing; true when "version", "bypassed" and "chunk" were read, else the
+    // stream's IsIncremental.
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+
+    const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
+    Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor.get(); }
+    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
+
+    CVST3AudioProcessor& GetProcessor() { return *m_processor; }
+    Steinberg::Vst::IComponent* GetComponent() const { return m_component; }
+    // Null without a controller.
+    Steinberg::Vst::IEditController* GetController() const { return m_controller; }
+    CVST3ComponentHandler* GetComponentHandler() const { return m_handler; }
+    bool IsSingleObject() const { return m_singleObject; }
+
+private:
+    void ConnectParts(bool connect);
+    void BuildPresets();
+
+    DSP::CFilterProductInfo m_productInfo;
+    CFBundleRef m_bundle;
+    Steinberg::Vst::IComponent* m_component;       // one reference
+    Steinberg::Vst::IEditController* m_controller; // one reference, or null
+    bool m_singleObject = false;
+    std::unique_ptr<CVST3AudioProcessor> m_processor;
+    std::unique_ptr<CVST3HostApplication> m_hostApplication;
+    CVST3ComponentHandler* m_handler = nullptr; // one reference, null without a controller
+    CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
+        m_presets;
+};
+
+// The framework's category code for a class's sub-categories text (a prefix test).
+int GetVST3CategoryCode(const char* subCategories);
+
+} // namespace Velto::Audio::VST3Host

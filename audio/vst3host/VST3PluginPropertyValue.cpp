@@ -1,0 +1,364 @@
+#include "audio/vst3host/VST3PluginPropertyValue.h"
+
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/vst3host/VST3PluginLoader.h"
+#include "core/ObjectsFactory.h"
+#include "core/Path.h"
+#include "core/SystemFolders.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+VELTO_REGISTER_FACTORY(Velto::Audio::VST3Host::CVST3PluginPropertyValue,
+                       Velto::DataModel::Objects::IDynamicPropertyValue)
+VELTO_REGISTER_FACTORY(Velto::Audio::VST3Host::CVST3PluginPropertyValue,
+                       Velto::Audio::PluginHost::IAudioPluginPropertyValue)
+
+namespace Velto::Audio::VST3Host
+{
+
+namespace
+{
+
+constexpr int kMaxMappedFolders = 8;
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    const std::size_t length = std::strlen(text);
+    const std::size_t suffixLength = std::strlen(suffix);
+    return length > suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+Core::CCharString Adopt(char* text)
+{
+    return text != nullptr ? Core::CCharString(text, true) : Core::CCharString();
+}
+
+// The class id as 32 uppercase hexadecimal digits.
+std::string ClassIdText(const Steinberg::FUID& classId)
+{
+    char text[Steinberg::FUID::kStringSize] = {};
+    classId.toString(text);
+    return text;
+}
+
+std::string StateKey(const Steinberg::FUID& classId)
+{
+    return "plugin" + ClassIdText(classId);
+}
+
+// The folders that stand for the VST 3 folder here, normalised.
+std::vector<std::string> MappedFolders()
+{
+    char* folders[kMaxMappedFolders] = {};
+    const int count = System::MapSystemFolder(GetSystemVST3Folder(), folders, kMaxMappedFolders);
+    std::vector<std::string> result;
+    for (int i = 0; i < count && i < kMaxMappedFolders; ++i)
+    {
+        System::CPath folder(folders[i]);
+        folder.Normalize();
+        folder.RemoveTrailingSlashes();
+        result.emplace_back(folder.GetString());
+        delete[] folders[i];
+    }
+    return result;
+}
+
+} // namespace
+
+CVST3PluginPropertyValue::CVST3PluginPropertyValue() = default;
+
+CVST3PluginPropertyValue::CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other)
+    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
+      IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
+      IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_path(other.m_path),
+      m_pluginName(other.m_pluginName), m_classId(other.m_classId)
+{
+    if (other.m_savedState != nullptr)
+        m_savedState.reset(new (std::nothrow) CVST3StateData(*other.m_savedState));
+}
+
+CVST3PluginPropertyValue::~CVST3PluginPropertyValue() = default;
+
+const void* CVST3PluginPropertyValue::GetInterface(const char* id) const
+{
+    return const_cast<CVST3PluginPropertyValue*>(this)->GetInterface(id);
+}
+
+void* CVST3PluginPropertyValue::GetInterface(const char* id)
+{
+    if (id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CVST3PluginPropertyValue>::TypeId) == 0)
+        return static_cast<void*>(this);
+    return CAudioPluginPropertyValue::GetInterface(id);
+}
+
+DataModel::Objects::IDynamicPropertyValue* CVST3PluginPropertyValue::Clone() const
+{
+    return new (std::nothrow) CVST3PluginPropertyValue(*this);
+}
+
+bool CVST3PluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const
+{
+    if (!CAudioPluginPropertyValue::IsEqual(other))
+        return false;
+    const auto* value = static_cast<const CVST3PluginPropertyValue*>(
+        other.GetInterface(Runtime::TTypeInfo<CVST3PluginPropertyValue>::TypeId));
+    return value != nullptr && m_classId == value->m_classId &&
+           std::strcmp(m_path.GetString(), value->m_path.GetString()) == 0;
+}
+
+Core::CCharString CVST3PluginPropertyValue::GetPluginName() const
+{
+    if (GetPlugin() != nullptr)
+    {
+        const DSP::IConstFilterProductInfo* info = GetPlugin()->Get().GetProductInfo();
+        return Core::CCharString(info != nullptr ? info->GetName() : nullptr);
+    }
+    if (!m_pluginName.IsEmpty())
+        return m_pluginName;
+    return Adopt(System::CPath(m_path).GetFileNameWithoutExtension());
+}
+
+const char* CVST3PluginPropertyValue::GetTypeId() const
+{
+    return Runtime::TTypeInfo<CVST3PluginPropertyValue>::TypeId;
+}
+
+bool CVST3PluginPropertyValue::IsAcceptablePluginPath(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    // No "." or ".." component: a document must not steer loading outside the folder it names.
+    const char* component = path;
+    while (true)
+    {
+        const char* end = component;
+        while (*end != '\0' && *end != '/' && *end != '\\')
+            ++end;
+        const std::size_t length = static_cast<std::size_t>(end - component);
+        if ((length == 1 && component[0] == '.') ||
+            (length == 2 && component[0] == '.' && component[1] == '.'))
+            return false;
+        if (*end == '\0')
+            break;
+        component = end + 1;
+    }
+    struct stat info
+    {
+    };
+    if (stat(path, &info) != 0)
+        return false;
+    if (EndsWith(path, ".so"))
+        return S_ISREG(info.st_mode);
+    if (EndsWith(path, ".vst3"))
+        return S_ISDIR(info.st_mode);
+    return false;
+}
+
+Core::CCharString CVST3PluginPropertyValue::ToPortablePath(const char* path)
+{
+    System::CPath portable(path);
+    portable.Normalize();
+    if (!portable.MakeRelative(GetSystemVST3Folder()))
+    {
+        for (const std::string& folder : MappedFolders())
+        {
+            if (portable.MakeRelative(folder.c_str()))
+                break;
+        }
+    }
+    Core::CCharString text = Adopt(portable.GetPathWithoutExtension());
+    System::CPath result(text);
+    result.ConvertBackslashes();
+    return Core::CCharString(result.GetString());
+}
+
+Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
+{
+    // A value that never named a plug-in writes an empty path: it stays empty.
+    if (text == nullptr || text[0] == '\0')
+        return Core::CCharString();
+    System::CPath path(text);
+    path.Normalize();
+    auto withExtension = [](const System::CPath& base, const char* extension)
+    {
+        Core::CCharString full(base.GetString());
+        full.Append(extension);
+        return full;
+    };
+    if (path.GetString()[0] == '/')
+        return withExtension(path, ".vst3");
+    for (const std::string& folder : MappedFolders())
+    {
+        System::CPath candidate(path.GetString());
+        candidate.MakeAbsolute(folder.c_str());
+        for (const char* extension : {".vst3", ".so"})
+        {
+            Core::CCharString full = withExtension(candidate, extension);
+            if (IsAcceptablePluginPath(full.GetString()))
+                return full;
+        }
+    }
+    path.MakeAbsolute(GetSystemVST3Folder());
+    return withExtension(path, ".vst3");
+}
+
+bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
+{
+    bool ok = stream.WriteObject("ioMap", GetIOMap());
+    ok = stream.WriteString("type", GetVST3BundleExtension()) && ok;
+    ok = stream.WriteString("path", ToPortablePath(m_path.GetString()).GetString()) && ok;
+    ok = stream.WriteString("pluginID", ClassIdText(m_classId).c_str()) && ok;
+    const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
+    ok = stream.WriteBool("savedState", hasState) && ok;
+    if (GetPlugin() != nullptr)
+        ok = stream.WriteObject(StateKey(m_classId).c_str(), GetPlugin()->Get()) && ok;
+    else if (m_savedState != nullptr)
+        ok = stream.WriteObject(StateKey(m_classId).c_str(), *m_savedState) && ok;
+    ok = stream.WriteString("pluginName", GetPluginName().GetString()) && ok;
+    return ok;
+}
+
+bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
+{
+    const bool incremental = stream.IsIncremental();
+    bool whole = true;
+
+    DSP::CProcessorIOMap map(GetIOMap());
+    if (!stream.ReadObject("ioMap", map) && !incremental)
+        map = DSP::CProcessorIOMap();
+    const bool mapChanged = !(map == GetIOMap());
+
+    char* text = nullptr;
+    if (stream.ReadString("type", text))
+        delete[] text;
+
+    Steinberg::FUID classId = incremental ? m_classId : Steinberg::FUID();
+    text = nullptr;
+    const bool pathRead = stream.ReadString("path", text);
+    const Core::CCharString stored = Adopt(text);
+    text = nullptr;
+    bool idRead = stream.ReadString("pluginID", text);
+    const Core::CCharString idText = Adopt(text);
+    // A text that is not 32 hexadecimal digits counts as missing.
+    if (idRead)
+    {
+        Steinberg::FUID parsed;
+        idRead = parsed.fromString(idText.GetString());
+        if (idRead)
+            classId = parsed;
+    }
+    if (!pathRead || !idRead)
+        whole = false;
+    if (pathRead || idRead)
+    {
+        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString()) : m_path;
+        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || classId != m_classId)
+            LoadPlugin(fullPath.GetString(), classId);
+    }
+    // Set after any load, so that a newly installed plug-in is set up for the record's map.
+    if (mapChanged)
+        SetIOMap(map);
+
+    bool hasState = incremental;
+    if (!stream.ReadBool("savedState", hasState))
+    {
+        hasState = incremental;
+        whole = false;
+    }
+    if (hasState)
+    {
+        Serialization::IDeSerialize* target = nullptr;
+        if (GetPlugin() != nullptr)
+            target = &GetPlugin()->Get();
+        else if (m_savedState != nullptr)
+            target = m_savedState.get();
+        if (target != nullptr)
+        {
+            const std::string key = StateKey(m_classId);
+            if (!stream.ReadObject(key.c_str(), *target) && !stream.ReadObject("plugin", *target))
+                whole = false;
+        }
+    }
+
+    text = nullptr;
+    if (stream.ReadString("pluginName", text))
+        m_pluginName = Adopt(text);
+    else if (!incremental)
+        m_pluginName = Core::CCharString();
+
+    return whole || incremental;
+}
+
+CVST3PluginPropertyValue* CVST3PluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
+                                                             bool& complete) const
+{
+    complete = false;
+    auto* copy = new (std::nothrow) CVST3PluginPropertyValue(*this);
+    if (copy != nullptr)
+        complete = copy->DeSerializeFrom(stream);
+    return copy;
+}
+
+bool CVST3PluginPropertyValue::LoadPlugin(const char* path, const Steinberg::FUID& classId)
+{
+    Plugin::IAudioPlugin* plugin = nullptr;
+    if (IsAcceptablePluginPath(path))
+        plugin = LoadVST3Plugin(path, classId);
+    if (plugin != nullptr && classId != m_classId)
+        m_savedState.reset();
+    if (classId != m_classId)
+        m_pluginName = Core::CCharString();
+    InstallPlugin(plugin, path, classId);
+    return GetPlugin() != nullptr;
+}
+
+bool CVST3PluginPropertyValue::ReloadFrom(const char* path)
+{
+    if (!IsAcceptablePluginPath(path))
+        return false;
+    Plugin::IAudioPlugin* plugin = LoadVST3Plugin(path, m_classId);
+    if (plugin == nullptr)
+        return false;
+    InstallPlugin(plugin, path, m_classId);
+    return true;
+}
+
+void CVST3PluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path,
+                                             const Steinberg::FUID& classId)
+{
+    if (plugin == nullptr)
+    {
+        if (m_savedState == nullptr)
+            m_savedState.reset(new (std::nothrow) CVST3StateData());
+        if (m_savedState != nullptr && GetPlugin() != nullptr && classId == m_classId)
+        {
+            // Keep the settings of the plug-in that goes away.
+            Serialization::CMemDataObject record;
+            if (GetPlugin()->Get().SerializeTo(record))
+                m_savedState->DeSerializeFrom(record);
+        }
+    }
+    m_path = Core::CCharString(path);
+    m_classId = classId;
+    if (plugin == nullptr)
+    {
+        CAudioPluginPropertyValue::InstallPlugin(nullptr);
+        return;
+    }
+    const DSP::IConstFilterProductInfo* info = plugin->GetProductInfo();
+    m_pluginName = Core::CCharString(info != nullptr ? info->GetName() : nullptr);
+    CAudioPluginPropertyValue::InstallPlugin(plugin);
+    if (m_savedState != nullptr)
+    {
+        Serialization::CMemDataObject record;
+        if (m_savedState->SerializeTo(record))
+            plugin->DeSerializeFrom(record);
+        m_savedState.reset();
+    }
+}
+
+} // namespace Velto::Audio::VST3Host

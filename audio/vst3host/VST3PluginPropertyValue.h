@@ -1,0 +1,96 @@
+#pragma once
+
+// The VST 3 kind of a slot's hosted plug-in value: it names the plug-in by the path of its module
+// and by the 16-byte class id of the audio class inside it, loads it, and writes and reads the
+// reference with a path relative to the VST 3 folder, so that documents survive moving between
+// machines. The folder is the Mac's "/Library/Audio/Plug-Ins/VST3"; on this system it stands for
+// the folders System::MapSystemFolder gives (/usr/lib/vst3, /usr/local/lib/vst3, ~/.vst3): paths
+// inside any of them are written relative, and a relative path is looked for in each in turn.
+//
+// A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
+// value again gives back the record it was read from. Only an existing module folder (".vst3") or
+// shared object (".so") whose path holds no "." or ".." component is ever loaded; anything else
+// read from a document counts as missing.
+//
+// Threads: the control thread. Values published to the audio side must not be read into in place
+// (a changed path would free the plug-in the audio side still runs): ReadCopy reads a record into
+// a new copy, which the caller publishes instead.
+
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/vst3host/VST3StateData.h"
+#include "core/CharString.h"
+#include "platform/vst3/FUID.h"
+
+#include <memory>
+
+namespace Velto::Audio::VST3Host
+{
+
+class CVST3PluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+{
+public:
+    CVST3PluginPropertyValue();
+    ~CVST3PluginPropertyValue() override;
+    CVST3PluginPropertyValue& operator=(const CVST3PluginPropertyValue&) = delete;
+
+    // Itself for its own class id, then as the base.
+    const void* GetInterface(const char* id) const override;
+    void* GetInterface(const char* id) override;
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override;
+    // The base's rule, then the same kind with the same class id and path (exact text).
+    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
+    // The loaded plug-in's name; else the stored name; else the module name without extension.
+    Core::CCharString GetPluginName() const override;
+    // No preference: the VST 3 folder is fixed.
+    void ConnectPreferences(Runtime::INamedObjectsFactory&) override {}
+    void DisconnectPreferences() override {}
+    const char* GetTypeId() const override;
+
+    // The record: "ioMap", "type", "path", "pluginID" (32 hex digits), "savedState",
+    // "plugin<32 hex digits>", "pluginName". True when every write was taken.
+    bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
+    // Loads the plug-in again only when the path or class id changed; otherwise hands the state to
+    // the running plug-in. True when read whole, else the stream's IsIncremental.
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+
+    // A copy of this value with the record read into it (null when out of memory); `complete`
+    // receives what DeSerializeFrom answered. This value is left as it is.
+    CVST3PluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
+
+    // True when a plug-in is held afterwards. A path that is not an acceptable module is not
+    // loaded: the value then keeps the reference and a saved state.
+    bool LoadPlugin(const char* path, const Steinberg::FUID& classId);
+    // Loads the same class from another module path; false leaves the value unchanged.
+    bool ReloadFrom(const char* path);
+
+    const Core::CCharString& GetPath() const { return m_path; }
+    const Steinberg::FUID& GetClassId() const { return m_classId; }
+    const CVST3StateData* GetSavedState() const { return m_savedState.get(); }
+
+    // True for an existing folder named *.vst3 or regular file named *.so whose path has no "." or
+    // ".." component.
+    static bool IsAcceptablePluginPath(const char* path);
+    // The stored form of a path: relative to the VST 3 folder (or one that stands for it) when
+    // inside it, without extension.
+    static Core::CCharString ToPortablePath(const char* path);
+    // The absolute path of a stored form: a relative one is looked for in each folder standing for
+    // the VST 3 folder (a module folder first, then a shared object) and, when found nowhere,
+    // placed in the VST 3 folder itself; ".vst3" is appended.
+    static Core::CCharString FromPortablePath(const char* text);
+
+protected:
+    CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other);
+
+private:
+    void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, const Steinberg::FUID& classId);
+
+    Core::CCharString m_path;
+    Core::CCharString m_pluginName;
+    Steinberg::FUID m_classId;
+    std::unique_ptr<CVST3StateData> m_savedState;
+};
+
+} // namespace Velto::Audio::VST3Host
+
+VELTO_TYPE_INFO(Velto::Audio::VST3Host::CVST3PluginPropertyValue, "CVST3PluginPropertyValue",
+                "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}")

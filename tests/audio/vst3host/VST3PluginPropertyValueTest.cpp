@@ -1,0 +1,380 @@
+#include "audio/vst3host/VST3PluginPropertyValue.h"
+
+#include "VST3HostTestSupport.h"
+#include "audio/plugin/ProcessorIOMap.h"
+#include "core/ObjectsFactory.h"
+#include "platform/foundation/FoundationTesting.h"
+#include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace VST3HostTest;
+using Velto::Audio::DSP::CProcessorIOMap;
+using Velto::Audio::VST3Host::CVST3PluginPropertyValue;
+using Velto::Serialization::CMemDataObject;
+using Velto::Serialization::CXmlDataObject;
+
+const Steinberg::FUID kCountingId{0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF};
+
+std::string ToXml(const CVST3PluginPropertyValue& value, bool* answer = nullptr)
+{
+    CXmlDataObject xml("Value");
+    const bool written = value.SerializeTo(xml);
+    if (answer != nullptr)
+        *answer = written;
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text != nullptr ? text : "";
+    delete[] text;
+    return result;
+}
+
+bool FromXml(CVST3PluginPropertyValue& value, const std::string& text)
+{
+    CXmlDataObject xml("Value");
+    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
+    return value.DeSerializeFrom(xml);
+}
+
+std::string ReadString(const CXmlDataObject& xml, const char* key)
+{
+    char* text = nullptr;
+    if (!xml.ReadString(key, text) || text == nullptr)
+        return "<none>";
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
+// What a plug-in writes as its state.
+struct CSavedState final : public Velto::Serialization::ISerialize
+{
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
+    {
+        static const unsigned char chunk[] = {'T', 'F', 'X', '3', 0, 1, 250};
+        static const unsigned char controller[] = {9, 8, 7};
+        return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", true) &&
+               stream.WriteData("chunk", chunk, sizeof(chunk)) &&
+               stream.WriteData("controllerChunk", controller, sizeof(controller));
+    }
+};
+
+// A VST 3 record as a document holds it for a plug-in that is not here.
+std::string MissingRecord(const char* path, const char* id)
+{
+    CXmlDataObject xml("Value");
+    xml.WriteObject("ioMap", CProcessorIOMap());
+    xml.WriteString("type", "vst3");
+    xml.WriteString("path", path);
+    xml.WriteString("pluginID", id);
+    xml.WriteBool("savedState", true);
+    xml.WriteObject((std::string("plugin") + id).c_str(), CSavedState());
+    xml.WriteString("pluginName", "Gone Delay");
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
+// A home folder of its own with ~/.vst3 holding links to fixture modules.
+class CHomeWithModules
+{
+public:
+    CHomeWithModules()
+    {
+        char pattern[] = "/tmp/vst3home-XXXXXX";
+        m_home = mkdtemp(pattern);
+        m_folder = m_home + "/.vst3";
+        mkdir(m_folder.c_str(), 0700);
+        FoundationStandIn::SetHomeDirectoryForTesting(m_home.c_str());
+    }
+    ~CHomeWithModules()
+    {
+        FoundationStandIn::SetHomeDirectoryForTesting(nullptr);
+        for (const std::string& link : m_links)
+            unlink(link.c_str());
+        rmdir(m_folder.c_str());
+        rmdir(m_home.c_str());
+    }
+    std::string Link(const char* module, const char* name)
+    {
+        const std::string link = m_folder + "/" + name;
+        EXPECT_EQ(symlink(ModulePath(module).c_str(), link.c_str()), 0);
+        m_links.push_back(link);
+        return link;
+    }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_home;
+    std::string m_folder;
+    std::vector<std::string> m_links;
+};
+
+TEST(VST3PluginPropertyValue, ClassIdIsWrittenAsItsHexTextAndReadBack)
+{
+    char text[Steinberg::FUID::kStringSize] = {};
+    kCountingId.toString(text);
+    EXPECT_STREQ(text, "00112233445566778899AABBCCDDEEFF");
+    const std::string record = MissingRecord("Gone/Delay", text);
+    CVST3PluginPropertyValue value;
+    EXPECT_TRUE(FromXml(value, record));
+    EXPECT_EQ(value.GetClassId(), kCountingId);
+    CXmlDataObject xml("Value");
+    const std::string written = ToXml(value);
+    ASSERT_TRUE(xml.Parse(written.c_str(), written.size()));
+    EXPECT_EQ(ReadString(xml, "pluginID"), "00112233445566778899AABBCCDDEEFF");
+    EXPECT_TRUE(xml.HasValue("plugin00112233445566778899AABBCCDDEEFF"));
+
+    // Lower case reads too (its state child, keyed in lower case, is then not found); anything
+    // but 32 digits counts as missing.
+    struct Case
+    {
+        const char* id;
+        bool idRead;
+    };
+    const Case cases[] = {{"00112233445566778899aabbccddeeff", true},
+                          {"0011223344556677", false},
+                          {"00112233445566778899AABBCCDDEEFG", false},
+                          {"", false}};
+    for (const Case& c : cases)
+    {
+        CVST3PluginPropertyValue other;
+        EXPECT_FALSE(FromXml(other, MissingRecord("Gone/Delay", c.id))) << c.id;
+        EXPECT_EQ(other.GetClassId() == kCountingId, c.idRead) << c.id;
+    }
+}
+
+TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)
+{
+    CHomeWithModules home;
+    struct Case
+    {
+        std::string path;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"/Library/Audio/Plug-Ins/VST3/Delays/Echo.vst3", "Delays/Echo"},
+        {"/library/audio/plug-ins/vst3/Echo.vst3", "Echo"},
+        {"/usr/lib/vst3/Gain.vst3", "Gain"},
+        {"/usr/local/lib/vst3/Sub/Gain.so", "Sub/Gain"},
+        {home.Folder() + "/Mine.vst3", "Mine"},
+        {"/opt/other/Echo.vst3", "/opt/other/Echo"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(CVST3PluginPropertyValue::ToPortablePath(c.path.c_str()).GetString(), c.written.c_str())
+            << c.path;
+
+    // Read form: found in a folder standing for the VST 3 folder, else placed in the VST 3 folder.
+    const std::string link = home.Link("VST3FixtureEffect", "Linked.vst3");
+    EXPECT_EQ(CVST3PluginPropertyValue::FromPortablePath("Linked").GetString(), link);
+    EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("Nowhere/Echo").GetString(),
+                 "/Library/Audio/Plug-Ins/VST3/Nowhere/Echo.vst3");
+    EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("/abs/Echo").GetString(), "/abs/Echo.vst3");
+    EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("").GetString(), "");
+}
+
+TEST(VST3PluginPropertyValue, RoundTripsWithAModuleInTheUsersFolder)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
+    CManualTimers timers;
+    CProbe probe("VST3FixtureEffect");
+    {
+        CVST3PluginPropertyValue source;
+        ASSERT_TRUE(source.LoadPlugin(link.c_str(), kEffectCid));
+        source.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(1).SetValue(7.0); // Mode
+        bool answer = false;
+        const std::string text = ToXml(source, &answer);
+        EXPECT_TRUE(answer);
+        CXmlDataObject xml("Value");
+        ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+        EXPECT_EQ(ReadString(xml, "type"), "vst3");
+        EXPECT_EQ(ReadString(xml, "path"), "Effect");
+        EXPECT_EQ(ReadString(xml, "pluginName"), "Fixture Effect");
+
+        CVST3PluginPropertyValue target;
+        EXPECT_TRUE(FromXml(target, text));
+        ASSERT_NE(target.GetPlugin(), nullptr);
+        EXPECT_EQ(target.GetPath().GetString(), link);
+        EXPECT_EQ(target.GetClassId(), kEffectCid);
+        EXPECT_EQ(ToXml(target), text);
+
+        // The same reference again only hands the state to the running plug-in.
+        auto* const running = target.GetSharedPlugin();
+        EXPECT_TRUE(FromXml(target, text));
+        EXPECT_EQ(target.GetSharedPlugin(), running);
+    }
+    EXPECT_EQ(probe.LiveObjects(), 0);
+}
+
+TEST(VST3PluginPropertyValue, MissingPluginIsWrittenBackByteIdentical)
+{
+    const std::string records[] = {
+        MissingRecord("Gone/Delay", "00112233445566778899AABBCCDDEEFF"),
+        MissingRecord("/no/such/folder/Delay", "54465833454646010000000000000001"),
+        // A relative path that climbs out of the folder is never loaded.
+        MissingRecord("../../tmp/Delay", "54465833454646010000000000000001"),
+    };
+    for (const std::string& record : records)
+    {
+        CVST3PluginPropertyValue value;
+        EXPECT_TRUE(FromXml(value, record));
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        ASSERT_NE(value.GetSavedState(), nullptr);
+        EXPECT_STREQ(value.GetPluginName().GetString(), "Gone Delay");
+        EXPECT_EQ(ToXml(value), record);
+        EXPECT_TRUE(FromXml(value, record));
+        EXPECT_EQ(ToXml(value), record);
+    }
+
+    // Under the fallback key "plugin" alone.
+    std::string record = records[0];
+    const std::string key = "plugin00112233445566778899AABBCCDDEEFF";
+    for (std::string::size_type at = record.find(key); at != std::string::npos; at = record.find(key))
+        record.replace(at, key.size(), "plugin");
+    CVST3PluginPropertyValue fallback;
+    EXPECT_TRUE(FromXml(fallback, record));
+    ASSERT_NE(fallback.GetSavedState(), nullptr);
+    EXPECT_TRUE(fallback.GetSavedState()->GetRecord().HasValue("controllerChunk"));
+
+    // A value that never held a plug-in writes no state.
+    CVST3PluginPropertyValue empty;
+    CXmlDataObject xml("Value");
+    const std::string written = ToXml(empty);
+    ASSERT_TRUE(xml.Parse(written.c_str(), written.size()));
+    bool saved = true;
+    EXPECT_TRUE(xml.ReadBool("savedState", saved));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadString(xml, "pluginID"), "00000000000000000000000000000000");
+}
+
+TEST(VST3PluginPropertyValue, OnlyExistingModulesAreLoaded)
+{
+    char pattern[] = "/tmp/vst3ref-XXXXXX";
+    const std::string temp = mkdtemp(pattern);
+    const std::string fakeSo = temp + "/Fake.so";
+    FILE* file = std::fopen(fakeSo.c_str(), "w");
+    std::fputs("not a module", file);
+    std::fclose(file);
+    const std::string folderSo = temp + "/Folder.so";
+    mkdir(folderSo.c_str(), 0700);
+    const std::string fileVst3 = temp + "/File.vst3";
+    file = std::fopen(fileVst3.c_str(), "w");
+    std::fclose(file);
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {"module folder", ModulePath("VST3FixtureEffect"), true},
+        {"text file named like a module", fakeSo, true},
+        {"folder named like a shared object", folderSo, false},
+        {"file named like a module folder", fileVst3, false},
+        {"path through ..", FixtureFolder() + "/../vst3_plugins/VST3FixtureEffect.vst3", false},
+        {"path through .", FixtureFolder() + "/./VST3FixtureEffect.vst3", false},
+        {"missing", temp + "/Missing.vst3", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CVST3PluginPropertyValue::IsAcceptablePluginPath(c.path.c_str()), c.acceptable);
+        if (c.acceptable && std::strcmp(c.name, "module folder") == 0)
+            continue;
+        CVST3PluginPropertyValue value;
+        EXPECT_FALSE(value.LoadPlugin(c.path.c_str(), kEffectCid));
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        EXPECT_NE(value.GetSavedState(), nullptr);
+        EXPECT_EQ(value.GetPath().GetString(), c.path);
+        EXPECT_EQ(value.GetClassId(), kEffectCid);
+        EXPECT_FALSE(value.ReloadFrom(c.path.c_str()));
+    }
+    unlink(fakeSo.c_str());
+    unlink(fileVst3.c_str());
+    rmdir(folderSo.c_str());
+    rmdir(temp.c_str());
+}
+
+TEST(VST3PluginPropertyValue, ReloadKeepsTheClassAndFailedLoadKeepsSettings)
+{
+    CManualTimers timers;
+    CVST3PluginPropertyValue value;
+    const std::string effect = ModulePath("VST3FixtureEffect");
+    ASSERT_TRUE(value.LoadPlugin(effect.c_str(), kEffectCid));
+    auto* const running = value.GetSharedPlugin();
+
+    // A module without the class: refused, value unchanged.
+    EXPECT_FALSE(value.ReloadFrom(ModulePath("VST3FixtureSingle").c_str()));
+    EXPECT_EQ(value.GetSharedPlugin(), running);
+    EXPECT_EQ(value.GetPath().GetString(), effect);
+
+    // A failed load of the same class keeps the settings as the saved state, applied when found.
+    EXPECT_FALSE(value.LoadPlugin("/no/such/Effect.vst3", kEffectCid));
+    ASSERT_NE(value.GetSavedState(), nullptr);
+    EXPECT_TRUE(value.GetSavedState()->GetRecord().HasValue("chunk"));
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Fixture Effect");
+    EXPECT_TRUE(value.ReloadFrom(effect.c_str()));
+    EXPECT_EQ(value.GetSavedState(), nullptr);
+
+    // Another class: the name goes, whether or not it loads.
+    EXPECT_FALSE(value.LoadPlugin("/no/such/Other.vst3", kSingleCid));
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Other");
+}
+
+TEST(VST3PluginPropertyValue, EqualityReadCopyAndRegistration)
+{
+    CManualTimers timers;
+    CVST3PluginPropertyValue first;
+    ASSERT_TRUE(first.LoadPlugin(ModulePath("VST3FixtureEffect").c_str(), kEffectCid));
+    std::unique_ptr<Velto::DataModel::Objects::IDynamicPropertyValue> second(first.Clone());
+    EXPECT_TRUE(first.IsEqual(*second));
+    CProcessorIOMap map;
+    map.SetInputsCount(1);
+    dynamic_cast<CVST3PluginPropertyValue&>(*second).SetIOMap(map);
+    EXPECT_FALSE(first.IsEqual(*second));
+
+    // ReadCopy leaves the published value alone.
+    CVST3PluginPropertyValue other;
+    ASSERT_TRUE(other.LoadPlugin(ModulePath("VST3FixtureSingle").c_str(), kSingleCid));
+    CMemDataObject record;
+    ASSERT_TRUE(other.SerializeTo(record));
+    auto* const running = first.GetSharedPlugin();
+    const std::string before = ToXml(first);
+    bool complete = false;
+    std::unique_ptr<CVST3PluginPropertyValue> copy(first.ReadCopy(record, complete));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(copy->GetClassId(), kSingleCid);
+    EXPECT_EQ(first.GetSharedPlugin(), running);
+    EXPECT_EQ(ToXml(first), before);
+
+    const char* classId = Velto::Runtime::TTypeInfo<CVST3PluginPropertyValue>::TypeId;
+    EXPECT_STREQ(classId, "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}");
+    EXPECT_STREQ(first.GetTypeId(), classId);
+    void* dynamic = Velto::Runtime::CreateObject(classId, "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}");
+    ASSERT_NE(dynamic, nullptr);
+    delete static_cast<Velto::DataModel::Objects::IDynamicPropertyValue*>(dynamic);
+    void* hosted = Velto::Runtime::CreateObject(classId, "{1CB9A905-C305-400d-8779-1D74B17255AB}");
+    ASSERT_NE(hosted, nullptr);
+    delete static_cast<Velto::Audio::PluginHost::IAudioPluginPropertyValue*>(hosted);
+}
+
+} // namespace
