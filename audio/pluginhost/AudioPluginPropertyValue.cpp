@@ -7,6 +7,7 @@
 #include "datamodel/NamedObjectsFactory.h"
 
 #include <cstring>
+#include <memory>
 
 namespace Velto::Audio::PluginHost
 {
@@ -171,6 +172,35 @@ void CAudioPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin)
         previous->Release();
     if (m_plugin != nullptr && m_initInfo.sampleRate > 0.0)
         InitProcessor(true);
+}
+
+bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataStream& stream, const char* stateKey,
+                                                 Serialization::IDeSerialize* savedState, Core::CCharString& name)
+{
+    const bool incremental = stream.IsIncremental();
+    bool whole = true;
+    bool hasState = incremental;
+    if (!stream.ReadBool("savedState", hasState))
+    {
+        hasState = incremental;
+        whole = false;
+    }
+    if (hasState)
+    {
+        Serialization::IDeSerialize* target = GetPlugin() != nullptr ? &GetPlugin()->Get() : savedState;
+        if (target != nullptr && !stream.ReadObject(stateKey, *target) && !stream.ReadObject("plugin", *target))
+            whole = false;
+    }
+
+    char* text = nullptr;
+    if (stream.ReadString("pluginName", text))
+    {
+        const std::unique_ptr<char[]> owned(text);
+        name = Core::CCharString(owned.get());
+    }
+    else if (!incremental)
+        name = Core::CCharString();
+    return whole;
 }
 
 } // namespace Velto::Audio::PluginHost

@@ -94,6 +94,13 @@ protected:
     // resetToDefaults when a sample rate is known (else the next Init will).
     void InstallPlugin(Plugin::IAudioPlugin* plugin);
 
+    // The tail of the VST kinds' records: "savedState", then the state child (under `stateKey`,
+    // else under "plugin") into the running plug-in, or into `savedState` (may be null) when none
+    // runs, then "pluginName" into `name` (cleared when a whole record lacks it). False when a
+    // whole record lacked "savedState" or a state child it announced.
+    bool ReadStateAndName(const Serialization::IReadDataStream& stream, const char* stateKey,
+                          Serialization::IDeSerialize* savedState, Core::CCharString& name);
+
 private:
     DSP::AudioInitInfo m_initInfo;
     CSharedAudioPlugin* m_plugin = nullptr; // one reference

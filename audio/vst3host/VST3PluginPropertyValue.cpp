@@ -263,33 +263,8 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     if (mapChanged)
         SetIOMap(map);
 
-    bool hasState = incremental;
-    if (!stream.ReadBool("savedState", hasState))
-    {
-        hasState = incremental;
-        whole = false;
-    }
-    if (hasState)
-    {
-        Serialization::IDeSerialize* target = nullptr;
-        if (GetPlugin() != nullptr)
-            target = &GetPlugin()->Get();
-        else if (m_savedState != nullptr)
-            target = m_savedState.get();
-        if (target != nullptr)
-        {
-            const std::string key = StateKey(m_classId);
-            if (!stream.ReadObject(key.c_str(), *target) && !stream.ReadObject("plugin", *target))
-                whole = false;
-        }
-    }
-
-    text = nullptr;
-    if (stream.ReadString("pluginName", text))
-        m_pluginName = Adopt(text);
-    else if (!incremental)
-        m_pluginName = Core::CCharString();
-
+    const std::string key = StateKey(m_classId);
+    whole = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName) && whole;
     return whole || incremental;
 }
 

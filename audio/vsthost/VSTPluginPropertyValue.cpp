@@ -367,33 +367,8 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     if (mapChanged)
         SetIOMap(map);
 
-    bool hasState = incremental;
-    if (!stream.ReadBool("savedState", hasState))
-    {
-        hasState = incremental;
-        whole = false;
-    }
-    if (hasState)
-    {
-        Serialization::IDeSerialize* target = nullptr;
-        if (GetPlugin() != nullptr)
-            target = &GetPlugin()->Get();
-        else if (m_savedState != nullptr)
-            target = m_savedState.get();
-        if (target != nullptr)
-        {
-            const Core::CCharString key = StateKey(m_pluginId);
-            if (!stream.ReadObject(key.GetString(), *target) && !stream.ReadObject("plugin", *target))
-                whole = false;
-        }
-    }
-
-    text = nullptr;
-    if (stream.ReadString("pluginName", text))
-        m_pluginName = Adopt(text);
-    else if (!incremental)
-        m_pluginName = Core::CCharString();
-
+    const Core::CCharString key = StateKey(m_pluginId);
+    whole = ReadStateAndName(stream, key.GetString(), m_savedState.get(), m_pluginName) && whole;
     return whole || incremental;
 }
 
