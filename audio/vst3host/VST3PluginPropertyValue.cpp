@@ -1,6 +1,7 @@
 #include "audio/vst3host/VST3PluginPropertyValue.h"
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/pluginhost/PluginPath.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 VELTO_REGISTER_FACTORY(Velto::Audio::VST3Host::CVST3PluginPropertyValue,
@@ -24,13 +24,6 @@ namespace
 {
 
 constexpr int kMaxMappedFolders = 8;
-
-bool EndsWith(const char* text, const char* suffix)
-{
-    const std::size_t length = std::strlen(text);
-    const std::size_t suffixLength = std::strlen(suffix);
-    return length > suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
-}
 
 Core::CCharString Adopt(char* text)
 {
@@ -129,33 +122,7 @@ const char* CVST3PluginPropertyValue::GetTypeId() const
 
 bool CVST3PluginPropertyValue::IsAcceptablePluginPath(const char* path)
 {
-    if (path == nullptr || path[0] == '\0')
-        return false;
-    // No "." or ".." component: a document must not steer loading outside the folder it names.
-    const char* component = path;
-    while (true)
-    {
-        const char* end = component;
-        while (*end != '\0' && *end != '/' && *end != '\\')
-            ++end;
-        const std::size_t length = static_cast<std::size_t>(end - component);
-        if ((length == 1 && component[0] == '.') ||
-            (length == 2 && component[0] == '.' && component[1] == '.'))
-            return false;
-        if (*end == '\0')
-            break;
-        component = end + 1;
-    }
-    struct stat info
-    {
-    };
-    if (stat(path, &info) != 0)
-        return false;
-    if (EndsWith(path, ".so"))
-        return S_ISREG(info.st_mode);
-    if (EndsWith(path, ".vst3"))
-        return S_ISDIR(info.st_mode);
-    return false;
+    return PluginHost::IsAcceptablePluginPath(path, ".vst3");
 }
 
 Core::CCharString CVST3PluginPropertyValue::ToPortablePath(const char* path)

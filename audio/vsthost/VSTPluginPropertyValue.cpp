@@ -1,6 +1,7 @@
 #include "audio/vsthost/VSTPluginPropertyValue.h"
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/pluginhost/PluginPath.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
@@ -13,7 +14,6 @@
 #include <map>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <variant>
 #include <vector>
 
@@ -32,13 +32,6 @@ using CPreferenceItem = Core::MTRefCountItem<const DataModel::ICaptureString&, C
 
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
-
-bool EndsWith(const char* text, const char* suffix)
-{
-    const std::size_t length = std::strlen(text);
-    const std::size_t suffixLength = std::strlen(suffix);
-    return length > suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
-}
 
 // The child key: "plugin" and the id read as unsigned, in decimal.
 Core::CCharString StateKey(std::int32_t pluginId)
@@ -290,32 +283,7 @@ Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, co
 
 bool CVSTPluginPropertyValue::IsAcceptablePluginPath(const char* path)
 {
-    if (path == nullptr || path[0] == '\0')
-        return false;
-    // No "." or ".." component: a document must not steer loading outside the folder it names.
-    const char* component = path;
-    while (true)
-    {
-        const char* end = component;
-        while (*end != '\0' && *end != '/' && *end != '\\')
-            ++end;
-        const std::size_t length = static_cast<std::size_t>(end - component);
-        if ((length == 1 && component[0] == '.') || (length == 2 && component[0] == '.' && component[1] == '.'))
-            return false;
-        if (*end == '\0')
-            break;
-        component = end + 1;
-    }
-    struct stat info
-    {
-    };
-    if (stat(path, &info) != 0)
-        return false;
-    if (EndsWith(path, ".so"))
-        return S_ISREG(info.st_mode);
-    if (EndsWith(path, ".vst"))
-        return S_ISDIR(info.st_mode);
-    return false;
+    return PluginHost::IsAcceptablePluginPath(path, ".vst");
 }
 
 bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const

@@ -1,6 +1,7 @@
 #include "audio/vsthost/VSTStateData.h"
 
 #include "core/CharString.h"
+#include "serialization/RecordKeyCopier.h"
 
 #include <charconv>
 #include <cstdint>
@@ -15,59 +16,6 @@ namespace
 // A parameter list in a stored record is bounded like the parameters of a live effect.
 constexpr int kMaxStoredParams = 65536;
 
-class CStoredRecord
-{
-public:
-    CStoredRecord(const Serialization::IReadDataStream& stream, Serialization::CMemDataObject& record)
-        : m_stream(stream), m_record(record)
-    {
-    }
-
-    // Each copies the key when the stream has it and answers true; otherwise drops the kept entry
-    // (not for an incremental stream) and answers false.
-    bool CopyInt(const char* key)
-    {
-        std::int32_t value = 0;
-        return Settle(key, m_stream.ReadInt(key, value) && m_record.WriteInt(key, value));
-    }
-    bool CopyBool(const char* key)
-    {
-        bool value = false;
-        return Settle(key, m_stream.ReadBool(key, value) && m_record.WriteBool(key, value));
-    }
-    bool CopyDouble(const char* key)
-    {
-        double value = 0.0;
-        return Settle(key, m_stream.ReadDouble(key, value) && m_record.WriteDouble(key, value));
-    }
-    bool CopyString(const char* key)
-    {
-        char* text = nullptr;
-        const bool read = m_stream.ReadString(key, text);
-        std::unique_ptr<char[]> owned(text);
-        return Settle(key, read && m_record.WriteString(key, text));
-    }
-    bool CopyData(const char* key)
-    {
-        unsigned char* data = nullptr;
-        std::int32_t length = 0;
-        const bool read = m_stream.ReadData(key, data, length);
-        std::unique_ptr<unsigned char[]> owned(data);
-        return Settle(key, read && length >= 0 && m_record.WriteData(key, data, length));
-    }
-
-private:
-    bool Settle(const char* key, bool copied)
-    {
-        if (!copied && !m_stream.IsIncremental())
-            m_record.RemoveValue(key);
-        return copied;
-    }
-
-    const Serialization::IReadDataStream& m_stream;
-    Serialization::CMemDataObject& m_record;
-};
-
 } // namespace
 
 bool CVSTStateData::SerializeTo(Serialization::IWriteDataStream& stream) const
@@ -77,7 +25,7 @@ bool CVSTStateData::SerializeTo(Serialization::IWriteDataStream& stream) const
 
 bool CVSTStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
-    CStoredRecord copy(stream, m_record);
+    Serialization::CRecordKeyCopier copy(stream, m_record);
     bool complete = copy.CopyInt("version");
     std::int32_t version = 2;
     m_record.ReadInt("version", version);
