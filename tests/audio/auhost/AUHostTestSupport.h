@@ -1,33 +1,25 @@
 #pragma once
 
 // Shared helpers of the Audio Unit hosting tests: the stand-in's fake units opened as plug-ins,
-// blocks of audio, MIDI and transport to process, temporary component bundles on disk, and a
+// the shared block rig with this folder's transport, temporary component bundles on disk, and a
 // run of Python's plistlib on a file.
 
 #include "audio/auhost/AUPluginAdapter.h"
 #include "audio/auhost/AUPluginLoader.h"
-#include "audio/dsp/AudioStreams.h"
-#include "audio/dsp/ProcessData.h"
-#include "audio/dsp/TransportInfo.h"
-#include "audio/midi/MIDIEvent.h"
-#include "audio/midi/MIDITarget.h"
-#include "core/Command.h"
 #include "platform/audiounit/AudioUnitRegistry.h"
 #include "platform/audiounit/FakeUnits.h"
 #include "serialization/MemDataObject.h"
+#include "support/HostingTestRig.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace AUHostTest
 {
@@ -35,6 +27,10 @@ namespace AUHostTest
 using Velto::Audio::AUHost::CAUIdentifier;
 using Velto::Audio::AUHost::CAUPluginAdapter;
 using Velto::Audio::Plugin::IAudioPlugin;
+using Velto::Tests::CBlock;
+using Velto::Tests::CCounter;
+using Velto::Tests::CEventList;
+using Velto::Tests::CRecordingTarget;
 
 inline CAUIdentifier IdOf(const ComponentDescription& description)
 {
@@ -74,122 +70,17 @@ inline Velto::Audio::DSP::CProcessSetup MakeSetup(int maxBlockSize, int configur
     return setup;
 }
 
-// Owned input and output streams of one block length, and the block record over them.
-class CBlock
+// The shared transport, looping from beat 1 to beat 5 and standing at beat 2.25.
+class CTransport : public Velto::Tests::CTransport
 {
 public:
-    CBlock(int inputs, int outputs, int frames)
-        : m_inputs(Velto::Audio::DSP::CAudioStreams::Create(inputs, frames)),
-          m_outputs(Velto::Audio::DSP::CAudioStreams::Create(outputs, frames))
+    CTransport()
     {
-        data.inputs = inputs > 0 ? m_inputs.get() : nullptr;
-        data.outputs = outputs > 0 ? m_outputs.get() : nullptr;
-        data.sampleCount = frames;
-        for (int c = 0; c < inputs; ++c)
-            std::fill(In(c), In(c) + frames, 0.0f);
-        for (int c = 0; c < outputs; ++c)
-            std::fill(Out(c), Out(c) + frames, -99.0f);
+        looping = true;
+        ppq = 2.25;
+        loopStart = 1.0;
+        loopEnd = 5.0;
     }
-
-    float* In(int channel) { return m_inputs->GetStream(channel).GetWritableData(); }
-    float* Out(int channel) { return m_outputs->GetStream(channel).GetWritableData(); }
-    int Frames() const { return data.sampleCount; }
-
-    // Sample k of channel c is k + 1000 c + 1, so that every sample is told apart.
-    void FillRamp()
-    {
-        for (int c = 0; c < m_inputs->GetCount(); ++c)
-            for (int k = 0; k < Frames(); ++k)
-                In(c)[k] = static_cast<float>(k + 1000 * c + 1);
-    }
-
-    Velto::Audio::DSP::CProcessData data;
-
-private:
-    std::unique_ptr<Velto::Audio::DSP::CAudioStreams> m_inputs;
-    std::unique_ptr<Velto::Audio::DSP::CAudioStreams> m_outputs;
-};
-
-// Events held by value and shown as the block's MIDI input.
-class CEventList : public Velto::Audio::DSP::IConstMIDIEvents
-{
-public:
-    void Add(double time, std::vector<std::uint8_t> bytes)
-    {
-        Velto::Audio::MIDI::CMIDIEvent event;
-        for (std::size_t i = 0; i < bytes.size() && i < 4; ++i)
-            event.GetWritableData()[i] = bytes[i];
-        event.SetSize(static_cast<int>(bytes.size()));
-        event.SetTime(time);
-        m_events.push_back(event);
-    }
-
-    int GetCount() const override { return static_cast<int>(m_events.size()); }
-    const Velto::Audio::MIDI::IConstMIDIEvent& GetAt(int index) const override
-    {
-        return m_events[static_cast<std::size_t>(index)];
-    }
-
-private:
-    std::vector<Velto::Audio::MIDI::CMIDIEvent> m_events;
-};
-
-// Keeps what it receives (off the real-time path only: it allocates).
-class CRecordingTarget : public Velto::Audio::MIDI::IMIDITarget
-{
-public:
-    bool ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event) override
-    {
-        events.emplace_back(event);
-        return true;
-    }
-    bool
-    ReceiveEvents(const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& list) override
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            events.emplace_back(list.GetAt(i));
-        return true;
-    }
-
-    std::vector<Velto::Audio::MIDI::CMIDIEvent> events;
-};
-
-class CTransport : public Velto::Audio::DSP::ITransportInfo
-{
-public:
-    double GetTempo() const override { return tempo; }
-    int GetMeterNumerator() const override { return numerator; }
-    int GetMeterDenominator() const override { return denominator; }
-    bool IsPlaying() const override { return playing; }
-    bool IsLooping() const override { return looping; }
-    bool IsRecording() const override { return false; }
-    std::int64_t GetSamplePosition() const override { return samplePosition; }
-    double GetTimePosition() const override { return 0.0; }
-    double GetPPQPosition() const override { return ppq; }
-    double GetBarStartPPQPosition() const override { return barStart; }
-    double GetLoopStartPPQPosition() const override { return loopStart; }
-    double GetLoopEndPPQPosition() const override { return loopEnd; }
-    int GetSMPTEFrameRate() const override { return 0; }
-    double GetSMPTEOffset() const override { return 0.0; }
-
-    double tempo = 120.0;
-    int numerator = 3;
-    int denominator = 4;
-    bool playing = true;
-    bool looping = true;
-    std::int64_t samplePosition = 48000;
-    double ppq = 2.25;
-    double barStart = 0.0;
-    double loopStart = 1.0;
-    double loopEnd = 5.0;
-};
-
-// Counts its runs (a listener of an event provider).
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
 };
 
 // A memory data object that answers as an incremental snapshot.
@@ -212,27 +103,11 @@ public:
     ~CTempFolder()
     {
         if (!m_path.empty())
-            Run({"/bin/rm", "-rf", m_path});
+            Velto::Tests::RunProgram({"/bin/rm", "-rf", m_path});
     }
     CTempFolder(const CTempFolder&) = delete;
     CTempFolder& operator=(const CTempFolder&) = delete;
     const std::string& Path() const { return m_path; }
-
-    // Runs a program with an argument vector (no shell); its exit code, or -1 when it did not run.
-    static int Run(const std::vector<std::string>& arguments)
-    {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
 
 private:
     std::string m_path;
@@ -264,7 +139,7 @@ inline int RunPython(const std::string& script, const std::vector<std::string>& 
 {
     std::vector<std::string> argv{"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return CTempFolder::Run(argv);
+    return Velto::Tests::RunProgram(argv);
 }
 
 } // namespace AUHostTest

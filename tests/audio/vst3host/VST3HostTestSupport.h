@@ -1,14 +1,9 @@
 #pragma once
 
 // Shared helpers of the VST 3 hosting tests: where the fixture modules are, their probes (live
-// objects, settings, log), a manual timer in place of the shared message loop, blocks of audio,
-// MIDI lists and targets, a transport.
+// objects, settings, log), a manual timer in place of the shared message loop, the shared block
+// rig and this folder's transport.
 
-#include "audio/dsp/AudioStreams.h"
-#include "audio/dsp/ProcessData.h"
-#include "audio/dsp/TransportInfo.h"
-#include "audio/midi/MIDIEvent.h"
-#include "audio/midi/MIDITarget.h"
 #include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/vst3host/VST3PluginAdapter.h"
 #include "audio/vst3host/VST3PluginLoader.h"
@@ -17,13 +12,13 @@
 #include "core/TimerProvider.h"
 #include "fixtures/vst3_plugins/VST3FixtureProbe.h"
 #include "platform/vst3/FUID.h"
+#include "support/HostingTestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace VST3HostTest
@@ -31,6 +26,12 @@ namespace VST3HostTest
 
 using Velto::Audio::VST3Host::CVST3AudioProcessor;
 using Velto::Audio::VST3Host::CVST3PluginAdapter;
+using Velto::Tests::CBlock;
+using Velto::Tests::CCounter;
+using Velto::Tests::CEventList;
+using Velto::Tests::CRecordingTarget;
+using Velto::Tests::FileExists;
+using Velto::Tests::MakeSetup;
 
 inline const Steinberg::FUID kEffectCid{VST3_FIXTURE_EFFECT_CID};
 inline const Steinberg::FUID kSingleCid{VST3_FIXTURE_SINGLE_CID};
@@ -50,14 +51,6 @@ inline std::string FixtureFolder()
 inline std::string ModulePath(const char* name)
 {
     return FixtureFolder() + "/" + name + ".vst3";
-}
-
-inline bool FileExists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return stat(path.c_str(), &info) == 0;
 }
 
 // The third-party module, built from Debian's dpf-source when it is installed.
@@ -161,132 +154,16 @@ struct SLoaded
     std::unique_ptr<CVST3PluginAdapter> adapter;
 };
 
-inline Velto::Audio::DSP::CProcessSetup MakeSetup(int maxBlockSize, int inputs = -1, int outputs = -1,
-                                                  int configuration = -1)
-{
-    Velto::Audio::DSP::CProcessSetup setup;
-    setup.maxBlockSize = maxBlockSize;
-    setup.inputChannelCount = inputs;
-    setup.outputChannelCount = outputs;
-    setup.ioConfigurationIndex = configuration;
-    return setup;
-}
-
-// Owned input and output streams of one block length, and the block record over them.
-class CBlock
+// The shared transport in 6/8, with a loop that ends at beat 4.
+class CTransport : public Velto::Tests::CTransport
 {
 public:
-    CBlock(int inputs, int outputs, int frames)
-        : m_inputs(Velto::Audio::DSP::CAudioStreams::Create(inputs, frames)),
-          m_outputs(Velto::Audio::DSP::CAudioStreams::Create(outputs, frames))
+    CTransport()
     {
-        data.inputs = inputs > 0 ? m_inputs.get() : nullptr;
-        data.outputs = outputs > 0 ? m_outputs.get() : nullptr;
-        data.sampleCount = frames;
-        for (int c = 0; c < inputs; ++c)
-            std::fill(In(c), In(c) + frames, 0.0f);
-        for (int c = 0; c < outputs; ++c)
-            std::fill(Out(c), Out(c) + frames, -99.0f);
+        numerator = 6;
+        denominator = 8;
+        loopEnd = 4.0;
     }
-
-    float* In(int channel) { return m_inputs->GetStream(channel).GetWritableData(); }
-    float* Out(int channel) { return m_outputs->GetStream(channel).GetWritableData(); }
-    int Frames() const { return data.sampleCount; }
-
-    // Sample k of channel c is k + 1000 c + 1.
-    void FillRamp()
-    {
-        for (int c = 0; c < m_inputs->GetCount(); ++c)
-            for (int k = 0; k < Frames(); ++k)
-                In(c)[k] = static_cast<float>(k + 1000 * c + 1);
-    }
-
-    Velto::Audio::DSP::CProcessData data;
-
-private:
-    std::unique_ptr<Velto::Audio::DSP::CAudioStreams> m_inputs;
-    std::unique_ptr<Velto::Audio::DSP::CAudioStreams> m_outputs;
-};
-
-// Events held by value and shown as the block's MIDI input.
-class CEventList : public Velto::Audio::DSP::IConstMIDIEvents
-{
-public:
-    void Add(double time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0, int size = 3)
-    {
-        Velto::Audio::MIDI::CMIDIEvent event;
-        event.GetWritableData()[0] = status;
-        event.GetWritableData()[1] = data1;
-        event.GetWritableData()[2] = data2;
-        event.SetSize(size);
-        event.SetTime(time);
-        m_events.push_back(event);
-    }
-    void Clear() { m_events.clear(); }
-
-    int GetCount() const override { return static_cast<int>(m_events.size()); }
-    const Velto::Audio::MIDI::IConstMIDIEvent& GetAt(int index) const override
-    {
-        return m_events[static_cast<std::size_t>(index)];
-    }
-
-private:
-    std::vector<Velto::Audio::MIDI::CMIDIEvent> m_events;
-};
-
-// Keeps what it receives (off the real-time path only: it allocates).
-class CRecordingTarget : public Velto::Audio::MIDI::IMIDITarget
-{
-public:
-    bool ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event) override
-    {
-        events.emplace_back(event);
-        return true;
-    }
-    bool
-    ReceiveEvents(const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& list) override
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            events.emplace_back(list.GetAt(i));
-        return true;
-    }
-    std::vector<Velto::Audio::MIDI::CMIDIEvent> events;
-};
-
-class CTransport : public Velto::Audio::DSP::ITransportInfo
-{
-public:
-    double GetTempo() const override { return tempo; }
-    int GetMeterNumerator() const override { return numerator; }
-    int GetMeterDenominator() const override { return denominator; }
-    bool IsPlaying() const override { return playing; }
-    bool IsLooping() const override { return looping; }
-    bool IsRecording() const override { return false; }
-    std::int64_t GetSamplePosition() const override { return samplePosition; }
-    double GetTimePosition() const override { return 0.0; }
-    double GetPPQPosition() const override { return ppq; }
-    double GetBarStartPPQPosition() const override { return barStart; }
-    double GetLoopStartPPQPosition() const override { return 0.0; }
-    double GetLoopEndPPQPosition() const override { return 4.0; }
-    int GetSMPTEFrameRate() const override { return 0; }
-    double GetSMPTEOffset() const override { return 0.0; }
-
-    double tempo = 120.0;
-    int numerator = 6;
-    int denominator = 8;
-    bool playing = true;
-    bool looping = false;
-    std::int64_t samplePosition = 48000;
-    double ppq = 2.0;
-    double barStart = 0.0;
-};
-
-// Counts its runs (a listener of an event provider).
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
 };
 
 } // namespace VST3HostTest

@@ -1,82 +1,25 @@
 // Once set up, the VST 3 processor must neither allocate, free nor wait for a lock per block. The
-// program links the shared allocation hook; pthread_mutex_lock is replaced here to count blocking
-// locks of a measured thread (try-locks are not counted).
+// program links the shared allocation and lock hooks.
 
 #include "VST3HostTestSupport.h"
-#include "support/AllocationHook.h"
+#include "support/RealTimeRegion.h"
 
 #include "audio/midi/BufferMIDITarget.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <vector>
-
-namespace
-{
-thread_local bool t_countLocks = false;
-thread_local int t_locks = 0;
-} // namespace
-
-#if !defined(__SANITIZE_THREAD__)
-namespace
-{
-using LockFunction = int (*)(pthread_mutex_t*);
-LockFunction g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-} // namespace
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    if (t_countLocks)
-        ++t_locks;
-    if (g_realLock == nullptr)
-        g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return g_realLock(mutex);
-}
-#define VST3_COUNTS_LOCKS 1
-#else
-#define VST3_COUNTS_LOCKS 0
-#endif
 
 namespace
 {
 
 using namespace VST3HostTest;
-
-// Counts allocations, frees and blocking locks of this thread while open.
-class CRealTimeRegion
-{
-public:
-    CRealTimeRegion()
-    {
-        t_locks = 0;
-        t_countLocks = true;
-    }
-    ~CRealTimeRegion() { Close(); }
-    void Pause()
-    {
-        t_countLocks = false;
-        m_scope.Pause();
-    }
-    void Resume()
-    {
-        m_scope.Resume();
-        t_countLocks = true;
-    }
-    void Close() { Pause(); }
-    int Allocations() const { return m_scope.GetTotal(); }
-    int Locks() const { return t_locks; }
-
-private:
-    Velto::Tests::CAllocationScope m_scope;
-};
+using Velto::Tests::CRealTimeRegion;
 
 void ExpectRealTime(const CRealTimeRegion& region, const char* what)
 {
     EXPECT_EQ(region.Allocations(), 0) << what;
-    if (VST3_COUNTS_LOCKS)
+    if (Velto::Tests::kCountsLocks)
     {
         EXPECT_EQ(region.Locks(), 0) << what;
     }

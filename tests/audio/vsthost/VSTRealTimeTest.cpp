@@ -1,173 +1,21 @@
-// Once set up, the VST 2 processor must neither allocate, free nor wait for a lock per block. This
-// program's global operator new and delete, and pthread_mutex_lock, are replaced here: they count
-// the calls made on the calling thread while a measured region is open (try-locks are not counted).
+// Once set up, the VST 2 processor must neither allocate, free nor wait for a lock per block. The
+// program links the shared allocation and lock hooks.
 
 #include "VSTHostTestSupport.h"
+#include "support/RealTimeRegion.h"
 
 #include "audio/midi/BufferMIDITarget.h"
 #include "audio/vsthost/VSTHostCallback.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace
 {
 
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-thread_local int t_frees = 0;
-thread_local int t_locks = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (t_counting)
-        ++t_allocations;
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Free(void* p)
-{
-    if (t_counting && p != nullptr)
-        ++t_frees;
-    std::free(p);
-}
-
-// Counts allocations, frees and blocking locks on this thread while open.
-class CRealTimeRegion
-{
-public:
-    CRealTimeRegion()
-    {
-        t_allocations = t_frees = t_locks = 0;
-        t_counting = true;
-    }
-    ~CRealTimeRegion() { t_counting = false; }
-    CRealTimeRegion(const CRealTimeRegion&) = delete;
-    CRealTimeRegion& operator=(const CRealTimeRegion&) = delete;
-    // The test's own work inside the region goes uncounted.
-    void Pause() { t_counting = false; }
-    void Resume() { t_counting = true; }
-    void Close() { t_counting = false; }
-    int Allocations() const { return t_allocations + t_frees; }
-    int Locks() const { return t_locks; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return Allocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Free(p);
-}
-
-// ThreadSanitizer has its own pthread_mutex_lock that it must keep; there the locks are not counted.
-#if !defined(__SANITIZE_THREAD__)
-namespace
-{
-using LockFunction = int (*)(pthread_mutex_t*);
-LockFunction g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-} // namespace
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    if (t_counting)
-        ++t_locks;
-    if (g_realLock == nullptr)
-        g_realLock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return g_realLock(mutex);
-}
-#define VST_COUNTS_LOCKS 1
-#else
-#define VST_COUNTS_LOCKS 0
-#endif
-
-namespace
-{
-
 using namespace VSTHostTest;
+using Velto::Tests::CRealTimeRegion;
 
 // MIDI the effect's editor sends between blocks.
 VstIntPtr SendFromEditor(AEffect* effect)
@@ -227,7 +75,7 @@ TEST(VSTRealTime, TheProcessorNeitherAllocatesNorWaitsAfterTheFirstBlock)
     }
     region.Close();
     EXPECT_EQ(region.Allocations(), 0);
-    if (VST_COUNTS_LOCKS)
+    if (Velto::Tests::kCountsLocks)
     {
         EXPECT_EQ(region.Locks(), 0);
     }
@@ -253,7 +101,7 @@ TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
     }
     region.Close();
     EXPECT_EQ(region.Allocations(), 0);
-    if (VST_COUNTS_LOCKS)
+    if (Velto::Tests::kCountsLocks)
     {
         EXPECT_EQ(region.Locks(), 0);
     }
@@ -282,7 +130,7 @@ TEST(VSTRealTime, RealPluginsRunWithoutAllocating)
             loaded.Processor().Process(block.data);
         region.Close();
         EXPECT_EQ(region.Allocations(), 0) << file;
-        if (VST_COUNTS_LOCKS)
+        if (Velto::Tests::kCountsLocks)
         {
             EXPECT_EQ(region.Locks(), 0) << file;
         }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,8 +8,7 @@
 #include <vector>
 
 #include "platform/corefoundation/CoreFoundation.h"
-
-extern char** environ;
+#include "support/RunProgram.h"
 
 namespace
 {
@@ -304,28 +301,6 @@ TEST(PropertyListTest, XMLIsReadWithoutFetchingAnything)
     }
 }
 
-// Runs /usr/bin/python3 with a fixed argument vector; its exit status, or -1.
-int RunPython(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-    {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-    {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 TEST(PropertyListTest, PythonPlistlibAgreesBothWays)
 {
     if (access("/usr/bin/python3", X_OK) != 0)
@@ -350,7 +325,7 @@ assert d['unicode'] == 'Gr\u00fc\u00df \U0001F3B9' and d['data'][:4] == b'\x00\x
 assert d['array'] == ['a', True, 'a'] and d['nested'] == {} and d['yes'] is True and len(d) == 20, d
 plistlib.dump(d, open(sys.argv[2], 'wb'), fmt=plistlib.FMT_BINARY, sort_keys=False)
 )";
-    ASSERT_EQ(RunPython({"/usr/bin/python3", "-c", script, ours, theirs}), 0);
+    ASSERT_EQ(Velto::Tests::RunProgram({"/usr/bin/python3", "-c", script, ours, theirs}), 0);
 
     std::ifstream in(theirs, std::ios::binary);
     const Bytes theirBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
