@@ -29,11 +29,6 @@ constexpr const char* kKeyPluginManufacturer = "pluginID.manufacturer";
 constexpr const char* kKeySavedState = "savedState";
 constexpr const char* kKeyStateFallback = "plugin";
 
-Core::CCharString Adopt(char* text)
-{
-    return text != nullptr ? Core::CCharString(text, true) : Core::CCharString();
-}
-
 char* AppendDecimal(char* at, char* end, std::uint32_t value)
 {
     return std::to_chars(at, end, value).ptr;
@@ -147,7 +142,7 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
     text = nullptr;
     if (stream.ReadString(kKeyPluginName, text))
     {
-        m_pluginName = Adopt(text);
+        m_pluginName = Core::CCharString(text, true);
     }
     else
     {

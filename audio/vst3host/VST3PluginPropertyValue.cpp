@@ -25,11 +25,6 @@ namespace
 
 constexpr int kMaxMappedFolders = 8;
 
-Core::CCharString Adopt(char* text)
-{
-    return text != nullptr ? Core::CCharString(text, true) : Core::CCharString();
-}
-
 // The class id as 32 uppercase hexadecimal digits.
 std::string ClassIdText(const Steinberg::FUID& classId)
 {
@@ -112,7 +107,7 @@ Core::CCharString CVST3PluginPropertyValue::GetPluginName() const
     }
     if (!m_pluginName.IsEmpty())
         return m_pluginName;
-    return Adopt(System::CPath(m_path).GetFileNameWithoutExtension());
+    return Core::CCharString(System::CPath(m_path).GetFileNameWithoutExtension(), true);
 }
 
 const char* CVST3PluginPropertyValue::GetTypeId() const
@@ -137,7 +132,7 @@ Core::CCharString CVST3PluginPropertyValue::ToPortablePath(const char* path)
                 break;
         }
     }
-    Core::CCharString text = Adopt(portable.GetPathWithoutExtension());
+    Core::CCharString text(portable.GetPathWithoutExtension(), true);
     System::CPath result(text);
     result.ConvertBackslashes();
     return Core::CCharString(result.GetString());
@@ -206,10 +201,10 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     Steinberg::FUID classId = incremental ? m_classId : Steinberg::FUID();
     text = nullptr;
     const bool pathRead = stream.ReadString("path", text);
-    const Core::CCharString stored = Adopt(text);
+    const Core::CCharString stored(text, true);
     text = nullptr;
     bool idRead = stream.ReadString("pluginID", text);
-    const Core::CCharString idText = Adopt(text);
+    const Core::CCharString idText(text, true);
     // A text that is not 32 hexadecimal digits counts as missing.
     if (idRead)
     {

@@ -137,11 +137,6 @@ private:
     mutable bool m_collected = true;
 };
 
-Core::CCharString Adopt(char* text)
-{
-    return text != nullptr ? Core::CCharString(text, true) : Core::CCharString();
-}
-
 } // namespace
 
 CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
@@ -200,7 +195,7 @@ Core::CCharString CVSTPluginPropertyValue::GetPluginName() const
     }
     if (!m_pluginName.IsEmpty())
         return m_pluginName;
-    return Adopt(System::CPath(m_path).GetFileNameWithoutExtension());
+    return Core::CCharString(System::CPath(m_path).GetFileNameWithoutExtension(), true);
 }
 
 void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences)
@@ -244,7 +239,7 @@ Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
     char* mapped = nullptr;
     System::FindMappedSystemFolder(folder.GetString(), mapped);
     if (mapped != nullptr)
-        folder = System::CPath(Adopt(mapped).GetString());
+        folder.Adopt(mapped);
     folder.Normalize();
     return Core::CCharString(folder.GetString());
 }
@@ -254,7 +249,7 @@ Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, cons
     System::CPath portable(path);
     portable.Normalize();
     portable.MakeRelative(folder);
-    Core::CCharString text = Adopt(portable.GetPathWithoutExtension());
+    Core::CCharString text(portable.GetPathWithoutExtension(), true);
     System::CPath result(text);
     result.ConvertBackslashes();
     return Core::CCharString(result.GetString());
@@ -320,7 +315,7 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     std::int32_t pluginId = incremental ? m_pluginId : 0;
     text = nullptr;
     const bool pathRead = stream.ReadString("path", text);
-    Core::CCharString stored = Adopt(text);
+    Core::CCharString stored(text, true);
     const bool idRead = stream.ReadInt("pluginID", pluginId);
     if (!pathRead)
         whole = false;
