@@ -41,12 +41,24 @@ function(tessellar_link target scope)
   endforeach()
 endfunction()
 
-# tessellar_library(<name> [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
-# One static library from the *.cpp files of the calling folder.
+# tessellar_library(<name> [RECURSE] [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
+# One static library from the *.cpp files of the calling folder (and of its sub-folders with
+# RECURSE, for subsystems that group their classes in folders).
 function(tessellar_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(${glob} headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT sources)
+    # A subsystem whose first classes are still headers only.
+    add_library(${name} INTERFACE ${headers})
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    tessellar_link(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
+    return()
+  endif()
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE tessellar_warnings)
@@ -55,13 +67,18 @@ function(tessellar_library name)
   tessellar_link(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# tessellar_tests(<name> LIBS libs...)
-# Test programs from the calling folder: files ending in ThreadsTest.cpp go to <name>_threads
-# (label "threads", run under ThreadSanitizer too), the other *Test.cpp files to <name>.
+# tessellar_tests(<name> [RECURSE] LIBS libs...)
+# Test programs from the calling folder (and its sub-folders with RECURSE): files ending in
+# ThreadsTest.cpp go to <name>_threads (label "threads", run under ThreadSanitizer too), the other
+# *Test.cpp files to <name>.
 function(tessellar_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
-  file(GLOB threaded CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*ThreadsTest.cpp")
+  cmake_parse_arguments(ARG "RECURSE" "" "LIBS;SOURCES" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(${glob} threaded CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*ThreadsTest.cpp")
   set(plain ${all})
   if(threaded)
     list(REMOVE_ITEM plain ${threaded})

@@ -14,6 +14,8 @@ packages=(
   dpf-plugins-vst
   libsndfile1-dev
   dpf-source
+  libxerces-c-dev
+  libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
 )
 
 sudo_cmd=()
