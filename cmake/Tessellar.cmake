@@ -100,6 +100,11 @@ function(tessellar_tests name)
     tessellar_link(${exe} PRIVATE ${ARG_LIBS})
     # Exported symbols let modules opened by a test (fixtures) reach the framework in the test program.
     set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+    # Test files are many and small beside GoogleTest's headers: compiling them in batches keeps a
+    # clean build within reach of a two-core machine. Files of one program share a translation unit
+    # then, so names in their anonymous namespaces must not clash (shared values live in support/).
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TESSELLAR_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     target_compile_definitions(${exe} PRIVATE
       TESSELLAR_FIXTURES_DIR="${PROJECT_BINARY_DIR}/tests/fixtures"
       TESSELLAR_FIXTURES_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

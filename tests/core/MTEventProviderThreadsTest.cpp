@@ -17,7 +17,7 @@ namespace
 
 // Records which thread ran which listener. The record is a plain vector on purpose: only the
 // provider's lock guards it, so ThreadSanitizer reports a race if notifications overlap.
-struct CRunLog
+struct CThreadRunLog
 {
     struct CRun
     {
@@ -32,7 +32,7 @@ struct CRunLog
 class CRecorder : public ICommand
 {
 public:
-    CRecorder(CRunLog& log, int id) : m_log(log), m_id(id) {}
+    CRecorder(CThreadRunLog& log, int id) : m_log(log), m_id(id) {}
     void Execute() override
     {
         if (m_log.inside.fetch_add(1) != 0)
@@ -44,7 +44,7 @@ public:
     static thread_local int t_thread;
 
 private:
-    CRunLog& m_log;
+    CThreadRunLog& m_log;
     int m_id;
 };
 thread_local int CRecorder::t_thread = 0;
@@ -53,7 +53,7 @@ TEST(MTEventProvider, NotificationsOfTwoThreadsNeverInterleave)
 {
     constexpr int kListeners = 4;
     constexpr int kNotifications = 300;
-    CRunLog log;
+    CThreadRunLog log;
     std::vector<std::unique_ptr<CRecorder>> recorders;
     CMTEventProvider provider;
     for (int i = 0; i < kListeners; ++i)

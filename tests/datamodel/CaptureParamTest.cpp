@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include "support/FloatConstants.h"
 
 using namespace Velto::DataModel;
 using namespace Velto::DataModel::Objects;
@@ -20,7 +21,7 @@ using Velto::Tests::CEventLog;
 namespace
 {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using TessellarTest::kNaN;
 
 TEST(CaptureTest, EventsOnlyOnTransitions)
 {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include "support/FloatConstants.h"
 
 using namespace Velto::DataModel::Objects;
 using Velto::Tests::CCounter;
@@ -16,7 +17,7 @@ using Velto::Tests::CCounter;
 namespace
 {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using TessellarTest::kNaN;
 
 std::string TextOf(const IConstParamInfo& info, double value)
 {

@@ -5,14 +5,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include "support/FloatConstants.h"
 
 using namespace Velto::DataModel::Objects;
 
 namespace
 {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using TessellarTest::kNaN;
+using TessellarTest::kInf;
 
 struct SConformCase
 {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include "support/FloatConstants.h"
 
 using namespace Velto::DataModel::Objects;
 using Velto::Tests::CCounter;
@@ -16,8 +17,8 @@ using Velto::Tests::CCounter;
 namespace
 {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using TessellarTest::kNaN;
+using TessellarTest::kInf;
 
 std::string TextOf(const IParamValueToText& converter, double value)
 {

@@ -17,7 +17,7 @@ using Connection = CMIDIRoutingTable::MIDIConnection;
 
 constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
 constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
-constexpr int kBlock = 32;
+constexpr int kHostBlock = 32;
 
 // A block's host input.
 class CHostInput
@@ -62,7 +62,7 @@ protected:
 
     void SetUp() override
     {
-        record.sampleCount = kBlock;
+        record.sampleCount = kHostBlock;
         midi.SetRoutingTable(&table);
     }
     void Connect(int sourceType, int source, int destinationType, int destination, int channel = 0)
@@ -125,10 +125,10 @@ TEST_F(MIDIDistribution, MergedPortIsLimitedToTheBlock)
     Connect(kPort, 0, kSlot, 5);
     Connect(kPort, 2, kSlot, 5);
     CHostInput host({MakeNote(2, 1)});
-    RunSlot(1, nullptr, {MakeNote(kBlock + 4, 1), MakeNote(3, 1)});
+    RunSlot(1, nullptr, {MakeNote(kHostBlock + 4, 1), MakeNote(3, 1)});
     midi.RouteSlot(5, &host.Get(), record);
     EXPECT_EQ(Times(record.midiInput), (std::vector<double>{2, 3}));
-    midi.Advance(kBlock);
+    midi.Advance(kHostBlock);
     // Next block: the late event arrives, moved into its time base.
     CHostInput none({});
     midi.RouteSlot(5, &none.Get(), record);
@@ -152,7 +152,7 @@ TEST_F(MIDIDistribution, LaterSlotReadsEarlierSlotsPortInTheSameBlock)
     RunSlot(1, nullptr, {MakeNote(7, 1), MakeNote(40, 1)});
     midi.RouteSlot(9, nullptr, record);
     EXPECT_EQ(Times(record.midiInput), (std::vector<double>{7}));
-    midi.Advance(kBlock);
+    midi.Advance(kHostBlock);
     // Reversed order: the reader sees only what was stamped past the writer's block.
     midi.RouteSlot(9, nullptr, record);
     EXPECT_EQ(Times(record.midiInput), (std::vector<double>{8}));
@@ -162,14 +162,14 @@ TEST_F(MIDIDistribution, HostGetsEachEventOnce)
 {
     Connect(kSlot, 1, kPort, 0);
     CEventSink sink;
-    RunSlot(1, nullptr, {MakeNote(kBlock + 2, 1), MakeNote(5, 1), MakeNote(kBlock, 1)});
-    midi.SendToHost(&sink, kBlock);
-    midi.Advance(kBlock);
+    RunSlot(1, nullptr, {MakeNote(kHostBlock + 2, 1), MakeNote(5, 1), MakeNote(kHostBlock, 1)});
+    midi.SendToHost(&sink, kHostBlock);
+    midi.Advance(kHostBlock);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].GetTime(), 5);
     RunSlot(1, nullptr, {});
-    midi.SendToHost(&sink, kBlock);
-    midi.Advance(kBlock);
+    midi.SendToHost(&sink, kHostBlock);
+    midi.Advance(kHostBlock);
     ASSERT_EQ(sink.events.size(), 3u);
     EXPECT_EQ(sink.events[1].GetTime(), 0);
     EXPECT_EQ(sink.events[2].GetTime(), 2);
@@ -194,14 +194,14 @@ public:
 TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
 {
     TChainRig<CStereoChain> rig;
-    rig.Init(1, kBlock);
+    rig.Init(1, kHostBlock);
     ASSERT_NE(rig.filter.GetRoutingTableItem(), nullptr);
     CFakeSettings echo;
     echo.echoMIDI = true;
     auto first = rig.Load(0, echo);
     auto last = rig.Load(56, CFakeSettings());
     rig.Apply();
-    CHostInput host({MakeNote(3, 1), MakeNote(kBlock + 1, 1)});
+    CHostInput host({MakeNote(3, 1), MakeNote(kHostBlock + 1, 1)});
     CEventSink sink;
     rig.Process(false, &host.Get(), &sink);
     // The default table: host input to every slot, no slot output anywhere.

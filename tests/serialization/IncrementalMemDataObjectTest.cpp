@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/FloatConstants.h"
 
 namespace
 {
@@ -162,8 +163,8 @@ class IncrementalChange : public testing::TestWithParam<ChangeCase>
 {
 };
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+using TessellarTest::kNaN;
+using TessellarTest::kNaNf;
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IncrementalChange,

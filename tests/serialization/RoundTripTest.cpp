@@ -15,6 +15,7 @@
 #include <limits>
 #include <list>
 #include <vector>
+#include "support/FloatConstants.h"
 
 namespace
 {
@@ -206,9 +207,9 @@ RoundTrip Lists()
     return {"lists", write, check};
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+using TessellarTest::kNaN;
+using TessellarTest::kInf;
+using TessellarTest::kNaNf;
 const float kInff = std::numeric_limits<float>::infinity();
 
 std::vector<unsigned char> AllBytes()

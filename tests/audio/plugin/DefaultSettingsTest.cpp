@@ -24,7 +24,7 @@ using ParamInfos = Velto::CoreUtilities::TCollection<CParamInfo, IConstParamInfo
 using Settings = CAudioPluginDefaultSettings::CCSettings;
 
 // Parameter i ranges from i to i + 10.
-void MakeParams(ParamInfos& params, int count)
+void MakeRangedParams(ParamInfos& params, int count)
 {
     params.Reset(count);
     for (int i = 0; i < count; ++i)
@@ -56,8 +56,8 @@ protected:
     std::unique_ptr<CAudioPluginDefaultSettings> Make(int inputs, int outputs)
     {
         auto settings = std::make_unique<CAudioPluginDefaultSettings>(*m_paths);
-        MakeParams(m_inputs, inputs);
-        MakeParams(m_outputs, outputs);
+        MakeRangedParams(m_inputs, inputs);
+        MakeRangedParams(m_outputs, outputs);
         settings->InitParameters(m_inputs, m_outputs);
         return settings;
     }

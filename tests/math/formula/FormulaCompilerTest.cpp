@@ -15,13 +15,14 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include "support/FloatConstants.h"
 
 namespace
 {
 
 using namespace Velto::Math;
 
-constexpr double kPi = 3.141592653589793;
+using TessellarTest::kPi;
 
 struct ConstantCase
 {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/FloatConstants.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ using namespace Velto::Math;
 using MathFormulaTest::TakeNames;
 using Names = std::vector<std::string>;
 
-constexpr double kPi = 3.141592653589793;
+using TessellarTest::kPi;
 
 // Counts its own destruction, so that a test can tell who deleted it.
 class CCountedFunction final : public IFunction

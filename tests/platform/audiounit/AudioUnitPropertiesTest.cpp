@@ -5,6 +5,7 @@
 
 #include "platform/audiounit/AudioUnit.h"
 #include "platform/audiounit/FakeUnits.h"
+#include "platform/audiounit/OpenedUnit.h"
 #include "platform/corefoundation/CoreFoundation.h"
 
 using namespace AudioUnitStandIn;
@@ -12,17 +13,7 @@ using namespace AudioUnitStandIn;
 namespace
 {
 
-struct Unit
-{
-    explicit Unit(const ComponentDescription& d)
-    {
-        RegisterFakeAudioUnits();
-        ComponentDescription looking = d;
-        unit = OpenComponent(FindNextComponent(nullptr, &looking));
-    }
-    ~Unit() { CloseComponent(unit); }
-    AudioUnit unit = nullptr;
-};
+using Unit = AudioUnitTest::OpenedUnit;
 
 std::string Text(CFStringRef s)
 {

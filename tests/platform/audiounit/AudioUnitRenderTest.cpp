@@ -6,6 +6,7 @@
 
 #include "platform/audiounit/AudioUnit.h"
 #include "platform/audiounit/FakeUnits.h"
+#include "platform/audiounit/OpenedUnit.h"
 
 using namespace AudioUnitStandIn;
 
@@ -35,17 +36,7 @@ struct Host
     }
 };
 
-struct Unit
-{
-    explicit Unit(const ComponentDescription& d)
-    {
-        RegisterFakeAudioUnits();
-        ComponentDescription looking = d;
-        unit = OpenComponent(FindNextComponent(nullptr, &looking));
-    }
-    ~Unit() { CloseComponent(unit); }
-    AudioUnit unit = nullptr;
-};
+using Unit = AudioUnitTest::OpenedUnit;
 
 struct Buffers
 {
