@@ -178,6 +178,11 @@ TEST_F(PlugInBundleTest, EverySelectorKindReachesItsTarget)
          "HostRequest105(1417228337,7)\n"},
         {"144 at 100", 100, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(144, type, 7); }, 0,
          "EnterGroupLock\nHostRequest144(1417228337,7)\nLeaveGroupLock\n"},
+        // A level changed by the operation itself: the lock is left exactly when it was entered.
+        {"150 turning the level off", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
+         "EnterGroupLock\nHostRequest150(1417228337,7)\nLeaveGroupLock\n"},
+        {"150 turning the level on", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
+         "HostRequest150(1417228337,7)\n"},
         {"144 at 0", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(144, type, 7); }, 0, "HostRequest144(1417228337,7)\n"},
     };
     for (const auto& c : cases)
