@@ -73,6 +73,24 @@ struct SFicRenderContext
     SInt32 fVariableFrameCount; // frames of this block when blocks may vary in length
 };
 
+// The instance record a shell worker shares with the host (its data block); the render callback
+// finds it at entry 2 of the block. The process and the two connection tables are pointers.
+struct S_RTASP_CustomDataAdmin
+{
+    void* fProcess;
+    void* fInputConnections;
+    void* fOutputConnections;
+    SInt32 fInputChannelCount; // without the side-chain port
+    SInt32 fOutputPortCount;
+    SInt32 fSideChainPort; // 0: no side-chain input
+    SInt32 fVariableBlocks; // 1 when blocks may be of any length
+};
+
+// A shell worker's render callback: the host's block of pointers (entry 2 the instance record,
+// then one entry per input port and per output port, each pointing at a record whose first word
+// is the port's sample buffer) and the render context.
+typedef void (*FicRenderCallbackProc)(void** block, SFicRenderContext* context);
+
 // The host's callback into which the plug-in sends its messages. The third argument is the
 // message's data: a handle for the record messages, a C string for message 8, the address of a
 // pointer-sized word for message 18.
