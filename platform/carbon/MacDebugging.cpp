@@ -34,9 +34,10 @@ extern "C"
 
     void DebugStr(ConstStr255Param debuggerMsg)
     {
-        const std::string text = debuggerMsg == nullptr
-                                     ? std::string()
-                                     : std::string(reinterpret_cast<const char*>(debuggerMsg + 1), debuggerMsg[0]);
+        const std::string text =
+            debuggerMsg == nullptr
+                ? std::string()
+                : std::string(reinterpret_cast<const char*>(debuggerMsg + 1), debuggerMsg[0]);
         std::lock_guard<std::mutex> guard(DebugLock());
         if (g_log != nullptr)
         {

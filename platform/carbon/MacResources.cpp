@@ -83,7 +83,8 @@ bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
     const std::size_t mapOffset = Big(b, 4, 4);
     const std::size_t dataLength = Big(b, 8, 4);
     const std::size_t mapLength = Big(b, 12, 4);
-    if (dataOffset > n || dataLength > n - dataOffset || mapOffset > n || mapLength > n - mapOffset || mapLength < 30)
+    if (dataOffset > n || dataLength > n - dataOffset || mapOffset > n || mapLength > n - mapOffset ||
+        mapLength < 30)
     {
         return false;
     }
@@ -134,9 +135,10 @@ bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
             {
                 return false;
             }
-            out.push_back({type, id, std::move(name),
-                           std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                                     b.begin() + static_cast<std::ptrdiff_t>(at + 4 + length))});
+            out.push_back(
+                {type, id, std::move(name),
+                 std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                           b.begin() + static_cast<std::ptrdiff_t>(at + 4 + length))});
         }
     }
     return true;
@@ -155,7 +157,8 @@ std::string ResourceFilePath(CFBundleRef bundle)
         return {};
     }
     char path[4096];
-    const bool ok = CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<std::uint8_t*>(path), sizeof path);
+    const bool ok = CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<std::uint8_t*>(path),
+                                                     sizeof path);
     CFRelease(executable);
     if (!ok)
     {
@@ -194,8 +197,7 @@ Handle Attach(ResFileRefNum file, std::size_t index)
 }
 
 // First resource of the file that the test accepts. Caller holds the lock.
-template <typename Test>
-Handle FindIn(ResFileRefNum file, Test test)
+template <typename Test> Handle FindIn(ResFileRefNum file, Test test)
 {
     const auto found = OpenFiles().find(file);
     if (found == OpenFiles().end())
@@ -212,8 +214,7 @@ Handle FindIn(ResFileRefNum file, Test test)
     return nullptr;
 }
 
-template <typename Test>
-Handle FindInCurrent(Test test)
+template <typename Test> Handle FindInCurrent(Test test)
 {
     std::lock_guard<std::mutex> guard(ResourceLock());
     Handle h = FindIn(g_current, test);
@@ -224,8 +225,7 @@ Handle FindInCurrent(Test test)
     return h;
 }
 
-template <typename Test>
-Handle FindInChain(Test test)
+template <typename Test> Handle FindInChain(Test test)
 {
     std::lock_guard<std::mutex> guard(ResourceLock());
     auto& files = OpenFiles();
@@ -349,7 +349,8 @@ extern "C"
     Handle Get1IndResource(ResType theType, SInt16 index)
     {
         SInt16 seen = 0;
-        return FindInCurrent([&](const Resource& r) { return index >= 1 && r.type == theType && ++seen == index; });
+        return FindInCurrent([&](const Resource& r)
+                             { return index >= 1 && r.type == theType && ++seen == index; });
     }
 
     Handle Get1Resource(ResType theType, ResID theID)
@@ -581,8 +582,8 @@ std::vector<std::uint8_t> MakeStringList(const std::vector<std::string>& strings
 }
 
 std::vector<std::uint8_t> MakeVersion(std::uint8_t major, std::uint8_t minorAndBug, std::uint8_t stage,
-                                      std::uint8_t preRelease, std::uint16_t region, const std::string& shortVersion,
-                                      const std::string& longVersion)
+                                      std::uint8_t preRelease, std::uint16_t region,
+                                      const std::string& shortVersion, const std::string& longVersion)
 {
     std::vector<std::uint8_t> out = {major, minorAndBug, stage, preRelease};
     PutBig(out, region, 2);

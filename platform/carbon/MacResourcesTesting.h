@@ -27,7 +27,7 @@ std::vector<std::uint8_t> MakeStringList(const std::vector<std::string>& strings
 // 'vers': major, minor/bug (BCD), stage, pre-release, region (big-endian), then the short and the
 // long version as Pascal strings.
 std::vector<std::uint8_t> MakeVersion(std::uint8_t major, std::uint8_t minorAndBug, std::uint8_t stage,
-                                      std::uint8_t preRelease, std::uint16_t region, const std::string& shortVersion,
-                                      const std::string& longVersion);
+                                      std::uint8_t preRelease, std::uint16_t region,
+                                      const std::string& shortVersion, const std::string& longVersion);
 
 } // namespace CarbonStandIn

@@ -31,7 +31,8 @@ extern "C"
         {
             return nullptr;
         }
-        const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(bundleID), kCFStringEncodingUTF8) + 1;
+        const CFIndex size =
+            CFStringGetMaximumSizeForEncoding(CFStringGetLength(bundleID), kCFStringEncodingUTF8) + 1;
         std::vector<char> text(static_cast<std::size_t>(size));
         if (!CFStringGetCString(bundleID, text.data(), size, kCFStringEncodingUTF8))
         {

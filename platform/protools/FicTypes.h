@@ -82,7 +82,7 @@ struct S_RTASP_CustomDataAdmin
     void* fOutputConnections;
     SInt32 fInputChannelCount; // without the side-chain port
     SInt32 fOutputPortCount;
-    SInt32 fSideChainPort; // 0: no side-chain input
+    SInt32 fSideChainPort;  // 0: no side-chain input
     SInt32 fVariableBlocks; // 1 when blocks may be of any length
 };
 

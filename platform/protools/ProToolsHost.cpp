@@ -304,7 +304,8 @@ SInt16 CProToolsHost::OnMessage(SInt16 message, ComponentRecord*, char** data)
     {
         // Whatever the plug-in sends, the host reads no further than its own limit.
         const char* text = reinterpret_cast<const char*>(data);
-        const std::string line = text == nullptr ? std::string() : std::string(text, strnlen(text, kMaxMessageText));
+        const std::string line =
+            text == nullptr ? std::string() : std::string(text, strnlen(text, kMaxMessageText));
         m_messageLog.Log(Velto::Core::kSeverityInfo, line.c_str(), 0);
         Log(what, result, std::vector<std::uint8_t>(line.begin(), line.end()));
         return result;

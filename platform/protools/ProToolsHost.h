@@ -74,8 +74,7 @@ public:
     SInt32 LookUp(UInt32 selector, void** routine);
     // Looks the routine up and calls it with exactly these argument types; the lookup's code when
     // there is no routine.
-    template <typename... Args>
-    SInt32 Call(UInt32 selector, Args... args)
+    template <typename... Args> SInt32 Call(UInt32 selector, Args... args)
     {
         void* routine = nullptr;
         const SInt32 found = LookUp(selector, &routine);

@@ -130,7 +130,8 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateListener(SInt32, UInt16)
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicCreatePlugInSpec(OSType manufacturer, OSType product, OSType type, SFicPlugInSpec* spec)
+FAKE_FRAMEWORK_EXPORT SInt16 FicCreatePlugInSpec(OSType manufacturer, OSType product, OSType type,
+                                                 SFicPlugInSpec* spec)
 {
     Log("FicCreatePlugInSpec");
     if (spec == nullptr)
@@ -193,11 +194,11 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetNameId(SInt32 parent, const char* name, SI
     return 0;
 }
 
-#define FAKE_LISTENER_SETTER(name, type)                                                                               \
-    FAKE_FRAMEWORK_EXPORT SInt16 name(std::intptr_t, type)                                                             \
-    {                                                                                                                  \
-        Log(#name);                                                                                                    \
-        return 0;                                                                                                      \
+#define FAKE_LISTENER_SETTER(name, type)                                                                     \
+    FAKE_FRAMEWORK_EXPORT SInt16 name(std::intptr_t, type)                                                   \
+    {                                                                                                        \
+        Log(#name);                                                                                          \
+        return 0;                                                                                            \
     }
 
 FAKE_LISTENER_SETTER(FicSDSSetListenerType, OSType)

@@ -175,8 +175,8 @@ FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandOnEmptyHostPort(void*, UInt16, SInt
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandWithDataList(void*, UInt16, UInt8, SInt32 readCount, SInt32* read,
-                                                          SInt32, const SInt32*)
+FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandWithDataList(void*, UInt16, UInt8, SInt32 readCount,
+                                                          SInt32* read, SInt32, const SInt32*)
 {
     Log("DsiDoHostCommandWithDataList");
     for (SInt32 i = 0; read != nullptr && i < readCount; ++i)

@@ -9,12 +9,14 @@
 #include "protools/library/entry/ProcessGroupInterface.h"
 #include "protools/library/util/InvokeAndCatch.h"
 
-template <typename... A>
-struct SArgGroupFunc final : SGenFuncRetLong
+template <typename... A> struct SArgGroupFunc final : SGenFuncRetLong
 {
     using Operation = SInt32 (CProcessGroupInterface::*)(A...);
 
-    explicit SArgGroupFunc(Operation operation, A... arguments) : m_operation(operation), m_arguments(arguments...) {}
+    explicit SArgGroupFunc(Operation operation, A... arguments)
+        : m_operation(operation), m_arguments(arguments...)
+    {
+    }
 
     SInt32 Invoke() override
     {
@@ -28,12 +30,9 @@ private:
 };
 
 using S0ArgGroupFunc = SArgGroupFunc<>;
-template <typename A1>
-using S1ArgGroupFunc = SArgGroupFunc<A1>;
-template <typename A1, typename A2>
-using S2ArgGroupFunc = SArgGroupFunc<A1, A2>;
-template <typename A1, typename A2, typename A3>
-using S3ArgGroupFunc = SArgGroupFunc<A1, A2, A3>;
+template <typename A1> using S1ArgGroupFunc = SArgGroupFunc<A1>;
+template <typename A1, typename A2> using S2ArgGroupFunc = SArgGroupFunc<A1, A2>;
+template <typename A1, typename A2, typename A3> using S3ArgGroupFunc = SArgGroupFunc<A1, A2, A3>;
 template <typename A1, typename A2, typename A3, typename A4>
 using S4ArgGroupFunc = SArgGroupFunc<A1, A2, A3, A4>;
 template <typename A1, typename A2, typename A3, typename A4, typename A5>

@@ -23,15 +23,12 @@ struct SLockFunc final : SGenFuncRetLong
     bool m_enter;
 };
 
-template <typename Operation>
-struct SRoutineOf;
+template <typename Operation> struct SRoutineOf;
 
 // The routine of a group operation: the host's arguments go to the operation unchanged.
-template <typename... A>
-struct SRoutineOf<SInt32 (CPGI::*)(A...)>
+template <typename... A> struct SRoutineOf<SInt32 (CPGI::*)(A...)>
 {
-    template <SInt32 (CPGI::*Operation)(A...), std::int32_t Level>
-    static SInt32 Routine(A... arguments)
+    template <SInt32 (CPGI::*Operation)(A...), std::int32_t Level> static SInt32 Routine(A... arguments)
     {
         SArgGroupFunc<A...> functor(Operation, arguments...);
         return DispatchToGroup(functor, Level);
@@ -39,7 +36,8 @@ struct SRoutineOf<SInt32 (CPGI::*)(A...)>
 };
 
 #define ROUTINE(operation) (&SRoutineOf<decltype(operation)>::template Routine<operation, kAnyLockLevel>)
-#define LOCKED_ROUTINE(operation, level) (&SRoutineOf<decltype(operation)>::template Routine<operation, level>)
+#define LOCKED_ROUTINE(operation, level)                                                                     \
+    (&SRoutineOf<decltype(operation)>::template Routine<operation, level>)
 
 // Selectors the host may call that reach nothing.
 SInt32 Nothing()
@@ -62,7 +60,8 @@ SInt32 Routine38(void* context)
 // The host's order is (x, typeID, y, z, out); the group takes (typeID, y, x, z, out).
 SInt32 Routine59(SInt32 x, UInt32 typeID, SInt32 y, SInt32 z, SInt16* out)
 {
-    S5ArgGroupFunc<UInt32, SInt32, SInt32, SInt32, SInt16*> functor(&CPGI::HostRequest59, typeID, y, x, z, out);
+    S5ArgGroupFunc<UInt32, SInt32, SInt32, SInt32, SInt16*> functor(&CPGI::HostRequest59, typeID, y, x, z,
+                                                                    out);
     return DispatchToGroup(functor);
 }
 
@@ -70,7 +69,8 @@ template <SInt32 (CPGI::*Operation)(UInt32, SInt32, SInt32, std::intptr_t*)>
 std::intptr_t PointerRoutine(UInt32 typeID, SInt32 instanceID, SInt32 value)
 {
     std::intptr_t answer = 0;
-    S4ArgGroupFunc<UInt32, SInt32, SInt32, std::intptr_t*> functor(Operation, typeID, instanceID, value, &answer);
+    S4ArgGroupFunc<UInt32, SInt32, SInt32, std::intptr_t*> functor(Operation, typeID, instanceID, value,
+                                                                   &answer);
     return DispatchToGroup(functor) == 0 ? answer : 0;
 }
 
@@ -78,8 +78,8 @@ SInt32 Routine90(SInt32 typeID, SInt32 instanceID, SInt32 control, SInt32 a, cha
 {
     const CPGI::SControlSpecifier spec{static_cast<UInt32>(typeID), instanceID, control};
     S4ArgGroupFunc<CPGI::SControlSpecifier, SInt32, char*, SInt32> functor(
-        static_cast<SInt32 (CPGI::*)(CPGI::SControlSpecifier, SInt32, char*, SInt32)>(&CPGI::HostRequest90), spec, a,
-        text, b);
+        static_cast<SInt32 (CPGI::*)(CPGI::SControlSpecifier, SInt32, char*, SInt32)>(&CPGI::HostRequest90),
+        spec, a, text, b);
     return DispatchToGroup(functor);
 }
 
@@ -95,7 +95,8 @@ SInt32 Routine97(SInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, SInt16 c,
 {
     const CPGI::SParamSpecifier spec{static_cast<UInt32>(typeID), instanceID, {a, b, c}};
     S3ArgGroupFunc<CPGI::SParamSpecifier, SInt16, char*> functor(
-        static_cast<SInt32 (CPGI::*)(CPGI::SParamSpecifier, SInt16, char*)>(&CPGI::HostRequest97), spec, d, text);
+        static_cast<SInt32 (CPGI::*)(CPGI::SParamSpecifier, SInt16, char*)>(&CPGI::HostRequest97), spec, d,
+        text);
     return DispatchToGroup(functor);
 }
 
@@ -112,16 +113,19 @@ SInt32 Routine121(SInt32 typeID, SInt32 instanceID, UInt32 a, SInt16 b, SInt16 c
 {
     const CPGI::SProcessSpecifier spec{static_cast<UInt32>(typeID), instanceID};
     S5ArgGroupFunc<CPGI::SProcessSpecifier, UInt32, SInt16, SInt16, SInt16> functor(
-        static_cast<SInt32 (CPGI::*)(CPGI::SProcessSpecifier, UInt32, SInt16, SInt16, SInt16)>(&CPGI::HostRequest121),
+        static_cast<SInt32 (CPGI::*)(CPGI::SProcessSpecifier, UInt32, SInt16, SInt16, SInt16)>(
+            &CPGI::HostRequest121),
         spec, a, b, c, d);
     return DispatchToGroup(functor);
 }
 
-SInt32 Routine131(SInt32 typeID, SInt32 instanceID, SInt32 control, char* text, SInt32 a, UInt32 b, SInt16* out)
+SInt32 Routine131(SInt32 typeID, SInt32 instanceID, SInt32 control, char* text, SInt32 a, UInt32 b,
+                  SInt16* out)
 {
     const CPGI::SControlSpecifier spec{static_cast<UInt32>(typeID), instanceID, control};
     S5ArgGroupFunc<CPGI::SControlSpecifier, char*, SInt32, UInt32, SInt16*> functor(
-        static_cast<SInt32 (CPGI::*)(CPGI::SControlSpecifier, char*, SInt32, UInt32, SInt16*)>(&CPGI::HostRequest131),
+        static_cast<SInt32 (CPGI::*)(CPGI::SControlSpecifier, char*, SInt32, UInt32, SInt16*)>(
+            &CPGI::HostRequest131),
         spec, text, a, b, out);
     return DispatchToGroup(functor);
 }
@@ -138,8 +142,7 @@ SInt32 Routine138(SFicPlugInSpec* spec, SInt32 a, SInt32 w, SInt32 x, SInt32 y, 
     return DispatchToGroup(functor);
 }
 
-template <typename Function>
-void* Address(Function* function)
+template <typename Function> void* Address(Function* function)
 {
     return reinterpret_cast<void*>(function);
 }

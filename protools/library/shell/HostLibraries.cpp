@@ -42,7 +42,8 @@ IFicStructureService* GetStructureService()
     {
         return nullptr;
     }
-    const SInt16 answer = callback(kFicMessageStructureService, nullptr, reinterpret_cast<char**>(&g_service));
+    const SInt16 answer =
+        callback(kFicMessageStructureService, nullptr, reinterpret_cast<char**>(&g_service));
     if (answer != 0 || g_service == nullptr)
     {
         g_service = nullptr;

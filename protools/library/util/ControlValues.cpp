@@ -20,7 +20,8 @@ std::int32_t ToInt32(double value)
     {
         return value != value ? 0 : std::numeric_limits<std::int32_t>::min();
     }
-    return value <= 2147483647.0 ? static_cast<std::int32_t>(value) : std::numeric_limits<std::int32_t>::max();
+    return value <= 2147483647.0 ? static_cast<std::int32_t>(value)
+                                 : std::numeric_limits<std::int32_t>::max();
 }
 
 double Clamp(double value, double a, double b)
@@ -87,7 +88,8 @@ std::int32_t LogDoubleToControlValue(double value, double a, double b)
     return DoubleToControlValue(LnOrZero(Clamp(value, a, b)), LnOrZero(a), LnOrZero(b));
 }
 
-std::int32_t PiecewiseToControlValue(double value, const double* breakpoints, const double* shares, std::int32_t count)
+std::int32_t PiecewiseToControlValue(double value, const double* breakpoints, const double* shares,
+                                     std::int32_t count)
 {
     const double v = Clamp(value, breakpoints[0], breakpoints[count]);
     double acc = 0;

@@ -13,7 +13,8 @@ std::int32_t DoubleToControlValue(double value, double a, double b);
 double LogControlValueToDouble(std::int32_t controlValue, double min, double max);
 std::int32_t LogDoubleToControlValue(double value, double a, double b);
 // A taper of `count` segments between count + 1 breakpoints, segment k taking shares[k] of the range.
-std::int32_t PiecewiseToControlValue(double value, const double* breakpoints, const double* shares, std::int32_t count);
+std::int32_t PiecewiseToControlValue(double value, const double* breakpoints, const double* shares,
+                                     std::int32_t count);
 double ControlValueToPiecewise(std::int32_t controlValue, const double* breakpoints, const double* shares,
                                std::int32_t count);
 

@@ -39,12 +39,10 @@ enum : std::int32_t
 };
 
 // Each throws a CDAEError with the code named.
-void ThrowIfFalse(bool condition); // -7400
-template <typename T>
-T* ThrowIfNull(T* pointer); // -7053
-template <typename T>
-T* ThrowIfNullPointer(T* pointer); // -7053
-void ThrowIfNil(const void* pointer); // -7053, returns nothing
+void ThrowIfFalse(bool condition);                       // -7400
+template <typename T> T* ThrowIfNull(T* pointer);        // -7053
+template <typename T> T* ThrowIfNullPointer(T* pointer); // -7053
+void ThrowIfNil(const void* pointer);                    // -7053, returns nothing
 void ThrowIfError(std::int16_t status);
 void ThrowIfLongError(std::int32_t status);
 void ThrowIfResError(); // the Resource Manager's last error
@@ -52,15 +50,13 @@ void ThrowIfMemError(); // the Memory Manager's last error
 // Status codes up to 99 are moved into the layer's range (s - 9200).
 void ThrowIfStatusCode(std::int16_t status);
 
-template <typename T>
-T* ThrowIfNull(T* pointer)
+template <typename T> T* ThrowIfNull(T* pointer)
 {
     ThrowIfNil(pointer);
     return pointer;
 }
 
-template <typename T>
-T* ThrowIfNullPointer(T* pointer)
+template <typename T> T* ThrowIfNullPointer(T* pointer)
 {
     ThrowIfNil(pointer);
     return pointer;

@@ -19,7 +19,8 @@ const unsigned char kPoint[] = {1, '.'};
 // The integer's decimal text as a Pascal string.
 void NumToString(std::int64_t number, unsigned char (&text)[32])
 {
-    const auto [end, error] = std::to_chars(reinterpret_cast<char*>(text + 1), reinterpret_cast<char*>(text + 32), number);
+    const auto [end, error] =
+        std::to_chars(reinterpret_cast<char*>(text + 1), reinterpret_cast<char*>(text + 32), number);
     text[0] = error == std::errc() ? static_cast<unsigned char>(end - reinterpret_cast<char*>(text + 1)) : 0;
 }
 
@@ -108,7 +109,8 @@ void AppendPaddedNumber(std::int32_t number, unsigned char* destination, std::in
     AppendPadded(number, destination, width, 255);
 }
 
-void AppendZeroPaddedNumber(std::int32_t number, unsigned char* destination, std::int32_t width, std::int32_t limit)
+void AppendZeroPaddedNumber(std::int32_t number, unsigned char* destination, std::int32_t width,
+                            std::int32_t limit)
 {
     AppendPadded(number, destination, width, limit);
 }

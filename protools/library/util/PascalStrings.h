@@ -19,7 +19,8 @@ void SetApplicationName(const unsigned char (&name)[32]);
 
 // Number text appended to a Pascal string, each piece kept within the limit.
 void AppendPaddedNumber(std::int32_t number, unsigned char* destination, std::int32_t width);
-void AppendZeroPaddedNumber(std::int32_t number, unsigned char* destination, std::int32_t width, std::int32_t limit);
+void AppendZeroPaddedNumber(std::int32_t number, unsigned char* destination, std::int32_t width,
+                            std::int32_t limit);
 void AppendFixed3(double value, unsigned char* destination);
 void AppendFixedN(double value, unsigned char* destination, std::int32_t decimals);
 void AppendTwoDecimals(double value, unsigned char* destination, std::int32_t limit);

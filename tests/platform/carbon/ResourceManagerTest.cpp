@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <string>
 
 #include "platform/carbon/MacResources.h"
@@ -70,8 +70,8 @@ protected:
     ResFileRefNum OpenPath(const std::string& bundlePath)
     {
         CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-            nullptr, reinterpret_cast<const std::uint8_t*>(bundlePath.c_str()), static_cast<CFIndex>(bundlePath.size()),
-            true);
+            nullptr, reinterpret_cast<const std::uint8_t*>(bundlePath.c_str()),
+            static_cast<CFIndex>(bundlePath.size()), true);
         CFBundleRef bundle = CFBundleCreate(nullptr, url);
         CFRelease(url);
         const ResFileRefNum file = CFBundleOpenBundleResourceMap(bundle);
@@ -138,8 +138,9 @@ TEST_F(ResourceManagerTest, NamedResourcesAndInfo)
 
 TEST_F(ResourceManagerTest, ChainSearchAndCurrentFileOnly)
 {
-    const ResFileRefNum first = Open("First", {{FourCC("STR#"), 128, MakeStringList({"one", "two"}), ""},
-                                               {FourCC("vers"), 1, MakeVersion(1, 0x23, 0x80, 0, 0, "1.2.3", "1.2.3, Tessellar"), ""}});
+    const ResFileRefNum first = Open(
+        "First", {{FourCC("STR#"), 128, MakeStringList({"one", "two"}), ""},
+                  {FourCC("vers"), 1, MakeVersion(1, 0x23, 0x80, 0, 0, "1.2.3", "1.2.3, Tessellar"), ""}});
     const ResFileRefNum second = Open("Second", {{FourCC("STR#"), 129, MakeStringList({"later"}), ""}});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first);
@@ -178,9 +179,8 @@ TEST_F(ResourceManagerTest, IndexedStrings)
         SInt16 index;
         const char* expected;
     } cases[] = {
-        {128, 1, "alpha"}, {128, 2, "beta"}, {128, 3, ""}, {128, 4, ""},   {128, 0, ""},
-        {128, -1, ""},     {999, 1, ""},     {130, 1, "alpha"}, {130, 2, ""}, {131, 1, "only"},
-        {131, 2, ""},      {131, 5, ""},
+        {128, 1, "alpha"}, {128, 2, "beta"},  {128, 3, ""}, {128, 4, ""},     {128, 0, ""}, {128, -1, ""},
+        {999, 1, ""},      {130, 1, "alpha"}, {130, 2, ""}, {131, 1, "only"}, {131, 2, ""}, {131, 5, ""},
     };
     for (const auto& c : cases)
     {

@@ -78,7 +78,8 @@ TEST(FicTypesTest, PointerCarryingFieldsArePointerSized)
     EXPECT_EQ(sizeof(S_RTASP_CustomDataAdmin::fOutputConnections), sizeof(void*));
     EXPECT_EQ(offsetof(S_RTASP_CustomDataAdmin, fInputChannelCount), 3 * sizeof(void*));
     EXPECT_EQ(offsetof(S_RTASP_CustomDataAdmin, fVariableBlocks), 3 * sizeof(void*) + 12);
-    EXPECT_TRUE((std::is_same_v<std::invoke_result_t<FicPointerRoutineProc, UInt32, SInt32, SInt32>, std::intptr_t>));
+    EXPECT_TRUE(
+        (std::is_same_v<std::invoke_result_t<FicPointerRoutineProc, UInt32, SInt32, SInt32>, std::intptr_t>));
     EXPECT_EQ(sizeof(std::intptr_t), sizeof(void*));
 }
 

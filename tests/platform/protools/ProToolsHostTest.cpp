@@ -92,9 +92,12 @@ TEST(ProToolsHostTest, LibrariesLogTheirCallsAndAskTheHost)
     EXPECT_EQ(gestalt(FourCC("hsds"), &value), -1);
 
     auto create = reinterpret_cast<std::intptr_t (*)()>(Entry(kFicDAEIdentifier, "FicCreateCriticalSection"));
-    auto enter = reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicEnterCriticalSection"));
-    auto leave = reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicLeaveCriticalSection"));
-    auto destroy = reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicDeleteCriticalSection"));
+    auto enter =
+        reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicEnterCriticalSection"));
+    auto leave =
+        reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicLeaveCriticalSection"));
+    auto destroy =
+        reinterpret_cast<SInt16 (*)(std::intptr_t)>(Entry(kFicDAEIdentifier, "FicDeleteCriticalSection"));
     const std::intptr_t section = create();
     ASSERT_NE(section, 0);
     EXPECT_EQ(enter(section), 0);
@@ -116,10 +119,11 @@ TEST(ProToolsHostTest, LibrariesLogTheirCallsAndAskTheHost)
     {
         calls.push_back(e.what);
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"DAE FicGestalt", "DAE FicGestalt", "DAE FicCreateCriticalSection",
-                                               "DAE FicEnterCriticalSection", "DAE FicEnterCriticalSection",
-                                               "DAE FicLeaveCriticalSection", "DAE FicLeaveCriticalSection",
-                                               "DAE FicDeleteCriticalSection", "DAE FicCreatePlugInSpec"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"DAE FicGestalt", "DAE FicGestalt", "DAE FicCreateCriticalSection",
+                                        "DAE FicEnterCriticalSection", "DAE FicEnterCriticalSection",
+                                        "DAE FicLeaveCriticalSection", "DAE FicLeaveCriticalSection",
+                                        "DAE FicDeleteCriticalSection", "DAE FicCreatePlugInSpec"}));
 }
 
 TEST(ProToolsHostTest, DSPManagerAnswersItsInterface)

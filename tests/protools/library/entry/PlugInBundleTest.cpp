@@ -39,8 +39,7 @@ protected:
         EXPECT_EQ(m_liveGroups(), 0);
     }
 
-    template <typename Proc>
-    Proc Probe(const char* name)
+    template <typename Proc> Proc Probe(const char* name)
     {
         CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
         void* address = CFBundleGetFunctionPointerForName(m_host.Bundle(), text);
@@ -122,68 +121,116 @@ TEST_F(PlugInBundleTest, EverySelectorKindReachesItsTarget)
     const std::intptr_t far = 0x123456789A0;
     const SRoutineCase cases[] = {
         // Group operations.
-        {"6 identity", 99, [](CProToolsHost& h) { UInt32 m, p, t; return h.Call<SInt32, UInt32*, UInt32*, UInt32*>(6, 1, &m, &p, &t); }, 0,
-         "EnterGroupLock\nGetTypeIdentity(1)\nLeaveGroupLock\n"},
+        {"6 identity", 99,
+         [](CProToolsHost& h)
+         {
+             UInt32 m, p, t;
+             return h.Call<SInt32, UInt32*, UInt32*, UInt32*>(6, 1, &m, &p, &t);
+         },
+         0, "EnterGroupLock\nGetTypeIdentity(1)\nLeaveGroupLock\n"},
         {"22 count", 0, [](CProToolsHost& h) { return h.Call<SInt16*>(22, &half); }, 0, "CountTypes()\n"},
         {"19 create", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32*>(19, type, &word); }, 0,
          "EnterGroupLock\nCreateInstance(1417228337)\nLeaveGroupLock\n"},
         // Type operations.
-        {"5 type name", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, char*>(5, type, 7, text); }, 0,
-         "GetTypeName(1417228337,7,1)\n"},
+        {"5 type name", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, char*>(5, type, 7, text); },
+         0, "GetTypeName(1417228337,7,1)\n"},
         // Instance operations.
-        {"45 control value", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt32, SInt32*>(45, type, 7, 3, &word); }, 0,
+        {"45 control value", 0,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt32, SInt32*>(45, type, 7, 3, &word); }, 0,
          "GetControlValue(1417228337,7,3)\n"},
-        {"23 port count", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt16>(23, type, 7, -2); }, 0,
+        {"23 port count", 0,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt16>(23, type, 7, -2); }, 0,
          "SetInputPortCount(1417228337,7,-2)\n"},
-        {"66 chunk", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, type, 7, 0x656C636B, &chunk); }, 0,
-         "GetChunk(1417228337,7,1701602155,1)\n"},
-        {"48 origin by value", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, Point>(48, type, 7, Point{3, -4}); }, 0,
-         "SetViewOrigin(1417228337,7,3,-4)\n"},
+        {"66 chunk", 0,
+         [=](CProToolsHost& h)
+         { return h.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, type, 7, 0x656C636B, &chunk); },
+         0, "GetChunk(1417228337,7,1701602155,1)\n"},
+        {"48 origin by value", 0,
+         [=](CProToolsHost& h) {
+             return h.Call<UInt32, SInt32, Point>(48, type, 7, Point{3, -4});
+         },
+         0, "SetViewOrigin(1417228337,7,3,-4)\n"},
         // Every type.
-        {"7 sample rate", 0, [](CProToolsHost& h) { return h.Call<SInt32>(7, 48000); }, 0, "SetSampleRate(48000)\n"},
+        {"7 sample rate", 0, [](CProToolsHost& h) { return h.Call<SInt32>(7, 48000); }, 0,
+         "SetSampleRate(48000)\n"},
         {"69 flag", 0, [](CProToolsHost& h) { return h.Call<UInt8>(69, 1); }, 0, "SetInstanceFlagA(1)\n"},
-        {"122 host pointer", 0, [=](CProToolsHost& h) { return h.Call<SInt32, std::intptr_t>(122, 5, far); }, 0,
-         "SetInstanceValue(5,1)\n"},
+        {"122 host pointer", 0, [=](CProToolsHost& h) { return h.Call<SInt32, std::intptr_t>(122, 5, far); },
+         0, "SetInstanceValue(5,1)\n"},
         // Reordered and packed arguments.
-        {"59 reorder", 0, [=](CProToolsHost& h) { return h.Call<SInt32, UInt32, SInt32, SInt32, SInt16*>(59, 10, type, 20, 30, &half); }, 0,
-         "HostRequest59(1417228337,20,10,30,1)\n"},
-        {"90 control specifier", 0, [=](CProToolsHost& h) { return h.Call<SInt32, SInt32, SInt32, SInt32, char*, SInt32>(90, 1, 2, 3, 4, text, 5); }, 0,
-         "HostRequest90(1,2,3,4,1,5)\n"},
-        {"96 parameter specifier", 0, [](CProToolsHost& h) { return h.Call<SInt32, SInt32, SInt16, SInt16, SInt16, SInt16*>(96, 1, 2, 3, 4, 5, &half); }, 0,
-         "HostRequest96(1,2,3,4,5,1)\n"},
-        {"97 parameter specifier", 0, [](CProToolsHost& h) { return h.Call<SInt32, SInt32, SInt16, SInt16, SInt16, SInt16, char*>(97, 1, 2, 3, 4, 5, 6, text); }, 0,
-         "HostRequest97(1,2,3,4,5,6,1)\n"},
-        {"121 process specifier", 0, [](CProToolsHost& h) { return h.Call<SInt32, SInt32, UInt32, SInt16, SInt16, SInt16>(121, 1, 2, 3, 4, 5, 6); }, 0,
-         "HostRequest121(1,2,3,4,5,6)\n"},
-        {"131 control specifier", 0, [](CProToolsHost& h) { return h.Call<SInt32, SInt32, SInt32, char*, SInt32, UInt32, SInt16*>(131, 1, 2, 3, text, 4, 5, &half); }, 0,
-         "HostRequest131(1,2,3,1,4,5,1)\n"},
-        {"138 stems in the host's order", 0, [](CProToolsHost& h) { return h.Call<SFicPlugInSpec*, SInt32, SInt32, SInt32, SInt32, SInt32>(138, &spec, 1, 2, 3, 4, 5); }, 0,
-         "MatchPlugInSpecStems(1,1,2,3,4,5)\n"},
+        {"59 reorder", 0,
+         [=](CProToolsHost& h)
+         { return h.Call<SInt32, UInt32, SInt32, SInt32, SInt16*>(59, 10, type, 20, 30, &half); },
+         0, "HostRequest59(1417228337,20,10,30,1)\n"},
+        {"90 control specifier", 0,
+         [=](CProToolsHost& h)
+         { return h.Call<SInt32, SInt32, SInt32, SInt32, char*, SInt32>(90, 1, 2, 3, 4, text, 5); },
+         0, "HostRequest90(1,2,3,4,1,5)\n"},
+        {"96 parameter specifier", 0,
+         [](CProToolsHost& h)
+         { return h.Call<SInt32, SInt32, SInt16, SInt16, SInt16, SInt16*>(96, 1, 2, 3, 4, 5, &half); },
+         0, "HostRequest96(1,2,3,4,5,1)\n"},
+        {"97 parameter specifier", 0,
+         [](CProToolsHost& h) {
+             return h.Call<SInt32, SInt32, SInt16, SInt16, SInt16, SInt16, char*>(97, 1, 2, 3, 4, 5, 6, text);
+         },
+         0, "HostRequest97(1,2,3,4,5,6,1)\n"},
+        {"121 process specifier", 0,
+         [](CProToolsHost& h)
+         { return h.Call<SInt32, SInt32, UInt32, SInt16, SInt16, SInt16>(121, 1, 2, 3, 4, 5, 6); },
+         0, "HostRequest121(1,2,3,4,5,6)\n"},
+        {"131 control specifier", 0,
+         [](CProToolsHost& h) {
+             return h.Call<SInt32, SInt32, SInt32, char*, SInt32, UInt32, SInt16*>(131, 1, 2, 3, text, 4, 5,
+                                                                                   &half);
+         },
+         0, "HostRequest131(1,2,3,1,4,5,1)\n"},
+        {"138 stems in the host's order", 0,
+         [](CProToolsHost& h) {
+             return h.Call<SFicPlugInSpec*, SInt32, SInt32, SInt32, SInt32, SInt32>(138, &spec, 1, 2, 3, 4,
+                                                                                    5);
+         },
+         0, "MatchPlugInSpecStems(1,1,2,3,4,5)\n"},
         // Pointer answers.
-        {"73 pointer", 0, [=](CProToolsHost& h) { return h.CallForPointer(73, type, 7, 1); }, far + 1, "HostRequest73(1417228337,7,1)\n"},
-        {"74 null pointer", 0, [=](CProToolsHost& h) { return h.CallForPointer(74, type, 7, 1); }, 0, "HostRequest74(1417228337,7,1)\n"},
+        {"73 pointer", 0, [=](CProToolsHost& h) { return h.CallForPointer(73, type, 7, 1); }, far + 1,
+         "HostRequest73(1417228337,7,1)\n"},
+        {"74 null pointer", 0, [=](CProToolsHost& h) { return h.CallForPointer(74, type, 7, 1); }, 0,
+         "HostRequest74(1417228337,7,1)\n"},
         // Routines that reach nothing.
         {"43", 99, [](CProToolsHost& h) { return h.Call<SInt32>(43, 1); }, 0, ""},
         {"116", 99, [](CProToolsHost& h) { return h.Call<>(116); }, 0, ""},
-        {"98", 99, [](CProToolsHost& h) { byte = 9; SInt32 r = h.Call<SInt32, SInt32, SInt32, UInt8*>(98, 1, 2, 3, &byte); return byte == 0 ? r : -1; }, 0, ""},
+        {"98", 99,
+         [](CProToolsHost& h)
+         {
+             byte = 9;
+             SInt32 r = h.Call<SInt32, SInt32, SInt32, UInt8*>(98, 1, 2, 3, &byte);
+             return byte == 0 ? r : -1;
+         },
+         0, ""},
         // Lock levels.
-        {"0 at 99", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, Rect*>(0, type, 7, nullptr); }, 0,
-         "EnterGroupLock\nDrawView(1417228337,7,0)\nLeaveGroupLock\n"},
-        {"0 at 98", 98, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, Rect*>(0, type, 7, nullptr); }, 0, "DrawView(1417228337,7,0)\n"},
-        {"47 at 99", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, OpaqueGrafPtr*>(47, type, 7, nullptr); }, 0,
+        {"0 at 99", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, Rect*>(0, type, 7, nullptr); },
+         0, "EnterGroupLock\nDrawView(1417228337,7,0)\nLeaveGroupLock\n"},
+        {"0 at 98", 98, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, Rect*>(0, type, 7, nullptr); },
+         0, "DrawView(1417228337,7,0)\n"},
+        {"47 at 99", 99,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, OpaqueGrafPtr*>(47, type, 7, nullptr); }, 0,
          "EnterGroupLock\nSetViewPort(1417228337,7,0)\nLeaveGroupLock\n"},
         {"75 at 99", 99, [](CProToolsHost& h) { return h.Call<>(75); }, 0, "GetGroupKind()\n"},
-        {"75 at 100", 100, [](CProToolsHost& h) { return h.Call<>(75); }, 0, "EnterGroupLock\nGetGroupKind()\nLeaveGroupLock\n"},
-        {"105 at 99", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt32*>(105, type, 7, &word); }, 0,
+        {"75 at 100", 100, [](CProToolsHost& h) { return h.Call<>(75); }, 0,
+         "EnterGroupLock\nGetGroupKind()\nLeaveGroupLock\n"},
+        {"105 at 99", 99,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32, SInt32*>(105, type, 7, &word); }, 0,
          "HostRequest105(1417228337,7)\n"},
         {"144 at 100", 100, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(144, type, 7); }, 0,
          "EnterGroupLock\nHostRequest144(1417228337,7)\nLeaveGroupLock\n"},
         // A level changed by the operation itself: the lock is left exactly when it was entered.
-        {"150 turning the level off", 99, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
+        {"150 turning the level off", 99,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
          "EnterGroupLock\nHostRequest150(1417228337,7)\nLeaveGroupLock\n"},
-        {"150 turning the level on", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
+        {"150 turning the level on", 0,
+         [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(150, type, 7); }, 0,
          "HostRequest150(1417228337,7)\n"},
-        {"144 at 0", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(144, type, 7); }, 0, "HostRequest144(1417228337,7)\n"},
+        {"144 at 0", 0, [=](CProToolsHost& h) { return h.Call<UInt32, SInt32>(144, type, 7); }, 0,
+         "HostRequest144(1417228337,7)\n"},
     };
     for (const auto& c : cases)
     {
@@ -219,7 +266,8 @@ TEST_F(PlugInBundleTest, AThrowingRoutineAnswersItsCodeAndTheHostStaysUp)
         m_setThrow(c.what);
         EXPECT_EQ(m_host.Call<SInt16*>(22, &count), c.result) << c.what;
         // The lock taken is left again.
-        EXPECT_EQ(Log(), c.lockLevel != 0 ? "EnterGroupLock\nCountTypes()\nLeaveGroupLock\n" : "CountTypes()\n");
+        EXPECT_EQ(Log(),
+                  c.lockLevel != 0 ? "EnterGroupLock\nCountTypes()\nLeaveGroupLock\n" : "CountTypes()\n");
     }
     // Pointer routines answer null on any failure.
     m_setThrow(kFixtureThrowDAEError);

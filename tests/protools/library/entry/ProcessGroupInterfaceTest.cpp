@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
-#include "protools/library/TestGroup.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/TestGroup.h"
 
 using ProToolsStandIn::CProToolsHost;
 
@@ -19,7 +19,8 @@ TEST(ProcessGroupInterfaceTest, SelectorSupport)
     {
         SInt32 selector;
         bool supported;
-    } cases[] = {{0, true}, {173, true}, {174, false}, {0xFFF9, false}, {0xFFFA, true}, {0xFFFF, true}, {0x10005, true}, {-1, true}};
+    } cases[] = {{0, true},      {173, true},    {174, false},    {0xFFF9, false},
+                 {0xFFFA, true}, {0xFFFF, true}, {0x10005, true}, {-1, true}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(group.IsSelectorSupported(c.selector), c.supported) << c.selector;
@@ -39,7 +40,9 @@ TEST(ProcessGroupInterfaceTest, SettingsAndTheirDefaults)
     EXPECT_EQ(group.GetSampleRate(), 96000);
 
     const unsigned char record[6] = {7, 0xEE, 1, 2, 3, 4};
-    EXPECT_EQ(group.SetHostFormatRecord(reinterpret_cast<SFicTimeCodeInfo*>(const_cast<unsigned char*>(record))), 0);
+    EXPECT_EQ(
+        group.SetHostFormatRecord(reinterpret_cast<SFicTimeCodeInfo*>(const_cast<unsigned char*>(record))),
+        0);
     EXPECT_EQ(group.GetHostFormatKind(), 7);
     SInt32 expected;
     std::memcpy(&expected, record + 2, 4);
@@ -92,19 +95,50 @@ TEST(ProcessGroupInterfaceTest, DefaultAnswers)
         SInt32 result;
         std::function<bool()> outputs;
     } cases[] = {
-        {"QueryInputPort", [&] { return group.QueryInputPort(1, 1, 1, &byte); }, 0, [&] { return byte == 1; }},
-        {"IsInputConnected", [&] { return group.IsInputConnected(1, 1, 1, &byte); }, 0, [&] { return byte == 0; }},
-        {"GetControlOrientation", [&] { return group.GetControlOrientation(1, 1, 1, &word); }, 0, [&] { return word == 1; }},
-        {"GetControlValue", [&] { return group.GetControlValue(1, 1, 1, &word); }, 0, [&] { return word == 0; }},
-        {"CountTypes", [&] { half = 9; return group.CountTypes(&half); }, 0, [&] { return half == 0; }},
-        {"CompareChunk", [&] { byte = 9; return group.CompareChunk(1, 1, nullptr, &byte); }, -9007, [&] { return byte == 0; }},
-        {"GroupQueryD", [&] { byte = 9; return group.GroupQueryD(0, 0, 0, 0, 0, 0, &byte); }, 0, [&] { return byte == 0; }},
+        {"QueryInputPort", [&] { return group.QueryInputPort(1, 1, 1, &byte); }, 0,
+         [&] { return byte == 1; }},
+        {"IsInputConnected", [&] { return group.IsInputConnected(1, 1, 1, &byte); }, 0,
+         [&] { return byte == 0; }},
+        {"GetControlOrientation", [&] { return group.GetControlOrientation(1, 1, 1, &word); }, 0,
+         [&] { return word == 1; }},
+        {"GetControlValue", [&] { return group.GetControlValue(1, 1, 1, &word); }, 0,
+         [&] { return word == 0; }},
+        {"CountTypes",
+         [&]
+         {
+             half = 9;
+             return group.CountTypes(&half);
+         },
+         0, [&] { return half == 0; }},
+        {"CompareChunk",
+         [&]
+         {
+             byte = 9;
+             return group.CompareChunk(1, 1, nullptr, &byte);
+         },
+         -9007, [&] { return byte == 0; }},
+        {"GroupQueryD",
+         [&]
+         {
+             byte = 9;
+             return group.GroupQueryD(0, 0, 0, 0, 0, 0, &byte);
+         },
+         0, [&] { return byte == 0; }},
         {"MatchPlugInSpec", [&] { return group.MatchPlugInSpec(nullptr, 0, 0); }, -7055, [] { return true; }},
         {"GroupQueryE", [&] { return group.GroupQueryE(); }, -7102, [] { return true; }},
         {"GetGestalt", [&] { return group.GetGestalt(1, 2, &word); }, -7000, [] { return true; }},
-        {"HostRequest156", [&] { return group.HostRequest156(1, 1, 0, 0, 0, &word); }, -7304, [] { return true; }},
+        {"HostRequest156", [&] { return group.HostRequest156(1, 1, 0, 0, 0, &word); }, -7304,
+         [] { return true; }},
         {"GetGroupInfo", [&] { return group.GetGroupInfo(nullptr, 0, 0); }, -7000, [] { return true; }},
-        {"HostRequest126", [&] { SInt16 x = 3; half = 3; SInt32 r = group.HostRequest126(1, 1, 0, &x, &half); return x == 0 ? r : -1; }, 0, [&] { return half == 0; }},
+        {"HostRequest126",
+         [&]
+         {
+             SInt16 x = 3;
+             half = 3;
+             SInt32 r = group.HostRequest126(1, 1, 0, &x, &half);
+             return x == 0 ? r : -1;
+         },
+         0, [&] { return half == 0; }},
     };
     for (const auto& c : cases)
     {
@@ -154,13 +188,15 @@ TEST_F(HostMessageTest, WithoutACallbackNothingIsSent)
 TEST_F(HostMessageTest, RecordsReachTheHost)
 {
     CProToolsHost host;
-    EXPECT_EQ(m_group.SetHostCallback(CProToolsHost::HostCallback()), reinterpret_cast<std::intptr_t>(CProToolsHost::HostCallback()));
+    EXPECT_EQ(m_group.SetHostCallback(CProToolsHost::HostCallback()),
+              reinterpret_cast<std::intptr_t>(CProToolsHost::HostCallback()));
     EXPECT_EQ(GetHostCallback(), CProToolsHost::HostCallback());
     int context = 0;
     EXPECT_EQ(m_group.SetHostContext(&context), 0);
     host.SetMessageAnswer(12, -33);
 
-    const auto words = [](std::vector<SInt32> w) {
+    const auto words = [](std::vector<SInt32> w)
+    {
         std::vector<std::uint8_t> bytes(w.size() * 4);
         std::memcpy(bytes.data(), w.data(), bytes.size());
         return bytes;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "protools/library/TestGroup.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/TestGroup.h"
 #include "protools/library/shell/HostLibraries.h"
 
 using ProToolsStandIn::CProToolsHost;

@@ -18,11 +18,9 @@ TEST(ControlValuesTest, IntegerRanges)
     {
         std::int32_t controlValue, min, max, expected;
     } toLong[] = {
-        {kLowest, 0, 10, 0},
-        {kHighest, 0, 10, 10},
-        {0, 0, 10, 5},  // just above the middle rounds to 5
-        {kLowest, -5, 5, -5},
-        {kHighest, kLowest, kHighest, kHighest},
+        {kLowest, 0, 10, 0},  {kHighest, 0, 10, 10},
+        {0, 0, 10, 5}, // just above the middle rounds to 5
+        {kLowest, -5, 5, -5}, {kHighest, kLowest, kHighest, kHighest},
     };
     for (const auto& c : toLong)
     {
@@ -32,7 +30,8 @@ TEST(ControlValuesTest, IntegerRanges)
     {
         std::int32_t value, min, max, expected;
     } toControl[] = {
-        {0, 0, 10, kLowest}, {10, 0, 10, kHighest}, {-3, 0, 10, kLowest}, {99, 0, 10, kHighest}, {5, 0, 10, 0},
+        {0, 0, 10, kLowest},   {10, 0, 10, kHighest}, {-3, 0, 10, kLowest},
+        {99, 0, 10, kHighest}, {5, 0, 10, 0},
     };
     for (const auto& c : toControl)
     {
@@ -61,7 +60,8 @@ TEST(ControlValuesTest, LogarithmicTaper)
 {
     EXPECT_NEAR(LogControlValueToDouble(kLowest, 20, 20000), 20, 1e-9);
     EXPECT_NEAR(LogControlValueToDouble(kHighest, 20, 20000), 20000, 1e-9);
-    EXPECT_NEAR(LogControlValueToDouble(LogDoubleToControlValue(632.455532, 20, 20000), 20, 20000), 632.455532, 1e-3);
+    EXPECT_NEAR(LogControlValueToDouble(LogDoubleToControlValue(632.455532, 20, 20000), 20, 20000),
+                632.455532, 1e-3);
     EXPECT_EQ(LogDoubleToControlValue(1, 20, 20000), kLowest); // clamped first
 }
 
@@ -75,7 +75,9 @@ TEST(ControlValuesTest, PiecewiseTaper)
     EXPECT_NEAR(PiecewiseToControlValue(10, breakpoints, shares, 2), 0, 1);
     EXPECT_NEAR(ControlValueToPiecewise(0, breakpoints, shares, 2), 10, 1e-6);
     EXPECT_NEAR(ControlValueToPiecewise(kLowest, breakpoints, shares, 2), 0, 1e-9);
-    EXPECT_NEAR(ControlValueToPiecewise(PiecewiseToControlValue(55, breakpoints, shares, 2), breakpoints, shares, 2), 55, 1e-4);
+    EXPECT_NEAR(
+        ControlValueToPiecewise(PiecewiseToControlValue(55, breakpoints, shares, 2), breakpoints, shares, 2),
+        55, 1e-4);
     // Shares that do not cover the position.
     const double partial[] = {0.25, 0.25};
     EXPECT_EQ(ControlValueToPiecewise(kHighest, breakpoints, partial, 2), 2147483647.0);
@@ -104,7 +106,8 @@ TEST(ControlValuesTest, FixedPointLimits)
     {
         std::int32_t value;
         double expected;
-    } toDouble[] = {{8388607, top}, {8388608, top}, {-8388608, -1.0}, {-8388609, -1.0}, {4194304, 0.5}, {0, 0}};
+    } toDouble[] = {{8388607, top},   {8388608, top}, {-8388608, -1.0},
+                    {-8388609, -1.0}, {4194304, 0.5}, {0, 0}};
     for (const auto& c : toDouble)
     {
         EXPECT_DOUBLE_EQ(Fixed24ToDouble(c.value), c.expected) << c.value;

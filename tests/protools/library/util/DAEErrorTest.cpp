@@ -49,9 +49,28 @@ TEST(DAEErrorTest, Throwers)
         {"ThrowIfStatusCode 5", [] { ThrowIfStatusCode(5); }, -9195},
         {"ThrowIfStatusCode -1", [] { ThrowIfStatusCode(-1); }, -9201},
         {"ThrowIfStatusCode 0", [] { ThrowIfStatusCode(0); }, 0},
-        {"ThrowIfMemError after a bad size", [] { NewHandle(-1); ThrowIfMemError(); }, -50},
-        {"ThrowIfMemError after success", [] { DisposeHandle(NewHandle(1)); ThrowIfMemError(); }, 0},
-        {"ThrowIfResError without a file", [] { UseResFile(0); Get1Resource(0x41424344, 1); ThrowIfResError(); }, -192},
+        {"ThrowIfMemError after a bad size",
+         []
+         {
+             NewHandle(-1);
+             ThrowIfMemError();
+         },
+         -50},
+        {"ThrowIfMemError after success",
+         []
+         {
+             DisposeHandle(NewHandle(1));
+             ThrowIfMemError();
+         },
+         0},
+        {"ThrowIfResError without a file",
+         []
+         {
+             UseResFile(0);
+             Get1Resource(0x41424344, 1);
+             ThrowIfResError();
+         },
+         -192},
     };
     for (const auto& c : cases)
     {

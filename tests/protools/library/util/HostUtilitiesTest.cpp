@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "protools/library/TestGroup.h"
 #include "platform/carbon/MacDebugging.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/TestGroup.h"
 #include "protools/library/util/HostUtilities.h"
 
 using ProToolsStandIn::CProToolsHost;
@@ -77,7 +77,8 @@ TEST(HostUtilitiesTest, Keys)
     {
         std::uint16_t key;
         bool (*test)();
-    } modifiers[] = {{55, IsCommandKeyDown}, {56, IsShiftKeyDown}, {58, IsOptionKeyDown}, {59, IsControlKeyDown}};
+    } modifiers[] = {
+        {55, IsCommandKeyDown}, {56, IsShiftKeyDown}, {58, IsOptionKeyDown}, {59, IsControlKeyDown}};
     for (const auto& m : modifiers)
     {
         CarbonStandIn::SetKeyDownForTesting(m.key, true);
@@ -93,10 +94,12 @@ TEST(HostUtilitiesTest, DelayWaitsOnTheMicrosecondClock)
 {
     static int reads = 0;
     reads = 0;
-    CarbonStandIn::SetClockReadHookForTesting([] {
-        ++reads;
-        CarbonStandIn::AdvanceClockForTesting(100);
-    });
+    CarbonStandIn::SetClockReadHookForTesting(
+        []
+        {
+            ++reads;
+            CarbonStandIn::AdvanceClockForTesting(100);
+        });
     DelayMicroseconds(1000);
     CarbonStandIn::SetClockReadHookForTesting(nullptr);
     EXPECT_GE(reads, 10);

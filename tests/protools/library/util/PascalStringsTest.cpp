@@ -49,9 +49,8 @@ TEST(PascalStringsTest, AppendKeepsWithinTheLimit)
         int limit;
         const char* expected;
     } cases[] = {
-        {"ab", "cd", 10, "abcd"},
-        {"ab", "cdef", 4, "abcd"},
-        {"abcd", "ef", 4, "abcd"}, // already at the limit
+        {"ab", "cd", 10, "abcd"},   {"ab", "cdef", 4, "abcd"},
+        {"abcd", "ef", 4, "abcd"},  // already at the limit
         {"abcde", "f", 4, "abcde"}, // over the limit: nothing appended, length unchanged
         {"", "xyz", 0, ""},
     };
@@ -104,14 +103,18 @@ TEST(PascalStringsTest, NumberText)
         {"two decimals", [](unsigned char* s) { AppendTwoDecimals(1.234, s, 255); }, "1.23"},
         {"two decimals round up", [](unsigned char* s) { AppendTwoDecimals(1.996, s, 255); }, "2.00"},
         {"two decimals keep the sign", [](unsigned char* s) { AppendTwoDecimals(-0.001, s, 255); }, "-0.00"},
-        {"decimals drop the sign of zero", [](unsigned char* s) { AppendDecimals(-0.0004, s, 2, 255); }, "0.00"},
+        {"decimals drop the sign of zero", [](unsigned char* s) { AppendDecimals(-0.0004, s, 2, 255); },
+         "0.00"},
         {"decimals carry", [](unsigned char* s) { AppendDecimals(0.999, s, 2, 255); }, "1.00"},
         {"decimals negative", [](unsigned char* s) { AppendDecimals(-12.34, s, 1, 255); }, "-12.3"},
         {"decimals none", [](unsigned char* s) { AppendDecimals(7.2, s, 0, 255); }, "7"},
-        {"optional integer dropped", [](unsigned char* s) { AppendDecimalsOptionalInteger(0.5, s, 2, 255, false); }, ".50"},
-        {"optional integer kept", [](unsigned char* s) { AppendDecimalsOptionalInteger(0.5, s, 2, 255, true); }, "0.50"},
+        {"optional integer dropped",
+         [](unsigned char* s) { AppendDecimalsOptionalInteger(0.5, s, 2, 255, false); }, ".50"},
+        {"optional integer kept",
+         [](unsigned char* s) { AppendDecimalsOptionalInteger(0.5, s, 2, 255, true); }, "0.50"},
         {"format two decimals", [](unsigned char* s) { FormatTwoDecimals(-3.14159f, s); }, "-3.14"},
-        {"huge values stay finite text", [](unsigned char* s) { AppendDecimals(1e30, s, 0, 255); }, "9223372036854775807"},
+        {"huge values stay finite text", [](unsigned char* s) { AppendDecimals(1e30, s, 0, 255); },
+         "9223372036854775807"},
     };
     for (const auto& c : cases)
     {
@@ -128,7 +131,13 @@ TEST(PascalStringsTest, NameVariants)
     {
         int maxLength;
         const char* expected;
-    } cases[] = {{20, "Gain Reduction"}, {14, "Gain Reduction"}, {13, "GainRd"}, {6, "GainRd"}, {3, "GRd"}, {2, "GR"}, {0, ""}};
+    } cases[] = {{20, "Gain Reduction"},
+                 {14, "Gain Reduction"},
+                 {13, "GainRd"},
+                 {6, "GainRd"},
+                 {3, "GRd"},
+                 {2, "GR"},
+                 {0, ""}};
     for (const auto& c : cases)
     {
         char name[32];
