@@ -4,7 +4,7 @@
 #include "audio/auhost/CFStringToCharString.h"
 #include "core/Path.h"
 #include "platform/audiounit/Components.h"
-#include "platform/audiounit/MacResources.h"
+#include "platform/carbon/MacResources.h"
 #include "platform/corefoundation/CFBundleInfo.h"
 
 #include <cstring>

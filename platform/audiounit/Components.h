@@ -5,7 +5,7 @@
 //
 // Threads: every call may come from any thread; the registry is guarded by a lock.
 
-#include "platform/audiounit/MacMemory.h"
+#include "platform/carbon/MacMemory.h"
 
 extern "C"
 {

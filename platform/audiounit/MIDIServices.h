@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/audiounit/MacTypes.h"
+#include "platform/carbon/MacTypes.h"
 
 extern "C"
 {

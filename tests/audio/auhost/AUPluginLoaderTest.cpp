@@ -2,7 +2,7 @@
 
 #include "audio/auhost/AUPluginLoader.h"
 #include "audio/dsp/FilterProductInfo.h"
-#include "platform/audiounit/MacResourcesTesting.h"
+#include "platform/carbon/MacResourcesTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ std::string MakeBundle(const CTempFolder& folder, const char* name, const char* 
     EXPECT_TRUE(WriteFile(root + "/Contents/MacOS/" + name, "", 0));
     if (!resources.empty())
     {
-        std::vector<AudioUnitStandIn::TestResource> list;
+        std::vector<CarbonStandIn::TestResource> list;
         SInt16 id = 128;
         for (const ComponentDescription& description : resources)
         {
@@ -62,7 +62,7 @@ std::string MakeBundle(const CTempFolder& folder, const char* name, const char* 
                     bytes.push_back(static_cast<std::uint8_t>(code >> shift));
             list.push_back({FourCC("thng"), id++, bytes});
         }
-        EXPECT_TRUE(AudioUnitStandIn::WriteResourceFileForTesting(
+        EXPECT_TRUE(CarbonStandIn::WriteResourceFileForTesting(
             root + "/Contents/Resources/" + name + ".rsrc", list));
     }
     return root;

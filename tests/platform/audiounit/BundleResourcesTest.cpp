@@ -10,10 +10,11 @@
 #include <string>
 
 #include "platform/audiounit/AudioUnit.h"
-#include "platform/audiounit/MacResourcesTesting.h"
+#include "platform/carbon/MacResourcesTesting.h"
 #include "platform/corefoundation/CoreFoundation.h"
 
 using namespace AudioUnitStandIn;
+using namespace CarbonStandIn;
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/audiounit/MacMemory.h"
+#include "platform/carbon/MacMemory.h"
 
 namespace
 {
@@ -112,6 +112,11 @@ extern "C"
     }
 
     void HUnlock(Handle h)
+    {
+        t_lastError = h == nullptr ? nilHandleErr : noErr;
+    }
+
+    void MoveHHi(Handle h)
     {
         t_lastError = h == nullptr ? nilHandleErr : noErr;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Mac's basic integer, result and four-character types, as the Audio Unit, Component Manager
-// and Carbon calls use them.
+// The Mac's basic integer, result and four-character types, as the Audio Unit, Component Manager,
+// Carbon and Pro Tools host calls use them.
 
 #include <cstdint>
 
@@ -29,6 +29,9 @@ typedef char* Ptr;
 typedef Ptr* Handle;
 typedef unsigned char Str255[256];
 typedef const unsigned char* ConstStr255Param;
+typedef unsigned char* StringPtr;
+typedef unsigned char Str31[32];
+typedef unsigned char Str63[64];
 
 inline constexpr OSStatus noErr = 0;
 inline constexpr OSStatus paramErr = -50;
@@ -48,3 +51,18 @@ constexpr OSType FourCC(const char (&text)[5])
            (static_cast<OSType>(static_cast<unsigned char>(text[2])) << 8) |
            static_cast<OSType>(static_cast<unsigned char>(text[3]));
 }
+
+// QuickDraw's point and rectangle: 16-bit coordinates, vertical first.
+struct Point
+{
+    SInt16 v;
+    SInt16 h;
+};
+
+struct Rect
+{
+    SInt16 top;
+    SInt16 left;
+    SInt16 bottom;
+    SInt16 right;
+};

@@ -1,10 +1,10 @@
 #pragma once
 
-// Stand-in for the Memory Manager's relocatable blocks (handles), as the Component and Resource
-// Manager calls use them. A handle points at a master pointer that points at the block; the block
-// may move when it is resized.
+// Stand-in for the Memory Manager's relocatable blocks (handles). A handle points at a master
+// pointer that points at the block; the block may move when it is resized. Blocks never move on
+// their own, so locking only records the state.
 
-#include "platform/audiounit/MacTypes.h"
+#include "platform/carbon/MacTypes.h"
 
 extern "C"
 {
@@ -20,6 +20,8 @@ extern "C"
     void SetHandleSize(Handle h, Size newSize);
     void HLock(Handle h);
     void HUnlock(Handle h);
+    // Moving a block to the top of the heap is meaningless here; it only checks the handle.
+    void MoveHHi(Handle h);
     // The result of the calling thread's last Memory Manager call.
     OSErr MemError(void);
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// Stand-in for the few Event Manager and clock calls the Pro Tools layer makes: the key map, a
+// look at the event queue, and the tick and microsecond clocks. Headless: keys are pressed through
+// the test hook, the queue is always empty, and both clocks run from one manual clock in
+// microseconds that tests advance.
+
+#include "platform/carbon/MacTypes.h"
+
+extern "C"
+{
+
+    struct EventRecord
+    {
+        UInt16 what;
+        std::uintptr_t message;
+        UInt32 when;
+        Point where;
+        UInt16 modifiers;
+    };
+
+    typedef UInt16 EventMask;
+    // 128 key bits, key code k in bit (k & 7) of byte (k >> 3).
+    typedef UInt8 KeyMap[16];
+
+    void GetKeys(KeyMap theKeys);
+    // Null events only: answers false and, given a record, fills it with a null event.
+    Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);
+    // Ticks of 1/60 s since the clock's start.
+    UInt32 TickCount(void);
+    // Microseconds since the clock's start, as the 64-bit value split into two 32-bit halves.
+    struct UnsignedWide
+    {
+        UInt32 hi;
+        UInt32 lo;
+    };
+    void Microseconds(UnsignedWide* microTickCount);
+
+} // extern "C"
+
+namespace CarbonStandIn
+{
+
+void SetKeyDownForTesting(UInt16 keyCode, bool down);
+void ReleaseAllKeysForTesting();
+// Moves the manual clock forward.
+void AdvanceClockForTesting(UInt64 microseconds);
+// Called on every Microseconds read (busy waits advance the clock through it); null removes it.
+void SetClockReadHookForTesting(void (*hook)());
+// Calls made to EventAvail so far.
+int EventAvailCallsForTesting();
+
+} // namespace CarbonStandIn

@@ -1,0 +1,599 @@
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/carbon/MacResources.h"
+#include "platform/carbon/MacResourcesTesting.h"
+#include "platform/corefoundation/CFBundleInfo.h"
+
+namespace
+{
+
+constexpr std::size_t kMaxResourceFileBytes = 16u << 20;
+constexpr ResType kStringListType = 0x53545223; // 'STR#'
+
+struct Resource
+{
+    ResType type;
+    SInt16 id;
+    std::string name;
+    std::vector<std::uint8_t> data;
+    Handle loaded = nullptr; // attached handle, while loaded
+};
+
+struct Loaded
+{
+    ResFileRefNum file;
+    std::size_t index;
+};
+
+std::mutex& ResourceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Files by reference number; numbers grow, so a larger number was opened later.
+std::map<ResFileRefNum, std::vector<Resource>>& OpenFiles()
+{
+    static auto* files = new std::map<ResFileRefNum, std::vector<Resource>>();
+    return *files;
+}
+
+// Attached handles and the resource they hold.
+std::map<Handle, Loaded>& LoadedHandles()
+{
+    static auto* handles = new std::map<Handle, Loaded>();
+    return *handles;
+}
+
+ResFileRefNum g_current = 0;
+ResFileRefNum g_nextRefNum = 100;
+thread_local OSErr t_lastError = noErr;
+
+std::uint32_t Big(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t size)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        v = (v << 8) | b[at + i];
+    }
+    return v;
+}
+
+void PutBig(std::vector<std::uint8_t>& b, std::uint32_t v, std::size_t size)
+{
+    for (std::size_t i = size; i-- > 0;)
+    {
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+}
+
+// Reads every resource of a resource file; false when the file is damaged.
+bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
+{
+    const std::size_t n = b.size();
+    if (n < 16)
+    {
+        return false;
+    }
+    const std::size_t dataOffset = Big(b, 0, 4);
+    const std::size_t mapOffset = Big(b, 4, 4);
+    const std::size_t dataLength = Big(b, 8, 4);
+    const std::size_t mapLength = Big(b, 12, 4);
+    if (dataOffset > n || dataLength > n - dataOffset || mapOffset > n || mapLength > n - mapOffset ||
+        mapLength < 30)
+    {
+        return false;
+    }
+    const std::size_t mapEnd = mapOffset + mapLength;
+    const std::size_t typeList = mapOffset + Big(b, mapOffset + 24, 2);
+    const std::size_t nameList = mapOffset + Big(b, mapOffset + 26, 2);
+    if (typeList + 2 > mapEnd)
+    {
+        return false;
+    }
+    const std::size_t typeCount = (Big(b, typeList, 2) + 1) & 0xFFFF;
+    if (typeCount > (mapEnd - typeList - 2) / 8)
+    {
+        return false;
+    }
+    for (std::size_t t = 0; t < typeCount; ++t)
+    {
+        const std::size_t entry = typeList + 2 + 8 * t;
+        const ResType type = Big(b, entry, 4);
+        const std::size_t count = Big(b, entry + 4, 2) + 1;
+        const std::size_t refList = typeList + Big(b, entry + 6, 2);
+        if (refList > mapEnd || count > (mapEnd - refList) / 12)
+        {
+            return false;
+        }
+        for (std::size_t r = 0; r < count; ++r)
+        {
+            const std::size_t ref = refList + 12 * r;
+            const auto id = static_cast<SInt16>(Big(b, ref, 2));
+            const std::size_t nameOffset = Big(b, ref + 2, 2);
+            std::string name;
+            if (nameOffset != 0xFFFF)
+            {
+                const std::size_t at = nameList + nameOffset;
+                if (at >= mapEnd || b[at] > mapEnd - at - 1)
+                {
+                    return false;
+                }
+                name.assign(reinterpret_cast<const char*>(b.data() + at + 1), b[at]);
+            }
+            const std::size_t at = dataOffset + (Big(b, ref + 4, 4) & 0xFFFFFF);
+            if (at + 4 > dataOffset + dataLength)
+            {
+                return false;
+            }
+            const std::size_t length = Big(b, at, 4);
+            if (length > dataOffset + dataLength - at - 4)
+            {
+                return false;
+            }
+            out.push_back(
+                {type, id, std::move(name),
+                 std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                           b.begin() + static_cast<std::ptrdiff_t>(at + 4 + length))});
+        }
+    }
+    return true;
+}
+
+std::string ResourceFilePath(CFBundleRef bundle)
+{
+    const std::string folder = CFStandIn::BundleFolderPath(bundle);
+    CFURLRef executable = CFBundleCopyExecutableURL(bundle);
+    if (folder.empty() || executable == nullptr)
+    {
+        if (executable != nullptr)
+        {
+            CFRelease(executable);
+        }
+        return {};
+    }
+    char path[4096];
+    const bool ok = CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<std::uint8_t*>(path),
+                                                     sizeof path);
+    CFRelease(executable);
+    if (!ok)
+    {
+        return {};
+    }
+    std::string name = path;
+    name = name.substr(name.rfind('/') + 1);
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+    {
+        name.resize(name.size() - 3);
+    }
+    return folder + "/Contents/Resources/" + name + ".rsrc";
+}
+
+// The attached handle of a resource, made on first use. Caller holds the lock.
+Handle Attach(ResFileRefNum file, std::size_t index)
+{
+    Resource& r = OpenFiles()[file][index];
+    if (r.loaded == nullptr)
+    {
+        Handle h = NewHandle(static_cast<Size>(r.data.size()));
+        if (h == nullptr)
+        {
+            t_lastError = memFullErr;
+            return nullptr;
+        }
+        if (!r.data.empty())
+        {
+            std::memcpy(*h, r.data.data(), r.data.size());
+        }
+        r.loaded = h;
+        LoadedHandles()[h] = {file, index};
+    }
+    t_lastError = noErr;
+    return r.loaded;
+}
+
+// First resource of the file that the test accepts. Caller holds the lock.
+template <typename Test> Handle FindIn(ResFileRefNum file, Test test)
+{
+    const auto found = OpenFiles().find(file);
+    if (found == OpenFiles().end())
+    {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+    {
+        if (test(found->second[i]))
+        {
+            return Attach(file, i);
+        }
+    }
+    return nullptr;
+}
+
+template <typename Test> Handle FindInCurrent(Test test)
+{
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    Handle h = FindIn(g_current, test);
+    if (h == nullptr && t_lastError != memFullErr)
+    {
+        t_lastError = resNotFound;
+    }
+    return h;
+}
+
+template <typename Test> Handle FindInChain(Test test)
+{
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    auto& files = OpenFiles();
+    for (auto it = files.upper_bound(g_current); it != files.begin();)
+    {
+        --it;
+        t_lastError = noErr;
+        if (Handle h = FindIn(it->first, test))
+        {
+            return h;
+        }
+        if (t_lastError == memFullErr)
+        {
+            return nullptr;
+        }
+    }
+    t_lastError = resNotFound;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C"
+{
+
+    ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle)
+    {
+        const std::string path = bundle == nullptr ? std::string() : ResourceFilePath(bundle);
+        std::ifstream in(path, std::ios::binary);
+        if (path.empty() || !in)
+        {
+            t_lastError = resFNotFound;
+            return -1;
+        }
+        std::vector<std::uint8_t> bytes(kMaxResourceFileBytes + 1);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        std::vector<Resource> resources;
+        if (bytes.size() > kMaxResourceFileBytes || !Parse(bytes, resources))
+        {
+            t_lastError = resFNotFound;
+            return -1;
+        }
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        if (g_nextRefNum == 0x7FFF)
+        {
+            t_lastError = resFNotFound;
+            return -1;
+        }
+        const ResFileRefNum refNum = g_nextRefNum++;
+        OpenFiles()[refNum] = std::move(resources);
+        g_current = refNum;
+        t_lastError = noErr;
+        return refNum;
+    }
+
+    void CloseResFile(ResFileRefNum refNum)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        const auto found = OpenFiles().find(refNum);
+        if (found == OpenFiles().end())
+        {
+            return;
+        }
+        for (Resource& r : found->second)
+        {
+            if (r.loaded != nullptr)
+            {
+                LoadedHandles().erase(r.loaded);
+                DisposeHandle(r.loaded);
+            }
+        }
+        OpenFiles().erase(found);
+        if (g_current == refNum)
+        {
+            g_current = 0;
+        }
+    }
+
+    void CFBundleCloseBundleResourceMap(CFBundleRef, ResFileRefNum refNum)
+    {
+        CloseResFile(refNum);
+    }
+
+    void UseResFile(ResFileRefNum refNum)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        if (OpenFiles().count(refNum) != 0 || refNum == 0)
+        {
+            g_current = refNum;
+            t_lastError = noErr;
+        }
+        else
+        {
+            t_lastError = resFNotFound;
+        }
+    }
+
+    ResFileRefNum CurResFile(void)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        return g_current;
+    }
+
+    SInt16 Count1Resources(ResType theType)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        const auto found = OpenFiles().find(g_current);
+        if (found == OpenFiles().end())
+        {
+            return 0;
+        }
+        SInt16 count = 0;
+        for (const Resource& r : found->second)
+        {
+            count = static_cast<SInt16>(count + (r.type == theType && count < 0x7FFF ? 1 : 0));
+        }
+        return count;
+    }
+
+    Handle Get1IndResource(ResType theType, SInt16 index)
+    {
+        SInt16 seen = 0;
+        return FindInCurrent([&](const Resource& r)
+                             { return index >= 1 && r.type == theType && ++seen == index; });
+    }
+
+    Handle Get1Resource(ResType theType, ResID theID)
+    {
+        return FindInCurrent([&](const Resource& r) { return r.type == theType && r.id == theID; });
+    }
+
+    Handle Get1NamedResource(ResType theType, ConstStr255Param name)
+    {
+        if (name == nullptr)
+        {
+            t_lastError = paramErr;
+            return nullptr;
+        }
+        const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+        return FindInCurrent([&](const Resource& r) { return r.type == theType && r.name == wanted; });
+    }
+
+    Handle GetResource(ResType theType, ResID theID)
+    {
+        return FindInChain([&](const Resource& r) { return r.type == theType && r.id == theID; });
+    }
+
+    void LoadResource(Handle theResource)
+    {
+        t_lastError = theResource == nullptr ? nilHandleErr : noErr;
+    }
+
+    void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        const auto found = LoadedHandles().find(theResource);
+        if (found == LoadedHandles().end())
+        {
+            t_lastError = resNotFound;
+            return;
+        }
+        const Resource& r = OpenFiles()[found->second.file][found->second.index];
+        if (theID != nullptr)
+        {
+            *theID = r.id;
+        }
+        if (theType != nullptr)
+        {
+            *theType = r.type;
+        }
+        if (name != nullptr)
+        {
+            const std::size_t length = std::min<std::size_t>(r.name.size(), 255);
+            name[0] = static_cast<unsigned char>(length);
+            std::memcpy(name + 1, r.name.data(), length);
+        }
+        t_lastError = noErr;
+    }
+
+    void DetachResource(Handle theResource)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        const auto found = LoadedHandles().find(theResource);
+        if (found == LoadedHandles().end())
+        {
+            t_lastError = resNotFound;
+            return;
+        }
+        OpenFiles()[found->second.file][found->second.index].loaded = nullptr;
+        LoadedHandles().erase(found);
+        t_lastError = noErr;
+    }
+
+    void ReleaseResource(Handle theResource)
+    {
+        std::lock_guard<std::mutex> guard(ResourceLock());
+        const auto found = LoadedHandles().find(theResource);
+        if (found == LoadedHandles().end())
+        {
+            t_lastError = resNotFound;
+            return;
+        }
+        OpenFiles()[found->second.file][found->second.index].loaded = nullptr;
+        LoadedHandles().erase(found);
+        DisposeHandle(theResource);
+        t_lastError = noErr;
+    }
+
+    OSErr ResError(void)
+    {
+        return t_lastError;
+    }
+
+    void GetIndString(Str255 theString, SInt16 strListID, SInt16 index)
+    {
+        if (theString == nullptr)
+        {
+            return;
+        }
+        theString[0] = 0;
+        std::vector<std::uint8_t> list;
+        {
+            std::lock_guard<std::mutex> guard(ResourceLock());
+            auto& files = OpenFiles();
+            for (auto it = files.upper_bound(g_current); it != files.begin() && list.empty();)
+            {
+                --it;
+                for (const Resource& r : it->second)
+                {
+                    if (r.type == kStringListType && r.id == strListID)
+                    {
+                        list = r.data;
+                        break;
+                    }
+                }
+            }
+        }
+        // The list is untrusted: every length byte is checked against what is left.
+        if (index < 1 || list.size() < 2 || index > static_cast<SInt16>(Big(list, 0, 2)))
+        {
+            return;
+        }
+        std::size_t at = 2;
+        for (SInt16 i = 1; i < index; ++i)
+        {
+            if (at >= list.size())
+            {
+                return;
+            }
+            at += 1 + list[at];
+        }
+        if (at >= list.size() || list[at] > list.size() - at - 1)
+        {
+            return;
+        }
+        std::memcpy(theString, list.data() + at, static_cast<std::size_t>(list[at]) + 1);
+    }
+
+} // extern "C"
+
+namespace CarbonStandIn
+{
+
+bool WriteResourceFileForTesting(const std::string& path, const std::vector<TestResource>& resources)
+{
+    // Types in order of first appearance, each with its references.
+    std::vector<ResType> types;
+    for (const TestResource& r : resources)
+    {
+        if (std::find(types.begin(), types.end(), r.type) == types.end())
+        {
+            types.push_back(r.type);
+        }
+    }
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint32_t> dataOffsets;
+    std::vector<std::uint8_t> names;
+    std::vector<std::uint32_t> nameOffsets;
+    for (const TestResource& r : resources)
+    {
+        dataOffsets.push_back(static_cast<std::uint32_t>(data.size()));
+        PutBig(data, static_cast<std::uint32_t>(r.data.size()), 4);
+        data.insert(data.end(), r.data.begin(), r.data.end());
+        if (r.name.empty())
+        {
+            nameOffsets.push_back(0xFFFF);
+            continue;
+        }
+        nameOffsets.push_back(static_cast<std::uint32_t>(names.size()));
+        const std::size_t length = std::min<std::size_t>(r.name.size(), 255);
+        names.push_back(static_cast<std::uint8_t>(length));
+        names.insert(names.end(), r.name.begin(), r.name.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    const std::uint32_t dataOffset = 256;
+    const std::uint32_t mapOffset = dataOffset + static_cast<std::uint32_t>(data.size());
+    std::vector<std::uint8_t> typeList;
+    std::vector<std::uint8_t> refLists;
+    const std::size_t typeListSize = 2 + 8 * types.size();
+    PutBig(typeList, static_cast<std::uint32_t>(types.size() - 1) & 0xFFFF, 2);
+    for (ResType type : types)
+    {
+        std::uint32_t count = 0;
+        const std::size_t refListOffset = typeListSize + refLists.size();
+        for (std::size_t i = 0; i < resources.size(); ++i)
+        {
+            if (resources[i].type != type)
+            {
+                continue;
+            }
+            ++count;
+            PutBig(refLists, static_cast<std::uint16_t>(resources[i].id), 2);
+            PutBig(refLists, nameOffsets[i], 2);
+            PutBig(refLists, dataOffsets[i] & 0xFFFFFF, 4);
+            PutBig(refLists, 0, 4);
+        }
+        PutBig(typeList, type, 4);
+        PutBig(typeList, count - 1, 2);
+        PutBig(typeList, static_cast<std::uint32_t>(refListOffset), 2);
+    }
+    // Map: header copy (16), next map (4), file ref (2), attributes (2), type list offset (2),
+    // name list offset (2), then the type list, the reference lists and the names.
+    std::vector<std::uint8_t> map(28, 0);
+    map[25] = 28;
+    map.insert(map.end(), typeList.begin(), typeList.end());
+    map.insert(map.end(), refLists.begin(), refLists.end());
+    map[26] = static_cast<std::uint8_t>(map.size() >> 8);
+    map[27] = static_cast<std::uint8_t>(map.size());
+    map.insert(map.end(), names.begin(), names.end());
+    std::vector<std::uint8_t> file;
+    PutBig(file, dataOffset, 4);
+    PutBig(file, mapOffset, 4);
+    PutBig(file, static_cast<std::uint32_t>(data.size()), 4);
+    PutBig(file, static_cast<std::uint32_t>(map.size()), 4);
+    file.resize(dataOffset, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    file.insert(file.end(), map.begin(), map.end());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<std::uint8_t> MakeStringList(const std::vector<std::string>& strings)
+{
+    std::vector<std::uint8_t> out;
+    PutBig(out, static_cast<std::uint32_t>(strings.size()), 2);
+    for (const std::string& s : strings)
+    {
+        const std::size_t length = std::min<std::size_t>(s.size(), 255);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MakeVersion(std::uint8_t major, std::uint8_t minorAndBug, std::uint8_t stage,
+                                      std::uint8_t preRelease, std::uint16_t region,
+                                      const std::string& shortVersion, const std::string& longVersion)
+{
+    std::vector<std::uint8_t> out = {major, minorAndBug, stage, preRelease};
+    PutBig(out, region, 2);
+    for (const std::string* s : {&shortVersion, &longVersion})
+    {
+        const std::size_t length = std::min<std::size_t>(s->size(), 255);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.insert(out.end(), s->begin(), s->begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    return out;
+}
+
+} // namespace CarbonStandIn

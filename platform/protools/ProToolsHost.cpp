@@ -1,0 +1,351 @@
+#include <cassert>
+#include <cstring>
+
+#include "platform/carbon/MacDebugging.h"
+#include "platform/carbon/MacMemory.h"
+#include "platform/corefoundation/CFBundleIdentifiers.h"
+#include "platform/corefoundation/CFString.h"
+#include "platform/protools/FakeFrameworks.h"
+#include "platform/protools/ProToolsHost.h"
+
+#ifndef TESSELLAR_PROTOOLS_FRAMEWORKS_DIR
+#error TESSELLAR_PROTOOLS_FRAMEWORKS_DIR names the folder of the built host libraries
+#endif
+
+namespace ProToolsStandIn
+{
+
+namespace
+{
+
+CProToolsHost* g_host = nullptr;
+
+// A handle's record is read only as far as the handle says it reaches.
+std::vector<std::uint8_t> HandleBytes(char** data)
+{
+    if (data == nullptr || *data == nullptr)
+    {
+        return {};
+    }
+    const Size size = GetHandleSize(data);
+    if (size <= 0 || size > (1 << 20))
+    {
+        return {};
+    }
+    return std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(*data),
+                                     reinterpret_cast<std::uint8_t*>(*data) + size);
+}
+
+CFBundleRef OpenBundle(const std::string& path)
+{
+    CFStringRef text = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+    if (text == nullptr)
+    {
+        return nullptr;
+    }
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
+    CFRelease(text);
+    if (url == nullptr)
+    {
+        return nullptr;
+    }
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    return bundle;
+}
+
+void* Entry(CFBundleRef bundle, const char* name)
+{
+    CFStringRef text = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+    void* address = CFBundleGetFunctionPointerForName(bundle, text);
+    CFRelease(text);
+    return address;
+}
+
+} // namespace
+
+class CProToolsHost::CStructureService final : public IFicStructureService
+{
+public:
+    explicit CStructureService(CProToolsHost& host) : m_host(host) {}
+
+    SInt16 Register(void* object, SInt32 kind) override
+    {
+        m_host.m_structures[object].kind = kind;
+        m_host.Log("register", kind);
+        return 0;
+    }
+
+    SInt16 Unregister(void* object) override
+    {
+        const bool known = m_host.m_structures.erase(object) != 0;
+        m_host.Log("unregister", known ? 0 : -1);
+        return known ? 0 : -1;
+    }
+
+    SInt16 Describe(void* object, SFicStructureDescription* description) override
+    {
+        const auto found = m_host.m_structures.find(object);
+        if (found == m_host.m_structures.end() || description == nullptr || description->fByteSize < 0 ||
+            (description->fWords == nullptr && description->fByteSize != 0))
+        {
+            m_host.Log("describe", -1);
+            return -1;
+        }
+        const auto count = static_cast<std::size_t>(description->fByteSize) / sizeof(UInt32);
+        found->second.lastDescription.assign(description->fWords, description->fWords + count);
+        ++found->second.describeCount;
+        m_host.Log("describe", 0);
+        return 0;
+    }
+
+private:
+    CProToolsHost& m_host;
+};
+
+struct CProToolsHost::SFrameworks
+{
+    SFakeFrameworkHost link{};
+    std::vector<std::pair<std::string, FakeFrameworkAttachProc>> attached; // identifier, attach entry
+};
+
+CProToolsHost::CProToolsHost(const SHostOptions& options)
+    : m_service(std::make_unique<CStructureService>(*this)), m_frameworks(std::make_unique<SFrameworks>())
+{
+    assert(g_host == nullptr && "one host at a time");
+    g_host = this;
+    CarbonStandIn::SetDebugMessageLog(&m_messageLog);
+    m_messageLog.SetVerbosity(Velto::CoreUtilities::CMemMessageLog::kAllLevels);
+
+    m_frameworks->link = {this, &CProToolsHost::FrameworkCallEntry, &CProToolsHost::GestaltEntry};
+    const std::string folder = std::string(TESSELLAR_PROTOOLS_FRAMEWORKS_DIR) +
+                               (options.frameworks == EFrameworkSet::kFull ? "/full/" : "/lean/");
+    const struct
+    {
+        bool offered;
+        const char* identifier;
+        const char* file;
+    } libraries[] = {{options.offerDAE, kFicDAEIdentifier, "DAE.so"},
+                     {options.offerDSI, kFicDSIIdentifier, "DSI.so"},
+                     {options.offerDSPManager, kFicDSPManagerIdentifier, "DSPManager.so"}};
+    for (const auto& library : libraries)
+    {
+        if (!library.offered)
+        {
+            continue;
+        }
+        CFBundleRef bundle = OpenBundle(folder + library.file);
+        if (bundle == nullptr)
+        {
+            continue;
+        }
+        if (auto attach = reinterpret_cast<FakeFrameworkAttachProc>(Entry(bundle, kFakeFrameworkAttachEntry)))
+        {
+            attach(&m_frameworks->link);
+            m_frameworks->attached.emplace_back(library.identifier, attach);
+        }
+        CFStandIn::RegisterBundleIdentifier(library.identifier, bundle);
+        CFRelease(bundle);
+    }
+}
+
+CProToolsHost::~CProToolsHost()
+{
+    ClosePlugIn();
+    if (m_bundle != nullptr)
+    {
+        CFRelease(m_bundle);
+    }
+    // A library may outlive the host when the plug-in still holds it: it must not call back.
+    for (const auto& [identifier, attach] : m_frameworks->attached)
+    {
+        attach(nullptr);
+        CFStandIn::RegisterBundleIdentifier(identifier, nullptr);
+    }
+    CarbonStandIn::SetDebugMessageLog(nullptr);
+    g_host = nullptr;
+}
+
+bool CProToolsHost::Load(const std::string& bundlePath)
+{
+    if (m_bundle != nullptr)
+    {
+        return false;
+    }
+    m_bundle = OpenBundle(bundlePath);
+    if (m_bundle == nullptr || !CFBundleLoadExecutable(m_bundle))
+    {
+        Log("load", -1);
+        return false;
+    }
+    m_newPlugIn = reinterpret_cast<FicNewPlugInProc>(Entry(m_bundle, kFicNewPlugInEntry));
+    m_closePlugIn = reinterpret_cast<FicClosePlugInProc>(Entry(m_bundle, kFicClosePlugInEntry));
+    // The lookup's address is exported as a data word.
+    auto* word = static_cast<FicRoutineLookupProc*>(Entry(m_bundle, kFicRoutineLookupEntry));
+    m_lookUp = word == nullptr ? nullptr : *word;
+    const bool complete = m_newPlugIn != nullptr && m_closePlugIn != nullptr && m_lookUp != nullptr;
+    Log("load", complete ? 0 : -1);
+    return complete;
+}
+
+SInt32 CProToolsHost::NewPlugIn()
+{
+    if (m_newPlugIn == nullptr)
+    {
+        return -1;
+    }
+    const SInt32 result = m_newPlugIn(m_bundle);
+    m_open = true; // the plug-in keeps what it made even when it fails; closing cleans up
+    Log("NewMachOPlugIn", result);
+    return result;
+}
+
+void CProToolsHost::ClosePlugIn()
+{
+    if (m_open && m_closePlugIn != nullptr)
+    {
+        m_closePlugIn();
+        Log("CloseMachOPlugIn");
+    }
+    m_open = false;
+}
+
+SInt32 CProToolsHost::InstallCallback()
+{
+    return Call<FicHostCallbackProc>(14, &CProToolsHost::CallbackEntry);
+}
+
+SInt32 CProToolsHost::Start()
+{
+    const SInt32 result = NewPlugIn();
+    return result != 0 ? result : InstallCallback();
+}
+
+SInt32 CProToolsHost::LookUp(UInt32 selector, void** routine)
+{
+    if (m_lookUp == nullptr)
+    {
+        *routine = nullptr;
+        return -1;
+    }
+    const SInt32 result = m_lookUp(selector, routine);
+    if (result != 0)
+    {
+        Log("lookup " + std::to_string(selector), result);
+    }
+    return result;
+}
+
+std::intptr_t CProToolsHost::CallForPointer(UInt32 selector, UInt32 typeID, SInt32 instanceID, SInt32 value)
+{
+    void* routine = nullptr;
+    if (LookUp(selector, &routine) != 0 || routine == nullptr)
+    {
+        return 0;
+    }
+    const std::intptr_t result = reinterpret_cast<FicPointerRoutineProc>(routine)(typeID, instanceID, value);
+    Log("routine " + std::to_string(selector), result);
+    return result;
+}
+
+void CProToolsHost::SetMessageAnswer(SInt16 message, SInt16 answer)
+{
+    m_messageAnswers[message] = answer;
+}
+
+void CProToolsHost::SetGestalt(OSType selector, SInt16 code, SInt32 value)
+{
+    m_gestalts[selector] = {code, value};
+}
+
+void CProToolsHost::SetStructureServiceAnswer(SInt16 code)
+{
+    m_structureServiceAnswer = code;
+}
+
+std::vector<SHostEvent> CProToolsHost::EventsNamed(const std::string& what) const
+{
+    std::vector<SHostEvent> out;
+    for (const SHostEvent& e : m_events)
+    {
+        if (e.what == what)
+        {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+FicHostCallbackProc CProToolsHost::HostCallback()
+{
+    return &CProToolsHost::CallbackEntry;
+}
+
+void CProToolsHost::Log(std::string what, std::intptr_t result, std::vector<std::uint8_t> data)
+{
+    m_events.push_back({std::move(what), result, std::move(data)});
+}
+
+SInt16 CProToolsHost::OnMessage(SInt16 message, ComponentRecord*, char** data)
+{
+    const std::string what = "message " + std::to_string(message);
+    if (message == kFicMessageStructureService)
+    {
+        if (m_structureServiceAnswer == 0 && data != nullptr)
+        {
+            *reinterpret_cast<IFicStructureService**>(data) = m_service.get();
+        }
+        Log(what, m_structureServiceAnswer);
+        return m_structureServiceAnswer;
+    }
+    const auto answer = m_messageAnswers.find(message);
+    const SInt16 result = answer == m_messageAnswers.end() ? 0 : answer->second;
+    if (message == kFicMessageText)
+    {
+        // Whatever the plug-in sends, the host reads no further than its own limit.
+        const char* text = reinterpret_cast<const char*>(data);
+        const std::string line =
+            text == nullptr ? std::string() : std::string(text, strnlen(text, kMaxMessageText));
+        m_messageLog.Log(Velto::Core::kSeverityInfo, line.c_str(), 0);
+        Log(what, result, std::vector<std::uint8_t>(line.begin(), line.end()));
+        return result;
+    }
+    if (message == kFicMessageRequest)
+    {
+        Log(what, result);
+        return result;
+    }
+    Log(what, result, HandleBytes(data));
+    return result;
+}
+
+SInt16 CProToolsHost::OnGestalt(OSType selector, SInt32* value)
+{
+    const auto found = m_gestalts.find(selector);
+    if (found == m_gestalts.end())
+    {
+        return -1;
+    }
+    if (found->second.first == 0 && value != nullptr)
+    {
+        *value = found->second.second;
+    }
+    return found->second.first;
+}
+
+SInt16 CProToolsHost::CallbackEntry(SInt16 message, ComponentRecord* component, char** data)
+{
+    return g_host == nullptr ? static_cast<SInt16>(-1) : g_host->OnMessage(message, component, data);
+}
+
+void CProToolsHost::FrameworkCallEntry(void* context, const char* framework, const char* entry)
+{
+    static_cast<CProToolsHost*>(context)->Log(std::string(framework) + " " + entry);
+}
+
+SInt16 CProToolsHost::GestaltEntry(void* context, OSType selector, SInt32* value)
+{
+    return static_cast<CProToolsHost*>(context)->OnGestalt(selector, value);
+}
+
+} // namespace ProToolsStandIn

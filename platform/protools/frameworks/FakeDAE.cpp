@@ -1,0 +1,276 @@
+// The host's audio engine library, as far as the plug-in library binds it: servers, objects and
+// types as counters, critical sections as recursive locks, a name table, and gestalt answers from
+// the host. Built twice: whole, and lean (FAKE_FRAMEWORK_LEAN) without a few entries.
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "FrameworkSupport.h"
+
+namespace
+{
+
+void Log(const char* entry)
+{
+    FakeFramework::LogCall("DAE", entry);
+}
+
+std::intptr_t g_nextObject = 0x1000;
+SInt32 g_nextNameID = 1;
+UInt8 g_preparing = 0;
+
+std::map<std::pair<SInt32, std::string>, SInt32>& Names()
+{
+    static auto* names = new std::map<std::pair<SInt32, std::string>, SInt32>();
+    return *names;
+}
+
+} // namespace
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicMain()
+{
+    Log("FicMain");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT std::intptr_t FicNewServer()
+{
+    Log("FicNewServer");
+    return ++g_nextObject;
+}
+
+FAKE_FRAMEWORK_EXPORT std::intptr_t FicFindStandardType(std::intptr_t, UInt16 standardType)
+{
+    Log("FicFindStandardType");
+    return 0x100000 + standardType;
+}
+
+FAKE_FRAMEWORK_EXPORT std::intptr_t FicNewObject(std::intptr_t, std::intptr_t)
+{
+    Log("FicNewObject");
+    return ++g_nextObject;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicDelete(std::intptr_t)
+{
+    Log("FicDelete");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicGestalt(OSType selector, SInt32* value)
+{
+    Log("FicGestalt");
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    return host == nullptr ? static_cast<SInt16>(-1) : host->fGestalt(host->fContext, selector, value);
+}
+
+FAKE_FRAMEWORK_EXPORT UInt8 FicIsAlive()
+{
+    Log("FicIsAlive");
+    return 1;
+}
+
+FAKE_FRAMEWORK_EXPORT std::intptr_t FicCreateCriticalSection()
+{
+    Log("FicCreateCriticalSection");
+    return reinterpret_cast<std::intptr_t>(new std::recursive_mutex());
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicDeleteCriticalSection(std::intptr_t section)
+{
+    Log("FicDeleteCriticalSection");
+    delete reinterpret_cast<std::recursive_mutex*>(section);
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicEnterCriticalSection(std::intptr_t section)
+{
+    Log("FicEnterCriticalSection");
+    reinterpret_cast<std::recursive_mutex*>(section)->lock();
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicLeaveCriticalSection(std::intptr_t section)
+{
+    Log("FicLeaveCriticalSection");
+    reinterpret_cast<std::recursive_mutex*>(section)->unlock();
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicPrepareForConnections(SInt32, UInt16 begin)
+{
+    Log("FicPrepareForConnections");
+    g_preparing = begin != 0 ? 1 : 0;
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateTalker(SInt32, UInt16)
+{
+    Log("FicReactivateTalker");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateTalker(SInt32, UInt16)
+{
+    Log("FicDeactivateTalker");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateListener(SInt32, UInt16)
+{
+    Log("FicReactivateListener");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateListener(SInt32, UInt16)
+{
+    Log("FicDeactivateListener");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicCreatePlugInSpec(OSType manufacturer, OSType product, OSType type,
+                                                 SFicPlugInSpec* spec)
+{
+    Log("FicCreatePlugInSpec");
+    if (spec == nullptr)
+    {
+        return -50;
+    }
+    for (UInt32 i = 0; i < 8; ++i)
+    {
+        spec->fHostWords[i] = 0x44414500u + i; // 'DAE' and the word's index
+    }
+    spec->fManufacturerID = manufacturer;
+    spec->fProductID = product;
+    spec->fTypeID = type;
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSReserveName(SInt32 parent, const char* name, SInt32* nameID)
+{
+    Log("FicSDSReserveName");
+    if (name == nullptr || nameID == nullptr)
+    {
+        return -50;
+    }
+    auto [at, added] = Names().emplace(std::make_pair(parent, std::string(name)), g_nextNameID);
+    if (!added)
+    {
+        return -1; // taken
+    }
+    *nameID = g_nextNameID++;
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSFreeName(SInt32 nameID, const char* name)
+{
+    Log("FicSDSFreeName");
+    for (auto it = Names().begin(); it != Names().end(); ++it)
+    {
+        if (name == nullptr ? it->second == nameID : it->first.first == nameID && it->first.second == name)
+        {
+            Names().erase(it);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetNameId(SInt32 parent, const char* name, SInt32* nameID)
+{
+    Log("FicSDSGetNameId");
+    if (name == nullptr || nameID == nullptr)
+    {
+        return -50;
+    }
+    const auto found = Names().find(std::make_pair(parent, std::string(name)));
+    if (found == Names().end())
+    {
+        return -1;
+    }
+    *nameID = found->second;
+    return 0;
+}
+
+#define FAKE_LISTENER_SETTER(name, type)                                                                     \
+    FAKE_FRAMEWORK_EXPORT SInt16 name(std::intptr_t, type)                                                   \
+    {                                                                                                        \
+        Log(#name);                                                                                          \
+        return 0;                                                                                            \
+    }
+
+FAKE_LISTENER_SETTER(FicSDSSetListenerType, OSType)
+FAKE_LISTENER_SETTER(FicSDSSetListenerSubType, OSType)
+FAKE_LISTENER_SETTER(FicSDSSetListenerGoal, SInt32)
+FAKE_LISTENER_SETTER(FicSDSSetListenerCriticalFlag, UInt16)
+FAKE_LISTENER_SETTER(FicSDSSetListenerLatestFlag, UInt16)
+FAKE_LISTENER_SETTER(FicSDSSetListenerTaskVal, void*)
+FAKE_LISTENER_SETTER(FicSDSSetListenerTask, std::intptr_t)
+FAKE_LISTENER_SETTER(FicSDSSetListenerProtocol, OSType)
+FAKE_LISTENER_SETTER(FicSDSSetListenerManufacturer, OSType)
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSSetListenerName(std::intptr_t, SInt32, SInt32)
+{
+    Log("FicSDSSetListenerName");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDispatchToken(void* token)
+{
+    Log("FicSDSDispatchToken");
+    return token == nullptr ? static_cast<SInt16>(-50) : static_cast<SInt16>(0);
+}
+
+// No tokens are ever pending here.
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t, SInt32*, void** taskValue, void** token)
+{
+    Log("FicSDSGetTokenAndTaskVal");
+    if (taskValue != nullptr)
+    {
+        *taskValue = nullptr;
+    }
+    if (token != nullptr)
+    {
+        *token = nullptr;
+    }
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDoneWithToken(void*)
+{
+    Log("FicSDSDoneWithToken");
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT void FicPersonalityDoIdle()
+{
+    Log("FicPersonalityDoIdle");
+}
+
+#ifndef FAKE_FRAMEWORK_LEAN
+
+FAKE_FRAMEWORK_EXPORT UInt8 FicPrepareForConnectionsStatus(SInt32)
+{
+    Log("FicPrepareForConnectionsStatus");
+    return g_preparing;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt32 FicGetMaximumRTASQuantum()
+{
+    Log("FicGetMaximumRTASQuantum");
+    return 1024;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt32 FicGetDAEIACFUnknown(IACFUnknown** object)
+{
+    Log("FicGetDAEIACFUnknown");
+    if (object != nullptr)
+    {
+        *object = nullptr;
+    }
+    return -1; // the engine offers no object here
+}
+
+#endif

@@ -1,0 +1,75 @@
+// The host's DSP manager library: one entry that hands out a reference-counted manager object,
+// which answers the manager interface and accepts every process. The lean build
+// (FAKE_FRAMEWORK_LEAN) has no entry at all.
+
+#include <cstring>
+
+#include "FrameworkSupport.h"
+
+#ifndef FAKE_FRAMEWORK_LEAN
+
+namespace
+{
+
+void Log(const char* entry)
+{
+    FakeFramework::LogCall("DSPManager", entry);
+}
+
+class CFakeDSPManager final : public IFicDSPManager
+{
+public:
+    SInt32 QueryInterface(const FicInterfaceID& iid, void** object) override
+    {
+        Log("QueryInterface");
+        if (std::memcmp(iid.fBytes, kFicDSPManagerInterfaceID.fBytes, 16) != 0)
+        {
+            *object = nullptr;
+            return static_cast<SInt32>(0x80004002u);
+        }
+        *object = static_cast<IFicDSPManager*>(this);
+        AddRef();
+        return 0;
+    }
+    UInt32 AddRef() override { return ++m_count; }
+    UInt32 Release() override
+    {
+        const UInt32 left = --m_count;
+        if (left == 0)
+        {
+            delete this;
+        }
+        return left;
+    }
+    SInt32 AddProcess(IACFUnknown*) override { return Logged("AddProcess"); }
+    SInt32 RemoveProcess(IACFUnknown*) override { return Logged("RemoveProcess"); }
+    SInt32 ActivateProcess(IACFUnknown*) override { return Logged("ActivateProcess"); }
+    SInt32 DeactivateProcess(IACFUnknown*) override { return Logged("DeactivateProcess"); }
+    SInt32 RequestRecord(IACFUnknown*, SInt32* record) override
+    {
+        *record = 1;
+        return Logged("RequestRecord");
+    }
+    SInt32 ReleaseRecord(SInt32) override { return Logged("ReleaseRecord"); }
+
+private:
+    ~CFakeDSPManager() = default;
+
+    static SInt32 Logged(const char* what)
+    {
+        Log(what);
+        return 0;
+    }
+
+    UInt32 m_count = 1;
+};
+
+} // namespace
+
+FAKE_FRAMEWORK_EXPORT IACFUnknown* GetDSPManager()
+{
+    Log("GetDSPManager");
+    return new CFakeDSPManager();
+}
+
+#endif
