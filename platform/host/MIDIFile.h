@@ -41,7 +41,7 @@ struct CMIDIFileLimits
     int maxTracks = 1024;
     std::size_t maxEvents = 1u << 20;
     // A file lasting longer is refused: the host renders until its end.
-    double maxSeconds = 3600.0;
+    double maxSeconds = 1200.0;
 };
 
 // Reads the file held in `data`; false with a message, and `sequence` cleared, when it is not a

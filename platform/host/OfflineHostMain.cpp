@@ -240,16 +240,16 @@ void PrintTail(const CRenderReport& report, const CTailPolicy& policy, double sa
     switch (report.tailEnd)
     {
     case ETailEnd::kLength:
-        why = "its reported tail and latency";
+        why = "ended with the reported tail and latency";
         break;
     case ETailEnd::kQuiet:
-        why = "the output had stayed below -120 dBFS for the hold";
+        why = "ended once the output had stayed below -120 dBFS for the hold";
         break;
     case ETailEnd::kCap:
-        why = "the cap, the output still sounding";
+        why = "cut at the cap, the output still sounding";
         break;
     }
-    std::printf("  tail: %s after the input (the chain reports %s; ended at %s; hold %s, cap %s)\n",
+    std::printf("  tail: %s after the input (the chain reports %s; %s; hold %s, cap %s)\n",
                 Seconds(report.tailFrames, sampleRate).c_str(), reported.c_str(), why,
                 Seconds(policy.holdFrames, sampleRate).c_str(),
                 Seconds(policy.maxFrames, sampleRate).c_str());
@@ -340,9 +340,12 @@ int main(int argc, char** argv)
     {
         if (!ReadMIDIFile(arguments.midi.c_str(), rate, midi, error))
             return Fail(error);
-        const std::string skipped = midi.skippedSysEx > 0 ? ", " + std::to_string(midi.skippedSysEx) +
-                                                                " system exclusive messages left out"
-                                                          : "";
+        const int sysEx = midi.skippedSysEx;
+        const std::string skipped =
+            sysEx > 0
+                ? ", " + std::to_string(sysEx) +
+                      (sysEx == 1 ? " system exclusive message" : " system exclusive messages") + " left out"
+                : "";
         std::printf("midi: %s, %d tracks, %zu channel messages over %s, %d tempo changes%s\n",
                     arguments.midi.c_str(), midi.trackCount, midi.messages.size(),
                     Seconds(static_cast<int>(midi.endFrame), rate).c_str(), midi.tempoChanges,
@@ -406,7 +409,13 @@ int main(int argc, char** argv)
     PrintReport("render 1", firstReport, rate, arguments.blockSize);
     PrintTail(firstReport, tail, rate);
     if (hasMIDI)
-        std::printf("  %d MIDI messages sent at their sample positions\n", firstReport.midiMessages);
+    {
+        int notes = 0;
+        for (const CTimedMIDIMessage& message : midi.messages)
+            notes += (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0 ? 1 : 0;
+        std::printf("  %d MIDI messages (%d notes) sent at their sample positions\n",
+                    firstReport.midiMessages, notes);
+    }
     std::printf("  peak in %s, peak out %s\n", Decibels(PeakLevel(input)).c_str(),
                 Decibels(PeakLevel(firstOutput)).c_str());
 
