@@ -5,6 +5,7 @@
 
 #include "audio/plugin/AudioPlugin.h"
 #include "platform/host/ChainLayout.h"
+#include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
 #include "platform/host/ProductBundle.h"
 #include "platform/host/SoundFile.h"
@@ -266,6 +267,74 @@ TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
         CXMLPresetFile::WriteFile((std::string(folder) + "/no/such/folder.preset").c_str(), first.get()));
     std::remove(path.c_str());
     rmdir(folder);
+}
+
+// The demo's presets with the real plug-ins they name (Debian's dpf-plugins-vst).
+class DemoPresets : public testing::Test
+{
+protected:
+    CProductBundle::PluginPtr Restore(const char* bundleName, const char* presetName)
+    {
+        std::string error;
+        const std::string path = std::string(TESSELLAR_BUNDLES_DIR) + "/" + bundleName;
+        EXPECT_TRUE(bundle.Load(path.c_str(), error)) << error;
+        CProductBundle::PluginPtr plugin = bundle.CreatePlugin();
+        if (plugin == nullptr)
+            return plugin;
+        renderer = std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2);
+        CXmlDataObject xml("Preset");
+        EXPECT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/" + presetName).c_str()));
+        EXPECT_TRUE(plugin->DeSerializeFrom(xml));
+        return plugin;
+    }
+
+    CProductBundle bundle;
+    std::unique_ptr<COfflineRenderer> renderer;
+};
+
+TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
+{
+    CProductBundle::PluginPtr plugin = Restore("TessellarFx.dpm", "DemoChain.xml");
+    ASSERT_NE(plugin, nullptr);
+    for (const int slot : {0, 8, 9, 56})
+    {
+        std::string name;
+        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded) << slot << " " << name;
+    }
+    CChainLayout layout;
+    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+    EXPECT_TRUE(layout.HasMiddleColumns());
+    EXPECT_EQ(layout.rows, 2);
+    EXPECT_EQ(layout.PlayingRowCount(), 2);
+}
+
+TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
+{
+    CProductBundle::PluginPtr plugin = Restore("TessellarSynth.dpm", "DemoSynth.xml");
+    ASSERT_NE(plugin, nullptr);
+    CMIDISequence phrase;
+    std::string error;
+    ASSERT_TRUE(ReadMIDIFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoPhrase.mid").c_str(), kRate, phrase,
+                             error))
+        << error;
+    CAudioBuffer silence;
+    silence.sampleRate = kRate;
+    silence.Resize(2, 0);
+
+    // Without MIDI the instrument is silent; with the phrase it sounds from its first note on.
+    CAudioBuffer quiet;
+    silence.Resize(2, static_cast<int>(kRate));
+    renderer->Render(silence, nullptr, CTailPolicy::Fixed(0), quiet);
+    EXPECT_LT(PeakLevel(quiet), 1e-6f);
+    silence.Resize(2, 0);
+    CAudioBuffer played;
+    const CRenderReport report = renderer->Render(silence, &phrase, CTailPolicy::Fixed(0), played);
+    EXPECT_EQ(report.midiMessages, 24);
+    ASSERT_EQ(played.GetFrameCount(), phrase.endFrame + 1);
+    CAudioBuffer firstNote = played;
+    for (auto& channel : firstNote.channels)
+        channel.resize(static_cast<std::size_t>(kRate / 4));
+    EXPECT_GT(PeakLevel(firstNote), 0.05f);
 }
 
 TEST(SoundFile, RoundTripsFloatWavAndRefusesWhatIsNotAudio)
