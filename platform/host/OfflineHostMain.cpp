@@ -1,23 +1,33 @@
-// tessellar-host: an offline stand-in for the host application. It loads the TessellarFx bundle,
-// makes a plug-in, restores a preset that fills the chain's slots with VST 2 plug-ins, renders a
-// sound file (or a generated test signal) through it block by block, saves the plug-in's state,
-// restores that state into a second instance, renders again and checks that both renders agree.
+// tessellar-host: an offline stand-in for the host application. It loads the TessellarFx bundle
+// (or TessellarSynth), makes a plug-in, restores a preset that fills the chain's slots with VST 2
+// plug-ins, renders a sound file (or a generated test signal) and a Standard MIDI File through it
+// block by block with the tail the chain needs, saves the plug-in's state, restores that state into
+// a second instance, renders again and checks that both renders agree. Each powered middle row is
+// then muted in an instance of its own, to show what it adds to the output.
 //
-//   tessellar-host [--bundles FOLDER] [--block FRAMES] [INPUT.wav OUTPUT.wav PRESET.xml]
+//   tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--midi FILE.mid] [--max-tail SECONDS]
+//                  [--save-preset FILE] [INPUT.wav OUTPUT.wav PRESET.xml]
 //
 // Without files it renders four seconds of test signal at 48 kHz through the demo preset and
-// writes tessellar-host-output.wav in the current folder.
+// writes tessellar-host-output.wav in the current folder; with --synth it plays the demo phrase
+// through the instrument's demo preset into tessellar-host-synth.wav. An INPUT of "-" means no
+// audio input: the render then lasts as long as the MIDI file.
 
 #include "audio/plugin/AudioPlugin.h"
+#include "datamodel/CaptureObject.h"
+#include "platform/host/ChainLayout.h"
+#include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
 #include "platform/host/ProductBundle.h"
 #include "platform/host/SoundFile.h"
+#include "serialization/XMLPresetFile.h"
 #include "serialization/XmlDataObject.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,14 +42,23 @@ using Velto::Serialization::CXmlDataObject;
 constexpr int kSlotCount = 64;
 constexpr int kGridRows = 8;
 constexpr int kLastGridColumn = 7;
-constexpr double kTailSeconds = 1.5;
+// The tail ends once the output has stayed below -120 dBFS this long, or at the cap.
+constexpr double kQuietHoldSeconds = 0.5;
+constexpr double kDefaultMaxTailSeconds = 30.0;
+constexpr double kLongestMaxTailSeconds = 600.0;
+constexpr double kRateWithoutInput = 48000.0;
 
 struct CArguments
 {
     std::string bundles;
+    bool synth = false;
     int blockSize = 512;
+    double maxTailSeconds = kDefaultMaxTailSeconds;
+    std::string midi;
+    std::string savePreset;
+    // Empty: the demo's own input; "-": none.
     std::string input;
-    std::string output = "tessellar-host-output.wav";
+    std::string output;
     std::string preset;
 };
 
@@ -50,25 +69,43 @@ std::string Folder(const char* path)
     return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
 }
 
+bool ParseNumber(const char* text, double low, double high, double& value)
+{
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+    return error == std::errc() && *end == '\0' && value >= low && value <= high;
+}
+
 bool ParseArguments(int argc, char** argv, CArguments& arguments)
 {
     arguments.bundles = Folder(argv[0]) + "/product/bundles";
-    arguments.preset = TESSELLAR_HOST_PRESETS_DIR "/DemoChain.xml";
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
         const std::string word = argv[i];
-        if ((word == "--bundles" || word == "--block") && i + 1 < argc)
+        if (word == "--synth")
+            arguments.synth = true;
+        else if ((word == "--bundles" || word == "--block" || word == "--midi" || word == "--max-tail" ||
+                  word == "--save-preset") &&
+                 i + 1 < argc)
         {
             const char* value = argv[++i];
+            double number = 0.0;
             if (word == "--bundles")
                 arguments.bundles = value;
+            else if (word == "--midi")
+                arguments.midi = value;
+            else if (word == "--save-preset")
+                arguments.savePreset = value;
+            else if (word == "--max-tail")
+            {
+                if (!ParseNumber(value, 0.0, kLongestMaxTailSeconds, arguments.maxTailSeconds))
+                    return false;
+            }
             else
             {
-                const auto [end, error] =
-                    std::from_chars(value, value + std::strlen(value), arguments.blockSize);
-                if (error != std::errc() || *end != '\0' || arguments.blockSize < 1 || arguments.blockSize > 8192)
+                if (!ParseNumber(value, 1.0, 8192.0, number) || number != std::floor(number))
                     return false;
+                arguments.blockSize = static_cast<int>(number);
             }
         }
         else if (word.starts_with("--"))
@@ -77,7 +114,18 @@ bool ParseArguments(int argc, char** argv, CArguments& arguments)
             files.push_back(word);
     }
     if (files.empty())
+    {
+        arguments.output = arguments.synth ? "tessellar-host-synth.wav" : "tessellar-host-output.wav";
+        arguments.preset =
+            std::string(TESSELLAR_HOST_PRESETS_DIR) + (arguments.synth ? "/DemoSynth.xml" : "/DemoChain.xml");
+        if (arguments.synth)
+        {
+            arguments.input = "-";
+            if (arguments.midi.empty())
+                arguments.midi = TESSELLAR_HOST_PRESETS_DIR "/DemoPhrase.mid";
+        }
         return true;
+    }
     if (files.size() != 3)
         return false;
     arguments.input = files[0];
@@ -176,6 +224,78 @@ int Fail(const std::string& message)
     return 1;
 }
 
+std::string Seconds(int frames, double sampleRate)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f s", frames / sampleRate);
+    return text;
+}
+
+void PrintTail(const CRenderReport& report, const CTailPolicy& policy, double sampleRate)
+{
+    const std::string reported = report.reportedTail < 0
+                                     ? std::string("an unknown tail")
+                                     : "a tail of " + Seconds(report.reportedTail, sampleRate);
+    const char* why = "";
+    switch (report.tailEnd)
+    {
+    case ETailEnd::kLength:
+        why = "ended with the reported tail and latency";
+        break;
+    case ETailEnd::kQuiet:
+        why = "ended once the output had stayed below -120 dBFS for the hold";
+        break;
+    case ETailEnd::kCap:
+        why = "cut at the cap, the output still sounding";
+        break;
+    }
+    std::printf("  tail: %s after the input (the chain reports %s; %s; hold %s, cap %s)\n",
+                Seconds(report.tailFrames, sampleRate).c_str(), reported.c_str(), why,
+                Seconds(policy.holdFrames, sampleRate).c_str(),
+                Seconds(policy.maxFrames, sampleRate).c_str());
+}
+
+// The names of the plug-ins in a middle row, in column order.
+std::string RowPlugins(const CProductBundle& bundle, Velto::Audio::Plugin::IAudioPlugin& plugin,
+                       const CChainLayout& layout, int row)
+{
+    std::string names;
+    for (int column = 1; column <= std::min(layout.columns - 2, kLastGridColumn - 1); ++column)
+    {
+        std::string name;
+        if (bundle.DescribeSlot(plugin, column * kGridRows + row, name) == CProductBundle::ESlot::kEmpty)
+            continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names.empty() ? std::string("no plug-in") : names;
+}
+
+// Plug-ins that draw noise from the C library's generator (Kars plucks its strings with it) play
+// the same in every render once each render starts from the same seed, so renders stay comparable.
+void SeedNoise()
+{
+    std::srand(1);
+}
+
+// Makes a plug-in restored from a saved state and set up for rendering.
+struct CInstance
+{
+    CProductBundle::PluginPtr plugin;
+    std::unique_ptr<COfflineRenderer> renderer;
+};
+
+bool MakeInstance(const CProductBundle& bundle, const std::string& state, double sampleRate, int blockSize,
+                  int channels, CInstance& instance)
+{
+    instance.plugin = bundle.CreatePlugin();
+    if (instance.plugin == nullptr || instance.plugin->GetAudioProcessor() == nullptr)
+        return false;
+    instance.renderer = std::make_unique<COfflineRenderer>(*instance.plugin->GetAudioProcessor(), sampleRate,
+                                                           blockSize, channels);
+    CXmlDataObject restored("Preset");
+    return restored.Parse(state.c_str(), state.size()) && instance.plugin->DeSerializeFrom(restored);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,7 +303,10 @@ int main(int argc, char** argv)
     CArguments arguments;
     if (!ParseArguments(argc, argv, arguments))
     {
-        std::fprintf(stderr, "usage: tessellar-host [--bundles FOLDER] [--block FRAMES] [INPUT.wav OUTPUT.wav PRESET.xml]\n");
+        std::fprintf(stderr,
+                     "usage: tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--midi FILE.mid]\n"
+                     "                      [--max-tail SECONDS] [--save-preset FILE]\n"
+                     "                      [INPUT.wav|- OUTPUT.wav PRESET.xml]\n");
         return 2;
     }
 
@@ -195,6 +318,12 @@ int main(int argc, char** argv)
         std::printf("input: generated test signal, %d channels, %.2f s at %.0f Hz\n", input.GetChannelCount(),
                     input.GetFrameCount() / input.sampleRate, input.sampleRate);
     }
+    else if (arguments.input == "-")
+    {
+        input.sampleRate = kRateWithoutInput;
+        input.Resize(2, 0);
+        std::printf("input: none (silence), stereo at %.0f Hz\n", input.sampleRate);
+    }
     else
     {
         if (!ReadSoundFile(arguments.input.c_str(), input, error))
@@ -203,15 +332,36 @@ int main(int argc, char** argv)
                     input.GetFrameCount() / input.sampleRate, input.sampleRate);
     }
     const int channels = std::clamp(input.GetChannelCount(), 1, 2);
-    const int tail = static_cast<int>(std::lround(kTailSeconds * input.sampleRate));
+    const double rate = input.sampleRate;
+
+    CMIDISequence midi;
+    const bool hasMIDI = !arguments.midi.empty();
+    if (hasMIDI)
+    {
+        if (!ReadMIDIFile(arguments.midi.c_str(), rate, midi, error))
+            return Fail(error);
+        const int sysEx = midi.skippedSysEx;
+        const std::string skipped =
+            sysEx > 0
+                ? ", " + std::to_string(sysEx) +
+                      (sysEx == 1 ? " system exclusive message" : " system exclusive messages") + " left out"
+                : "";
+        std::printf("midi: %s, %d tracks, %zu channel messages over %s, %d tempo changes%s\n",
+                    arguments.midi.c_str(), midi.trackCount, midi.messages.size(),
+                    Seconds(static_cast<int>(midi.endFrame), rate).c_str(), midi.tempoChanges,
+                    skipped.c_str());
+    }
+    if (input.GetFrameCount() == 0 && (!hasMIDI || midi.endFrame == 0))
+        return Fail("nothing to render: no audio input and no MIDI file that lasts");
 
     CProductBundle bundle;
-    const std::string bundlePath = arguments.bundles + "/TessellarFx.dpm";
+    const std::string bundlePath =
+        arguments.bundles + (arguments.synth ? "/TessellarSynth.dpm" : "/TessellarFx.dpm");
     if (!bundle.Load(bundlePath.c_str(), error))
         return Fail(error);
     const auto* info = bundle.GetProductInfo();
-    std::printf("bundle: %s: \"%s\" by %s, version %s\n", bundlePath.c_str(), info->GetName(), info->GetVendor(),
-                info->GetVersion());
+    std::printf("bundle: %s: \"%s\" by %s, version %s\n", bundlePath.c_str(), info->GetName(),
+                info->GetVendor(), info->GetVersion());
 
     CXmlDataObject preset("Preset");
     if (!ReadPreset(arguments.preset, preset, error))
@@ -222,7 +372,7 @@ int main(int argc, char** argv)
     CProductBundle::PluginPtr first = bundle.CreatePlugin();
     if (first == nullptr || first->GetAudioProcessor() == nullptr)
         return Fail("the bundle made no plug-in");
-    COfflineRenderer firstRenderer(*first->GetAudioProcessor(), input.sampleRate, arguments.blockSize, channels);
+    COfflineRenderer firstRenderer(*first->GetAudioProcessor(), rate, arguments.blockSize, channels);
     if (!first->DeSerializeFrom(preset))
         return Fail("the plug-in refused the preset " + arguments.preset);
     std::printf("preset: %s\n", arguments.preset.c_str());
@@ -230,9 +380,42 @@ int main(int argc, char** argv)
     const int loaded = PrintSlots(bundle, *first, missing);
     std::printf("  %d plug-ins running, %d missing\n", loaded, missing);
 
+    CChainLayout layout;
+    const bool hasLayout = ReadChainLayout(*first->GetAudioProcessor(), layout);
+    if (hasLayout)
+    {
+        const std::string size = std::to_string(layout.columns) +
+                                 (layout.columns == 1 ? " column by " : " columns by ") +
+                                 std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows");
+        if (!layout.HasMiddleColumns())
+            std::printf("rows: %s, no middle column: every slot runs in series\n", size.c_str());
+        else
+            std::printf("rows: %s, middle rows %s\n", size.c_str(), layout.averaged ? "averaged" : "summed");
+        if (layout.HasMiddleColumns())
+            for (int r = 0; r < layout.rows; ++r)
+                std::printf("  row %d: %s (%s)\n", r + 1,
+                            layout.Plays(r) ? "powered"
+                            : layout.rowStates[static_cast<std::size_t>(r)].powered
+                                ? "powered, silenced by another row's solo"
+                                : "off",
+                            RowPlugins(bundle, *first, layout, r).c_str());
+    }
+
+    const CTailPolicy tail = CTailPolicy::FromReport(rate, kQuietHoldSeconds, arguments.maxTailSeconds);
     CAudioBuffer firstOutput;
-    const CRenderReport firstReport = firstRenderer.Render(input, tail, firstOutput);
-    PrintReport("render 1", firstReport, input.sampleRate, arguments.blockSize);
+    SeedNoise();
+    const CRenderReport firstReport =
+        firstRenderer.Render(input, hasMIDI ? &midi : nullptr, tail, firstOutput);
+    PrintReport("render 1", firstReport, rate, arguments.blockSize);
+    PrintTail(firstReport, tail, rate);
+    if (hasMIDI)
+    {
+        int notes = 0;
+        for (const CTimedMIDIMessage& message : midi.messages)
+            notes += (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0 ? 1 : 0;
+        std::printf("  %d MIDI messages (%d notes) sent at their sample positions\n",
+                    firstReport.midiMessages, notes);
+    }
     std::printf("  peak in %s, peak out %s\n", Decibels(PeakLevel(input)).c_str(),
                 Decibels(PeakLevel(firstOutput)).c_str());
 
@@ -241,35 +424,71 @@ int main(int argc, char** argv)
     if (!saved)
         return Fail("the plug-in did not save its state whole");
     std::printf("state: saved %zu bytes\n", state.size());
+    if (!arguments.savePreset.empty())
+    {
+        if (!Velto::Audio::Plugin::CXMLPresetFile::WriteFile(arguments.savePreset.c_str(), first.get()))
+            return Fail("cannot save the preset " + arguments.savePreset);
+        std::printf("preset: saved the plug-in's state to %s\n", arguments.savePreset.c_str());
+    }
+
+    // The renders below replay the first one's length exactly, so they compare sample by sample.
+    const CTailPolicy sameLength = CTailPolicy::Fixed(firstReport.tailFrames);
 
     // Second instance: restored from the saved state, then rendered from the start again.
-    CProductBundle::PluginPtr second = bundle.CreatePlugin();
-    if (second == nullptr || second->GetAudioProcessor() == nullptr)
-        return Fail("the bundle made no second plug-in");
-    COfflineRenderer secondRenderer(*second->GetAudioProcessor(), input.sampleRate, arguments.blockSize, channels);
-    CXmlDataObject restored("Preset");
-    if (!restored.Parse(state.c_str(), state.size()) || !second->DeSerializeFrom(restored))
+    CInstance second;
+    if (!MakeInstance(bundle, state, rate, arguments.blockSize, channels, second))
         return Fail("the second instance refused the saved state");
     int secondMissing = 0;
-    const int secondLoaded = PrintSlots(bundle, *second, secondMissing);
+    const int secondLoaded = PrintSlots(bundle, *second.plugin, secondMissing);
     CAudioBuffer secondOutput;
-    const CRenderReport secondReport = secondRenderer.Render(input, tail, secondOutput);
-    PrintReport("render 2 (second instance, restored state)", secondReport, input.sampleRate, arguments.blockSize);
+    SeedNoise();
+    const CRenderReport secondReport =
+        second.renderer->Render(input, hasMIDI ? &midi : nullptr, sameLength, secondOutput);
+    PrintReport("render 2 (second instance, restored state)", secondReport, rate, arguments.blockSize);
+    bool secondSaved = false;
+    const bool sameState = SaveState(*second.plugin, secondSaved) == state && secondSaved;
+    std::printf("second state: %s\n",
+                sameState ? "saves the same state as the first" : "saves another state than the first");
+    second = CInstance();
 
     const double difference = MaxDifference(firstOutput, secondOutput);
-    const bool matched = difference <= 1e-6 && secondLoaded == loaded && secondReport.latency == firstReport.latency;
+    const bool matched = difference <= 1e-6 && sameState && secondLoaded == loaded &&
+                         secondReport.latency == firstReport.latency;
     if (difference == 0.0)
         std::printf("second render: identical to the first, sample for sample\n");
     else
         std::printf("second render: largest difference %s (%g)%s\n", Decibels(difference).c_str(), difference,
                     matched ? "" : ": the renders DIFFER");
 
+    // What each playing middle row adds: the same render with that row powered off.
+    if (hasLayout && layout.HasMiddleColumns() && layout.PlayingRowCount() > 0)
+    {
+        std::printf("rows heard: each playing row powered off in an instance of its own\n");
+        for (int r = 0; r < layout.rows; ++r)
+        {
+            if (!layout.Plays(r))
+                continue;
+            CInstance muted;
+            if (!MakeInstance(bundle, state, rate, arguments.blockSize, channels, muted))
+                return Fail("an instance for the row check refused the saved state");
+            muted.plugin->GetAudioProcessor()->SetParameterValue(
+                layout.rowStates[static_cast<std::size_t>(r)].powerParam, 0.0);
+            CAudioBuffer mutedOutput;
+            SeedNoise();
+            muted.renderer->Render(input, hasMIDI ? &midi : nullptr, sameLength, mutedOutput);
+            const double change = MaxDifference(firstOutput, mutedOutput);
+            std::printf("  row %d off: output peak %s; the output changes by up to %s: row %d is %s\n", r + 1,
+                        Decibels(PeakLevel(mutedOutput)).c_str(), Decibels(change).c_str(), r + 1,
+                        ToDecibels(change) > -120.0 ? "heard" : "NOT heard");
+        }
+    }
+
     if (!WriteSoundFile(arguments.output.c_str(), firstOutput, error))
         return Fail(error);
-    std::printf("output: %s, %d channels, %.2f s\n", arguments.output.c_str(), firstOutput.GetChannelCount(),
-                firstOutput.GetFrameCount() / firstOutput.sampleRate);
+    std::printf("output: %s, %d channels, %.2f s, peak %s\n", arguments.output.c_str(),
+                firstOutput.GetChannelCount(), firstOutput.GetFrameCount() / firstOutput.sampleRate,
+                Decibels(PeakLevel(firstOutput)).c_str());
 
-    second.reset();
     first.reset();
     return matched && missing == 0 ? 0 : 1;
 }

@@ -1,12 +1,16 @@
 // The offline host end to end: the product bundle loaded as a host loads it, a preset putting our
-// VST 2 fixture plug-ins into the chain, renders checked sample by sample, the state carried into
-// a second instance; and the sound files the host reads and writes.
+// VST 2 fixture plug-ins into the chain, renders checked sample by sample, powered rows heard in
+// the output, the state carried into a second instance and through a preset file; and the sound
+// files the host reads and writes.
 
 #include "audio/plugin/AudioPlugin.h"
+#include "platform/host/ChainLayout.h"
+#include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
 #include "platform/host/ProductBundle.h"
 #include "platform/host/SoundFile.h"
 #include "platform/vst2/VST2.h"
+#include "serialization/XMLPresetFile.h"
 #include "serialization/XmlDataObject.h"
 #include "../../fixtures/vst2_plugins/VST2FixtureProbe.h"
 
@@ -14,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -58,6 +63,30 @@ std::string ChainPreset()
            SlotRecord(8, kMissingPath, kFixtureEffectID, 0.5) +
            SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
            "</inputCustomProperties></Preset>";
+}
+
+// Three columns, two rows, the effect fixture alone in each middle row: gain 0.5 in row 1, 0.25 in
+// row 2; the rows' power as given.
+std::string RowsPreset(bool firstPowered, bool secondPowered)
+{
+    return std::string(
+               "<Preset version=\"4\" progName=\"Rows\"><inputParams count=\"88\" p1=\"3\" p2=\"2\" p8=\"") +
+           (firstPowered ? "1" : "0") + "\" p9=\"" + (secondPowered ? "1" : "0") +
+           "\"/><inputCustomProperties count=\"66\">" +
+           SlotRecord(8, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+           SlotRecord(9, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.125) +
+           "</inputCustomProperties></Preset>";
+}
+
+// The largest difference between the output and the input scaled by `gain`, over the input's length.
+double WorstAgainstGain(const CAudioBuffer& input, const CAudioBuffer& output, float gain)
+{
+    double worst = output.GetFrameCount() >= input.GetFrameCount() ? 0.0 : INFINITY;
+    for (int c = 0; c < input.GetChannelCount(); ++c)
+        for (int f = 0; f < std::min(input.GetFrameCount(), output.GetFrameCount()); ++f)
+            worst = std::max(
+                worst, static_cast<double>(std::fabs(output.channels[c][f] - gain * input.channels[c][f])));
+    return worst;
 }
 
 class OfflineHost : public testing::Test
@@ -160,6 +189,152 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
         std::string name;
         EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kMissing) << slot;
     }
+}
+
+TEST_F(OfflineHost, PoweredMiddleRowsReachTheOutput)
+{
+    // Rows are averaged; with no row playing the middle passes the signal on.
+    struct SCase
+    {
+        bool first;
+        bool second;
+        float gain;
+    };
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.1);
+    for (const SCase& c : {SCase{false, false, 1.0f}, SCase{true, false, 0.5f}, SCase{false, true, 0.25f},
+                           SCase{true, true, 0.375f}})
+    {
+        CProductBundle::PluginPtr plugin = Restore(RowsPreset(c.first, c.second));
+        ASSERT_NE(plugin, nullptr);
+        CChainLayout layout;
+        ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+        EXPECT_EQ(layout.columns, 3);
+        ASSERT_EQ(layout.rows, 2);
+        EXPECT_TRUE(layout.averaged);
+        EXPECT_EQ(layout.Plays(0), c.first);
+        EXPECT_EQ(layout.Plays(1), c.second);
+        CAudioBuffer output;
+        renderers.back()->Render(input, 0, output);
+        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6) << c.first << c.second;
+    }
+
+    // A host powering a row off through the plug-in's parameter, as the demo's row check does.
+    CProductBundle::PluginPtr plugin = Restore(RowsPreset(true, true));
+    ASSERT_NE(plugin, nullptr);
+    CChainLayout layout;
+    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+    plugin->GetAudioProcessor()->SetParameterValue(layout.rowStates[1].powerParam, 0.0);
+    CAudioBuffer output;
+    renderers.back()->Render(input, 0, output);
+    EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
+    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+    EXPECT_FALSE(layout.Plays(1));
+}
+
+TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
+{
+    char folder[] = "/tmp/tessellar-preset-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/Rows.preset";
+    using Velto::Audio::Plugin::CXMLPresetFile;
+
+    CProductBundle::PluginPtr first = Restore(RowsPreset(true, false));
+    ASSERT_NE(first, nullptr);
+    // Saved twice: the second save replaces the first file through a temporary file.
+    ASSERT_TRUE(CXMLPresetFile::WriteFile(path.c_str(), first.get()));
+    ASSERT_TRUE(CXMLPresetFile::WriteFile(path.c_str(), first.get()));
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder))
+    {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                files.push_back(entry->d_name);
+        closedir(dir);
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"Rows.preset"}) << "no temporary file is left";
+
+    CProductBundle::PluginPtr second = bundle.CreatePlugin();
+    ASSERT_NE(second, nullptr);
+    renderers.push_back(std::make_unique<COfflineRenderer>(*second->GetAudioProcessor(), kRate, kBlock, 2));
+    ASSERT_TRUE(CXMLPresetFile::ReadFile(path.c_str(), *second));
+    EXPECT_EQ(Save(*second), Save(*first));
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.1);
+    CAudioBuffer output;
+    renderers.back()->Render(input, 0, output);
+    EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6) << "row 1 powered, row 2 off";
+
+    EXPECT_FALSE(
+        CXMLPresetFile::WriteFile((std::string(folder) + "/no/such/folder.preset").c_str(), first.get()));
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// The demo's presets with the real plug-ins they name (Debian's dpf-plugins-vst).
+class DemoPresets : public testing::Test
+{
+protected:
+    CProductBundle::PluginPtr Restore(const char* bundleName, const char* presetName)
+    {
+        std::string error;
+        const std::string path = std::string(TESSELLAR_BUNDLES_DIR) + "/" + bundleName;
+        EXPECT_TRUE(bundle.Load(path.c_str(), error)) << error;
+        CProductBundle::PluginPtr plugin = bundle.CreatePlugin();
+        if (plugin == nullptr)
+            return plugin;
+        renderer = std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2);
+        CXmlDataObject xml("Preset");
+        EXPECT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/" + presetName).c_str()));
+        EXPECT_TRUE(plugin->DeSerializeFrom(xml));
+        return plugin;
+    }
+
+    CProductBundle bundle;
+    std::unique_ptr<COfflineRenderer> renderer;
+};
+
+TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
+{
+    CProductBundle::PluginPtr plugin = Restore("TessellarFx.dpm", "DemoChain.xml");
+    ASSERT_NE(plugin, nullptr);
+    for (const int slot : {0, 8, 9, 56})
+    {
+        std::string name;
+        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded) << slot << " " << name;
+    }
+    CChainLayout layout;
+    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+    EXPECT_TRUE(layout.HasMiddleColumns());
+    EXPECT_EQ(layout.rows, 2);
+    EXPECT_EQ(layout.PlayingRowCount(), 2);
+}
+
+TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
+{
+    CProductBundle::PluginPtr plugin = Restore("TessellarSynth.dpm", "DemoSynth.xml");
+    ASSERT_NE(plugin, nullptr);
+    CMIDISequence phrase;
+    std::string error;
+    ASSERT_TRUE(ReadMIDIFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoPhrase.mid").c_str(), kRate, phrase,
+                             error))
+        << error;
+    CAudioBuffer silence;
+    silence.sampleRate = kRate;
+    silence.Resize(2, 0);
+
+    // Without MIDI the instrument is silent; with the phrase it sounds from its first note on.
+    CAudioBuffer quiet;
+    silence.Resize(2, static_cast<int>(kRate));
+    renderer->Render(silence, nullptr, CTailPolicy::Fixed(0), quiet);
+    EXPECT_LT(PeakLevel(quiet), 1e-6f);
+    silence.Resize(2, 0);
+    CAudioBuffer played;
+    const CRenderReport report = renderer->Render(silence, &phrase, CTailPolicy::Fixed(0), played);
+    EXPECT_EQ(report.midiMessages, 24);
+    ASSERT_EQ(played.GetFrameCount(), phrase.endFrame + 1);
+    CAudioBuffer firstNote = played;
+    for (auto& channel : firstNote.channels)
+        channel.resize(static_cast<std::size_t>(kRate / 4));
+    EXPECT_GT(PeakLevel(firstNote), 0.05f);
 }
 
 TEST(SoundFile, RoundTripsFloatWavAndRefusesWhatIsNotAudio)

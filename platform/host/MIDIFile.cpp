@@ -1,0 +1,419 @@
+#include "platform/host/MIDIFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Velto::OfflineHost
+{
+
+namespace
+{
+
+constexpr std::uint8_t kMetaEvent = 0xFF;
+constexpr std::uint8_t kSysEx = 0xF0;
+constexpr std::uint8_t kSysExEscape = 0xF7;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr double kDefaultMicrosecondsPerQuarter = 500000.0;
+
+// Big-endian fields and variable-length quantities over a bounded span; every read checks what
+// is left first.
+class CByteReader
+{
+public:
+    CByteReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    std::size_t Remaining() const { return m_size - m_position; }
+    bool AtEnd() const { return m_position >= m_size; }
+    const std::uint8_t* Here() const { return m_data + m_position; }
+
+    bool Byte(std::uint8_t& value)
+    {
+        if (AtEnd())
+            return false;
+        value = m_data[m_position++];
+        return true;
+    }
+    bool Skip(std::size_t count)
+    {
+        if (count > Remaining())
+            return false;
+        m_position += count;
+        return true;
+    }
+    bool Word(std::uint32_t& value, int bytes)
+    {
+        if (Remaining() < static_cast<std::size_t>(bytes))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | m_data[m_position++];
+        return true;
+    }
+    // At most four bytes (28 bits), as the file format allows.
+    bool Quantity(std::uint32_t& value)
+    {
+        value = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            std::uint8_t byte = 0;
+            if (!Byte(byte))
+                return false;
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_position = 0;
+};
+
+struct CTickMessage
+{
+    std::uint64_t tick;
+    CTimedMIDIMessage message;
+};
+
+struct CTempoChange
+{
+    std::uint64_t tick;
+    double microsecondsPerQuarter;
+};
+
+int ChannelMessageSize(std::uint8_t status)
+{
+    const std::uint8_t kind = status & 0xF0u;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
+
+// Ticks to seconds through the tempo map; ticks asked for in increasing order.
+class CTickClock
+{
+public:
+    // `secondsPerTick` > 0: a time-code division, the tempo map unused.
+    CTickClock(const std::vector<CTempoChange>& tempos, int ticksPerQuarter, double secondsPerTick)
+        : m_tempos(tempos), m_ticksPerQuarter(ticksPerQuarter), m_fixedSecondsPerTick(secondsPerTick)
+    {
+    }
+
+    double Seconds(std::uint64_t tick)
+    {
+        if (m_fixedSecondsPerTick > 0.0)
+            return static_cast<double>(tick) * m_fixedSecondsPerTick;
+        while (m_next < m_tempos.size() && m_tempos[m_next].tick <= tick)
+        {
+            m_baseSeconds += static_cast<double>(m_tempos[m_next].tick - m_baseTick) * SecondsPerTick();
+            m_baseTick = m_tempos[m_next].tick;
+            m_microsecondsPerQuarter = m_tempos[m_next].microsecondsPerQuarter;
+            ++m_next;
+        }
+        return m_baseSeconds + static_cast<double>(tick - m_baseTick) * SecondsPerTick();
+    }
+
+private:
+    double SecondsPerTick() const { return m_microsecondsPerQuarter * 1e-6 / m_ticksPerQuarter; }
+
+    const std::vector<CTempoChange>& m_tempos;
+    int m_ticksPerQuarter;
+    double m_fixedSecondsPerTick;
+    std::size_t m_next = 0;
+    std::uint64_t m_baseTick = 0;
+    double m_baseSeconds = 0.0;
+    double m_microsecondsPerQuarter = kDefaultMicrosecondsPerQuarter;
+};
+
+struct CTrackReading
+{
+    std::vector<CTickMessage>& messages;
+    std::vector<CTempoChange>& tempos;
+    std::size_t& eventCount;
+    int& skippedSysEx;
+    std::uint64_t endTick = 0;
+};
+
+bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits, CTrackReading& reading,
+               std::string& error)
+{
+    const std::string where = "track " + std::to_string(trackIndex + 1) + ": ";
+    std::uint64_t tick = 0;
+    std::uint8_t runningStatus = 0;
+    while (!track.AtEnd())
+    {
+        if (++reading.eventCount > limits.maxEvents)
+        {
+            error = "more than " + std::to_string(limits.maxEvents) + " events";
+            return false;
+        }
+        std::uint32_t delta = 0;
+        if (!track.Quantity(delta))
+        {
+            error = where + "an event time is cut off or longer than four bytes";
+            return false;
+        }
+        tick += delta;
+        std::uint8_t status = 0;
+        if (!track.Byte(status))
+        {
+            error = where + "an event is cut off";
+            return false;
+        }
+        if (status == kMetaEvent)
+        {
+            runningStatus = 0;
+            std::uint8_t type = 0;
+            std::uint32_t length = 0;
+            if (!track.Byte(type) || !track.Quantity(length) || length > track.Remaining())
+            {
+                error = where + "a meta event is cut off";
+                return false;
+            }
+            const std::uint8_t* body = track.Here();
+            track.Skip(length);
+            if (type == kMetaEndOfTrack)
+            {
+                reading.endTick = std::max(reading.endTick, tick);
+                return true;
+            }
+            if (type == kMetaTempo)
+            {
+                const std::uint32_t tempo =
+                    length == 3 ? (std::uint32_t{body[0]} << 16) | (body[1] << 8) | body[2] : 0;
+                if (tempo == 0)
+                {
+                    error = where + "a tempo change is not three bytes of a positive tempo";
+                    return false;
+                }
+                reading.tempos.push_back(CTempoChange{tick, static_cast<double>(tempo)});
+            }
+            continue;
+        }
+        if (status == kSysEx || status == kSysExEscape)
+        {
+            runningStatus = 0;
+            std::uint32_t length = 0;
+            if (!track.Quantity(length) || !track.Skip(length))
+            {
+                error = where + "a system exclusive message is cut off";
+                return false;
+            }
+            ++reading.skippedSysEx;
+            continue;
+        }
+        CTimedMIDIMessage message;
+        int dataRead = 0;
+        if ((status & 0x80u) == 0)
+        {
+            // Running status: this byte is the first data byte of a message like the last one.
+            if (runningStatus == 0)
+            {
+                error = where + "a data byte without a status byte before it";
+                return false;
+            }
+            message.bytes[1] = status;
+            dataRead = 1;
+            status = runningStatus;
+        }
+        else if (status >= 0xF0)
+        {
+            error = where + "a system message that a file cannot hold";
+            return false;
+        }
+        runningStatus = status;
+        message.bytes[0] = status;
+        message.size = ChannelMessageSize(status);
+        for (int i = 1 + dataRead; i < message.size; ++i)
+            if (!track.Byte(message.bytes[i]))
+            {
+                error = where + "a channel message is cut off";
+                return false;
+            }
+        for (int i = 1; i < message.size; ++i)
+            if ((message.bytes[i] & 0x80u) != 0)
+            {
+                error = where + "a channel message holds a status byte among its data";
+                return false;
+            }
+        reading.messages.push_back(CTickMessage{tick, message});
+    }
+    // No end-of-track event: the track ends with its last event.
+    reading.endTick = std::max(reading.endTick, tick);
+    return true;
+}
+
+} // namespace
+
+bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate, CMIDISequence& sequence,
+                   std::string& error, const CMIDIFileLimits& limits)
+{
+    sequence = CMIDISequence();
+    if (!(sampleRate > 0.0))
+    {
+        error = "no sample rate to time the events with";
+        return false;
+    }
+    if (size > limits.maxBytes)
+    {
+        error = "larger than " + std::to_string(limits.maxBytes) + " bytes";
+        return false;
+    }
+    if (data == nullptr || size == 0)
+    {
+        error = "empty";
+        return false;
+    }
+    CByteReader file(data, size);
+    std::uint32_t id = 0;
+    std::uint32_t headerLength = 0;
+    std::uint32_t format = 0;
+    std::uint32_t declaredTracks = 0;
+    std::uint32_t division = 0;
+    if (!file.Word(id, 4) || id != 0x4D546864u /* MThd */ || !file.Word(headerLength, 4) ||
+        headerLength < 6 || headerLength > file.Remaining() || !file.Word(format, 2) ||
+        !file.Word(declaredTracks, 2) || !file.Word(division, 2) || !file.Skip(headerLength - 6))
+    {
+        error = "not a Standard MIDI File (no whole header)";
+        return false;
+    }
+    if (format > 1)
+    {
+        error = "format " + std::to_string(format) + "; only formats 0 and 1 are played";
+        return false;
+    }
+    if (declaredTracks == 0 || declaredTracks > static_cast<std::uint32_t>(limits.maxTracks) ||
+        (format == 0 && declaredTracks != 1))
+    {
+        error = std::to_string(declaredTracks) + " tracks declared";
+        return false;
+    }
+    int ticksPerQuarter = 0;
+    double secondsPerTick = 0.0;
+    if ((division & 0x8000u) != 0)
+    {
+        // Time code: frames per second as a negative byte, then ticks per frame.
+        const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
+        const int ticksPerFrame = static_cast<int>(division & 0xFFu);
+        if ((framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 &&
+             framesPerSecond != 30) ||
+            ticksPerFrame == 0)
+        {
+            error = "a time-code division that is not one of 24, 25, 29.97 or 30 frames per second";
+            return false;
+        }
+        const double rate = framesPerSecond == 29 ? 30000.0 / 1001.0 : framesPerSecond;
+        secondsPerTick = 1.0 / (rate * ticksPerFrame);
+    }
+    else
+    {
+        ticksPerQuarter = static_cast<int>(division);
+        if (ticksPerQuarter == 0)
+        {
+            error = "0 ticks per quarter note";
+            return false;
+        }
+    }
+
+    std::vector<CTickMessage> messages;
+    std::vector<CTempoChange> tempos;
+    std::size_t eventCount = 0;
+    CTrackReading reading{messages, tempos, eventCount, sequence.skippedSysEx};
+    int tracks = 0;
+    while (tracks < static_cast<int>(declaredTracks) && !file.AtEnd())
+    {
+        std::uint32_t length = 0;
+        if (!file.Word(id, 4) || !file.Word(length, 4) || length > file.Remaining())
+        {
+            error = "cut off in chunk " + std::to_string(tracks + 1);
+            sequence = CMIDISequence();
+            return false;
+        }
+        const CByteReader chunk(file.Here(), length);
+        file.Skip(length);
+        if (id != 0x4D54726Bu /* MTrk */)
+            continue; // chunks of other kinds are read past, as the format asks
+        if (!ReadTrack(chunk, tracks, limits, reading, error))
+        {
+            sequence = CMIDISequence();
+            return false;
+        }
+        ++tracks;
+    }
+    if (tracks != static_cast<int>(declaredTracks))
+    {
+        error = "only " + std::to_string(tracks) + " of the " + std::to_string(declaredTracks) +
+                " tracks declared";
+        sequence = CMIDISequence();
+        return false;
+    }
+
+    // Messages at one tick stay in track order, then file order; tempo changes likewise.
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const CTickMessage& a, const CTickMessage& b) { return a.tick < b.tick; });
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const CTempoChange& a, const CTempoChange& b) { return a.tick < b.tick; });
+    CTickClock clock(tempos, ticksPerQuarter, secondsPerTick);
+    const auto toFrame = [&](double seconds)
+    { return static_cast<std::int64_t>(std::llround(seconds * sampleRate)); };
+    // The end lies at or after every message, so its time bounds them all.
+    const std::uint64_t endTick = std::max(reading.endTick, messages.empty() ? 0 : messages.back().tick);
+    const double endSeconds = CTickClock(tempos, ticksPerQuarter, secondsPerTick).Seconds(endTick);
+    if (!(endSeconds <= limits.maxSeconds))
+    {
+        error = "longer than " + std::to_string(static_cast<long long>(limits.maxSeconds)) + " s";
+        sequence = CMIDISequence();
+        return false;
+    }
+    sequence.messages.reserve(messages.size());
+    for (const CTickMessage& m : messages)
+    {
+        CTimedMIDIMessage timed = m.message;
+        timed.frame = toFrame(clock.Seconds(m.tick));
+        sequence.messages.push_back(timed);
+    }
+    sequence.endFrame = toFrame(endSeconds);
+    sequence.trackCount = tracks;
+    sequence.tempoChanges = static_cast<int>(tempos.size());
+    return true;
+}
+
+bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,
+                  const CMIDIFileLimits& limits)
+{
+    sequence = CMIDISequence();
+    const std::string name = path != nullptr ? path : "";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+    if (file == nullptr)
+    {
+        error = "cannot open the MIDI file " + name;
+        return false;
+    }
+    // Read at most one byte past the limit, so a larger file is known without reading it whole.
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0)
+    {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (bytes.size() > limits.maxBytes)
+            break;
+    }
+    if (std::ferror(file.get()) != 0)
+    {
+        error = "cannot read the MIDI file " + name;
+        return false;
+    }
+    if (!ParseMIDIFile(bytes.data(), bytes.size(), sampleRate, sequence, error, limits))
+    {
+        error = "the MIDI file " + name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velto::OfflineHost

@@ -1,0 +1,54 @@
+#pragma once
+
+// Standard MIDI Files (formats 0 and 1) read into channel messages timed in samples, the tempo map
+// applied. A file is untrusted: every length, count and time is bounded, and a file that breaks a
+// bound or the format is refused whole with a message rather than read in part.
+//
+// Only channel messages are kept (what a plug-in's MIDI input takes from a sequencer track);
+// system exclusive and meta events are read past, tempo changes into the tempo map.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Velto::OfflineHost
+{
+
+struct CTimedMIDIMessage
+{
+    // Samples from the start of the file.
+    std::int64_t frame = 0;
+    std::uint8_t bytes[3] = {0, 0, 0};
+    int size = 0;
+};
+
+struct CMIDISequence
+{
+    // In time order; messages at the same time keep the order of their tracks, then of the file.
+    std::vector<CTimedMIDIMessage> messages;
+    // Where the last track ends (its end-of-track event, or its last event), in samples.
+    std::int64_t endFrame = 0;
+    int trackCount = 0;
+    int tempoChanges = 0;
+    // System exclusive messages read past.
+    int skippedSysEx = 0;
+};
+
+struct CMIDIFileLimits
+{
+    std::size_t maxBytes = 16u << 20;
+    int maxTracks = 1024;
+    std::size_t maxEvents = 1u << 20;
+    // A file lasting longer is refused: the host renders until its end.
+    double maxSeconds = 1200.0;
+};
+
+// Reads the file held in `data`; false with a message, and `sequence` cleared, when it is not a
+// usable Standard MIDI File.
+bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate, CMIDISequence& sequence,
+                   std::string& error, const CMIDIFileLimits& limits = CMIDIFileLimits());
+bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,
+                  const CMIDIFileLimits& limits = CMIDIFileLimits());
+
+} // namespace Velto::OfflineHost
