@@ -3,6 +3,7 @@
 // across tracks), and malformed or oversized files, which are refused whole.
 
 #include "platform/host/MIDIFile.h"
+#include "platform/host/HostTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace
 using namespace Velto::OfflineHost;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kRate = 48000.0;
+using HostTest::kRate;
 
 Bytes Chunk(const char* id, const Bytes& body)
 {

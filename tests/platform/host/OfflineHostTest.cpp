@@ -13,6 +13,7 @@
 #include "serialization/XMLPresetFile.h"
 #include "serialization/XmlDataObject.h"
 #include "../../fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "platform/host/HostTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ namespace
 using namespace Velto::OfflineHost;
 using Velto::Serialization::CXmlDataObject;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using HostTest::kRate;
+using HostTest::kBlock;
 // A tail that is not a whole number of blocks, so the last block is short.
 constexpr int kTail = 1000;
 constexpr const char* kVSTValueClass = "{37B3E375-2258-4189-8507-350088B68F4C}";

@@ -9,6 +9,7 @@
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "platform/host/MIDIFile.h"
+#include "platform/host/HostTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ namespace
 using namespace Velto;
 using namespace Velto::OfflineHost;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using HostTest::kRate;
+using HostTest::kBlock;
 constexpr float kFloor = 1e-6f; // -120 dBFS
 
 class CNoParams : public Audio::Plugin::IPluginParams
