@@ -143,6 +143,8 @@ public:
     void SetNativeContext(CGContextRef context);
 
     const CColor& GetPenColor() const { return m_penColor; }
+    // The surface's own copy of the last font set, or null.
+    const IFont* GetFont() const { return m_font; }
 
 private:
     void DrawNativeImage(CGImageRef image, const C2DRectangle& source, const C2DRectangle& destination);
