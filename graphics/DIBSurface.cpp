@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "graphics/DIBIterators.h"
@@ -39,8 +40,18 @@ template <class T> int OutCode(T x, T y, T left, T right, T top, T bottom)
     return code;
 }
 
+// The point on the segment at `at` along the other axis; integer products can reach 2^64, so
+// they are taken in 128 bits (division truncates).
+template <class T> T Intercept(T from, T span, T at, T start, T length)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(from + static_cast<__int128>(span) * (at - start) / length);
+    else
+        return from + span * (at - start) / length;
+}
+
 // Cohen-Sutherland against inclusive bounds; false when the segment lies wholly outside. T is
-// std::int64_t for integer lines (truncating division, no overflow) or float.
+// std::int64_t for integer lines or float.
 template <class T> bool Clip(T& x0, T& y0, T& x1, T& y1, T left, T right, T top, T bottom)
 {
     int code0 = OutCode(x0, y0, left, right, top, bottom);
@@ -54,13 +65,13 @@ template <class T> bool Clip(T& x0, T& y0, T& x1, T& y1, T left, T right, T top,
         const int code = code0 != 0 ? code0 : code1;
         T x = 0, y = 0;
         if (code & kBelow)
-            y = bottom, x = x0 + (x1 - x0) * (bottom - y0) / (y1 - y0);
+            y = bottom, x = Intercept(x0, x1 - x0, bottom, y0, y1 - y0);
         else if (code & kAbove)
-            y = top, x = x0 + (x1 - x0) * (top - y0) / (y1 - y0);
+            y = top, x = Intercept(x0, x1 - x0, top, y0, y1 - y0);
         else if (code & kRight)
-            x = right, y = y0 + (y1 - y0) * (right - x0) / (x1 - x0);
+            x = right, y = Intercept(y0, y1 - y0, right, x0, x1 - x0);
         else
-            x = left, y = y0 + (y1 - y0) * (left - x0) / (x1 - x0);
+            x = left, y = Intercept(y0, y1 - y0, left, x0, x1 - x0);
         if (code == code0)
             x0 = x, y0 = y, code0 = OutCode(x0, y0, left, right, top, bottom);
         else
