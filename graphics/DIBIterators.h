@@ -25,6 +25,7 @@ public:
     using Unit = std::uint8_t;
     using Value = std::uint8_t;
     static constexpr int kBitsPerPixel = 8;
+    static constexpr int kUnitsPerPixel = 1;
     static int RowLength(int width) { return (width + 3) & ~3; }
     static Unit* Address(Unit* base, int rowLength, int x, int y) { return base + y * rowLength + x; }
     static Value PenValue(const CColor& c) { return static_cast<Value>((c.GetRed() + 2 * c.GetGreen() + c.GetBlue()) >> 2); }
@@ -39,6 +40,7 @@ public:
     using Unit = std::uint16_t;
     using Value = std::uint16_t;
     static constexpr int kBitsPerPixel = 16;
+    static constexpr int kUnitsPerPixel = 1;
     static int RowLength(int width) { return width + (width & 1); }
     static Unit* Address(Unit* base, int rowLength, int x, int y) { return base + y * rowLength + x; }
     static Value PenValue(const CColor& c)
@@ -68,6 +70,7 @@ public:
         std::uint8_t b, g, r;
     };
     static constexpr int kBitsPerPixel = 24;
+    static constexpr int kUnitsPerPixel = 3;
     static int RowLength(int width) { return (3 * width + 3) & ~3; }
     static Unit* Address(Unit* base, int rowLength, int x, int y) { return base + y * rowLength + 3 * x; }
     static Value PenValue(const CColor& c) { return Value{c.GetBlue(), c.GetGreen(), c.GetRed()}; }
@@ -87,6 +90,7 @@ public:
     using Unit = std::uint32_t;
     using Value = std::uint32_t;
     static constexpr int kBitsPerPixel = 32;
+    static constexpr int kUnitsPerPixel = 1;
     static int RowLength(int width) { return width; }
     static Unit* Address(Unit* base, int rowLength, int x, int y) { return base + y * rowLength + x; }
     static Value PenValue(const CColor& c)
@@ -98,12 +102,12 @@ public:
     static void Blend(Unit* p, Value v, int w)
     {
         const Unit old = *p;
-        Unit out = 0;
-        for (int shift : {0, 8, 16})
-            out |= static_cast<Unit>(Detail::BlendComponent((old >> shift) & 255, (v >> shift) & 255, w) & 255) << shift;
-        const int a = static_cast<int>(old >> 24);
-        out |= static_cast<Unit>((w + (((255 - w) * a) >> 8)) & 255) << 24;
-        *p = out;
+        const int b = Detail::BlendComponent(static_cast<int>(old & 255), static_cast<int>(v & 255), w);
+        const int g = Detail::BlendComponent(static_cast<int>((old >> 8) & 255), static_cast<int>((v >> 8) & 255), w);
+        const int r = Detail::BlendComponent(static_cast<int>((old >> 16) & 255), static_cast<int>((v >> 16) & 255), w);
+        const int a = w + (((255 - w) * static_cast<int>(old >> 24)) >> 8);
+        *p = static_cast<Unit>(a & 255) << 24 | static_cast<Unit>(r & 255) << 16 | static_cast<Unit>(g & 255) << 8 |
+             static_cast<Unit>(b & 255);
     }
     static CColor Read(const Unit* p)
     {

@@ -79,6 +79,13 @@ template <class T> bool Clip(T& x0, T& y0, T& x1, T& y1, T left, T right, T top,
     }
 }
 
+// floor() for the values the Wu line meets (greater than -2^30), without a library call.
+inline int FloorToInt(float v)
+{
+    const int i = static_cast<int>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 float Limit(float v)
 {
     if (!(v <= kFloatLimit))
@@ -89,6 +96,15 @@ float Limit(float v)
 }
 
 } // namespace
+
+template <class Iterator>
+__attribute__((always_inline)) inline void TDIBSurface<Iterator>::Plot(int x, int y, Value value, int weight)
+{
+    weight &= 255;
+    if (weight == 0 || x < m_left || x > m_right || y < m_top || y > m_bottom)
+        return;
+    Iterator::Blend(Iterator::Address(m_pixels, m_rowLength, x, y), value, weight);
+}
 
 template <class Iterator>
 TDIBSurface<Iterator>::TDIBSurface(CGContextRef bitmapContext, CGContextRef nativeContext)
@@ -136,14 +152,6 @@ template <class Iterator> bool TDIBSurface<Iterator>::SetUp()
     return true;
 }
 
-template <class Iterator> void TDIBSurface<Iterator>::Plot(int x, int y, Value value, int weight)
-{
-    weight &= 255;
-    if (weight == 0 || x < m_left || x > m_right || y < m_top || y > m_bottom)
-        return;
-    Iterator::Blend(Iterator::Address(m_pixels, m_rowLength, x, y), value, weight);
-}
-
 template <class Iterator> void TDIBSurface<Iterator>::Line(int ix0, int iy0, int ix1, int iy1, Value value)
 {
     std::int64_t x0 = ix0 + std::int64_t{m_translation.GetX()}, y0 = iy0 + std::int64_t{m_translation.GetY()};
@@ -158,21 +166,24 @@ template <class Iterator> void TDIBSurface<Iterator>::Line(int ix0, int iy0, int
         std::swap(x0, y0), std::swap(x1, y1);
     if (x0 > x1)
         std::swap(x0, x1), std::swap(y0, y1);
-    const std::int64_t dx = x1 - x0;
-    const std::int64_t dy = std::llabs(y1 - y0);
-    const std::int64_t step = y0 < y1 ? 1 : -1;
-    std::int64_t error = dx / 2;
-    std::int64_t y = y0;
-    for (std::int64_t x = x0; x <= x1; ++x)
+    // After clipping every coordinate lies in the bitmap, so plain ints and pointer steps suffice.
+    const int dx = static_cast<int>(x1 - x0);
+    const int dy = static_cast<int>(std::llabs(y1 - y0));
+    const std::ptrdiff_t pixel = Iterator::kUnitsPerPixel;
+    const std::ptrdiff_t row = m_rowLength;
+    const std::ptrdiff_t majorStep = steep ? row : pixel;
+    const std::ptrdiff_t minorStep = (steep ? pixel : row) * (y0 < y1 ? 1 : -1);
+    Unit* p = steep ? Iterator::Address(m_pixels, m_rowLength, static_cast<int>(y0), static_cast<int>(x0))
+                    : Iterator::Address(m_pixels, m_rowLength, static_cast<int>(x0), static_cast<int>(y0));
+    int error = dx / 2;
+    for (int n = 0; n <= dx; ++n, p += majorStep)
     {
-        const int px = static_cast<int>(steep ? y : x), py = static_cast<int>(steep ? x : y);
-        Iterator::Write(Iterator::Address(m_pixels, m_rowLength, px, py), value);
+        Iterator::Write(p, value);
         error -= dy;
-        if (error < 0)
-        {
-            y += step;
-            error += dx;
-        }
+        // Branch-free minor step: the sign of the error decides, and random slopes defeat prediction.
+        const int carry = error >> 31;
+        p += minorStep & carry;
+        error += dx & carry;
     }
 }
 
@@ -201,7 +212,7 @@ template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float
             Plot(M, m, value, weight);
     };
     auto end = [&](int Me, float me, float gap) {
-        const int i = static_cast<int>(std::floor(me));
+        const int i = FloorToInt(me);
         const float f = me - static_cast<float>(i);
         plot(Me, i, static_cast<int>(255.0f * (1.0f - f) * gap));
         if (i + 1 <= farMinor)
@@ -218,7 +229,7 @@ template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float
         float y = (static_cast<float>(first) - M0) * gradient + m0 + gradient;
         for (int M = first + 1; M < last; ++M)
         {
-            const int i = static_cast<int>(std::floor(y));
+            const int i = FloorToInt(y);
             const int w = static_cast<int>(255.0f * (y - static_cast<float>(i))) & 255;
             if (w != 0)
                 plot(M, i + 1, w);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -15,6 +16,8 @@
 
 namespace Velto::Graphics
 {
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read in the host's byte order");
 
 namespace
 {
@@ -358,19 +361,28 @@ CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
     if (context == nullptr)
         return nullptr;
 
-    // A, R, G, B bytes become the premultiplied little-endian word of the context.
-    auto* pixels = static_cast<unsigned char*>(GetBitmapData(context));
+    // A, R, G, B bytes become the premultiplied little-endian word of the context. c * a / 255 is
+    // taken as (x + 1 + (x >> 8)) >> 8, which equals the integer division for every product of
+    // two bytes.
+    auto* words = static_cast<std::uint32_t*>(GetBitmapData(context));
     const C2DSize size = GetBitmapContextSize(context);
     const std::size_t count = static_cast<std::size_t>(size.GetWidth()) * static_cast<std::size_t>(size.GetHeight());
     bool translucent = false;
     for (std::size_t i = 0; i < count; ++i)
     {
-        unsigned char* p = pixels + 4 * i;
-        const std::uint32_t a = p[0], r = p[1], g = p[2], b = p[3];
-        translucent |= a != 255;
-        const std::uint32_t word = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
-        p[0] = static_cast<unsigned char>(word), p[1] = static_cast<unsigned char>(word >> 8);
-        p[2] = static_cast<unsigned char>(word >> 16), p[3] = static_cast<unsigned char>(word >> 24);
+        const std::uint32_t v = words[i]; // bytes A, R, G, B read little-endian: B << 24 | G << 16 | R << 8 | A
+        const std::uint32_t a = v & 255, r = (v >> 8) & 255, g = (v >> 16) & 255, b = v >> 24;
+        if (a == 255)
+        {
+            words[i] = 0xFF000000u | r << 16 | g << 8 | b;
+            continue;
+        }
+        translucent = true;
+        auto scale = [a](std::uint32_t c) {
+            const std::uint32_t x = c * a;
+            return (x + 1 + (x >> 8)) >> 8;
+        };
+        words[i] = a << 24 | scale(r) << 16 | scale(g) << 8 | scale(b);
     }
     if (hasAlpha != nullptr)
         *hasAlpha = translucent;
