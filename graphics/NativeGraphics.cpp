@@ -367,23 +367,18 @@ CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
     auto* words = static_cast<std::uint32_t*>(GetBitmapData(context));
     const C2DSize size = GetBitmapContextSize(context);
     const std::size_t count = static_cast<std::size_t>(size.GetWidth()) * static_cast<std::size_t>(size.GetHeight());
-    bool translucent = false;
+    std::uint32_t notOpaque = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::uint32_t v = words[i]; // bytes A, R, G, B read little-endian: B << 24 | G << 16 | R << 8 | A
         const std::uint32_t a = v & 255, r = (v >> 8) & 255, g = (v >> 16) & 255, b = v >> 24;
-        if (a == 255)
-        {
-            words[i] = 0xFF000000u | r << 16 | g << 8 | b;
-            continue;
-        }
-        translucent = true;
-        auto scale = [a](std::uint32_t c) {
-            const std::uint32_t x = c * a;
-            return (x + 1 + (x >> 8)) >> 8;
-        };
-        words[i] = a << 24 | scale(r) << 16 | scale(g) << 8 | scale(b);
+        const std::uint32_t xr = r * a, xg = g * a, xb = b * a;
+        // No branch for opaque pixels: the formula gives c back when a is 255, and stays vectorisable.
+        words[i] = a << 24 | ((xr + 1 + (xr >> 8)) >> 8) << 16 | ((xg + 1 + (xg >> 8)) >> 8) << 8 |
+                   ((xb + 1 + (xb >> 8)) >> 8);
+        notOpaque |= a ^ 255;
     }
+    const bool translucent = notOpaque != 0;
     if (hasAlpha != nullptr)
         *hasAlpha = translucent;
     return context;
