@@ -187,6 +187,24 @@ template <class Iterator> void TDIBSurface<Iterator>::Line(int ix0, int iy0, int
     }
 }
 
+template <class Iterator>
+template <bool Steep>
+void TDIBSurface<Iterator>::SmoothInterior(float y, float gradient, int from, int to, Value value)
+{
+    const std::ptrdiff_t next = Steep ? Iterator::kUnitsPerPixel : m_rowLength; // one step along the minor axis
+    for (int M = from; M < to; ++M)
+    {
+        const int i = FloorToInt(y);
+        const int w = static_cast<int>(255.0f * (y - static_cast<float>(i))) & 255;
+        Unit* p = Steep ? Iterator::Address(m_pixels, m_rowLength, i, M) : Iterator::Address(m_pixels, m_rowLength, M, i);
+        if (w != 0)
+            Iterator::Blend(p + next, value, w);
+        if (w != 255)
+            Iterator::Blend(p, value, 255 - w);
+        y += gradient;
+    }
+}
+
 template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float y0, float x1, float y1, Value value)
 {
     x0 = Limit(x0 + m_floatTranslation.GetX()), y0 = Limit(y0 + m_floatTranslation.GetY());
@@ -227,6 +245,23 @@ template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float
     if (std::fabs(dm) >= kMinorStep)
     {
         float y = (static_cast<float>(first) - M0) * gradient + m0 + gradient;
+        if (last - first > 2)
+        {
+            // Both neighbours of every interior step inside the clip: step through memory unchecked.
+            const float yEnd = y + gradient * static_cast<float>(last - first - 2);
+            const int low = FloorToInt(std::min(y, yEnd)), high = FloorToInt(std::max(y, yEnd)) + 1;
+            const int lowMajor = first + 1, highMajor = last - 1;
+            const bool inside = steep ? (low >= m_left && high <= m_right && lowMajor >= m_top && highMajor <= m_bottom)
+                                      : (low >= m_top && high <= m_bottom && lowMajor >= m_left && highMajor <= m_right);
+            if (inside)
+            {
+                if (steep)
+                    SmoothInterior<true>(y, gradient, first + 1, last, value);
+                else
+                    SmoothInterior<false>(y, gradient, first + 1, last, value);
+                return;
+            }
+        }
         for (int M = first + 1; M < last; ++M)
         {
             const int i = FloorToInt(y);

@@ -36,6 +36,7 @@ private:
     bool SetUp();
     void Line(int x0, int y0, int x1, int y1, Value value);
     void SmoothLine(float x0, float y0, float x1, float y1, Value value);
+    template <bool Steep> void SmoothInterior(float y, float gradient, int from, int to, Value value);
     void SmoothPoint(float x, float y, Value value);
     void Plot(int x, int y, Value value, int weight);
 

@@ -101,15 +101,17 @@ void BM_PngReadPngFile(benchmark::State& state)
 }
 BENCHMARK(BM_PngReadPngFile);
 
-// Random lines over a 512 x 512 bitmap; `flat` keeps them within 30 degrees of horizontal, where
-// consecutive pixels share cache lines (steep lines touch a new row with every pixel).
+// 256 random lines over a side x side bitmap (128: a control, in cache; 512: a large view);
+// `flat` keeps them near horizontal, where consecutive pixels share cache lines, while steep lines
+// touch a new row with every pixel.
 struct CLines
 {
-    explicit CLines(bool flat = false) : bitmap(C2DSize(512, 512), 32), surface(bitmap.CreateDrawSurface(0))
+    CLines(int side, bool flat) : bitmap(C2DSize(side, side), 32), surface(bitmap.CreateDrawSurface(0))
     {
+        const float kLineSide = static_cast<float>(side);
         surface->SetColor(CColor(255, 200, 100));
         std::mt19937 random(5);
-        std::uniform_real_distribution<float> coordinate(0.0f, 511.0f);
+        std::uniform_real_distribution<float> coordinate(0.0f, kLineSide - 1.0f);
         for (int i = 0; i < 256; ++i)
         {
             from.emplace_back(coordinate(random), coordinate(random));
@@ -117,7 +119,7 @@ struct CLines
             if (flat)
             {
                 from.back() = C2DFloatPoint(0.0f, from.back().GetY());
-                to.back() = C2DFloatPoint(511.0f, std::clamp(from.back().GetY() + (to.back().GetY() - 255.0f) * 0.5f, 0.0f, 511.0f));
+                to.back() = C2DFloatPoint(kLineSide - 1.0f, std::clamp(from.back().GetY() + (to.back().GetY() - kLineSide / 2.0f) * 0.5f, 0.0f, kLineSide - 1.0f));
             }
             pixels += static_cast<std::int64_t>(std::max(std::abs(to.back().GetX() - from.back().GetX()),
                                                          std::abs(to.back().GetY() - from.back().GetY()))) + 1;
@@ -131,24 +133,24 @@ struct CLines
 
 void BM_LinesBresenham(benchmark::State& state)
 {
-    CLines lines(state.range(0) != 0);
+    CLines lines(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         for (std::size_t i = 0; i < lines.from.size(); ++i)
             lines.surface->DrawLine(C2DPoint(static_cast<int>(lines.from[i].GetX()), static_cast<int>(lines.from[i].GetY())),
                                     C2DPoint(static_cast<int>(lines.to[i].GetX()), static_cast<int>(lines.to[i].GetY())));
     state.SetItemsProcessed(state.iterations() * lines.pixels);
 }
-BENCHMARK(BM_LinesBresenham)->Arg(0)->Arg(1);
+BENCHMARK(BM_LinesBresenham)->ArgsProduct({{128, 512}, {0, 1}});
 
 void BM_LinesWu(benchmark::State& state)
 {
-    CLines lines(state.range(0) != 0);
+    CLines lines(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         for (std::size_t i = 0; i < lines.from.size(); ++i)
             lines.surface->DrawLine(lines.from[i], lines.to[i]);
     state.SetItemsProcessed(state.iterations() * lines.pixels);
 }
-BENCHMARK(BM_LinesWu)->Arg(0)->Arg(1);
+BENCHMARK(BM_LinesWu)->ArgsProduct({{128, 512}, {0, 1}});
 
 constexpr int kWidth = 800, kHeight = 600;
 
