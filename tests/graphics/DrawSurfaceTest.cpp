@@ -169,6 +169,32 @@ TEST(DrawSurface, ImagesAreDrawnUprightWholeInPartsAndWithOpacity)
     EXPECT_EQ(faded.At(0, 5), 0u);
 }
 
+// Grey and 16-bit bitmaps reach a 32-bit surface through their own pixel layouts.
+TEST(DrawSurface, BitmapsOfEveryDepthDrawTheirColours)
+{
+    const struct
+    {
+        int depth;
+        CColor written;
+        std::uint32_t shown;
+    } cases[] = {
+        {8, CColor(200, 200, 200), 0xFFC8C8C8u},
+        {16, CColor(255, 0, 255), 0xFFFF00FFu},
+        {16, CColor(16, 64, 128), 0xFF104284u},
+        {32, CColor(1, 2, 3), 0xFF010203u},
+    };
+    for (const auto& c : cases)
+    {
+        CDIBBitmap bitmap(C2DSize(3, 2), c.depth);
+        std::unique_ptr<IRGBPixelAccess>(bitmap.CreatePixelAccess())->SetPixel(C2DPoint(2, 1), c.written);
+        CDIBBitmap target(C2DSize(3, 2), 32);
+        std::unique_ptr<IDrawSurface> surface(target.CreateDrawSurface(0));
+        surface->DrawBitmap(bitmap, C2DPoint(0, 0), C2DPoint(0, 0), C2DSize(3, 2));
+        EXPECT_EQ(static_cast<const std::uint32_t*>(target.GetBits())[5], c.shown) << c.depth;
+        EXPECT_EQ(static_cast<const std::uint32_t*>(target.GetBits())[0], c.depth == 32 ? 0u : 0xFF000000u) << c.depth;
+    }
+}
+
 TEST(DrawSurface, TextNeedsAFontAndValidText)
 {
     CView view(40, 20);

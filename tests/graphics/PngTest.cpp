@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/Image.h"
 #include "graphics/NativeGraphics.h"
 
 using namespace Velto::Graphics;
@@ -301,6 +304,7 @@ TEST(Png, DamagedOrOversizedFilesGiveNothing)
         {
             EXPECT_EQ(context, nullptr) << c.name;
             EXPECT_FALSE(hasAlpha) << c.name;
+            EXPECT_EQ(LoadImageFile(path.c_str(), &hasAlpha), nullptr) << "the system reader too: " << c.name;
         }
         std::filesystem::remove(path);
     }
@@ -329,6 +333,20 @@ TEST(ImageFiles, SystemReaderGivesThirtyTwoBitImages)
     EXPECT_EQ(GetImageBitsPerPixel(image), 32);
     EXPECT_TRUE(hasAlpha);
     CGImageRelease(image);
+
+    // Both readers give the same premultiplied pixels.
+    for (const std::string& path : {opaque, translucent})
+    {
+        CSharedImage loaded(LoadImageFile(path.c_str()));
+        CDIBBitmap drawn(C2DSize(6, 4), 32);
+        std::unique_ptr<IDrawSurface>(drawn.CreateDrawSurface(0))
+            ->DrawImage(loaded, Velto::Core::C2DPoint(0, 0), Velto::Core::C2DPoint(0, 0), C2DSize(6, 4));
+        CGContextRef read = ReadPngFile(path.c_str());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::memcmp(GetBitmapData(read), drawn.GetBits(), 6 * 4 * 4), 0) << path;
+        delete[] static_cast<unsigned char*>(GetBitmapData(read));
+        CGContextRelease(read);
+    }
 
     EXPECT_EQ(LoadImageFile(TempPath("missing.png").c_str(), &hasAlpha), nullptr);
     EXPECT_FALSE(hasAlpha);
