@@ -1,7 +1,7 @@
 #pragma once
 
 // Indexed collections of drawable image entries. Each entry joins an image with an optional
-// hit-test mask and a way of drawing: opaque, or blended with a constant opacity.
+// hit-test mask and a way of drawing: opaque, or blended with a constant opacity. GUI thread only.
 
 #include "core/DynamicVector.h"
 #include "core/Geometry.h"

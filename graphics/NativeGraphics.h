@@ -7,6 +7,8 @@
 // 1, 8     0             grey          w rounded up to a multiple of 4
 // 16       0x1006        RGB           (w rounded up to even) x 2     (x-5-5-5 little-endian)
 // 24, 32   0x2002        RGB           4w                             (premultiplied ARGB)
+//
+// Called on the GUI thread by the surfaces, bitmaps and image loaders.
 
 #include <cstddef>
 

@@ -308,21 +308,23 @@ extern "C"
         cairo_restore(context->cr);
     }
 
+    // A transform cairo cannot invert puts its context into a lasting error state that stops all
+    // later drawing; such requests are ignored instead.
     void CGContextTranslateCTM(CGContextRef context, CGFloat tx, CGFloat ty)
     {
-        if (context != nullptr)
+        if (context != nullptr && std::isfinite(tx) && std::isfinite(ty))
             cairo_translate(context->cr, tx, ty);
     }
 
     void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy)
     {
-        if (context != nullptr && sx != 0 && sy != 0)
+        if (context != nullptr && sx != 0 && sy != 0 && std::isfinite(sx) && std::isfinite(sy))
             cairo_scale(context->cr, sx, sy);
     }
 
     void CGContextRotateCTM(CGContextRef context, CGFloat angle)
     {
-        if (context != nullptr)
+        if (context != nullptr && std::isfinite(angle))
             cairo_rotate(context->cr, angle);
     }
 

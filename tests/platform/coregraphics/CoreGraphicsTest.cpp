@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -67,6 +68,19 @@ TEST(CoreGraphicsContexts, TransformAndClipFollowTheMac)
     EXPECT_EQ(words[3 * 8 + 4], 0u) << "clipped";
     EXPECT_EQ(CGContextGetClipBoundingBox(c).size.width, 8) << "the clip is part of the saved state";
     EXPECT_EQ(CGContextGetCTM(c).tx, 0);
+}
+
+TEST(CoreGraphicsContexts, TransformsThatCannotBeInvertedAreIgnored)
+{
+    CBitmap bitmap(2, 2, 8, 8, false, kArgb);
+    const double nan = std::nan("");
+    CGContextTranslateCTM(bitmap.context, nan, 0);
+    CGContextScaleCTM(bitmap.context, 0, 1);
+    CGContextScaleCTM(bitmap.context, HUGE_VAL, 1);
+    CGContextRotateCTM(bitmap.context, nan);
+    CGContextSetRGBFillColor(bitmap.context, 1, 1, 1, 1);
+    CGContextFillRect(bitmap.context, CGRectMake(0, 0, 2, 2));
+    EXPECT_EQ(bitmap.pixels[0], 255) << "the context still draws";
 }
 
 TEST(CoreGraphicsContexts, GreyAndSixteenBitRastersTakeDrawing)
