@@ -1,0 +1,514 @@
+#include "graphics/DrawSurface.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "graphics/Bitmap.h"
+#include "graphics/Font.h"
+#include "graphics/Image.h"
+#include "graphics/NativeGraphics.h"
+#include "graphics/TextFormat.h"
+#include "platform/corefoundation/CFNumber.h"
+#include "platform/coretext/CoreText.h"
+
+namespace Velto::Graphics
+{
+
+namespace
+{
+
+constexpr float kComponentScale = 1.0f / 255.0f;
+
+CGFloat Component(unsigned char c) { return static_cast<CGFloat>(static_cast<float>(c) * kComponentScale); }
+
+// One CoreText line of the text with the attributes the surface draws with; null for a null
+// text or one that is not valid UTF-8. The caller releases it.
+CTLineRef MakeLine(const char* text, CTFontRef font, const CColor* color, bool underline)
+{
+    if (text == nullptr)
+        return nullptr;
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
+    if (string == nullptr)
+        return nullptr;
+    const void* keys[3];
+    const void* values[3];
+    CFIndex count = 0;
+    if (font != nullptr)
+        keys[count] = kCTFontAttributeName, values[count++] = font;
+    CGColorRef cgColor = nullptr;
+    CFNumberRef underlineStyle = nullptr;
+    if (color != nullptr)
+    {
+        cgColor = CGColorCreateGenericRGB(Component(color->GetRed()), Component(color->GetGreen()),
+                                          Component(color->GetBlue()), 1.0);
+        keys[count] = kCTForegroundColorAttributeName, values[count++] = cgColor;
+        const int style = underline ? kCTUnderlineStyleSingle : kCTUnderlineStyleNone;
+        underlineStyle = CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &style);
+        keys[count] = kCTUnderlineStyleAttributeName, values[count++] = underlineStyle;
+    }
+    CFDictionaryRef attributes = CFDictionaryCreate(kCFAllocatorDefault, keys, values, count,
+                                                    &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFAttributedStringRef attributed = CFAttributedStringCreate(kCFAllocatorDefault, string, attributes);
+    CTLineRef line = attributed != nullptr ? CTLineCreateWithAttributedString(attributed) : nullptr;
+    SafeCFRelease(attributed);
+    SafeCFRelease(attributes);
+    SafeCFRelease(underlineStyle);
+    CGColorRelease(cgColor);
+    CFRelease(string);
+    return line;
+}
+
+} // namespace
+
+CDrawSurface::CDrawSurface(CGContextRef context) : m_context(context) {}
+
+CDrawSurface::~CDrawSurface()
+{
+    DropAdapter();
+    SafeContextRelease(m_context);
+    delete m_font;
+}
+
+void CDrawSurface::DropAdapter()
+{
+    if (m_adapter != nullptr)
+    {
+        m_adapter->DetachNativeContext();
+        delete m_adapter;
+        m_adapter = nullptr;
+    }
+}
+
+void CDrawSurface::SetNativeContext(CGContextRef context)
+{
+    DropAdapter();
+    SafeContextRelease(m_context);
+    m_context = context;
+}
+
+CGContextRef CDrawSurface::DetachNativeContext()
+{
+    CGContextRef context = m_context;
+    m_context = nullptr;
+    DropAdapter();
+    return context;
+}
+
+void CDrawSurface::SetColor(const CColor& color)
+{
+    CGContextSetRGBStrokeColor(m_context, Component(color.GetRed()), Component(color.GetGreen()),
+                               Component(color.GetBlue()), 1.0);
+    m_penColor = color;
+}
+
+void CDrawSurface::SetFillColor(const CColor& color)
+{
+    CGContextSetRGBFillColor(m_context, Component(color.GetRed()), Component(color.GetGreen()),
+                             Component(color.GetBlue()), 1.0);
+}
+
+// Coordinates move to the pixel centre, so a one-pixel line covers exactly one row or column.
+void CDrawSurface::DrawLine(const C2DPoint& from, const C2DPoint& to)
+{
+    const CGPoint segment[2] = {{from.GetX() + 0.5, from.GetY() + 0.5}, {to.GetX() + 0.5, to.GetY() + 0.5}};
+    CGContextStrokeLineSegments(m_context, segment, 2);
+}
+
+void CDrawSurface::DrawPolyline(const C2DPoint* points, int count)
+{
+    for (int i = 0; points != nullptr && i + 1 < count; ++i)
+        DrawLine(points[i], points[i + 1]);
+}
+
+void CDrawSurface::DrawPoint(const C2DPoint& point)
+{
+    const CGPoint segment[2] = {{point.GetX() + 1.0, point.GetY() + 0.5}, {point.GetX() + 0.5, point.GetY() + 0.5}};
+    CGContextStrokeLineSegments(m_context, segment, 2);
+}
+
+void CDrawSurface::DrawPoints(const C2DPoint* points, int count)
+{
+    for (int i = 0; points != nullptr && i < count; ++i)
+        DrawLine(points[i], points[i]);
+}
+
+void CDrawSurface::DrawRectangle(const C2DRectangle& r)
+{
+    if (r.GetWidth() == 0 || r.GetHeight() == 0)
+        return;
+    const int right = r.GetX() + r.GetWidth() - 1;
+    const int bottom = r.GetY() + r.GetHeight() - 1;
+    DrawLine(C2DPoint(r.GetX(), r.GetY()), C2DPoint(right, r.GetY()));
+    DrawLine(C2DPoint(right, r.GetY()), C2DPoint(right, bottom));
+    DrawLine(C2DPoint(right, bottom), C2DPoint(r.GetX(), bottom));
+    DrawLine(C2DPoint(r.GetX(), bottom), C2DPoint(r.GetX(), r.GetY()));
+}
+
+void CDrawSurface::DrawLine(const C2DFloatPoint& from, const C2DFloatPoint& to)
+{
+    const CGPoint segment[2] = {{from.GetX() + 0.5, from.GetY() + 0.5}, {to.GetX() + 0.5, to.GetY() + 0.5}};
+    CGContextStrokeLineSegments(m_context, segment, 2);
+}
+
+void CDrawSurface::DrawPolyline(const C2DFloatPoint* points, int count)
+{
+    for (int i = 0; points != nullptr && i + 1 < count; ++i)
+        DrawLine(points[i], points[i + 1]);
+}
+
+void CDrawSurface::DrawPoint(const C2DFloatPoint& point)
+{
+    const CGPoint segment[2] = {{point.GetX() + 1.0, point.GetY() + 0.5}, {point.GetX() + 0.5, point.GetY() + 0.5}};
+    CGContextStrokeLineSegments(m_context, segment, 2);
+}
+
+void CDrawSurface::DrawPoints(const C2DFloatPoint* points, int count)
+{
+    for (int i = 0; points != nullptr && i < count; ++i)
+        DrawPoint(points[i]);
+}
+
+void CDrawSurface::FillRectangle(const C2DRectangle& r)
+{
+    CGContextFillRect(m_context, CGRectMake(r.GetX(), r.GetY(), r.GetWidth(), r.GetHeight()));
+}
+
+void CDrawSurface::DrawNativeImage(CGImageRef image, const C2DRectangle& source, const C2DRectangle& destination)
+{
+    if (m_context == nullptr || image == nullptr || source.GetWidth() == 0 || source.GetHeight() == 0 ||
+        destination.GetWidth() == 0 || destination.GetHeight() == 0)
+    {
+        return;
+    }
+    CGImageRef part = nullptr;
+    if (!(source.GetOrigin() == C2DPoint(0, 0) && source.GetSize() == GetImageSize(image)))
+    {
+        part = CGImageCreateWithImageInRect(
+            image, CGRectMake(source.GetX(), source.GetY(), source.GetWidth(), source.GetHeight()));
+        if (part == nullptr)
+            return;
+    }
+    // Images are upright in a bottom-up space; flip locally around the draw.
+    CGContextSaveGState(m_context);
+    CGContextTranslateCTM(m_context, 0, destination.GetY() + destination.GetHeight());
+    CGContextScaleCTM(m_context, 1, -1);
+    CGContextDrawImage(m_context, CGRectMake(destination.GetX(), 0, destination.GetWidth(), destination.GetHeight()),
+                       part != nullptr ? part : image);
+    CGContextRestoreGState(m_context);
+    CGImageRelease(part);
+}
+
+void CDrawSurface::DrawImage(const IImage& image, const C2DPoint& source, const C2DPoint& destination,
+                             const C2DSize& size)
+{
+    DrawNativeImage(image.GetNativeImage(), C2DRectangle(source, size), C2DRectangle(destination, size));
+}
+
+void CDrawSurface::DrawImage(const IImage& image, const C2DPoint& source, const C2DPoint& destination,
+                             const C2DSize& size, unsigned char opacity)
+{
+    SaveState();
+    CGContextSetAlpha(m_context, opacity / 255.0);
+    DrawImage(image, source, destination, size);
+    RestoreState();
+}
+
+void CDrawSurface::DrawImage(const IImage& image, const C2DRectangle& source, const C2DRectangle& destination)
+{
+    DrawNativeImage(image.GetNativeImage(), source, destination);
+}
+
+void CDrawSurface::DrawBitmap(const IBitmap& bitmap, const C2DPoint& source, const C2DPoint& destination,
+                              const C2DSize& size)
+{
+    DrawBitmap(bitmap, C2DRectangle(source, size), C2DRectangle(destination, size));
+}
+
+void CDrawSurface::DrawBitmap(const IBitmap& bitmap, const C2DPoint& source, const C2DPoint& destination,
+                              const C2DSize& size, unsigned char opacity)
+{
+    SaveState();
+    CGContextSetAlpha(m_context, opacity / 255.0);
+    DrawBitmap(bitmap, source, destination, size);
+    RestoreState();
+}
+
+void CDrawSurface::DrawBitmap(const IBitmap& bitmap, const C2DRectangle& source, const C2DRectangle& destination)
+{
+    CGImageRef image = CreateImageFromBitmapContext(bitmap.GetNativeContext(), false);
+    DrawNativeImage(image, source, destination);
+    CGImageRelease(image);
+}
+
+void CDrawSurface::DrawLayer(const IImage& layer, const C2DPoint& destination)
+{
+    auto native = reinterpret_cast<CGLayerRef>(layer.GetNativeImage());
+    if (m_context == nullptr || native == nullptr)
+        return;
+    CGContextSaveGState(m_context);
+    CGContextTranslateCTM(m_context, 0, destination.GetY() + layer.GetSize().GetHeight());
+    CGContextScaleCTM(m_context, 1, -1);
+    CGContextDrawLayerAtPoint(m_context, CGPointMake(destination.GetX(), 0), native);
+    CGContextRestoreGState(m_context);
+}
+
+void CDrawSurface::DrawLayer(const IImage& layer, const C2DPoint& destination, unsigned char opacity)
+{
+    SaveState();
+    CGContextSetAlpha(m_context, opacity / 255.0);
+    DrawLayer(layer, destination);
+    RestoreState();
+}
+
+void CDrawSurface::DrawLayer(const IImage& layer, const C2DRectangle& destination)
+{
+    auto native = reinterpret_cast<CGLayerRef>(layer.GetNativeImage());
+    if (m_context == nullptr || native == nullptr)
+        return;
+    CGContextDrawLayerInRect(
+        m_context, CGRectMake(destination.GetX(), destination.GetY(), destination.GetWidth(), destination.GetHeight()),
+        native);
+}
+
+void CDrawSurface::DrawText(const char* text, const C2DPoint& topLeft)
+{
+    if (m_context == nullptr || m_font == nullptr)
+        return;
+    CTLineRef line = MakeLine(text, m_font->GetNativeFont(), &m_penColor, m_font->IsUnderline());
+    if (line == nullptr)
+        return;
+    CGFloat ascent = 0, descent = 0, leading = 0;
+    const double width = CTLineGetTypographicBounds(line, &ascent, &descent, &leading);
+    if (!m_transparentBackground)
+    {
+        FillRectangle(C2DRectangle(topLeft, C2DSize(static_cast<int>(std::ceil(width)),
+                                                    static_cast<int>(std::ceil(ascent + descent)))));
+    }
+    // Deliberately not saved: the antialiasing choice stays in force until a state restore.
+    CGContextSetShouldAntialias(m_context, m_font->GetQuality() != 3);
+    CGContextSetTextPosition(m_context, topLeft.GetX(), topLeft.GetY() + ascent);
+    CTLineDraw(line, m_context);
+    CFRelease(line);
+}
+
+void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTextFormat& format)
+{
+    if ((format.m_flags & CTextFormat::kSingleLine) == 0 || m_context == nullptr || m_font == nullptr)
+        return;
+    CTLineRef line = MakeLine(text, m_font->GetNativeFont(), &m_penColor, m_font->IsUnderline());
+    if (line == nullptr)
+        return;
+    if (!m_transparentBackground)
+        FillRectangle(box);
+    CGContextSaveGState(m_context);
+    CGContextTranslateCTM(m_context, box.GetX(), box.GetY());
+
+    const double w = box.GetWidth(), h = box.GetHeight();
+    double boxWidth = w, boxHeight = h;
+    const double angle = m_font->GetEscapement();
+    if (angle != 0)
+    {
+        // The unrotated box that fits the given one once turned, and where its origin lands.
+        const double r = angle * (1.0 / 180.0) * std::numbers::pi;
+        const double c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+        if (std::fabs(c - s) >= 1e-6)
+        {
+            boxWidth = (w * c - h * s) / (c * c - s * s);
+            boxHeight = (h * c - w * s) / (c * c - s * s);
+        }
+        else
+        {
+            boxHeight = CTLineGetImageBounds(line, m_context).size.height;
+            boxWidth = h / c - boxHeight;
+        }
+        const double t = std::fmod(360.0 + angle, 360.0);
+        double dx = 0, dy = 0;
+        if (t <= 90)
+            dy = s * boxWidth;
+        else if (t <= 180)
+            dx = c * boxWidth, dy = h;
+        else if (t <= 270)
+            dx = w, dy = h - s * boxWidth;
+        else if (t <= 360)
+            dx = w - c * boxWidth;
+        CGContextTranslateCTM(m_context, dx, dy);
+        CGContextRotateCTM(m_context, angle * (-1.0 / 180.0) * std::numbers::pi);
+    }
+
+    CGFloat ascent = 0, descent = 0, leading = 0;
+    const double textWidth = CTLineGetTypographicBounds(line, &ascent, &descent, &leading);
+    double y = 0;
+    if (format.m_vertical == CTextFormat::kBottom)
+        y = boxHeight - descent;
+    else if (format.m_vertical == CTextFormat::kTop)
+        y = ascent;
+    else
+        y = (boxHeight - ascent - descent) * 0.5 + ascent;
+    double x = 0;
+    if (format.m_horizontal == CTextFormat::kRight)
+        x = boxWidth - textWidth;
+    else if (format.m_horizontal != CTextFormat::kLeft)
+        x = (boxWidth - textWidth) * 0.5;
+    CGContextTranslateCTM(m_context, x, y);
+    CGContextSetShouldAntialias(m_context, m_font->GetQuality() != 3);
+    CGContextSetTextPosition(m_context, 0, 0);
+    CTLineDraw(line, m_context);
+    CGContextRestoreGState(m_context);
+    CFRelease(line);
+}
+
+void CDrawSurface::SetFont(const IFont& font)
+{
+    // Clone before letting go of the old copy: the argument may be that very copy.
+    font.GetNativeFont();
+    IFont* clone = font.Clone();
+    delete m_font;
+    m_font = clone;
+}
+
+C2DSize CDrawSurface::GetTextExtent(const char* text)
+{
+    CTLineRef line = MakeLine(text, m_font != nullptr ? m_font->GetNativeFont() : nullptr, nullptr, false);
+    if (line == nullptr)
+        return C2DSize();
+    CGFloat ascent = 0, descent = 0, leading = 0;
+    const double width = CTLineGetTypographicBounds(line, &ascent, &descent, &leading);
+    CFRelease(line);
+    return C2DSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(ascent + descent)));
+}
+
+C2DSize CDrawSurface::GetTextSize(const char* text)
+{
+    const C2DSize extent = GetTextExtent(text);
+    if (m_font == nullptr || m_font->GetEscapement() == 0)
+        return extent;
+    const double r = m_font->GetEscapement() * (1.0 / 180.0) * std::numbers::pi;
+    const double c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+    const double w = extent.GetWidth(), h = extent.GetHeight();
+    return C2DSize(static_cast<int>(h * s + w * c + 0.5), static_cast<int>(h * c + w * s + 0.5));
+}
+
+C2DSize CDrawSurface::GetTextSize(const char* text, const CTextFormat& format, int)
+{
+    return (format.m_flags & CTextFormat::kSingleLine) != 0 ? GetTextSize(text) : C2DSize();
+}
+
+void CDrawSurface::Translate(const C2DVector& offset)
+{
+    CGContextTranslateCTM(m_context, offset.GetX(), offset.GetY());
+}
+
+C2DVector CDrawSurface::GetTranslation()
+{
+    const CGAffineTransform m = CGContextGetCTM(m_context);
+    return C2DVector(-static_cast<int>(std::floor(m.tx + 0.5)), -static_cast<int>(std::floor(m.ty + 0.5)));
+}
+
+C2DRectangle CDrawSurface::GetClipRect()
+{
+    const CGRect r = CGContextGetClipBoundingBox(m_context);
+    return C2DRectangle(static_cast<int>(r.origin.x), static_cast<int>(r.origin.y),
+                        static_cast<int>(r.size.width + 0.5), static_cast<int>(r.size.height + 0.5));
+}
+
+void CDrawSurface::ClipToRect(const C2DRectangle& r)
+{
+    CGContextClipToRect(m_context, CGRectMake(r.GetX(), r.GetY(), r.GetWidth(), r.GetHeight()));
+}
+
+void CDrawSurface::SaveState()
+{
+    CGContextSaveGState(m_context);
+    m_penStack.push_back(m_penColor);
+}
+
+void CDrawSurface::RestoreState()
+{
+    CGContextRestoreGState(m_context);
+    if (!m_penStack.empty())
+    {
+        m_penColor = m_penStack.back();
+        m_penStack.pop_back();
+    }
+}
+
+IBitmap* CDrawSurface::GetBitmap()
+{
+    if (GetBitmapData(m_context) == nullptr)
+        return nullptr;
+    if (m_adapter == nullptr)
+    {
+        m_adapter = new CBitmapAdapter(m_context);
+    }
+    else if (m_adapter->GetNativeContext() != m_context)
+    {
+        m_adapter->DetachNativeContext();
+        m_adapter->AttachNativeContext(m_context);
+    }
+    return m_adapter;
+}
+
+const IBitmap* CDrawSurface::GetBitmap() const
+{
+    return const_cast<CDrawSurface*>(this)->GetBitmap();
+}
+
+CBitmapSurface::CBitmapSurface(CGContextRef bitmapContext, CGContextRef nativeContext)
+    : CDrawSurface(nullptr), m_bitmap(new CBitmapAdapter(bitmapContext))
+{
+    SetNativeContext(nativeContext);
+}
+
+CBitmapSurface::~CBitmapSurface()
+{
+    m_bitmap->DetachNativeContext();
+    delete m_bitmap;
+}
+
+// On a flipped bitmap context this is the sum of all Translate calls. Rounded, not truncated, so
+// that negative offsets come out whole too.
+C2DVector CBitmapSurface::GetTranslation()
+{
+    const CGAffineTransform m = CGContextGetCTM(GetNativeContext());
+    const int height = GetBitmapContextSize(m_bitmap->GetNativeContext()).GetHeight();
+    return C2DVector(static_cast<int>(std::floor(m.tx + 0.5)), height - static_cast<int>(std::floor(m.ty + 0.5)));
+}
+
+IBitmap* CBitmapSurface::GetBitmap() { return m_bitmap; }
+const IBitmap* CBitmapSurface::GetBitmap() const { return m_bitmap; }
+
+IAdaptedDrawSurface* CreateDrawSurface(CGContextRef context)
+{
+    if (context == nullptr)
+        return nullptr;
+    if (GetBitmapData(context) != nullptr)
+        return CreateBitmapDrawSurface(context);
+    return new CDrawSurface(context);
+}
+
+C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font, IDrawSurface* surface)
+{
+    CDIBBitmap scratch(C2DSize(2, 2), 32);
+    std::unique_ptr<IDrawSurface> own;
+    if (surface == nullptr)
+    {
+        own.reset(scratch.CreateDrawSurface(0));
+        surface = own.get();
+    }
+    if (surface == nullptr)
+        return C2DSize();
+    surface->SaveState();
+    if (font != nullptr)
+        surface->SetFont(*font);
+    const C2DSize size = surface->GetTextSize(text, format, width);
+    surface->RestoreState();
+    return size;
+}
+
+C2DSize MeasureText(const char* text, const IFont* font, IDrawSurface* surface)
+{
+    return MeasureText(text, CTextFormat(CTextFormat::kSingleLine, 0, 0), 0, font, surface);
+}
+
+} // namespace Velto::Graphics

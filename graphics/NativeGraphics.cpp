@@ -1,0 +1,399 @@
+#include "graphics/NativeGraphics.h"
+
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include "graphics/Bitmap.h"
+#include "platform/corefoundation/CFDictionary.h"
+#include "platform/corefoundation/CFNumber.h"
+#include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFURL.h"
+#include "platform/imageio/ImageIO.h"
+
+namespace Velto::Graphics
+{
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read in the host's byte order");
+
+namespace
+{
+
+// The largest bitmap side a context is made for, and the largest picture a PNG file may describe
+// (a crafted header must not make us take gigabytes before the first pixel is read).
+constexpr int kMaxBitmapSide = 32767;
+constexpr png_uint_32 kMaxPngSide = 16384;
+constexpr std::size_t kMaxPngPixels = std::size_t{1} << 26;
+
+void DeletePixelArray(void*, const void* data, std::size_t)
+{
+    delete[] static_cast<const unsigned char*>(data);
+}
+
+// One reference of the record goes with the image; the last one takes the pixels with it.
+void ReleasePixelRecordImage(void* info, const void* data, std::size_t)
+{
+    auto* record = static_cast<CPixelRecord*>(info);
+    const int count = record->GetRefCount();
+    record->Release();
+    if (count == 1)
+        delete[] static_cast<const unsigned char*>(data);
+}
+
+// Reads the picture rows into a new flipped 32-bit context; null on any libpng error. Kept apart
+// from anything with a destructor because libpng leaves through longjmp.
+CGContextRef DecodePng(std::FILE* file)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    CGContextRef volatile context = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete[] rows;
+        if (context != nullptr)
+        {
+            delete[] static_cast<unsigned char*>(GetBitmapData(context));
+            CGContextRelease(context);
+        }
+        return nullptr;
+    }
+    png_init_io(png, file);
+    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    if (static_cast<std::size_t>(width) * height > kMaxPngPixels)
+        png_error(png, "picture too large");
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (bitDepth < 8)
+        png_set_packing(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    else
+        png_set_swap_alpha(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4)
+        png_error(png, "unexpected row layout");
+
+    context = CreateFlippedBitmapContext(C2DSize(static_cast<int>(width), static_cast<int>(height)), 32);
+    if (context == nullptr)
+        png_error(png, "no memory for the picture");
+    auto* pixels = static_cast<unsigned char*>(GetBitmapData(context));
+    rows = new (std::nothrow) png_bytep[height];
+    if (rows == nullptr)
+        png_error(png, "no memory for the rows");
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = pixels + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete[] rows;
+    return context;
+}
+
+} // namespace
+
+void GetBitmapFormat(int depth, const C2DSize& size, CGBitmapInfo& bitmapInfo, CGColorSpaceRef& colorSpace,
+                     std::size_t& rowBytes, std::size_t& bitsPerComponent)
+{
+    const std::size_t w = size.GetWidth() > 0 ? static_cast<std::size_t>(size.GetWidth()) : 0;
+    switch (depth)
+    {
+    case 1:
+    case 8:
+        bitmapInfo = kCGImageAlphaNone;
+        colorSpace = CGColorSpaceCreateDeviceGray();
+        rowBytes = ((8 * w + 31) >> 3) & ~std::size_t{3};
+        bitsPerComponent = 8;
+        break;
+    case 16:
+        bitmapInfo = kCGBitmapByteOrder16Little | kCGImageAlphaNoneSkipFirst;
+        colorSpace = CGColorSpaceCreateDeviceRGB();
+        rowBytes = (w + (w & 1)) * 2;
+        bitsPerComponent = 5;
+        break;
+    case 24:
+    case 32:
+        bitmapInfo = kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst;
+        colorSpace = CGColorSpaceCreateDeviceRGB();
+        rowBytes = 4 * w;
+        break;
+    default:
+        bitmapInfo = 0;
+        colorSpace = CGColorSpaceCreateDeviceRGB();
+        rowBytes = 0;
+        bitsPerComponent = 0;
+        break;
+    }
+}
+
+CGContextRef CreateBitmapContext(const C2DSize& size, int depth)
+{
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0 || size.GetWidth() > kMaxBitmapSide ||
+        size.GetHeight() > kMaxBitmapSide)
+    {
+        return nullptr;
+    }
+    CGBitmapInfo info = 0;
+    CGColorSpaceRef space = nullptr;
+    std::size_t rowBytes = 0;
+    std::size_t bitsPerComponent = 8;
+    GetBitmapFormat(depth, size, info, space, rowBytes, bitsPerComponent);
+    CGContextRef context = nullptr;
+    // Both factors are bounded above, so the product cannot wrap in size_t.
+    const std::size_t length = rowBytes * static_cast<std::size_t>(size.GetHeight());
+    if (length != 0)
+    {
+        auto* pixels = new (std::nothrow) unsigned char[length]();
+        if (pixels != nullptr)
+        {
+            context = CGBitmapContextCreate(pixels, static_cast<std::size_t>(size.GetWidth()),
+                                            static_cast<std::size_t>(size.GetHeight()), bitsPerComponent, rowBytes,
+                                            space, info);
+            if (context == nullptr)
+                delete[] pixels;
+        }
+    }
+    CGColorSpaceRelease(space);
+    return context;
+}
+
+CGContextRef CreateFlippedBitmapContext(const C2DSize& size, int depth)
+{
+    CGContextRef context = CreateBitmapContext(size, depth);
+    if (context != nullptr)
+    {
+        CGContextSetTextMatrix(context, CGAffineTransformMake(1, 0, 0, -1, 0, 0));
+        CGContextTranslateCTM(context, 0, size.GetHeight());
+        CGContextScaleCTM(context, 1, -1);
+    }
+    return context;
+}
+
+void* GetBitmapData(CGContextRef context)
+{
+    if (context == nullptr || CGContextGetType(context) != kCGContextTypeBitmap)
+        return nullptr;
+    return CGBitmapContextGetData(context);
+}
+
+CGContextRef IsBitmapContext(CGContextRef context)
+{
+    return GetBitmapData(context) != nullptr ? context : nullptr;
+}
+
+C2DSize GetBitmapContextSize(CGContextRef context)
+{
+    if (context == nullptr)
+        return C2DSize();
+    return C2DSize(static_cast<int>(CGBitmapContextGetWidth(context)), static_cast<int>(CGBitmapContextGetHeight(context)));
+}
+
+int GetBitmapContextBitsPerPixel(CGContextRef context)
+{
+    return context != nullptr ? static_cast<int>(CGBitmapContextGetBitsPerPixel(context)) : 0;
+}
+
+CGImageRef CreateImageFromBitmapContext(CGContextRef context, bool release, CGDataProviderReleaseDataCallback callback,
+                                        void* info)
+{
+    if (context == nullptr)
+        return nullptr;
+    void* pixels = GetBitmapData(context);
+    const C2DSize size = GetBitmapContextSize(context);
+    const int depth = GetBitmapContextBitsPerPixel(context);
+    const std::size_t w = static_cast<std::size_t>(size.GetWidth());
+
+    CGColorSpaceRef space = nullptr;
+    CGBitmapInfo bitmapInfo = 0;
+    std::size_t bitsPerComponent = 8;
+    std::size_t rowBytes = 0;
+    switch (depth)
+    {
+    case 1:
+    case 8: space = CGColorSpaceCreateDeviceGray(), rowBytes = (w + 3) & ~std::size_t{3}; break;
+    case 16:
+        space = CGColorSpaceCreateDeviceRGB(), bitmapInfo = kCGBitmapByteOrder16Little | kCGImageAlphaNoneSkipFirst;
+        bitsPerComponent = 5, rowBytes = (w + (w & 1)) * 2;
+        break;
+    case 24:
+    case 32:
+        space = CGColorSpaceCreateDeviceRGB(), bitmapInfo = kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst;
+        rowBytes = 4 * w;
+        break;
+    default:
+    {
+        CGImageRef copy = CGBitmapContextCreateImage(context);
+        if (release)
+        {
+            delete[] static_cast<unsigned char*>(pixels);
+            CGContextRelease(context);
+        }
+        return copy;
+    }
+    }
+    if (pixels == nullptr)
+    {
+        CGColorSpaceRelease(space);
+        return nullptr;
+    }
+    const std::size_t height = static_cast<std::size_t>(size.GetHeight());
+    CGDataProviderReleaseDataCallback releaseData = callback;
+    if (releaseData == nullptr && release)
+        releaseData = DeletePixelArray;
+    CGDataProviderRef provider = CGDataProviderCreateWithData(info, pixels, height * rowBytes, releaseData);
+    CGImageRef image = CGImageCreate(w, height, bitsPerComponent, static_cast<std::size_t>(depth == 24 ? 32 : depth),
+                                     rowBytes, space, bitmapInfo, provider, nullptr, true, kCGRenderingIntentDefault);
+    CGDataProviderRelease(provider);
+    CGColorSpaceRelease(space);
+    if (release)
+        CGContextRelease(context);
+    return image;
+}
+
+CGImageRef CreateImageFromPixelRecord(CPixelRecord* record)
+{
+    if (record == nullptr)
+        return nullptr;
+    CGImageRef image = CreateImageFromBitmapContext(record->GetContext(), false, ReleasePixelRecordImage, record);
+    if (image != nullptr)
+        record->AddRef();
+    return image;
+}
+
+C2DSize GetImageSize(CGImageRef image)
+{
+    if (image == nullptr)
+        return C2DSize();
+    const float w = static_cast<float>(CGImageGetWidth(image));
+    const float h = static_cast<float>(CGImageGetHeight(image));
+    return C2DSize(static_cast<int>(w + 0.5f), static_cast<int>(h + 0.5f));
+}
+
+int GetImageBitsPerPixel(CGImageRef image)
+{
+    return image != nullptr ? static_cast<int>(CGImageGetBitsPerPixel(image)) : 0;
+}
+
+CGImageRef LoadImageFile(const char* path, bool* hasAlpha)
+{
+    if (hasAlpha != nullptr)
+        *hasAlpha = false;
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8);
+    if (string == nullptr)
+        return nullptr;
+    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false);
+    if (url == nullptr)
+    {
+        CFRelease(string);
+        return nullptr;
+    }
+    CGImageRef image = nullptr;
+    CFStringRef preferRgb32 = CFStringCreateWithCString(kCFAllocatorDefault, "kCGImageSourceShouldPreferRGB32",
+                                                        kCFStringEncodingUTF8);
+    const void* keys[] = {kCGImageSourceShouldCache, preferRgb32};
+    const void* values[] = {kCFBooleanTrue, kCFBooleanTrue};
+    CFDictionaryRef options = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 2, nullptr, nullptr);
+    if (CGImageSourceRef source = CGImageSourceCreateWithURL(url, nullptr))
+    {
+        image = CGImageSourceCreateImageAtIndex(source, 0, options);
+        CFRelease(source);
+    }
+    if (image != nullptr && CGImageGetBitsPerPixel(image) == 24)
+    {
+        const C2DSize size = GetImageSize(image);
+        CGContextRef context = CreateBitmapContext(size, 24);
+        CGImageRef converted = nullptr;
+        if (context != nullptr)
+        {
+            CGContextDrawImage(context, CGRectMake(0, 0, size.GetWidth(), size.GetHeight()), image);
+            converted = CreateImageFromBitmapContext(context, true);
+        }
+        CGImageRelease(image);
+        image = converted;
+    }
+    else if (image != nullptr && CGImageGetBitsPerPixel(image) == 32 && hasAlpha != nullptr)
+    {
+        *hasAlpha = true;
+    }
+    SafeCFRelease(options);
+    CFRelease(preferRgb32);
+    CFRelease(url);
+    CFRelease(string);
+    return image;
+}
+
+CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
+{
+    if (hasAlpha != nullptr)
+        *hasAlpha = false;
+    if (path == nullptr)
+        return nullptr;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    CGContextRef context = DecodePng(file);
+    std::fclose(file);
+    if (context == nullptr)
+        return nullptr;
+
+    // A, R, G, B bytes become the premultiplied little-endian word of the context. c * a / 255 is
+    // taken as (x + 1 + (x >> 8)) >> 8, which equals the integer division for every product of
+    // two bytes.
+    auto* words = static_cast<std::uint32_t*>(GetBitmapData(context));
+    const C2DSize size = GetBitmapContextSize(context);
+    const std::size_t count = static_cast<std::size_t>(size.GetWidth()) * static_cast<std::size_t>(size.GetHeight());
+    std::uint32_t notOpaque = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t v = words[i]; // bytes A, R, G, B read little-endian: B << 24 | G << 16 | R << 8 | A
+        const std::uint32_t a = v & 255, r = (v >> 8) & 255, g = (v >> 16) & 255, b = v >> 24;
+        const std::uint32_t xr = r * a, xg = g * a, xb = b * a;
+        // No branch for opaque pixels: the formula gives c back when a is 255, and stays vectorisable.
+        words[i] = a << 24 | ((xr + 1 + (xr >> 8)) >> 8) << 16 | ((xg + 1 + (xg >> 8)) >> 8) << 8 |
+                   ((xb + 1 + (xb >> 8)) >> 8);
+        notOpaque |= a ^ 255;
+    }
+    const bool translucent = notOpaque != 0;
+    if (hasAlpha != nullptr)
+        *hasAlpha = translucent;
+    return context;
+}
+
+void SafeCFRelease(CFTypeRef object)
+{
+    if (object != nullptr)
+        CFRelease(object);
+}
+
+void SafeContextRelease(CGContextRef context)
+{
+    if (context != nullptr)
+        CGContextRelease(context);
+}
+
+} // namespace Velto::Graphics

@@ -1,0 +1,517 @@
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/coregraphics/CGObjects.h"
+#include "platform/coregraphics/CoreGraphicsTesting.h"
+
+namespace
+{
+
+// cairo's own limit on image surfaces.
+constexpr std::size_t kMaxDimension = 32767;
+
+std::size_t MinimumRowBytes(CGStandIn::Layout layout, std::size_t width)
+{
+    switch (layout)
+    {
+    case CGStandIn::Layout::Grey8: return width;
+    case CGStandIn::Layout::Rgb555: return width * 2;
+    case CGStandIn::Layout::Argb32:
+    case CGStandIn::Layout::Xrgb32: return width * 4;
+    default: return 0;
+    }
+}
+
+// Fills the 32-bit mirror from the context's own 8- or 16-bit raster.
+void ImportMirror(CGContextObject& context)
+{
+    cairo_surface_flush(context.surface);
+    unsigned char* mirror = cairo_image_surface_get_data(context.surface);
+    const int stride = cairo_image_surface_get_stride(context.surface);
+    for (std::size_t y = 0; y < context.height; ++y)
+    {
+        const unsigned char* source = context.data + y * context.bytesPerRow;
+        auto* target = reinterpret_cast<std::uint32_t*>(mirror + y * static_cast<std::size_t>(stride));
+        if (context.layout == CGStandIn::Layout::Grey8)
+        {
+            for (std::size_t x = 0; x < context.width; ++x)
+            {
+                const std::uint32_t g = source[x];
+                target[x] = 0xFF000000u | g << 16 | g << 8 | g;
+            }
+        }
+        else
+        {
+            const auto* words = reinterpret_cast<const std::uint16_t*>(source);
+            for (std::size_t x = 0; x < context.width; ++x)
+            {
+                const std::uint32_t v = words[x];
+                const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                target[x] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
+            }
+        }
+    }
+    cairo_surface_mark_dirty(context.surface);
+}
+
+// Writes the mirror back into the raster; the mirror's pixels stay opaque, so no alpha to undo.
+void ExportMirror(CGContextObject& context)
+{
+    cairo_surface_flush(context.surface);
+    const unsigned char* mirror = cairo_image_surface_get_data(context.surface);
+    const int stride = cairo_image_surface_get_stride(context.surface);
+    for (std::size_t y = 0; y < context.height; ++y)
+    {
+        unsigned char* target = context.data + y * context.bytesPerRow;
+        const auto* source = reinterpret_cast<const std::uint32_t*>(mirror + y * static_cast<std::size_t>(stride));
+        if (context.layout == CGStandIn::Layout::Grey8)
+        {
+            for (std::size_t x = 0; x < context.width; ++x)
+            {
+                const std::uint32_t v = source[x];
+                const std::uint32_t r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+                target[x] = static_cast<unsigned char>((77 * r + 150 * g + 29 * b + 128) >> 8);
+            }
+        }
+        else
+        {
+            auto* words = reinterpret_cast<std::uint16_t*>(target);
+            for (std::size_t x = 0; x < context.width; ++x)
+            {
+                const std::uint32_t v = source[x];
+                words[x] = static_cast<std::uint16_t>(((v >> 19) & 31) << 10 | ((v >> 11) & 31) << 5 | ((v >> 3) & 31));
+            }
+        }
+    }
+}
+
+void SetUpCairo(CGContextObject& context)
+{
+    context.cr = cairo_create(context.surface);
+    // The Mac's device space is bottom-up.
+    cairo_matrix_t base;
+    cairo_matrix_init(&base, 1, 0, 0, -1, 0, static_cast<double>(context.height));
+    cairo_set_matrix(context.cr, &base);
+    cairo_set_line_cap(context.cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(context.cr, CAIRO_LINE_JOIN_MITER);
+}
+
+void ApplyColor(cairo_t* cr, const CGFloat (&rgba)[4], CGFloat alpha)
+{
+    cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
+}
+
+} // namespace
+
+namespace CGStandIn
+{
+
+CGContextRef CreateOwnContext(int type, int width, int height)
+{
+    if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) > kMaxDimension ||
+        static_cast<std::size_t>(height) > kMaxDimension)
+    {
+        return nullptr;
+    }
+    auto* context = new CGContextObject;
+    context->type = type;
+    context->width = static_cast<std::size_t>(width);
+    context->height = static_cast<std::size_t>(height);
+    context->bitsPerComponent = 8;
+    context->bitsPerPixel = 32;
+    context->bytesPerRow = context->width * 4;
+    context->bitmapInfo = kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst;
+    context->layout = Layout::Argb32;
+    context->ownPixels.assign(context->bytesPerRow * context->height, 0);
+    context->data = context->ownPixels.data();
+    context->surface = cairo_image_surface_create_for_data(context->data, CAIRO_FORMAT_ARGB32, width, height,
+                                                           static_cast<int>(context->bytesPerRow));
+    SetUpCairo(*context);
+    return context;
+}
+
+void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
+                       bool interpolate)
+{
+    if (width <= 0 || height <= 0 || rect.size.width == 0 || rect.size.height == 0)
+        return;
+    cairo_t* cr = context->Begin();
+    cairo_save(cr);
+    cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
+    cairo_scale(cr, rect.size.width / width, -rect.size.height / height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, interpolate ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_set_antialias(cr, context->state.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, context->state.alpha);
+    cairo_restore(cr);
+    context->End();
+}
+
+} // namespace CGStandIn
+
+CGContextObject::~CGContextObject()
+{
+    if (cr != nullptr)
+        cairo_destroy(cr);
+    if (surface != nullptr)
+        cairo_surface_destroy(surface);
+}
+
+cairo_t* CGContextObject::Begin()
+{
+    if (mirrored)
+        ImportMirror(*this);
+    else
+        cairo_surface_mark_dirty(surface); // the pixels may have been written directly
+    return cr;
+}
+
+void CGContextObject::End()
+{
+    if (mirrored)
+        ExportMirror(*this);
+    else
+        cairo_surface_flush(surface);
+}
+
+extern "C"
+{
+
+    const CGAffineTransform CGAffineTransformIdentity = {1, 0, 0, 1, 0, 0};
+
+    CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t height,
+                                       std::size_t bitsPerComponent, std::size_t bytesPerRow,
+                                       CGColorSpaceRef space, CGBitmapInfo bitmapInfo)
+    {
+        if (space == nullptr || width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension)
+            return nullptr;
+        const std::size_t bitsPerPixel = space->components == 1 ? bitsPerComponent : (bitsPerComponent == 5 ? 16 : 32);
+        const CGStandIn::Layout layout = CGStandIn::LayoutOf(bitsPerComponent, bitsPerPixel, space->components, bitmapInfo);
+        const std::size_t minimum = MinimumRowBytes(layout, width);
+        if (minimum == 0 || bytesPerRow < minimum)
+            return nullptr;
+        auto* context = new CGContextObject;
+        context->width = width;
+        context->height = height;
+        context->bitsPerComponent = bitsPerComponent;
+        context->bitsPerPixel = bitsPerPixel;
+        context->bytesPerRow = bytesPerRow;
+        context->bitmapInfo = bitmapInfo;
+        context->layout = layout;
+        if (data == nullptr)
+        {
+            context->ownPixels.assign(bytesPerRow * height, 0);
+            data = context->ownPixels.data();
+        }
+        context->data = static_cast<unsigned char*>(data);
+        const bool direct = (layout == CGStandIn::Layout::Argb32 || layout == CGStandIn::Layout::Xrgb32) &&
+                            bytesPerRow % 4 == 0 && reinterpret_cast<std::uintptr_t>(data) % 4 == 0;
+        if (direct)
+        {
+            context->surface = cairo_image_surface_create_for_data(
+                context->data, layout == CGStandIn::Layout::Argb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                static_cast<int>(width), static_cast<int>(height), static_cast<int>(bytesPerRow));
+        }
+        else
+        {
+            context->mirrored = true;
+            context->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                          static_cast<int>(height));
+        }
+        if (cairo_surface_status(context->surface) != CAIRO_STATUS_SUCCESS)
+        {
+            context->Release();
+            return nullptr;
+        }
+        SetUpCairo(*context);
+        return context;
+    }
+
+    void* CGBitmapContextGetData(CGContextRef context)
+    {
+        return context != nullptr && context->type == kCGContextTypeBitmap ? context->data : nullptr;
+    }
+    std::size_t CGBitmapContextGetWidth(CGContextRef context) { return context != nullptr ? context->width : 0; }
+    std::size_t CGBitmapContextGetHeight(CGContextRef context) { return context != nullptr ? context->height : 0; }
+    std::size_t CGBitmapContextGetBitsPerPixel(CGContextRef context)
+    {
+        return context != nullptr ? context->bitsPerPixel : 0;
+    }
+    std::size_t CGBitmapContextGetBitsPerComponent(CGContextRef context)
+    {
+        return context != nullptr ? context->bitsPerComponent : 0;
+    }
+    std::size_t CGBitmapContextGetBytesPerRow(CGContextRef context)
+    {
+        return context != nullptr ? context->bytesPerRow : 0;
+    }
+    CGBitmapInfo CGBitmapContextGetBitmapInfo(CGContextRef context)
+    {
+        return context != nullptr ? context->bitmapInfo : 0;
+    }
+
+    CGImageRef CGBitmapContextCreateImage(CGContextRef context)
+    {
+        if (context == nullptr || context->type != kCGContextTypeBitmap)
+            return nullptr;
+        context->End();
+        const std::size_t size = context->bytesPerRow * context->height;
+        auto* copy = new unsigned char[size];
+        std::memcpy(copy, context->data, size);
+        CGDataProviderRef provider = CGDataProviderCreateWithData(
+            nullptr, copy, size, [](void*, const void* data, std::size_t) { delete[] static_cast<const unsigned char*>(data); });
+        CGColorSpaceRef space =
+            context->layout == CGStandIn::Layout::Grey8 ? CGColorSpaceCreateDeviceGray() : CGColorSpaceCreateDeviceRGB();
+        CGImageRef image = CGImageCreate(context->width, context->height, context->bitsPerComponent,
+                                         context->bitsPerPixel, context->bytesPerRow, space, context->bitmapInfo,
+                                         provider, nullptr, true, kCGRenderingIntentDefault);
+        CGColorSpaceRelease(space);
+        CGDataProviderRelease(provider);
+        return image;
+    }
+
+    int CGContextGetType(CGContextRef context) { return context != nullptr ? context->type : 0; }
+
+    CGContextRef CGContextRetain(CGContextRef context)
+    {
+        if (context != nullptr)
+            context->Retain();
+        return context;
+    }
+
+    void CGContextRelease(CGContextRef context)
+    {
+        if (context != nullptr)
+            context->Release();
+    }
+
+    void CGContextSaveGState(CGContextRef context)
+    {
+        if (context == nullptr)
+            return;
+        context->saved.push_back(context->state);
+        cairo_save(context->cr);
+    }
+
+    void CGContextRestoreGState(CGContextRef context)
+    {
+        if (context == nullptr || context->saved.empty())
+            return;
+        context->state = context->saved.back();
+        context->saved.pop_back();
+        cairo_restore(context->cr);
+    }
+
+    // A transform cairo cannot invert puts its context into a lasting error state that stops all
+    // later drawing; such requests are ignored instead.
+    void CGContextTranslateCTM(CGContextRef context, CGFloat tx, CGFloat ty)
+    {
+        if (context != nullptr && std::isfinite(tx) && std::isfinite(ty))
+            cairo_translate(context->cr, tx, ty);
+    }
+
+    void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy)
+    {
+        if (context != nullptr && sx != 0 && sy != 0 && std::isfinite(sx) && std::isfinite(sy))
+            cairo_scale(context->cr, sx, sy);
+    }
+
+    void CGContextRotateCTM(CGContextRef context, CGFloat angle)
+    {
+        if (context != nullptr && std::isfinite(angle))
+            cairo_rotate(context->cr, angle);
+    }
+
+    CGAffineTransform CGContextGetCTM(CGContextRef context)
+    {
+        if (context == nullptr)
+            return CGAffineTransformIdentity;
+        // cairo's matrix ends in a top-down device space; the Mac's in a bottom-up one.
+        cairo_matrix_t m;
+        cairo_get_matrix(context->cr, &m);
+        return CGAffineTransform{m.xx, -m.yx, m.xy, -m.yy, m.x0, static_cast<double>(context->height) - m.y0};
+    }
+
+    void CGContextSetTextMatrix(CGContextRef context, CGAffineTransform matrix)
+    {
+        if (context != nullptr)
+            context->state.textMatrix = matrix;
+    }
+
+    CGAffineTransform CGContextGetTextMatrix(CGContextRef context)
+    {
+        return context != nullptr ? context->state.textMatrix : CGAffineTransformIdentity;
+    }
+
+    void CGContextSetTextPosition(CGContextRef context, CGFloat x, CGFloat y)
+    {
+        if (context != nullptr)
+            context->textPosition = CGPoint{x, y};
+    }
+
+    CGPoint CGContextGetTextPosition(CGContextRef context)
+    {
+        return context != nullptr ? context->textPosition : CGPoint{0, 0};
+    }
+
+    void CGContextSetRGBStrokeColor(CGContextRef context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
+    {
+        if (context != nullptr)
+        {
+            CGFloat* c = context->state.stroke;
+            c[0] = red, c[1] = green, c[2] = blue, c[3] = alpha;
+        }
+    }
+
+    void CGContextSetRGBFillColor(CGContextRef context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
+    {
+        if (context != nullptr)
+        {
+            CGFloat* c = context->state.fill;
+            c[0] = red, c[1] = green, c[2] = blue, c[3] = alpha;
+        }
+    }
+
+    void CGContextSetAlpha(CGContextRef context, CGFloat alpha)
+    {
+        if (context != nullptr)
+            context->state.alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+    }
+
+    void CGContextSetShouldAntialias(CGContextRef context, bool shouldAntialias)
+    {
+        if (context != nullptr)
+            context->state.antialias = shouldAntialias;
+    }
+
+    void CGContextSetLineWidth(CGContextRef context, CGFloat width)
+    {
+        if (context != nullptr)
+            context->state.lineWidth = width;
+    }
+
+    void CGContextClipToRect(CGContextRef context, CGRect rect)
+    {
+        if (context == nullptr)
+            return;
+        cairo_rectangle(context->cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_clip(context->cr);
+    }
+
+    CGRect CGContextGetClipBoundingBox(CGContextRef context)
+    {
+        if (context == nullptr)
+            return CGRectMake(0, 0, 0, 0);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(context->cr, &x1, &y1, &x2, &y2);
+        return CGRectMake(x1, y1, x2 - x1, y2 - y1);
+    }
+
+    void CGContextFillRect(CGContextRef context, CGRect rect)
+    {
+        if (context == nullptr)
+            return;
+        cairo_t* cr = context->Begin();
+        ApplyColor(cr, context->state.fill, context->state.alpha);
+        cairo_set_antialias(cr, context->state.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_fill(cr);
+        context->End();
+    }
+
+    void CGContextStrokeLineSegments(CGContextRef context, const CGPoint* points, std::size_t count)
+    {
+        if (context == nullptr || points == nullptr || count < 2)
+            return;
+        cairo_t* cr = context->Begin();
+        ApplyColor(cr, context->state.stroke, context->state.alpha);
+        cairo_set_antialias(cr, context->state.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, context->state.lineWidth);
+        for (std::size_t i = 0; i + 1 < count; i += 2)
+        {
+            cairo_move_to(cr, points[i].x, points[i].y);
+            cairo_line_to(cr, points[i + 1].x, points[i + 1].y);
+        }
+        cairo_stroke(cr);
+        context->End();
+    }
+
+    void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
+    {
+        if (context == nullptr || image == nullptr || image->pixels == nullptr)
+            return;
+        cairo_surface_t* source =
+            CGStandIn::SurfaceForPixels(image->layout, image->pixels, static_cast<int>(image->width),
+                                        static_cast<int>(image->height), image->bytesPerRow);
+        if (source == nullptr)
+            return;
+        CGStandIn::DrawSurfaceInRect(context, source, static_cast<int>(image->width), static_cast<int>(image->height),
+                                     rect, image->interpolate);
+        cairo_surface_destroy(source);
+    }
+
+    CGLayerRef CGLayerCreateWithContext(CGContextRef context, CGSize size, CFTypeRef)
+    {
+        if (context == nullptr)
+            return nullptr;
+        CGContextRef own = CGStandIn::CreateOwnContext(kCGContextTypeLayer, static_cast<int>(std::ceil(size.width)),
+                                                       static_cast<int>(std::ceil(size.height)));
+        if (own == nullptr)
+            return nullptr;
+        auto* layer = new CGLayerObject;
+        layer->context = own;
+        layer->size = CGSize{std::ceil(size.width), std::ceil(size.height)};
+        return layer;
+    }
+
+    CGContextRef CGLayerGetContext(CGLayerRef layer) { return layer != nullptr ? layer->context : nullptr; }
+    CGSize CGLayerGetSize(CGLayerRef layer) { return layer != nullptr ? layer->size : CGSize{0, 0}; }
+
+    void CGLayerRelease(CGLayerRef layer)
+    {
+        if (layer != nullptr)
+            layer->Release();
+    }
+
+    void CGContextDrawLayerInRect(CGContextRef context, CGRect rect, CGLayerRef layer)
+    {
+        if (context == nullptr || layer == nullptr)
+            return;
+        cairo_surface_flush(layer->context->surface);
+        CGStandIn::DrawSurfaceInRect(context, layer->context->surface, static_cast<int>(layer->size.width),
+                                     static_cast<int>(layer->size.height), rect, true);
+    }
+
+    void CGContextDrawLayerAtPoint(CGContextRef context, CGPoint point, CGLayerRef layer)
+    {
+        if (layer != nullptr)
+            CGContextDrawLayerInRect(context, CGRect{point, layer->size}, layer);
+    }
+
+    CGContextRef CGStandInCreateWindowContext(int width, int height)
+    {
+        return CGStandIn::CreateOwnContext(kCGContextTypeWindow, width, height);
+    }
+
+    const std::uint32_t* CGStandInGetPixels(CGContextRef context, int* wordsPerRow)
+    {
+        if (context == nullptr || context->layout != CGStandIn::Layout::Argb32 || context->mirrored)
+            return nullptr;
+        cairo_surface_flush(context->surface);
+        if (wordsPerRow != nullptr)
+            *wordsPerRow = static_cast<int>(context->bytesPerRow / 4);
+        return reinterpret_cast<const std::uint32_t*>(context->data);
+    }
+
+} // extern "C"
+
+CGLayerObject::~CGLayerObject()
+{
+    CGContextRelease(context);
+}

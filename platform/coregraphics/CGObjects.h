@@ -1,0 +1,132 @@
+#pragma once
+
+// Inside of the CoreGraphics stand-in: the objects behind the opaque references and the cairo
+// surfaces they draw on. For platform stand-ins only (CoreText draws its lines through it).
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "platform/corefoundation/CFRuntime.h"
+#include "platform/coregraphics/CoreGraphics.h"
+
+struct CGColorSpaceObject : CFStandIn::CFRuntimeObject
+{
+    explicit CGColorSpaceObject(std::size_t componentCount) : components(componentCount) {}
+    std::size_t components;
+};
+
+struct CGColorObject : CFStandIn::CFRuntimeObject
+{
+    CGFloat rgba[4] = {0, 0, 0, 1};
+};
+
+struct CGDataProviderObject : CFStandIn::CFRuntimeObject
+{
+    ~CGDataProviderObject() override;
+    void* info = nullptr;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    CGDataProviderReleaseDataCallback release = nullptr;
+};
+
+namespace CGStandIn
+{
+
+// The pixel layouts the stand-in knows.
+enum class Layout
+{
+    Unsupported,
+    Grey8,       // one grey byte
+    Rgb555,      // 16-bit little-endian word, bits 10-14 R, 5-9 G, 0-4 B
+    Rgb24,       // bytes R, G, B
+    Argb32,      // 32-bit little-endian word 0xAARRGGBB, premultiplied (cairo's ARGB32)
+    Xrgb32,      // the same, alpha ignored (cairo's RGB24)
+    Rgba32Big,   // bytes R, G, B, A, premultiplied
+    Xrgb32Big    // bytes R, G, B, X
+};
+
+Layout LayoutOf(std::size_t bitsPerComponent, std::size_t bitsPerPixel, std::size_t components,
+                CGBitmapInfo info);
+
+// A cairo image surface showing pixels of any known layout: the pixels themselves when cairo can
+// read them in place, else a converted copy. The caller destroys the surface.
+cairo_surface_t* SurfaceForPixels(Layout layout, const unsigned char* data, int width, int height,
+                                  std::size_t bytesPerRow);
+
+struct GState
+{
+    CGFloat stroke[4] = {0, 0, 0, 1};
+    CGFloat fill[4] = {0, 0, 0, 1};
+    CGFloat alpha = 1.0;
+    CGFloat lineWidth = 1.0;
+    bool antialias = true;
+    CGAffineTransform textMatrix = {1, 0, 0, 1, 0, 0};
+};
+
+} // namespace CGStandIn
+
+struct CGImageObject : CFStandIn::CFRuntimeObject
+{
+    ~CGImageObject() override;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::size_t bitsPerComponent = 0;
+    std::size_t bitsPerPixel = 0;
+    std::size_t bytesPerRow = 0;
+    std::size_t components = 0;
+    CGBitmapInfo bitmapInfo = 0;
+    bool interpolate = true;
+    CGStandIn::Layout layout = CGStandIn::Layout::Unsupported;
+    CGDataProviderRef provider = nullptr; // retained
+    CGImageRef parent = nullptr;          // retained by sub-images, which share its pixels
+    const unsigned char* pixels = nullptr;
+};
+
+// A context draws through cairo on an ARGB32 image surface. 32-bit contexts draw straight into
+// the caller's memory; 8- and 16-bit ones keep their own raster in the caller's memory and draw
+// through a 32-bit mirror that is filled from it before and written back after each operation.
+struct CGContextObject : CFStandIn::CFRuntimeObject
+{
+    ~CGContextObject() override;
+
+    // The cairo context ready for one drawing operation; End() after it.
+    cairo_t* Begin();
+    void End();
+
+    int type = kCGContextTypeBitmap;
+    unsigned char* data = nullptr;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::size_t bitsPerComponent = 0;
+    std::size_t bitsPerPixel = 0;
+    std::size_t bytesPerRow = 0;
+    CGBitmapInfo bitmapInfo = 0;
+    CGStandIn::Layout layout = CGStandIn::Layout::Unsupported;
+    std::vector<unsigned char> ownPixels; // window and layer contexts
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    bool mirrored = false;
+    CGStandIn::GState state;
+    std::vector<CGStandIn::GState> saved;
+    CGPoint textPosition = {0, 0};
+};
+
+struct CGLayerObject : CFStandIn::CFRuntimeObject
+{
+    ~CGLayerObject() override;
+    CGContextRef context = nullptr;
+    CGSize size = {0, 0};
+};
+
+namespace CGStandIn
+{
+
+// A context of the given kind over its own 32-bit pixels, cleared to transparent black.
+CGContextRef CreateOwnContext(int type, int width, int height);
+// Draws a surface of width x height so that its first row lies at the top of rect in the
+// context's user space, the way CoreGraphics draws images.
+void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
+                       bool interpolate);
+
+} // namespace CGStandIn

@@ -1,0 +1,162 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/coregraphics/CoreGraphics.h"
+#include "platform/coregraphics/CoreGraphicsTesting.h"
+#include "platform/coretext/CoreText.h"
+
+namespace
+{
+
+constexpr CGBitmapInfo kArgb = kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst;
+
+struct CBitmap
+{
+    CBitmap(int w, int h, int bitsPerComponent, std::size_t rowBytes, bool grey, CGBitmapInfo info)
+        : pixels(rowBytes * h), width(w), height(h)
+    {
+        CGColorSpaceRef space = grey ? CGColorSpaceCreateDeviceGray() : CGColorSpaceCreateDeviceRGB();
+        context = CGBitmapContextCreate(pixels.data(), w, h, bitsPerComponent, rowBytes, space, info);
+        CGColorSpaceRelease(space);
+    }
+    ~CBitmap() { CGContextRelease(context); }
+    std::vector<unsigned char> pixels;
+    int width, height;
+    CGContextRef context;
+};
+
+TEST(CoreGraphicsContexts, OnlyKnownLayoutsAreMade)
+{
+    EXPECT_NE(CBitmap(4, 4, 8, 16, false, kArgb).context, nullptr);
+    EXPECT_NE(CBitmap(4, 4, 8, 4, true, kCGImageAlphaNone).context, nullptr);
+    EXPECT_NE(CBitmap(4, 4, 5, 8, false, kCGBitmapByteOrder16Little | kCGImageAlphaNoneSkipFirst).context, nullptr);
+    EXPECT_EQ(CBitmap(4, 4, 8, 15, false, kArgb).context, nullptr) << "rows too short";
+    EXPECT_EQ(CBitmap(4, 4, 8, 16, false, kCGImageAlphaLast).context, nullptr);
+    EXPECT_EQ(CBitmap(4, 4, 16, 32, false, kArgb).context, nullptr);
+}
+
+// The Mac's device space is bottom-up: a context flipped by its owner draws top-down.
+TEST(CoreGraphicsContexts, TransformAndClipFollowTheMac)
+{
+    CBitmap bitmap(8, 6, 8, 32, false, kArgb);
+    CGContextRef c = bitmap.context;
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 1, 1));
+    const auto* words = reinterpret_cast<const std::uint32_t*>(bitmap.pixels.data());
+    EXPECT_EQ(words[5 * 8], 0xFFFF0000u) << "unflipped (0, 0) is the bottom-left pixel";
+
+    CGContextTranslateCTM(c, 0, 6);
+    CGContextScaleCTM(c, 1, -1);
+    CGAffineTransform m = CGContextGetCTM(c);
+    EXPECT_EQ(m.d, -1);
+    EXPECT_EQ(m.ty, 6);
+    CGContextSaveGState(c);
+    CGContextTranslateCTM(c, 2, 1);
+    CGContextClipToRect(c, CGRectMake(0, 0, 3, 2));
+    CGRect clip = CGContextGetClipBoundingBox(c);
+    EXPECT_EQ(clip.origin.x, 0);
+    EXPECT_EQ(clip.size.width, 3);
+    CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+    CGContextFillRect(c, CGRectMake(-10, -10, 100, 100));
+    CGContextRestoreGState(c);
+    EXPECT_EQ(words[1 * 8 + 2], 0xFF0000FFu);
+    EXPECT_EQ(words[2 * 8 + 4], 0xFF0000FFu);
+    EXPECT_EQ(words[3 * 8 + 4], 0u) << "clipped";
+    EXPECT_EQ(CGContextGetClipBoundingBox(c).size.width, 8) << "the clip is part of the saved state";
+    EXPECT_EQ(CGContextGetCTM(c).tx, 0);
+}
+
+TEST(CoreGraphicsContexts, TransformsThatCannotBeInvertedAreIgnored)
+{
+    CBitmap bitmap(2, 2, 8, 8, false, kArgb);
+    const double nan = std::nan("");
+    CGContextTranslateCTM(bitmap.context, nan, 0);
+    CGContextScaleCTM(bitmap.context, 0, 1);
+    CGContextScaleCTM(bitmap.context, HUGE_VAL, 1);
+    CGContextRotateCTM(bitmap.context, nan);
+    CGContextSetRGBFillColor(bitmap.context, 1, 1, 1, 1);
+    CGContextFillRect(bitmap.context, CGRectMake(0, 0, 2, 2));
+    EXPECT_EQ(bitmap.pixels[0], 255) << "the context still draws";
+}
+
+TEST(CoreGraphicsContexts, GreyAndSixteenBitRastersTakeDrawing)
+{
+    CBitmap grey(5, 2, 8, 8, true, kCGImageAlphaNone);
+    CGContextSetRGBFillColor(grey.context, 0.5, 0.5, 0.5, 1);
+    CGContextFillRect(grey.context, CGRectMake(0, 0, 5, 1)); // bottom row
+    EXPECT_EQ(grey.pixels[0], 0);
+    EXPECT_EQ(grey.pixels[8], 128);
+    EXPECT_EQ(grey.pixels[8 + 4], 128);
+    EXPECT_EQ(grey.pixels[8 + 5], 0) << "row padding untouched";
+
+    CBitmap sixteen(3, 1, 5, 8, false, kCGBitmapByteOrder16Little | kCGImageAlphaNoneSkipFirst);
+    CGContextSetRGBFillColor(sixteen.context, 1, 0, 1, 1);
+    CGContextFillRect(sixteen.context, CGRectMake(1, 0, 2, 1));
+    std::uint16_t words[3];
+    std::memcpy(words, sixteen.pixels.data(), sizeof words);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[1], 0x7C1F);
+}
+
+TEST(CoreGraphicsImages, SubImagesShareAndRefuseMisses)
+{
+    std::vector<std::uint32_t> pixels(4 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pixels.data(), pixels.size() * 4, nullptr);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGImageRef image = CGImageCreate(4, 3, 8, 32, 16, space, kArgb, provider, nullptr, true, kCGRenderingIntentDefault);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CGImageCreate(4, 4, 8, 32, 16, space, kArgb, provider, nullptr, true, kCGRenderingIntentDefault), nullptr)
+        << "the provider holds only three rows";
+    CGImageRef part = CGImageCreateWithImageInRect(image, CGRectMake(1, 1, 2, 2));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(CGImageGetWidth(part), 2u);
+    EXPECT_EQ(CGImageCreateWithImageInRect(image, CGRectMake(4, 0, 2, 2)), nullptr);
+
+    CGContextRef view = CGStandInCreateWindowContext(2, 2);
+    CGContextDrawImage(view, CGRectMake(0, 0, 2, 2), part);
+    int stride = 0;
+    const std::uint32_t* drawn = CGStandInGetPixels(view, &stride);
+    EXPECT_EQ(drawn[0], pixels[5]) << "the image's first row lands on top";
+    EXPECT_EQ(drawn[stride + 1], pixels[10]);
+    CGContextRelease(view);
+    CGImageRelease(part);
+    CGImageRelease(image);
+    CGColorSpaceRelease(space);
+    CGDataProviderRelease(provider);
+}
+
+TEST(CoreText, LinesMeasureAndInk)
+{
+    CFStringRef name = CFStringCreateWithCString(nullptr, "DejaVu Sans", kCFStringEncodingUTF8);
+    CTFontRef font = CTFontCreateWithName(name, 15.0, nullptr);
+    CFStringRef family = CTFontCopyFamilyName(font);
+    EXPECT_STREQ(CFStringGetCStringPtr(family, kCFStringEncodingUTF8), "DejaVu Sans");
+    const void* keys[] = {kCTFontAttributeName};
+    const void* values[] = {font};
+    CFDictionaryRef attributes =
+        CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFStringRef text = CFStringCreateWithCString(nullptr, "Hg", kCFStringEncodingUTF8);
+    CFAttributedStringRef string = CFAttributedStringCreate(nullptr, text, attributes);
+    CTLineRef line = CTLineCreateWithAttributedString(string);
+    CGFloat ascent = 0, descent = 0, leading = -1;
+    const double width = CTLineGetTypographicBounds(line, &ascent, &descent, &leading);
+    EXPECT_GT(width, 10);
+    EXPECT_GT(ascent, 15.0 / 0.75 * 0.7);
+    EXPECT_GT(descent, 2);
+    EXPECT_EQ(leading, 0);
+    const CGRect ink = CTLineGetImageBounds(line, nullptr);
+    EXPECT_LT(ink.origin.y, 0) << "the g reaches below the baseline";
+    EXPECT_GT(ink.origin.y + ink.size.height, 10) << "the H rises above it";
+    for (CFTypeRef object : {static_cast<CFTypeRef>(line), static_cast<CFTypeRef>(string), static_cast<CFTypeRef>(text),
+                             static_cast<CFTypeRef>(attributes), static_cast<CFTypeRef>(family),
+                             static_cast<CFTypeRef>(font), static_cast<CFTypeRef>(name)})
+        CFRelease(object);
+}
+
+} // namespace
