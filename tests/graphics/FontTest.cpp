@@ -6,17 +6,14 @@
 
 #include "graphics/Font.h"
 #include "graphics/FontManager.h"
+#include "support/CountingCommand.h"
 
 using namespace Velto::Graphics;
 
 namespace
 {
 
-struct CCounter : Velto::Core::ICommand
-{
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 CFontDescription Describe(const char* face, int height, int weight = 400, bool italic = false)
 {

@@ -9,6 +9,7 @@
 #include "graphics/DrawSurface.h"
 #include "graphics/Image.h"
 #include "graphics/ImageCatalog.h"
+#include "support/CountingCommand.h"
 
 using namespace Velto::Graphics;
 using Velto::Core::C2DPoint;
@@ -41,11 +42,7 @@ public:
     std::vector<CDraw> draws;
 };
 
-struct CCounter : Velto::Core::ICommand
-{
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 std::unique_ptr<ISharedImage> Image(int w, int h)
 {

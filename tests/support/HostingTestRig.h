@@ -4,6 +4,7 @@
 // transport to describe, and a few small listeners and file checks.
 
 #include "audio/dsp/AudioStreams.h"
+#include "support/CountingCommand.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/TransportInfo.h"
 #include "audio/midi/MIDIEvent.h"
@@ -176,12 +177,6 @@ public:
     double smpteOffset = 0.0;
 };
 
-// Counts its runs (a listener of an event provider).
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using CCounter = TessellarTest::CCounter;
 
 } // namespace Velto::Tests
