@@ -39,6 +39,7 @@
 #include "datamodel/CaptureSurface.h"
 #include "datamodel/Collection.h"
 #include "datamodel/ObjectsGroup.h"
+#include "datamodel/wrappers/EventProviderTypeInfo.h"
 
 #include <cstdint>
 #include <functional>

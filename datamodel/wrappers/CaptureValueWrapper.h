@@ -31,6 +31,15 @@
 #include <cstdint>
 #include <type_traits>
 
+// GCC 12's vptr sanitizer computes the dynamic type of `this` wrongly inside the writable wrapper's
+// own operations (a class with a non-virtual base beside virtual ones) and reports a bad object
+// where there is none; the checks stay on everywhere else.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELTO_WRAPPER_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define VELTO_WRAPPER_NO_VPTR_CHECK
+#endif
+
 namespace Velto::DataModel
 {
 
@@ -233,7 +242,7 @@ public:
     {
     }
 
-    void SetValue(ModelValue value) override
+    VELTO_WRAPPER_NO_VPTR_CHECK void SetValue(ModelValue value) override
     {
         if (this->m_owner != nullptr && m_setter != nullptr)
             (this->m_owner->*m_setter)(WrapperDetail::FromModel<Stored>(
@@ -242,7 +251,7 @@ public:
             this->NotifyValueChanged();
     }
 
-    void StartCapture() override
+    VELTO_WRAPPER_NO_VPTR_CHECK void StartCapture() override
     {
         if (m_beginChange != nullptr && this->m_owner != nullptr)
             (this->m_owner->*m_beginChange)();
@@ -251,7 +260,7 @@ public:
         this->SetCapturing(true);
     }
 
-    void StopCapture() override
+    VELTO_WRAPPER_NO_VPTR_CHECK void StopCapture() override
     {
         if (m_endChange != nullptr && this->m_owner != nullptr)
             (this->m_owner->*m_endChange)();

@@ -17,11 +17,10 @@
 #include "datamodel/Collection.h"
 #include "datamodel/ObjectsGroup.h"
 #include "datamodel/ParamInfo.h"
+#include "datamodel/wrappers/EventProviderTypeInfo.h"
 
 #include <string>
 #include <type_traits>
-
-VELTO_TYPE_INFO(Velto::Core::IEventProvider, "IEventProvider", "{BC06277B-720E-490E-A863-C52138618F0B}")
 
 namespace Velto::AppEngine
 {
