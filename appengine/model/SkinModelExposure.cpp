@@ -64,16 +64,50 @@ bool MatchWildcard(const char* text, const char* pattern)
     return *pattern == '\0';
 }
 
+void CSkinModelExposure::CHashIndex::Insert(std::uint32_t hash, std::uint32_t index)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+    {
+        std::vector<SSlot> old;
+        old.swap(m_slots);
+        m_slots.resize(old.empty() ? 16 : old.size() * 2);
+        m_mask = m_slots.size() - 1;
+        m_count = 0;
+        for (const SSlot& slot : old)
+            if (slot.used)
+                Insert(slot.hash, slot.index);
+    }
+    std::size_t i = hash & m_mask;
+    while (m_slots[i].used)
+        i = (i + 1) & m_mask;
+    m_slots[i] = SSlot{hash, index, true};
+    ++m_count;
+}
+
+void CSkinModelExposure::CHashIndex::Clear()
+{
+    m_slots.clear();
+    m_mask = 0;
+    m_count = 0;
+}
+
 CSkinModelExposure::~CSkinModelExposure() { Clear(); }
 
 void CSkinModelExposure::Clear()
 {
-    for (const char* text : m_exact)
+    for (char* text : m_exact)
         delete[] text;
     m_exact.clear();
-    m_byPrefix.clear();
+    m_exactIndex.Clear();
+    m_patternList.clear();
+    m_prefixIndex.Clear();
     m_prefixLengths.clear();
     m_patterns.clear();
+}
+
+bool CSkinModelExposure::ContainsExact(const char* text, std::uint32_t hash) const
+{
+    return m_exactIndex.Any(hash, [&](std::uint32_t index) { return std::strcmp(m_exact[index], text) == 0; });
 }
 
 void CSkinModelExposure::Record(const std::string& text)
@@ -83,26 +117,24 @@ void CSkinModelExposure::Record(const std::string& text)
     if (text.find('*') != std::string::npos)
     {
         auto [position, added] = m_patterns.emplace(text.c_str());
-        if (added)
-            IndexPattern(position->GetString());
+        if (!added)
+            return;
+        const char* pattern = position->GetString();
+        const std::size_t prefix = LiteralPrefixLength(pattern);
+        m_prefixIndex.Insert(FnvOf(pattern, prefix), static_cast<std::uint32_t>(m_patternList.size()));
+        m_patternList.push_back(SPattern{pattern, prefix});
+        const auto at = std::lower_bound(m_prefixLengths.begin(), m_prefixLengths.end(), prefix);
+        if (at == m_prefixLengths.end() || *at != prefix)
+            m_prefixLengths.insert(at, prefix);
         return;
     }
-    if (m_exact.find(text.c_str()) != m_exact.end())
+    const std::uint32_t hash = FnvOf(text.c_str(), text.size());
+    if (ContainsExact(text.c_str(), hash))
         return;
     char* copy = new char[text.size() + 1];
     std::memcpy(copy, text.c_str(), text.size() + 1);
-    m_exact.insert(copy);
-}
-
-void CSkinModelExposure::IndexPattern(const char* pattern)
-{
-    // std::set never moves its elements, so the index may point at them.
-    const auto found = m_patterns.find(Core::CCharString(pattern));
-    const std::size_t length = LiteralPrefixLength(pattern);
-    m_byPrefix.emplace(FnvOf(pattern, length), &*found);
-    const auto at = std::lower_bound(m_prefixLengths.begin(), m_prefixLengths.end(), length);
-    if (at == m_prefixLengths.end() || *at != length)
-        m_prefixLengths.insert(at, length);
+    m_exactIndex.Insert(hash, static_cast<std::uint32_t>(m_exact.size()));
+    m_exact.push_back(copy);
 }
 
 void CSkinModelExposure::Add(const char* identifier)
@@ -141,32 +173,44 @@ bool CSkinModelExposure::Contains(const char* identifier) const
 {
     if (identifier == nullptr)
         return false;
-    if (!m_exact.empty() && m_exact.find(identifier) != m_exact.end())
-        return true;
-    if (m_prefixLengths.empty())
-        return false;
 
-    // One pass over the identifier, hashing as it goes; at each length that some pattern's
-    // literal prefix has, the patterns filed under that hash are the candidates.
+    // One pass hashes the whole identifier for the exact look-up and keeps, on the way, the hashes
+    // of its first characters at the lengths that patterns' literal prefixes have (the first few
+    // of them; any further ones are hashed again below).
+    constexpr std::size_t kKept = 16;
+    std::uint32_t prefixHashes[kKept];
+    std::size_t kept = 0;
+    const std::size_t lengths = m_prefixLengths.size();
     std::uint32_t hash = kFnvOffset;
-    std::size_t position = 0;
-    for (const std::size_t length : m_prefixLengths)
+    std::size_t length = 0;
+    for (;; ++length)
     {
-        for (; position < length; ++position)
-        {
-            if (identifier[position] == '\0')
-                return false;
-            hash = FnvStep(hash, identifier[position]);
-        }
-        const auto [first, last] = m_byPrefix.equal_range(hash);
-        for (auto it = first; it != last; ++it)
-        {
-            const char* pattern = it->second->GetString();
-            if (LiteralPrefixLength(pattern) == length && std::strncmp(pattern, identifier, length) == 0 &&
-                MatchWildcard(identifier + length, pattern + length))
-                return true;
-        }
+        while (kept < kKept && kept < lengths && m_prefixLengths[kept] == length)
+            prefixHashes[kept++] = hash;
+        if (identifier[length] == '\0')
+            break;
+        hash = FnvStep(hash, identifier[length]);
     }
+    if (ContainsExact(identifier, hash))
+        return true;
+
+    auto matches = [&](std::size_t prefix, std::uint32_t prefixHash)
+    {
+        return m_prefixIndex.Any(prefixHash,
+                                 [&](std::uint32_t index)
+                                 {
+                                     const SPattern& pattern = m_patternList[index];
+                                     return pattern.prefix == prefix &&
+                                            std::strncmp(pattern.text, identifier, prefix) == 0 &&
+                                            MatchWildcard(identifier + prefix, pattern.text + prefix);
+                                 });
+    };
+    for (std::size_t k = 0; k < kept; ++k)
+        if (matches(m_prefixLengths[k], prefixHashes[k]))
+            return true;
+    for (std::size_t k = kept; k < lengths && m_prefixLengths[k] <= length; ++k)
+        if (matches(m_prefixLengths[k], FnvOf(identifier, m_prefixLengths[k])))
+            return true;
     return false;
 }
 

@@ -8,16 +8,13 @@
 // (gain.max) refers to its object (gain) too. Comparison is case-sensitive.
 //
 // Contains costs one hash look-up for an exact identifier. Patterns are indexed by the literal
-// text before their first '*': one pass over the identifier finds the patterns whose prefix it
-// starts with, and only those are matched.
+// text before their first '*': when the exact look-up fails, one pass over the identifier's first
+// characters finds the patterns whose prefix it starts with, and only those are matched.
 //
 // Threads: the thread that loads the skin; no locks.
 
 #include "core/CharString.h"
 #include "core/StringHash.h"
-
-#include <boost/unordered_map.hpp>
-#include <boost/unordered_set.hpp>
 
 #include <cstdint>
 #include <set>
@@ -61,18 +58,52 @@ public:
     std::size_t GetExactCount() const { return m_exact.size(); }
     const std::set<Core::CCharString>& GetPatterns() const { return m_patterns; }
 
+    // Open addressing over 32-bit FNV-1a hashes (power-of-two capacity, linear probing, at most
+    // half full); each slot names an entry of a list by index. Texts with equal hashes each get a
+    // slot, so a look-up compares every slot of its hash.
+    class CHashIndex
+    {
+    public:
+        void Insert(std::uint32_t hash, std::uint32_t index);
+        template <class Match> bool Any(std::uint32_t hash, const Match& match) const
+        {
+            if (m_slots.empty())
+                return false;
+            for (std::size_t i = hash & m_mask; m_slots[i].used; i = (i + 1) & m_mask)
+                if (m_slots[i].hash == hash && match(m_slots[i].index))
+                    return true;
+            return false;
+        }
+        void Clear();
+
+    private:
+        struct SSlot
+        {
+            std::uint32_t hash = 0;
+            std::uint32_t index = 0;
+            bool used = false;
+        };
+        std::vector<SSlot> m_slots;
+        std::size_t m_mask = 0;
+        std::size_t m_count = 0;
+    };
+
 private:
+    struct SPattern
+    {
+        const char* text; // borrowed from m_patterns, whose elements never move
+        std::size_t prefix; // length of the literal text before the first '*'
+    };
+
     void Record(const std::string& text);
-    void IndexPattern(const char* pattern);
+    bool ContainsExact(const char* text, std::uint32_t hash) const;
 
-    using ExactSet = boost::unordered_set<const char*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals>;
-    ExactSet m_exact; // owned copies (array new)
+    std::vector<char*> m_exact; // owned copies (array new)
+    CHashIndex m_exactIndex;
     std::set<Core::CCharString> m_patterns;
-
-    // Pattern index: by FNV-1a hash of the literal prefix, the patterns (borrowed from m_patterns)
-    // with that prefix; and the distinct prefix lengths, ascending.
-    boost::unordered_multimap<std::uint32_t, const Core::CCharString*> m_byPrefix;
-    std::vector<std::size_t> m_prefixLengths;
+    std::vector<SPattern> m_patternList;
+    CHashIndex m_prefixIndex; // by hash of the literal prefix
+    std::vector<std::size_t> m_prefixLengths; // distinct, ascending
 };
 
 } // namespace Velto::AppEngine

@@ -177,3 +177,21 @@ TEST(SkinModelExposure, ManyPatternsWithSharedPrefixesAreAllTried)
 }
 
 } // namespace
+
+namespace
+{
+
+// Many distinct literal prefix lengths: the longest ones are found as well as the short ones.
+TEST(SkinModelExposure, PatternsOfManyPrefixLengthsAreAllTried)
+{
+    CSkinModelExposure set;
+    for (int n = 1; n <= 24; ++n)
+        set.Add((std::string(static_cast<std::size_t>(n), 'a') + "b*z").c_str());
+    EXPECT_TRUE(set.Contains("abz"));
+    EXPECT_TRUE(set.Contains((std::string(24, 'a') + "b-z").c_str()));
+    EXPECT_TRUE(set.Contains((std::string(20, 'a') + "bz").c_str()));
+    EXPECT_FALSE(set.Contains((std::string(25, 'a') + "c").c_str()));
+    EXPECT_FALSE(set.Contains(std::string(24, 'a').c_str()));
+}
+
+} // namespace
