@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,62 +19,63 @@ namespace
 {
 
 // Stands in for the system opener: records what it was asked to start and holds it until the test
-// lets it finish, as a slow browser start would.
+// lets it finish, as a slow browser start would. The opener threads are detached and may still be
+// leaving the recorder when a test ends, so the state they touch is shared with them.
 class COpenerProbe
 {
 public:
     COpenerProbe()
     {
         CocoaStandIn::SetOpenCommandRecorderForTesting(
-            [this](const std::vector<std::string>& arguments)
+            [state = m_state](const std::vector<std::string>& arguments)
             {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_calls.push_back(arguments);
-                m_threads.push_back(std::this_thread::get_id());
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_released; });
+                std::unique_lock<std::mutex> lock(state->lock);
+                state->calls.push_back(arguments);
+                state->threads.push_back(std::this_thread::get_id());
+                state->changed.notify_all();
+                state->changed.wait(lock, [&] { return state->released; });
                 return 0;
             });
     }
     ~COpenerProbe()
     {
         Release();
-        WaitForCalls(m_expected);
         CocoaStandIn::SetOpenCommandRecorderForTesting({});
-        // The opener thread may still be returning from the recorder.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     bool WaitForCalls(std::size_t count)
     {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_expected = count;
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls.size() >= count; });
+        std::unique_lock<std::mutex> lock(m_state->lock);
+        return m_state->changed.wait_for(lock, std::chrono::seconds(10),
+                                         [&] { return m_state->calls.size() >= count; });
     }
     void Release()
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_released = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        m_state->released = true;
+        m_state->changed.notify_all();
     }
     std::vector<std::vector<std::string>> Calls()
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_calls;
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        return m_state->calls;
     }
     std::vector<std::thread::id> Threads()
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_threads;
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        return m_state->threads;
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::vector<std::string>> m_calls;
-    std::vector<std::thread::id> m_threads;
-    std::size_t m_expected = 0;
-    bool m_released = false;
+    struct SState
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::vector<std::string>> calls;
+        std::vector<std::thread::id> threads;
+        bool released = false;
+    };
+    std::shared_ptr<SState> m_state = std::make_shared<SState>();
 };
 
 // The URL reaches the opener as one argument of its own (no shell ever reads it), on another
