@@ -122,7 +122,7 @@ void CSkinModelExposure::Record(const std::string& text)
         const char* pattern = position->GetString();
         const std::size_t prefix = LiteralPrefixLength(pattern);
         m_prefixIndex.Insert(FnvOf(pattern, prefix), static_cast<std::uint32_t>(m_patternList.size()));
-        m_patternList.push_back(SPattern{pattern, prefix});
+        m_patternList.push_back(SPattern{pattern, prefix, std::strcmp(pattern + prefix, "*") == 0});
         const auto at = std::lower_bound(m_prefixLengths.begin(), m_prefixLengths.end(), prefix);
         if (at == m_prefixLengths.end() || *at != prefix)
             m_prefixLengths.insert(at, prefix);
@@ -202,7 +202,8 @@ bool CSkinModelExposure::Contains(const char* identifier) const
                                      const SPattern& pattern = m_patternList[index];
                                      return pattern.prefix == prefix &&
                                             std::strncmp(pattern.text, identifier, prefix) == 0 &&
-                                            MatchWildcard(identifier + prefix, pattern.text + prefix);
+                                            (pattern.anyTail ||
+                                             MatchWildcard(identifier + prefix, pattern.text + prefix));
                                  });
     };
     for (std::size_t k = 0; k < kept; ++k)

@@ -93,6 +93,7 @@ private:
     {
         const char* text; // borrowed from m_patterns, whose elements never move
         std::size_t prefix; // length of the literal text before the first '*'
+        bool anyTail;       // the pattern is its prefix followed by a single '*'
     };
 
     void Record(const std::string& text);
