@@ -176,11 +176,6 @@ TEST(SkinModelExposure, ManyPatternsWithSharedPrefixesAreAllTried)
     EXPECT_FALSE(set.Contains("group1x"));
 }
 
-} // namespace
-
-namespace
-{
-
 // Many distinct literal prefix lengths: the longest ones are found as well as the short ones.
 TEST(SkinModelExposure, PatternsOfManyPrefixLengthsAreAllTried)
 {

@@ -1,6 +1,8 @@
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/SkinModel.h"
 #include "core/MessageLog.h"
+#include "core/TimerProvider.h"
+#include "datamodel/CaptureParamTimerProxy.h"
 #include "datamodel/ModelState.h"
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
@@ -691,6 +693,63 @@ TEST(SkinModelTeardown, FullModelTearsDownWithoutDanglingListeners)
     model->AddObjectsGroup("g", group, &all, Core::kOwned);
     model->SetEnabled(true);
     model.reset();
+}
+
+} // namespace
+
+namespace
+{
+
+// Timers never tick here: proxies publish only when the model asks them to.
+class CStillTimers : public System::ITimerProvider
+{
+public:
+    void AddTimer(std::int32_t, Core::ICommand*) override {}
+    void RemoveTimer(Core::ICommand* command, bool deleteCommand) override
+    {
+        if (deleteCommand)
+            delete command;
+    }
+};
+
+TEST(SkinModelProxies, TimerProxyDeliversItsPendingValueWhenTheModelIsEnabled)
+{
+    CStillTimers timers;
+    CCaptureParam source;
+    source.GetParamInfo().SetMax(10.0);
+    source.SetValue(1.0);
+    CSkinModel model(&timers, nullptr, nullptr);
+    auto* proxy = new CConstCaptureParamTimerProxy(source, timers);
+    EXPECT_TRUE(model.AddTimerProxyConstParam("dsp.gain", proxy, nullptr, Core::kOwned));
+    EXPECT_EQ(Runtime::QueryInterface<Core::IRefreshTime>(model.GetObjects().FindObject("dsp.gain")), proxy);
+    EXPECT_EQ(model.GetProxyCount(), 1u);
+
+    source.SetValue(5.0);
+    EXPECT_EQ(proxy->GetValue(), 1.0);
+    model.SetEnabled(true);
+    EXPECT_EQ(proxy->GetValue(), 5.0);
+
+    model.EnableProxyUpdates(false);
+    source.SetValue(7.0);
+    model.SetEnabled(false);
+    model.SetEnabled(true);
+    EXPECT_EQ(proxy->GetValue(), 5.0);
+    model.Clear();
+}
+
+// A timer proxy is listed for refreshing as soon as its entry exists, even when one of its
+// properties is refused; other forms are listed only after a complete registration.
+TEST(SkinModelProxies, TimerProxyStaysListedWhenAPropertyIsRefused)
+{
+    CStillTimers timers;
+    CCaptureParam source;
+    CCaptureParam blocker;
+    CSkinModel model(&timers, nullptr, nullptr);
+    model.AddConstParam("t.value_changed", &blocker, nullptr, Core::kBorrowed);
+    EXPECT_FALSE(model.AddTimerProxyConstParam("t", new CConstCaptureParamTimerProxy(source, timers), nullptr,
+                                               Core::kOwned));
+    EXPECT_EQ(model.GetProxyCount(), 1u);
+    model.Clear();
 }
 
 } // namespace
