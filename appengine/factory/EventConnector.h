@@ -14,7 +14,10 @@ namespace Velto::AppEngine
 class CEventConnector : public virtual Core::IDisconnect
 {
 public:
-    CEventConnector(Core::IEventProvider* event, Core::ICommand* listener) : m_event(event), m_listener(listener) {}
+    CEventConnector(Core::IEventProvider* event, Core::ICommand* listener)
+        : m_event(event), m_listener(listener)
+    {
+    }
     ~CEventConnector() override = default;
 
     CEventConnector(const CEventConnector&) = delete;

@@ -14,7 +14,8 @@ bool RecordFormulaReferences(Core::IMessageLog* log, ISkinModelExposure& referen
     {
         if (log != nullptr)
         {
-            const std::string text = std::string(id != nullptr ? id : "") + ": cannot create object (invalid formula)";
+            const std::string text =
+                std::string(id != nullptr ? id : "") + ": cannot create object (invalid formula)";
             log->Log(Core::kSeverityError, text.c_str(), 0);
         }
         return false;
@@ -33,10 +34,11 @@ bool RecordFormulaReferences(Core::IMessageLog* log, ISkinModelExposure& referen
 }
 
 template bool RecordFormulaReferences<Math::IConstant>(Core::IMessageLog*, ISkinModelExposure&, const char*,
-                                                      const Math::TIParametrizedFunction<Math::IConstant>*);
+                                                       const Math::TIParametrizedFunction<Math::IConstant>*);
 template bool RecordFormulaReferences<Math::IFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
-                                                      const Math::TIParametrizedFunction<Math::IFunction>*);
-template bool RecordFormulaReferences<Math::IBinaryFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
-                                                            const Math::TIParametrizedFunction<Math::IBinaryFunction>*);
+                                                       const Math::TIParametrizedFunction<Math::IFunction>*);
+template bool
+RecordFormulaReferences<Math::IBinaryFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
+                                               const Math::TIParametrizedFunction<Math::IBinaryFunction>*);
 
 } // namespace Velto::AppEngine

@@ -15,10 +15,12 @@ template <class TFunction>
 bool RecordFormulaReferences(Core::IMessageLog* log, ISkinModelExposure& referenced, const char* id,
                              const Math::TIParametrizedFunction<TFunction>* formula);
 
-extern template bool RecordFormulaReferences<Math::IConstant>(Core::IMessageLog*, ISkinModelExposure&, const char*,
-                                                             const Math::TIParametrizedFunction<Math::IConstant>*);
-extern template bool RecordFormulaReferences<Math::IFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
-                                                             const Math::TIParametrizedFunction<Math::IFunction>*);
+extern template bool
+RecordFormulaReferences<Math::IConstant>(Core::IMessageLog*, ISkinModelExposure&, const char*,
+                                         const Math::TIParametrizedFunction<Math::IConstant>*);
+extern template bool
+RecordFormulaReferences<Math::IFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
+                                         const Math::TIParametrizedFunction<Math::IFunction>*);
 extern template bool
 RecordFormulaReferences<Math::IBinaryFunction>(Core::IMessageLog*, ISkinModelExposure&, const char*,
                                                const Math::TIParametrizedFunction<Math::IBinaryFunction>*);

@@ -12,7 +12,6 @@
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ControlInterfaces.h"
 
-
 namespace Velto::AppEngine
 {
 

@@ -60,13 +60,15 @@ bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::SetSurfaceInput(con
 }
 
 template <class TFunction, class TBase, class TWrapper>
-bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::Store(const char* name, const IConstCaptureParam& input)
+bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::Store(const char* name,
+                                                                   const IConstCaptureParam& input)
 {
     return m_formula != nullptr && m_formula->SetParamValue(name, input.GetValue());
 }
 
 template <class TFunction, class TBase, class TWrapper>
-bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::Store(const char* name, const IConstCaptureCurve& input)
+bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::Store(const char* name,
+                                                                   const IConstCaptureCurve& input)
 {
     return m_formula != nullptr && m_formula->SetCurveFunction(name, &input.GetValue());
 }
@@ -98,8 +100,8 @@ void TParametrizedCaptureObject<TFunction, TBase, TWrapper>::OnInputCaptureEnded
 
 template <class TFunction, class TBase, class TWrapper>
 template <class TInput>
-TParametrizedCaptureObject<TFunction, TBase, TWrapper>::THandler<TInput>::THandler(TParametrizedCaptureObject& owner,
-                                                                                   const char* name, TInput& input)
+TParametrizedCaptureObject<TFunction, TBase, TWrapper>::THandler<TInput>::THandler(
+    TParametrizedCaptureObject& owner, const char* name, TInput& input)
     : m_owner(owner), m_name(name), m_input(input)
 {
     m_input.GetCaptureStartedEvent().AddListener(m_captureStarted);
@@ -128,9 +130,11 @@ bool TParametrizedCaptureObject<TFunction, TBase, TWrapper>::THandler<TInput>::P
 
 template class TParametrizedCaptureObject<Math::IConstant, CConstantToCaptureParamAdapter,
                                           TIConstCaptureObjectWrapper<double, IConstParamInfo>>;
-template class TParametrizedCaptureObject<Math::IFunction, CConstCaptureCurve,
-                                          TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
-template class TParametrizedCaptureObject<Math::IBinaryFunction, CConstCaptureSurface,
-                                          TIConstCaptureObjectWrapper<const Math::IBinaryFunction&, IConstSurfaceInfo>>;
+template class TParametrizedCaptureObject<
+    Math::IFunction, CConstCaptureCurve,
+    TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
+template class TParametrizedCaptureObject<
+    Math::IBinaryFunction, CConstCaptureSurface,
+    TIConstCaptureObjectWrapper<const Math::IBinaryFunction&, IConstSurfaceInfo>>;
 
 } // namespace Velto::DataModel::Objects

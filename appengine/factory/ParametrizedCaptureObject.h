@@ -95,16 +95,18 @@ private:
 
 using CFormulaParam = TParametrizedCaptureObject<Math::IConstant, CConstantToCaptureParamAdapter,
                                                  TIConstCaptureObjectWrapper<double, IConstParamInfo>>;
-using CFormulaCurve = TParametrizedCaptureObject<Math::IFunction, CConstCaptureCurve,
-                                                 TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
+using CFormulaCurve =
+    TParametrizedCaptureObject<Math::IFunction, CConstCaptureCurve,
+                               TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
 using CFormulaSurface =
     TParametrizedCaptureObject<Math::IBinaryFunction, CConstCaptureSurface,
                                TIConstCaptureObjectWrapper<const Math::IBinaryFunction&, IConstSurfaceInfo>>;
 
 extern template class TParametrizedCaptureObject<Math::IConstant, CConstantToCaptureParamAdapter,
                                                  TIConstCaptureObjectWrapper<double, IConstParamInfo>>;
-extern template class TParametrizedCaptureObject<Math::IFunction, CConstCaptureCurve,
-                                                 TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
+extern template class TParametrizedCaptureObject<
+    Math::IFunction, CConstCaptureCurve,
+    TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>>;
 extern template class TParametrizedCaptureObject<
     Math::IBinaryFunction, CConstCaptureSurface,
     TIConstCaptureObjectWrapper<const Math::IBinaryFunction&, IConstSurfaceInfo>>;

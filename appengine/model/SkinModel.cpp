@@ -28,14 +28,20 @@ namespace
 constexpr double kWideRange = DBL_MAX;
 constexpr double kMaxLength = 1e16;
 
-bool Wants(ISkinModel::Refs refs, const std::string& id) { return refs == nullptr || refs->Contains(id.c_str()); }
+bool Wants(ISkinModel::Refs refs, const std::string& id)
+{
+    return refs == nullptr || refs->Contains(id.c_str());
+}
 
 template <class T> Core::IDestroy* Adopt(T* object, ISkinModel::Owned owned)
 {
     return owned == Core::kOwned ? new TDestroyAdapter<T>(object) : nullptr;
 }
 
-template <class Info> Info* Unconst(const Info& info) { return const_cast<Info*>(&info); }
+template <class Info> Info* Unconst(const Info& info)
+{
+    return const_cast<Info*>(&info);
+}
 
 // The dynamic entry of a derived property object: writable ones as a writable parameter or
 // string, read-only ones as a read-only one.
@@ -61,7 +67,8 @@ CParamInfo BooleanInfo(const std::string& label)
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker, Core::IMessageLog* log)
+CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
+                       Core::IMessageLog* log)
     : m_timers(timers), m_invoker(invoker), m_objects(log)
 {
     CParamInfo& param = m_paramPlaceholder.GetParamInfo();
@@ -95,7 +102,10 @@ CSkinModel::~CSkinModel()
     Clear();
 }
 
-Core::IMessageLog* CSkinModel::SetMessageLog(Core::IMessageLog* log) { return m_objects.SetMessageLog(log); }
+Core::IMessageLog* CSkinModel::SetMessageLog(Core::IMessageLog* log)
+{
+    return m_objects.SetMessageLog(log);
+}
 
 IAppScriptEngineFactory* CSkinModel::SetScriptEngineFactory(IAppScriptEngineFactory* factory)
 {
@@ -176,9 +186,9 @@ bool CSkinModel::RegisterCapture(const char* id, IConstK* object, IK* writable, 
     return result;
 }
 
-#define VELTO_REGISTER(Kind, ConstKind, object, writable, disconnectable, proxy, refresh, writableInfo)          \
-    RegisterCapture<ConstKind, Kind>(id, object, writable, Adopt(object, owned), disconnectable, proxy, refresh, \
-                                     refs, writableInfo)
+#define VELTO_REGISTER(Kind, ConstKind, object, writable, disconnectable, proxy, refresh, writableInfo)      \
+    RegisterCapture<ConstKind, Kind>(id, object, writable, Adopt(object, owned), disconnectable, proxy,      \
+                                     refresh, refs, writableInfo)
 
 bool CSkinModel::AddParam(const char* id, ICaptureParam* object, Refs refs, Owned owned)
 {
@@ -198,15 +208,20 @@ bool CSkinModel::AddTimerProxyParam(const char* id, ParamForms::TimerProxy* obje
 }
 bool CSkinModel::AddConstParam(const char* id, IConstCaptureParam* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs, Owned owned)
+bool CSkinModel::AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
+                                      Owned owned)
 {
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, object, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, object, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs, Owned owned)
+bool CSkinModel::AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned)
 {
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, nullptr,
+                          false);
 }
 bool CSkinModel::AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
                                          Owned owned)
@@ -216,7 +231,8 @@ bool CSkinModel::AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerP
 
 bool CSkinModel::AddCurve(const char* id, ICaptureCurve* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned)
 {
@@ -228,15 +244,20 @@ bool CSkinModel::AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* obje
 }
 bool CSkinModel::AddConstCurve(const char* id, IConstCaptureCurve* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs, Owned owned)
+bool CSkinModel::AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
+                                      Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, object, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, object, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs, Owned owned)
+bool CSkinModel::AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, nullptr,
+                          false);
 }
 bool CSkinModel::AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
                                          Owned owned)
@@ -246,104 +267,123 @@ bool CSkinModel::AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerP
 
 bool CSkinModel::AddString(const char* id, ICaptureString* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, object, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, object, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, nullptr,
+                          false);
 }
 bool CSkinModel::AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, object, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, object,
+                          false);
 }
 bool CSkinModel::AddConstString(const char* id, IConstCaptureString* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs, Owned owned)
+bool CSkinModel::AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
+                                       Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, object, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, object, nullptr, nullptr,
+                          false);
 }
-bool CSkinModel::AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs, Owned owned)
+bool CSkinModel::AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
+                                       Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, nullptr,
+                          false);
 }
 bool CSkinModel::AddTimerProxyConstString(const char* id, StringForms::ConstTimerProxy* object, Refs refs,
                                           Owned owned)
 {
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, object, false);
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, object,
+                          false);
 }
 
 bool CSkinModel::AddSurface(const char* id, ICaptureSurface* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, nullptr,
+                          false);
 }
-bool CSkinModel::AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs, Owned owned)
+bool CSkinModel::AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
+                                      Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, object, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, object,
+                          false);
 }
 bool CSkinModel::AddConstSurface(const char* id, IConstCaptureSurface* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
                                         Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, object, nullptr, nullptr, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, object, nullptr, nullptr,
+                          false);
 }
 bool CSkinModel::AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
                                         Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, nullptr, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, nullptr,
+                          false);
 }
 bool CSkinModel::AddTimerProxyConstSurface(const char* id, SurfaceForms::ConstTimerProxy* object, Refs refs,
                                            Owned owned)
 {
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, object, false);
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, object,
+                          false);
 }
 
 bool CSkinModel::AddCustomProperty(const char* id, ICaptureCustomProperty* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr, nullptr,
-                          nullptr, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          nullptr, nullptr, false);
 }
 bool CSkinModel::AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
                                           Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr, object,
-                          nullptr, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          object, nullptr, false);
 }
-bool CSkinModel::AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object, Refs refs,
-                                             Owned owned)
+bool CSkinModel::AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object,
+                                             Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr, object,
-                          object, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          object, object, false);
 }
 bool CSkinModel::AddConstCustomProperty(const char* id, IConstCaptureCustomProperty* object, Refs refs,
                                         Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr, nullptr,
-                          nullptr, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          nullptr, nullptr, false);
 }
 bool CSkinModel::AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object,
                                                Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr, object,
-                          nullptr, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          object, nullptr, false);
 }
-bool CSkinModel::AddTimerProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstTimerProxy* object,
-                                                  Refs refs, Owned owned)
+bool CSkinModel::AddTimerProxyConstCustomProperty(const char* id,
+                                                  CustomPropertyForms::ConstTimerProxy* object, Refs refs,
+                                                  Owned owned)
 {
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr, object,
-                          object, false);
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          object, object, false);
 }
 
 #undef VELTO_REGISTER
@@ -530,8 +570,8 @@ bool CSkinModel::RegisterDerived(const std::string& id, W* wrapper, Refs refs, C
     return ExposeValueChangedEvent(id, *wrapper, refs);
 }
 
-bool CSkinModel::ExposeValueChangedEvent(const std::string& id, const Core::IValueChangedEventProvider& object,
-                                         Refs refs)
+bool CSkinModel::ExposeValueChangedEvent(const std::string& id,
+                                         const Core::IValueChangedEventProvider& object, Refs refs)
 {
     const std::string companion = id + ".value_changed";
     if (!Wants(refs, companion))
@@ -544,7 +584,8 @@ bool CSkinModel::ExposeCapturing(const std::string& id, const Core::IConstCaptur
     const std::string name = id + ".capturing";
     if (!Wants(refs, name))
         return true;
-    auto* mux = new CoreUtilities::CEventProviderMux(object.GetCaptureStartedEvent(), object.GetCaptureEndedEvent());
+    auto* mux =
+        new CoreUtilities::CEventProviderMux(object.GetCaptureStartedEvent(), object.GetCaptureEndedEvent());
     auto* wrapper = new CCapturingWrapper(Unconst(object), &Core::IConstCapture::IsCapturing, mux);
     wrapper->GetDescription().Set(BooleanInfo(id + " Capturing"));
     return RegisterDerived(name, wrapper, refs, new TDestroyAdapter<CoreUtilities::CEventProviderMux>(mux));
@@ -585,7 +626,8 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
             description.SetMin(-kWideRange);
             description.SetMax(kWideRange);
             description.SetDefault(current);
-            auto* wrapper = new CParamInfoValueWrapper(writable, bound.get, bound.set, nullptr, nullptr, changed);
+            auto* wrapper =
+                new CParamInfoValueWrapper(writable, bound.get, bound.set, nullptr, nullptr, changed);
             wrapper->GetDescription().Set(description);
             ok = RegisterDerived(property, wrapper, refs) && ok;
         }
@@ -609,8 +651,8 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
         description.SetDefaultValue(info.GetUnit());
         if (writable != nullptr)
         {
-            auto* wrapper = new CParamUnitWrapper(writable, &IConstParamInfo::GetUnit, &IParamInfo::SetUnit, nullptr,
-                                                  nullptr, changed);
+            auto* wrapper = new CParamUnitWrapper(writable, &IConstParamInfo::GetUnit, &IParamInfo::SetUnit,
+                                                  nullptr, nullptr, changed);
             wrapper->GetDescription().Set(description);
             ok = RegisterDerived(base + ".unit", wrapper, refs) && ok;
         }
@@ -629,15 +671,16 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
         description.SetDefaultValue(name.c_str());
         if (writable != nullptr)
         {
-            auto* wrapper = new CObjectNameWrapper(writable, &IConstObjectInfo::GetName, &IObjectInfo::SetName,
-                                                   nullptr, nullptr, changed);
+            auto* wrapper = new CObjectNameWrapper(writable, &IConstObjectInfo::GetName,
+                                                   &IObjectInfo::SetName, nullptr, nullptr, changed);
             wrapper->GetDescription().Set(description);
             ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
         }
         else
         {
             const IConstObjectInfo& objectInfo = info;
-            auto* wrapper = new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName, changed);
+            auto* wrapper =
+                new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName, changed);
             wrapper->GetDescription().Set(description);
             ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
         }
@@ -656,7 +699,8 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureString& object, 
     {
         auto* length = new CStringLength(object);
         TakeOwnership(new TDestroyAdapter<CStringLength>(length));
-        auto* wrapper = new CStringLengthWrapper(length, &CStringLength::GetLength, &object.GetValueChangedEvent());
+        auto* wrapper =
+            new CStringLengthWrapper(length, &CStringLength::GetLength, &object.GetValueChangedEvent());
         CParamInfo description(kParamTypeReal, 0.0, kMaxLength, 0.0,
                                (std::string(object.GetInfo().GetName()) + " Length").c_str());
         wrapper->GetDescription().Set(description);
@@ -690,15 +734,16 @@ bool CSkinModel::PublishActionProperties(const char* id, IConstAction& action, R
     bool ok = true;
     if (Wants(refs, base + ".running"))
     {
-        auto* wrapper = new CRunningWrapper(&action, &IConstAction::IsRunning, &action.GetRunningChangedEvent());
+        auto* wrapper =
+            new CRunningWrapper(&action, &IConstAction::IsRunning, &action.GetRunningChangedEvent());
         wrapper->GetDescription().Set(BooleanInfo(name + " Running"));
         ok = RegisterDerived(base + ".running", wrapper, refs) && ok;
     }
     if (Wants(refs, base + ".name"))
     {
         const IConstObjectInfo& objectInfo = info;
-        auto* wrapper =
-            new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName, &info.GetEventProvider());
+        auto* wrapper = new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName,
+                                                    &info.GetEventProvider());
         CStringInfo description;
         description.SetName((name + " Name").c_str());
         description.SetDefaultValue(name.c_str());
@@ -882,7 +927,10 @@ void CSkinModel::Clear()
 // ---------------------------------------------------------------------------------------------
 // State
 
-void CSkinModel::SaveState(CModelState& state) const { state.StoreValues(m_persistent); }
+void CSkinModel::SaveState(CModelState& state) const
+{
+    state.StoreValues(m_persistent);
+}
 
 void CSkinModel::LoadState(const CModelState& state, bool incremental)
 {

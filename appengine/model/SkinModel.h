@@ -65,8 +65,10 @@ class IAppScriptEngineFactory;
 // switched with the model); each writable and read-only.
 template <class IConstK, class IK> struct TSkinModelForms
 {
-    using Wrapped = DataModel::TICaptureObjectWrapper<typename IConstK::ValueType, typename IConstK::InfoType>;
-    using ConstWrapped = DataModel::TIConstCaptureObjectWrapper<typename IConstK::ValueType, typename IConstK::InfoType>;
+    using Wrapped =
+        DataModel::TICaptureObjectWrapper<typename IConstK::ValueType, typename IConstK::InfoType>;
+    using ConstWrapped =
+        DataModel::TIConstCaptureObjectWrapper<typename IConstK::ValueType, typename IConstK::InfoType>;
     using MTProxy = DataModel::TICaptureObjectProxy<IConstK, IK>;
     using ConstMTProxy = DataModel::TIConstCaptureObjectProxy<IConstK>;
     using TimerProxy = DataModel::TICaptureObjectTimerProxy<IConstK, IK>;
@@ -113,27 +115,37 @@ public:
     virtual bool AddParam(const char* id, DataModel::ICaptureParam* object, Refs refs, Owned owned) = 0;
     virtual bool AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned) = 0;
     virtual bool AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs, Owned owned) = 0;
-    virtual bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs, Owned owned) = 0;
+    virtual bool AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs,
+                                    Owned owned) = 0;
+    virtual bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs,
+                               Owned owned) = 0;
+    virtual bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
+                                      Owned owned) = 0;
+    virtual bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned) = 0;
     virtual bool AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
                                          Owned owned) = 0;
 
     virtual bool AddCurve(const char* id, DataModel::ICaptureCurve* object, Refs refs, Owned owned) = 0;
     virtual bool AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs, Owned owned) = 0;
-    virtual bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs, Owned owned) = 0;
+    virtual bool AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs,
+                                    Owned owned) = 0;
+    virtual bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs,
+                               Owned owned) = 0;
+    virtual bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
+                                      Owned owned) = 0;
+    virtual bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned) = 0;
     virtual bool AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
                                          Owned owned) = 0;
 
     virtual bool AddString(const char* id, DataModel::ICaptureString* object, Refs refs, Owned owned) = 0;
     virtual bool AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned) = 0;
     virtual bool AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs, Owned owned) = 0;
+    virtual bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs,
+                                     Owned owned) = 0;
+    virtual bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs,
+                                Owned owned) = 0;
     virtual bool AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
                                        Owned owned) = 0;
     virtual bool AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
@@ -158,14 +170,15 @@ public:
                                    Owned owned) = 0;
     virtual bool AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
                                           Owned owned) = 0;
-    virtual bool AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object, Refs refs,
-                                             Owned owned) = 0;
-    virtual bool AddConstCustomProperty(const char* id, DataModel::IConstCaptureCustomProperty* object, Refs refs,
-                                        Owned owned) = 0;
+    virtual bool AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object,
+                                             Refs refs, Owned owned) = 0;
+    virtual bool AddConstCustomProperty(const char* id, DataModel::IConstCaptureCustomProperty* object,
+                                        Refs refs, Owned owned) = 0;
     virtual bool AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object,
                                                Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstTimerProxy* object,
-                                                  Refs refs, Owned owned) = 0;
+    virtual bool AddTimerProxyConstCustomProperty(const char* id,
+                                                  CustomPropertyForms::ConstTimerProxy* object, Refs refs,
+                                                  Owned owned) = 0;
 
     virtual bool AddAction(const char* id, DataModel::IConstAction* object, Refs refs, Owned owned) = 0;
     virtual bool AddWrappedAction(const char* id, DataModel::IConstActionWrapper* object, Refs refs,
@@ -176,7 +189,8 @@ public:
     // The set is not consulted; the owned flag goes to the entry, which deletes the provider when
     // the entry goes (or is refused).
     virtual bool AddEventProvider(const char* id, Core::IEventProvider* object, Refs refs, Owned owned) = 0;
-    virtual bool AddObjectsGroup(const char* id, DataModel::IObjectsGroup* object, Refs refs, Owned owned) = 0;
+    virtual bool AddObjectsGroup(const char* id, DataModel::IObjectsGroup* object, Refs refs,
+                                 Owned owned) = 0;
     virtual bool AddConstObjectsGroup(const char* id, DataModel::IConstObjectsGroup* object, Refs refs,
                                       Owned owned) = 0;
 
@@ -256,26 +270,34 @@ public:
     bool AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned) override;
     bool AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned) override;
     bool AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs, Owned owned) override;
-    bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs, Owned owned) override;
-    bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs, Owned owned) override;
+    bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs,
+                       Owned owned) override;
+    bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
+                              Owned owned) override;
+    bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
+                              Owned owned) override;
     bool AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
                                  Owned owned) override;
 
     bool AddCurve(const char* id, DataModel::ICaptureCurve* object, Refs refs, Owned owned) override;
     bool AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned) override;
     bool AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs, Owned owned) override;
-    bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs, Owned owned) override;
-    bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs, Owned owned) override;
+    bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs,
+                       Owned owned) override;
+    bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
+                              Owned owned) override;
+    bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
+                              Owned owned) override;
     bool AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
                                  Owned owned) override;
 
     bool AddString(const char* id, DataModel::ICaptureString* object, Refs refs, Owned owned) override;
     bool AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned) override;
     bool AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs, Owned owned) override;
+    bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs,
+                             Owned owned) override;
+    bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs,
+                        Owned owned) override;
     bool AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
                                Owned owned) override;
     bool AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
@@ -285,8 +307,10 @@ public:
 
     bool AddSurface(const char* id, DataModel::ICaptureSurface* object, Refs refs, Owned owned) override;
     bool AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstSurface(const char* id, DataModel::IConstCaptureSurface* object, Refs refs, Owned owned) override;
+    bool AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
+                              Owned owned) override;
+    bool AddConstSurface(const char* id, DataModel::IConstCaptureSurface* object, Refs refs,
+                         Owned owned) override;
     bool AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
                                 Owned owned) override;
     bool AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
@@ -308,8 +332,10 @@ public:
                                           Refs refs, Owned owned) override;
 
     bool AddAction(const char* id, DataModel::IConstAction* object, Refs refs, Owned owned) override;
-    bool AddWrappedAction(const char* id, DataModel::IConstActionWrapper* object, Refs refs, Owned owned) override;
-    bool AddConstCollection(const char* id, DataModel::IConstCollection* object, Refs refs, Owned owned) override;
+    bool AddWrappedAction(const char* id, DataModel::IConstActionWrapper* object, Refs refs,
+                          Owned owned) override;
+    bool AddConstCollection(const char* id, DataModel::IConstCollection* object, Refs refs,
+                            Owned owned) override;
     bool AddCollection(const char* id, DataModel::ICollection* object, Refs refs, Owned owned) override;
     bool AddEventProvider(const char* id, Core::IEventProvider* object, Refs refs, Owned owned) override;
     bool AddObjectsGroup(const char* id, DataModel::IObjectsGroup* object, Refs refs, Owned owned) override;
@@ -377,13 +403,15 @@ private:
     bool AddCompanions(const char*, const DataModel::IConstCaptureString&, Refs) { return true; }
     bool AddCompanions(const char*, const DataModel::IConstCaptureCustomProperty&, Refs) { return true; }
 
-    bool PublishProperties(const char* id, DataModel::IConstCaptureParam& object, bool writableInfo, Refs refs);
+    bool PublishProperties(const char* id, DataModel::IConstCaptureParam& object, bool writableInfo,
+                           Refs refs);
     bool PublishProperties(const char* id, DataModel::IConstCaptureString& object, bool, Refs refs);
     bool PublishProperties(const char* id, DataModel::IConstCaptureCurve& object, bool, Refs refs);
     bool PublishProperties(const char* id, DataModel::IConstCaptureSurface& object, bool, Refs refs);
     bool PublishProperties(const char* id, DataModel::IConstCaptureCustomProperty& object, bool, Refs refs);
     bool PublishActionProperties(const char* id, DataModel::IConstAction& action, Refs refs);
-    bool ExposeValueChangedEvent(const std::string& id, const Core::IValueChangedEventProvider& object, Refs refs);
+    bool ExposeValueChangedEvent(const std::string& id, const Core::IValueChangedEventProvider& object,
+                                 Refs refs);
     bool ExposeCapturing(const std::string& id, const Core::IConstCapture& object, Refs refs);
 
     // Enters a derived property object; on a taken identifier discards it and answers false,

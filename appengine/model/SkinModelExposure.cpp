@@ -91,7 +91,10 @@ void CSkinModelExposure::CHashIndex::Clear()
     m_count = 0;
 }
 
-CSkinModelExposure::~CSkinModelExposure() { Clear(); }
+CSkinModelExposure::~CSkinModelExposure()
+{
+    Clear();
+}
 
 void CSkinModelExposure::Clear()
 {
@@ -107,7 +110,8 @@ void CSkinModelExposure::Clear()
 
 bool CSkinModelExposure::ContainsExact(const char* text, std::uint32_t hash) const
 {
-    return m_exactIndex.Any(hash, [&](std::uint32_t index) { return std::strcmp(m_exact[index], text) == 0; });
+    return m_exactIndex.Any(hash,
+                            [&](std::uint32_t index) { return std::strcmp(m_exact[index], text) == 0; });
 }
 
 void CSkinModelExposure::Record(const std::string& text)
@@ -196,15 +200,14 @@ bool CSkinModelExposure::Contains(const char* identifier) const
 
     auto matches = [&](std::size_t prefix, std::uint32_t prefixHash)
     {
-        return m_prefixIndex.Any(prefixHash,
-                                 [&](std::uint32_t index)
-                                 {
-                                     const SPattern& pattern = m_patternList[index];
-                                     return pattern.prefix == prefix &&
-                                            std::strncmp(pattern.text, identifier, prefix) == 0 &&
-                                            (pattern.anyTail ||
-                                             MatchWildcard(identifier + prefix, pattern.text + prefix));
-                                 });
+        return m_prefixIndex.Any(
+            prefixHash,
+            [&](std::uint32_t index)
+            {
+                const SPattern& pattern = m_patternList[index];
+                return pattern.prefix == prefix && std::strncmp(pattern.text, identifier, prefix) == 0 &&
+                       (pattern.anyTail || MatchWildcard(identifier + prefix, pattern.text + prefix));
+            });
     };
     for (std::size_t k = 0; k < kept; ++k)
         if (matches(m_prefixLengths[k], prefixHashes[k]))
@@ -223,8 +226,9 @@ void CSkinModelExposure::CopyTo(ISkinModelExposure& target, const char* prefix, 
     {
         if (rename && std::strncmp(entry, head.c_str(), head.size()) == 0)
         {
-            const std::string renamed =
-                replacement != nullptr ? std::string(replacement) + "." + (entry + head.size()) : std::string(entry + head.size());
+            const std::string renamed = replacement != nullptr
+                                            ? std::string(replacement) + "." + (entry + head.size())
+                                            : std::string(entry + head.size());
             target.Add(renamed.c_str());
         }
         else

@@ -91,7 +91,7 @@ public:
 private:
     struct SPattern
     {
-        const char* text; // borrowed from m_patterns, whose elements never move
+        const char* text;   // borrowed from m_patterns, whose elements never move
         std::size_t prefix; // length of the literal text before the first '*'
         bool anyTail;       // the pattern is its prefix followed by a single '*'
     };
@@ -103,7 +103,7 @@ private:
     CHashIndex m_exactIndex;
     std::set<Core::CCharString> m_patterns;
     std::vector<SPattern> m_patternList;
-    CHashIndex m_prefixIndex; // by hash of the literal prefix
+    CHashIndex m_prefixIndex;                 // by hash of the literal prefix
     std::vector<std::size_t> m_prefixLengths; // distinct, ascending
 };
 

@@ -38,9 +38,15 @@ struct SFixture
         {
             switch (i % 3)
             {
-            case 0: ids.push_back("synth.group" + std::to_string(i % kPatterns) + ".param" + std::to_string(i)); break;
-            case 1: ids.push_back("ui.knob" + std::to_string(i % kExact) + ".value"); break;
-            default: ids.push_back("other.param" + std::to_string(i) + ".min"); break;
+            case 0:
+                ids.push_back("synth.group" + std::to_string(i % kPatterns) + ".param" + std::to_string(i));
+                break;
+            case 1:
+                ids.push_back("ui.knob" + std::to_string(i % kExact) + ".value");
+                break;
+            default:
+                ids.push_back("other.param" + std::to_string(i) + ".min");
+                break;
             }
         }
         for (const std::string& id : ids)
@@ -50,7 +56,8 @@ struct SFixture
     CSkinModelExposure set;
     std::vector<std::string> patterns;
     std::vector<std::string> ids;
-    boost::unordered_set<const char*, Velto::CoreUtilities::CCharHash, Velto::CoreUtilities::CCharEquals> plain;
+    boost::unordered_set<const char*, Velto::CoreUtilities::CCharHash, Velto::CoreUtilities::CCharEquals>
+        plain;
 };
 
 const SFixture& Fixture()

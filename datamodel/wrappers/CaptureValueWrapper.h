@@ -71,7 +71,10 @@ template <class Value> double ToModel(Value value)
         return static_cast<double>(value);
 }
 
-inline const char* ToModel(const char* value) { return value; }
+inline const char* ToModel(const char* value)
+{
+    return value;
+}
 
 // An integer that the property can hold: NaN becomes the fallback, anything else is clamped to the
 // int range first, so the conversion never leaves the defined range.
@@ -100,7 +103,10 @@ template <class Stored> Stored FromModel(double value, double fallback)
         return static_cast<Stored>(ToInt(value, fallback));
 }
 
-template <class Stored> Stored FromModel(const char* value, const char*) { return value; }
+template <class Stored> Stored FromModel(const char* value, const char*)
+{
+    return value;
+}
 
 } // namespace WrapperDetail
 
@@ -109,7 +115,8 @@ template <class Stored> Stored FromModel(const char* value, const char*) { retur
 template <class Owner, class IConstInfo, class CInfo, class Value, class EventProvider = Core::CEventProvider,
           class GetterOwner = Owner>
 class TConstCaptureValueWrapper
-    : public virtual TIConstCaptureObjectWrapper<typename WrapperDetail::TModelValue<IConstInfo>::Type, IConstInfo>
+    : public virtual TIConstCaptureObjectWrapper<typename WrapperDetail::TModelValue<IConstInfo>::Type,
+                                                 IConstInfo>
 {
 public:
     using ModelValue = typename WrapperDetail::TModelValue<IConstInfo>::Type;
@@ -210,12 +217,12 @@ private:
     mutable Core::CEventProvider m_valueChanged;
     mutable Core::CEventProvider m_captureStarted;
     mutable Core::CEventProvider m_captureEnded;
-    Core::TCommand<TConstCaptureValueWrapper> m_valueChangedListener{this,
-                                                                     &TConstCaptureValueWrapper::OnOwnerValueChanged};
+    Core::TCommand<TConstCaptureValueWrapper> m_valueChangedListener{
+        this, &TConstCaptureValueWrapper::OnOwnerValueChanged};
     Core::TCommand<TConstCaptureValueWrapper> m_captureStartedListener{
         this, &TConstCaptureValueWrapper::OnOwnerCaptureStarted};
-    Core::TCommand<TConstCaptureValueWrapper> m_captureEndedListener{this,
-                                                                     &TConstCaptureValueWrapper::OnOwnerCaptureEnded};
+    Core::TCommand<TConstCaptureValueWrapper> m_captureEndedListener{
+        this, &TConstCaptureValueWrapper::OnOwnerCaptureEnded};
     bool m_capturing = false;
 };
 

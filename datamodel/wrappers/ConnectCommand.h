@@ -24,7 +24,10 @@ namespace Velto::AppEngine
 namespace ConnectDetail
 {
 
-inline char* CopyText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+inline char* CopyText(const char* text)
+{
+    return text != nullptr ? strdup(text) : nullptr;
+}
 
 } // namespace ConnectDetail
 
@@ -48,7 +51,8 @@ public:
 
     bool Execute() override
     {
-        Source* object = m_dictionary != nullptr ? FindTypedObject<Source>(*m_dictionary, m_identifier, true) : nullptr;
+        Source* object =
+            m_dictionary != nullptr ? FindTypedObject<Source>(*m_dictionary, m_identifier, true) : nullptr;
         if (object == nullptr || m_target == nullptr)
             return false;
         if constexpr (std::is_pointer_v<Argument>)

@@ -15,22 +15,27 @@ namespace Velto::DataModel
 {
 
 using CConstParamInfoValueWrapper =
-    TConstCaptureValueWrapper<Objects::IConstParamInfo, Objects::IConstParamInfo, Objects::CParamInfo, double>;
-using CConstParamUnitWrapper =
-    TConstCaptureValueWrapper<Objects::IConstParamInfo, Objects::IConstStringInfo, Objects::CStringInfo, const char*>;
+    TConstCaptureValueWrapper<Objects::IConstParamInfo, Objects::IConstParamInfo, Objects::CParamInfo,
+                              double>;
+using CConstParamUnitWrapper = TConstCaptureValueWrapper<Objects::IConstParamInfo, Objects::IConstStringInfo,
+                                                         Objects::CStringInfo, const char*>;
 using CConstObjectNameWrapper =
     TConstCaptureValueWrapper<IConstObjectInfo, Objects::IConstStringInfo, Objects::CStringInfo, const char*>;
 
-using CParamInfoValueWrapper = TCaptureValueWrapper<Objects::IParamInfo, Objects::IConstParamInfo, Objects::CParamInfo,
-                                                    double, double, Core::CEventProvider, Objects::IConstParamInfo>;
+using CParamInfoValueWrapper =
+    TCaptureValueWrapper<Objects::IParamInfo, Objects::IConstParamInfo, Objects::CParamInfo, double, double,
+                         Core::CEventProvider, Objects::IConstParamInfo>;
 using CParamUnitWrapper =
     TCaptureValueWrapper<Objects::IParamInfo, Objects::IConstStringInfo, Objects::CStringInfo, const char*,
                          const char*, Core::CEventProvider, Objects::IConstParamInfo>;
-using CObjectNameWrapper = TCaptureValueWrapper<IObjectInfo, Objects::IConstStringInfo, Objects::CStringInfo,
-                                                const char*, const char*, Core::CEventProvider, IConstObjectInfo>;
+using CObjectNameWrapper =
+    TCaptureValueWrapper<IObjectInfo, Objects::IConstStringInfo, Objects::CStringInfo, const char*,
+                         const char*, Core::CEventProvider, IConstObjectInfo>;
 
-using CCapturingWrapper = TConstCaptureValueWrapper<Core::IConstCapture, Objects::IConstParamInfo, Objects::CParamInfo, bool>;
-using CRunningWrapper = TConstCaptureValueWrapper<IConstAction, Objects::IConstParamInfo, Objects::CParamInfo, bool>;
+using CCapturingWrapper =
+    TConstCaptureValueWrapper<Core::IConstCapture, Objects::IConstParamInfo, Objects::CParamInfo, bool>;
+using CRunningWrapper =
+    TConstCaptureValueWrapper<IConstAction, Objects::IConstParamInfo, Objects::CParamInfo, bool>;
 using CStringLengthWrapper =
     TConstCaptureValueWrapper<AppEngine::CStringLength, Objects::IConstParamInfo, Objects::CParamInfo, int>;
 

@@ -1,8 +1,8 @@
+#include "datamodel/wrappers/ConnectCommand.h"
 #include "appengine/factory/ConnectByRefWithIdCommand.h"
 #include "appengine/model/SkinModel.h"
 #include "core/MessageLog.h"
 #include "datamodel/CaptureParamLink.h"
-#include "datamodel/wrappers/ConnectCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -89,27 +89,27 @@ TEST_P(LookupTest, FindsOrReportsExactly)
 
 INSTANTIATE_TEST_SUITE_P(
     Connect, LookupTest,
-    testing::Values(
-        SLookupCase{"Missing", Finder<ICaptureParam>(), "missing", true, false,
-                    "missing: Unknown identifier (object does not exist)."},
-        SLookupCase{"StringAsReadOnlyParameter", Finder<IConstCaptureParam>(), "title", true, false,
-                    "title: Unknown read only parameter identifier (wrong object type)."},
-        SLookupCase{"ReadOnlyAsWritable", Finder<ICaptureParam>(), "meter", true, false,
-                    "meter: Unknown parameter identifier (wrong object type)."},
-        SLookupCase{"ParameterAsAction", Finder<IConstAction>(), "gain", true, false,
-                    "gain: Unknown action identifier (wrong object type)."},
-        SLookupCase{"ActionAsEvent", Finder<Core::IEventProvider>(), "reset", true, false,
-                    "reset: Unknown event identifier (wrong object type)."},
-        SLookupCase{"Silent", Finder<IConstCaptureParam>(), "title", false, false, nullptr},
-        SLookupCase{"NullIdentifier", Finder<ICaptureParam>(), nullptr, true, false,
-                    ": Unknown identifier (object does not exist)."},
-        SLookupCase{"CaseMatters", Finder<ICaptureParam>(), "Gain", true, false,
-                    "Gain: Unknown identifier (object does not exist)."},
-        SLookupCase{"WritableAsReadOnly", Finder<IConstCaptureParam>(), "gain", true, true, nullptr},
-        SLookupCase{"AnyObject", Finder<Runtime::IDynamicObject>(), "reset", true, true, nullptr},
-        SLookupCase{"AnyObjectMissing", Finder<Runtime::IDynamicObject>(), "nothing", true, false,
-                    "nothing: Unknown identifier (object does not exist)."},
-        SLookupCase{"Companion", Finder<IConstParamInfo>(), "gain.info", true, true, nullptr}),
+    testing::Values(SLookupCase{"Missing", Finder<ICaptureParam>(), "missing", true, false,
+                                "missing: Unknown identifier (object does not exist)."},
+                    SLookupCase{"StringAsReadOnlyParameter", Finder<IConstCaptureParam>(), "title", true,
+                                false, "title: Unknown read only parameter identifier (wrong object type)."},
+                    SLookupCase{"ReadOnlyAsWritable", Finder<ICaptureParam>(), "meter", true, false,
+                                "meter: Unknown parameter identifier (wrong object type)."},
+                    SLookupCase{"ParameterAsAction", Finder<IConstAction>(), "gain", true, false,
+                                "gain: Unknown action identifier (wrong object type)."},
+                    SLookupCase{"ActionAsEvent", Finder<Core::IEventProvider>(), "reset", true, false,
+                                "reset: Unknown event identifier (wrong object type)."},
+                    SLookupCase{"Silent", Finder<IConstCaptureParam>(), "title", false, false, nullptr},
+                    SLookupCase{"NullIdentifier", Finder<ICaptureParam>(), nullptr, true, false,
+                                ": Unknown identifier (object does not exist)."},
+                    SLookupCase{"CaseMatters", Finder<ICaptureParam>(), "Gain", true, false,
+                                "Gain: Unknown identifier (object does not exist)."},
+                    SLookupCase{"WritableAsReadOnly", Finder<IConstCaptureParam>(), "gain", true, true,
+                                nullptr},
+                    SLookupCase{"AnyObject", Finder<Runtime::IDynamicObject>(), "reset", true, true, nullptr},
+                    SLookupCase{"AnyObjectMissing", Finder<Runtime::IDynamicObject>(), "nothing", true, false,
+                                "nothing: Unknown identifier (object does not exist)."},
+                    SLookupCase{"Companion", Finder<IConstParamInfo>(), "gain.info", true, true, nullptr}),
     [](const testing::TestParamInfo<SLookupCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
@@ -131,7 +131,8 @@ TEST_F(ConnectTest, FailedLinkFailsThePassWhileTheOtherLinksStillRun)
     pass.clear();
 
     EXPECT_FALSE(result);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"meter: Unknown parameter identifier (wrong object type)."});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"meter: Unknown parameter identifier (wrong object type)."});
     EXPECT_EQ(first.GetSource(), &meter);
     EXPECT_EQ(first.GetTarget(), nullptr);
     EXPECT_EQ(second.GetTarget(), &gain);
@@ -152,7 +153,8 @@ TEST_F(ConnectTest, ResetCommandConnectsTheTargetToThePlaceholder)
 {
     CTarget target;
     using CConnect = TConnectByRefCommand<Core::TIConnect<IConstCaptureParam>, IConstCaptureParam>;
-    using CReset = Core::TArgCommandWrapper<Core::TArgCommand<Core::TIConnect<IConstCaptureParam>, IConstCaptureParam&>>;
+    using CReset =
+        Core::TArgCommandWrapper<Core::TArgCommand<Core::TIConnect<IConstCaptureParam>, IConstCaptureParam&>>;
     CConnect connect(&model.GetObjects(), &target, &Core::TIConnect<IConstCaptureParam>::Connect, "gain");
     IConstCaptureParam& placeholder = model.GetParamPlaceholder();
     CReset reset(Core::TArgCommand<Core::TIConnect<IConstCaptureParam>, IConstCaptureParam&>(

@@ -175,7 +175,8 @@ TEST(FormulaLinking, OnlyTheMissingVariableStaysUnbound)
 
     using CBind = TConnectByRefWithIdCommand<CFormulaParam, IConstCaptureParam>;
     bool result = true;
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(formula->GetFormula()->GetParamNames());
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        formula->GetFormula()->GetParamNames());
     int commands = 0;
     for (names->GoToFirst(); !names->IsEnd(); names->GoToNext(), ++commands)
     {

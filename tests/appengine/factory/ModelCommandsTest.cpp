@@ -4,8 +4,8 @@
 #include "appengine/model/AttributeReaders.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/CaptureParam.h"
-#include "datamodel/CaptureString.h"
 #include "datamodel/CaptureParamLink.h"
+#include "datamodel/CaptureString.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ class UrlTest : public testing::TestWithParam<SUrlCase>
 
 TEST_P(UrlTest, OnlyWebMailAndFileAddressesAreOpened)
 {
-    EXPECT_EQ(COpenUrlFunctionWrapperCommand::IsAcceptedUrl(GetParam().url), GetParam().accepted) << GetParam().url;
+    EXPECT_EQ(COpenUrlFunctionWrapperCommand::IsAcceptedUrl(GetParam().url), GetParam().accepted)
+        << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +114,8 @@ TEST_P(CountAdapterTest, WritesAGuardedInteger)
 {
     CCounted owner;
     owner.count = 9;
-    CCountAdapter adapter(&owner, &Containers::IConstCount::GetCount, &Containers::ICount::SetCount, nullptr, nullptr,
-                          &owner.changed);
+    CCountAdapter adapter(&owner, &Containers::IConstCount::GetCount, &Containers::ICount::SetCount, nullptr,
+                          nullptr, &owner.changed);
     adapter.GetDescription().SetDefault(1.0);
     adapter.SetValue(GetParam().written);
     EXPECT_EQ(owner.count, GetParam().stored);
@@ -129,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(ModelCommands, CountAdapterTest,
 TEST(CapturedValueAdapters, CountAdapterAnnouncesExactlyWhatItsOwnerAnnounces)
 {
     CCounted owner;
-    CCountAdapter adapter(&owner, &Containers::IConstCount::GetCount, &Containers::ICount::SetCount, nullptr, nullptr,
-                          &owner.changed);
+    CCountAdapter adapter(&owner, &Containers::IConstCount::GetCount, &Containers::ICount::SetCount, nullptr,
+                          nullptr, &owner.changed);
     CCounter changed;
     adapter.GetValueChangedEvent().AddListener(changed);
     adapter.SetValue(3.0);
@@ -181,9 +182,10 @@ TEST_P(ResponseCurveTest, NamesMapToMappingCodes)
 
 INSTANTIATE_TEST_SUITE_P(ModelCommands, ResponseCurveTest,
                          testing::Values(SCurveCase{nullptr, 6}, SCurveCase{"log3", 0}, SCurveCase{"log2", 1},
-                                         SCurveCase{"log1", 2}, SCurveCase{"square_root", 4}, SCurveCase{"log", 5},
-                                         SCurveCase{"exp", 7}, SCurveCase{"square", 8}, SCurveCase{"exp1", 10},
-                                         SCurveCase{"exp2", 11}, SCurveCase{"exp3", 12}, SCurveCase{"Exp1", 6},
+                                         SCurveCase{"log1", 2}, SCurveCase{"square_root", 4},
+                                         SCurveCase{"log", 5}, SCurveCase{"exp", 7}, SCurveCase{"square", 8},
+                                         SCurveCase{"exp1", 10}, SCurveCase{"exp2", 11},
+                                         SCurveCase{"exp3", 12}, SCurveCase{"Exp1", 6},
                                          SCurveCase{"linear", 6}));
 
 TEST(AttributeReaders, ParameterTypes)

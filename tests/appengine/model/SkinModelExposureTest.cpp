@@ -37,13 +37,13 @@ TEST_P(AddTest, RecordsTheIdentifierAndItsPrefixes)
 
 INSTANTIATE_TEST_SUITE_P(
     Exposure, AddTest,
-    testing::Values(SAddCase{"a.b[1].c", {"a", "a.b", "a.b[1]", "a.b[1].c"}, {"a.b[1", "b", "a.", "a.b[1].", ""}},
-                    SAddCase{"list[2][3]", {"list", "list[2]", "list[2][3]"}, {"list[2][", "list[3]"}},
-                    SAddCase{"synth.*", {"synth", "synth.x", "synth.", "synth.a.b"}, {"synthx", "Synth.x"}},
-                    SAddCase{"*", {"anything", "a.b", "?"}, {}},
-                    SAddCase{"synth.x", {"synth.x", "synth"}, {"Synth.X", "synth.X", "synth.xy"}},
-                    SAddCase{"a..b", {"a", "a.", "a..b"}, {"a.b"}},
-                    SAddCase{"", {}, {"", "a"}}));
+    testing::Values(
+        SAddCase{"a.b[1].c", {"a", "a.b", "a.b[1]", "a.b[1].c"}, {"a.b[1", "b", "a.", "a.b[1].", ""}},
+        SAddCase{"list[2][3]", {"list", "list[2]", "list[2][3]"}, {"list[2][", "list[3]"}},
+        SAddCase{"synth.*", {"synth", "synth.x", "synth.", "synth.a.b"}, {"synthx", "Synth.x"}},
+        SAddCase{"*", {"anything", "a.b", "?"}, {}},
+        SAddCase{"synth.x", {"synth.x", "synth"}, {"Synth.X", "synth.X", "synth.xy"}},
+        SAddCase{"a..b", {"a", "a.", "a..b"}, {"a.b"}}, SAddCase{"", {}, {"", "a"}}));
 
 TEST(SkinModelExposure, NullIsNeverContainedNorRecorded)
 {

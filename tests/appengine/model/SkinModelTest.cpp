@@ -1,5 +1,5 @@
-#include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/SkinModel.h"
+#include "appengine/model/AppScriptEngine.h"
 #include "core/MessageLog.h"
 #include "core/TimerProvider.h"
 #include "datamodel/CaptureParamTimerProxy.h"
@@ -76,22 +76,27 @@ TEST_P(PlaceholderTest, IsNamedQuestionMarkAndNeverInADictionary)
     EXPECT_EQ(model.GetObjects().FindObject("?"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SkinModel, PlaceholderTest,
-    testing::Values(
-        SPlaceholderCase{"parameter", [](CSkinModel& m) -> const IConstObjectInfo& { return m.GetParamPlaceholder().GetInfo(); },
-                         "Parameter not found"},
-        SPlaceholderCase{"curve", [](CSkinModel& m) -> const IConstObjectInfo& { return m.GetCurvePlaceholder().GetInfo(); },
-                         "Curve not found"},
-        SPlaceholderCase{"surface",
-                         [](CSkinModel& m) -> const IConstObjectInfo& { return m.GetSurfacePlaceholder().GetInfo(); },
-                         "Surface not found"},
-        SPlaceholderCase{"string",
-                         [](CSkinModel& m) -> const IConstObjectInfo& { return m.GetStringPlaceholder().GetInfo(); },
-                         "String not found"},
-        SPlaceholderCase{"action",
-                         [](CSkinModel& m) -> const IConstObjectInfo& { return m.GetActionPlaceholder().GetInfo(); },
-                         "Action not found"}));
+INSTANTIATE_TEST_SUITE_P(SkinModel, PlaceholderTest,
+                         testing::Values(SPlaceholderCase{"parameter",
+                                                          [](CSkinModel& m) -> const IConstObjectInfo&
+                                                          { return m.GetParamPlaceholder().GetInfo(); },
+                                                          "Parameter not found"},
+                                         SPlaceholderCase{"curve",
+                                                          [](CSkinModel& m) -> const IConstObjectInfo&
+                                                          { return m.GetCurvePlaceholder().GetInfo(); },
+                                                          "Curve not found"},
+                                         SPlaceholderCase{"surface",
+                                                          [](CSkinModel& m) -> const IConstObjectInfo&
+                                                          { return m.GetSurfacePlaceholder().GetInfo(); },
+                                                          "Surface not found"},
+                                         SPlaceholderCase{"string",
+                                                          [](CSkinModel& m) -> const IConstObjectInfo&
+                                                          { return m.GetStringPlaceholder().GetInfo(); },
+                                                          "String not found"},
+                                         SPlaceholderCase{"action",
+                                                          [](CSkinModel& m) -> const IConstObjectInfo&
+                                                          { return m.GetActionPlaceholder().GetInfo(); },
+                                                          "Action not found"}));
 
 TEST_F(SkinModelTest, PlaceholderValuesAndAxes)
 {
@@ -158,15 +163,16 @@ TEST_P(ReferencedParamTest, MakesExactlyTheReferencedEntries)
 
 INSTANTIATE_TEST_SUITE_P(
     SkinModel, ReferencedParamTest,
-    testing::Values(SReferenceCase{{}, {}, {"p", "p.info", "p.min", "p.value_changed"}},
-                    SReferenceCase{{"p"}, {"p"}, {"p.info", "p.min", "p.capturing", "p.value_changed"}},
-                    SReferenceCase{{"p.info"}, {"p", "p.info"}, {"p.min"}},
-                    SReferenceCase{{"p.min"}, {"p", "p.min"}, {"p.max", "p.min.value_changed", "p.value_changed"}},
-                    SReferenceCase{{"p.min.value_changed"}, {"p", "p.min", "p.min.value_changed"}, {"p.max"}},
-                    SReferenceCase{{"p.*"},
-                                   {"p", "p.info", "p.default", "p.min", "p.max", "p.unit", "p.name", "p.capturing",
-                                    "p.value_changed", "p.min.value_changed", "p.capturing.value_changed"},
-                                   {"p.length", "p.running"}}));
+    testing::Values(
+        SReferenceCase{{}, {}, {"p", "p.info", "p.min", "p.value_changed"}},
+        SReferenceCase{{"p"}, {"p"}, {"p.info", "p.min", "p.capturing", "p.value_changed"}},
+        SReferenceCase{{"p.info"}, {"p", "p.info"}, {"p.min"}},
+        SReferenceCase{{"p.min"}, {"p", "p.min"}, {"p.max", "p.min.value_changed", "p.value_changed"}},
+        SReferenceCase{{"p.min.value_changed"}, {"p", "p.min", "p.min.value_changed"}, {"p.max"}},
+        SReferenceCase{{"p.*"},
+                       {"p", "p.info", "p.default", "p.min", "p.max", "p.unit", "p.name", "p.capturing",
+                        "p.value_changed", "p.min.value_changed", "p.capturing.value_changed"},
+                       {"p.length", "p.running"}}));
 
 TEST_F(SkinModelTest, CompanionOfAnUnreferencedObjectIsStillRegistered)
 {
@@ -296,10 +302,11 @@ TEST_F(SkinModelTest, WritingMaxOfAWritableParameterSetsItsMaximumAndEveryProper
 TEST_F(SkinModelTest, PropertiesOfAWrappedParameterAreReadOnly)
 {
     auto& owner = Keep<CCaptureParam>();
-    using CMirror = TCaptureValueWrapper<Core::TIValue<double>, IConstParamInfo, CParamInfo, double, double, Core::CEventProvider,
-                                         Core::TIConstValue<double>>;
-    auto* mirror = new CMirror(&owner, &Core::TIConstValue<double>::GetValue, &Core::TIValue<double>::SetValue, nullptr,
-                               nullptr, &owner.GetValueChangedEvent());
+    using CMirror = TCaptureValueWrapper<Core::TIValue<double>, IConstParamInfo, CParamInfo, double, double,
+                                         Core::CEventProvider, Core::TIConstValue<double>>;
+    auto* mirror =
+        new CMirror(&owner, &Core::TIConstValue<double>::GetValue, &Core::TIValue<double>::SetValue, nullptr,
+                    nullptr, &owner.GetValueChangedEvent());
     EXPECT_TRUE(model.AddWrappedParam("m", mirror, nullptr, Core::kOwned));
     EXPECT_NE(FindAs<ICaptureParam>("m"), nullptr);
     EXPECT_EQ(FindAs<ICaptureParam>("m.max"), nullptr);
@@ -666,8 +673,8 @@ TEST(SkinModelTeardown, RefusedAdapterHandedOverBeforeItsOwnerNeverTouchesItAgai
     model->AddConstParam("act.enabled", &blocker, nullptr, Core::kBorrowed);
 
     auto* action = new CAction();
-    auto* adapter = new CEnabledAdapter(action, &Core::IConstEnable::IsEnabled, &Core::IEnable::SetEnabled, nullptr,
-                                        nullptr, &action->GetEventProvider());
+    auto* adapter = new CEnabledAdapter(action, &Core::IConstEnable::IsEnabled, &Core::IEnable::SetEnabled,
+                                        nullptr, nullptr, &action->GetEventProvider());
     EXPECT_FALSE(model->AddWrappedParam("act.enabled", adapter, nullptr, Core::kOwned));
     EXPECT_TRUE(model->AddAction("act", action, nullptr, Core::kOwned));
     model.reset(); // the action goes first; under ASan a late detach from its event is caught

@@ -152,7 +152,8 @@ TEST(CaptureValueWrapper, DisconnectedWrapperReadsItsDefaultAndLeavesTheOwnerAlo
 {
     auto owner = std::make_unique<COwner>();
     owner->number = 8;
-    CNumberWrapper wrapper(owner.get(), &COwner::GetNumber, &COwner::SetNumber, nullptr, nullptr, &owner->changed);
+    CNumberWrapper wrapper(owner.get(), &COwner::GetNumber, &COwner::SetNumber, nullptr, nullptr,
+                           &owner->changed);
     wrapper.GetDescription().SetDefault(3.0);
     wrapper.StartCapture();
     wrapper.Disconnect();
@@ -172,7 +173,8 @@ TEST(CaptureValueWrapper, StringWrapperPassesTheOwnersText)
         const char* GetText() const { return text; }
         const char* text = "hello";
     } named;
-    TConstCaptureValueWrapper<CNamed, IConstStringInfo, CStringInfo, const char*> wrapper(&named, &CNamed::GetText);
+    TConstCaptureValueWrapper<CNamed, IConstStringInfo, CStringInfo, const char*> wrapper(&named,
+                                                                                          &CNamed::GetText);
     EXPECT_EQ(wrapper.GetValue(), named.text);
     wrapper.Disconnect();
     wrapper.GetDescription().SetDefaultValue("none");
