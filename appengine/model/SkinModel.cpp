@@ -1,0 +1,971 @@
+#include "appengine/model/SkinModel.h"
+
+#include "appengine/model/AppScriptEngine.h"
+#include "datamodel/ModelState.h"
+#include "datamodel/ParamPositionMapper.h"
+#include "datamodel/wrappers/DestroyAdapter.h"
+#include "datamodel/wrappers/EventProviderMux.h"
+#include "datamodel/wrappers/ModelPropertyWrappers.h"
+#include "datamodel/wrappers/TypedObjectLookup.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+#include <type_traits>
+
+namespace Velto::AppEngine
+{
+
+using namespace DataModel;
+using namespace DataModel::Objects;
+using CoreUtilities::TDestroyAdapter;
+using Runtime::CDynamicObject;
+using Runtime::IDynamicObject;
+
+namespace
+{
+
+constexpr double kWideRange = DBL_MAX;
+constexpr double kMaxLength = 1e16;
+
+bool Wants(ISkinModel::Refs refs, const std::string& id)
+{
+    return refs == nullptr || refs->Contains(id.c_str());
+}
+
+template <class T> Core::IDestroy* Adopt(T* object, ISkinModel::Owned owned)
+{
+    return owned == Core::kOwned ? new TDestroyAdapter<T>(object) : nullptr;
+}
+
+template <class Info> Info* Unconst(const Info& info)
+{
+    return const_cast<Info*>(&info);
+}
+
+// The dynamic entry of a derived property object: writable ones as a writable parameter or
+// string, read-only ones as a read-only one.
+template <class W> CDynamicObject* MakeDerivedEntry(W* wrapper)
+{
+    using IConstK = TIConstCaptureObject<typename W::ModelValue, typename W::InfoInterface>;
+    using IK = TICaptureObject<typename W::ModelValue, typename W::InfoInterface>;
+    auto* entry = new CDynamicObject(3);
+    if constexpr (std::is_base_of_v<IK, W>)
+        entry->AddMember<IK>(wrapper, Core::kBorrowed);
+    entry->AddMember<IConstK>(wrapper, Core::kBorrowed);
+    entry->AddMember<Core::IValueChangedEventProvider>(wrapper, Core::kBorrowed);
+    return entry;
+}
+
+CParamInfo BooleanInfo(const std::string& label)
+{
+    return CParamInfo(kParamTypeBoolean, 0.0, 1.0, 0.0, label.c_str());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,
+                       Core::IMessageLog* log)
+    : m_timers(timers), m_invoker(invoker), m_objects(log)
+{
+    CParamInfo& param = m_paramPlaceholder.GetParamInfo();
+    param.Set(CParamInfo(kParamTypeReal, 0.0, 0.0, 0.0, "?", "?", "Parameter not found"));
+
+    const CParamInfo axis(kParamTypeReal, 0.0, 0.0, 0.0, "?", "?", "");
+    CCurveInfo& curve = m_curvePlaceholder.GetCurveInfo();
+    curve.SetName("?");
+    curve.SetComment("Curve not found");
+    curve.SetXInfo(axis);
+    curve.SetYInfo(axis);
+
+    CSurfaceInfo& surface = m_surfacePlaceholder.GetSurfaceInfo();
+    surface.SetName("?");
+    surface.SetComment("Surface not found");
+    surface.SetXInfo(axis);
+    surface.SetYInfo(axis);
+    surface.SetZInfo(axis);
+
+    m_stringPlaceholder.GetStringInfo().SetName("?");
+    m_stringPlaceholder.GetStringInfo().SetComment("String not found");
+    m_stringPlaceholder.SetValue("?");
+
+    m_actionPlaceholder.GetActionInfo().SetName("?");
+    m_actionPlaceholder.GetActionInfo().SetComment("Action not found");
+}
+
+CSkinModel::~CSkinModel()
+{
+    DisconnectObjects();
+    Clear();
+}
+
+Core::IMessageLog* CSkinModel::SetMessageLog(Core::IMessageLog* log)
+{
+    return m_objects.SetMessageLog(log);
+}
+
+IAppScriptEngineFactory* CSkinModel::SetScriptEngineFactory(IAppScriptEngineFactory* factory)
+{
+    IAppScriptEngineFactory* previous = m_scriptEngineFactory;
+    m_scriptEngineFactory = factory;
+    return previous;
+}
+
+IAppScriptEngine* CSkinModel::GetScriptEngine()
+{
+    if (m_scriptEngine == nullptr && m_scriptEngineFactory != nullptr)
+    {
+        m_scriptEngine = m_scriptEngineFactory->CreateScriptEngine(*this);
+        if (m_scriptEngine != nullptr)
+            AddDisconnectable(m_scriptEngine, Core::kOwned);
+    }
+    return m_scriptEngine;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration of capture objects
+
+template <class IConstK, class IK>
+bool CSkinModel::RegisterCapture(const char* id, IConstK* object, IK* writable, Core::IDestroy* ownership,
+                                 Core::IDisconnect* disconnectable, IProxyValueUpdate* proxy,
+                                 Core::IRefreshTime* refresh, Refs refs, bool writableInfo)
+{
+    if (object == nullptr)
+    {
+        delete ownership;
+        return false;
+    }
+    const bool timerProxy = refresh != nullptr;
+    const bool referenced = refs == nullptr || refs->Contains(id);
+    bool entered = true;
+    if (referenced)
+    {
+        auto* entry = new CDynamicObject(4);
+        if (writable != nullptr)
+            entry->AddMember<IK>(writable, Core::kBorrowed);
+        entry->AddMember<IConstK>(object, Core::kBorrowed);
+        entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
+        if (refresh != nullptr)
+            entry->AddMember<Core::IRefreshTime>(refresh, Core::kBorrowed);
+        entered = m_objects.AddObject(id, entry, true);
+    }
+    const bool companions = entered && AddCompanions(id, *object, refs);
+    if (ownership != nullptr)
+        TakeOwnership(ownership);
+
+    bool listed = false;
+    bool result = false;
+    if (entered && companions)
+    {
+        // A timer proxy is refreshed with the model even when a property of it is refused.
+        if (referenced && timerProxy && proxy != nullptr)
+        {
+            m_proxies.push_back(proxy);
+            listed = true;
+        }
+        result = PublishProperties(id, *object, writableInfo, refs);
+        if (referenced && result && !timerProxy)
+        {
+            if (disconnectable != nullptr)
+            {
+                m_disconnectables.push_back(disconnectable);
+                listed = true;
+            }
+            if (proxy != nullptr)
+            {
+                m_proxies.push_back(proxy);
+                listed = true;
+            }
+        }
+    }
+    if (ownership != nullptr && disconnectable != nullptr && !listed)
+        m_ownedUnlisted.push_back(disconnectable);
+    return result;
+}
+
+#define VELTO_REGISTER(Kind, ConstKind, object, writable, disconnectable, proxy, refresh, writableInfo)      \
+    RegisterCapture<ConstKind, Kind>(id, object, writable, Adopt(object, owned), disconnectable, proxy,      \
+                                     refresh, refs, writableInfo)
+
+bool CSkinModel::AddParam(const char* id, ICaptureParam* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, nullptr, nullptr, true);
+}
+bool CSkinModel::AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, object, nullptr, nullptr, false);
+}
+bool CSkinModel::AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, object, nullptr, false);
+}
+bool CSkinModel::AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, object, object, false);
+}
+bool CSkinModel::AddConstParam(const char* id, IConstCaptureParam* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
+                                      Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, object, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
+                                         Owned owned)
+{
+    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, object, false);
+}
+
+bool CSkinModel::AddCurve(const char* id, ICaptureCurve* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, object, nullptr, false);
+}
+bool CSkinModel::AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, object, object, false);
+}
+bool CSkinModel::AddConstCurve(const char* id, IConstCaptureCurve* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
+                                      Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, object, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
+                                      Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
+                                         Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, object, false);
+}
+
+bool CSkinModel::AddString(const char* id, ICaptureString* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, object, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, object,
+                          false);
+}
+bool CSkinModel::AddConstString(const char* id, IConstCaptureString* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
+                                       Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, object, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
+                                       Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxyConstString(const char* id, StringForms::ConstTimerProxy* object, Refs refs,
+                                          Owned owned)
+{
+    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, object,
+                          false);
+}
+
+bool CSkinModel::AddSurface(const char* id, ICaptureSurface* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
+                                      Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, object,
+                          false);
+}
+bool CSkinModel::AddConstSurface(const char* id, IConstCaptureSurface* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
+                                        Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, object, nullptr, nullptr,
+                          false);
+}
+bool CSkinModel::AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
+                                        Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, nullptr,
+                          false);
+}
+bool CSkinModel::AddTimerProxyConstSurface(const char* id, SurfaceForms::ConstTimerProxy* object, Refs refs,
+                                           Owned owned)
+{
+    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, object,
+                          false);
+}
+
+bool CSkinModel::AddCustomProperty(const char* id, ICaptureCustomProperty* object, Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          nullptr, nullptr, false);
+}
+bool CSkinModel::AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
+                                          Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          object, nullptr, false);
+}
+bool CSkinModel::AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object,
+                                             Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
+                          object, object, false);
+}
+bool CSkinModel::AddConstCustomProperty(const char* id, IConstCaptureCustomProperty* object, Refs refs,
+                                        Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          nullptr, nullptr, false);
+}
+bool CSkinModel::AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object,
+                                               Refs refs, Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          object, nullptr, false);
+}
+bool CSkinModel::AddTimerProxyConstCustomProperty(const char* id,
+                                                  CustomPropertyForms::ConstTimerProxy* object, Refs refs,
+                                                  Owned owned)
+{
+    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
+                          object, object, false);
+}
+
+#undef VELTO_REGISTER
+
+// ---------------------------------------------------------------------------------------------
+// Actions, collections, events, groups
+
+bool CSkinModel::RegisterSimple(const char* id, const std::function<CDynamicObject*()>& makeEntry,
+                                Core::IDestroy* ownership, Core::IDisconnect* disconnectable,
+                                const std::function<bool()>& publish, Refs refs)
+{
+    const bool referenced = refs == nullptr || refs->Contains(id);
+    const bool entered = !referenced || m_objects.AddObject(id, makeEntry(), true);
+    if (ownership != nullptr)
+        TakeOwnership(ownership);
+    bool listed = false;
+    bool result = false;
+    if (entered)
+    {
+        result = publish();
+        if (referenced && result && disconnectable != nullptr)
+        {
+            m_disconnectables.push_back(disconnectable);
+            listed = true;
+        }
+    }
+    if (ownership != nullptr && disconnectable != nullptr && !listed)
+        m_ownedUnlisted.push_back(disconnectable);
+    return result;
+}
+
+bool CSkinModel::AddAction(const char* id, IConstAction* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    return RegisterSimple(
+        id,
+        [object]
+        {
+            auto* entry = new CDynamicObject(1);
+            entry->AddMember<IConstAction>(object, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), nullptr, [&] { return PublishActionProperties(id, *object, refs); }, refs);
+}
+
+bool CSkinModel::AddWrappedAction(const char* id, IConstActionWrapper* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    IConstAction* action = object;
+    return RegisterSimple(
+        id,
+        [action]
+        {
+            auto* entry = new CDynamicObject(1);
+            entry->AddMember<IConstAction>(action, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), object, [&] { return PublishActionProperties(id, *action, refs); }, refs);
+}
+
+bool CSkinModel::AddConstCollection(const char* id, IConstCollection* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    return RegisterSimple(
+        id,
+        [object]
+        {
+            auto* entry = new CDynamicObject(1);
+            entry->AddMember<IConstCollection>(object, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), object, [] { return true; }, refs);
+}
+
+bool CSkinModel::AddCollection(const char* id, ICollection* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    return RegisterSimple(
+        id,
+        [object]
+        {
+            auto* entry = new CDynamicObject(2);
+            entry->AddMember<ICollection>(object, Core::kBorrowed);
+            entry->AddMember<IConstCollection>(object, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), object, [] { return true; }, refs);
+}
+
+bool CSkinModel::AddEventProvider(const char* id, Core::IEventProvider* object, Refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    auto* entry = new CDynamicObject(1);
+    entry->AddMember<Core::IEventProvider>(object, owned == Core::kOwned ? Core::kOwned : Core::kBorrowed);
+    return m_objects.AddObject(id, entry, true);
+}
+
+bool CSkinModel::AddObjectsGroup(const char* id, IObjectsGroup* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    return RegisterSimple(
+        id,
+        [object]
+        {
+            auto* entry = new CDynamicObject(3);
+            entry->AddMember<IObjectsGroup>(object, Core::kBorrowed);
+            entry->AddMember<IConstObjectsGroup>(object, Core::kBorrowed);
+            entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), object, [&] { return ExposeValueChangedEvent(id, *object, refs); }, refs);
+}
+
+bool CSkinModel::AddConstObjectsGroup(const char* id, IConstObjectsGroup* object, Refs refs, Owned owned)
+{
+    if (object == nullptr)
+        return false;
+    return RegisterSimple(
+        id,
+        [object]
+        {
+            auto* entry = new CDynamicObject(2);
+            entry->AddMember<IConstObjectsGroup>(object, Core::kBorrowed);
+            entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
+            return entry;
+        },
+        Adopt(object, owned), object, [&] { return ExposeValueChangedEvent(id, *object, refs); }, refs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Companions
+
+bool CSkinModel::AddInfoCompanion(const std::string& id, const IConstParamInfo& info, Refs refs)
+{
+    if (!Wants(refs, id))
+        return true;
+    auto* entry = new CDynamicObject(1);
+    entry->AddMember<IConstParamInfo>(Unconst(info), Core::kBorrowed);
+    return m_objects.AddObject(id.c_str(), entry, true);
+}
+
+bool CSkinModel::AddCompanions(const char* id, const IConstCaptureParam& object, Refs refs)
+{
+    return AddInfoCompanion(std::string(id) + ".info", object.GetInfo(), refs);
+}
+
+bool CSkinModel::AddCompanions(const char* id, const IConstCaptureCurve& object, Refs refs)
+{
+    const IConstCurveInfo& info = object.GetInfo();
+    return AddInfoCompanion(std::string(id) + ".x_info", info.GetXInfo(), refs) &&
+           AddInfoCompanion(std::string(id) + ".y_info", info.GetYInfo(), refs);
+}
+
+bool CSkinModel::AddCompanions(const char* id, const IConstCaptureSurface& object, Refs refs)
+{
+    const IConstSurfaceInfo& info = object.GetInfo();
+    return AddInfoCompanion(std::string(id) + ".x_info", info.GetXInfo(), refs) &&
+           AddInfoCompanion(std::string(id) + ".y_info", info.GetYInfo(), refs) &&
+           AddInfoCompanion(std::string(id) + ".z_info", info.GetZInfo(), refs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+template <class W>
+bool CSkinModel::RegisterDerived(const std::string& id, W* wrapper, Refs refs, Core::IDestroy* helper)
+{
+    if (!m_objects.AddObject(id.c_str(), MakeDerivedEntry(wrapper), true))
+    {
+        // The wrapper listens to its helper: it goes first.
+        delete wrapper;
+        delete helper;
+        return false;
+    }
+    if (helper != nullptr)
+        TakeOwnership(helper);
+    TakeOwnership(new TDestroyAdapter<W>(wrapper));
+    return ExposeValueChangedEvent(id, *wrapper, refs);
+}
+
+bool CSkinModel::ExposeValueChangedEvent(const std::string& id,
+                                         const Core::IValueChangedEventProvider& object, Refs refs)
+{
+    const std::string companion = id + ".value_changed";
+    if (!Wants(refs, companion))
+        return true;
+    return AddEventProvider(companion.c_str(), &object.GetValueChangedEvent(), refs, Core::kBorrowed);
+}
+
+bool CSkinModel::ExposeCapturing(const std::string& id, const Core::IConstCapture& object, Refs refs)
+{
+    const std::string name = id + ".capturing";
+    if (!Wants(refs, name))
+        return true;
+    auto* mux =
+        new CoreUtilities::CEventProviderMux(object.GetCaptureStartedEvent(), object.GetCaptureEndedEvent());
+    auto* wrapper = new CCapturingWrapper(Unconst(object), &Core::IConstCapture::IsCapturing, mux);
+    wrapper->GetDescription().Set(BooleanInfo(id + " Capturing"));
+    return RegisterDerived(name, wrapper, refs, new TDestroyAdapter<CoreUtilities::CEventProviderMux>(mux));
+}
+
+bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, bool writableInfo, Refs refs)
+{
+    const std::string base(id);
+    const IConstParamInfo& info = object.GetInfo();
+    IParamInfo* writable = writableInfo ? dynamic_cast<IParamInfo*>(Unconst(info)) : nullptr;
+    const std::string name = info.GetName();
+    Core::IEventProvider* changed = &info.GetEventProvider();
+    bool ok = true;
+
+    // ".default", ".min", ".max": writable ones range freely; read-only ones show the range.
+    struct SBound
+    {
+        const char* suffix;
+        const char* label;
+        double (IConstParamInfo::*get)() const;
+        void (IParamInfo::*set)(double);
+    };
+    const SBound bounds[] = {
+        {".default", " Default", &IConstParamInfo::GetDefault, &IParamInfo::SetDefault},
+        {".min", " Min", &IConstParamInfo::GetMin, &IParamInfo::SetMin},
+        {".max", " Max", &IConstParamInfo::GetMax, &IParamInfo::SetMax},
+    };
+    for (const SBound& bound : bounds)
+    {
+        const std::string property = base + bound.suffix;
+        if (!Wants(refs, property))
+            continue;
+        const double current = (info.*bound.get)();
+        CParamInfo description(info);
+        description.SetName((name + bound.label).c_str());
+        if (writable != nullptr)
+        {
+            description.SetMin(-kWideRange);
+            description.SetMax(kWideRange);
+            description.SetDefault(current);
+            auto* wrapper =
+                new CParamInfoValueWrapper(writable, bound.get, bound.set, nullptr, nullptr, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(property, wrapper, refs) && ok;
+        }
+        else
+        {
+            if (bound.get == &IConstParamInfo::GetMin)
+                description.SetMax(current);
+            else if (bound.get == &IConstParamInfo::GetMax)
+                description.SetMin(current);
+            description.SetDefault(current);
+            auto* wrapper = new CConstParamInfoValueWrapper(Unconst(info), bound.get, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(property, wrapper, refs) && ok;
+        }
+    }
+
+    if (Wants(refs, base + ".unit"))
+    {
+        CStringInfo description;
+        description.SetName((name + " Unit").c_str());
+        description.SetDefaultValue(info.GetUnit());
+        if (writable != nullptr)
+        {
+            auto* wrapper = new CParamUnitWrapper(writable, &IConstParamInfo::GetUnit, &IParamInfo::SetUnit,
+                                                  nullptr, nullptr, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(base + ".unit", wrapper, refs) && ok;
+        }
+        else
+        {
+            auto* wrapper = new CConstParamUnitWrapper(Unconst(info), &IConstParamInfo::GetUnit, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(base + ".unit", wrapper, refs) && ok;
+        }
+    }
+
+    if (Wants(refs, base + ".name"))
+    {
+        CStringInfo description;
+        description.SetName((name + " Name").c_str());
+        description.SetDefaultValue(name.c_str());
+        if (writable != nullptr)
+        {
+            auto* wrapper = new CObjectNameWrapper(writable, &IConstObjectInfo::GetName,
+                                                   &IObjectInfo::SetName, nullptr, nullptr, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+        }
+        else
+        {
+            const IConstObjectInfo& objectInfo = info;
+            auto* wrapper =
+                new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName, changed);
+            wrapper->GetDescription().Set(description);
+            ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+        }
+    }
+
+    ok = ExposeCapturing(base, object, refs) && ok;
+    ok = ExposeValueChangedEvent(base, object, refs) && ok;
+    return ok;
+}
+
+bool CSkinModel::PublishProperties(const char* id, IConstCaptureString& object, bool, Refs refs)
+{
+    const std::string base(id);
+    bool ok = true;
+    if (Wants(refs, base + ".length"))
+    {
+        auto* length = new CStringLength(object);
+        TakeOwnership(new TDestroyAdapter<CStringLength>(length));
+        auto* wrapper =
+            new CStringLengthWrapper(length, &CStringLength::GetLength, &object.GetValueChangedEvent());
+        CParamInfo description(kParamTypeReal, 0.0, kMaxLength, 0.0,
+                               (std::string(object.GetInfo().GetName()) + " Length").c_str());
+        wrapper->GetDescription().Set(description);
+        ok = RegisterDerived(base + ".length", wrapper, refs) && ok;
+    }
+    ok = ExposeCapturing(base, object, refs) && ok;
+    ok = ExposeValueChangedEvent(base, object, refs) && ok;
+    return ok;
+}
+
+bool CSkinModel::PublishProperties(const char* id, IConstCaptureCurve& object, bool, Refs refs)
+{
+    return ExposeValueChangedEvent(id, object, refs);
+}
+
+bool CSkinModel::PublishProperties(const char* id, IConstCaptureSurface& object, bool, Refs refs)
+{
+    return ExposeValueChangedEvent(id, object, refs);
+}
+
+bool CSkinModel::PublishProperties(const char* id, IConstCaptureCustomProperty& object, bool, Refs refs)
+{
+    return ExposeValueChangedEvent(id, object, refs);
+}
+
+bool CSkinModel::PublishActionProperties(const char* id, IConstAction& action, Refs refs)
+{
+    const std::string base(id);
+    const IConstActionInfo& info = action.GetInfo();
+    const std::string name = info.GetName();
+    bool ok = true;
+    if (Wants(refs, base + ".running"))
+    {
+        auto* wrapper =
+            new CRunningWrapper(&action, &IConstAction::IsRunning, &action.GetRunningChangedEvent());
+        wrapper->GetDescription().Set(BooleanInfo(name + " Running"));
+        ok = RegisterDerived(base + ".running", wrapper, refs) && ok;
+    }
+    if (Wants(refs, base + ".name"))
+    {
+        const IConstObjectInfo& objectInfo = info;
+        auto* wrapper = new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName,
+                                                    &info.GetEventProvider());
+        CStringInfo description;
+        description.SetName((name + " Name").c_str());
+        description.SetDefaultValue(name.c_str());
+        wrapper->GetDescription().Set(description);
+        ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links, disconnectables, ownership
+
+void CSkinModel::AddLink(IDisconnectAndPause* link, Owned owned)
+{
+    if (link == nullptr)
+        return;
+    if (!m_enabled)
+        link->Pause(true);
+    m_links.push_back(link);
+    if (owned == Core::kOwned)
+        TakeOwnership(new TDestroyAdapter<IDisconnectAndPause>(link));
+}
+
+void CSkinModel::AddDisconnectable(Core::IDisconnect* object, Owned owned)
+{
+    if (object == nullptr)
+        return;
+    m_disconnectables.push_back(object);
+    if (owned == Core::kOwned)
+        TakeOwnership(new TDestroyAdapter<Core::IDisconnect>(object));
+}
+
+void CSkinModel::RemoveDisconnectable(Core::IDisconnect* object)
+{
+    m_disconnectables.erase(std::remove(m_disconnectables.begin(), m_disconnectables.end(), object),
+                            m_disconnectables.end());
+}
+
+void CSkinModel::TakeOwnership(Core::IDestroy* object)
+{
+    if (object != nullptr)
+        m_owned.push_front(object);
+}
+
+void CSkinModel::EnableProxyUpdates(bool enable)
+{
+    for (IProxyValueUpdate* proxy : m_proxies)
+        proxy->EnableUpdates(enable);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persistent and exposed objects
+
+Core::IEventProvider* CSkinModel::FindChangeEvent(IDynamicObject* entry) const
+{
+    if (auto* provider = Runtime::QueryInterface<Core::IValueChangedEventProvider>(entry))
+        return &provider->GetValueChangedEvent();
+    if (auto* collection = Runtime::QueryInterface<ICollection>(entry))
+        return &collection->GetCountChangedEvent();
+    return nullptr;
+}
+
+void CSkinModel::DetachPersistentListeners(IDynamicObject* entry)
+{
+    if (Core::IEventProvider* event = FindChangeEvent(entry))
+    {
+        event->DetachListener(&m_persistentListener);
+        event->DetachListener(&m_trackedListener);
+    }
+}
+
+bool CSkinModel::AddPersistentObject(const char* id, IDynamicObject* entry, bool tracked)
+{
+    if (entry == nullptr)
+        entry = m_objects.FindObject(id);
+    if (entry == nullptr || !m_persistent.AddObject(id, entry, false))
+        return false;
+    if (Core::IEventProvider* event = FindChangeEvent(entry))
+    {
+        event->AddListener(m_persistentListener);
+        if (tracked)
+            event->AddListener(m_trackedListener);
+    }
+    return true;
+}
+
+bool CSkinModel::AddExposedObject(const char* id, IDynamicObject* entry)
+{
+    if (entry == nullptr)
+        entry = m_objects.FindObject(id);
+    if (entry == nullptr)
+        return false;
+    m_exposed.AddObject(id, entry, false);
+    return true;
+}
+
+void CSkinModel::RemoveObject(const char* id)
+{
+    if (IDynamicObject* entry = m_objects.FindObject(id))
+        DetachPersistentListeners(entry);
+    m_exposed.RemoveObject(id);
+    m_persistent.RemoveObject(id);
+    m_objects.RemoveObject(id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabled state, teardown
+
+void CSkinModel::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    if (enabled)
+    {
+        for (std::size_t i = 0; i < m_proxies.size(); ++i)
+            m_proxies[i]->UpdateValue();
+        for (std::size_t i = 0; i < m_links.size(); ++i)
+            m_links[i]->Pause(false);
+        m_enabled = true;
+        m_enabledChanged.Notify();
+    }
+    else
+    {
+        m_enabled = false;
+        m_enabledChanged.Notify();
+        for (std::size_t i = 0; i < m_links.size(); ++i)
+            m_links[i]->Pause(true);
+    }
+}
+
+void CSkinModel::DisconnectOwnedUnlisted()
+{
+    std::vector<Core::IDisconnect*> unlisted;
+    unlisted.swap(m_ownedUnlisted);
+    for (Core::IDisconnect* object : unlisted)
+        object->Disconnect();
+}
+
+void CSkinModel::DisconnectObjects()
+{
+    SetEnabled(false);
+
+    std::unique_ptr<Containers::IConstIterator<IDynamicObject>> entries(m_persistent.GetConstObjects());
+    std::vector<IDynamicObject*> persistent;
+    for (entries->GoToFirst(); !entries->IsEnd(); entries->GoToNext())
+        persistent.push_back(const_cast<IDynamicObject*>(&entries->GetValue()));
+    for (IDynamicObject* entry : persistent)
+        DetachPersistentListeners(entry);
+
+    std::vector<Core::IDisconnect*> disconnectables;
+    std::vector<IDisconnectAndPause*> links;
+    disconnectables.swap(m_disconnectables);
+    links.swap(m_links);
+    m_proxies.clear();
+    for (Core::IDisconnect* object : disconnectables)
+        object->Disconnect();
+    for (IDisconnectAndPause* link : links)
+        link->Disconnect();
+    // Owned objects that no list held (a wrapper whose identifier was taken) still listen to
+    // what they adapt, which may be deleted before them.
+    DisconnectOwnedUnlisted();
+}
+
+void CSkinModel::Clear()
+{
+    DisconnectObjects();
+    m_exposed.Clear();
+    m_persistent.Clear();
+    m_objects.Clear();
+    while (!m_owned.empty())
+    {
+        Core::IDestroy* object = m_owned.front();
+        m_owned.pop_front();
+        delete object;
+    }
+    m_referencedIds.Clear();
+    m_exposedIds.Clear();
+    m_scriptEngine = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void CSkinModel::SaveState(CModelState& state) const
+{
+    state.StoreValues(m_persistent);
+}
+
+void CSkinModel::LoadState(const CModelState& state, bool incremental)
+{
+    if (m_enabled)
+    {
+        SetEnabled(false);
+        state.ApplyValues(m_persistent, incremental);
+        SetEnabled(true);
+    }
+    else
+    {
+        state.ApplyValues(m_persistent, incremental);
+    }
+}
+
+bool CSkinModel::SerializeTo(Serialization::IWriteDataStream& stream) const
+{
+    CModelState state;
+    SaveState(state);
+    return stream.WriteObject("state", state);
+}
+
+bool CSkinModel::DeSerializeFrom(const Serialization::IReadDataStream& stream)
+{
+    CModelState state;
+    const bool incremental = stream.IsIncremental();
+    if (incremental)
+        SaveState(state);
+    const bool read = stream.ReadObject("state", state);
+    // A full record without a readable state is refused whole: applying an empty record would
+    // put every persistent object back to its default.
+    if (!read && !incremental)
+        return false;
+    LoadState(state, incremental);
+    return read;
+}
+
+} // namespace Velto::AppEngine

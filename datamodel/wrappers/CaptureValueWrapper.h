@@ -1,0 +1,285 @@
+#pragma once
+
+// Value wrappers: one property of an ordinary object (a link's mode, a description's minimum, an
+// action's running state, a collection's count...) seen as a capture object of the model, a
+// parameter (model value double, described by an IConstParamInfo) or a string (const char*,
+// IConstStringInfo). The property is read, and for the writable form written, through member
+// operations of its owner; the owner's change and gesture events, where it has them, are relayed
+// as the wrapper's own.
+//
+//     TConstCaptureValueWrapper<IConstAction, IConstParamInfo, CParamInfo, bool>
+//         running(&action, &IConstAction::IsRunning, &action.GetRunningChangedEvent());
+//
+// Reading converts the owner's value: bool gives 0 or 1, integers and enumerations their value,
+// texts are passed through. Writing converts back: bool is true for any value but 0 and NaN;
+// integers are truncated toward zero after clamping to the int range, and NaN writes the
+// description's default instead. A writable wrapper whose owner reports no value change notifies
+// its own event after every write.
+//
+// The owner and its events are borrowed: whoever destroys the owner first disconnects the wrapper.
+// A disconnected wrapper reads its description's default and writes nothing.
+// Threads: the thread of the owner; no locks.
+
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "datamodel/CaptureObject.h"
+#include "datamodel/ParamInfo.h"
+#include "datamodel/StringInfo.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+// GCC 12's vptr sanitizer computes the dynamic type of `this` wrongly inside the writable wrapper's
+// own operations (a class with a non-virtual base beside virtual ones) and reports a bad object
+// where there is none; the checks stay on everywhere else.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELTO_WRAPPER_NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define VELTO_WRAPPER_NO_VPTR_CHECK
+#endif
+
+namespace Velto::DataModel
+{
+
+namespace WrapperDetail
+{
+
+// The model value type and the description's default, by description kind.
+template <class IConstInfo> struct TModelValue;
+
+template <> struct TModelValue<Objects::IConstParamInfo>
+{
+    using Type = double;
+    static double Default(const Objects::IConstParamInfo& info) { return info.GetDefault(); }
+};
+
+template <> struct TModelValue<Objects::IConstStringInfo>
+{
+    using Type = const char*;
+    static const char* Default(const Objects::IConstStringInfo& info) { return info.GetDefaultValue(); }
+};
+
+template <class Value> double ToModel(Value value)
+{
+    if constexpr (std::is_same_v<Value, bool>)
+        return value ? 1.0 : 0.0;
+    else if constexpr (std::is_enum_v<Value>)
+        return static_cast<double>(static_cast<std::uint32_t>(value));
+    else
+        return static_cast<double>(value);
+}
+
+inline const char* ToModel(const char* value)
+{
+    return value;
+}
+
+// An integer that the property can hold: NaN becomes the fallback, anything else is clamped to the
+// int range first, so the conversion never leaves the defined range.
+inline int ToInt(double value, double fallback)
+{
+    if (std::isnan(value))
+        value = std::isnan(fallback) ? 0.0 : fallback;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+template <class Stored> Stored FromModel(double value, double fallback)
+{
+    if constexpr (std::is_same_v<Stored, bool>)
+        return !std::isnan(value) && value != 0.0;
+    else if constexpr (std::is_same_v<Stored, double>)
+        return value;
+    else if constexpr (std::is_same_v<Stored, float>)
+        return static_cast<float>(value);
+    else if constexpr (std::is_enum_v<Stored>)
+        return static_cast<Stored>(ToInt(value, fallback));
+    else
+        return static_cast<Stored>(ToInt(value, fallback));
+}
+
+template <class Stored> Stored FromModel(const char* value, const char*)
+{
+    return value;
+}
+
+} // namespace WrapperDetail
+
+// GetterOwner is the class that declares the getter (a base of Owner, such as IConstParamInfo for
+// an IParamInfo owner).
+template <class Owner, class IConstInfo, class CInfo, class Value, class EventProvider = Core::CEventProvider,
+          class GetterOwner = Owner>
+class TConstCaptureValueWrapper
+    : public virtual TIConstCaptureObjectWrapper<typename WrapperDetail::TModelValue<IConstInfo>::Type,
+                                                 IConstInfo>
+{
+public:
+    using ModelValue = typename WrapperDetail::TModelValue<IConstInfo>::Type;
+    using InfoInterface = IConstInfo;
+    using Getter = Value (GetterOwner::*)() const;
+
+    TConstCaptureValueWrapper(Owner* owner, Getter getter, Core::IEventProvider* ownerValueChanged = nullptr,
+                              Core::IEventProvider* ownerCaptureStarted = nullptr,
+                              Core::IEventProvider* ownerCaptureEnded = nullptr)
+        : m_owner(owner), m_getter(getter), m_ownerCaptureStarted(ownerCaptureStarted),
+          m_ownerCaptureEnded(ownerCaptureEnded), m_ownerValueChanged(ownerValueChanged)
+    {
+        if (m_ownerCaptureStarted != nullptr)
+            m_ownerCaptureStarted->AddListener(m_captureStartedListener);
+        if (m_ownerCaptureEnded != nullptr)
+            m_ownerCaptureEnded->AddListener(m_captureEndedListener);
+        if (m_ownerValueChanged != nullptr)
+            m_ownerValueChanged->AddListener(m_valueChangedListener);
+    }
+
+    ~TConstCaptureValueWrapper() override { DetachFromOwner(); }
+
+    TConstCaptureValueWrapper(const TConstCaptureValueWrapper&) = delete;
+    TConstCaptureValueWrapper& operator=(const TConstCaptureValueWrapper&) = delete;
+
+    void Disconnect() override
+    {
+        DetachFromOwner();
+        m_owner = nullptr;
+        m_ownerCaptureStarted = nullptr;
+        m_ownerCaptureEnded = nullptr;
+        m_ownerValueChanged = nullptr;
+        m_capturing = false;
+    }
+
+    const IConstInfo& GetInfo() const override { return m_info; }
+
+    ModelValue GetValue() const override
+    {
+        if (m_owner == nullptr)
+            return WrapperDetail::TModelValue<IConstInfo>::Default(m_info);
+        const GetterOwner* owner = m_owner;
+        return WrapperDetail::ToModel((owner->*m_getter)());
+    }
+
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
+    Core::IEventProvider& GetCaptureStartedEvent() const override { return m_captureStarted; }
+    Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
+    bool IsCapturing() const override { return m_capturing; }
+
+    // The wrapper's own description, which its creator fills in.
+    CInfo& GetDescription() { return m_info; }
+    Owner* GetOwner() const { return m_owner; }
+
+protected:
+    void NotifyValueChanged() const { m_valueChanged.Notify(); }
+    void SetCapturing(bool capturing)
+    {
+        if (m_capturing == capturing)
+            return;
+        m_capturing = capturing;
+        (capturing ? m_captureStarted : m_captureEnded).Notify();
+    }
+    bool HasOwnerValueChanged() const { return m_ownerValueChanged != nullptr; }
+    bool HasOwnerCaptureStarted() const { return m_ownerCaptureStarted != nullptr; }
+    bool HasOwnerCaptureEnded() const { return m_ownerCaptureEnded != nullptr; }
+
+    CInfo m_info;
+    Owner* m_owner;
+
+private:
+    void DetachFromOwner()
+    {
+        if (m_ownerCaptureStarted != nullptr)
+            m_ownerCaptureStarted->DetachListener(&m_captureStartedListener);
+        if (m_ownerCaptureEnded != nullptr)
+            m_ownerCaptureEnded->DetachListener(&m_captureEndedListener);
+        if (m_ownerValueChanged != nullptr)
+            m_ownerValueChanged->DetachListener(&m_valueChangedListener);
+    }
+
+    void OnOwnerValueChanged() { m_valueChanged.Notify(); }
+    void OnOwnerCaptureStarted()
+    {
+        m_capturing = true;
+        m_captureStarted.Notify();
+    }
+    void OnOwnerCaptureEnded()
+    {
+        m_capturing = false;
+        m_captureEnded.Notify();
+    }
+
+    Getter m_getter;
+    Core::IEventProvider* m_ownerCaptureStarted;
+    Core::IEventProvider* m_ownerCaptureEnded;
+    Core::IEventProvider* m_ownerValueChanged;
+    mutable Core::CEventProvider m_valueChanged;
+    mutable Core::CEventProvider m_captureStarted;
+    mutable Core::CEventProvider m_captureEnded;
+    Core::TCommand<TConstCaptureValueWrapper> m_valueChangedListener{
+        this, &TConstCaptureValueWrapper::OnOwnerValueChanged};
+    Core::TCommand<TConstCaptureValueWrapper> m_captureStartedListener{
+        this, &TConstCaptureValueWrapper::OnOwnerCaptureStarted};
+    Core::TCommand<TConstCaptureValueWrapper> m_captureEndedListener{
+        this, &TConstCaptureValueWrapper::OnOwnerCaptureEnded};
+    bool m_capturing = false;
+};
+
+template <class Owner, class IConstInfo, class CInfo, class Value, class Stored,
+          class EventProvider = Core::CEventProvider, class GetterOwner = Owner>
+class TCaptureValueWrapper
+    : public TConstCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, EventProvider, GetterOwner>,
+      public virtual TICaptureObjectWrapper<typename WrapperDetail::TModelValue<IConstInfo>::Type, IConstInfo>
+{
+    using Base = TConstCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, EventProvider, GetterOwner>;
+
+public:
+    using typename Base::Getter;
+    using typename Base::ModelValue;
+    using Setter = void (Owner::*)(Stored);
+    using Change = void (Owner::*)();
+
+    TCaptureValueWrapper(Owner* owner, Getter getter, Setter setter, Change beginChange = nullptr,
+                         Change endChange = nullptr, Core::IEventProvider* ownerValueChanged = nullptr,
+                         Core::IEventProvider* ownerCaptureStarted = nullptr,
+                         Core::IEventProvider* ownerCaptureEnded = nullptr)
+        : Base(owner, getter, ownerValueChanged, ownerCaptureStarted, ownerCaptureEnded), m_setter(setter),
+          m_beginChange(beginChange), m_endChange(endChange)
+    {
+    }
+
+    VELTO_WRAPPER_NO_VPTR_CHECK void SetValue(ModelValue value) override
+    {
+        if (this->m_owner != nullptr && m_setter != nullptr)
+            (this->m_owner->*m_setter)(WrapperDetail::FromModel<Stored>(
+                value, WrapperDetail::TModelValue<IConstInfo>::Default(this->m_info)));
+        if (!this->HasOwnerValueChanged())
+            this->NotifyValueChanged();
+    }
+
+    VELTO_WRAPPER_NO_VPTR_CHECK void StartCapture() override
+    {
+        if (m_beginChange != nullptr && this->m_owner != nullptr)
+            (this->m_owner->*m_beginChange)();
+        if (m_beginChange != nullptr && this->HasOwnerCaptureStarted())
+            return;
+        this->SetCapturing(true);
+    }
+
+    VELTO_WRAPPER_NO_VPTR_CHECK void StopCapture() override
+    {
+        if (m_endChange != nullptr && this->m_owner != nullptr)
+            (this->m_owner->*m_endChange)();
+        if (m_endChange != nullptr && this->HasOwnerCaptureEnded())
+            return;
+        this->SetCapturing(false);
+    }
+
+private:
+    Setter m_setter;
+    Change m_beginChange;
+    Change m_endChange;
+};
+
+} // namespace Velto::DataModel
