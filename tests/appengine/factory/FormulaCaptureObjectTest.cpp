@@ -4,6 +4,7 @@
 #include "appengine/model/SkinModel.h"
 #include "core/MessageLog.h"
 #include "math/formula/FormulaCompiler.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ using Velto::CoreUtilities::CMemMessageLog;
 namespace
 {
 
-class CCounter : public Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 class CInput : public CCaptureParam
 {

@@ -6,6 +6,7 @@
 #include "datamodel/CaptureParam.h"
 #include "datamodel/CaptureParamLink.h"
 #include "datamodel/CaptureString.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ using namespace Velto::DataModel::Objects;
 namespace
 {
 
-class CCounter : public Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 TEST(EventConnector, DisconnectTakesEveryRegistrationAwayAndIsRepeatable)
 {

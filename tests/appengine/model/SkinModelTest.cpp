@@ -7,6 +7,7 @@
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
 #include "serialization/MemDataObject.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ using Velto::CoreUtilities::CMemMessageLog;
 namespace
 {
 
-class CCounter : public Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 class SkinModelTest : public testing::Test
 {

@@ -1,5 +1,6 @@
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ using namespace Velto::DataModel::Objects;
 namespace
 {
 
-class CCounter : public Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 // An owner with a flag and a number, and an event only for the number.
 class COwner
