@@ -38,6 +38,8 @@ public:
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
     CTemplateNode* GetChild(int index) const { return m_children[static_cast<std::size_t>(index)].get(); }
     void AddChild(std::unique_ptr<CTemplateNode> child) { m_children.push_back(std::move(child)); }
+    // The replaced child is deleted; the new one keeps none of its children.
+    void ReplaceChild(int index, std::unique_ptr<CTemplateNode> child) { m_children[static_cast<std::size_t>(index)] = std::move(child); }
     virtual bool IsContentNode() const { return false; }
 
 protected:

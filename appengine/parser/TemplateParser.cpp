@@ -48,6 +48,38 @@ bool CTemplateParser::CTemplatesMap::SerializeTo(Serialization::IWriteDataStream
     return ok;
 }
 
+void CTemplateParser::CTemplatesMap::SetMarkNames(const char* elementName, const char* innerContentName)
+{
+    m_elementName = elementName;
+    m_innerContentName = innerContentName;
+}
+
+namespace
+{
+
+// The saved form does not tell the inner-content node from other elements. Read back without it,
+// a template would replay its inner-content element as an unknown element and put the
+// instantiating element's children after its content: the first element named like the mark at
+// the template's own level (outside nested templates) is made the content node again.
+bool RestoreContentNode(CTemplateNode& parent, const Core::CCharString& elementName, const Core::CCharString& markName)
+{
+    for (int i = 0; i < parent.GetChildCount(); ++i)
+    {
+        CTemplateNode* child = parent.GetChild(i);
+        if (markName == child->GetName())
+        {
+            auto content = std::make_unique<CTemplateContentNode>(child->GetName(), child->GetAttributes());
+            parent.ReplaceChild(i, std::move(content));
+            return true;
+        }
+        if (!(elementName == child->GetName()) && RestoreContentNode(*child, elementName, markName))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CTemplateParser::CTemplatesMap::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
     std::int32_t count = 0;
@@ -60,6 +92,8 @@ bool CTemplateParser::CTemplatesMap::DeSerializeFrom(const Serialization::IReadD
         Serialization::TSerializableNamedPointer<CTemplateRootNode> item(key.c_str(), root.get());
         if (!stream.ReadObject(key.c_str(), item))
             return false;
+        if (!m_innerContentName.IsEmpty())
+            RestoreContentNode(*root, m_elementName, m_innerContentName);
         m_templates.Insert(item.GetName(), std::move(root)); // an id already held keeps its template
     }
     return true;
@@ -71,6 +105,7 @@ bool CTemplateParser::CTemplatesMap::DeSerializeFrom(const Serialization::IReadD
 CTemplateParser::CTemplateParser(const char* elementName, const char* innerContentName, Core::IMessageLog* log)
     : m_log(log), m_elementName(elementName), m_innerContentName(innerContentName)
 {
+    m_templates.SetMarkNames(elementName, innerContentName);
 }
 
 CTemplateParser::~CTemplateParser() = default;

@@ -35,6 +35,8 @@ public:
     {
     public:
         CTemplatesMap() = default;
+        // Names that mark the inner content of the templates read back (see DeSerializeFrom).
+        void SetMarkNames(const char* elementName, const char* innerContentName);
         ~CTemplatesMap() override;
 
         bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
@@ -49,6 +51,8 @@ public:
 
     private:
         TOwnedKeyMap<CTemplateRootNode> m_templates;
+        Core::CCharString m_elementName;
+        Core::CCharString m_innerContentName;
     };
 
     // Either name may be null or empty, which then never matches an element.
