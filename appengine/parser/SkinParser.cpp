@@ -130,15 +130,20 @@ public:
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xml::Attributes& attributes) override
     {
-        // Local: an INCLUDE reads its file through this same object while the element is open.
-        std::string name;
-        TranscodeToUtf8(qname, name);
-        m_parser.m_currentElementName = name.c_str();
-        CXMLNamedAttributes set;
+        TranscodeToUtf8(qname, m_parser.m_currentElementName);
+        // A copy: an INCLUDE reads its file through this same object while the element is open.
+        const std::string name = m_parser.m_currentElementName;
+        // One set per nesting level of these callbacks, reused from element to element.
+        if (m_level == m_sets.size())
+            m_sets.push_back(std::make_unique<CXMLNamedAttributes>());
+        CXMLNamedAttributes& set = *m_sets[m_level];
+        set.Clear();
         const XMLSize_t count = attributes.getLength();
         for (XMLSize_t i = 0; i < count; ++i)
-            set.SetValue(attributes.getQName(i), attributes.getValue(i));
+            set.AppendUnique(attributes.getQName(i), attributes.getValue(i)); // XML refuses repeated names
+        ++m_level;
         m_parser.StartElement(name.c_str(), set);
+        --m_level;
     }
 
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override
@@ -175,6 +180,8 @@ private:
 
     CSkinParser& m_parser;
     xml::SecurityManager m_security;
+    std::vector<std::unique_ptr<CXMLNamedAttributes>> m_sets;
+    std::size_t m_level = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -115,7 +115,7 @@ public:
     // One more file inside the running parse (INCLUDE).
     bool ParseIncludedFile(const char* path);
 
-    const char* GetCurrentElementName() const { return m_currentElementName.GetString(); }
+    const char* GetCurrentElementName() const { return m_currentElementName.c_str(); }
     const char* GetCurrentFile() const { return m_currentFile.GetString(); }
     const char* GetRootFolder() const { return m_rootFolder.GetString(); }
     // The reading position; 0 outside a parse.
@@ -229,7 +229,7 @@ private:
     TOwnedKeyMap<CElementEndHandler> m_endHandlers;
     Core::IMessageLog* m_log; // borrowed
     bool m_success = true;
-    Core::CCharString m_currentElementName;
+    std::string m_currentElementName; // set for every element read: kept in a buffer that is reused
     bool m_rootSeen = false;
     CDefineParser m_defines;
     CTemplateParser m_templateRecorder;

@@ -3,6 +3,7 @@
 #include "appengine/parser/AttributeExpansion.h"
 #include "appengine/parser/ParserElementHandler.h"
 #include "appengine/parser/SerializableNamedPointer.h"
+#include "appengine/parser/XMLNamedAttributes.h"
 #include "core/NamedAttributesSerializer.h"
 
 #include <string>
@@ -138,9 +139,20 @@ bool CParsedTemplateNodeInstance::Advance(const Containers::IConstNamedAttribute
     else if (!m_started)
     {
         m_started = true;
-        Containers::CNamedAttributes attributes(m_node->GetAttributes());
+        // Sets reused per replay nesting level, as the reader reuses its own.
+        thread_local std::vector<std::unique_ptr<CXMLNamedAttributes>> sets;
+        thread_local std::size_t level = 0;
+        if (level == sets.size())
+            sets.push_back(std::make_unique<CXMLNamedAttributes>());
+        CXMLNamedAttributes& attributes = *sets[level];
+        attributes.Clear();
+        const CXMLNamedAttributes& recorded = m_node->GetAttributes();
+        for (int i = 0; i < recorded.GetCount(); ++i)
+            attributes.AppendUnique(recorded.GetNameAt(i), recorded.GetValueAt(i));
         ExpandReferences(parameters, attributes);
+        ++level;
         m_handler->StartElement(m_node->GetName(), attributes);
+        --level;
     }
     if (!ReplayChildren(parameters))
         return false;
@@ -152,7 +164,13 @@ CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(IParserElementH
                                                                  const Containers::IConstNamedAttributes& attributes)
     : CParsedTemplateNodeInstance(handler, root), m_root(root), m_parameters(root->GetAttributes())
 {
-    Serialization::CopyNamedAttributes(attributes, m_parameters);
+    if (const auto* flat = dynamic_cast<const CXMLNamedAttributes*>(&attributes))
+    {
+        for (int i = 0; i < flat->GetCount(); ++i)
+            m_parameters.SetValue(flat->GetNameAt(i), flat->GetValueAt(i));
+    }
+    else
+        Serialization::CopyNamedAttributes(attributes, m_parameters);
     ++m_root->m_instanceCount;
 }
 

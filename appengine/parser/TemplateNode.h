@@ -8,6 +8,7 @@
 
 #include "appengine/parser/ParsedTemplate.h"
 #include "core/CharString.h"
+#include "appengine/parser/XMLNamedAttributes.h"
 #include "core/NamedAttributes.h"
 
 #include <memory>
@@ -33,8 +34,8 @@ public:
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     const char* GetName() const { return m_name.GetString(); }
-    const Containers::CNamedAttributes& GetAttributes() const { return m_attributes; }
-    Containers::CNamedAttributes& GetAttributes() { return m_attributes; }
+    const CXMLNamedAttributes& GetAttributes() const { return m_attributes; }
+    CXMLNamedAttributes& GetAttributes() { return m_attributes; }
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
     CTemplateNode* GetChild(int index) const { return m_children[static_cast<std::size_t>(index)].get(); }
     void AddChild(std::unique_ptr<CTemplateNode> child) { m_children.push_back(std::move(child)); }
@@ -44,7 +45,7 @@ public:
 
 protected:
     Core::CCharString m_name;
-    Containers::CNamedAttributes m_attributes;
+    CXMLNamedAttributes m_attributes; // in recorded order; copied for every replay
     std::vector<std::unique_ptr<CTemplateNode>> m_children;
 };
 
@@ -119,7 +120,7 @@ public:
 
 private:
     CTemplateRootNode* m_root; // borrowed
-    Containers::CNamedAttributes m_parameters;
+    CXMLNamedAttributes m_parameters; // a few names, searched for every reference of the replay
 };
 
 } // namespace Velto::AppEngine
