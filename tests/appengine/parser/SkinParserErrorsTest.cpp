@@ -160,14 +160,41 @@ TEST(SkinParserErrors, ALaterParseStartsClean)
 {
     CRecorder recorder;
     recorder.Record({"ITEM"});
-    recorder.parser.SetVariable("kept", "no");
     EXPECT_FALSE(recorder.parser.ParseText(R"(<SKIN><TEMPLATE id="T"><ITEM/><TEMPLATE_INNER_CONTENT/></TEMPLATE><T><ITEM/>)"));
+    recorder.parser.SetVariable("kept", "no");
     EXPECT_FALSE(recorder.parser.ParseText(nullptr));
     recorder.events.clear();
     EXPECT_TRUE(recorder.parser.ParseText(R"(<SKIN><T/><ITEM v="$kept$"/></SKIN>)"));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM v=$kept$", "-ITEM"}));
     EXPECT_EQ(recorder.parser.GetCurrentLine(), 0);
     EXPECT_EQ(recorder.parser.GetCurrentColumn(), 0);
+}
+
+TEST(SkinParserErrors, AReaderThatIsReadingRefusesAnotherDocument)
+{
+    CRecorder recorder;
+    bool nested = true;
+    recorder.Record("ITEM", [&](const IConstNamedAttributes&) {
+        nested = recorder.parser.ParseText("<SKIN/>");
+        return true;
+    });
+    recorder.Record({"AFTER"});
+    // The refusal is the handler's answer to give; the running parse keeps its state.
+    EXPECT_TRUE(recorder.parser.ParseText(R"(<SKIN><VARIABLE id="v" value="1"/><ITEM/><AFTER v="$v$"/></SKIN>)"));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM", "-ITEM", "+AFTER v=1", "-AFTER"}));
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"E:A skin cannot be read by a reader that is already reading one"}));
+}
+
+TEST(SkinParserErrors, VariablesSetBeforeAParseLastForItAndBuiltInsWin)
+{
+    CRecorder recorder;
+    recorder.Record({"ITEM"});
+    recorder.parser.SetVariable("mine", "M");
+    recorder.parser.SetVariable("_SYSTEM_TYPE_", "Other");
+    EXPECT_TRUE(recorder.parser.ParseText(R"(<SKIN><ITEM m="$mine$" s="$_SYSTEM_TYPE_$"/></SKIN>)"));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM m=M s=Mac", "-ITEM"}));
+    EXPECT_EQ(recorder.parser.GetVariables().GetValue("mine"), nullptr);
 }
 
 TEST(SkinParserErrors, TheLocatorIsValidDuringAParseOnly)
