@@ -5,6 +5,7 @@
 
 #include "core/Command.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace SkinParserTest
@@ -118,6 +119,14 @@ TEST(SkinParserErrors, TemplateRecursionStopsAtTheLimit)
     EXPECT_FALSE(recorder.parser.ParseText(R"(<SKIN><TEMPLATE id="T"><ITEM/><T/></TEMPLATE><T/><ITEM/></SKIN>)"));
     EXPECT_EQ(items, 128 + 1);
     EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"W:Recursion detected: 'T has been recursively instantiated more than 128 times."}));
+
+    // Deeper templates reach the nesting limit first; the deepest replay stays within the stack.
+    CRecorder deep;
+    deep.Record({"ROW"});
+    EXPECT_FALSE(deep.parser.ParseText(R"(<SKIN><TEMPLATE id="T"><ROW><ROW><ROW><T/></ROW></ROW></ROW></TEMPLATE><T/></SKIN>)"));
+    EXPECT_GE(deep.log.GetMessageCount(0), 1);
+    EXPECT_EQ(deep.parser.GetDepth(), 0);
+    EXPECT_EQ(std::count(deep.events.begin(), deep.events.end(), "+ROW"), std::count(deep.events.begin(), deep.events.end(), "-ROW"));
 }
 
 TEST(SkinParserErrors, TooDeeplyNestedElementsAreRefused)
