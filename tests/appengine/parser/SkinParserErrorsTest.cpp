@@ -68,6 +68,11 @@ const CErrorCase kErrorCases[] = {
      {"E:Line 2:'abc' is an invalid formula.", "E:REPEAT: a count of 100000000 is more than the limit of 65536",
       "E:Line 4:'1e999' is an invalid formula."},
      {"+SKIN", "-SKIN"}},
+    {"a second inner-content element at the template's level is an ordinary element",
+     {},
+     R"(<SKIN><TEMPLATE id="T"><ROW><TEMPLATE_INNER_CONTENT/></ROW><TEMPLATE_INNER_CONTENT/><TEMPLATE id="U"><TEMPLATE_INNER_CONTENT/></TEMPLATE></TEMPLATE><T><ITEM/></T><FAIL/></SKIN>)",
+     {"W:TEMPLATE_INNER_CONTENT: cannot be used multiple times within a TEMPLATE"},
+     {"+SKIN", "+ITEM", "-ITEM", "+FAIL", "-FAIL", "-SKIN"}},
     {"templates: no id, an id already taken keeps the first",
      {},
      R"(<SKIN><TEMPLATE><ITEM n="lost"/></TEMPLATE><TEMPLATE id="T"><ITEM n="1"/></TEMPLATE><TEMPLATE id="T"><ITEM n="2"/></TEMPLATE><T/></SKIN>)",
@@ -156,12 +161,17 @@ TEST(SkinParserErrors, AFileAbortedInsideOpenElementsLeavesNothingOpen)
     // The included file stops inside a paused template, a DEFINE and a content recording; the
     // including file goes on as if the include had been complete.
     CSkinFolder folder;
-    folder.Write("bad.xml", R"(<ROW><T><DEFINE><X base_type="ITEM"/>)");
+    folder.Write("bad.xml", R"(<ROW><T><DEFINE><X base_type="ITEM"/></DEFINE><COLLECT><ITEM n="recorded"/><DEFINE><Y base_type="ITEM"/>)");
     const std::string main = folder.Write("main.xml", R"(<SKIN><TEMPLATE id="T"><CELL><TEMPLATE_INNER_CONTENT/></CELL></TEMPLATE><INCLUDE file="bad.xml"/><X/><ITEM/></SKIN>)");
     CRecorder recorder;
     recorder.Record({"ROW", "CELL", "ITEM"});
+    recorder.parser.SetElementStartHandler("COLLECT", new CRecordingStart("COLLECT", recorder.events, [&](const IConstNamedAttributes&) {
+                                               recorder.parser.StartContentRecording(nullptr);
+                                               return true;
+                                           }));
     EXPECT_FALSE(recorder.parser.ParseFile(main.c_str()));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ROW", "+CELL", "+ITEM base_type=ITEM", "-ITEM", "+ITEM", "-ITEM"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ROW", "+CELL", "+COLLECT", "+ITEM base_type=ITEM", "-ITEM", "+ITEM", "-ITEM"}));
+    EXPECT_EQ(recorder.parser.StopContentRecording(nullptr), nullptr);
     EXPECT_EQ(recorder.parser.GetDepth(), 0);
 }
 
