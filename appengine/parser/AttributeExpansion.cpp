@@ -45,23 +45,26 @@ bool ReplaceReferences(const Containers::IConstNamedAttributes& dictionary, cons
     return replaced;
 }
 
+bool ExpandReferences(const Containers::IConstNamedAttributes& dictionary, CXMLNamedAttributes& attributes)
+{
+    // The reader's own sets are rewritten in place, without iterators or string copies.
+    thread_local std::string expanded;
+    bool changed = false;
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        if (ReplaceReferences(dictionary, attributes.GetValueAt(i), expanded))
+        {
+            attributes.SetValueAt(i, expanded.c_str());
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 bool ExpandReferences(const Containers::IConstNamedAttributes& dictionary, Containers::INamedAttributes& attributes)
 {
     if (auto* flat = dynamic_cast<CXMLNamedAttributes*>(&attributes))
-    {
-        // The reader's own sets are rewritten in place, without iterators or string copies.
-        thread_local std::string expanded;
-        bool changed = false;
-        for (int i = 0; i < flat->GetCount(); ++i)
-        {
-            if (ReplaceReferences(dictionary, flat->GetValueAt(i), expanded))
-            {
-                flat->SetValueAt(i, expanded.c_str());
-                changed = true;
-            }
-        }
-        return changed;
-    }
+        return ExpandReferences(dictionary, *flat);
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(attributes.GetNames());
     std::unique_ptr<Containers::IConstValueIterator<const char*>> values(attributes.GetValues());
     if (!names || !values)

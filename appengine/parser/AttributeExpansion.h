@@ -18,7 +18,10 @@ namespace Velto::AppEngine
 // The same for one text: true, with the result in out, when at least one name was replaced.
 bool ReplaceReferences(const Containers::IConstNamedAttributes& dictionary, const char* text, std::string& out);
 
+class CXMLNamedAttributes;
+
 // True when at least one value changed.
 bool ExpandReferences(const Containers::IConstNamedAttributes& dictionary, Containers::INamedAttributes& attributes);
+bool ExpandReferences(const Containers::IConstNamedAttributes& dictionary, CXMLNamedAttributes& attributes);
 
 } // namespace Velto::AppEngine

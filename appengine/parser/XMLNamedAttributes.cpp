@@ -101,6 +101,12 @@ CXMLNamedAttributes::CXMLNamedAttributes(const Containers::IConstNamedAttributes
         SetValue(names->GetValue(), values->GetValue());
 }
 
+CXMLNamedAttributes::CXMLNamedAttributes(const CXMLNamedAttributes& other)
+{
+    for (int i = 0; i < other.GetCount(); ++i)
+        AppendUnique(other.GetNameAt(i), other.GetValueAt(i));
+}
+
 CXMLNamedAttributes::~CXMLNamedAttributes() = default;
 
 int CXMLNamedAttributes::Find(const char* name) const

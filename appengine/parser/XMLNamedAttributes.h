@@ -29,7 +29,7 @@ class CXMLNamedAttributes : public virtual Containers::INamedAttributes
 public:
     CXMLNamedAttributes() = default;
     explicit CXMLNamedAttributes(const Containers::IConstNamedAttributes& other);
-    CXMLNamedAttributes(const CXMLNamedAttributes& other) : CXMLNamedAttributes(static_cast<const Containers::IConstNamedAttributes&>(other)) {}
+    CXMLNamedAttributes(const CXMLNamedAttributes& other);
     CXMLNamedAttributes& operator=(const CXMLNamedAttributes&) = delete;
     ~CXMLNamedAttributes() override;
 
