@@ -411,6 +411,12 @@ bool CSkinParser::ParseText(const char* text)
 
 bool CSkinParser::ReadSource(const char* path, const char* text)
 {
+    // ParseIncludedFile may also be called outside a parse.
+    if (!StartXmlLibrary())
+    {
+        Log(Core::kSeverityError, "Unknown internal error");
+        return false;
+    }
     xml::SAX2XMLReader* keptReader = m_reader;
     bool result = false;
     xml::SAX2XMLReader* reader = nullptr;
