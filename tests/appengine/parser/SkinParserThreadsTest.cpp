@@ -60,7 +60,23 @@ public:
             ::close(m_socket);
     }
     int Port() const { return m_port; }
-    int Connections() const { return m_connections.load(); }
+    // Stops accepting and counts also the connections still waiting in the backlog.
+    int StopAndCountConnections()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        pollfd wait{m_socket, POLLIN, 0};
+        while (m_socket >= 0 && ::poll(&wait, 1, 0) > 0)
+        {
+            const int connection = ::accept(m_socket, nullptr, nullptr);
+            if (connection < 0)
+                break;
+            m_connections.fetch_add(1);
+            ::close(connection);
+        }
+        return m_connections.load();
+    }
 
 private:
     int m_socket = -1;
@@ -82,9 +98,7 @@ TEST(SkinParserThreads, ExternalDTDAndEntitiesAreNeverFetched)
     CRecorder recorder;
     recorder.Record({"ITEM"});
     recorder.parser.ParseText(document.c_str());
-    // The listener thread polls every 20 ms; give a connection that was made time to be counted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_EQ(listener.StopAndCountConnections(), 0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM", "-ITEM"}));
 }
 
