@@ -1,0 +1,265 @@
+#pragma once
+
+// The skin reader: reads a skin document (a file or a text) through the XML library's SAX2 reader,
+// carries out the preprocessor directives itself (INCLUDE, INCLUDE_ONCE, DEFINE, UNDEFINE,
+// TEMPLATE, VARIABLE, LOCAL_VARIABLE, REPEAT) and hands every other element, its attribute
+// references already expanded, to the handler registered for its name. One reader serves several
+// passes and documents: handlers, variables and the root-element name are set between parses.
+//
+// A parse never stops at a problem: each is written to the message log and the parse answers
+// false once anything failed (a handler, a directive, the XML library).
+//
+// Documents are untrusted: external DTDs and entities are never fetched, entity expansion is
+// bounded, element nesting, include nesting, definition chains, template recursion and REPEAT
+// counts are bounded, each with an Error. Texts reach handlers as UTF-8. Numbers are read and
+// written in the "C" locale without touching the process locale.
+//
+// Threads: one thread at a time per reader; readers on different threads are independent.
+
+#include "appengine/parser/DefineParser.h"
+#include "appengine/parser/OwnedKeyMap.h"
+#include "appengine/parser/ParserElementHandler.h"
+#include "appengine/parser/TemplateParser.h"
+#include "core/CharString.h"
+#include "core/DynamicVector.h"
+#include "core/NamedAttributes.h"
+#include "core/StringHash.h"
+
+#include <boost/unordered_map.hpp>
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class Locator;
+class SAX2XMLReader;
+XERCES_CPP_NAMESPACE_END
+
+namespace Velto::Core
+{
+class IMessageLog;
+template <class R> class TIReturnCommand;
+template <class R, class Arg> class TIArgReturnCommand;
+} // namespace Velto::Core
+
+namespace Velto::Serialization
+{
+class ISerializable;
+}
+
+namespace Velto::AppEngine
+{
+
+class CSkinParserSax;
+
+// The name of a file attribute as a list of parts, joined in order (a null part adds nothing).
+using CNamePartList = Core::TDynamicVector<const char*, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier>;
+
+using CElementStartHandler = Core::TIArgReturnCommand<bool, const Containers::IConstNamedAttributes&>;
+using CElementEndHandler = Core::TIReturnCommand<bool>;
+
+// The VARIABLE text of a number that is not a 32-bit integer: 20 significant digits, general
+// notation, "C" locale (0.5, 0.33333333333333331483, 10000000000).
+void DoubleToString(double value, Core::CCharString& text);
+
+class CSkinParser : public IParserElementHandler
+{
+public:
+    class CPublicState;
+
+    // Saved parts of the public state.
+    enum EPublicStateFlags : int
+    {
+        kStateFiles = 1,
+        kStateVariables = 2,
+        kStateTemplates = 4,
+        kStateDefines = 8,
+        kStateAll = 15,
+    };
+
+    // Limits on untrusted documents.
+    static constexpr int kMaxElementDepth = 512;
+    static constexpr int kMaxIncludeDepth = 32;
+    static constexpr int kMaxTemplateInstances = 128;
+    static constexpr std::int64_t kMaxRepeatCount = 65536;
+    static constexpr int kMaxEntityExpansions = 100;
+
+    explicit CSkinParser(Core::IMessageLog* log);
+    ~CSkinParser() override;
+    CSkinParser(const CSkinParser&) = delete;
+    CSkinParser& operator=(const CSkinParser&) = delete;
+
+    // Null or empty switches the root check off.
+    void SetRootElementName(const char* name);
+    // Lasts until the end of the following parse.
+    void SetVariable(const char* name, const char* value);
+    const Containers::CNamedAttributes& GetVariables() const { return m_variables; }
+
+    // The reader owns the handler from the call on, also when the call fails (null name).
+    bool SetElementStartHandler(const char* name, CElementStartHandler* handler);
+    bool SetElementEndHandler(const char* name, CElementEndHandler* handler);
+    void RemoveElementStartHandler(const char* name);
+    void RemoveElementEndHandler(const char* name);
+    void ClearElementHandlers();
+    void ResetElementHandlers();
+
+    bool ParseFile(const char* path);
+    // A whole document as a NUL-terminated byte string; its encoding declaration applies.
+    bool ParseText(const char* text);
+    // One more file inside the running parse (INCLUDE).
+    bool ParseIncludedFile(const char* path);
+
+    const char* GetCurrentElementName() const { return m_currentElementName.c_str(); }
+    const char* GetCurrentFile() const { return m_currentFile.GetString(); }
+    const char* GetRootFolder() const { return m_rootFolder.GetString(); }
+    // The reading position; 0 outside a parse.
+    int GetCurrentLine() const;
+    int GetCurrentColumn() const;
+
+    // Lets a handler capture the content of its element instead of having it dispatched.
+    void StartContentRecording(void* value);
+    // The recorded content (owned by the caller), or null without a recording.
+    IParsedTemplate* StopContentRecording(void** value);
+
+    // out receives a new text (delete[]) with template parameters, then variables, replaced.
+    void ExpandText(const char* text, char** out);
+
+    // A new public state over this reader (deleted by the caller).
+    Serialization::ISerializable* CreatePublicState(int flags);
+
+    // File attributes (each answer a new text freed with delete[], or null).
+    bool FileExists(const char* path);
+    void ClearFileCache();
+    char* GetFileAttribute(const Containers::IConstNamedAttributes& attributes, const char* name,
+                           const char* nameSuffix, const char* fileSuffix);
+    char* GetFileAttributeByParts(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts);
+    char* FindExistingFileAttribute(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts);
+    char* FindFileAttribute(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts);
+    char* FindFileAttributeWithSuffixes(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts,
+                                        const CNamePartList& suffixParts);
+
+    // REPEAT's integer reader: a decimal integer, else a constant formula truncated toward zero.
+    bool ReadIntegerAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
+
+    // The dispatcher, for the XML library's callbacks and for replayed templates.
+    bool StartElement(const char* name, Containers::INamedAttributes& attributes) override;
+    bool EndElement(const char* name) override;
+
+    // Inspection, for the owners of recorded state and for tests.
+    CDefineParser& GetDefines() { return m_defines; }
+    CTemplateParser& GetTemplateRecorder() { return m_templateRecorder; }
+    int GetDepth() const { return m_depth; }
+    bool IsParsing() const { return m_parseLevel > 0; }
+
+private:
+    friend class CSkinParserSax;
+    friend class CPublicState;
+
+    enum class EOpenKind : std::uint8_t
+    {
+        kRefused,          // the start was refused; its end does nothing
+        kRecordedRepeat,   // recorded into a REPEAT body
+        kRecordedTemplate, // recorded into a TEMPLATE body
+        kRecordedContent,  // recorded by a content recording
+        kInDefine,         // a definition (or a refused reserved name) inside DEFINE
+        kInUndefine,
+        kTemplateInstance, // instantiated a template
+        kHandled,          // reached its handler (or was skipped as unknown)
+    };
+
+    // One per open element, document and replayed alike: what its start did decides its end.
+    struct COpenElement
+    {
+        EOpenKind kind = EOpenKind::kRefused;
+        IParsedTemplateInstance* paused = nullptr; // owned: the instance waiting for this element's end
+        std::size_t instanceBase = 0;              // instance stack size before the instance
+        Core::CCharString handledAs;               // base type the element was handled as, when defined
+    };
+
+    struct CLocalVariable
+    {
+        int level;
+        Core::CCharString name;
+    };
+
+    void RegisterBuiltInHandlers();
+    bool BeginParse();
+    bool EndParse();
+    void SetBuiltInVariables();
+    void SetFileVariables();
+    bool ReadSource(const char* path, const char* text);
+    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index, int chainLength);
+    // Closes the open elements above base without their end handlers (a file aborted by the XML
+    // library never delivers them).
+    void UnwindOpenElements(std::size_t base);
+    void PopLocalVariables();
+    void Log(int severity, const char* text);
+    void LogXmlProblem(int severity, const char* prefix, int line, const char* message);
+
+    // Built-in directive handlers.
+    bool OnInclude(const Containers::IConstNamedAttributes& attributes);
+    bool OnIncludeOnce(const Containers::IConstNamedAttributes& attributes);
+    bool OnDefineStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnDefineEnd();
+    bool OnUndefineStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnUndefineEnd();
+    bool OnTemplateStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnTemplateEnd();
+    bool OnVariable(const Containers::IConstNamedAttributes& attributes);
+    bool OnLocalVariable(const Containers::IConstNamedAttributes& attributes);
+    bool OnRepeatStart(const Containers::IConstNamedAttributes& attributes);
+    bool OnRepeatEnd();
+    void ResetRepeatState();
+
+    char* MakePath(const Containers::IConstNamedAttributes& attributes, const char* name) const;
+
+    struct CPathHash
+    {
+        std::size_t operator()(const std::string& path) const noexcept { return CoreUtilities::Fnv1a32(path.c_str()); }
+    };
+
+    boost::unordered_map<std::string, bool, CPathHash> m_fileCache; // negative answers too
+    TOwnedKeyMap<CElementStartHandler> m_startHandlers;
+    TOwnedKeyMap<CElementEndHandler> m_endHandlers;
+    Core::IMessageLog* m_log; // borrowed
+    bool m_success = true;
+    std::string m_currentElementName; // set for every element read: kept in a buffer that is reused
+    bool m_rootSeen = false;
+    CDefineParser m_defines;
+    CTemplateParser m_templateRecorder;
+    CTemplateParser m_repeatRecorder;
+    std::int64_t m_repeatCount = 0;
+    std::int64_t m_repeatStart = 0;
+    Core::CCharString m_repeatIndexList;
+    Core::CCharString m_repeatIndexName;
+    bool m_repeatRecording = false;
+    std::unique_ptr<CTemplateParser> m_contentRecorder;
+    void* m_contentRecorderValue = nullptr;
+    int m_contentRecorderDepth = 0;
+    bool m_inDefine = false;
+    bool m_inUndefine = false;
+    bool m_inTemplate = false;
+    XERCES_CPP_NAMESPACE::SAX2XMLReader* m_reader = nullptr;
+    const XERCES_CPP_NAMESPACE::Locator* m_locator = nullptr;
+    Containers::CNamedAttributes m_variables;
+    Core::CCharString m_rootElementName;
+    Core::CCharString m_currentFile;
+    Core::CCharString m_rootFolder;
+    std::set<Core::CCharString> m_includedOnce;
+    std::vector<IParsedTemplateInstance*> m_instanceStack; // null entries open a new scope
+    std::vector<CLocalVariable> m_localVariables;
+    int m_depth = 0;
+    std::vector<COpenElement> m_openElements;
+    std::vector<std::string> m_openIncludes; // resolved paths of the files being read
+    std::vector<const char*> m_defineChain;  // names on the definition chain being applied
+    int m_parseLevel = 0;
+    std::unique_ptr<CSkinParserSax> m_sax;
+};
+
+} // namespace Velto::AppEngine
