@@ -22,6 +22,7 @@
 #include "platform/vst3/FUID.h"
 
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::VST3Host
 {
@@ -83,10 +84,15 @@ protected:
 
 private:
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, const Steinberg::FUID& classId);
+    // "pluginID" as written: the kept text of a record whose id did not read, else the class id.
+    std::string IdText() const;
 
     Core::CCharString m_path;
     Core::CCharString m_pluginName;
     Steinberg::FUID m_classId;
+    // A record's "pluginID" that is no class id, kept to be written back while no plug-in runs.
+    bool m_idUnreadable = false;
+    Core::CCharString m_unreadableId;
     std::unique_ptr<CVST3StateData> m_savedState;
 };
 

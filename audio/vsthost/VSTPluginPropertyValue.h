@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Velto::Audio::VSTHost
 {
@@ -60,7 +62,10 @@ public:
     // receives what DeSerializeFrom answered. This value is left as it is.
     CVSTPluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
 
-    // The user's VST folder, or the default one, normalised.
+    // The folders that stand for the user's VST folder (or the default one), normalised, in
+    // search order: the Mac folder stands for the VST 2 folders of this system.
+    std::vector<std::string> GetPluginsFolders() const;
+    // The first of them that exists, else the first.
     Core::CCharString GetPluginsFolder() const;
     // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
     // bundle is not loaded: the value then keeps the reference and a saved state.
@@ -77,9 +82,15 @@ public:
     static bool IsAcceptablePluginPath(const char* path);
     // The stored form of a path: relative to `folder` when inside it, without extension.
     static Core::CCharString ToPortablePath(const char* path, const char* folder);
+    // The same, relative to the first of `folders` that holds it.
+    static Core::CCharString ToPortablePath(const char* path, const std::vector<std::string>& folders);
     // The absolute path of a stored form: inside `folder` when relative, with ".vst" appended, or
     // ".so" when only such a file exists.
     static Core::CCharString FromPortablePath(const char* text, const char* folder);
+    // The same, looked for in each of `folders` in order; a relative form found in none is placed
+    // in `fallback`.
+    static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,
+                                              const char* fallback);
 
 protected:
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
