@@ -2,7 +2,7 @@
 
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
-#include "audio/pluginhost/HostingMessageLog.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
 #include "audio/pluginhost/StorableText.h"
 #include "core/ObjectsFactory.h"
@@ -175,13 +175,13 @@ const char* CAudioPluginPropertyValue::GetMissingReason() const
 void CAudioPluginPropertyValue::SetMissing(const char* what, const char* reason)
 {
     m_missingReason = Core::CCharString(reason);
-    ReportHostingProblem(std::string(what != nullptr ? what : "") + ": plug-in missing (" +
+    Plugin::ReportHostingProblem(std::string(what != nullptr ? what : "") + ": plug-in missing (" +
                          (reason != nullptr ? reason : "") + "); the slot keeps its record");
 }
 
 void CAudioPluginPropertyValue::ReportPartialRecord(const char* what)
 {
-    ReportHostingProblem(std::string(what != nullptr ? what : "") +
+    Plugin::ReportHostingProblem(std::string(what != nullptr ? what : "") +
                          ": the slot record was read in part; what it lacks keeps the plug-in's own values");
 }
 

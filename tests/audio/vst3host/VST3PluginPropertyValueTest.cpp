@@ -2,7 +2,7 @@
 
 #include "VST3HostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
-#include "audio/pluginhost/HostingMessageLog.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "platform/foundation/FoundationTesting.h"
@@ -192,10 +192,10 @@ TEST(VST3PluginPropertyValue, RecordsReadInPartStillLoadTheirPlugin)
     text.erase(version, text.find('"', text.find('"', version) + 1) + 1 - version);
 
     Velto::CoreUtilities::CMemMessageLog log;
-    Velto::Core::IMessageLog* previous = Velto::Audio::PluginHost::SetHostingMessageLog(&log);
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
     CVST3PluginPropertyValue target;
     EXPECT_TRUE(FromXml(target, text)) << "a VST 3 record without \"version\" is not dropped";
-    Velto::Audio::PluginHost::SetHostingMessageLog(previous);
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
     ASSERT_NE(target.GetPlugin(), nullptr);
     EXPECT_DOUBLE_EQ(target.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(1).GetValue(), 7.0);
     ASSERT_EQ(log.GetEntryCount(), 1);

@@ -2,7 +2,7 @@
 
 #include "VSTHostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
-#include "audio/pluginhost/HostingMessageLog.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "core/SystemFolders.h"
@@ -89,8 +89,8 @@ std::string ReadString(const CXmlDataObject& xml, const char* key)
 class CHostingLog
 {
 public:
-    CHostingLog() : m_previous(Velto::Audio::PluginHost::SetHostingMessageLog(&m_log)) {}
-    ~CHostingLog() { Velto::Audio::PluginHost::SetHostingMessageLog(m_previous); }
+    CHostingLog() : m_previous(Velto::Audio::Plugin::SetHostingMessageLog(&m_log)) {}
+    ~CHostingLog() { Velto::Audio::Plugin::SetHostingMessageLog(m_previous); }
     CHostingLog(const CHostingLog&) = delete;
     CHostingLog& operator=(const CHostingLog&) = delete;
     std::vector<std::string> Texts() const

@@ -15,7 +15,7 @@ namespace Velto::Core
 class IMessageLog;
 }
 
-namespace Velto::Audio::PluginHost
+namespace Velto::Audio::Plugin
 {
 
 // The log is not owned; answers the previous one.
@@ -24,4 +24,4 @@ Core::IMessageLog* GetHostingMessageLog();
 // A warning to the hosting log, when one is set.
 void ReportHostingProblem(const std::string& text);
 
-} // namespace Velto::Audio::PluginHost
+} // namespace Velto::Audio::Plugin

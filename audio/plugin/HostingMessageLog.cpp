@@ -1,10 +1,10 @@
-#include "audio/pluginhost/HostingMessageLog.h"
+#include "audio/plugin/HostingMessageLog.h"
 
 #include "core/MessageLog.h"
 
 #include <atomic>
 
-namespace Velto::Audio::PluginHost
+namespace Velto::Audio::Plugin
 {
 
 namespace
@@ -34,4 +34,4 @@ void ReportHostingProblem(const std::string& text)
         log->Log(Core::kSeverityWarning, text.c_str(), 0);
 }
 
-} // namespace Velto::Audio::PluginHost
+} // namespace Velto::Audio::Plugin
