@@ -1,6 +1,7 @@
 #include "serialization/XmlDataObject.h"
 
 #include "core/Encodings.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -390,6 +391,13 @@ bool CXmlBaseDataObject::ReadString(const char* key, char*& text) const
     const char* value = ValueText(key);
     if (value == nullptr)
         value = "";
+    // The parser lets control characters through; they come out as they would be written.
+    Core::CCharString storable;
+    if (!IsXmlText(value))
+    {
+        storable = StorableText(value);
+        value = storable.GetString();
+    }
     const std::size_t n = std::strlen(value) + 1;
     text = new char[n];
     std::memcpy(text, value, n);
@@ -559,8 +567,10 @@ bool CXmlBaseDataObject::WriteDouble(const char* key, double value)
 
 bool CXmlBaseDataObject::WriteString(const char* key, const char* text)
 {
-    if (text == nullptr || !IsXmlText(text))
+    if (text == nullptr)
         return false;
+    if (!IsXmlText(text))
+        return WriteText(key, kStringElement, StorableText(text).GetString());
     return WriteText(key, kStringElement, text);
 }
 

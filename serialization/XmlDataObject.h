@@ -11,8 +11,9 @@
 //
 // Value texts are locale-independent: bools "1"/"0", integers in decimal, floats with 11 and
 // doubles with 20 significant digits (printf's %.11g / %.20g in the C locale), byte blocks in
-// base64. A key that is not an XML name (layouts 0 and 1), a null text, or a text holding a control
-// character that XML cannot carry is refused (false), so every document written can be read back.
+// base64. A key that is not an XML name (layouts 0 and 1) or a null text is refused (false); a
+// control character that XML cannot carry is written, and read, as U+FFFD, so that every document
+// written can be read back and every text read can be written again.
 // The parser never loads DTDs or external entities.
 //
 // Threads: no locks; one thread at a time.

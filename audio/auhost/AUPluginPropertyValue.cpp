@@ -2,7 +2,7 @@
 
 #include "audio/auhost/AUPluginLoader.h"
 #include "audio/dsp/FilterProductInfo.h"
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 #include "core/ObjectsFactory.h"
 
 #include <charconv>
@@ -111,7 +111,7 @@ bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream
 {
     bool ok = stream.WriteObject(kKeyIOMap, GetIOMap());
     ok = stream.WriteString(kKeyKind, kKind) && ok;
-    ok = stream.WriteString(kKeyPluginName, PluginHost::StorableText(m_pluginName.GetString()).GetString()) && ok;
+    ok = stream.WriteString(kKeyPluginName, Serialization::StorableText(m_pluginName.GetString()).GetString()) && ok;
     ok = stream.WriteInt(kKeyPluginType, static_cast<std::int32_t>(m_componentType)) && ok;
     ok = stream.WriteInt(kKeyPluginSubType, static_cast<std::int32_t>(m_componentSubType)) && ok;
     ok = stream.WriteInt(kKeyPluginManufacturer, static_cast<std::int32_t>(m_componentManufacturer)) && ok;
@@ -145,7 +145,7 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
     if (stream.ReadString(kKeyPluginName, text))
     {
         const std::unique_ptr<char[]> owned(text);
-        m_pluginName = PluginHost::StorableText(owned.get());
+        m_pluginName = Serialization::StorableText(owned.get());
     }
     else
     {

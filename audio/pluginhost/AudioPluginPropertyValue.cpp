@@ -4,7 +4,7 @@
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 #include "core/ObjectsFactory.h"
 #include "datamodel/NamedObjectsFactory.h"
 
@@ -252,7 +252,7 @@ bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataS
     if (stream.ReadString("pluginName", text))
     {
         const std::unique_ptr<char[]> owned(text);
-        name = StorableText(owned.get());
+        name = Serialization::StorableText(owned.get());
     }
     else if (!incremental)
         name = Core::CCharString();

@@ -2,7 +2,7 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
@@ -186,7 +186,7 @@ bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stre
         ok = stream.WriteObject(stateKey.c_str(), GetPlugin()->Get()) && ok;
     else if (m_savedState != nullptr)
         ok = stream.WriteObject(stateKey.c_str(), *m_savedState) && ok;
-    ok = stream.WriteString("pluginName", PluginHost::StorableText(GetPluginName().GetString()).GetString()) && ok;
+    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
     return ok;
 }
 

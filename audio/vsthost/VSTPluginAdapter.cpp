@@ -1,6 +1,6 @@
 #include "audio/vsthost/VSTPluginAdapter.h"
 
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Bundle.h"
@@ -127,7 +127,7 @@ bool CVSTPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) con
         written;
     char name[kProgramNameSize];
     ReadEffectText(m_effect, effGetProgramName, 0, name, kProgramNameSize);
-    written = stream.WriteString("programName", PluginHost::StorableText(name).GetString()) && written;
+    written = stream.WriteString("programName", Serialization::StorableText(name).GetString()) && written;
     return written;
 }
 
@@ -179,7 +179,7 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
         {
             std::unique_ptr<char[]> owned(text);
             // Effects keep program names in small buffers: never hand them more than we read back.
-            const Core::CCharString storable = PluginHost::StorableText(owned.get());
+            const Core::CCharString storable = Serialization::StorableText(owned.get());
             char name[kProgramNameSize] = {};
             std::strncpy(name, storable.GetString(), kProgramNameSize - 1);
             Dispatch(m_effect, effSetProgramName, 0, 0, name);

@@ -2,7 +2,7 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
@@ -352,7 +352,7 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
         ok = stream.WriteObject(StateKey(m_pluginId).GetString(), GetPlugin()->Get()) && ok;
     else if (m_savedState != nullptr)
         ok = stream.WriteObject(StateKey(m_pluginId).GetString(), COrderedState(*m_savedState)) && ok;
-    ok = stream.WriteString("pluginName", PluginHost::StorableText(GetPluginName().GetString()).GetString()) && ok;
+    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
     return ok;
 }
 

@@ -231,11 +231,13 @@ TEST(XmlDataObject, RefusesWhatXmlCannotCarry)
     {
         CXmlDataObject xml("R", layout);
         EXPECT_FALSE(xml.WriteString("t", nullptr)) << layout;
-        EXPECT_FALSE(xml.WriteString("t", "bell\x07")) << layout;
+        EXPECT_TRUE(xml.WriteString("bell", "bell\x07")) << layout;
+        EXPECT_EQ(ReadText(xml, "bell"), "bell\xEF\xBF\xBD") << "written as it would be read back";
         EXPECT_FALSE(xml.WriteData("t", nullptr, 3)) << layout;
         EXPECT_FALSE(xml.WriteData("t", "x", -1)) << layout;
         EXPECT_FALSE(xml.WriteInt(nullptr, 1)) << layout;
         EXPECT_FALSE(xml.HasValue("t"));
+        xml.RemoveValue("bell");
         const bool nameKeys = layout != 2;
         EXPECT_EQ(xml.WriteInt("1st", 1), !nameKeys) << layout;
         EXPECT_EQ(xml.WriteInt("a b", 1), !nameKeys) << layout;
@@ -249,6 +251,22 @@ TEST(XmlDataObject, RefusesWhatXmlCannotCarry)
     ASSERT_TRUE(xml.WriteString("t", "kept"));
     EXPECT_FALSE(xml.WriteString("t", nullptr));
     EXPECT_EQ(ReadText(xml, "t"), "kept") << "a refused write changes nothing";
+}
+
+// A control character that reached a document (the parser lets it through) reads as it will be
+// written, so what restores also saves.
+TEST(XmlDataObject, ControlCharactersReadAsTheyWillBeWritten)
+{
+    const char text[] = "<R name=\"A\x01" "B\"><t>C\x1F</t></R>";
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.Parse(text, sizeof text - 1));
+    EXPECT_EQ(ReadText(xml, "name"), "A\xEF\xBF\xBD" "B");
+    CXmlDataObject copy("R");
+    ASSERT_TRUE(copy.WriteString("name", "A\x01" "B"));
+    const std::string printed = ToXmlString(copy);
+    CXmlDataObject again("R");
+    ASSERT_TRUE(again.Parse(printed.c_str(), printed.size()));
+    EXPECT_EQ(ReadText(again, "name"), ReadText(xml, "name"));
 }
 
 TEST(XmlDataObject, CarriageReturnsSurvivePrinting)

@@ -144,6 +144,16 @@ TEST_F(AudioPluginInternalsState, DocumentsOfAnotherKindChangeNothing)
     }
 }
 
+// A preset name holding a control character restores, and the state then saves whole.
+TEST_F(AudioPluginInternalsState, WhatRestoresSaves)
+{
+    Make(CTestFilterConfig());
+    ASSERT_TRUE(Read("<Preset version=\"4\" progName=\"Tab\x01Name\"/>"));
+    EXPECT_EQ(Name(), "Tab\xEF\xBF\xBDName");
+    const std::string saved = Write(); // fails the test when the state does not save whole
+    EXPECT_NE(saved.find("progName=\"Tab\xEF\xBF\xBDName\""), std::string::npos) << saved;
+}
+
 // States saved before the version key existed still load, as version 0.
 TEST_F(AudioPluginInternalsState, StatesWithoutVersionReadAsVersionZero)
 {

@@ -1,8 +1,8 @@
-#include "audio/pluginhost/StorableText.h"
+#include "serialization/StorableText.h"
 
 #include <string>
 
-namespace Velto::Audio::PluginHost
+namespace Velto::Serialization
 {
 
 Core::CCharString StorableText(const char* text)
@@ -21,4 +21,4 @@ Core::CCharString StorableText(const char* text)
     return Core::CCharString(result.c_str());
 }
 
-} // namespace Velto::Audio::PluginHost
+} // namespace Velto::Serialization
