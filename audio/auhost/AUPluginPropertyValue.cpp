@@ -2,8 +2,8 @@
 
 #include "audio/auhost/AUPluginLoader.h"
 #include "audio/dsp/FilterProductInfo.h"
-#include "serialization/StorableText.h"
 #include "core/ObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstring>

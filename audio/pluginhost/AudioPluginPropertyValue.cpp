@@ -4,9 +4,9 @@
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
-#include "serialization/StorableText.h"
 #include "core/ObjectsFactory.h"
 #include "datamodel/NamedObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <cstring>
 #include <memory>

@@ -2,11 +2,11 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
-#include "serialization/StorableText.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
 #include "core/SystemFolders.h"
+#include "serialization/StorableText.h"
 
 #include <cstring>
 #include <new>

@@ -51,7 +51,9 @@ public:
     // "plugin<32 hex digits>", "pluginName". True when every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or class id changed; otherwise hands the state to
-    // the running plug-in. True when read whole, else the stream's IsIncremental.
+    // the running plug-in. True when read whole, when the stream is incremental, and
+    // whenever the record names a plug-in: one read in part still holds it (running with what
+    // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     // A copy of this value with the record read into it (null when out of memory); `complete`

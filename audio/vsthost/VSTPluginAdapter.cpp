@@ -1,9 +1,9 @@
 #include "audio/vsthost/VSTPluginAdapter.h"
 
-#include "serialization/StorableText.h"
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Bundle.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstdint>

@@ -2,13 +2,13 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
-#include "serialization/StorableText.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstring>
@@ -224,17 +224,19 @@ const char* CVSTPluginPropertyValue::GetTypeId() const
     return Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
 }
 
+System::CPath CVSTPluginPropertyValue::GetPreferredFolder() const
+{
+    if (m_vstFolderPreference == nullptr)
+        return System::CPath(GetDefaultVSTPluginsFolder());
+    m_preferenceLock.Lock();
+    System::CPath folder(m_vstFolderPreference->Get().GetValue());
+    m_preferenceLock.Unlock();
+    return folder;
+}
+
 std::vector<std::string> CVSTPluginPropertyValue::GetPluginsFolders() const
 {
-    System::CPath folder;
-    if (m_vstFolderPreference != nullptr)
-    {
-        m_preferenceLock.Lock();
-        folder = System::CPath(m_vstFolderPreference->Get().GetValue());
-        m_preferenceLock.Unlock();
-    }
-    else
-        folder = System::CPath(GetDefaultVSTPluginsFolder());
+    const System::CPath folder = GetPreferredFolder();
     constexpr int kMaxFolders = 8;
     char* folders[kMaxFolders] = {};
     const int count = System::MapSystemFolder(folder.GetString(), folders, kMaxFolders);
@@ -252,15 +254,7 @@ std::vector<std::string> CVSTPluginPropertyValue::GetPluginsFolders() const
 
 Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
 {
-    System::CPath folder;
-    if (m_vstFolderPreference != nullptr)
-    {
-        m_preferenceLock.Lock();
-        folder = System::CPath(m_vstFolderPreference->Get().GetValue());
-        m_preferenceLock.Unlock();
-    }
-    else
-        folder = System::CPath(GetDefaultVSTPluginsFolder());
+    System::CPath folder = GetPreferredFolder();
     // The preference and the default name the Mac's folder; this system keeps those plug-ins
     // elsewhere.
     char* mapped = nullptr;

@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+namespace Velto::System
+{
+class CPath;
+}
+
 namespace Velto::Audio::VSTHost
 {
 
@@ -55,7 +60,9 @@ public:
     // True when every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or id changed; otherwise hands the state to the
-    // running plug-in. True when read whole, else the stream's IsIncremental.
+    // running plug-in. True when read whole, when the stream is incremental, and
+    // whenever the record names a plug-in: one read in part still holds it (running with what
+    // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     // A copy of this value with the record read into it (null when out of memory); `complete`
@@ -97,6 +104,8 @@ protected:
 
 private:
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId);
+    // The user's VST folder, else the default one, as given (a Mac folder or one of this system).
+    System::CPath GetPreferredFolder() const;
 
     Core::CCharString m_path;
     Core::CCharString m_pluginName;
