@@ -81,11 +81,13 @@ void RandomCharacters(char* out, int count)
 struct SFolderMapping
 {
     const char* macFolder;
-    const char* folders[3];
+    const char* folders[6]; // null-terminated when shorter
 };
 
+// Debian's packages put VST 2 plug-ins in both vst and lxvst folders; users keep theirs in either.
 constexpr SFolderMapping kFolderMappings[] = {
-    {"/Library/Audio/Plug-ins/VST", {"/usr/lib/vst", "/usr/local/lib/vst", "~/.vst"}},
+    {"/Library/Audio/Plug-ins/VST",
+     {"/usr/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/vst", "/usr/local/lib/lxvst", "~/.vst", "~/.lxvst"}},
     {"/Library/Audio/Plug-Ins/VST3", {"/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3"}},
 };
 
@@ -127,6 +129,10 @@ int MapSystemFolder(const char* macFolder, char** folders, int capacity)
         }
         for (const char* folder : mapping.folders)
         {
+            if (folder == nullptr)
+            {
+                break;
+            }
             std::string expanded = ExpandHome(folder);
             if (!expanded.empty())
             {

@@ -22,7 +22,8 @@ void GetTempFolder(char*& folder);
 // This system's folders that stand for a Mac system folder whose contents the package manager here
 // installs elsewhere, in search order, whether they exist or not (letter case of the Mac folder is
 // ignored, as the Mac's file systems ignore it):
-//   "/Library/Audio/Plug-ins/VST"   /usr/lib/vst, /usr/local/lib/vst, ~/.vst
+//   "/Library/Audio/Plug-ins/VST"   /usr/lib/vst, /usr/lib/lxvst, /usr/local/lib/vst,
+//                                   /usr/local/lib/lxvst, ~/.vst, ~/.lxvst
 //   "/Library/Audio/Plug-Ins/VST3"  /usr/lib/vst3, /usr/local/lib/vst3, ~/.vst3
 // Any other folder stands for itself alone. Answers how many folders there are and writes the first
 // `capacity` of them into `folders` as array-new texts; 0 for a null or empty folder.

@@ -333,6 +333,12 @@ void CModelState::ApplyValues(Runtime::IDynamicObjectsDictionary& dictionary, bo
             text->SetValue(entry.GetValue().GetString());
     for (const PropertyEntry& entry : m_properties)
     {
+        // Read-only custom properties are stored too (they travel with the state for whoever reads
+        // it), but only writable ones are applied; a read-only one is no error.
+        IDynamicObject* object = dictionary.FindObject(entry.GetName());
+        if (object != nullptr && QueryInterface<ICaptureCustomProperty>(object) == nullptr &&
+            QueryInterface<IConstCaptureCustomProperty>(static_cast<const IDynamicObject*>(object)) != nullptr)
+            continue;
         ICaptureCustomProperty* property =
             FindTypedObject<ICaptureCustomProperty>(dictionary, entry.GetName(), true);
         if (property != nullptr && entry.GetValue() != nullptr)

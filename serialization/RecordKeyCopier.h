@@ -41,16 +41,26 @@ public:
         const std::unique_ptr<char[]> owned(text);
         return Settle(key, read && m_record.WriteString(key, text));
     }
+    // A block that is there but does not decode (a damaged base64 text) is kept as the text it
+    // is, so that it goes back unchanged; the answer is then false.
     bool CopyData(const char* key)
     {
         unsigned char* data = nullptr;
         std::int32_t length = 0;
         const bool read = m_stream.ReadData(key, data, length);
         const std::unique_ptr<unsigned char[]> owned(data);
-        return Settle(key, read && length >= 0 && m_record.WriteData(key, data, length));
+        if (read)
+            return Settle(key, length >= 0 && m_record.WriteData(key, data, length));
+        char* text = nullptr;
+        const bool asText = m_stream.ReadString(key, text);
+        const std::unique_ptr<char[]> ownedText(text);
+        if (asText && text != nullptr && m_record.WriteString(key, text))
+            return false;
+        return Settle(key, false);
     }
 
-    // A kept data entry back into a stream; true when the record has none.
+    // A kept data entry back into a stream (a kept damaged text as that text); true when the
+    // record has none.
     static bool WriteData(const CMemDataObject& record, IWriteDataStream& stream, const char* key)
     {
         if (!record.HasValue(key))
@@ -58,7 +68,13 @@ public:
         unsigned char* data = nullptr;
         std::int32_t length = 0;
         if (!record.ReadData(key, data, length))
-            return false;
+        {
+            char* text = nullptr;
+            if (!record.ReadString(key, text))
+                return false;
+            const std::unique_ptr<char[]> ownedText(text);
+            return stream.WriteString(key, text);
+        }
         const std::unique_ptr<unsigned char[]> owned(data);
         return stream.WriteData(key, data, length);
     }

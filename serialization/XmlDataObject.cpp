@@ -1,13 +1,16 @@
 #include "serialization/XmlDataObject.h"
 
 #include "core/Encodings.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,17 +160,142 @@ protected:
     }
 };
 
+// Elements with at most this many attributes and children are searched directly.
+constexpr std::size_t kIndexThreshold = 16;
+
+// The number of attribute checks the parser will make: for each element the square of its
+// attribute count over two, counted from the text ('=' outside quotes in a start tag). Comments,
+// CDATA sections, processing instructions and declarations are skipped. Stops counting once the
+// limit is passed.
+std::uint64_t AttributeChecks(const char* text, std::size_t length, std::uint64_t limit)
+{
+    std::uint64_t checks = 0;
+    const char* p = text;
+    const char* end = text + length;
+    auto skipPast = [&](const char* from, std::string_view terminator) {
+        const std::string_view rest(from, static_cast<std::size_t>(end - from));
+        const std::size_t at = rest.find(terminator);
+        return at == std::string_view::npos ? end : from + at + terminator.size();
+    };
+    while (p < end && checks <= limit)
+    {
+        const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (open == nullptr)
+            break;
+        const std::string_view tag(open, static_cast<std::size_t>(end - open));
+        if (tag.substr(0, 4) == "<!--")
+            p = skipPast(open + 4, "-->");
+        else if (tag.substr(0, 9) == "<![CDATA[")
+            p = skipPast(open + 9, "]]>");
+        else if (tag.substr(0, 2) == "<?")
+            p = skipPast(open + 2, "?>");
+        else if (tag.substr(0, 2) == "<!" || tag.substr(0, 2) == "</")
+            p = skipPast(open + 2, ">");
+        else
+        {
+            std::uint64_t attributes = 0;
+            char quote = 0;
+            for (p = open + 1; p < end; ++p)
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                    quote = *p;
+                else if (*p == '=')
+                    ++attributes;
+                else if (*p == '>')
+                    break;
+            }
+            checks += attributes * attributes / 2;
+        }
+    }
+    return checks;
+}
+
 } // namespace
+
+class CXmlBaseDataObject::CKeyIndex
+{
+public:
+    std::unordered_map<std::string_view, const char*> attributes; // key to value text
+    std::unordered_map<std::string_view, XMLElement*> children;   // key to the first child
+};
 
 CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int layout, const IConstNamedAttributes* context)
     : m_element(element), m_layout(layout), m_context(context)
 {
 }
 
-XMLElement* CXmlBaseDataObject::FindChild(const char* key) const
+CXmlBaseDataObject::CXmlBaseDataObject(const CXmlBaseDataObject& other)
+    : m_element(other.m_element), m_layout(other.m_layout), m_context(other.m_context)
 {
-    if (m_element == nullptr || key == nullptr)
+}
+
+CXmlBaseDataObject& CXmlBaseDataObject::operator=(const CXmlBaseDataObject& other)
+{
+    if (this != &other)
+    {
+        DropIndex();
+        m_element = other.m_element;
+        m_layout = other.m_layout;
+        m_context = other.m_context;
+    }
+    return *this;
+}
+
+CXmlBaseDataObject::~CXmlBaseDataObject()
+{
+    DropIndex();
+}
+
+void CXmlBaseDataObject::SetElement(XMLElement* element)
+{
+    DropIndex();
+    m_element = element;
+}
+
+void CXmlBaseDataObject::DropIndex()
+{
+    delete m_index;
+    m_index = nullptr;
+    m_indexChecked = false;
+}
+
+const CXmlBaseDataObject::CKeyIndex* CXmlBaseDataObject::Index() const
+{
+    if (m_indexChecked || m_element == nullptr)
+        return m_index;
+    m_indexChecked = true;
+    std::size_t entries = 0;
+    for (const tinyxml2::XMLAttribute* a = m_element->FirstAttribute(); a != nullptr && entries <= kIndexThreshold;
+         a = a->Next())
+        ++entries;
+    for (const XMLElement* c = m_element->FirstChildElement(); c != nullptr && entries <= kIndexThreshold;
+         c = c->NextSiblingElement())
+        ++entries;
+    if (entries <= kIndexThreshold)
         return nullptr;
+    auto index = std::make_unique<CKeyIndex>();
+    if (m_layout == kAttributeLayout)
+    {
+        for (const tinyxml2::XMLAttribute* a = m_element->FirstAttribute(); a != nullptr; a = a->Next())
+            index->attributes.emplace(a->Name(), a->Value());
+    }
+    for (XMLElement* child = m_element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    {
+        const char* name = m_layout == kTypedElementLayout ? child->Attribute(kNameAttribute) : child->Name();
+        if (name != nullptr)
+            index->children.emplace(name, child); // keeps the first of equal keys
+    }
+    m_index = index.release();
+    return m_index;
+}
+
+XMLElement* CXmlBaseDataObject::ScanForChild(const char* key) const
+{
     if (m_layout != kTypedElementLayout)
         return m_element->FirstChildElement(key);
     for (XMLElement* child = m_element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
@@ -179,11 +307,33 @@ XMLElement* CXmlBaseDataObject::FindChild(const char* key) const
     return nullptr;
 }
 
+XMLElement* CXmlBaseDataObject::FindChild(const char* key) const
+{
+    if (m_element == nullptr || key == nullptr)
+        return nullptr;
+    if (const CKeyIndex* index = Index())
+    {
+        auto found = index->children.find(key);
+        return found != index->children.end() ? found->second : nullptr;
+    }
+    return ScanForChild(key);
+}
+
+const char* CXmlBaseDataObject::FindAttribute(const char* key) const
+{
+    if (const CKeyIndex* index = Index())
+    {
+        auto found = index->attributes.find(key);
+        return found != index->attributes.end() ? found->second : nullptr;
+    }
+    return m_element->Attribute(key);
+}
+
 bool CXmlBaseDataObject::HasValue(const char* key) const
 {
     if (m_element == nullptr || key == nullptr)
         return false;
-    if (m_layout == kAttributeLayout && m_element->Attribute(key) != nullptr)
+    if (m_layout == kAttributeLayout && FindAttribute(key) != nullptr)
         return true;
     return FindChild(key) != nullptr;
 }
@@ -193,7 +343,7 @@ const char* CXmlBaseDataObject::ValueText(const char* key) const
     if (m_element == nullptr || key == nullptr)
         return nullptr;
     if (m_layout == kAttributeLayout)
-        return m_element->Attribute(key);
+        return FindAttribute(key);
     const XMLElement* child = FindChild(key);
     return child != nullptr ? child->GetText() : nullptr;
 }
@@ -241,6 +391,13 @@ bool CXmlBaseDataObject::ReadString(const char* key, char*& text) const
     const char* value = ValueText(key);
     if (value == nullptr)
         value = "";
+    // The parser lets control characters through; they come out as they would be written.
+    Core::CCharString storable;
+    if (!IsXmlText(value))
+    {
+        storable = StorableText(value);
+        value = storable.GetString();
+    }
     const std::size_t n = std::strlen(value) + 1;
     text = new char[n];
     std::memcpy(text, value, n);
@@ -332,15 +489,17 @@ bool CXmlBaseDataObject::RemoveValue(const char* key)
 {
     if (m_element == nullptr || key == nullptr)
         return true;
+    DropIndex();
     if (m_layout == kAttributeLayout)
         m_element->DeleteAttribute(key);
-    if (XMLElement* child = FindChild(key))
+    if (XMLElement* child = ScanForChild(key))
         m_element->DeleteChild(child);
     return true;
 }
 
 void CXmlBaseDataObject::Clear()
 {
+    DropIndex();
     if (m_element == nullptr)
         return;
     m_element->DeleteChildren();
@@ -364,9 +523,11 @@ bool CXmlBaseDataObject::WriteText(const char* key, const char* kindName, const 
     XMLElement* child = m_element->GetDocument()->NewElement(m_layout == kElementLayout ? key : kindName);
     if (m_layout == kTypedElementLayout)
         child->SetAttribute(kNameAttribute, key);
-    if (text[0] != '\0' && IsBlank(text))
+    if (text[0] != '\0' && IsBlank(text) && std::strchr(text, '\r') == nullptr)
     {
-        // The parser drops text made only of white space unless it is a CDATA section.
+        // The parser drops text made only of white space unless it is a CDATA section. A CR cannot
+        // go into one (the parser would turn it into LF), but its character reference already
+        // keeps such a text from being blank to the parser.
         tinyxml2::XMLText* node = m_element->GetDocument()->NewText(text);
         node->SetCData(true);
         child->InsertEndChild(node);
@@ -406,8 +567,10 @@ bool CXmlBaseDataObject::WriteDouble(const char* key, double value)
 
 bool CXmlBaseDataObject::WriteString(const char* key, const char* text)
 {
-    if (text == nullptr || !IsXmlText(text))
+    if (text == nullptr)
         return false;
+    if (!IsXmlText(text))
+        return WriteText(key, kStringElement, StorableText(text).GetString());
     return WriteText(key, kStringElement, text);
 }
 
@@ -457,8 +620,17 @@ bool CXmlDataObject::LoadFile(const char* path)
     struct stat info{};
     const bool sizeOk = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
                         static_cast<std::size_t>(info.st_size) <= kMaxDocumentBytes;
-    const bool parsed = sizeOk && m_document.LoadFile(file) == tinyxml2::XML_SUCCESS;
+    std::string text;
+    if (sizeOk)
+    {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+    }
+    const bool readOk = sizeOk && std::ferror(file) == 0;
     std::fclose(file);
+    const bool parsed = readOk && !text.empty() &&
+                        AttributeChecks(text.data(), text.size(), kMaxAttributeChecks) <= kMaxAttributeChecks &&
+                        m_document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
     if (!parsed)
     {
         m_document.Clear();
@@ -473,7 +645,8 @@ bool CXmlDataObject::Parse(const char* text, std::size_t length)
     SetElement(nullptr);
     if (text == nullptr || length == 0 || length > kMaxDocumentBytes)
         return false;
-    if (m_document.Parse(text, length) != tinyxml2::XML_SUCCESS)
+    if (AttributeChecks(text, length, kMaxAttributeChecks) > kMaxAttributeChecks ||
+        m_document.Parse(text, length) != tinyxml2::XML_SUCCESS)
     {
         m_document.Clear();
         return false;

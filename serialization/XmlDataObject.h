@@ -11,8 +11,9 @@
 //
 // Value texts are locale-independent: bools "1"/"0", integers in decimal, floats with 11 and
 // doubles with 20 significant digits (printf's %.11g / %.20g in the C locale), byte blocks in
-// base64. A key that is not an XML name (layouts 0 and 1), a null text, or a text holding a control
-// character that XML cannot carry is refused (false), so every document written can be read back.
+// base64. A key that is not an XML name (layouts 0 and 1) or a null text is refused (false); a
+// control character that XML cannot carry is written, and read, as U+FFFD, so that every document
+// written can be read back and every text read can be written again.
 // The parser never loads DTDs or external entities.
 //
 // Threads: no locks; one thread at a time.
@@ -39,7 +40,10 @@ public:
 
     // A view on an existing element; it owns nothing.
     CXmlBaseDataObject(tinyxml2::XMLElement* element, int layout, const IConstNamedAttributes* context);
-    ~CXmlBaseDataObject() override = default;
+    // A copy views the same element and builds its own key index.
+    CXmlBaseDataObject(const CXmlBaseDataObject& other);
+    CXmlBaseDataObject& operator=(const CXmlBaseDataObject& other);
+    ~CXmlBaseDataObject() override;
 
     bool IsIncremental() const override { return false; }
     bool ReadBool(const char* key, bool& value) const override;
@@ -71,10 +75,20 @@ public:
     int GetLayout() const { return m_layout; }
 
 protected:
-    void SetElement(tinyxml2::XMLElement* element) { m_element = element; }
+    void SetElement(tinyxml2::XMLElement* element);
 
 private:
+    class CKeyIndex;
+
+    // Reads look keys up through an index of the element's keys, built at the first read of an
+    // element that holds many, so that reading a record costs time linear in its keys. Writes
+    // made through this object drop the index; the element must not be edited behind its back
+    // between reads.
+    const CKeyIndex* Index() const;
+    void DropIndex();
     tinyxml2::XMLElement* FindChild(const char* key) const;
+    tinyxml2::XMLElement* ScanForChild(const char* key) const;
+    const char* FindAttribute(const char* key) const;
     // The text of the key's value, or null when it has none.
     const char* ValueText(const char* key) const;
     bool CanWrite(const char* key) const;
@@ -85,6 +99,8 @@ private:
     tinyxml2::XMLElement* m_element; // borrowed; belongs to a document
     int m_layout;
     const IConstNamedAttributes* m_context; // borrowed
+    mutable CKeyIndex* m_index = nullptr;   // owned
+    mutable bool m_indexChecked = false;
 };
 
 // Owns the document; a base of CXmlDataObject so that the document exists before the view on its
@@ -109,6 +125,10 @@ class CXmlDataObject : public CXmlDocHolder, public CXmlBaseDataObject
 public:
     // Files and texts larger than this are refused by LoadFile and Parse.
     static constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+    // The parser checks each attribute against those before it in its element; documents whose
+    // elements together would cost more than this many such checks are refused by LoadFile and
+    // Parse (it allows one element of 16384 attributes).
+    static constexpr std::uint64_t kMaxAttributeChecks = std::uint64_t{1} << 28;
 
     // A new document: the declaration (version "1.0", encoding "UTF-8") and one empty root element.
     explicit CXmlDataObject(const char* rootName, int layout = kAttributeLayout);

@@ -4,6 +4,7 @@
 #include "datamodel/ParamValueToText.h"
 #include "platform/audiounit/CarbonEventLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -341,8 +342,15 @@ void CAUHostParamAdapter::SetValue(double value)
 {
     if (m_audioUnit == nullptr)
         return;
+    if (std::isnan(value))
+        return;
+    // Out of the unit's range (an infinite value from a damaged record, say) is clamped to it.
+    const double low = m_info.GetMin();
+    const double high = m_info.GetMax();
+    if (low <= high)
+        value = std::clamp(value, low, high);
     const double present = GetValue();
-    if (std::isnan(value) || std::isnan(present) || value == present)
+    if (std::isnan(present) || value == present)
         return;
     AudioUnitSetParameter(m_audioUnit, m_parameterID, kAudioUnitScope_Global, 0,
                           static_cast<AudioUnitParameterValue>(value), 0);

@@ -3,9 +3,11 @@
 #include "audio/auhost/AUPluginLoader.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "core/ObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <new>
 
 VELTO_REGISTER_FACTORY(Velto::Audio::AUHost::CAUPluginPropertyValue,
@@ -109,7 +111,7 @@ bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream
 {
     bool ok = stream.WriteObject(kKeyIOMap, GetIOMap());
     ok = stream.WriteString(kKeyKind, kKind) && ok;
-    ok = stream.WriteString(kKeyPluginName, m_pluginName.GetString()) && ok;
+    ok = stream.WriteString(kKeyPluginName, Serialization::StorableText(m_pluginName.GetString()).GetString()) && ok;
     ok = stream.WriteInt(kKeyPluginType, static_cast<std::int32_t>(m_componentType)) && ok;
     ok = stream.WriteInt(kKeyPluginSubType, static_cast<std::int32_t>(m_componentSubType)) && ok;
     ok = stream.WriteInt(kKeyPluginManufacturer, static_cast<std::int32_t>(m_componentManufacturer)) && ok;
@@ -142,7 +144,8 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
     text = nullptr;
     if (stream.ReadString(kKeyPluginName, text))
     {
-        m_pluginName = Core::CCharString(text, true);
+        const std::unique_ptr<char[]> owned(text);
+        m_pluginName = Serialization::StorableText(owned.get());
     }
     else
     {
@@ -181,6 +184,15 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
         hasState = incremental;
         whole = false;
     }
+    const Core::CCharString stateKey = MakeStateKey(GetIdentifier());
+    // A state the unit cannot take at all is kept for it, as for a missing unit, so that it is
+    // written back as it came.
+    if (hasState && GetPlugin() != nullptr && !incremental && HasDamagedChunk(stream, stateKey.GetString()))
+    {
+        InstallPlugin(nullptr);
+        m_savedState.reset(new (std::nothrow) CAUStateData());
+        SetMissing(m_pluginName.GetString(), "its saved state does not decode");
+    }
     if (hasState)
     {
         Serialization::IDeSerialize* target = nullptr;
@@ -190,13 +202,16 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
             target = m_savedState.get();
         if (target != nullptr)
         {
-            const Core::CCharString key = MakeStateKey(GetIdentifier());
-            if (!stream.ReadObject(key.GetString(), *target) &&
+            if (!stream.ReadObject(stateKey.GetString(), *target) &&
                 !stream.ReadObject(kKeyStateFallback, *target))
                 whole = false;
         }
     }
-    return whole || incremental;
+    if (!whole && !incremental)
+        ReportPartialRecord(m_pluginName.GetString());
+    // A record that names a unit is never dropped: read in part, it still holds the unit (running,
+    // or kept while missing).
+    return whole || incremental || idsRead;
 }
 
 CAUPluginPropertyValue* CAUPluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
@@ -225,7 +240,10 @@ bool CAUPluginPropertyValue::OpenComponent(std::uint32_t type, std::uint32_t sub
     if (plugin != nullptr)
         InstallPlugin(plugin);
     else
+    {
         m_savedState.reset(new (std::nothrow) CAUStateData());
+        SetMissing(m_pluginName.GetString(), "failed to load");
+    }
     return GetPlugin() != nullptr;
 }
 

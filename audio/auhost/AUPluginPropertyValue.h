@@ -47,7 +47,9 @@ public:
     // True when every write but "savedState" was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Opens the unit again only when the codes changed; otherwise hands the state to the running
-    // unit. True when read whole, else the stream's IsIncremental.
+    // unit. True when read whole, when the stream is incremental, and
+    // whenever the record names a plug-in: one read in part still holds it (running with what
+    // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     // A copy of this value with the record read into it (null when out of memory); `complete`

@@ -341,7 +341,7 @@ public:
     // A shared reference on the current user presets snapshot.
     std::shared_ptr<const CUserPresetsSnapshot> GetUserPresetsSnapshot();
     int GetCurrentPresetIndex();
-    int GetCurrentBank() const { return m_currentBank.load(std::memory_order_acquire); }
+    int GetCurrentBank() const { return m_midiState.GetCurrentBank(); }
     IPreset* GetDefaultPreset();
 
 protected:
@@ -379,7 +379,6 @@ private:
     DSP::AudioInitInfo MakeAudioInitInfo();
     bool HasInputObjects() const;
     bool HasOutputObjects() const;
-    void ApplyProgramChangeState(const MIDI::IConstMIDIEvent& event, int type);
 
     // State helpers.
     bool ReadState(const Serialization::IReadDataStream& stream);
@@ -423,12 +422,6 @@ private:
     TMTValue<double> m_sampleRate{0.0};
     TMTValue<double> m_maxBlockSize{0.0};
     // Program change state. Written by the audio thread, taken by the message-loop or GUI thread.
-    std::atomic<int> m_currentBank{0}; // also written by SetCurrentPreset (presetsLock)
-    int m_bankMSB = -1;                // audio thread only
-    int m_bankLSB = -1;                // audio thread only
-    std::atomic<int> m_pendingProgram{-1};
-    std::atomic<int> m_programChangePending{0};
-    std::atomic<int> m_bankSelectReceived{0};
     // Raised by state loads and set-ups; the audio thread resets the last output values.
     std::atomic<bool> m_resetOutputValues{false};
     Serialization::CIncrementalHistoryManager m_undoHistory;

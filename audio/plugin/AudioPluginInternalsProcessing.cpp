@@ -21,8 +21,6 @@ namespace
 constexpr int kWatchdogPeriodMs = 50;
 constexpr int kWatchdogSilenceMs = 1500;
 constexpr double kRampMilliseconds = 10.0;
-constexpr int kBankSelectMSB = 0;
-constexpr int kBankSelectLSB = 32;
 
 // Moves the changed input objects of one kind into the end values (objectsLock held). Only
 // references move: every replaced item is still held by its factory's retired list, so nothing is
@@ -351,44 +349,12 @@ bool CAudioPluginInternalsBase::UpdateOutputs(bool force)
     return true;
 }
 
-void CAudioPluginInternalsBase::ApplyProgramChangeState(const MIDI::IConstMIDIEvent& event, int type)
-{
-    if (type == MIDI::kProgramChange)
-    {
-        m_pendingProgram.store(MIDI::GetProgramNumber(event), std::memory_order_release);
-        int received = 1;
-        if (m_bankSelectReceived.compare_exchange_strong(received, 0, std::memory_order_acq_rel))
-        {
-            int bank = m_bankMSB;
-            if (m_bankMSB == -1)
-                bank = m_bankLSB;
-            else if (m_bankLSB != -1)
-                bank = m_bankMSB * 128 + m_bankLSB;
-            m_currentBank.store(bank, std::memory_order_release);
-            m_bankMSB = -1;
-            m_bankLSB = -1;
-        }
-        m_programChangePending.exchange(1, std::memory_order_acq_rel);
-    }
-    else if (type == MIDI::kControlChange)
-    {
-        m_programChangePending.exchange(0, std::memory_order_acq_rel);
-        const int number = MIDI::GetControllerNumber(event);
-        if (number == kBankSelectMSB || number == kBankSelectLSB)
-        {
-            (number == kBankSelectMSB ? m_bankMSB : m_bankLSB) = MIDI::GetControllerValue(event);
-            m_bankSelectReceived.exchange(1, std::memory_order_acq_rel);
-        }
-    }
-}
-
 bool CAudioPluginInternalsBase::ApplyMIDIInputEvent(const MIDI::IConstMIDIEvent& event, IMIDICCMessage& message)
 {
+    // The controller state records program changes and bank selects on the program change channel
+    // and drives the parameters from controller changes.
     const int channel = m_staticSettings.GetDefaultSettings().GetProgramChangeChannel();
-    if (channel != -1 && (channel == 0 || channel == MIDI::GetChannel(event)))
-        ApplyProgramChangeState(event, MIDI::GetMessageType(event));
-    // Program changes are recorded above; the controller state only drives the parameters.
-    return m_midiState.ApplyMIDIInputEvent(event, message, -1, m_inputParamInfos,
+    return m_midiState.ApplyMIDIInputEvent(event, message, channel, m_inputParamInfos,
                                            m_inputParams.load(std::memory_order_acquire));
 }
 
@@ -461,10 +427,10 @@ int CAudioPluginInternalsBase::OutputValueToController(int index, double value) 
 
 void CAudioPluginInternalsBase::ServiceProgramChange()
 {
-    int expected = 1;
-    if (!m_programChangePending.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
-        return;
-    LoadProgram(m_currentBank.load(std::memory_order_acquire), m_pendingProgram.load(std::memory_order_acquire));
+    int program = 0;
+    int bank = 0;
+    if (m_midiState.TakeProgramChange(program, bank))
+        LoadProgram(bank, program);
 }
 
 void CAudioPluginInternalsBase::ServiceOnGUIThread()

@@ -220,11 +220,7 @@ bool CAudioPluginInternalsBase::SerializeTo(IWriteDataStream& stream) const
 
 bool CAudioPluginInternalsBase::DeSerializeFrom(const IReadDataStream& stream)
 {
-    // A full document without a version is not a plug-in state: reading it would reset
-    // everything to defaults.
-    std::int32_t version = 0;
-    if (!stream.IsIncremental() && !stream.ReadInt("version", version))
-        return false;
+    // States saved before the version key existed have none: they are read as version 0.
     return ReadState(stream);
 }
 

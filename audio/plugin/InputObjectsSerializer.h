@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace Velto::Audio::Plugin
 {
@@ -44,6 +45,11 @@ inline std::string ObjectKey(int index)
 {
     return "obj" + std::to_string(index);
 }
+
+// The typed record under `key` kept as it is when it names a class that cannot be made (and
+// reported to the hosting message log); null otherwise.
+DataModel::Objects::IDynamicPropertyValue* KeepUnknownRecord(const Serialization::IReadDataStream& stream,
+                                                             const char* key);
 
 } // namespace Detail
 
@@ -123,10 +129,16 @@ private:
         Serialization::TRuntimeDeSerializer<Object> reader(&value, m_callback);
         if (!stream.ReadObject(key.c_str(), reader))
         {
-            // A failed update leaves the current value; a full stream falls back to the default.
+            // A failed update leaves the current value; a full stream falls back to the default,
+            // except for a property record of a class this build cannot make: that is kept.
             delete value;
             value = nullptr;
-            if (!incremental)
+            if constexpr (std::is_same_v<Object, DataModel::Objects::IDynamicPropertyValue>)
+            {
+                if (!incremental)
+                    value = Detail::KeepUnknownRecord(stream, key.c_str());
+            }
+            if (!incremental && value == nullptr)
             {
                 value = Kind::MakeCopy(Detail::GetDefaultValueOf(factory.GetInfo()));
                 if (m_callback != nullptr)

@@ -68,6 +68,9 @@ public:
     }
     int GetPendingProgram() const { return m_pendingProgram.load(std::memory_order_acquire); }
     int GetCurrentBank() const { return m_currentBank.load(std::memory_order_acquire); }
+    // Any thread: the bank a program change without its own bank select refers to (choosing a
+    // preset makes its bank the current one).
+    void SetCurrentBank(int bank) { m_currentBank.store(bank, std::memory_order_release); }
 
     // Forgets the values sent, so that the next refresh sends every enabled output. Audio thread or
     // while processing is stopped.

@@ -207,7 +207,7 @@ void CAudioPluginInternalsBase::SetCurrentPreset(int index)
         const int factoryCount = GetFactoryCount();
         if (index < factoryCount)
         {
-            m_currentBank.store(0, std::memory_order_release);
+            m_midiState.SetCurrentBank(0);
             m_currentPresetName = m_factoryPresets->GetAt(index).GetName();
         }
         else
@@ -221,7 +221,7 @@ void CAudioPluginInternalsBase::SetCurrentPreset(int index)
                     break;
                 ++bank;
             }
-            m_currentBank.store(bank, std::memory_order_release);
+            m_midiState.SetCurrentBank(bank);
         }
     }
     m_presetsChangedEvent.Notify();

@@ -2,12 +2,15 @@
 
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
 #include "core/ObjectsFactory.h"
 #include "datamodel/NamedObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::PluginHost
 {
@@ -34,7 +37,7 @@ CAudioPluginPropertyValue::CAudioPluginPropertyValue(const CAudioPluginPropertyV
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
       IAudioPluginPropertyValue(), m_initInfo(other.m_initInfo), m_plugin(other.m_plugin),
-      m_ioMap(other.m_ioMap), m_initConfig(other.m_initConfig)
+      m_ioMap(other.m_ioMap), m_initConfig(other.m_initConfig), m_missingReason(other.m_missingReason)
 {
     (void)s_typesListed;
     if (m_plugin != nullptr)
@@ -164,8 +167,61 @@ void CAudioPluginPropertyValue::InitProcessor(bool resetToDefaults)
     m_plugin->LeaveSetUp();
 }
 
+const char* CAudioPluginPropertyValue::GetMissingReason() const
+{
+    return m_plugin == nullptr && m_missingReason.GetString() != nullptr ? m_missingReason.GetString() : "";
+}
+
+void CAudioPluginPropertyValue::SetMissing(const char* what, const char* reason)
+{
+    m_missingReason = Core::CCharString(reason);
+    Plugin::ReportHostingProblem(std::string(what != nullptr ? what : "") + ": plug-in missing (" +
+                         (reason != nullptr ? reason : "") + "); the slot keeps its record");
+}
+
+void CAudioPluginPropertyValue::ReportPartialRecord(const char* what)
+{
+    Plugin::ReportHostingProblem(std::string(what != nullptr ? what : "") +
+                         ": the slot record was read in part; what it lacks keeps the plug-in's own values");
+}
+
+namespace
+{
+
+// Finds a "chunk" or "controllerChunk" that is there as text but does not decode.
+class CDamagedChunkProbe final : public Serialization::IDeSerialize
+{
+public:
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
+    {
+        for (const char* key : {"chunk", "controllerChunk"})
+        {
+            std::uint32_t length = 0;
+            char* text = nullptr;
+            const bool decodes = stream.ReadDataInto(key, nullptr, length);
+            const bool present = stream.ReadString(key, text);
+            delete[] text;
+            damaged = damaged || (present && !decodes);
+        }
+        return true;
+    }
+    bool damaged = false;
+};
+
+} // namespace
+
+bool CAudioPluginPropertyValue::HasDamagedChunk(const Serialization::IReadDataStream& stream, const char* stateKey)
+{
+    CDamagedChunkProbe probe;
+    if (!stream.ReadObject(stateKey, probe))
+        stream.ReadObject("plugin", probe);
+    return probe.damaged;
+}
+
 void CAudioPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin)
 {
+    if (plugin != nullptr)
+        m_missingReason = Core::CCharString();
     CSharedAudioPlugin* previous = m_plugin;
     m_plugin = plugin != nullptr ? new CSharedAudioPlugin(plugin) : nullptr;
     if (previous != nullptr)
@@ -196,7 +252,7 @@ bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataS
     if (stream.ReadString("pluginName", text))
     {
         const std::unique_ptr<char[]> owned(text);
-        name = Core::CCharString(owned.get());
+        name = Serialization::StorableText(owned.get());
     }
     else if (!incremental)
         name = Core::CCharString();

@@ -45,6 +45,9 @@ public:
     virtual const DSP::CProcessorIOMap& GetIOMap() const = 0;
     // A different map is copied and the processor initialised again; an equal one does nothing.
     virtual void SetIOMap(const DSP::CProcessorIOMap& map) = 0;
+    // Why the plug-in the value names is not running ("no such file", "failed to load"...); ""
+    // while it runs or when the value names none.
+    virtual const char* GetMissingReason() const = 0;
 };
 
 class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
@@ -67,6 +70,7 @@ public:
     IAudioPluginItem* GetPlugin() const override { return m_plugin; }
     const DSP::CProcessorIOMap& GetIOMap() const override { return m_ioMap; }
     void SetIOMap(const DSP::CProcessorIOMap& map) override;
+    const char* GetMissingReason() const override;
 
     // Takes the "AudioInitConfig" object of the metadata (replacing the one held); does not
     // initialise the processor.
@@ -91,13 +95,23 @@ protected:
     CAudioPluginPropertyValue& operator=(const CAudioPluginPropertyValue&) = delete;
 
     // Takes a newly loaded plug-in (null: none), releasing the one held; initialises it with
-    // resetToDefaults when a sample rate is known (else the next Init will).
+    // resetToDefaults when a sample rate is known (else the next Init will). A plug-in clears the
+    // missing reason.
     void InstallPlugin(Plugin::IAudioPlugin* plugin);
+
+    // Keeps why the plug-in named `what` is not running and reports it to the hosting log.
+    void SetMissing(const char* what, const char* reason);
+    // Reports to the hosting log that the record of the plug-in named `what` was read in part.
+    static void ReportPartialRecord(const char* what);
+    // True when the state child under `stateKey` (else "plugin") holds a "chunk" or
+    // "controllerChunk" that is there but does not decode: the plug-in's state cannot be used.
+    static bool HasDamagedChunk(const Serialization::IReadDataStream& stream, const char* stateKey);
 
     // The tail of the VST kinds' records: "savedState", then the state child (under `stateKey`,
     // else under "plugin") into the running plug-in, or into `savedState` (may be null) when none
-    // runs, then "pluginName" into `name` (cleared when a whole record lacks it). False when a
-    // whole record lacked "savedState" or a state child it announced.
+    // runs, then "pluginName" into `name` (made storable; cleared when a whole record lacks it).
+    // False when a whole record lacked "savedState" or a state child it announced, or when the
+    // plug-in or the holder did not read the child whole.
     bool ReadStateAndName(const Serialization::IReadDataStream& stream, const char* stateKey,
                           Serialization::IDeSerialize* savedState, Core::CCharString& name);
 
@@ -106,6 +120,7 @@ private:
     CSharedAudioPlugin* m_plugin = nullptr; // one reference
     DSP::CProcessorIOMap m_ioMap;
     IAudioInitConfigItem* m_initConfig = nullptr; // one reference
+    Core::CCharString m_missingReason;
 };
 
 } // namespace Velto::Audio::PluginHost

@@ -36,20 +36,43 @@ bool HasDotComponent(const char* path)
 
 } // namespace
 
-bool IsAcceptablePluginPath(const char* path, const char* bundleExtension)
+EPluginPathProblem CheckPluginPath(const char* path, const char* bundleExtension)
 {
     if (path == nullptr || path[0] == '\0' || bundleExtension == nullptr || HasDotComponent(path))
-        return false;
+        return EPluginPathProblem::kRefusedPath;
     struct stat info
     {
     };
     if (stat(path, &info) != 0)
-        return false;
-    if (EndsWith(path, ".so"))
-        return S_ISREG(info.st_mode);
-    if (EndsWith(path, bundleExtension))
-        return S_ISDIR(info.st_mode);
-    return false;
+        return EPluginPathProblem::kNoSuchFile;
+    if (EndsWith(path, ".so") && S_ISREG(info.st_mode))
+        return EPluginPathProblem::kNone;
+    if (EndsWith(path, bundleExtension) && S_ISDIR(info.st_mode))
+        return EPluginPathProblem::kNone;
+    return EPluginPathProblem::kNotAPlugin;
+}
+
+bool IsAcceptablePluginPath(const char* path, const char* bundleExtension)
+{
+    return CheckPluginPath(path, bundleExtension) == EPluginPathProblem::kNone;
+}
+
+const char* DescribePluginPathProblem(EPluginPathProblem problem)
+{
+    switch (problem)
+    {
+    case EPluginPathProblem::kRefusedPath:
+        return "refused path";
+    case EPluginPathProblem::kNoSuchFile:
+        return "no such file";
+    case EPluginPathProblem::kNotAPlugin:
+        return "not a plug-in of that format";
+    case EPluginPathProblem::kFailedToLoad:
+        return "failed to load";
+    case EPluginPathProblem::kNone:
+        break;
+    }
+    return "";
 }
 
 } // namespace Velto::Audio::PluginHost

@@ -371,6 +371,7 @@ void CVST3AudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setu
 
         m_component->setActive(1);
         Start();
+        m_blockSinceSetUp = false;
         ReadLatency();
         latency = GetLatency();
         m_bypassDelay.Init(latency, std::min(m_inputs.channels, m_outputs.channels));
@@ -563,8 +564,12 @@ void CVST3AudioProcessor::CallWithoutSamples(bool withContext, const DSP::ITrans
     call.numOutputs = static_cast<Steinberg::int32>(m_outputs.emptyBuses.size());
     call.inputs = m_inputs.emptyBuses.empty() ? nullptr : m_inputs.emptyBuses.data();
     call.outputs = m_outputs.emptyBuses.empty() ? nullptr : m_outputs.emptyBuses.data();
+    // Plug-ins may refuse a call whose lists are missing (some frameworks assert on it and skip
+    // the call, input changes included): every call gets all four, empty or not.
     call.inputParameterChanges = m_inputChanges;
+    call.outputParameterChanges = m_outputChanges;
     call.inputEvents = m_inputEvents;
+    call.outputEvents = m_outputEvents;
     ProcessContext context{};
     if (withContext)
         FillContext(transport);
@@ -578,6 +583,9 @@ void CVST3AudioProcessor::CallWithoutSamples(bool withContext, const DSP::ITrans
     m_processor->process(call);
     m_inputChanges->clearQueue();
     m_inputEvents->clear();
+    // No block to carry what the plug-in answers.
+    m_outputChanges->clearQueue();
+    m_outputEvents->clear();
 }
 
 void CVST3AudioProcessor::Process(const DSP::CProcessData& data)
@@ -739,6 +747,7 @@ void CVST3AudioProcessor::SendOutputEvents(const DSP::CProcessData& data, int st
 
 void CVST3AudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
 {
+    m_blockSinceSetUp = true;
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
     const int blockOutputs = data.outputs != nullptr ? data.outputs->GetCount() : 0;
     const std::size_t stride = static_cast<std::size_t>(m_pieceFrames);
@@ -792,7 +801,7 @@ void CVST3AudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start,
     call.numOutputs = static_cast<Steinberg::int32>(m_outputs.buses.size());
     call.inputs = m_inputs.buses.empty() ? nullptr : m_inputs.buses.data();
     call.outputs = m_outputs.buses.empty() ? nullptr : m_outputs.buses.data();
-    call.inputParameterChanges = m_inputChanges->getParameterCount() > 0 ? m_inputChanges : nullptr;
+    call.inputParameterChanges = m_inputChanges;
     call.outputParameterChanges = m_outputChanges;
     call.inputEvents = m_inputEvents;
     call.outputEvents = m_outputEvents;
@@ -941,8 +950,15 @@ void CVST3AudioProcessor::FlushParameterChanges()
     if (m_processor == nullptr || !m_initialised.load(std::memory_order_acquire) ||
         !m_started.load(std::memory_order_acquire))
         return;
-    if (QueueParameterChanges())
+    if (!QueueParameterChanges())
+        return;
+    if (m_blockSinceSetUp || m_pieceFrames <= 0)
+    {
         CallWithoutSamples(false, nullptr);
+        return;
+    }
+    const DSP::CProcessData silence;
+    ProcessPiece(silence, 0, 1);
 }
 
 void CVST3AudioProcessor::ResyncValues()

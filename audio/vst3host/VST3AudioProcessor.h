@@ -101,8 +101,10 @@ public:
     // released). Afterwards Process only silences its outputs.
     void Release();
 
-    // Control thread: values still waiting go to the component now, in a call of no samples, so
-    // that a state saved next holds them. Nothing before Init or while stopped.
+    // Control thread: values still waiting go to the component now, so that a state saved next
+    // holds them: in a call of no samples, or, while no block has run since the set-up, in a
+    // call of one silent sample whose output is dropped (some plug-ins read parameter changes only
+    // from calls that carry samples). Nothing before Init or while stopped.
     void FlushParameterChanges();
 
     // Message-loop thread (or a test): one timer period.
@@ -199,6 +201,7 @@ private:
     // Activity: the audio-active flag is written under the lock and read anywhere.
     System::CCriticalSection m_lock;
     std::atomic<bool> m_processed{false};
+    bool m_blockSinceSetUp = false; // m_lock: a piece with samples went to the plug-in since Init
     std::atomic<bool> m_audioActive{false};
     int m_idleTicks = 0; // timer thread
     std::atomic<bool> m_initialised{false};

@@ -36,6 +36,19 @@ private:
     int m_level;
 };
 
+// The normalized value a plain value from the host stands for, clamped to 0..1; false for NaN
+// (the plug-in keeps its own value).
+bool ToNormalized(IEditController& controller, Steinberg::Vst::ParamID id, double value, double& normalized)
+{
+    if (std::isnan(value))
+        return false;
+    normalized = controller.plainParamToNormalized(id, value);
+    if (std::isnan(normalized))
+        return false;
+    normalized = std::clamp(normalized, 0.0, 1.0);
+    return true;
+}
+
 } // namespace
 
 // ---- CVST3PositionMapper ------------------------------------------------------------------------
@@ -173,13 +186,20 @@ void CVST3HostParamAdapter::Store(double normalized)
     }
 }
 
+bool CVST3HostParamAdapter::IsReadOnly() const
+{
+    return (m_parameterInfo.flags & ParameterInfo::kIsReadOnly) != 0;
+}
+
 void CVST3HostParamAdapter::SetValue(double value)
 {
     IEditController* controller = GetController();
-    if (controller == nullptr)
+    if (controller == nullptr || IsReadOnly())
         return;
     const Steinberg::Vst::ParamID id = GetID();
-    const double normalized = controller->plainParamToNormalized(id, value);
+    double normalized = 0.0;
+    if (!ToNormalized(*controller, id, value, normalized))
+        return;
     if (!Differs(normalized, controller->getParamNormalized(id)))
         return;
     Store(normalized);
@@ -195,10 +215,12 @@ void CVST3HostParamAdapter::SetValue(double value)
 void CVST3HostParamAdapter::SetValueFromHost(double value)
 {
     IEditController* controller = GetController();
-    if (controller == nullptr)
+    if (controller == nullptr || IsReadOnly())
         return;
     const Steinberg::Vst::ParamID id = GetID();
-    const double normalized = controller->plainParamToNormalized(id, value);
+    double normalized = 0.0;
+    if (!ToNormalized(*controller, id, value, normalized))
+        return;
     Store(normalized);
     const CReentrance inside(m_reentrance);
     controller->setParamNormalized(id, normalized);

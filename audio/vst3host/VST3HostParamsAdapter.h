@@ -116,6 +116,8 @@ public:
     // set on the controller and notified once. An unchanged value does nothing.
     void SetValue(double value) override;
     // The processor's SetParameterValue: stored and set on the controller, not notified.
+    // For both: a NaN is ignored and other values are clamped to the parameter's range; a
+    // read-only parameter takes neither.
     void SetValueFromHost(double value);
 
     // Notified only on a change of state.
@@ -132,6 +134,8 @@ public:
     int GetIndex() const { return m_index; }
     Steinberg::Vst::ParamID GetID() const { return m_parameterInfo.id; }
     const Steinberg::Vst::ParameterInfo& GetParameterInfo() const { return m_parameterInfo; }
+    // A parameter the plug-in marks read-only (a meter, a display) refuses every write of ours.
+    bool IsReadOnly() const;
     // Null once detached.
     Steinberg::Vst::IEditController* GetController() const
     {

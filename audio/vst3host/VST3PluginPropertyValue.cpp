@@ -6,6 +6,7 @@
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
 #include "core/SystemFolders.h"
+#include "serialization/StorableText.h"
 
 #include <cstring>
 #include <new>
@@ -33,11 +34,6 @@ std::string ClassIdText(const Steinberg::FUID& classId)
     return text;
 }
 
-std::string StateKey(const Steinberg::FUID& classId)
-{
-    return "plugin" + ClassIdText(classId);
-}
-
 // The folders that stand for the VST 3 folder here, normalised.
 std::vector<std::string> MappedFolders()
 {
@@ -63,7 +59,8 @@ CVST3PluginPropertyValue::CVST3PluginPropertyValue(const CVST3PluginPropertyValu
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
       IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_path(other.m_path),
-      m_pluginName(other.m_pluginName), m_classId(other.m_classId)
+      m_pluginName(other.m_pluginName), m_classId(other.m_classId),
+      m_idUnreadable(other.m_idUnreadable), m_unreadableId(other.m_unreadableId)
 {
     if (other.m_savedState != nullptr)
         m_savedState.reset(new (std::nothrow) CVST3StateData(*other.m_savedState));
@@ -168,19 +165,28 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
     return withExtension(path, ".vst3");
 }
 
+std::string CVST3PluginPropertyValue::IdText() const
+{
+    if (GetPlugin() == nullptr && m_idUnreadable)
+        return m_unreadableId.GetString() != nullptr ? m_unreadableId.GetString() : "";
+    return ClassIdText(m_classId);
+}
+
 bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
+    const std::string id = IdText();
+    const std::string stateKey = "plugin" + id;
     bool ok = stream.WriteObject("ioMap", GetIOMap());
     ok = stream.WriteString("type", GetVST3BundleExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString()).GetString()) && ok;
-    ok = stream.WriteString("pluginID", ClassIdText(m_classId).c_str()) && ok;
+    ok = stream.WriteString("pluginID", id.c_str()) && ok;
     const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
     ok = stream.WriteBool("savedState", hasState) && ok;
     if (GetPlugin() != nullptr)
-        ok = stream.WriteObject(StateKey(m_classId).c_str(), GetPlugin()->Get()) && ok;
+        ok = stream.WriteObject(stateKey.c_str(), GetPlugin()->Get()) && ok;
     else if (m_savedState != nullptr)
-        ok = stream.WriteObject(StateKey(m_classId).c_str(), *m_savedState) && ok;
-    ok = stream.WriteString("pluginName", GetPluginName().GetString()) && ok;
+        ok = stream.WriteObject(stateKey.c_str(), *m_savedState) && ok;
+    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
     return ok;
 }
 
@@ -205,29 +211,57 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     text = nullptr;
     bool idRead = stream.ReadString("pluginID", text);
     const Core::CCharString idText(text, true);
-    // A text that is not 32 hexadecimal digits counts as missing.
+    // A text that is not 32 hexadecimal digits names no class: the record is kept as it came, for
+    // a plug-in that is missing.
+    bool idUnreadable = false;
     if (idRead)
     {
         Steinberg::FUID parsed;
         idRead = parsed.fromString(idText.GetString());
         if (idRead)
             classId = parsed;
+        idUnreadable = !idRead && !incremental;
     }
     if (!pathRead || !idRead)
         whole = false;
-    if (pathRead || idRead)
+    if (idUnreadable)
     {
         const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString()) : m_path;
-        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || classId != m_classId)
+        InstallPlugin(nullptr, fullPath.GetString(), Steinberg::FUID());
+        m_savedState.reset(new (std::nothrow) CVST3StateData());
+        m_idUnreadable = true;
+        m_unreadableId = idText;
+        SetMissing(fullPath.GetString(), "its class id is not 32 hexadecimal digits");
+    }
+    else if (pathRead || idRead)
+    {
+        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString()) : m_path;
+        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || classId != m_classId || m_idUnreadable)
+        {
+            m_idUnreadable = false;
+            m_unreadableId = Core::CCharString();
             LoadPlugin(fullPath.GetString(), classId);
+        }
     }
     // Set after any load, so that a newly installed plug-in is set up for the record's map.
     if (mapChanged)
         SetIOMap(map);
 
-    const std::string key = StateKey(m_classId);
+    const std::string key = "plugin" + IdText();
+    // A state the plug-in cannot take at all is kept for it, as for a missing plug-in, so that it
+    // is written back as it came.
+    if (GetPlugin() != nullptr && !incremental && HasDamagedChunk(stream, key.c_str()))
+    {
+        const Core::CCharString path = m_path;
+        InstallPlugin(nullptr, path.GetString(), m_classId);
+        SetMissing(path.GetString(), "its saved state does not decode");
+    }
     whole = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName) && whole;
-    return whole || incremental;
+    if (!whole && !incremental)
+        ReportPartialRecord(m_path.GetString());
+    // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
+    // (running, or kept while missing).
+    return whole || incremental || pathRead || idRead || idUnreadable;
 }
 
 CVST3PluginPropertyValue* CVST3PluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
@@ -243,13 +277,20 @@ CVST3PluginPropertyValue* CVST3PluginPropertyValue::ReadCopy(const Serialization
 bool CVST3PluginPropertyValue::LoadPlugin(const char* path, const Steinberg::FUID& classId)
 {
     Plugin::IAudioPlugin* plugin = nullptr;
-    if (IsAcceptablePluginPath(path))
+    PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst3");
+    if (problem == PluginHost::EPluginPathProblem::kNone)
+    {
         plugin = LoadVST3Plugin(path, classId);
+        if (plugin == nullptr)
+            problem = PluginHost::EPluginPathProblem::kFailedToLoad;
+    }
     if (plugin != nullptr && classId != m_classId)
         m_savedState.reset();
     if (classId != m_classId)
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, classId);
+    if (plugin == nullptr)
+        SetMissing(path, PluginHost::DescribePluginPathProblem(problem));
     return GetPlugin() != nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/vst3/FUID.h"
 
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::VST3Host
 {
@@ -50,7 +51,9 @@ public:
     // "plugin<32 hex digits>", "pluginName". True when every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or class id changed; otherwise hands the state to
-    // the running plug-in. True when read whole, else the stream's IsIncremental.
+    // the running plug-in. True when read whole, when the stream is incremental, and
+    // whenever the record names a plug-in: one read in part still holds it (running with what
+    // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     // A copy of this value with the record read into it (null when out of memory); `complete`
@@ -83,10 +86,15 @@ protected:
 
 private:
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, const Steinberg::FUID& classId);
+    // "pluginID" as written: the kept text of a record whose id did not read, else the class id.
+    std::string IdText() const;
 
     Core::CCharString m_path;
     Core::CCharString m_pluginName;
     Steinberg::FUID m_classId;
+    // A record's "pluginID" that is no class id, kept to be written back while no plug-in runs.
+    bool m_idUnreadable = false;
+    Core::CCharString m_unreadableId;
     std::unique_ptr<CVST3StateData> m_savedState;
 };
 

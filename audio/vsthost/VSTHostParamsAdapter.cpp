@@ -3,6 +3,9 @@
 #include "audio/vsthost/VSTEffect.h"
 #include "datamodel/ParamValueToText.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Velto::Audio::VSTHost
 {
 
@@ -81,9 +84,10 @@ double CVSTHostParamAdapter::GetValue() const
 
 void CVSTHostParamAdapter::SetValue(double value)
 {
-    if (m_effect == nullptr)
+    // Effects take 0..1; a NaN (from a damaged record, say) leaves the effect's own value.
+    if (m_effect == nullptr || std::isnan(value))
         return;
-    const float x = static_cast<float>(value);
+    const float x = static_cast<float>(std::clamp(value, 0.0, 1.0));
     if (x == GetEffectParameter(m_effect, m_index))
         return;
     SetEffectParameter(m_effect, m_index, x);

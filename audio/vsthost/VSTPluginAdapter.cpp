@@ -3,6 +3,7 @@
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Bundle.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstdint>
@@ -126,7 +127,7 @@ bool CVSTPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) con
         written;
     char name[kProgramNameSize];
     ReadEffectText(m_effect, effGetProgramName, 0, name, kProgramNameSize);
-    written = stream.WriteString("programName", name) && written;
+    written = stream.WriteString("programName", Serialization::StorableText(name).GetString()) && written;
     return written;
 }
 
@@ -164,16 +165,23 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
 
     if (m_stateVersion >= 2)
     {
+        // Effects index their programs unchecked: only a program they have is selected.
         std::int32_t program = 0;
         if (stream.ReadInt("programNumber", program))
-            Dispatch(m_effect, effSetProgram, 0, program);
+        {
+            if (program >= 0 && program < GetEffectProgramCount(m_effect))
+                Dispatch(m_effect, effSetProgram, 0, program);
+            else
+                applied = false;
+        }
         char* text = nullptr;
         if (stream.ReadString("programName", text) && text != nullptr)
         {
             std::unique_ptr<char[]> owned(text);
             // Effects keep program names in small buffers: never hand them more than we read back.
+            const Core::CCharString storable = Serialization::StorableText(owned.get());
             char name[kProgramNameSize] = {};
-            std::strncpy(name, text, kProgramNameSize - 1);
+            std::strncpy(name, storable.GetString(), kProgramNameSize - 1);
             Dispatch(m_effect, effSetProgramName, 0, 0, name);
         }
     }
@@ -186,7 +194,7 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
             double value = 0.0;
             const bool read = stream.ReadDouble(SParamKey(i).text, value);
             if (read)
-                params.GetAt(i).SetValue(value);
+                params.GetAt(i).SetValue(value); // NaN ignored, clamped to 0..1
             applied = read && applied;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
+#include "serialization/StorableText.h"
 
 #include <charconv>
 #include <cstring>
@@ -223,17 +224,37 @@ const char* CVSTPluginPropertyValue::GetTypeId() const
     return Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
 }
 
+System::CPath CVSTPluginPropertyValue::GetPreferredFolder() const
+{
+    if (m_vstFolderPreference == nullptr)
+        return System::CPath(GetDefaultVSTPluginsFolder());
+    m_preferenceLock.Lock();
+    System::CPath folder(m_vstFolderPreference->Get().GetValue());
+    m_preferenceLock.Unlock();
+    return folder;
+}
+
+std::vector<std::string> CVSTPluginPropertyValue::GetPluginsFolders() const
+{
+    const System::CPath folder = GetPreferredFolder();
+    constexpr int kMaxFolders = 8;
+    char* folders[kMaxFolders] = {};
+    const int count = System::MapSystemFolder(folder.GetString(), folders, kMaxFolders);
+    std::vector<std::string> result;
+    for (int i = 0; i < count && i < kMaxFolders; ++i)
+    {
+        System::CPath mapped;
+        mapped.Adopt(folders[i]);
+        mapped.Normalize();
+        mapped.RemoveTrailingSlashes();
+        result.emplace_back(mapped.GetString());
+    }
+    return result;
+}
+
 Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
 {
-    System::CPath folder;
-    if (m_vstFolderPreference != nullptr)
-    {
-        m_preferenceLock.Lock();
-        folder = System::CPath(m_vstFolderPreference->Get().GetValue());
-        m_preferenceLock.Unlock();
-    }
-    else
-        folder = System::CPath(GetDefaultVSTPluginsFolder());
+    System::CPath folder = GetPreferredFolder();
     // The preference and the default name the Mac's folder; this system keeps those plug-ins
     // elsewhere.
     char* mapped = nullptr;
@@ -253,6 +274,38 @@ Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, cons
     System::CPath result(text);
     result.ConvertBackslashes();
     return Core::CCharString(result.GetString());
+}
+
+Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, const std::vector<std::string>& folders)
+{
+    System::CPath normalized(path);
+    normalized.Normalize();
+    for (const std::string& folder : folders)
+    {
+        System::CPath relative(normalized.GetString());
+        if (relative.MakeRelative(folder.c_str()))
+            return ToPortablePath(path, folder.c_str());
+    }
+    return ToPortablePath(path, "");
+}
+
+Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, const std::vector<std::string>& folders,
+                                                            const char* fallback)
+{
+    if (text == nullptr || text[0] == '\0')
+        return Core::CCharString();
+    System::CPath path(text);
+    path.Normalize();
+    if (path.GetString()[0] != '/')
+    {
+        for (const std::string& folder : folders)
+        {
+            Core::CCharString candidate = FromPortablePath(text, folder.c_str());
+            if (IsAcceptablePluginPath(candidate.GetString()))
+                return candidate;
+        }
+    }
+    return FromPortablePath(text, fallback);
 }
 
 Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, const char* folder)
@@ -285,8 +338,7 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
 {
     bool ok = stream.WriteObject("ioMap", GetIOMap());
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
-    const Core::CCharString folder = GetPluginsFolder();
-    ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), folder.GetString()).GetString()) && ok;
+    ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
     ok = stream.WriteInt("pluginID", m_pluginId) && ok;
     const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
     ok = stream.WriteBool("savedState", hasState) && ok;
@@ -294,7 +346,7 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
         ok = stream.WriteObject(StateKey(m_pluginId).GetString(), GetPlugin()->Get()) && ok;
     else if (m_savedState != nullptr)
         ok = stream.WriteObject(StateKey(m_pluginId).GetString(), COrderedState(*m_savedState)) && ok;
-    ok = stream.WriteString("pluginName", GetPluginName().GetString()) && ok;
+    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
     return ok;
 }
 
@@ -322,7 +374,8 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     if (pathRead || idRead)
     {
         Core::CCharString fullPath =
-            pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolder().GetString()) : m_path;
+            pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolders(), GetPluginsFolder().GetString())
+                     : m_path;
         if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_pluginId)
             LoadPlugin(fullPath.GetString(), pluginId);
     }
@@ -331,8 +384,20 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
         SetIOMap(map);
 
     const Core::CCharString key = StateKey(m_pluginId);
+    // A state the plug-in cannot take at all is kept for it, as for a missing plug-in, so that it
+    // is written back as it came.
+    if (GetPlugin() != nullptr && !incremental && HasDamagedChunk(stream, key.GetString()))
+    {
+        const Core::CCharString path = m_path;
+        InstallPlugin(nullptr, path.GetString(), m_pluginId);
+        SetMissing(path.GetString(), "its saved state does not decode");
+    }
     whole = ReadStateAndName(stream, key.GetString(), m_savedState.get(), m_pluginName) && whole;
-    return whole || incremental;
+    if (!whole && !incremental)
+        ReportPartialRecord(m_path.GetString());
+    // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
+    // (running, or kept while missing).
+    return whole || incremental || pathRead || idRead;
 }
 
 CVSTPluginPropertyValue* CVSTPluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
@@ -348,8 +413,13 @@ CVSTPluginPropertyValue* CVSTPluginPropertyValue::ReadCopy(const Serialization::
 bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId)
 {
     Plugin::IAudioPlugin* plugin = nullptr;
-    if (IsAcceptablePluginPath(path))
+    PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
+    if (problem == PluginHost::EPluginPathProblem::kNone)
+    {
         plugin = LoadVSTPlugin(path, pluginId);
+        if (plugin == nullptr)
+            problem = PluginHost::EPluginPathProblem::kFailedToLoad;
+    }
     if (plugin != nullptr)
     {
         pluginId = UniqueId(plugin, pluginId);
@@ -359,6 +429,8 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
     if (pluginId != m_pluginId)
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, pluginId);
+    if (plugin == nullptr)
+        SetMissing(path, PluginHost::DescribePluginPathProblem(problem));
     return GetPlugin() != nullptr;
 }
 

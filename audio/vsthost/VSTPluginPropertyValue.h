@@ -23,6 +23,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace Velto::System
+{
+class CPath;
+}
 
 namespace Velto::Audio::VSTHost
 {
@@ -53,14 +60,19 @@ public:
     // True when every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or id changed; otherwise hands the state to the
-    // running plug-in. True when read whole, else the stream's IsIncremental.
+    // running plug-in. True when read whole, when the stream is incremental, and
+    // whenever the record names a plug-in: one read in part still holds it (running with what
+    // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     // A copy of this value with the record read into it (null when out of memory); `complete`
     // receives what DeSerializeFrom answered. This value is left as it is.
     CVSTPluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
 
-    // The user's VST folder, or the default one, normalised.
+    // The folders that stand for the user's VST folder (or the default one), normalised, in
+    // search order: the Mac folder stands for the VST 2 folders of this system.
+    std::vector<std::string> GetPluginsFolders() const;
+    // The first of them that exists, else the first.
     Core::CCharString GetPluginsFolder() const;
     // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
     // bundle is not loaded: the value then keeps the reference and a saved state.
@@ -77,15 +89,23 @@ public:
     static bool IsAcceptablePluginPath(const char* path);
     // The stored form of a path: relative to `folder` when inside it, without extension.
     static Core::CCharString ToPortablePath(const char* path, const char* folder);
+    // The same, relative to the first of `folders` that holds it.
+    static Core::CCharString ToPortablePath(const char* path, const std::vector<std::string>& folders);
     // The absolute path of a stored form: inside `folder` when relative, with ".vst" appended, or
     // ".so" when only such a file exists.
     static Core::CCharString FromPortablePath(const char* text, const char* folder);
+    // The same, looked for in each of `folders` in order; a relative form found in none is placed
+    // in `fallback`.
+    static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,
+                                              const char* fallback);
 
 protected:
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
 
 private:
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId);
+    // The user's VST folder, else the default one, as given (a Mac folder or one of this system).
+    System::CPath GetPreferredFolder() const;
 
     Core::CCharString m_path;
     Core::CCharString m_pluginName;

@@ -1,6 +1,6 @@
 // Base64 throughput, and a 1,000-field object written to and read back from the XML data object,
 // against the same document built, printed, parsed and read with tinyxml2 directly (the baseline,
-// measured in the same run).
+// measured in the same run); reading records of growing size.
 
 #include "core/Encodings.h"
 #include "serialization/XmlDataObject.h"
@@ -127,5 +127,37 @@ void RawTinyXml1000Fields(benchmark::State& state)
     }
 }
 BENCHMARK(RawTinyXml1000Fields)->Unit(benchmark::kMicrosecond);
+
+// Reading every key of one record of n keys, the document parsed once beforehand: each key is
+// found through the element's index, so the time per key stays flat as n grows (complexity O(n)
+// for the whole record, where a scan per key made it O(n^2)).
+void XmlReadEveryKeyOfARecord(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::string text = "<R";
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+    {
+        names.push_back("p" + std::to_string(i));
+        text += " " + names.back() + "=\"0.5\"";
+    }
+    text += "/>";
+    CXmlDataObject in("R");
+    in.Parse(text.c_str(), text.size());
+    for (auto _ : state)
+    {
+        CXmlBaseDataObject view(in.GetElement(), CXmlBaseDataObject::kAttributeLayout, nullptr);
+        double sum = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            double v = 0;
+            view.ReadDouble(names[static_cast<std::size_t>(i)].c_str(), v);
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(XmlReadEveryKeyOfARecord)->RangeMultiplier(4)->Range(256, 16384)->Unit(benchmark::kMicrosecond)->Complexity();
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/corefoundation/CFPropertyListRuntime.h"
 #include "platform/corefoundation/PropertyListCoding.h"
@@ -34,7 +35,10 @@ CFPropertyListRef Parse(const std::uint8_t* bytes, std::size_t length, CFPropert
     return list;
 }
 
-bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path)
+// A container shared by several others is checked once: `checked` holds those already found
+// valid with the depth they were met at (valid there, valid anywhere shallower), so a list whose
+// containers share sub-containers does not cost time exponential in its nesting.
+bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path, std::unordered_map<CFTypeRef, int>& checked)
 {
     using CFStandIn::As;
     if (object == nullptr || depth > CFStandIn::kMaxPropertyListDepth)
@@ -44,6 +48,10 @@ bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path)
     const CFTypeID type = CFGetTypeID(object);
     if (type == CFStringGetTypeID() || type == CFNumberGetTypeID() || type == CFBooleanGetTypeID() ||
         type == CFDataGetTypeID())
+    {
+        return true;
+    }
+    if (auto found = checked.find(object); found != checked.end() && found->second >= depth)
     {
         return true;
     }
@@ -62,7 +70,7 @@ bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path)
         ok = array->callBacks.retain != nullptr;
         for (std::size_t i = 0; ok && i < array->values.size(); ++i)
         {
-            ok = Valid(array->values[i], depth + 1, path);
+            ok = Valid(array->values[i], depth + 1, path, checked);
         }
     }
     else if (type == CFDictionaryGetTypeID())
@@ -73,7 +81,7 @@ bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path)
         {
             ok = dictionary->pairs[i].first != nullptr &&
                  CFGetTypeID(dictionary->pairs[i].first) == CFStringGetTypeID() &&
-                 Valid(dictionary->pairs[i].second, depth + 1, path);
+                 Valid(dictionary->pairs[i].second, depth + 1, path, checked);
         }
     }
     else
@@ -81,6 +89,10 @@ bool Valid(CFTypeRef object, int depth, std::vector<CFTypeRef>& path)
         ok = false;
     }
     path.pop_back();
+    if (ok)
+    {
+        checked[object] = depth;
+    }
     return ok;
 }
 
@@ -180,7 +192,8 @@ extern "C"
             return false;
         }
         std::vector<CFTypeRef> path;
-        return Valid(propertyList, 1, path);
+        std::unordered_map<CFTypeRef, int> checked;
+        return Valid(propertyList, 1, path, checked);
     }
 
 } // extern "C"

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -128,8 +129,11 @@ extern "C"
             return -1;
         if (name != nullptr && capacity > 0)
         {
-            const Velto::Core::CCharString text = reference->GetPluginName();
-            std::strncpy(name, text.GetString() != nullptr ? text.GetString() : "", static_cast<std::size_t>(capacity - 1));
+            // A missing plug-in's name carries why it is missing.
+            std::string text = reference->GetPluginName().GetString() != nullptr ? reference->GetPluginName().GetString() : "";
+            if (reference->GetPlugin() == nullptr && reference->GetMissingReason()[0] != '\0')
+                text += std::string(" (") + reference->GetMissingReason() + ")";
+            std::strncpy(name, text.c_str(), static_cast<std::size_t>(capacity - 1));
             name[capacity - 1] = '\0';
         }
         return reference->GetPlugin() != nullptr ? 1 : 0;

@@ -439,7 +439,7 @@ TEST(ModelState, VersionSections)
 }
 
 // Entries whose object is missing or of another kind are skipped with one message each; the other
-// entries are still applied.
+// entries are still applied. A read-only custom property is skipped without a message.
 TEST(ModelState, LookupMessages)
 {
     CModel source;
@@ -455,18 +455,19 @@ TEST(ModelState, LookupMessages)
     CModel target;
     target.Text("wrongKind", "still text");
     auto& applied = target.Param("applied", 0.0);
-    target.Property("readOnly", 0.0, false);
+    auto& readOnly = target.Property("readOnly", 0.0, false);
     target.Param("abc", 0.0);
     target.messages.Clear();
     state.ApplyValues(target.dictionary, false);
 
     EXPECT_EQ(applied.GetValue(), 0.125);
+    EXPECT_EQ(dynamic_cast<const CLevel&>(readOnly.GetValue()).value, 0.0)
+        << "a read-only custom property is stored but never applied";
     EXPECT_EQ(target.Messages(), (std::vector<std::string>{
                                      "abc: Unknown collection identifier (wrong object type).",
                                      "lostGroup: Unknown identifier (object does not exist).",
                                      "missing: Unknown identifier (object does not exist).",
                                      "wrongKind: Unknown parameter identifier (wrong object type).",
-                                     "readOnly: Unknown custom property identifier (wrong object type).",
                                  }));
 }
 

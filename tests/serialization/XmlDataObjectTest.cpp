@@ -231,11 +231,13 @@ TEST(XmlDataObject, RefusesWhatXmlCannotCarry)
     {
         CXmlDataObject xml("R", layout);
         EXPECT_FALSE(xml.WriteString("t", nullptr)) << layout;
-        EXPECT_FALSE(xml.WriteString("t", "bell\x07")) << layout;
+        EXPECT_TRUE(xml.WriteString("bell", "bell\x07")) << layout;
+        EXPECT_EQ(ReadText(xml, "bell"), "bell\xEF\xBF\xBD") << "written as it would be read back";
         EXPECT_FALSE(xml.WriteData("t", nullptr, 3)) << layout;
         EXPECT_FALSE(xml.WriteData("t", "x", -1)) << layout;
         EXPECT_FALSE(xml.WriteInt(nullptr, 1)) << layout;
         EXPECT_FALSE(xml.HasValue("t"));
+        xml.RemoveValue("bell");
         const bool nameKeys = layout != 2;
         EXPECT_EQ(xml.WriteInt("1st", 1), !nameKeys) << layout;
         EXPECT_EQ(xml.WriteInt("a b", 1), !nameKeys) << layout;
@@ -251,6 +253,22 @@ TEST(XmlDataObject, RefusesWhatXmlCannotCarry)
     EXPECT_EQ(ReadText(xml, "t"), "kept") << "a refused write changes nothing";
 }
 
+// A control character that reached a document (the parser lets it through) reads as it will be
+// written, so what restores also saves.
+TEST(XmlDataObject, ControlCharactersReadAsTheyWillBeWritten)
+{
+    const char text[] = "<R name=\"A\x01" "B\"><t>C\x1F</t></R>";
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.Parse(text, sizeof text - 1));
+    EXPECT_EQ(ReadText(xml, "name"), "A\xEF\xBF\xBD" "B");
+    CXmlDataObject copy("R");
+    ASSERT_TRUE(copy.WriteString("name", "A\x01" "B"));
+    const std::string printed = ToXmlString(copy);
+    CXmlDataObject again("R");
+    ASSERT_TRUE(again.Parse(printed.c_str(), printed.size()));
+    EXPECT_EQ(ReadText(again, "name"), ReadText(xml, "name"));
+}
+
 TEST(XmlDataObject, CarriageReturnsSurvivePrinting)
 {
     CXmlDataObject xml("R", 1);
@@ -260,6 +278,23 @@ TEST(XmlDataObject, CarriageReturnsSurvivePrinting)
     CXmlDataObject parsed("R", 1);
     ASSERT_TRUE(parsed.Parse(text.c_str(), text.size()));
     EXPECT_EQ(ReadText(parsed, "t"), "a\rb\r\nc");
+}
+
+TEST(XmlDataObject, TextsOfWhiteSpaceReadBackAsWritten)
+{
+    const char* const texts[] = {" ", "\t\n ", "\r", " \r\n ", "\r\r", "\n\r"};
+    for (int layout : {1, 2})
+    {
+        for (const char* value : texts)
+        {
+            CXmlDataObject xml("R", layout);
+            ASSERT_TRUE(xml.WriteString("t", value));
+            const std::string text = ToXmlString(xml);
+            CXmlDataObject parsed("R", layout);
+            ASSERT_TRUE(parsed.Parse(text.c_str(), text.size())) << text;
+            EXPECT_EQ(ReadText(parsed, "t"), value) << "layout " << layout << ": " << text;
+        }
+    }
 }
 
 TEST(XmlDataObject, FailedParseLeavesNoElement)
@@ -380,6 +415,69 @@ TEST(XmlDataObject, WriteObjectAnswersTheObject)
     CReaderFn failing([](const IReadDataStream&) { return false; });
     EXPECT_FALSE(xml.ReadObject("o", failing));
     EXPECT_FALSE(xml.ReadObject("missing", failing));
+}
+
+// Records with many keys are read through an index; it must answer as the element does, also
+// after writes through the same object.
+TEST(XmlDataObject, ManyKeysReadAsFewDo)
+{
+    for (int layout : {0, 1, 2})
+    {
+        CXmlDataObject xml("R", layout);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(xml.WriteInt(("p" + std::to_string(i)).c_str(), i * 3));
+        const std::string text = ToXmlString(xml);
+        CXmlDataObject parsed("R", layout);
+        ASSERT_TRUE(parsed.Parse(text.c_str(), text.size()));
+        std::int32_t value = -1;
+        for (int i = 299; i >= 0; --i)
+        {
+            ASSERT_TRUE(parsed.ReadInt(("p" + std::to_string(i)).c_str(), value)) << layout << " " << i;
+            EXPECT_EQ(value, i * 3);
+        }
+        EXPECT_FALSE(parsed.HasValue("p300")) << layout;
+        ASSERT_TRUE(parsed.WriteInt("p300", 7));
+        ASSERT_TRUE(parsed.WriteInt("p5", 8));
+        ASSERT_TRUE(parsed.RemoveValue("p6"));
+        EXPECT_TRUE(parsed.ReadInt("p300", value) && value == 7) << layout;
+        EXPECT_TRUE(parsed.ReadInt("p5", value) && value == 8) << layout;
+        EXPECT_FALSE(parsed.HasValue("p6")) << layout;
+        EXPECT_TRUE(parsed.ReadInt("p7", value) && value == 21) << layout;
+    }
+}
+
+// The parser checks every attribute against the others of its element; a document built to make
+// that cost minutes is refused, wherever its attributes hide.
+TEST(XmlDataObject, DocumentsWithTooManyAttributesAreRefused)
+{
+    auto element = [](int attributes) {
+        std::string text = "<S";
+        for (int i = 0; i < attributes; ++i)
+            text += " p" + std::to_string(i) + "=\"0\"";
+        return text + "/>";
+    };
+    const std::string wide = element(65536);
+    const std::string cases[] = {
+        "<R>" + wide + "</R>",
+        "<R><!-- <x a='1'> --><A>" + element(20000) + "</A><B>" + element(20000) + "</B></R>",
+    };
+    for (const std::string& text : cases)
+    {
+        CXmlDataObject xml("R");
+        EXPECT_FALSE(xml.Parse(text.c_str(), text.size())) << text.substr(0, 60);
+        EXPECT_EQ(xml.GetElement(), nullptr);
+    }
+    const std::string fine = "<R a=\"x=y\" b='>'><!-- = = = -->" + element(2000) + "</R>";
+    CXmlDataObject xml("R");
+    EXPECT_TRUE(xml.Parse(fine.c_str(), fine.size()));
+
+    const std::string path = ::testing::TempDir() + "/wide.xml";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(cases[0].data(), 1, cases[0].size(), file);
+    std::fclose(file);
+    EXPECT_FALSE(xml.LoadFile(path.c_str()));
+    std::remove(path.c_str());
 }
 
 } // namespace

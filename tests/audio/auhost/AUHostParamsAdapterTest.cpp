@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -73,6 +74,26 @@ TEST(AUHostParamsAdapter, DescriptionsComeFromTheUnitsParameterInformation)
     const auto& cutoff = params.GetAt(3).GetInfo().GetPositionMapper();
     EXPECT_NEAR(cutoff.ValueToPosition(std::sqrt(20.0 * 20000.0)), 0.5, 1e-9);
     EXPECT_NEAR(params.GetAt(0).GetInfo().GetPositionMapper().ValueToPosition(0.5), 0.25, 1e-9);
+}
+
+// A NaN keeps the unit's value; everything else reaches it inside the parameter's range.
+TEST(AUHostParamsAdapter, ValuesReachTheUnitInsideItsRange)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeGainEffect);
+    ASSERT_TRUE(opened);
+    ICaptureParam& gain = opened.Processor().GetParams().GetAt(0); // 0..2
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double value;
+        double expected;
+    };
+    const Case cases[] = {{1.5, 1.5}, {std::nan(""), 1.5}, {inf, 2.0}, {-inf, 0.0}, {9.0, 2.0}, {-1.0, 0.0}};
+    for (const Case& c : cases)
+    {
+        gain.SetValue(c.value);
+        EXPECT_EQ(gain.GetValue(), c.expected) << c.value;
+    }
 }
 
 TEST(AUHostParamsAdapter, ValuesTurnIntoTextThroughNamesTheUnitOrNumbers)

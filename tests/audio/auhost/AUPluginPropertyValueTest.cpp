@@ -125,6 +125,43 @@ TEST(AUPluginPropertyValue, AnInstalledUnitIsWrittenAndOpenedAgain)
     EXPECT_FLOAT_EQ(static_cast<float>(running->GetAudioProcessor()->GetParams().GetAt(0).GetValue()), 0.4f);
 }
 
+// A record read in part still opens its unit with what could be read; a state the unit cannot
+// take is kept and written back as it came.
+TEST(AUPluginPropertyValue, RecordsReadInPartAreKept)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue source;
+    source.Init({48000.0, 256, 2, 2, 1, 1});
+    ASSERT_TRUE(source.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "My Gain"));
+    source.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).SetValue(0.4);
+    const std::string text = ToXml(source);
+    auto without = [&text](const char* attribute) {
+        std::string changed = text;
+        const std::string::size_type at = changed.find(std::string(" ") + attribute + "=\"", changed.find("<plugin"));
+        EXPECT_NE(at, std::string::npos) << attribute;
+        changed.erase(at, changed.find('"', changed.find('"', at) + 1) + 1 - at);
+        return changed;
+    };
+
+    CAUPluginPropertyValue partial;
+    partial.Init({48000.0, 256, 2, 2, 1, 1});
+    EXPECT_TRUE(FromXml(partial, without("bypassed"))) << "a record that names a unit is never dropped";
+    ASSERT_NE(partial.GetPlugin(), nullptr);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(partial.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).GetValue()), 0.4f);
+
+    std::string damaged = text;
+    const std::string::size_type chunk = damaged.find("chunk=\"");
+    ASSERT_NE(chunk, std::string::npos);
+    damaged.insert(chunk + 7, "@@");
+    CAUPluginPropertyValue kept;
+    kept.Init({48000.0, 256, 2, 2, 1, 1});
+    EXPECT_TRUE(FromXml(kept, damaged));
+    EXPECT_EQ(kept.GetPlugin(), nullptr);
+    EXPECT_STREQ(kept.GetMissingReason(), "its saved state does not decode");
+    EXPECT_EQ(ToXml(kept), damaged);
+}
+
 TEST(AUPluginPropertyValue, AMissingUnitIsWrittenBackUnchanged)
 {
     AudioUnitStandIn::RegisterFakeAudioUnits();

@@ -135,8 +135,6 @@ TEST_F(AudioPluginInternalsState, DocumentsOfAnotherKindChangeNothing)
     const std::string before = Write();
     const char* foreign[] = {
         "<GlobalSettings version=\"4\" progName=\"X\"><inputParams count=\"2\" p1=\"0.1\"/></GlobalSettings>",
-        "<Preset progName=\"X\"><inputParams count=\"2\" p1=\"0.1\"/></Preset>",
-        "<Preset/>",
     };
     for (const char* document : foreign)
     {
@@ -144,6 +142,32 @@ TEST_F(AudioPluginInternalsState, DocumentsOfAnotherKindChangeNothing)
         EXPECT_FALSE(Read(document));
         EXPECT_EQ(Write(), before);
     }
+}
+
+// A preset name holding a control character restores, and the state then saves whole.
+TEST_F(AudioPluginInternalsState, WhatRestoresSaves)
+{
+    Make(CTestFilterConfig());
+    ASSERT_TRUE(Read("<Preset version=\"4\" progName=\"Tab\x01Name\"/>"));
+    EXPECT_EQ(Name(), "Tab\xEF\xBF\xBDName");
+    const std::string saved = Write(); // fails the test when the state does not save whole
+    EXPECT_NE(saved.find("progName=\"Tab\xEF\xBF\xBDName\""), std::string::npos) << saved;
+}
+
+// States saved before the version key existed still load, as version 0.
+TEST_F(AudioPluginInternalsState, StatesWithoutVersionReadAsVersionZero)
+{
+    CTestFilterConfig config;
+    config.inputStrings = 1;
+    Make(config);
+    Core().GetInputStrings().GetFactory(0).SetValue("edited");
+    Processor().SetParameterValue(1, 0.6);
+    ASSERT_TRUE(Read("<Preset progName=\"Before versions\"><inputParams count=\"2\" p0=\"0\" p1=\"0.25\"/>"
+                     "<inputStrings count=\"1\" s0=\"ignored\"/></Preset>"));
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(1).GetValue(), 0.25);
+    EXPECT_EQ(Name(), "Before versions");
+    std::unique_ptr<char[]> text(Core().GetInputStrings().GetFactory(0).CreateValue());
+    EXPECT_STREQ(text.get(), "default0") << "objects are read from version 3 on";
 }
 
 TEST_F(AudioPluginInternalsState, WithoutSerializeStateTheChunkIsEmptyAndStandsForTheDefaults)

@@ -2,15 +2,18 @@
 #include "audio/midi/MIDICCSetting.h"
 #include "audio/plugin/AudioPluginModel.h"
 #include "audio/plugin/CustomPropertyValuePostCreateCallback.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "audio/plugin/VectorSerializer.h"
 #include "core/Collection.h"
 #include "core/CriticalSection.h"
+#include "core/MessageLog.h"
 #include "core/TypeSerializer.h"
 #include "datamodel/CurveInfo.h"
 #include "datamodel/CustomPropertyInfo.h"
 #include "datamodel/MTRefCountCaptureObjectFactory.h"
 #include "math/Constant.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
 
 #include "IncrementalView.h"
 #include "TestProperty.h"
@@ -252,6 +255,43 @@ TEST_F(InputObjects, NewValuesAreConnectedBeforeTheyAreReadOrInstalled)
     EXPECT_EQ(Current(read, 0).reads, 1);
     EXPECT_EQ(Current(read, 1).a, -1.0);
     EXPECT_EQ(Current(read, 2).b, -2.0);
+}
+
+// A property record of a class this build cannot make (a slot of a plug-in format another version
+// hosts) is kept and written back as it came, and reported; it is never replaced by the default.
+TEST_F(InputObjects, RecordsOfUnknownClassesAreKeptAndWrittenBackUnchanged)
+{
+    const char* const unknown = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
+    const std::unique_ptr<char[]> contentKey(Velto::Serialization::MakeContentKey(unknown));
+    const std::string record = std::string("<Props count=\"1\"><obj0 isNull=\"0\" type=\"") + unknown + "\"><" +
+                               contentKey.get() + " type=\"clap\" path=\"Gone/Reverb\" pluginID=\"com.example\">" +
+                               "<ioMap inputsCount=\"-1\"/><state version=\"3\" chunk=\"AAEC\"/></" +
+                               contentKey.get() + "></obj0></Props>";
+    Velto::Serialization::CXmlDataObject xml("Props");
+    ASSERT_TRUE(xml.Parse(record.c_str(), record.size()));
+
+    CPropertyInfos infos(1);
+    PropertyFactories factories(infos.Get(), &m_lock);
+    Fill(factories, 3.0);
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    EXPECT_TRUE(PropertyReader(factories).DeSerializeFrom(xml));
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    const IDynamicPropertyValue& kept = factories.GetFactory(0).GetCurrentItem()->Get();
+    EXPECT_STREQ(kept.GetTypeId(), unknown);
+    EXPECT_EQ(log.GetEntryCount(), 1);
+
+    Velto::Serialization::CXmlDataObject again("Props");
+    ASSERT_TRUE(PropertyWriter(factories).SerializeTo(again));
+    char* text = nullptr;
+    ASSERT_TRUE(again.SaveToString(text));
+    const std::unique_ptr<char[]> owned(text);
+    EXPECT_EQ(std::string(text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + record);
+
+    // Copies of it are equal and independent.
+    std::unique_ptr<IDynamicPropertyValue> copy(kept.Clone());
+    EXPECT_TRUE(copy->IsEqual(kept));
+    EXPECT_FALSE(copy->IsEqual(CTestProperty(1.0, 2.0)));
 }
 
 class CRecordingConnector : public IHostContextConnector

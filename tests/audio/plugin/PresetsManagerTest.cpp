@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velto::Audio::Plugin::Test
 {
@@ -119,22 +120,37 @@ TEST_F(PresetsManager, ProgramChangeOverMIDILoadsIndexFive)
         }
     ASSERT_NE(bank, 0);
 
-    MIDI::CMIDIEvent lsb;
-    lsb.GetWritableData()[0] = 0xB0;
-    lsb.GetWritableData()[1] = 32;
-    lsb.GetWritableData()[2] = static_cast<std::uint8_t>(bank);
+    auto controller = [](int number, int value) {
+        MIDI::CMIDIEvent event;
+        event.GetWritableData()[0] = 0xB0;
+        event.GetWritableData()[1] = static_cast<std::uint8_t>(number);
+        event.GetWritableData()[2] = static_cast<std::uint8_t>(value);
+        return event;
+    };
+    const MIDI::CMIDIEvent msb = controller(0, 0);
+    const MIDI::CMIDIEvent lsb = controller(32, bank);
+    const MIDI::CMIDIEvent msbAlone = controller(0, bank);
     MIDI::CMIDIEvent program;
     program.SetSize(2);
     program.GetWritableData()[0] = 0xC0;
     program.GetWritableData()[1] = static_cast<std::uint8_t>(programNumber);
     CMIDICCMessage message;
-    Core().ApplyMIDIInputEvent(lsb, message);
-    Core().ApplyMIDIInputEvent(program, message);
-    Core().ServiceOnGUIThread();
-    EXPECT_EQ(Core().GetCurrentPresetIndex(), 5);
-    const std::string name = Name();
-    EXPECT_TRUE(name == "b" || name == "a2" || name == "a") << name;
-    EXPECT_EQ(Core().GetCurrentBank(), bank);
+    // The core's own path: bank select MSB and LSB (MSB × 128 + LSB), or either alone, then the
+    // program change.
+    const std::vector<std::vector<const MIDI::CMIDIEvent*>> sequences = {
+        {&msb, &lsb, &program}, {&lsb, &program}, {&msbAlone, &program}};
+    for (const auto& sequence : sequences)
+    {
+        SCOPED_TRACE(sequence.size());
+        Core().SetCurrentPreset(0);
+        for (const MIDI::CMIDIEvent* event : sequence)
+            Core().ApplyMIDIInputEvent(*event, message);
+        Core().ServiceOnGUIThread();
+        EXPECT_EQ(Core().GetCurrentPresetIndex(), 5);
+        const std::string name = Name();
+        EXPECT_TRUE(name == "b" || name == "a2" || name == "a") << name;
+        EXPECT_EQ(Core().GetCurrentBank(), bank);
+    }
 
     // A controller change on the channel cancels a program change not yet applied.
     Core().ApplyMIDIInputEvent(program, message);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -145,6 +146,45 @@ TEST(VST3HostParams, OneNotificationPerChange)
     gain.GetValueChangedEvent().DetachListener(&changed);
     gain.GetCaptureStartedEvent().DetachListener(&started);
     gain.GetCaptureEndedEvent().DetachListener(&ended);
+}
+
+// Values from the host or a record never hand the plug-in a NaN, a value out of range or a write
+// to a parameter it shows but does not take.
+TEST(VST3HostParams, WritesAreCheckedBeforeTheyReachThePlugin)
+{
+    CManualTimers timers;
+    SLoaded loaded("VST3FixtureEffect", kEffectCid);
+    ASSERT_TRUE(loaded);
+    auto& adapter = loaded.Processor().GetParamsAdapter();
+    auto& gain = loaded.Processor().GetParams().GetAt(0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double value;
+        double expected; // plain, Gain runs 0..2
+    };
+    const Case cases[] = {{1.5, 1.5}, {nan, 1.5}, {inf, 2.0}, {-inf, 0.0}, {7.0, 2.0}, {-1.0, 0.0}};
+    for (bool fromHost : {false, true})
+    {
+        gain.SetValue(1.5);
+        for (const Case& c : cases)
+        {
+            if (fromHost)
+                loaded.Processor().SetParameterValue(0, c.value);
+            else
+                gain.SetValue(c.value);
+            EXPECT_DOUBLE_EQ(gain.GetValue(), c.expected) << c.value << " from host " << fromHost;
+            EXPECT_DOUBLE_EQ(adapter.GetNormalizedValue(0), c.expected / 2.0) << c.value;
+        }
+    }
+
+    auto& hidden = loaded.Processor().GetParams().GetAt(3);
+    ASSERT_TRUE(adapter.GetItem(3)->IsReadOnly());
+    hidden.SetValue(0.75);
+    EXPECT_DOUBLE_EQ(hidden.GetValue(), 0.25) << "a read-only parameter refuses our writes";
+    loaded.Processor().SetParameterValue(3, 0.75);
+    EXPECT_DOUBLE_EQ(hidden.GetValue(), 0.25);
 }
 
 TEST(VST3HostParams, EditsOfParametersOutsideTheListStillReachTheComponent)

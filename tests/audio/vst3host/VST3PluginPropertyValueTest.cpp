@@ -2,6 +2,8 @@
 
 #include "VST3HostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/MemDataObject.h"
@@ -140,8 +142,8 @@ TEST(VST3PluginPropertyValue, ClassIdIsWrittenAsItsHexTextAndReadBack)
     EXPECT_EQ(ReadString(xml, "pluginID"), "00112233445566778899AABBCCDDEEFF");
     EXPECT_TRUE(xml.HasValue("plugin00112233445566778899AABBCCDDEEFF"));
 
-    // Lower case reads too (its state child, keyed in lower case, is then not found); anything
-    // but 32 digits counts as missing.
+    // Lower case reads too; anything but 32 digits names no class, and the record is kept as it
+    // came for a plug-in that is missing, never dropped.
     struct Case
     {
         const char* id;
@@ -154,9 +156,51 @@ TEST(VST3PluginPropertyValue, ClassIdIsWrittenAsItsHexTextAndReadBack)
     for (const Case& c : cases)
     {
         CVST3PluginPropertyValue other;
-        EXPECT_FALSE(FromXml(other, MissingRecord("Gone/Delay", c.id))) << c.id;
+        const std::string kept = MissingRecord("Gone/Delay", c.id);
+        EXPECT_TRUE(FromXml(other, kept)) << c.id;
         EXPECT_EQ(other.GetClassId() == kCountingId, c.idRead) << c.id;
+        EXPECT_EQ(other.GetPlugin(), nullptr);
+        if (!c.idRead)
+        {
+            EXPECT_STREQ(other.GetMissingReason(), "its class id is not 32 hexadecimal digits") << c.id;
+            if (c.id[0] != '\0') // "plugin" + "" is the fallback key, read but not written
+            {
+                EXPECT_EQ(ToXml(other), kept) << c.id;
+            }
+        }
     }
+}
+
+// A record of a plug-in that is here but lacks a piece still loads it, with what could be read.
+TEST(VST3PluginPropertyValue, RecordsReadInPartStillLoadTheirPlugin)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
+    CManualTimers timers;
+    CVST3PluginPropertyValue source;
+    Velto::Audio::DSP::AudioInitInfo info;
+    info.sampleRate = 48000.0;
+    info.maxBlockSize = 256;
+    info.connectedInputsCount = 2;
+    info.connectedOutputsCount = 2;
+    source.Init(info);
+    ASSERT_TRUE(source.LoadPlugin(link.c_str(), kEffectCid));
+    source.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(1).SetValue(7.0); // Mode
+    std::string text = ToXml(source);
+    const std::string::size_type version = text.find(" version=\"", text.find("<plugin"));
+    ASSERT_NE(version, std::string::npos);
+    text.erase(version, text.find('"', text.find('"', version) + 1) + 1 - version);
+
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    CVST3PluginPropertyValue target;
+    EXPECT_TRUE(FromXml(target, text)) << "a VST 3 record without \"version\" is not dropped";
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    ASSERT_NE(target.GetPlugin(), nullptr);
+    EXPECT_DOUBLE_EQ(target.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(1).GetValue(), 7.0);
+    ASSERT_EQ(log.GetEntryCount(), 1);
+    EXPECT_EQ(std::string(log.GetEntry(0)->GetText()),
+              link + ": the slot record was read in part; what it lacks keeps the plug-in's own values");
 }
 
 TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)

@@ -78,4 +78,34 @@ TEST(VST3ThirdPartyModule, LoadsProcessesAndRestoresItsState)
     EXPECT_NEAR(again.Out(1)[3], 1.5f * 1004.0f, 1e-3);
 }
 
+// An edit made before the first block reaches the component through the call that flushes it
+// without samples; the framework the module is built with skips a call without output lists.
+TEST(VST3ThirdPartyModule, AValueSetBeforeAnyBlockIsInTheSavedState)
+{
+    SKIP_WITHOUT_DPF_MODULE();
+    CManualTimers timers;
+    const auto list = Velto::Audio::VST3Host::ListVST3AudioModuleClasses(DPFModulePath().c_str());
+    ASSERT_EQ(list.GetCount(), 1);
+    std::unique_ptr<CVST3PluginAdapter> adapter(
+        Velto::Audio::VST3Host::CreateVST3PluginAdapter(DPFModulePath().c_str(), list[0].classId));
+    ASSERT_NE(adapter, nullptr);
+    adapter->GetProcessor().Init(48000.0, MakeSetup(256, 2, 2, 0));
+    const int gain = FindParam(adapter->GetProcessor(), "Gain");
+    ASSERT_GE(gain, 0);
+    adapter->GetProcessor().GetParams().GetAt(gain).SetValue(1.5);
+
+    Velto::Serialization::CMemDataObject state;
+    ASSERT_TRUE(adapter->SerializeTo(state));
+    std::unique_ptr<CVST3PluginAdapter> other(
+        Velto::Audio::VST3Host::CreateVST3PluginAdapter(DPFModulePath().c_str(), list[0].classId));
+    ASSERT_NE(other, nullptr);
+    other->GetProcessor().Init(48000.0, MakeSetup(256, 2, 2, 0));
+    EXPECT_TRUE(other->DeSerializeFrom(state));
+    EXPECT_NEAR(other->GetProcessor().GetParams().GetAt(gain).GetValue(), 1.5, 1e-6);
+    CBlock block(2, 2, 64);
+    block.FillRamp();
+    other->GetProcessor().Process(block.data);
+    EXPECT_NEAR(block.Out(0)[3], 1.5f * 4.0f, 1e-4) << "the restored component runs at the edited gain";
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -74,6 +76,26 @@ TEST(VSTHostParams, SetOnlyChangedValuesAndReportThemThroughTheHost)
     mix.SetValue(0.3 + 1e-12);
     EXPECT_EQ(loaded.Probe().setParameterCalls, 1);
     mix.GetValueChangedEvent().DetachListener(&changed);
+}
+
+// A NaN keeps the effect's value; everything else reaches it inside 0..1.
+TEST(VSTHostParams, ValuesReachTheEffectInsideItsRange)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    ICaptureParam& mix = loaded.Processor().GetParams().GetAt(1);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double value;
+        float expected;
+    };
+    const Case cases[] = {{0.5, 0.5f}, {std::nan(""), 0.5f}, {inf, 1.0f}, {-inf, 0.0f}, {3.0, 1.0f}, {-0.5, 0.0f}};
+    for (const Case& c : cases)
+    {
+        mix.SetValue(c.value);
+        EXPECT_EQ(loaded.Probe().params[1], c.expected) << c.value;
+    }
 }
 
 TEST(VSTHostParams, ReportGesturesOnceEach)

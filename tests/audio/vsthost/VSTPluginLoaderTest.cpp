@@ -155,11 +155,12 @@ TEST_F(VSTPluginFolders, TheMacFolderStandsForThisSystemsFolders)
     for (const char* mac :
          {"/Library/Audio/Plug-ins/VST", "/Library/Audio/Plug-Ins/VST/", "/library/audio/plug-ins/vst"})
     {
-        char* folders[4] = {};
-        ASSERT_EQ(Velto::System::MapSystemFolder(mac, folders, 4), 3) << mac;
-        EXPECT_STREQ(folders[0], "/usr/lib/vst");
-        EXPECT_STREQ(folders[1], "/usr/local/lib/vst");
-        EXPECT_STREQ(folders[2], "/home/someone/.vst");
+        const char* const expected[] = {"/usr/lib/vst",       "/usr/lib/lxvst",     "/usr/local/lib/vst",
+                                        "/usr/local/lib/lxvst", "/home/someone/.vst", "/home/someone/.lxvst"};
+        char* folders[8] = {};
+        ASSERT_EQ(Velto::System::MapSystemFolder(mac, folders, 8), 6) << mac;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_STREQ(folders[i], expected[i]) << i;
         for (char* folder : folders)
             delete[] folder;
     }

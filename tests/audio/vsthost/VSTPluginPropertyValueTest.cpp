@@ -2,12 +2,15 @@
 
 #include "VSTHostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "core/SystemFolders.h"
 #include "datamodel/CaptureString.h"
 #include "datamodel/NamedObjectsFactory.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
+#include "platform/foundation/FoundationTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,27 @@ std::string ReadString(const CXmlDataObject& xml, const char* key)
     delete[] text;
     return result;
 }
+
+// Catches what the slot references report while it lives.
+class CHostingLog
+{
+public:
+    CHostingLog() : m_previous(Velto::Audio::Plugin::SetHostingMessageLog(&m_log)) {}
+    ~CHostingLog() { Velto::Audio::Plugin::SetHostingMessageLog(m_previous); }
+    CHostingLog(const CHostingLog&) = delete;
+    CHostingLog& operator=(const CHostingLog&) = delete;
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < m_log.GetEntryCount(); ++i)
+            texts.emplace_back(m_log.GetEntry(i)->GetText());
+        return texts;
+    }
+
+private:
+    Velto::CoreUtilities::CMemMessageLog m_log;
+    Velto::Core::IMessageLog* m_previous;
+};
 
 // What an effect writes as its state.
 struct CSavedEffectState final : public Velto::Serialization::ISerialize
@@ -350,16 +374,18 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
     {
         const char* name;
         std::string path;
+        const char* reason;
     };
+    const char* const notAPlugin = "not a plug-in of that format";
     const Case cases[] = {
-        {"text file", temp.File("notes.txt", "not a plug-in")},
-        {"text file named like a plug-in", temp.File("Fake.so", "not a plug-in")},
-        {"folder named like a shared object", temp.Folder("Folder.so")},
-        {"folder of another kind", temp.Folder("Plain")},
-        {"file named like a bundle", temp.File("File.vst", "x")},
-        {"path through ..", FixtureFolder() + "/../vst2_plugins/VST2FixtureEffect.so"},
-        {"path through .", FixtureFolder() + "/./VST2FixtureEffect.so"},
-        {"missing", temp.Path() + "/Missing.so"},
+        {"text file", temp.File("notes.txt", "not a plug-in"), notAPlugin},
+        {"text file named like a plug-in", temp.File("Fake.so", "not a plug-in"), "failed to load"},
+        {"folder named like a shared object", temp.Folder("Folder.so"), notAPlugin},
+        {"folder of another kind", temp.Folder("Plain"), notAPlugin},
+        {"file named like a bundle", temp.File("File.vst", "x"), notAPlugin},
+        {"path through ..", FixtureFolder() + "/../vst2_plugins/VST2FixtureEffect.so", "refused path"},
+        {"path through .", FixtureFolder() + "/./VST2FixtureEffect.so", "refused path"},
+        {"missing", temp.Path() + "/Missing.so", "no such file"},
     };
     for (const Case& c : cases)
     {
@@ -368,12 +394,16 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
         {
             EXPECT_FALSE(CVSTPluginPropertyValue::IsAcceptablePluginPath(c.path.c_str()));
         }
+        CHostingLog log;
         CVSTPluginPropertyValue value;
         EXPECT_FALSE(value.LoadPlugin(c.path.c_str(), 7));
         EXPECT_EQ(value.GetPlugin(), nullptr);
         EXPECT_NE(value.GetSavedState(), nullptr);
         EXPECT_STREQ(value.GetPath().GetString(), c.path.c_str());
         EXPECT_EQ(value.GetPluginId(), 7);
+        EXPECT_STREQ(value.GetMissingReason(), c.reason);
+        EXPECT_EQ(log.Texts(), std::vector<std::string>{c.path + ": plug-in missing (" + c.reason +
+                                                        "); the slot keeps its record"});
         EXPECT_FALSE(value.ReloadFrom(c.path.c_str()));
     }
 
@@ -385,6 +415,163 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
     EXPECT_TRUE(FromXml(value, record));
     EXPECT_EQ(value.GetPlugin(), nullptr);
     EXPECT_EQ(ToXml(value), record);
+}
+
+// A record of the effect fixture as a document would hold it, with the state keys given.
+std::string EffectRecord(const std::vector<std::pair<std::string, std::string>>& stateKeys,
+                         const char* pluginName = "Fixture Effect", const char* path = "VST2FixtureEffect")
+{
+    std::string state;
+    for (const auto& [key, value] : stateKeys)
+        state += " " + key + "=\"" + value + "\"";
+    return std::string("<Value type=\"vst\" path=\"") + path + "\" pluginID=\"" + std::to_string(kFixtureEffectID) +
+           "\" savedState=\"1\" pluginName=\"" + pluginName + "\"><ioMap/><plugin" +
+           std::to_string(kFixtureEffectID) + state + "/></Value>";
+}
+
+// A slot record is never dropped: read in part it still loads its plug-in with what could be
+// read; what no plug-in can take is kept and written back as it came. Either way it is reported.
+TEST(VSTPluginPropertyValue, RecordsReadInPartAreKeptAndReported)
+{
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    const Keys head = {{"version", "2"}, {"bypassed", "0"}, {"uniqueID", std::to_string(kFixtureEffectID)}};
+    auto with = [&head](Keys more) {
+        Keys keys = head;
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string record;
+        float params[3];   // what the effect holds afterwards (its own are 0.5, 0.25, 0)
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole", EffectRecord(with({{"p0", "0.125"}, {"p1", "0.75"}, {"p2", "1"}, {"programNumber", "1"},
+                                     {"programName", "B"}})),
+         {0.125f, 0.75f, 1.0f}, true},
+        {"p1 left out", EffectRecord(with({{"p0", "0.125"}, {"p2", "1"}, {"programNumber", "1"},
+                                           {"programName", "B"}})),
+         {0.125f, 0.25f, 1.0f}, false},
+        {"NaN and infinities", EffectRecord(with({{"p0", "nan"}, {"p1", "inf"}, {"p2", "-inf"},
+                                                  {"programNumber", "1"}, {"programName", "B"}})),
+         {0.5f, 1.0f, 0.0f}, true},
+        {"program out of range", EffectRecord(with({{"p0", "0.125"}, {"p1", "0.75"}, {"p2", "1"},
+                                                    {"programNumber", "2147483647"}, {"programName", "B"}})),
+         {0.125f, 0.75f, 1.0f}, false},
+        {"no version", EffectRecord({{"bypassed", "0"}, {"uniqueID", std::to_string(kFixtureEffectID)},
+                                     {"p0", "0.125"}, {"p1", "0.75"}, {"p2", "1"}}),
+         {0.125f, 0.75f, 1.0f}, true},
+    };
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CHostingLog log;
+        CVSTPluginPropertyValue value;
+        value.ConnectPreferences(preferences);
+        EXPECT_TRUE(FromXml(value, c.record)) << "a record that names a plug-in is never dropped";
+        ASSERT_NE(value.GetPlugin(), nullptr);
+        auto& adapter = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter&>(value.GetPlugin()->Get());
+        const SVST2FixtureProbe* probe = GetFixtureProbe(adapter.GetEffect());
+        ASSERT_NE(probe, nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(probe->params[i], c.params[i]) << "p" << i;
+        EXPECT_LT(probe->program, kFixturePrograms);
+        EXPECT_EQ(log.Texts().empty(), c.whole);
+        // What was used is what is saved.
+        bool saved = false;
+        const std::string again = ToXml(value, &saved);
+        EXPECT_TRUE(saved);
+        CVSTPluginPropertyValue copy;
+        copy.ConnectPreferences(preferences);
+        EXPECT_TRUE(FromXml(copy, again));
+        ASSERT_NE(copy.GetPlugin(), nullptr);
+        auto& copied = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter&>(copy.GetPlugin()->Get());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(GetFixtureProbe(copied.GetEffect())->params[i], c.params[i]) << "p" << i;
+    }
+}
+
+TEST(VSTPluginPropertyValue, AStateThatDoesNotDecodeIsKeptAsItCame)
+{
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    const std::string record =
+        "<Value type=\"vst\" path=\"VST2FixtureChunk\" pluginID=\"" + std::to_string(kFixtureChunkID) +
+        "\" savedState=\"1\" pluginName=\"Fixture Chunk\"><ioMap/><plugin" + std::to_string(kFixtureChunkID) +
+        " version=\"2\" bypassed=\"0\" uniqueID=\"" + std::to_string(kFixtureChunkID) +
+        "\" chunk=\"@@not base64@@\" programNumber=\"0\" programName=\"A\"/></Value>";
+    CHostingLog log;
+    CVSTPluginPropertyValue value;
+    value.ConnectPreferences(preferences);
+    EXPECT_TRUE(FromXml(value, record));
+    EXPECT_EQ(value.GetPlugin(), nullptr);
+    EXPECT_STREQ(value.GetMissingReason(), "its saved state does not decode");
+    EXPECT_FALSE(log.Texts().empty());
+    const std::string again = ToXml(value);
+    EXPECT_NE(again.find("chunk=\"@@not base64@@\""), std::string::npos) << again;
+    EXPECT_NE(again.find("programName=\"A\""), std::string::npos) << again;
+}
+
+// Names that XML cannot carry come in storable, so that what restores also saves.
+TEST(VSTPluginPropertyValue, NamesWithControlCharactersSaveAsTheyRestore)
+{
+    const std::string record = MissingRecord("Gone/Echo", 42);
+    std::string damaged = record;
+    const std::string::size_type at = damaged.find("Echo Deluxe");
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, 11, "Echo&#x9;De\x01luxe");
+    CVSTPluginPropertyValue value;
+    CXmlDataObject xml("Value");
+    // The document parser takes the raw control character; so may any other source of records.
+    if (!xml.Parse(damaged.c_str(), damaged.size()))
+        GTEST_SKIP() << "the parser refuses the raw control character";
+    EXPECT_TRUE(value.DeSerializeFrom(xml));
+    EXPECT_STREQ(value.GetPluginName().GetString(), "Echo\tDe\xEF\xBF\xBDluxe");
+    bool saved = false;
+    const std::string again = ToXml(value, &saved);
+    EXPECT_TRUE(saved) << "the next save fails no more";
+    CVSTPluginPropertyValue restored;
+    EXPECT_TRUE(FromXml(restored, again));
+    EXPECT_STREQ(restored.GetPluginName().GetString(), "Echo\tDe\xEF\xBF\xBDluxe");
+}
+
+// The Mac folder stands for every VST 2 folder of this system, searched in order; the stored path
+// is relative to whichever holds the plug-in.
+TEST(VSTPluginPropertyValue, RelativePathsAreLookedForInEveryMappedFolder)
+{
+    CTempFolder home;
+    home.Folder(".vst");
+    const std::string lxvst = home.Folder(".lxvst");
+    const std::string link = lxvst + "/VST2FixtureEffect.so";
+    ASSERT_EQ(symlink((FixtureFolder() + "/VST2FixtureEffect.so").c_str(), link.c_str()), 0);
+    FoundationStandIn::SetHomeDirectoryForTesting(home.Path().c_str());
+
+    CVSTPluginPropertyValue value;
+    const auto folders = value.GetPluginsFolders();
+    ASSERT_EQ(folders.size(), 6u);
+    EXPECT_EQ(folders[1], "/usr/lib/lxvst");
+    EXPECT_EQ(folders[5], home.Path() + "/.lxvst");
+    EXPECT_TRUE(FromXml(value, MissingRecord("VST2FixtureEffect", kFixtureEffectID, false)));
+    EXPECT_NE(value.GetPlugin(), nullptr);
+    EXPECT_EQ(std::string(value.GetPath().GetString()), link);
+    CXmlDataObject xml("Value");
+    ASSERT_TRUE(value.SerializeTo(xml));
+    EXPECT_EQ(ReadString(xml, "path"), "VST2FixtureEffect");
+
+    const std::vector<std::string> list = {"/nowhere/vst", FixtureFolder()};
+    EXPECT_EQ(std::string(CVSTPluginPropertyValue::FromPortablePath("VST2FixtureBundle", list, "/nowhere/vst")
+                              .GetString()),
+              FixtureFolder() + "/VST2FixtureBundle.vst");
+    EXPECT_STREQ(CVSTPluginPropertyValue::FromPortablePath("Gone", list, "/nowhere/vst").GetString(),
+                 "/nowhere/vst/Gone.vst");
+    EXPECT_STREQ(
+        CVSTPluginPropertyValue::ToPortablePath((FixtureFolder() + "/Sub/Echo.vst").c_str(), list).GetString(),
+        "Sub/Echo");
+
+    FoundationStandIn::SetHomeDirectoryForTesting(nullptr);
+    unlink(link.c_str());
 }
 
 TEST(VSTPluginPropertyValue, ReloadKeepsTheIdAndFailedLoadKeepsSettings)

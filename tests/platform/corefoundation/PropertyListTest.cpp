@@ -238,7 +238,7 @@ TEST(PropertyListTest, MalformedBinaryInputIsRefused)
     }
 }
 
-TEST(PropertyListTest, SharedObjectsAreReadOnce)
+TEST(PropertyListTest, SharedObjectsAreReadAndCheckedOnce)
 {
     // Each array refers twice to the next: 2^40 paths, 41 objects.
     std::vector<Bytes> objects;
@@ -249,6 +249,7 @@ TEST(PropertyListTest, SharedObjectsAreReadOnce)
     objects.push_back({0x09});
     CFPropertyListRef list = Read(Build(objects));
     ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(CFPropertyListIsValid(list, kCFPropertyListBinaryFormat_v1_0));
     const Bytes again = Write(list);
     EXPECT_FALSE(again.empty());
     EXPECT_LT(again.size(), 1000u);

@@ -185,10 +185,12 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
                                SlotRecord(1, escaping, kFixtureEffectID, 0.5) + "</inputCustomProperties></Preset>";
     CProductBundle::PluginPtr plugin = Restore(preset);
     ASSERT_NE(plugin, nullptr);
+    const char* const reasons[] = {"(no such file)", "(refused path)"};
     for (int slot : {0, 1})
     {
         std::string name;
         EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kMissing) << slot;
+        EXPECT_NE(name.find(reasons[slot]), std::string::npos) << "the report says why: " << name;
     }
 }
 
