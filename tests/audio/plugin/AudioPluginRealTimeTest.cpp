@@ -137,6 +137,41 @@ TEST_F(RealTime, ProcessAllocatesNothingAfterWarmUp)
     EXPECT_GT(filter->stringsApplied.load(), 10);
 }
 
+// Meters reach the user interface through the output parameters' events, notified on the audio
+// thread; a listener there (as the user interface has) must not make the audio thread wait.
+TEST_F(RealTime, PublishingOutputsTakesNoBlockingLock)
+{
+    if (!Velto::Tests::kCountsLocks)
+        GTEST_SKIP() << "the sanitizer owns the lock calls";
+    struct CCount : Core::ICommand
+    {
+        void Execute() override { ++runs; }
+        std::atomic<int> runs{0};
+    } changed;
+    auto& processor = plugin->GetProcessor();
+    const int last = processor.GetParameterCount() - 1;
+    processor.GetParameter(last).GetValueChangedEvent().AddListener(&changed);
+    processor.GetParameter(last - 1).GetValueChangedEvent().AddListener(&changed);
+    for (int i = 0; i < 64; ++i)
+        Block(i);
+    int locks = 0;
+    int allocations = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        filter->nextOutput = 0.1 * (round + 1);
+        CAllocationScope region;
+        for (int i = 0; i < 64; ++i)
+            Block(i);
+        locks += region.GetBlockingLocks();
+        allocations += region.GetAllocations() + region.GetFrees();
+    }
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(changed.runs.load(), 0) << "the outputs were published";
+    processor.GetParameter(last).GetValueChangedEvent().DetachListener(&changed);
+    processor.GetParameter(last - 1).GetValueChangedEvent().DetachListener(&changed);
+}
+
 TEST_F(RealTime, ProcessNeverWaitsForALock)
 {
     for (int i = 0; i < 16; ++i)
