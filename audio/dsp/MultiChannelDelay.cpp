@@ -200,6 +200,32 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     }
 }
 
+bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sampleCount) const
+{
+    const int n = std::min({channels, outputs.GetCount(), GetChannelCount()});
+    for (int c = 0; c < n; ++c)
+        if (m_delays[c] + sampleCount > m_rings[c].GetCount())
+            return false;
+    for (int c = 0; c < n; ++c)
+    {
+        IAudioStream& out = outputs.GetAt(c);
+        float* y = out.GetWritableData();
+        if (y == nullptr)
+            continue;
+        const CRing& ring = m_rings[c];
+        const float* buffer = ring.GetBuffer();
+        const std::int32_t mask = ring.GetMask();
+        std::int32_t position = (ring.GetPosition() - sampleCount - m_delays[c] + 1) & mask;
+        const int stride = out.GetStride();
+        for (int i = 0; i < sampleCount; ++i, y += stride)
+        {
+            *y = buffer[position];
+            position = (position + 1) & mask;
+        }
+    }
+    return true;
+}
+
 void CMultiChannelDelay::Clear()
 {
     for (int c = 0; c < m_rings.GetCount(); ++c)
