@@ -2,6 +2,7 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
+#include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
@@ -349,7 +350,10 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
 {
     Plugin::IAudioPlugin* plugin = nullptr;
     if (IsAcceptablePluginPath(path))
+    {
+        const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
         plugin = LoadVSTPlugin(path, pluginId);
+    }
     if (plugin != nullptr)
     {
         pluginId = UniqueId(plugin, pluginId);
@@ -366,6 +370,7 @@ bool CVSTPluginPropertyValue::ReloadFrom(const char* path)
 {
     if (!IsAcceptablePluginPath(path))
         return false;
+    const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
     Plugin::IAudioPlugin* plugin = LoadVSTPlugin(path, m_pluginId);
     if (plugin == nullptr)
         return false;
