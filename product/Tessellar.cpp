@@ -230,6 +230,7 @@ void CTessellar::FitMeter(MeterPtr& meter, int channels, const CProcessSetup& se
 
 void CTessellar::OnInit(const CProcessSetup& setup)
 {
+    m_tailKnown = false;
     const int in = GetInputChannelCount();
     const int out = GetOutputChannelCount();
     const int main = MainChannels();
@@ -331,6 +332,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
         if (!IsFlagged(values, kCustomPropertyKind, kFirstSlotProperty + i))
             continue;
         auto& holder = m_holders[i];
+        m_tailKnown = false;
         IPropertyValueItem* item = items.GetValue(kFirstSlotProperty + i);
         if (item != nullptr)
             holder.SetPropertyValue(item);
@@ -469,6 +471,21 @@ int CTessellar::GetLatency() const
 }
 
 int CTessellar::GetTailSize() const
+{
+    if (!m_tailKnown || m_tailColumns != m_columns || m_tailRows != m_rows || m_tailMeters != m_metersOn ||
+        m_tailAge >= kTailRefreshSamples)
+    {
+        m_tail = ComputeTailSize();
+        m_tailKnown = true;
+        m_tailColumns = m_columns;
+        m_tailRows = m_rows;
+        m_tailMeters = m_metersOn;
+        m_tailAge = 0;
+    }
+    return m_tail;
+}
+
+int CTessellar::ComputeTailSize() const
 {
     int total = 0;
     const int rows = std::clamp(m_rows, 0, kRowCount);
@@ -625,6 +642,12 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     // back to delaying at once.
     const int latency = GetLatency();
     m_delays[kDryDelay].SetDelay(latency);
+    if (latency != m_tailLatency)
+    {
+        m_tailLatency = latency;
+        m_tailKnown = false;
+    }
+    m_tailAge = m_tailAge > kTailRefreshSamples - n ? kTailRefreshSamples : m_tailAge + n;
     const int dryChannels = data.inputs != nullptr ? std::min(data.inputs->GetCount(), m_dry.GetCount()) : 0;
     bool dryPending = false;
     if (data.inputs != nullptr)

@@ -68,6 +68,9 @@ protected:
     void Connect(int sourceType, int source, int destinationType, int destination, int channel = 0)
     {
         table.connections.push_back(Connection(sourceType, source, destinationType, destination, channel));
+        // The distribution works out its routes when it is given a table, as the chain does when
+        // the table property changes.
+        midi.SetRoutingTable(&table);
     }
     // Runs slot s: routes it, then lets it send these events to its output.
     void RunSlot(int slot, const DSP::IConstMIDIEvents* host, const std::vector<MIDI::CMIDIEvent>& sends = {})
