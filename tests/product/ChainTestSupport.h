@@ -90,7 +90,11 @@ public:
     }
     const DSP::IProcessInfo& GetProcessInfo() const override { return m_info; }
     const DSP::IIOConfiguration& GetIOConfiguration() const override { return m_info; }
-    int GetTailSize() const override { return m_settings.tail; }
+    int GetTailSize() const override
+    {
+        ++tailQueries;
+        return m_settings.tail;
+    }
     int GetLatency() const override { return m_reported; }
     unsigned GetLatencyChangeCount() const override { return m_changes; }
     void Init(double, const DSP::CProcessSetup&) override {}
@@ -151,6 +155,7 @@ public:
     void SetParameterValue(int index, double value) override { lastParameter = {index, value}; }
 
     int blocks = 0;
+    mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;
     int lastMIDICount = -1;

@@ -444,6 +444,40 @@ TEST_F(TessellarProcessing, TailAndGenerator)
     EXPECT_TRUE(rig.filter.KeepsProcessingWithoutInput());
 }
 
+// Silent blocks ask the chain for its tail every time; the slots are asked only when something
+// the answer depends on changed, and the answer always follows the grid.
+TEST_F(TessellarProcessing, TailFollowsTheGridWithoutAskingEveryBlock)
+{
+    CFakeSettings tailed;
+    tailed.tail = 100;
+    auto second = rig.Load(1, tailed);
+    rig.SetParam(kLevelMeters, 0.0);
+    Grid(1, 2);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 100);
+    const int asked = second->processor.tailQueries;
+    for (int b = 0; b < 4; ++b)
+    {
+        rig.Process();
+        EXPECT_EQ(rig.filter.GetTailSize(), 100);
+    }
+    EXPECT_EQ(second->processor.tailQueries, asked) << "nothing changed";
+
+    Grid(1, 1);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 0) << "row 2 is outside the grid now";
+    Grid(1, 2);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 100);
+
+    // Plug-ins whose tail follows their own settings are asked again after a while.
+    const int before = second->processor.tailQueries;
+    for (int b = 0; b < 8192 / kBlock + 1; ++b)
+        rig.Process();
+    rig.filter.GetTailSize();
+    EXPECT_GT(second->processor.tailQueries, before);
+}
+
 TEST_F(TessellarProcessing, StopAndInitStartTheHostedProcessors)
 {
     auto plugin = rig.Load(0, CFakeSettings());
