@@ -140,6 +140,24 @@ void TrimConfiguration(DSP::CIOConfiguration& configuration, int inputs, int out
     trimBuses(configuration.GetOutputBusList(), outputs);
 }
 
+bool CanDo(AEffect* effect, const char* what)
+{
+    char text[32] = {};
+    std::strncpy(text, what, sizeof(text) - 1);
+    return Dispatch(effect, effCanDo, 0, 0, text) == 1;
+}
+
+bool TakesMIDI(AEffect* effect)
+{
+    return (effect != nullptr && (effect->flags & effFlagsIsSynth) != 0) || CanDo(effect, "receiveVstEvents") ||
+           CanDo(effect, "receiveVstMidiEvent");
+}
+
+bool SendsMIDI(AEffect* effect)
+{
+    return CanDo(effect, "sendVstEvents") || CanDo(effect, "sendVstMidiEvent");
+}
+
 void SilenceOutputs(const DSP::CProcessData& data, int count)
 {
     if (data.outputs == nullptr)
@@ -154,7 +172,8 @@ void SilenceOutputs(const DSP::CProcessData& data, int count)
 CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
     : m_params(effect, hostCallback), m_effect(effect),
       m_processInfo(GetEffectInputCount(effect), GetEffectOutputCount(effect)), m_bypassDelay(1),
-      m_effectMIDI(kMaxMIDIEvents)
+      m_midiInputCapacity(TakesMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents),
+      m_effectMIDI(SendsMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents)
 {
     // Made for a chain whose rate is known: start from it, as the effect was told while created.
     if (CEffectAudioSettingsScope::GetSampleRate() > 0.0)
@@ -189,11 +208,11 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     AllocateChannelBuffers();
 
     const std::size_t blockSize =
-        offsetof(VstEvents, events) + static_cast<std::size_t>(kMaxMIDIEvents) * sizeof(VstEvent*);
+        offsetof(VstEvents, events) + static_cast<std::size_t>(m_midiInputCapacity) * sizeof(VstEvent*);
     m_eventsBlock.reset(new unsigned char[blockSize]());
-    m_midiRecords.reset(new VstMidiEvent[kMaxMIDIEvents]());
+    m_midiRecords.reset(new VstMidiEvent[static_cast<std::size_t>(m_midiInputCapacity)]());
     auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
-    for (int i = 0; i < kMaxMIDIEvents; ++i)
+    for (int i = 0; i < m_midiInputCapacity; ++i)
         slots[i] = reinterpret_cast<VstEvent*>(&m_midiRecords[static_cast<std::size_t>(i)]);
 
     static char kBypass[] = "bypass";
@@ -560,7 +579,7 @@ void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, in
 {
     if (data.midiInput == nullptr)
         return;
-    const int total = std::min(data.midiInput->GetCount(), kMaxMIDIEvents);
+    const int total = std::min(data.midiInput->GetCount(), m_midiInputCapacity);
     const bool lastPiece = start + frames >= data.sampleCount;
     int count = 0;
     for (int e = 0; e < total; ++e)

@@ -47,7 +47,11 @@ namespace Velto::Audio::VSTHost
 class CVSTAudioProcessor : public virtual Plugin::IAudioProcessor, public virtual Plugin::IAnnouncedLatency
 {
 public:
+    // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
+    // effects that say they send it, get kMaxMIDIEvents; the others kQuietMIDIEvents, enough for
+    // what a host sends every slot by default without holding thousands of records per slot.
     static constexpr int kMaxMIDIEvents = 2048;
+    static constexpr int kQuietMIDIEvents = 64;
     // The block size announced when Init is given none.
     static constexpr int kDefaultBlockSize = 1024;
 
@@ -97,6 +101,9 @@ public:
     double GetSampleRate() const { return m_sampleRate.load(std::memory_order_acquire); }
     bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
     bool HasSoftBypass() const { return m_softBypass; }
+    // Events handed to the effect per block, and held from it between blocks.
+    int GetMIDIInputCapacity() const { return m_midiInputCapacity; }
+    int GetMIDIOutputCapacity() const { return m_effectMIDI.GetCapacity(); }
     CVSTHostParamsAdapter& GetParamsAdapter() { return m_params; }
 
 private:
@@ -148,7 +155,9 @@ private:
     // The block size announced to the effect; pieces never exceed it. Control thread.
     int m_pieceFrames = 0;
 
-    // MIDI to the effect: a VstEvents block whose slots point at m_midiRecords. Audio thread.
+    // MIDI to the effect: a VstEvents block whose m_midiInputCapacity slots point at m_midiRecords.
+    // Audio thread.
+    int m_midiInputCapacity;
     std::unique_ptr<unsigned char[]> m_eventsBlock;
     std::unique_ptr<VstMidiEvent[]> m_midiRecords;
 

@@ -208,6 +208,35 @@ TEST(VSTProcessor, IsMadeAtTheChainsRateWhenItIsKnown)
     EXPECT_EQ(Velto::Audio::VSTHost::CEffectAudioSettingsScope::GetSampleRate(), 0.0) << "the scope ended";
 }
 
+// Room for MIDI follows what the effect says it takes and sends: an effect that says nothing still
+// gets the host's few events, without thousands of records per slot.
+TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
+{
+    struct SCase
+    {
+        const char* file;
+        int room;
+    };
+    for (const SCase& c : {SCase{"VST2FixtureEffect.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents},
+                           SCase{"VST2FixtureLateLatency.so",
+                                 Velto::Audio::VSTHost::CVSTAudioProcessor::kQuietMIDIEvents}})
+    {
+        SLoaded loaded = LoadFixture(c.file);
+        ASSERT_TRUE(loaded) << c.file;
+        auto& processor = loaded.Processor();
+        EXPECT_EQ(processor.GetMIDIInputCapacity(), c.room) << c.file;
+        EXPECT_EQ(processor.GetMIDIOutputCapacity(), c.room) << c.file;
+        processor.Init(48000.0, MakeSetup(256));
+        CBlock block(2, 2, 256);
+        CEventList events;
+        for (int i = 0; i < 100; ++i)
+            events.Add(static_cast<double>(i), 0x90, 60, 100);
+        block.data.midiInput = &events;
+        processor.Process(block.data);
+        EXPECT_EQ(loaded.Probe().lastEventCount, std::min(100, c.room)) << c.file;
+    }
+}
+
 TEST(VSTProcessor, AnnouncesASpeakerArrangementPerChannelCount)
 {
     const struct
