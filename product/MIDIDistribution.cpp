@@ -37,12 +37,15 @@ void CMIDIDistribution::BuildRoutes()
         return;
     const auto mine = [this](const CMIDIRoutingTable::MIDIConnection& c, int& slot, SRoute& route)
     {
-        if (c.destinationType == CMIDIRoutingTable::kPluginSlot && c.sourceType == CMIDIRoutingTable::kMIDIPort)
+        if (c.destinationType == CMIDIRoutingTable::kPluginSlot &&
+            c.sourceType == CMIDIRoutingTable::kMIDIPort)
         {
             slot = c.destinationIndex;
-            route = SRoute{static_cast<std::int16_t>(c.sourceIndex), static_cast<std::int8_t>(c.channel), true};
+            route =
+                SRoute{static_cast<std::int16_t>(c.sourceIndex), static_cast<std::int8_t>(c.channel), true};
         }
-        else if (c.sourceType == CMIDIRoutingTable::kPluginSlot && c.destinationType == CMIDIRoutingTable::kMIDIPort)
+        else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
+                 c.destinationType == CMIDIRoutingTable::kMIDIPort)
         {
             slot = c.sourceIndex;
             route = SRoute{static_cast<std::int16_t>(c.destinationIndex), 0, false};
@@ -86,8 +89,8 @@ void CMIDIDistribution::BuildRoutes()
     m_routed = true;
 }
 
-void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* hostInput, double n, int& inputs,
-                                   bool& direct, CProcessData& record)
+void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* hostInput, double n,
+                                   int& inputs, bool& direct, CProcessData& record)
 {
     // Port 0's buffer holds what slots send to the host; reading from port 0 always means the
     // host's input.
@@ -156,7 +159,8 @@ void CMIDIDistribution::RouteSlot(int slot, const IConstMIDIEvents* hostInput, C
         const int end = m_slotFirst[slot + 1];
         // The default routing: the host's input alone, on every channel.
         if (end - first == 1 && m_routes[static_cast<std::size_t>(first)].input &&
-            m_routes[static_cast<std::size_t>(first)].port == 0 && m_routes[static_cast<std::size_t>(first)].channel == 0)
+            m_routes[static_cast<std::size_t>(first)].port == 0 &&
+            m_routes[static_cast<std::size_t>(first)].channel == 0)
         {
             record.midiInput = hostInput;
             return;

@@ -828,7 +828,8 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         {
             // The latency of the whole chain as it ran this block, as far as the ring reaches.
             auto& dry = m_delays[kDryDelay];
-            dry.SetDelay(std::min(FirstColumnLatency() + lmid + LastColumnLatency(), dry.GetChannelCapacity(0) - n));
+            dry.SetDelay(
+                std::min(FirstColumnLatency() + lmid + LastColumnLatency(), dry.GetChannelCapacity(0) - n));
             dry.Recall(m_dry, dryChannels, n);
             SpreadDry(m_dry, dryChannels, n);
         }

@@ -27,7 +27,6 @@ using Velto::DataModel::Objects::kParamTypeTrigger;
 // -ln 10: with exp(K / n) the distance to the target shrinks to a tenth (20 dB) over n samples.
 constexpr double K = -2.302585092994046;
 
-
 struct CMeterCoefficients
 {
     double attack;

@@ -135,11 +135,11 @@ private:
     bool m_latencyRead = false;                   // audio; m_latency read from the current processor
     unsigned m_latencyCount = 0;                  // audio; the processor's change count at that reading
     const Plugin::IAnnouncedLatency* m_announced = nullptr; // audio; the processor's, when it counts
-    int m_monoLimit = 1;                          // audio
-    int m_inputLimit = -1;                        // audio
-    int m_outputLimit = -1;                       // audio
-    IPropertyValueItem* m_parked[kParkedCapacity] = {}; // audio; references the queue could not take yet
-    int m_parkedCount = 0;                              // audio
+    int m_monoLimit = 1;                                    // audio
+    int m_inputLimit = -1;                                  // audio
+    int m_outputLimit = -1;                                 // audio
+    IPropertyValueItem* m_parked[kParkedCapacity] = {};     // audio; references the queue could not take yet
+    int m_parkedCount = 0;                                  // audio
 };
 
 } // namespace Velto::Audio::PluginHost

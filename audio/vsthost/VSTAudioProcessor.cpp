@@ -149,8 +149,8 @@ bool CanDo(AEffect* effect, const char* what)
 
 bool TakesMIDI(AEffect* effect)
 {
-    return (effect != nullptr && (effect->flags & effFlagsIsSynth) != 0) || CanDo(effect, "receiveVstEvents") ||
-           CanDo(effect, "receiveVstMidiEvent");
+    return (effect != nullptr && (effect->flags & effFlagsIsSynth) != 0) ||
+           CanDo(effect, "receiveVstEvents") || CanDo(effect, "receiveVstMidiEvent");
 }
 
 bool SendsMIDI(AEffect* effect)

@@ -40,7 +40,8 @@ public:
     CStereoChain() : CTessellar(2, 2) {}
 };
 
-const char* const kPlugins[] = {TESSELLAR_VST2_FIXTURES_DIR "/VST2FixtureEffect.so", "/usr/lib/vst/3BandEQ-vst.so"};
+const char* const kPlugins[] = {TESSELLAR_VST2_FIXTURES_DIR "/VST2FixtureEffect.so",
+                                "/usr/lib/vst/3BandEQ-vst.so"};
 
 std::shared_ptr<Plugin::IAudioPlugin> LoadPlugin(int which)
 {
@@ -52,7 +53,10 @@ class CHostedValue : public virtual DataModel::Objects::IDynamicPropertyValue
 {
 public:
     explicit CHostedValue(std::shared_ptr<Plugin::IAudioPlugin> plugin) : m_plugin(std::move(plugin)) {}
-    CHostedValue(const CHostedValue& other) : IDynamicObject(), IDynamicPropertyValue(), m_plugin(other.m_plugin) {}
+    CHostedValue(const CHostedValue& other)
+        : IDynamicObject(), IDynamicPropertyValue(), m_plugin(other.m_plugin)
+    {
+    }
     const void* GetInterface(const char* id) const override
     {
         return const_cast<CHostedValue*>(this)->GetInterface(id);

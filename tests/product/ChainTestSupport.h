@@ -84,7 +84,8 @@ public:
     explicit CFakeProcessor(const CFakeSettings& settings)
         : m_settings(settings), m_info(settings.channels, settings.channels), m_params(settings.params),
           m_rings(static_cast<size_t>(settings.channels),
-                  std::vector<float>(static_cast<size_t>(std::max(settings.latency, settings.lateLatency)), 0.0f)),
+                  std::vector<float>(static_cast<size_t>(std::max(settings.latency, settings.lateLatency)),
+                                     0.0f)),
           m_reported(settings.latency)
     {
     }

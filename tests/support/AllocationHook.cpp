@@ -193,9 +193,9 @@ MutexLock g_mutexLock = nullptr;
 RWLock g_readLock = nullptr;
 RWLock g_writeLock = nullptr;
 // Resolved while the program starts, so that no first lock inside a scope pays for the look-up.
-[[maybe_unused]] const bool g_resolved = (Next(g_mutexLock, "pthread_mutex_lock"),
-                                          Next(g_readLock, "pthread_rwlock_rdlock"),
-                                          Next(g_writeLock, "pthread_rwlock_wrlock"), true);
+[[maybe_unused]] const bool g_resolved =
+    (Next(g_mutexLock, "pthread_mutex_lock"), Next(g_readLock, "pthread_rwlock_rdlock"),
+     Next(g_writeLock, "pthread_rwlock_wrlock"), true);
 } // namespace
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)

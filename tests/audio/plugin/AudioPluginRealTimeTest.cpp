@@ -177,24 +177,28 @@ TEST_F(RealTime, ProcessNeverWaitsForALock)
     for (int i = 0; i < 16; ++i)
         Block(i);
     CAudioPluginInternalsBase& core = plugin->GetCore();
-    System::CCriticalSection* locks[] = {&core.GetProcessingLock(), &core.GetObjectsLock(), &core.GetOutputsLock(),
-                                         &core.GetCoreLock()};
+    System::CCriticalSection* locks[] = {&core.GetProcessingLock(), &core.GetObjectsLock(),
+                                         &core.GetOutputsLock(), &core.GetCoreLock()};
     for (System::CCriticalSection* lock : locks)
     {
         std::promise<void> held;
         std::promise<void> done;
-        std::thread holder([&] {
-            lock->Lock();
-            held.set_value();
-            done.get_future().wait();
-            lock->Unlock();
-        });
+        std::thread holder(
+            [&]
+            {
+                lock->Lock();
+                held.set_value();
+                done.get_future().wait();
+                lock->Unlock();
+            });
         held.get_future().wait();
         // Process runs on its own thread so that a wait would show as a timeout, not a hang.
-        auto render = std::async(std::launch::async, [&] {
-            for (int i = 0; i < 32; ++i)
-                Block(i);
-        });
+        auto render = std::async(std::launch::async,
+                                 [&]
+                                 {
+                                     for (int i = 0; i < 32; ++i)
+                                         Block(i);
+                                 });
         EXPECT_EQ(render.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         done.set_value();
         holder.join();

@@ -217,9 +217,9 @@ TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
         const char* file;
         int room;
     };
-    for (const SCase& c : {SCase{"VST2FixtureEffect.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents},
-                           SCase{"VST2FixtureLateLatency.so",
-                                 Velto::Audio::VSTHost::CVSTAudioProcessor::kQuietMIDIEvents}})
+    for (const SCase& c :
+         {SCase{"VST2FixtureEffect.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents},
+          SCase{"VST2FixtureLateLatency.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kQuietMIDIEvents}})
     {
         SLoaded loaded = LoadFixture(c.file);
         ASSERT_TRUE(loaded) << c.file;
