@@ -9,7 +9,9 @@
 // difference stops the benchmark. Counters: the mean block time of each, their ratio, and the
 // chain's overhead per filled slot.
 //
-// "EmptyChain" times an empty stereo chain with its meters on against a copy of the block.
+// "DemoChain" does the same for the demo's four plug-ins in its serial and parallel slots.
+// "PassThroughGrid" fills the whole grid with in-process pass-through slots, no plug-in format in
+// between. "EmptyChain" times an empty stereo chain with its meters on against a copy of the block.
 
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/DenormalsGuard.h"
@@ -293,8 +295,171 @@ void BM_EmptyChain(benchmark::State& state)
     state.counters["meters_on"] = rig.filter.AreMetersOn() ? 1.0 : 0.0;
 }
 
+// The demo's chain: Debian's 3 Band EQ in the first column, Bitcrush and Ping Pong Pan in two
+// powered parallel rows (averaged), MVerb in the last column; against a direct host of the same four
+// plug-ins in the same topology, outputs checked equal first.
+void BM_DemoChain(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const char* const files[] = {"/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/MaBitcrush-vst.so",
+                                 "/usr/lib/vst/PingPongPan-vst.so", "/usr/lib/vst/MVerb-vst.so"};
+    const int slots[] = {0, 8, 9, 56};
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = frames;
+    setup.inputChannelCount = 2;
+    setup.outputChannelCount = 2;
+    auto load = [&](const char* file)
+    {
+        std::shared_ptr<Plugin::IAudioPlugin> plugin(Velto::Audio::VSTHost::LoadVSTPlugin(file, 0));
+        if (plugin != nullptr)
+            plugin->GetAudioProcessor()->Init(48000.0, setup);
+        return plugin;
+    };
+    TChainRig<CStereoChain> rig;
+    rig.Init(1, frames);
+    std::vector<std::shared_ptr<Plugin::IAudioPlugin>> direct;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto chained = load(files[i]);
+        direct.push_back(load(files[i]));
+        if (chained == nullptr || direct.back() == nullptr)
+        {
+            state.SkipWithError("plug-in missing: install Debian's dpf-plugins-vst");
+            return;
+        }
+        rig.SetProperty(slots[i], MakeItem(new CHostedValue(chained)));
+    }
+    rig.SetParam(kColumns, 3);
+    rig.SetParam(kRows, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.Apply();
+    AEffect* effects[4];
+    for (int i = 0; i < 4; ++i)
+        effects[i] = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter*>(direct[static_cast<std::size_t>(i)].get())
+                         ->GetEffect();
+
+    std::vector<float> input(static_cast<std::size_t>(2 * frames));
+    FillSignal(input.data(), input.data() + frames, frames);
+    std::vector<float> work(input.size()), row(input.size()), sum(input.size());
+    auto run = [&](AEffect* effect, std::vector<float>& buffer)
+    {
+        float* channels[2] = {buffer.data(), buffer.data() + frames};
+        effect->processReplacing(effect, channels, channels, frames);
+    };
+    auto directBlock = [&]
+    {
+        const DSP::CDenormalsGuard denormals;
+        work = input;
+        run(effects[0], work);
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (int r = 1; r <= 2; ++r)
+        {
+            row = work;
+            run(effects[r], row);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += row[i];
+        }
+        for (float& x : sum)
+            x *= 0.5f;
+        run(effects[3], sum);
+    };
+    auto feedChain = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            std::memcpy(rig.inputs.GetVector()[c].GetSamples().GetData(), input.data() + c * frames,
+                        static_cast<std::size_t>(frames) * sizeof(float));
+            rig.inputs.GetVector()[c].SetSilent(false);
+        }
+    };
+    for (int b = 0; b < 8; ++b)
+    {
+        feedChain();
+        rig.Process();
+        directBlock();
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < frames; ++f)
+                if (rig.Out(c, f) != sum[static_cast<std::size_t>(c * frames + f)])
+                {
+                    state.SkipWithError("the chain's output differs from the direct host's");
+                    return;
+                }
+    }
+    double chainSeconds = 0.0;
+    double directSeconds = 0.0;
+    for (auto _ : state)
+    {
+        feedChain();
+        const auto t0 = Clock::now();
+        rig.Process();
+        const auto t1 = Clock::now();
+        directBlock();
+        const auto t2 = Clock::now();
+        benchmark::ClobberMemory();
+        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["chain_us"] = chainSeconds * 1e6 / n;
+    state.counters["direct_us"] = directSeconds * 1e6 / n;
+    state.counters["ratio"] = directSeconds > 0.0 ? chainSeconds / directSeconds : 0.0;
+}
+
+// 64 in-process pass-through slots (no plug-in format in between) over the whole grid, against the
+// same 64 processors called one after the other on the block: what the chain itself costs per slot.
+void BM_PassThroughGrid(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    TChainRig<CStereoChain> rig;
+    rig.Init(1, frames);
+    for (int s = 0; s < 64; ++s)
+        rig.Load(s, CFakeSettings());
+    rig.SetParam(kColumns, 8);
+    rig.SetParam(kRows, 8);
+    for (int r = 0; r < kRowCount; ++r)
+        rig.SetParam(kFirstPower + r, 1.0);
+    rig.Apply();
+    std::vector<float> input(static_cast<std::size_t>(2 * frames));
+    FillSignal(input.data(), input.data() + frames, frames);
+    for (int c = 0; c < 2; ++c)
+        std::memcpy(rig.inputs.GetVector()[c].GetSamples().GetData(), input.data() + c * frames,
+                    static_cast<std::size_t>(frames) * sizeof(float));
+    std::vector<std::unique_ptr<CFakeProcessor>> processors;
+    for (int i = 0; i < 64; ++i)
+        processors.push_back(std::make_unique<CFakeProcessor>(CFakeSettings()));
+    CTessellar::CStreams streams;
+    SizeStreams(streams, 2, frames);
+    Velto::Audio::DSP::CProcessData data;
+    data.inputs = &streams;
+    data.outputs = &streams;
+    data.sampleCount = frames;
+    for (int i = 0; i < 4; ++i)
+        rig.Process();
+    double chainSeconds = 0.0;
+    double directSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        rig.Process();
+        const auto t1 = Clock::now();
+        for (auto& p : processors)
+            p->Process(data);
+        const auto t2 = Clock::now();
+        benchmark::ClobberMemory();
+        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
+        directSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["chain_us"] = chainSeconds * 1e6 / n;
+    state.counters["direct_us"] = directSeconds * 1e6 / n;
+    state.counters["overhead_per_slot_us"] = (chainSeconds - directSeconds) * 1e6 / n / 64.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_DemoChain)->Arg(32)->Arg(64)->Arg(512)->Arg(1024)->ArgNames({"frames"});
+BENCHMARK(BM_PassThroughGrid)->Arg(32)->Arg(64)->Arg(512)->ArgNames({"frames"});
 BENCHMARK(BM_ChainVsDirect)
     ->ArgsProduct({{0, 1}, {32, 64, 512, 1024}, {1, 8, 64}})
     ->ArgNames({"plugin", "frames", "slots"});
