@@ -164,6 +164,18 @@ private:
     Velto::Audio::PluginHost::IPropertyValueItem* m_routingTable = nullptr;
     // GetLatency refreshes the holders' latencies.
     mutable Velto::Audio::PluginHost::CProcessorHolder m_holders[TessellarParams::kSlotCount];
+    // The tail last worked out, and what it depends on: the slots, the grid, the meters and the
+    // latency (plug-ins announce changes through it). Audio thread. Asked again at the latest after
+    // kTailRefreshSamples, for plug-ins whose tail follows their own settings.
+    static constexpr int kTailRefreshSamples = 8192;
+    int ComputeTailSize() const;
+    mutable int m_tail = 0;
+    mutable bool m_tailKnown = false;
+    mutable int m_tailColumns = 0;
+    mutable int m_tailRows = 0;
+    mutable bool m_tailMeters = false;
+    mutable int m_tailAge = 0;
+    int m_tailLatency = 0;
     CMIDIDistribution m_midi;
     Velto::Audio::DSP::CParamsValues m_outputValues;
     // One window of the block's variations per gain run; its view list grows once.

@@ -27,10 +27,99 @@ using Velto::DataModel::Objects::kParamTypeTrigger;
 // -ln 10: with exp(K / n) the distance to the target shrinks to a tenth (20 dB) over n samples.
 constexpr double K = -2.302585092994046;
 
+struct CMeterCoefficients
+{
+    double attack;
+    double release;
+    int holdSamples;
+    double holdAttack;
+    double holdDecay;
+    int meterHold;
+};
+
+// One channel's meter state while a block runs.
+struct CMeterLane
+{
+    const float* x = nullptr;
+    int stride = 1;
+    double envelope = 0.0;
+    double peakHold = 0.0;
+    double maximum = 0.0;
+    bool clipped = false;
+    int counter = 0;
+    int holdCounter = 0;
+    int channel = 0;
+};
+
 // Exponent field (ignoring its lowest bit) all zero: the value would soon be subnormal.
 inline double FlushTiny(double x)
 {
     return std::fabs(x) < 0x1p-1021 ? 0.0 : x;
+}
+
+// The envelope and peak hold of L channels over n samples, the lanes side by side so that the
+// processor keeps their independent chains in flight together; each lane computes what the
+// one-channel loop computed, value for value.
+template <int L> void RunMeterLanes(CMeterLane* lanes, int n, const CMeterCoefficients& k)
+{
+    double envelope[L], peakHold[L], maximum[L];
+    int counter[L], holdCounter[L];
+    bool clipped[L];
+    const float* x[L];
+    std::ptrdiff_t stride[L];
+    for (int l = 0; l < L; ++l)
+    {
+        envelope[l] = lanes[l].envelope;
+        peakHold[l] = lanes[l].peakHold;
+        maximum[l] = lanes[l].maximum;
+        counter[l] = lanes[l].counter;
+        holdCounter[l] = lanes[l].holdCounter;
+        clipped[l] = lanes[l].clipped;
+        x[l] = lanes[l].x;
+        stride[l] = lanes[l].stride;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            const float magnitude = std::fabs(x[l][i * stride[l]]);
+            const double e = magnitude;
+            if (e > envelope[l])
+            {
+                counter[l] = 0;
+                envelope[l] = (envelope[l] - e) * k.attack + e;
+            }
+            else if (counter[l] < k.holdSamples)
+                ++counter[l];
+            else
+                envelope[l] = (envelope[l] - e) * k.release + e;
+            if (magnitude > 1.0f)
+                clipped[l] = true;
+            envelope[l] = FlushTiny(envelope[l]);
+            if (envelope[l] > maximum[l])
+                maximum[l] = envelope[l];
+            const double h = std::fabs(envelope[l]);
+            if (h > peakHold[l])
+            {
+                holdCounter[l] = 0;
+                peakHold[l] = (peakHold[l] - h) * k.holdAttack + h;
+            }
+            else if (holdCounter[l] < k.meterHold)
+                ++holdCounter[l];
+            else
+                peakHold[l] = (peakHold[l] - h) * k.holdDecay + h;
+            peakHold[l] = FlushTiny(peakHold[l]);
+        }
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        lanes[l].envelope = envelope[l];
+        lanes[l].peakHold = peakHold[l];
+        lanes[l].maximum = maximum[l];
+        lanes[l].counter = counter[l];
+        lanes[l].holdCounter = holdCounter[l];
+        lanes[l].clipped = clipped[l];
+    }
 }
 
 const TPointerVector<IConstParamInfo, CPeakMeter::kInputCount>& GetInputInfos()
@@ -204,62 +293,58 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     const double holdAttack = m_holdAttack.load(std::memory_order_relaxed);
     const double holdDecay = GetHoldDecay();
     const int meterHold = GetMeterHoldSamples();
+    const CMeterCoefficients k{attack, release, holdSamples, holdAttack, holdDecay, meterHold};
     const int channels = std::min(inputChannelCount, m_channelCount);
+    // Channels go two at a time: their envelopes are independent chains the processor runs side by
+    // side, each with exactly the arithmetic of one channel alone.
+    CMeterLane lanes[2];
+    int pending = 0;
+    const auto run = [&]
+    {
+        if (pending == 2)
+            RunMeterLanes<2>(lanes, data.sampleCount, k);
+        else if (pending == 1)
+            RunMeterLanes<1>(lanes, data.sampleCount, k);
+        for (int l = 0; l < pending; ++l)
+        {
+            CChannelState& state = m_channels[lanes[l].channel];
+            CHoldState& hold = m_holds[lanes[l].channel];
+            state.holdCounter = lanes[l].counter;
+            hold.holdCounter = lanes[l].holdCounter;
+            state.envelope.store(lanes[l].envelope, std::memory_order_relaxed);
+            state.maximum.store(lanes[l].maximum, std::memory_order_relaxed);
+            if (lanes[l].clipped)
+                state.clipped.store(true, std::memory_order_relaxed);
+            hold.peakHold.store(lanes[l].peakHold, std::memory_order_relaxed);
+        }
+        pending = 0;
+    };
     for (int c = 0; c < channels; ++c)
     {
-        CChannelState& state = m_channels[c];
-        CHoldState& hold = m_holds[c];
+        const CChannelState& state = m_channels[c];
+        const CHoldState& hold = m_holds[c];
         const IAudioStream& stream = data.inputs->GetAt(c);
-        double envelope = state.envelope.load(std::memory_order_relaxed);
-        double peakHold = hold.peakHold.load(std::memory_order_relaxed);
+        const double envelope = state.envelope.load(std::memory_order_relaxed);
+        const double peakHold = hold.peakHold.load(std::memory_order_relaxed);
         if (stream.IsSilent() && envelope <= floor && peakHold <= floor)
             continue;
         const float* x = stream.GetData();
         if (x == nullptr)
             continue;
-        const int stride = stream.GetStride();
-        double maximum = state.maximum.load(std::memory_order_relaxed);
-        bool clipped = state.clipped.load(std::memory_order_relaxed);
-        int counter = state.holdCounter;
-        int holdCounter = hold.holdCounter;
-        for (int k = 0; k < data.sampleCount; ++k, x += stride)
-        {
-            const float magnitude = std::fabs(*x);
-            const double e = magnitude;
-            if (e > envelope)
-            {
-                counter = 0;
-                envelope = (envelope - e) * attack + e;
-            }
-            else if (counter < holdSamples)
-                ++counter;
-            else
-                envelope = (envelope - e) * release + e;
-            if (magnitude > 1.0f)
-                clipped = true;
-            envelope = FlushTiny(envelope);
-            if (envelope > maximum)
-                maximum = envelope;
-            const double h = std::fabs(envelope);
-            if (h > peakHold)
-            {
-                holdCounter = 0;
-                peakHold = (peakHold - h) * holdAttack + h;
-            }
-            else if (holdCounter < meterHold)
-                ++holdCounter;
-            else
-                peakHold = (peakHold - h) * holdDecay + h;
-            peakHold = FlushTiny(peakHold);
-        }
-        state.holdCounter = counter;
-        hold.holdCounter = holdCounter;
-        state.envelope.store(envelope, std::memory_order_relaxed);
-        state.maximum.store(maximum, std::memory_order_relaxed);
-        if (clipped)
-            state.clipped.store(true, std::memory_order_relaxed);
-        hold.peakHold.store(peakHold, std::memory_order_relaxed);
+        CMeterLane& lane = lanes[pending++];
+        lane.x = x;
+        lane.stride = stream.GetStride();
+        lane.envelope = envelope;
+        lane.peakHold = peakHold;
+        lane.maximum = state.maximum.load(std::memory_order_relaxed);
+        lane.clipped = state.clipped.load(std::memory_order_relaxed);
+        lane.counter = state.holdCounter;
+        lane.holdCounter = hold.holdCounter;
+        lane.channel = c;
+        if (pending == 2)
+            run();
     }
+    run();
     if (data.variations != nullptr)
         SetProperties(data.variations->GetEndProperties());
 }

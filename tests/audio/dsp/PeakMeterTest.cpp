@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -237,6 +240,73 @@ TEST(CPeakMeterOutputs, SingleChannelNamesAndPrivateOutputs)
     EXPECT_EQ(hidden.GetPrivateOutputParamValues().GetCount(), 4);
     std::unique_ptr<IFilter> clone(hidden.Clone());
     EXPECT_EQ(clone->GetPrivateOutputParamValues().GetCount(), 4);
+}
+
+// Channels are metered two at a time; whichever channels are silent at the floor and skipped,
+// each channel must read exactly what a meter of that channel alone reads.
+TEST(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
+{
+    constexpr int kChannels = 5;
+    constexpr int kBlock = 300;
+    const auto makeMeter = [](int channels)
+    {
+        CPeakMeterParams params;
+        params.channelCount = channels;
+        auto meter = std::make_unique<CPeakMeter>(params);
+        CProcessSetup setup;
+        setup.resetToDefaults = true;
+        meter->Init(48000.0, setup);
+        CFilterProperties properties;
+        properties.SetDefaults(*meter);
+        properties.GetParamValues().SetValue(CPeakMeter::kHold, 2.0);
+        properties.GetParamValues().SetValue(CPeakMeter::kAttack, 1.0);
+        meter->SetProperties(properties);
+        return meter;
+    };
+    auto together = makeMeter(kChannels);
+    std::vector<std::unique_ptr<CPeakMeter>> alone;
+    for (int c = 0; c < kChannels; ++c)
+        alone.push_back(makeMeter(1));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (int block = 0; block < 12; ++block)
+    {
+        CBuffers in(kChannels, kBlock, 0.0f);
+        for (int c = 0; c < kChannels; ++c)
+        {
+            // The outer channels stay silent at the floor (skipped), the others are silent now and
+            // then: an odd number of channels is left to meter around a skipped one.
+            const bool silent = c == 0 || c == kChannels - 1 || (block % 5 == c);
+            for (int k = 0; k < kBlock; ++k)
+                in.At(c, k) = silent ? 0.0f : sample(random) * static_cast<float>(c + 1) / kChannels;
+            in.Stream(c).SetSilent(silent);
+        }
+        CBuffers out(0, kBlock);
+        CProcessData data;
+        data.inputs = &in.Streams();
+        data.outputs = &out.Streams();
+        data.sampleCount = kBlock;
+        together->Process(data);
+        for (int c = 0; c < kChannels; ++c)
+        {
+            CBuffers one(1, kBlock);
+            for (int k = 0; k < kBlock; ++k)
+                one.At(0, k) = in.At(c, k);
+            one.Stream(0).SetSilent(in.Stream(c).IsSilent());
+            CProcessData single = data;
+            single.inputs = &one.Streams();
+            alone[static_cast<std::size_t>(c)]->Process(single);
+            const CPeakMeter& reference = *alone[static_cast<std::size_t>(c)];
+            ASSERT_EQ(together->GetEnvelope(c), reference.GetEnvelope(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->GetPeakHold(c), reference.GetPeakHold(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->GetMaximum(c), reference.GetMaximum(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->IsClipped(c), reference.IsClipped(0))
+                << "block " << block << " channel " << c;
+        }
+    }
 }
 
 } // namespace
