@@ -158,7 +158,7 @@ TEST_F(MIDIDistribution, ATableBeyondThePreparedRoomRoutesTheSame)
         EXPECT_EQ(Times(record.midiInput), (std::vector<double>{2, 3, 4}));
         midi.RouteSlot(0, &host.Get(), record);
         EXPECT_EQ(record.midiInput, nullptr);
-        midi.Advance(kBlock);
+        midi.Advance(kHostBlock);
     }
 }
 
