@@ -86,6 +86,10 @@ TEST_F(HostLibsTest, DAEWrappersPassArgumentsAndResultsThrough)
     FicDoIdle(); // a stub of the whole engine
     EXPECT_EQ(LibraryCalls("DAE "), (std::vector<std::string>{"DAE FicPersonalityDoIdle", "DAE FicDoIdle"}));
 
+    // An engine without FicIsAlive is not taken for a living one.
+    GetDAELibAccess()->SetEntryForTesting(489, nullptr);
+    EXPECT_EQ(FicIsAlive(), 0);
+
     // Without the engine an entry without result does nothing.
     ReleaseDAELibAccess();
     m_host->ClearEvents();

@@ -18,6 +18,7 @@ TEST_F(HostLibsTest, InitSADriverBindsTheInterfaceOtherWrappersDoNot)
 
     StartHost();
     EXPECT_EQ(ResetDSP(nullptr), -2812) << "a plain wrapper never binds";
+    EXPECT_EQ(DsiCreateListener(1, 2), 0) << "a value entry answers 0, not a code that looks like a handle";
     EXPECT_EQ(GetDSILibAccess(), nullptr);
     EXPECT_EQ(InitSADriver(), 0);
     EXPECT_NE(GetDSILibAccess(), nullptr);
@@ -25,6 +26,9 @@ TEST_F(HostLibsTest, InitSADriverBindsTheInterfaceOtherWrappersDoNot)
     EXPECT_EQ(DsiCreateListener(1, 2), 0); // a value entry, stubbed by the whole interface
     EXPECT_EQ(LibraryCalls("DSI "),
               (std::vector<std::string>{"DSI InitSADriver", "DSI ResetDSP", "DSI DsiCreateListener"}));
+
+    GetDSILibAccess()->SetEntryForTesting(18, nullptr);
+    EXPECT_EQ(ResetDSP(nullptr), -2802);
 
     ReleaseDSILibAccess();
     EXPECT_EQ(DsiRegisterStatusFeedbackProc(nullptr), 0);
