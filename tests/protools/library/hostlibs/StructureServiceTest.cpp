@@ -2,10 +2,9 @@
 
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/TestGroup.h"
-#include "protools/library/shell/HostLibraries.h"
+#include "protools/library/hostlibs/StructureService.h"
 
 using ProToolsStandIn::CProToolsHost;
-using ProToolsStandIn::SHostOptions;
 
 namespace
 {
@@ -64,21 +63,13 @@ TEST_F(StructureServiceTest, ARefusalIsFinal)
     EXPECT_TRUE(host.Structures().empty());
 }
 
-TEST(HostLibrariesTest, GestaltThroughTheEngineLibrary)
+TEST_F(StructureServiceTest, TheMostRecentStructureIsTheLastConstructed)
 {
-    SInt32 value = 0;
-    {
-        SHostOptions options;
-        options.offerDAE = false;
-        CProToolsHost host(options);
-        EXPECT_EQ(FicGestalt(FourCC("whsf"), &value), -2812);
-    }
-    CProToolsHost host;
-    EXPECT_EQ(FicGestalt(FourCC("whsf"), &value), -1); // unknown to this engine
-    host.SetGestalt(FourCC("vqta"), 0, 512);
-    EXPECT_EQ(FicGestalt(FourCC("vqta"), &value), 0);
-    EXPECT_EQ(value, 512);
-    EXPECT_EQ(host.EventsNamed("DAE FicGestalt").size(), 2u);
+    int first = 0;
+    int second = 0;
+    NoteSmartStructureConstructed(&first);
+    NoteSmartStructureConstructed(&second);
+    EXPECT_EQ(GetCurrentSmartStructure(), &second);
 }
 
 } // namespace

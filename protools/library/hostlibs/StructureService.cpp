@@ -1,7 +1,5 @@
-#include "protools/library/shell/HostLibraries.h"
+#include "protools/library/hostlibs/StructureService.h"
 
-#include "platform/corefoundation/CFBundleIdentifiers.h"
-#include "platform/corefoundation/CFString.h"
 #include "protools/library/entry/ProcessGroupInterface.h"
 
 namespace
@@ -9,27 +7,9 @@ namespace
 
 IFicStructureService* g_service = nullptr;
 bool g_gaveUp = false;
+void* g_currentStructure = nullptr;
 
 } // namespace
-
-SInt32 FicGestalt(OSType selector, SInt32* value)
-{
-    CFStringRef identifier = CFStringCreateWithCString(nullptr, kFicDAEIdentifier, kCFStringEncodingUTF8);
-    CFBundleRef dae = CFBundleGetBundleWithIdentifier(identifier);
-    CFRelease(identifier);
-    if (dae == nullptr)
-    {
-        return kFicLibraryNotBound;
-    }
-    CFStringRef name = CFStringCreateWithCString(nullptr, "FicGestalt", kCFStringEncodingUTF8);
-    auto entry = reinterpret_cast<SInt16 (*)(OSType, SInt32*)>(CFBundleGetFunctionPointerForName(dae, name));
-    CFRelease(name);
-    if (entry == nullptr)
-    {
-        return kFicEntryMissing;
-    }
-    return entry(selector, value);
-}
 
 IFicStructureService* GetStructureService()
 {
@@ -55,19 +35,29 @@ IFicStructureService* GetStructureService()
 SInt32 RegisterSmartStructure(void* object, SInt8 kind)
 {
     IFicStructureService* service = GetStructureService();
-    return service == nullptr ? 0 : static_cast<SInt16>(service->Register(object, kind));
+    return service == nullptr ? 0 : static_cast<SInt32>(service->Register(object, kind));
 }
 
 SInt32 UnregisterSmartStructure(void* object)
 {
     IFicStructureService* service = GetStructureService();
-    return service == nullptr ? 0 : static_cast<SInt16>(service->Unregister(object));
+    return service == nullptr ? 0 : static_cast<SInt32>(service->Unregister(object));
 }
 
 SInt32 DescribeSmartStructure(void* object, SFicStructureDescription* description)
 {
     IFicStructureService* service = GetStructureService();
-    return service == nullptr ? 0 : static_cast<SInt16>(service->Describe(object, description));
+    return service == nullptr ? 0 : static_cast<SInt32>(service->Describe(object, description));
+}
+
+void NoteSmartStructureConstructed(void* structure)
+{
+    g_currentStructure = structure;
+}
+
+void* GetCurrentSmartStructure()
+{
+    return g_currentStructure;
 }
 
 void ForgetStructureServiceForTesting()
