@@ -1,0 +1,35 @@
+// The view classes that layout descriptions can name, entered into the keyword table before the
+// keywords.
+
+#include "protools/library/views/ControlView.h"
+#include "protools/library/views/ItemListView.h"
+#include "protools/library/views/LayoutReader.h"
+#include "protools/library/views/MacControlViews.h"
+#include "protools/library/views/PictureView.h"
+#include "protools/library/views/SliderControlEditor.h"
+#include "protools/library/views/StaticTextView.h"
+
+namespace
+{
+
+template <typename T> CCustomView* Create()
+{
+    return new T;
+}
+
+} // namespace
+
+void RegisterStandardViewClasses()
+{
+    RegisterViewClass("Background", Create<CCustomView>);
+    RegisterViewClass("ItemList", Create<CItemListView>);
+    RegisterViewClass("ProcessControl", Create<CProcessControlView>);
+    RegisterViewClass("ScrollControl", Create<CScrollControlView>);
+    RegisterViewClass("Slider", Create<CSliderControlEditor>);
+    RegisterViewClass("RadioGroup", Create<CRadioGroupControlEditor>);
+    RegisterViewClass("Button", Create<CButtonView>);
+    RegisterViewClass("CheckBox", Create<CCheckBoxView>);
+    RegisterViewClass("RadioButton", Create<CRadioButtonView>);
+    RegisterViewClass("StaticText", Create<CStaticTextView>);
+    RegisterViewClass("Picture", Create<CPictureView>);
+}
