@@ -672,6 +672,17 @@ extern "C"
         return a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right;
     }
 
+    void PtToAngle(const Rect* r, Point point, SInt16* angle)
+    {
+        const double halfWidth = std::max(1.0, (r->right - r->left) / 2.0);
+        const double halfHeight = std::max(1.0, (r->bottom - r->top) / 2.0);
+        const double dx = (point.h - (r->left + r->right) / 2.0) / halfWidth;
+        const double dy = (point.v - (r->top + r->bottom) / 2.0) / halfHeight;
+        int degrees = static_cast<int>(std::lround(std::atan2(dx, -dy) * 180.0 / M_PI));
+        degrees = ((degrees % 360) + 360) % 360;
+        *angle = static_cast<SInt16>(degrees);
+    }
+
     void RGBForeColor(const RGBColor* color)
     {
         if (g_port != nullptr && color != nullptr)

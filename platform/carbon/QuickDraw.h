@@ -121,6 +121,9 @@ extern "C"
     Boolean EmptyRect(const Rect* r);
     Boolean PtInRect(Point point, const Rect* r);
     Boolean EqualRect(const Rect* a, const Rect* b);
+    // The angle of the point around the rectangle's centre in whole degrees (0..359), clockwise from
+    // straight up, with the rectangle taken as a square.
+    void PtToAngle(const Rect* r, Point point, SInt16* angle);
 
     // Colours and pen.
     void RGBForeColor(const RGBColor* color);

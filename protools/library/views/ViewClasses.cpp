@@ -2,6 +2,7 @@
 // keywords.
 
 #include "protools/library/views/ControlView.h"
+#include "protools/library/views/DialControlEditor.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/MacControlViews.h"
@@ -26,6 +27,7 @@ void RegisterStandardViewClasses()
     RegisterViewClass("ProcessControl", Create<CProcessControlView>);
     RegisterViewClass("ScrollControl", Create<CScrollControlView>);
     RegisterViewClass("Slider", Create<CSliderControlEditor>);
+    RegisterViewClass("Dial", Create<CDialControlEditor>);
     RegisterViewClass("RadioGroup", Create<CRadioGroupControlEditor>);
     RegisterViewClass("Button", Create<CButtonView>);
     RegisterViewClass("CheckBox", Create<CCheckBoxView>);
