@@ -70,6 +70,11 @@ void ScriptMouseForTesting(const std::vector<MouseStep>& steps)
     g_script = steps;
     g_next = 0;
     g_down = false;
+    // The mouse is where the script starts before anyone asks for the button.
+    if (!steps.empty())
+    {
+        g_where = steps.front().where;
+    }
 }
 
 std::size_t MouseStepsLeftForTesting()

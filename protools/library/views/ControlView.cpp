@@ -617,3 +617,19 @@ void CScrollControlView::SetValue(SInt32 value)
     }
     CControlView::SetValue(value);
 }
+
+void ConnectProcessControlViews(CPlugInView& top, IProcessControls* process, const std::uint32_t* controlIDs,
+                                std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (controlIDs[i] == FourCC("NONE"))
+        {
+            continue;
+        }
+        if (auto* view = dynamic_cast<CProcessControlView*>(top.FindSubView(controlIDs[i])))
+        {
+            view->Connect(process, process != nullptr ? static_cast<SInt32>(i + 1) : 0, true);
+        }
+    }
+}

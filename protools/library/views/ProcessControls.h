@@ -3,7 +3,10 @@
 // What the control views ask of the plug-in instance whose controls they show. The instance of
 // the process model implements it; control indices count from 1.
 
+#include <cstddef>
 #include <cstdint>
+
+class CPlugInView;
 
 class IProcessControls
 {
@@ -24,3 +27,9 @@ public:
     virtual void ReleaseControl(std::int32_t index) = 0;
     virtual void ServiceHostEvents() = 0;
 };
+
+// Binds control i (from 1) to the process control view of the tree that carries controlIDs[i - 1],
+// as the instance does when its view gets a port (with the instance) or loses it (with null).
+// 'NONE' binds nothing, and a view of another class under a control's ID is left alone.
+void ConnectProcessControlViews(CPlugInView& top, IProcessControls* process, const std::uint32_t* controlIDs,
+                                std::size_t count);
