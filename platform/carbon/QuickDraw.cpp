@@ -1,10 +1,12 @@
 #include "platform/carbon/QuickDraw.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -278,8 +280,19 @@ std::string ValidText(const char* text, std::size_t length)
     return s;
 }
 
+// Fontconfig and Pango keep their font caches for the life of the process; they are let go at
+// exit so that leak checkers see only our own leaks.
+void ReleaseFontCaches()
+{
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 PangoLayout* TextLayout(cairo_t* cr, GrafPtr port, const std::string& text)
 {
+    static const bool registered = std::atexit(ReleaseFontCaches) == 0;
+    (void)registered;
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, port->font == kFontIDMonaco ? "DejaVu Sans Mono" : "DejaVu Sans");
