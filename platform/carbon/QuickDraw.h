@@ -74,6 +74,7 @@ extern "C"
         patXor = 10,
         srcCopy = 0,
         srcOr = 1,
+        srcXor = 2,
         normal = 0,
         bold = 1,
         italic = 2,

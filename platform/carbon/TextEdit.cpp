@@ -198,6 +198,30 @@ extern "C"
         Store(te, text);
     }
 
+    void TEClick(Point point, Boolean extend, TEHandle te)
+    {
+        if (te == nullptr)
+        {
+            return;
+        }
+        const std::string text = Text(te);
+        SInt16 at = 0;
+        const int offset = point.h - (*te)->viewRect.left;
+        while (at < static_cast<SInt16>(text.size()) &&
+               (TextWidth(text.data(), 0, static_cast<SInt16>(at + 1)) + TextWidth(text.data(), 0, at)) / 2 < offset)
+        {
+            ++at;
+        }
+        if (extend)
+        {
+            TESetSelect(std::min((*te)->selStart, at), std::max((*te)->selEnd, at), te);
+        }
+        else
+        {
+            TESetSelect(at, at, te);
+        }
+    }
+
     void TEActivate(TEHandle te)
     {
         if (te != nullptr)

@@ -43,6 +43,8 @@ extern "C"
     // Backspace (8) deletes the selection or the character before it; arrows left/right (28, 29)
     // move the insertion point; other characters replace the selection.
     void TEKey(SInt16 key, TEHandle te);
+    // Places the insertion point at the character nearest the point, or extends the selection to it.
+    void TEClick(Point point, Boolean extend, TEHandle te);
     void TEActivate(TEHandle te);
     void TEDeactivate(TEHandle te);
     void TEIdle(TEHandle te);

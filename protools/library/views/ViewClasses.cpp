@@ -9,6 +9,7 @@
 #include "protools/library/views/PictureView.h"
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
+#include "protools/library/views/TextControlEditor.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ void RegisterStandardViewClasses()
     RegisterViewClass("ScrollControl", Create<CScrollControlView>);
     RegisterViewClass("Slider", Create<CSliderControlEditor>);
     RegisterViewClass("Dial", Create<CDialControlEditor>);
+    RegisterViewClass("TextEditor", Create<CTextControlEditor>);
     RegisterViewClass("RadioGroup", Create<CRadioGroupControlEditor>);
     RegisterViewClass("Button", Create<CButtonView>);
     RegisterViewClass("CheckBox", Create<CCheckBoxView>);
