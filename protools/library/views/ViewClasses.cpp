@@ -10,6 +10,7 @@
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
 #include "protools/library/views/TextControlEditor.h"
+#include "protools/library/views/TextPopupControlEditor.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ void RegisterStandardViewClasses()
     RegisterViewClass("Dial", Create<CDialControlEditor>);
     RegisterViewClass("TextEditor", Create<CTextControlEditor>);
     RegisterViewClass("RadioGroup", Create<CRadioGroupControlEditor>);
+    RegisterViewClass("TextPopup", Create<CTextPopupControlEditor>);
     RegisterViewClass("Button", Create<CButtonView>);
     RegisterViewClass("CheckBox", Create<CCheckBoxView>);
     RegisterViewClass("RadioButton", Create<CRadioButtonView>);
