@@ -173,6 +173,19 @@ extern "C"
         return chosen > 0 ? (static_cast<SInt32>(menu->id) << 16) | static_cast<UInt16>(chosen) : 0;
     }
 
+    GDHandle GetDeviceList(void)
+    {
+        static GDevice device;
+        static GDPtr master = &device;
+        device.gdRect = {0, 0, static_cast<SInt16>(g_screenHeight), static_cast<SInt16>(g_screenWidth)};
+        return &master;
+    }
+
+    GDHandle GetNextDevice(GDHandle)
+    {
+        return nullptr;
+    }
+
     RgnHandle GetGrayRgn(void)
     {
         if (g_grayRegion == nullptr)

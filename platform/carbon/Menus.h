@@ -55,6 +55,16 @@ extern "C"
     // (menu ID << 16) | entry, or 0 when nothing was chosen.
     SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem);
 
+    // Display devices: here one, the screen.
+    struct GDevice
+    {
+        Rect gdRect;
+    };
+    typedef GDevice* GDPtr;
+    typedef GDPtr* GDHandle;
+    GDHandle GetDeviceList(void);
+    GDHandle GetNextDevice(GDHandle device);
+
     RgnHandle GetGrayRgn(void);
     void Delay(UInt32 ticks, UInt32* finalTicks);
     SInt16 LMGetSysFontFam(void);

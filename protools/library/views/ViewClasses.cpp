@@ -11,6 +11,7 @@
 #include "protools/library/views/StaticTextView.h"
 #include "protools/library/views/TextControlEditor.h"
 #include "protools/library/views/TextPopupControlEditor.h"
+#include "protools/library/views/ViewPopupControlEditor.h"
 
 namespace
 {
@@ -38,4 +39,5 @@ void RegisterStandardViewClasses()
     RegisterViewClass("RadioButton", Create<CRadioButtonView>);
     RegisterViewClass("StaticText", Create<CStaticTextView>);
     RegisterViewClass("Picture", Create<CPictureView>);
+    RegisterViewClass("ViewPopup", Create<CViewPopupControlEditor>);
 }

@@ -48,6 +48,7 @@ protected:
         m_popup->Open();
         m_top.Open();
         m_control->SetStepIndex(2);
+        m_control->UpdateEditors();
         m_top.SetPort(m_port);
         m_top.Redraw(nullptr);
     }
