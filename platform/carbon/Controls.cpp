@@ -264,6 +264,10 @@ extern "C"
                 Render(control);
             }
         }
+        // The button went up where the mouse is now.
+        Point mouse;
+        GetMouse(&mouse);
+        inside = PtInRect(mouse, &control->bounds);
         if (control->hilite != 0)
         {
             control->hilite = 0;
