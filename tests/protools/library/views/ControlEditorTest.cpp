@@ -464,6 +464,32 @@ TEST(RadioGroupTest, ButtonsSelectStepsAndStepsWithoutButtonsPressNone)
     CarbonStandIn::ScriptMouseForTesting({});
 }
 
+TEST(RadioGroupTest, TheHighlightFrameFollowsTheHostAndIsErasedByAnUpdate)
+{
+    OffscreenPort port(100, 40);
+    CCustomView top;
+    top.SetRect({0, 0, 40, 100});
+    auto* control = new CControlView;
+    control->SetID(FourCC("mode"));
+    top.AddSubView(control, false);
+    const auto item = ViewTest::Item(4, {10, 10, 30, 70}, "!RadioGroup (('grp1') ('mode') (\"EnableHighlight\"))");
+    bool handled = false;
+    CPlugInView* group = CreateViewFromItem(item.data(), handled);
+    ASSERT_NE(group, nullptr);
+    top.AddSubView(group, false);
+    top.Open();
+    top.SetPort(port);
+    control->SetHighlightInfo(3, 0, "");
+    control->SetHighlighted(true);
+    EXPECT_EQ(port.Pixel(10, 20), 0xFFCC00u);
+    CarbonStandIn::TakeInvalidRectForTesting(port);
+    control->SetHighlighted(false);
+    const Rect invalid = CarbonStandIn::TakeInvalidRectForTesting(port);
+    EXPECT_EQ(invalid.left, 10);
+    EXPECT_EQ(invalid.bottom, 30);
+    top.SetPort(nullptr);
+}
+
 // ---- Dial ----
 
 struct DialCase

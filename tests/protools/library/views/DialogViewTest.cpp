@@ -282,3 +282,45 @@ TEST_F(DialogViewTest, AResourceControlTakesTheControlsSizeAtTheViewsPlace)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MacControlLayoutTest, AButtonLayoutNeedsTitleMinimumMaximumAndValue)
+{
+    struct Case
+    {
+        const char* text;
+        bool made;
+    };
+    for (const Case& c : {Case{"!Button (('bt01') (\"OK\" 0 1 0))", true}, Case{"!Button (('bt01') (\"OK\" 0 1))", false},
+                          Case{"!Button (('bt01') (\"OK\" 0 1 0 5))", false}, Case{"!CheckBox (('cb01') (1 0 1 0))", false}})
+    {
+        const auto item = Item(kButtonItem, {0, 0, 20, 60}, c.text);
+        bool handled = false;
+        CPlugInView* view = CreateViewFromItem(item.data(), handled);
+        EXPECT_EQ(view != nullptr, c.made) << c.text;
+        if (auto* button = dynamic_cast<CMacControlView*>(view))
+        {
+            EXPECT_EQ(button->GetTitle(), "OK");
+            EXPECT_EQ(button->GetMaximum(), 1);
+        }
+        delete view;
+    }
+}
+
+TEST_F(DialogViewTest, AnIconLoadsOncePerIdAndGoesWithMinusOne)
+{
+    CIconView icon;
+    icon.SetIconID(128);
+    Handle first = icon.GetIcon();
+    ASSERT_NE(first, nullptr);
+    icon.SetIconID(128);
+    EXPECT_EQ(icon.GetIcon(), first);
+    icon.SetIconID(-1);
+    EXPECT_EQ(icon.GetIcon(), nullptr);
+    icon.SetIconID(999); // missing: an empty icon view
+    EXPECT_EQ(icon.GetIcon(), nullptr);
+}
+
+} // namespace
