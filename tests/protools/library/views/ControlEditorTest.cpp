@@ -284,6 +284,48 @@ TEST_F(BindingTest, OptionClickResetsToTheDefaultAndEveryClickTouchesOnce)
     EXPECT_EQ(instance.log, (std::vector<std::string>{"touch 1", "release 1", "touch 1", "release 1"}));
 }
 
+CCustomView* g_closingTree = nullptr;
+
+// The host closes the plug-in window while serving its events during a click.
+class ClosingInstance : public FakeInstance
+{
+public:
+    void ServiceHostEvents() override
+    {
+        delete g_closingTree;
+        g_closingTree = nullptr;
+    }
+};
+
+TEST(EditorLivenessTest, AClickEndsWhenServingTheHostDestroysTheTree)
+{
+    OffscreenPort port(100, 100);
+    g_closingTree = new CCustomView;
+    g_closingTree->SetRect({0, 0, 100, 100});
+    auto* gain = new CProcessControlView;
+    gain->SetID(FourCC("gain"));
+    g_closingTree->AddSubView(gain, false);
+    auto* editor = new EditorProbe(FourCC("gain"));
+    editor->SetRect({10, 10, 20, 20});
+    editor->SetEnabled(true);
+    g_closingTree->AddSubView(editor, false);
+    g_closingTree->Open();
+    ClosingInstance instance;
+    instance.controls = {{FourCC("gain"), 11, 0, 0}};
+    const OSType ids[] = {FourCC("gain")};
+    ConnectProcessControlViews(*g_closingTree, &instance, ids, 1);
+    g_closingTree->SetPort(port);
+    EventRecord click{};
+    click.what = 1;
+    click.where = {15, 15};
+    click.modifiers = 0x0800; // option: the control view is served while the button is held
+    CarbonStandIn::ScriptMouseForTesting({{{15, 15}, true}, {{15, 15}, true}, {{15, 15}, true}, {{15, 15}, false}});
+    g_closingTree->MouseDown(click);
+    CarbonStandIn::ScriptMouseForTesting({});
+    EXPECT_EQ(g_closingTree, nullptr);
+    EXPECT_EQ(instance.log, (std::vector<std::string>{"touch 1", "release 1"}));
+}
+
 struct ControlLayoutCase
 {
     const char* arguments;
