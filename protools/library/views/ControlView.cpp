@@ -11,12 +11,15 @@
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/ProcessControls.h"
+#include "protools/library/views/ViewServices.h"
 
 namespace
 {
 
 constexpr SInt32 kLowestValue = static_cast<SInt32>(0x80000000u);
 constexpr UInt16 kOptionKeyModifier = 0x0800;
+// The host's utility command that a process control view's idle step sends.
+constexpr std::int32_t kIdleUtilityCommand = 16;
 
 void SetPascal(unsigned char* out, const std::string& text)
 {
@@ -527,6 +530,15 @@ void CProcessControlView::Idle(std::intptr_t argument)
     {
         const LifeToken alive = GetLifeToken();
         m_process->ServiceHostEvents();
+        if (!*alive)
+        {
+            return;
+        }
+    }
+    if (ViewHostUtilityCallback utility = GetViewHostUtilityCallback())
+    {
+        const LifeToken alive = GetLifeToken();
+        utility(kIdleUtilityCommand, 0, 0);
         if (!*alive)
         {
             return;

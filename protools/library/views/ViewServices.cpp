@@ -8,6 +8,7 @@ namespace
 ViewUseResFileHook g_use = nullptr;
 ViewRestoreResFileHook g_restore = nullptr;
 ViewYieldHook g_yield = nullptr;
+ViewHostUtilityCallback g_utility = nullptr;
 
 } // namespace
 
@@ -20,6 +21,16 @@ void SetViewResourceFileHooks(ViewUseResFileHook use, ViewRestoreResFileHook res
 void SetViewYieldHook(ViewYieldHook yield)
 {
     g_yield = yield;
+}
+
+void SetViewHostUtilityCallback(ViewHostUtilityCallback callback)
+{
+    g_utility = callback;
+}
+
+ViewHostUtilityCallback GetViewHostUtilityCallback()
+{
+    return g_utility;
 }
 
 std::int16_t UseViewResourceFile()

@@ -10,9 +10,14 @@
 using ViewUseResFileHook = std::int16_t (*)();
 using ViewRestoreResFileHook = void (*)(std::int16_t previous);
 using ViewYieldHook = void (*)();
+// The host's utility callback: (command, 0, argument).
+using ViewHostUtilityCallback = void (*)(std::int32_t command, std::intptr_t zero, std::intptr_t argument);
 
 void SetViewResourceFileHooks(ViewUseResFileHook use, ViewRestoreResFileHook restore);
 void SetViewYieldHook(ViewYieldHook yield);
+// Null when the host registered none.
+void SetViewHostUtilityCallback(ViewHostUtilityCallback callback);
+ViewHostUtilityCallback GetViewHostUtilityCallback();
 
 // Makes the plug-in's resource file current and answers the one that was.
 std::int16_t UseViewResourceFile();

@@ -16,6 +16,7 @@
 #include "protools/library/views/ProcessControls.h"
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
+#include "protools/library/views/ViewServices.h"
 #include "ViewTestSupport.h"
 
 using ViewTest::OffscreenPort;
@@ -324,6 +325,25 @@ TEST(EditorLivenessTest, AClickEndsWhenServingTheHostDestroysTheTree)
     CarbonStandIn::ScriptMouseForTesting({});
     EXPECT_EQ(g_closingTree, nullptr);
     EXPECT_EQ(instance.log, (std::vector<std::string>{"touch 1", "release 1"}));
+}
+
+std::vector<std::int32_t> g_utilityCommands;
+
+TEST(ProcessControlIdleTest, IdleServesTheInstanceAndTellsTheHostUtility)
+{
+    SetViewHostUtilityCallback([](std::int32_t command, std::intptr_t zero, std::intptr_t argument) {
+        g_utilityCommands.push_back(command);
+        EXPECT_EQ(zero, 0);
+        EXPECT_EQ(argument, 0);
+    });
+    CProcessControlView view;
+    view.Idle(0); // not connected: the host is still told
+    FakeInstance instance;
+    instance.controls = {{FourCC("gain"), 2, 0, 0}};
+    view.Connect(&instance, 1, false);
+    view.Idle(0);
+    SetViewHostUtilityCallback(nullptr);
+    EXPECT_EQ(g_utilityCommands, (std::vector<std::int32_t>{16, 16}));
 }
 
 struct ControlLayoutCase
