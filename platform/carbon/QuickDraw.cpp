@@ -1299,6 +1299,26 @@ extern "C"
         }
     }
 
+    SInt16 GetPortTextFont(CGrafPtr port)
+    {
+        return port != nullptr ? port->font : SInt16{systemFont};
+    }
+
+    SInt16 GetPortTextSize(CGrafPtr port)
+    {
+        return port != nullptr ? port->size : SInt16{12};
+    }
+
+    SInt16 GetPortTextFace(CGrafPtr port)
+    {
+        return port != nullptr ? port->face : SInt16{normal};
+    }
+
+    SInt16 GetPortTextMode(CGrafPtr port)
+    {
+        return port != nullptr ? port->textMode : SInt16{srcOr};
+    }
+
     void DrawString(ConstStr255Param text)
     {
         if (text != nullptr)

@@ -187,6 +187,10 @@ extern "C"
     void TextSize(SInt16 size);
     void TextFace(SInt16 face);
     void TextMode(SInt16 mode);
+    SInt16 GetPortTextFont(CGrafPtr port);
+    SInt16 GetPortTextSize(CGrafPtr port);
+    SInt16 GetPortTextFace(CGrafPtr port);
+    SInt16 GetPortTextMode(CGrafPtr port);
     void DrawString(ConstStr255Param text);
     void DrawText(const void* text, SInt16 first, SInt16 count);
     SInt16 StringWidth(ConstStr255Param text);

@@ -73,15 +73,21 @@ void CStaticTextView::DrawText()
     RGBColor fore;
     GetForeColor(fore);
     RGBForeColor(&fore);
+    GrafPtr port = nullptr;
+    ::GetPort(&port);
+    const SInt16 savedFace = GetPortTextFace(port);
+    const SInt16 savedFont = GetPortTextFont(port);
+    const SInt16 savedSize = GetPortTextSize(port);
+    const SInt16 savedMode = GetPortTextMode(port);
     TextFont(GetTextFont());
     TextSize(GetTextSize());
     TextFace(GetTextFace());
     TextMode(srcOr);
     DrawTextInRect(reinterpret_cast<const char*>(m_text + 1), m_text[0], area, m_justification);
-    TextMode(patCopy);
-    TextFace(normal);
-    TextFont(systemFont);
-    TextSize(12);
+    TextMode(savedMode);
+    TextFace(savedFace);
+    TextFont(savedFont);
+    TextSize(savedSize);
     RGBForeColor(&savedFore);
     RGBBackColor(&savedBack);
 }

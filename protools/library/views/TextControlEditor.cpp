@@ -264,8 +264,9 @@ void CTextControlEditor::DrawContents(const Rect& rect)
 
 CTextControlEditor::TextState CTextControlEditor::EnterTextState()
 {
-    // The port keeps no readable text state in this layer; the view's own values are restored.
-    TextState state{systemFont, 12, normal};
+    GrafPtr port = nullptr;
+    ::GetPort(&port);
+    const TextState state{GetPortTextFont(port), GetPortTextSize(port), GetPortTextFace(port), GetPortTextMode(port)};
     TextMode(srcXor);
     TextFont(m_textView->GetTextFont());
     TextSize(m_textView->GetTextSize());
@@ -275,7 +276,7 @@ CTextControlEditor::TextState CTextControlEditor::EnterTextState()
 
 void CTextControlEditor::LeaveTextState(const TextState& state)
 {
-    TextMode(patCopy);
+    TextMode(state.mode);
     TextFont(state.font);
     TextSize(state.size);
     TextFace(state.face);

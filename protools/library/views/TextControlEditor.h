@@ -57,6 +57,7 @@ private:
         SInt16 font;
         SInt16 size;
         SInt16 face;
+        SInt16 mode;
     };
     TextState EnterTextState();
     void LeaveTextState(const TextState& state);

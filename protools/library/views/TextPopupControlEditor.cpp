@@ -73,6 +73,12 @@ void CTextPopupControlEditor::ItemText(SInt16 index, unsigned char* text, SInt32
 
 void CTextPopupControlEditor::DrawItem(SInt16 index, const Rect& rect, bool inBox)
 {
+    GrafPtr port = nullptr;
+    ::GetPort(&port);
+    const SInt16 savedSize = GetPortTextSize(port);
+    const SInt16 savedFace = GetPortTextFace(port);
+    const SInt16 savedFont = GetPortTextFont(port);
+    const SInt16 savedMode = GetPortTextMode(port);
     TextSize(m_size);
     TextFont(m_font);
     TextMode(srcOr);
@@ -112,10 +118,10 @@ void CTextPopupControlEditor::DrawItem(SInt16 index, const Rect& rect, bool inBo
         ::MoveTo(S16(left + 1), baseline);
         DrawString(text);
     }
-    TextMode(patCopy);
-    TextFont(systemFont);
-    TextFace(normal);
-    TextSize(12);
+    TextMode(savedMode);
+    TextFont(savedFont);
+    TextFace(savedFace);
+    TextSize(savedSize);
 }
 
 void CTextPopupControlEditor::GetItemSize(SInt16 index, SInt16& width, SInt16& height)
