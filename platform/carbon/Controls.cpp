@@ -76,7 +76,8 @@ void Render(ControlRef c)
     {
         const SInt16 size = 12;
         const SInt16 top = static_cast<SInt16>((b.top + b.bottom - size) / 2);
-        Rect box{top, static_cast<SInt16>(b.left + 2), static_cast<SInt16>(top + size), static_cast<SInt16>(b.left + 2 + size)};
+        Rect box{top, static_cast<SInt16>(b.left + 2), static_cast<SInt16>(top + size),
+                 static_cast<SInt16>(b.left + 2 + size)};
         RGBForeColor(pressed ? &kPressed : &kWhite);
         if (c->procID == radioButProc)
         {
@@ -115,17 +116,25 @@ void Render(ControlRef c)
 extern "C"
 {
 
-    ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title, Boolean visible, SInt16 value,
-                          SInt16 minimum, SInt16 maximum, SInt16 procID, SInt32 refCon)
+    ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title, Boolean visible,
+                          SInt16 value, SInt16 minimum, SInt16 maximum, SInt16 procID, SInt32 refCon)
     {
         if (bounds == nullptr)
         {
             return nullptr;
         }
-        auto* c = new OpaqueControlRef{window, *bounds,
-                                       title != nullptr ? std::string(reinterpret_cast<const char*>(title + 1), title[0])
-                                                        : std::string(),
-                                       visible != 0, value, minimum, maximum, procID, refCon, 0};
+        auto* c = new OpaqueControlRef{window,
+                                       *bounds,
+                                       title != nullptr
+                                           ? std::string(reinterpret_cast<const char*>(title + 1), title[0])
+                                           : std::string(),
+                                       visible != 0,
+                                       value,
+                                       minimum,
+                                       maximum,
+                                       procID,
+                                       refCon,
+                                       0};
         c->value = std::clamp(value, std::min(minimum, maximum), std::max(minimum, maximum));
         if (c->visible)
         {
@@ -148,9 +157,10 @@ extern "C"
             return nullptr;
         }
         const Rect bounds{Big16(b), Big16(b + 2), Big16(b + 4), Big16(b + 6)};
-        const SInt32 refCon = static_cast<SInt32>((static_cast<std::uint32_t>(b[18]) << 24) | (b[19] << 16) | (b[20] << 8) | b[21]);
-        return NewControl(window, &bounds, b + 22, Big16(b + 10) != 0, Big16(b + 8), Big16(b + 14), Big16(b + 12),
-                          Big16(b + 16), refCon);
+        const SInt32 refCon = static_cast<SInt32>((static_cast<std::uint32_t>(b[18]) << 24) | (b[19] << 16) |
+                                                  (b[20] << 8) | b[21]);
+        return NewControl(window, &bounds, b + 22, Big16(b + 10) != 0, Big16(b + 8), Big16(b + 14),
+                          Big16(b + 12), Big16(b + 16), refCon);
     }
 
     void DisposeControl(ControlRef control)
@@ -251,7 +261,8 @@ extern "C"
         {
             return kControlNoPart;
         }
-        const ControlPartCode part = control->procID == pushButProc ? kControlButtonPart : kControlCheckBoxPart;
+        const ControlPartCode part =
+            control->procID == pushButProc ? kControlButtonPart : kControlCheckBoxPart;
         bool inside = false;
         while (StillDown())
         {
@@ -281,16 +292,18 @@ extern "C"
 namespace CarbonStandIn
 {
 
-std::vector<std::uint8_t> MakeControlResource(Rect bounds, SInt16 value, bool visible, SInt16 maximum, SInt16 minimum,
-                                              SInt16 procID, SInt32 refCon, const std::string& title)
+std::vector<std::uint8_t> MakeControlResource(Rect bounds, SInt16 value, bool visible, SInt16 maximum,
+                                              SInt16 minimum, SInt16 procID, SInt32 refCon,
+                                              const std::string& title)
 {
     std::vector<std::uint8_t> data;
-    auto put16 = [&data](SInt16 v) {
+    auto put16 = [&data](SInt16 v)
+    {
         data.push_back(static_cast<std::uint8_t>(static_cast<UInt16>(v) >> 8));
         data.push_back(static_cast<std::uint8_t>(v));
     };
-    for (SInt16 v : {bounds.top, bounds.left, bounds.bottom, bounds.right, value, static_cast<SInt16>(visible ? 1 : 0), maximum,
-                     minimum, procID})
+    for (SInt16 v : {bounds.top, bounds.left, bounds.bottom, bounds.right, value,
+                     static_cast<SInt16>(visible ? 1 : 0), maximum, minimum, procID})
     {
         put16(v);
     }

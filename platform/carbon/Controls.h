@@ -53,6 +53,7 @@ namespace CarbonStandIn
 
 // 'CNTL' resource data.
 std::vector<std::uint8_t> MakeControlResource(Rect bounds, SInt16 value, bool visible, SInt16 maximum,
-                                              SInt16 minimum, SInt16 procID, SInt32 refCon, const std::string& title);
+                                              SInt16 minimum, SInt16 procID, SInt32 refCon,
+                                              const std::string& title);
 
 } // namespace CarbonStandIn

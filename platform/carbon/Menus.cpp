@@ -192,7 +192,8 @@ extern "C"
         {
             g_grayRegion = NewRgn();
         }
-        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(g_screenWidth), static_cast<SInt16>(g_screenHeight));
+        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(g_screenWidth),
+                   static_cast<SInt16>(g_screenHeight));
         return g_grayRegion;
     }
 

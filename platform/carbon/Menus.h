@@ -37,7 +37,8 @@ extern "C"
     // The classic definition procedure: message, menu, the menu's rectangle (in and out), a
     // point (for the pop-up message its two coordinates come exchanged), and the item argument
     // (for highlighting, a HiliteMenuItemData).
-    typedef void (*MenuDefProcPtr)(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint, SInt16* whichItem);
+    typedef void (*MenuDefProcPtr)(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint,
+                                   SInt16* whichItem);
 
     OSStatus CreateCustomMenu(MenuDefProcPtr definition, MenuID id, MenuAttributes attributes, MenuRef* menu);
     void DisposeMenu(MenuRef menu);

@@ -123,9 +123,11 @@ cairo_pattern_t* BitPattern(const Pattern& pattern, const RGBColor& on, const RG
     cairo_surface_flush(tile);
     unsigned char* data = cairo_image_surface_get_data(tile);
     const int stride = cairo_image_surface_get_stride(tile);
-    auto pixel = [](const RGBColor& c) {
-        return (static_cast<std::uint32_t>(c.red >> 8) << 16) | (static_cast<std::uint32_t>(c.green >> 8) << 8) |
-               static_cast<std::uint32_t>(c.blue >> 8) | 0xFF000000u;
+    auto pixel = [](const RGBColor& c)
+    {
+        return (static_cast<std::uint32_t>(c.red >> 8) << 16) |
+               (static_cast<std::uint32_t>(c.green >> 8) << 8) | static_cast<std::uint32_t>(c.blue >> 8) |
+               0xFF000000u;
     };
     for (int y = 0; y < 8; ++y)
     {
@@ -218,7 +220,8 @@ void StrokeLine(GrafPtr port, Point a, Point b)
     const int sy = a.v < b.v ? 1 : -1;
     if (dx == 0 || dy == 0)
     {
-        cairo_rectangle(cr, std::min(a.h, b.h), std::min(a.v, b.v), dx + port->penWidth, -dy + port->penHeight);
+        cairo_rectangle(cr, std::min(a.h, b.h), std::min(a.v, b.v), dx + port->penWidth,
+                        -dy + port->penHeight);
     }
     else
     {
@@ -297,8 +300,10 @@ PangoLayout* TextLayout(cairo_t* cr, GrafPtr port, const std::string& text)
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, port->font == kFontIDMonaco ? "DejaVu Sans Mono" : "DejaVu Sans");
     pango_font_description_set_absolute_size(font, std::max<SInt16>(1, port->size) * PANGO_SCALE);
-    pango_font_description_set_weight(font, (port->face & bold) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(font, (port->face & italic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(font,
+                                      (port->face & bold) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font,
+                                     (port->face & italic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -1154,7 +1159,8 @@ extern "C"
         {
             cairo_surface_destroy((*destination)->image);
         }
-        (*destination)->image = (*source)->image != nullptr ? cairo_surface_reference((*source)->image) : nullptr;
+        (*destination)->image =
+            (*source)->image != nullptr ? cairo_surface_reference((*source)->image) : nullptr;
     }
 
     PixPatHandle GetPixPat(SInt16 id)
@@ -1164,8 +1170,8 @@ extern "C"
         {
             return nullptr;
         }
-        cairo_surface_t* image =
-            DecodePng(reinterpret_cast<const std::uint8_t*>(*data), static_cast<std::size_t>(GetHandleSize(data)));
+        cairo_surface_t* image = DecodePng(reinterpret_cast<const std::uint8_t*>(*data),
+                                           static_cast<std::size_t>(GetHandleSize(data)));
         if (image == nullptr)
         {
             return nullptr;
@@ -1185,7 +1191,8 @@ extern "C"
         {
             cairo_surface_destroy((*backPattern)->image);
         }
-        (*backPattern)->image = port->backImage != nullptr ? cairo_surface_reference(port->backImage) : nullptr;
+        (*backPattern)->image =
+            port->backImage != nullptr ? cairo_surface_reference(port->backImage) : nullptr;
     }
 
     void SetPortBackPixPat(CGrafPtr port, PixPatHandle backPattern)
@@ -1228,8 +1235,11 @@ extern "C"
         }
         cairo_t* cr = Begin(g_port);
         cairo_translate(cr, destination->left, destination->top);
-        cairo_scale(cr, static_cast<double>(destination->right - destination->left) / cairo_image_surface_get_width(image),
-                    static_cast<double>(destination->bottom - destination->top) / cairo_image_surface_get_height(image));
+        cairo_scale(cr,
+                    static_cast<double>(destination->right - destination->left) /
+                        cairo_image_surface_get_width(image),
+                    static_cast<double>(destination->bottom - destination->top) /
+                        cairo_image_surface_get_height(image));
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
@@ -1244,7 +1254,8 @@ extern "C"
 
     void PlotIcon(const Rect* r, Handle icon)
     {
-        if (g_port == nullptr || icon == nullptr || *icon == nullptr || GetHandleSize(icon) < 128 || IsEmpty(*r))
+        if (g_port == nullptr || icon == nullptr || *icon == nullptr || GetHandleSize(icon) < 128 ||
+            IsEmpty(*r))
         {
             return;
         }

@@ -136,8 +136,9 @@ extern "C"
         {
             return;
         }
-        Store(te, length > 0 && text != nullptr ? std::string(static_cast<const char*>(text), static_cast<std::size_t>(length))
-                                                : std::string());
+        Store(te, length > 0 && text != nullptr
+                      ? std::string(static_cast<const char*>(text), static_cast<std::size_t>(length))
+                      : std::string());
         (*te)->selStart = (*te)->selEnd = (*te)->teLength;
     }
 
@@ -180,7 +181,8 @@ extern "C"
             end = start;
             break;
         case 28:
-            start = end = static_cast<SInt16>(std::max(0, start == end ? start - 1 : static_cast<int>(start)));
+            start = end =
+                static_cast<SInt16>(std::max(0, start == end ? start - 1 : static_cast<int>(start)));
             return;
         case 29:
             start = end = static_cast<SInt16>(std::min<int>((*te)->teLength, start == end ? end + 1 : end));
@@ -208,7 +210,8 @@ extern "C"
         SInt16 at = 0;
         const int offset = point.h - (*te)->viewRect.left;
         while (at < static_cast<SInt16>(text.size()) &&
-               (TextWidth(text.data(), 0, static_cast<SInt16>(at + 1)) + TextWidth(text.data(), 0, at)) / 2 < offset)
+               (TextWidth(text.data(), 0, static_cast<SInt16>(at + 1)) + TextWidth(text.data(), 0, at)) / 2 <
+                   offset)
         {
             ++at;
         }
@@ -291,7 +294,8 @@ extern "C"
         FontInfo info;
         GetFontInfo(&info);
         const SInt16 height = LineHeight();
-        const std::string all(static_cast<const char*>(text), static_cast<std::size_t>(std::min(length, kMaxText)));
+        const std::string all(static_cast<const char*>(text),
+                              static_cast<std::size_t>(std::min(length, kMaxText)));
         SInt16 baseline = static_cast<SInt16>(box->top + info.ascent);
         for (const std::string& line : WrapLines(all, static_cast<SInt16>(box->right - box->left)))
         {
@@ -316,7 +320,8 @@ extern "C"
         return noErr;
     }
 
-    OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags, Size size, const void* data)
+    OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags, Size size,
+                            const void* data)
     {
         if (scrap == nullptr || size < 0 || (size > 0 && data == nullptr))
         {

@@ -273,7 +273,8 @@ void CControlEditor::ValueInvalidated() {}
 
 Point CControlEditor::GetValuePoint()
 {
-    return {static_cast<SInt16>((m_rect.top + m_rect.bottom) / 2), static_cast<SInt16>((m_rect.left + m_rect.right) / 2)};
+    return {static_cast<SInt16>((m_rect.top + m_rect.bottom) / 2),
+            static_cast<SInt16>((m_rect.left + m_rect.right) / 2)};
 }
 
 void CControlEditor::GetControlIndex(SInt32& index)
@@ -601,7 +602,8 @@ void CScrollControlView::SetTarget(CItemListView* target, SInt16 orientation)
     if (e.visible > 0 && e.content > e.visible)
     {
         m_pageCount = (e.content + e.visible - 1) / e.visible;
-        CControlView::SetValue(LongToControlValue(std::min(e.offset, e.content - e.visible), 0, e.content - e.visible));
+        CControlView::SetValue(
+            LongToControlValue(std::min(e.offset, e.content - e.visible), 0, e.content - e.visible));
     }
     else
     {

@@ -216,7 +216,8 @@ void CDialControlEditor::DrawContents(const Rect& rect)
 void CDialControlEditor::ReadLayout(LayoutReader& reader)
 {
     CControlEditor::ReadLayout(reader);
-    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr; element = element->next)
+    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr;
+         element = element->next)
     {
         if (element->IsKeyword(kLayoutKeywordReverse))
         {

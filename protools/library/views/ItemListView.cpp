@@ -254,7 +254,8 @@ void CItemListView::Initialize()
     HLock(items);
     try
     {
-        BuildItemViews(*this, reinterpret_cast<const std::uint8_t*>(*items), static_cast<std::size_t>(GetHandleSize(items)));
+        BuildItemViews(*this, reinterpret_cast<const std::uint8_t*>(*items),
+                       static_cast<std::size_t>(GetHandleSize(items)));
     }
     catch (...)
     {
@@ -373,7 +374,8 @@ void CDialogView::Initialize()
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(*dialog);
     const Rect window{Big16(bytes), Big16(bytes + 2), Big16(bytes + 4), Big16(bytes + 6)};
-    m_rect = {0, 0, static_cast<SInt16>(window.bottom - window.top), static_cast<SInt16>(window.right - window.left)};
+    m_rect = {0, 0, static_cast<SInt16>(window.bottom - window.top),
+              static_cast<SInt16>(window.right - window.left)};
     SetEnabled(false);
     m_itemListID = Big16(bytes + 18);
     DisposeHandle(dialog);

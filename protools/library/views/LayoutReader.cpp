@@ -27,15 +27,16 @@ std::map<std::string, KeywordEntry>& KeywordTable()
 // Filled on first use, in the order the bundle has always entered them.
 std::map<std::string, KeywordEntry>& Keywords()
 {
-    static const bool filled = [] {
+    static const bool filled = []
+    {
         RegisterStandardViewClasses();
         const std::pair<const char*, std::int32_t> keywords[] = {
-            {"default", 5},   {"left", 0},       {"right", 1},         {"top", 2},          {"bottom", 3},
-            {"center", 4},    {"reverse", 6},    {"cyclical", 7},      {"plate", 8},        {"inversePlate", 12},
-            {"normal", 9},    {"clicked", 10},   {"disabled", 11},     {"editable", 13},    {"horizontal", 14},
-            {"vertical", 15}, {"round", 16},     {"square", 17},       {"frame", 18},       {"green", 19},
-            {"darkGreen", 20}, {"red", 21},      {"darkRed", 22},      {"blue", 23},        {"darkBlue", 24},
-            {"amber", 25},    {"darkAmber", 26}, {"ASCII", 27},
+            {"default", 5},    {"left", 0},       {"right", 1},     {"top", 2},       {"bottom", 3},
+            {"center", 4},     {"reverse", 6},    {"cyclical", 7},  {"plate", 8},     {"inversePlate", 12},
+            {"normal", 9},     {"clicked", 10},   {"disabled", 11}, {"editable", 13}, {"horizontal", 14},
+            {"vertical", 15},  {"round", 16},     {"square", 17},   {"frame", 18},    {"green", 19},
+            {"darkGreen", 20}, {"red", 21},       {"darkRed", 22},  {"blue", 23},     {"darkBlue", 24},
+            {"amber", 25},     {"darkAmber", 26}, {"ASCII", 27},
         };
         for (const auto& [name, number] : keywords)
         {
@@ -511,7 +512,8 @@ bool ReadLayoutDescription(LayoutReader& reader)
         const LayoutToken* viewClass = marker != nullptr ? marker->next : nullptr;
         const LayoutToken* lists = viewClass != nullptr ? viewClass->next : nullptr;
         if (marker == nullptr || marker->kind != kLayoutMarker || viewClass->kind != kLayoutViewClass ||
-            lists == nullptr || lists->kind != kLayoutList || lists->next != nullptr || lists->List() == nullptr)
+            lists == nullptr || lists->kind != kLayoutList || lists->next != nullptr ||
+            lists->List() == nullptr)
         {
             return false;
         }

@@ -31,7 +31,8 @@ ControlRef CMacControlView::MakeControl()
 
 void CMacControlView::SetTitle(const unsigned char* title)
 {
-    m_title = title != nullptr ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : std::string();
+    m_title =
+        title != nullptr ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : std::string();
 }
 
 void CMacControlView::SetPort(GrafPtr port)
@@ -121,7 +122,8 @@ ControlRef CResControlView::MakeControl()
     }
     Rect bounds;
     GetControlBounds(control, &bounds);
-    MoveControl(control, static_cast<SInt16>(m_rect.left - bounds.left), static_cast<SInt16>(m_rect.top - bounds.top));
+    MoveControl(control, static_cast<SInt16>(m_rect.left - bounds.left),
+                static_cast<SInt16>(m_rect.top - bounds.top));
     GetControlBounds(control, &bounds);
     SetRect(bounds);
     return control;

@@ -113,7 +113,8 @@ void CPictureView::ReadLayout(LayoutReader& reader)
 {
     CCustomView::ReadLayout(reader);
     MakeCache();
-    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr; element = element->next)
+    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr;
+         element = element->next)
     {
         SInt16 state = 0;
         if (element->IsKeyword(kLayoutKeywordNormal))
@@ -133,7 +134,8 @@ void CPictureView::ReadLayout(LayoutReader& reader)
             ThrowIfFalse(false);
         }
         element = element->next;
-        ThrowIfFalse(element != nullptr && (element->kind == kLayoutString || element->kind == kLayoutInteger));
+        ThrowIfFalse(element != nullptr &&
+                     (element->kind == kLayoutString || element->kind == kLayoutInteger));
         if (element->kind == kLayoutInteger)
         {
             SetPicture(state, static_cast<SInt16>(element->Integer()));

@@ -363,7 +363,8 @@ void CRadioGroupControlEditor::DrawContents(const Rect&)
 void CRadioGroupControlEditor::ReadLayout(LayoutReader& reader)
 {
     CControlEditor::ReadLayout(reader);
-    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr; element = element->next)
+    for (const LayoutToken* element = TakeLayoutArguments(reader); element != nullptr;
+         element = element->next)
     {
         ThrowIfFalse(element->kind == kLayoutString);
         const unsigned char* text = element->String();

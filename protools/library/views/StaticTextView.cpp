@@ -45,7 +45,8 @@ void CStaticTextView::GetScrapText(unsigned char* text)
     text[0] = 0;
     ScrapRef scrap = nullptr;
     Size size = 0;
-    if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, FourCC("TEXT"), &size) != noErr || size < 1)
+    if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, FourCC("TEXT"), &size) != noErr ||
+        size < 1)
     {
         return;
     }
@@ -92,7 +93,8 @@ void CStaticTextView::DrawText()
     RGBBackColor(&savedBack);
 }
 
-void CStaticTextView::DrawTextInRect(const char* characters, SInt16 length, const Rect& rect, SInt16 justification)
+void CStaticTextView::DrawTextInRect(const char* characters, SInt16 length, const Rect& rect,
+                                     SInt16 justification)
 {
     FontInfo info;
     GetFontInfo(&info);
@@ -102,7 +104,8 @@ void CStaticTextView::DrawTextInRect(const char* characters, SInt16 length, cons
         TETextBox(characters, length, &rect, justification);
         return;
     }
-    Rect box{static_cast<SInt16>(rect.top - 2), rect.left, static_cast<SInt16>(rect.top - 2 + lineHeight), rect.right};
+    Rect box{static_cast<SInt16>(rect.top - 2), rect.left, static_cast<SInt16>(rect.top - 2 + lineHeight),
+             rect.right};
     const int lines = lineHeight > 0 ? (rect.bottom - rect.top + 2) / lineHeight : 0;
     SInt16 at = 0;
     for (int line = 0; line < lines && at < length; ++line)

@@ -16,7 +16,8 @@ public:
     virtual void GetTextRect(Rect& rect);
     virtual void GetScrapText(unsigned char* text);
     virtual void DrawText();
-    virtual void DrawTextInRect(const char* characters, SInt16 length, const Rect& rect, SInt16 justification);
+    virtual void DrawTextInRect(const char* characters, SInt16 length, const Rect& rect,
+                                SInt16 justification);
 
     bool CanEdit() override;
     void GetForeColor(RGBColor& color) override;

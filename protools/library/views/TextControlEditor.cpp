@@ -266,7 +266,8 @@ CTextControlEditor::TextState CTextControlEditor::EnterTextState()
 {
     GrafPtr port = nullptr;
     ::GetPort(&port);
-    const TextState state{GetPortTextFont(port), GetPortTextSize(port), GetPortTextFace(port), GetPortTextMode(port)};
+    const TextState state{GetPortTextFont(port), GetPortTextSize(port), GetPortTextFace(port),
+                          GetPortTextMode(port)};
     TextMode(srcXor);
     TextFont(m_textView->GetTextFont());
     TextSize(m_textView->GetTextSize());

@@ -220,7 +220,8 @@ void CTextPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
     }
     Rect screen = m_screenRect;
     InsetRect(&screen, 5, 5);
-    auto push = [&screen](Rect r) {
+    auto push = [&screen](Rect r)
+    {
         if (r.right - r.left <= screen.right - screen.left)
         {
             if (r.left < screen.left)
@@ -451,7 +452,8 @@ void CTextPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect*
     case kMenuFindItemMsg:
     {
         SInt16 found = 0;
-        if (!editor->AutoScroll(hitPoint) && PtInRect(hitPoint, &editor->m_itemsRect) && editor->m_itemHeight > 0)
+        if (!editor->AutoScroll(hitPoint) && PtInRect(hitPoint, &editor->m_itemsRect) &&
+            editor->m_itemHeight > 0)
         {
             found = S16((hitPoint.v - editor->m_itemsRect.top) / editor->m_itemHeight + 1);
         }

@@ -29,8 +29,9 @@ void DrawArrowStrips(const Rect& frame, SInt16 arrows)
             continue;
         }
         const bool bottom = i == 0;
-        const Rect strip = bottom ? Rect{S16(frame.bottom - kArrowDepth), frame.left, frame.bottom, frame.right}
-                                  : Rect{frame.top, frame.left, S16(frame.top + kArrowDepth), frame.right};
+        const Rect strip = bottom
+                               ? Rect{S16(frame.bottom - kArrowDepth), frame.left, frame.bottom, frame.right}
+                               : Rect{frame.top, frame.left, S16(frame.top + kArrowDepth), frame.right};
         EraseRect(&strip);
         const SInt16 middle = S16((strip.left + strip.right) / 2);
         const SInt16 tip = bottom ? S16(strip.bottom - 3) : S16(strip.top + 3);
@@ -177,7 +178,8 @@ void CViewPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
     }
     ThrowIfFalse(found);
     InsetRect(&screen, 5, 5);
-    auto push = [&screen](Rect r, bool horizontal, bool vertical) {
+    auto push = [&screen](Rect r, bool horizontal, bool vertical)
+    {
         if (horizontal && r.right - r.left <= screen.right - screen.left)
         {
             if (r.left < screen.left)

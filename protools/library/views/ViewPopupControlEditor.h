@@ -37,7 +37,8 @@ public:
     SInt16 GetArrows() const { return m_arrows; }
 
 private:
-    static void MenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint, SInt16* whichItem);
+    static void MenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint,
+                               SInt16* whichItem);
     void PlaceMenu(Rect& menuRect, Point where);
     void DrawMenu(const Rect& area);
     void ComputeArrows();

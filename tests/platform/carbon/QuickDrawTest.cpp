@@ -27,7 +27,8 @@ const RGBColor kQDBlue{0, 0, 0xFFFF};
 class Canvas
 {
 public:
-    Canvas(int width, int height, Point screen = {0, 0}) : port(NewOffscreenPortForTesting(width, height, screen))
+    Canvas(int width, int height, Point screen = {0, 0})
+        : port(NewOffscreenPortForTesting(width, height, screen))
     {
         SetPort(port);
     }
@@ -165,7 +166,8 @@ TEST(QuickDrawTest, ErasingUsesTheBackgroundPixelPatternAlignedToThePort)
     char folder[] = "/tmp/qdppatXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/p.rsrc";
-    ASSERT_TRUE(WriteResourceFileForTesting(path, {{FourCC("ppat"), 128, MakeCheckerPNG(2, 2, kQDRed, kQDBlue)}}));
+    ASSERT_TRUE(
+        WriteResourceFileForTesting(path, {{FourCC("ppat"), 128, MakeCheckerPNG(2, 2, kQDRed, kQDBlue)}}));
     const SInt16 file = OpenResourceFileForTesting(path);
     ASSERT_GT(file, 0);
     PixPatHandle pattern = GetPixPat(128);
@@ -405,7 +407,8 @@ void RecordingMenuDefinition(SInt16 message, MenuRef, Rect* menuRect, Point hitP
     if (message == kMenuPopUpMsg)
     {
         // The point arrives exchanged: v holds the left, h the top.
-        *menuRect = {hitPoint.h, hitPoint.v, static_cast<SInt16>(hitPoint.h + 50), static_cast<SInt16>(hitPoint.v + 40)};
+        *menuRect = {hitPoint.h, hitPoint.v, static_cast<SInt16>(hitPoint.h + 50),
+                     static_cast<SInt16>(hitPoint.v + 40)};
     }
     else if (message == kMenuFindItemMsg)
     {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "ViewTestSupport.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
@@ -17,7 +18,6 @@
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
 #include "protools/library/views/ViewServices.h"
-#include "ViewTestSupport.h"
 
 using ViewTest::OffscreenPort;
 
@@ -59,7 +59,8 @@ public:
 
     Control* At(std::int32_t index)
     {
-        return index >= 1 && index <= static_cast<std::int32_t>(controls.size()) ? &controls[index - 1] : nullptr;
+        return index >= 1 && index <= static_cast<std::int32_t>(controls.size()) ? &controls[index - 1]
+                                                                                 : nullptr;
     }
     std::int32_t GetControlNumSteps(std::int32_t index, std::int32_t& count) override
     {
@@ -128,9 +129,9 @@ struct StepCase
 {
     SInt32 steps;
     SInt32 step;
-    SInt32 value;       // StepToValue(step)
-    SInt32 probe;       // a value ...
-    SInt32 probeStep;   // ... and ValueToStep of it
+    SInt32 value;     // StepToValue(step)
+    SInt32 probe;     // a value ...
+    SInt32 probeStep; // ... and ValueToStep of it
 };
 
 class StepTableTest : public ::testing::TestWithParam<StepCase>
@@ -150,8 +151,10 @@ TEST_P(StepTableTest, StepsMapOntoTheWholeRange)
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepTableTest,
                          ::testing::Values(StepCase{3, 0, kLowest, 0, 1}, StepCase{3, 1, 0, kLowest, 0},
-                                           StepCase{3, 2, kHighest, kHighest, 2}, StepCase{4, 0, kLowest, 0, 2},
-                                           StepCase{4, 3, kHighest, kLowest, 0}, StepCase{4, 5, kHighest, kHighest, 3},
+                                           StepCase{3, 2, kHighest, kHighest, 2},
+                                           StepCase{4, 0, kLowest, 0, 2},
+                                           StepCase{4, 3, kHighest, kLowest, 0},
+                                           StepCase{4, 5, kHighest, kHighest, 3},
                                            StepCase{1, 0, kLowest, kHighest, 0}));
 
 class BindingTest : public ::testing::Test
@@ -320,7 +323,8 @@ TEST(EditorLivenessTest, AClickEndsWhenServingTheHostDestroysTheTree)
     click.what = 1;
     click.where = {15, 15};
     click.modifiers = 0x0800; // option: the control view is served while the button is held
-    CarbonStandIn::ScriptMouseForTesting({{{15, 15}, true}, {{15, 15}, true}, {{15, 15}, true}, {{15, 15}, false}});
+    CarbonStandIn::ScriptMouseForTesting(
+        {{{15, 15}, true}, {{15, 15}, true}, {{15, 15}, true}, {{15, 15}, false}});
     g_closingTree->MouseDown(click);
     CarbonStandIn::ScriptMouseForTesting({});
     EXPECT_EQ(g_closingTree, nullptr);
@@ -331,11 +335,13 @@ std::vector<std::int32_t> g_utilityCommands;
 
 TEST(ProcessControlIdleTest, IdleServesTheInstanceAndTellsTheHostUtility)
 {
-    SetViewHostUtilityCallback([](std::int32_t command, std::intptr_t zero, std::intptr_t argument) {
-        g_utilityCommands.push_back(command);
-        EXPECT_EQ(zero, 0);
-        EXPECT_EQ(argument, 0);
-    });
+    SetViewHostUtilityCallback(
+        [](std::int32_t command, std::intptr_t zero, std::intptr_t argument)
+        {
+            g_utilityCommands.push_back(command);
+            EXPECT_EQ(zero, 0);
+            EXPECT_EQ(argument, 0);
+        });
     CProcessControlView view;
     view.Idle(0); // not connected: the host is still told
     FakeInstance instance;
@@ -359,7 +365,8 @@ class ControlLayoutTest : public ::testing::TestWithParam<ControlLayoutCase>
 TEST_P(ControlLayoutTest, AControlViewReadsNameStepsValueAndDefault)
 {
     CControlView view;
-    const auto item = ViewTest::Item(8, {0, 0, 10, 10}, std::string("!ProcessControl (('gain') ") + GetParam().arguments + ")");
+    const auto item = ViewTest::Item(8, {0, 0, 10, 10},
+                                     std::string("!ProcessControl (('gain') ") + GetParam().arguments + ")");
     LayoutReader reader;
     reader.item = item.data();
     ASSERT_TRUE(ReadLayoutDescription(reader));
@@ -484,7 +491,8 @@ TEST(RadioGroupTest, ButtonsSelectStepsAndStepsWithoutButtonsPressNone)
     auto* control = new CControlView;
     control->SetID(FourCC("mode"));
     top.AddSubView(control, false);
-    const auto item = ViewTest::Item(4, {0, 0, 20, 60}, "!RadioGroup (('grp1') ('mode') (\"EnableHighlight\"))");
+    const auto item =
+        ViewTest::Item(4, {0, 0, 20, 60}, "!RadioGroup (('grp1') ('mode') (\"EnableHighlight\"))");
     bool handled = false;
     auto* group = dynamic_cast<CRadioGroupControlEditor*>(CreateViewFromItem(item.data(), handled));
     ASSERT_NE(group, nullptr);
@@ -534,7 +542,8 @@ TEST(RadioGroupTest, TheHighlightFrameFollowsTheHostAndIsErasedByAnUpdate)
     auto* control = new CControlView;
     control->SetID(FourCC("mode"));
     top.AddSubView(control, false);
-    const auto item = ViewTest::Item(4, {10, 10, 30, 70}, "!RadioGroup (('grp1') ('mode') (\"EnableHighlight\"))");
+    const auto item =
+        ViewTest::Item(4, {10, 10, 30, 70}, "!RadioGroup (('grp1') ('mode') (\"EnableHighlight\"))");
     bool handled = false;
     CPlugInView* group = CreateViewFromItem(item.data(), handled);
     ASSERT_NE(group, nullptr);
@@ -575,7 +584,8 @@ TEST_P(DialTrackingTest, TheMouseAngleGivesTheValue)
     auto* control = new CControlView;
     control->SetID(FourCC("gain"));
     top.AddSubView(control, false);
-    const auto item = ViewTest::Item(4, {0, 0, 100, 100}, std::string("!Dial (('dl01') ('gain') (") + c.options + "))");
+    const auto item =
+        ViewTest::Item(4, {0, 0, 100, 100}, std::string("!Dial (('dl01') ('gain') (") + c.options + "))");
     bool handled = false;
     auto* dial = dynamic_cast<CDialControlEditor*>(CreateViewFromItem(item.data(), handled));
     ASSERT_NE(dial, nullptr);
@@ -591,14 +601,14 @@ TEST_P(DialTrackingTest, TheMouseAngleGivesTheValue)
     EXPECT_FALSE(dial->IsPressed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, DialTrackingTest,
-                         ::testing::Values(DialCase{"Right", "", 90, 50, 1336188744},
-                                           DialCase{"RightCyclical", "cyclical", 90, 50, 16384 * 65536 + 32768},
-                                           DialCase{"RightReversed", "reverse", 90, 50, -20388 * 65536},
-                                           DialCase{"FarRightClamps", "", 60, 90, 0x7FFFFFFE},
-                                           DialCase{"FarLeftClamps", "", 40, 90, kLowest},
-                                           DialCase{"Up", "", 50, 10, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Angles, DialTrackingTest,
+    ::testing::Values(DialCase{"Right", "", 90, 50, 1336188744},
+                      DialCase{"RightCyclical", "cyclical", 90, 50, 16384 * 65536 + 32768},
+                      DialCase{"RightReversed", "reverse", 90, 50, -20388 * 65536},
+                      DialCase{"FarRightClamps", "", 60, 90, 0x7FFFFFFE},
+                      DialCase{"FarLeftClamps", "", 40, 90, kLowest}, DialCase{"Up", "", 50, 10, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DialTest, ThePointerShowsTheValue)
 {
@@ -632,8 +642,9 @@ TEST(DialTest, ThePointerShowsTheValue)
 
 TEST(DialTest, TheDialNeedsItsOwnArgumentList)
 {
-    for (const auto& [text, ok] : {std::pair{"!Dial (('dl01') ('gain') ())", true}, std::pair{"!Dial (('dl01') ('gain'))", false},
-                                   std::pair{"!Dial (('dl01') ('gain') (plate))", false}})
+    for (const auto& [text, ok] :
+         {std::pair{"!Dial (('dl01') ('gain') ())", true}, std::pair{"!Dial (('dl01') ('gain'))", false},
+          std::pair{"!Dial (('dl01') ('gain') (plate))", false}})
     {
         const auto item = ViewTest::Item(4, {0, 0, 40, 40}, text);
         bool handled = false;

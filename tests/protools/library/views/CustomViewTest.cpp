@@ -2,11 +2,11 @@
 
 #include <functional>
 
+#include "ViewTestSupport.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/ControlView.h"
 #include "protools/library/views/CustomView.h"
 #include "protools/library/views/LayoutReader.h"
-#include "ViewTestSupport.h"
 
 using CarbonStandIn::MakeCheckerPNG;
 using CarbonStandIn::TestResource;
@@ -116,8 +116,10 @@ class SharedPatternTest : public ::testing::Test
 {
 protected:
     ViewTest::ResourceFile m_resources{
-        {TestResource{FourCC("ppat"), 1001, MakeCheckerPNG(2, 2, {0xAAAA, 0xAAAA, 0xAAAA}, {0x9999, 0x9999, 0x9999})},
-         TestResource{FourCC("ppat"), 1002, MakeCheckerPNG(2, 2, {0x7777, 0x7777, 0x7777}, {0x6666, 0x6666, 0x6666})}}};
+        {TestResource{FourCC("ppat"), 1001,
+                      MakeCheckerPNG(2, 2, {0xAAAA, 0xAAAA, 0xAAAA}, {0x9999, 0x9999, 0x9999})},
+         TestResource{FourCC("ppat"), 1002,
+                      MakeCheckerPNG(2, 2, {0x7777, 0x7777, 0x7777}, {0x6666, 0x6666, 0x6666})}}};
 };
 
 TEST_F(SharedPatternTest, PatternsLiveWhileAnyCustomViewDoes)
@@ -171,7 +173,8 @@ TEST(PlateDrawingTest, PlatesMatchTheGoldenImage)
     OffscreenPort port(96, 40);
     CCustomView top;
     top.SetRect({0, 0, 40, 96});
-    auto add = [&top](Rect r, SInt16 color, SInt16 grip, bool sunken) {
+    auto add = [&top](Rect r, SInt16 color, SInt16 grip, bool sunken)
+    {
         auto* plate = new CCustomView;
         plate->SetRect(r);
         if (sunken)

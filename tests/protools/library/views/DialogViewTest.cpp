@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ViewTestSupport.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/ControlView.h"
 #include "protools/library/views/DialControlEditor.h"
@@ -10,7 +11,6 @@
 #include "protools/library/views/PictureView.h"
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
-#include "ViewTestSupport.h"
 
 using CarbonStandIn::MakeCheckerPNG;
 using CarbonStandIn::MakeControlResource;
@@ -86,7 +86,9 @@ std::vector<TestResource> DialogResources()
         TestResource{FourCC("DITL"), 128, items},
         TestResource{FourCC("ppat"), 1000,
                      MakeCheckerPNG(2, 2, {0x8888, 0x8888, 0x8888}, {0x9999, 0x9999, 0x9999})},
-        TestResource{FourCC("PICT"), 128, MakePictureResource(MakeCheckerPNG(4, 4, {0xFFFF, 0, 0}, {0xFFFF, 0xFFFF, 0}), {0, 0, 4, 4})},
+        TestResource{
+            FourCC("PICT"), 128,
+            MakePictureResource(MakeCheckerPNG(4, 4, {0xFFFF, 0, 0}, {0xFFFF, 0xFFFF, 0}), {0, 0, 4, 4})},
         TestResource{FourCC("ICON"), 128, FrameIcon()},
         TestResource{FourCC("CNTL"), 300, MakeControlResource({0, 0, 20, 60}, 0, true, 1, 0, 1, 0, "Res")},
     };
@@ -115,7 +117,7 @@ TEST_F(DialogViewTest, ADialogBuiltFromResourcesDrawsAsTheGoldenImage)
     auto* slider = dynamic_cast<CSliderControlEditor*>(dialog.FindSubView(FourCC("sl01")));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetParent(), plate); // nested into the plate that contains it
-    EXPECT_FALSE(slider->IsEnabled());      // the item is disabled
+    EXPECT_FALSE(slider->IsEnabled());     // the item is disabled
     auto* dial = dynamic_cast<CDialControlEditor*>(dialog.FindSubView(FourCC("dl01")));
     ASSERT_NE(dial, nullptr);
     // Both editors found no 'gain' and share the process control view made for it.
@@ -178,7 +180,8 @@ TEST_F(DialogViewTest, MissingResourcesAndUnknownItemKindsFailTheOpen)
 TEST(ItemBuildingTest, ItemsAreReadWithinTheListOnly)
 {
     // The count promises two items but the list ends inside the second one's data.
-    auto items = ItemList({Item(kStaticTextItem, {0, 0, 10, 10}, "One"), Item(kStaticTextItem, {0, 0, 10, 10}, "Two")});
+    auto items = ItemList(
+        {Item(kStaticTextItem, {0, 0, 10, 10}, "One"), Item(kStaticTextItem, {0, 0, 10, 10}, "Two")});
     items.resize(items.size() - 2);
     CItemListView list;
     EXPECT_EQ(DialogErrorOf([&] { BuildItemViews(list, items.data(), items.size()); }), kDAEErrAssertion);
@@ -191,7 +194,8 @@ TEST(ItemBuildingTest, ItemsAreReadWithinTheListOnly)
 
 TEST(ItemBuildingTest, OddDataIsPaddedAndRectanglesAreRelativeToTheList)
 {
-    const auto items = ItemList({Item(kStaticTextItem, {10, 10, 30, 110}, "Odd"), Item(kStaticTextItem | kDisabled, {40, 10, 60, 110}, "Even")});
+    const auto items = ItemList({Item(kStaticTextItem, {10, 10, 30, 110}, "Odd"),
+                                 Item(kStaticTextItem | kDisabled, {40, 10, 60, 110}, "Even")});
     CItemListView list;
     list.SetRect({5, 7, 100, 200});
     BuildItemViews(list, items.data(), items.size());
@@ -236,16 +240,18 @@ TEST_P(ItemFactoryTest, DescriptionsReplaceTheStandardViewOfTextAndControlItems)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, ItemFactoryTest,
-    ::testing::Values(ItemCase{"PlateOnText", kStaticTextItem, "!Background (('bk01' plate))", typeid(CCustomView)},
-                      ItemCase{"PlateOnEditText", kEditTextItem, "!Background (('bk01' plate))", typeid(CCustomView)},
-                      ItemCase{"PlateOnIconIsNotRead", kIconItem, "!Background (('bk01' plate))", typeid(CIconView)},
-                      ItemCase{"CheckBox", kCheckBoxItem, "Bypass", typeid(CCheckBoxView)},
-                      ItemCase{"Button", kButtonItem, "OK", typeid(CButtonView)},
-                      ItemCase{"ResourceControl", kResControlItem, ResourceIDData(300), typeid(CResControlView)},
-                      ItemCase{"SliderWithoutItsListIsText", kStaticTextItem, "!Slider (('sl01'))", typeid(CStaticTextView)},
-                      ItemCase{"ButtonLayout", kButtonItem, "!Button (('bt01') (\"OK\" 0 1 0))", typeid(CButtonView)},
-                      ItemCase{"ButtonLayoutShort", kButtonItem, "!Button (('bt01') (\"OK\" 0 1))", typeid(CButtonView)},
-                      ItemCase{"DisabledPicture", kPictureItem | kDisabled, ResourceIDData(128), typeid(CPictureView)}),
+    ::testing::Values(
+        ItemCase{"PlateOnText", kStaticTextItem, "!Background (('bk01' plate))", typeid(CCustomView)},
+        ItemCase{"PlateOnEditText", kEditTextItem, "!Background (('bk01' plate))", typeid(CCustomView)},
+        ItemCase{"PlateOnIconIsNotRead", kIconItem, "!Background (('bk01' plate))", typeid(CIconView)},
+        ItemCase{"CheckBox", kCheckBoxItem, "Bypass", typeid(CCheckBoxView)},
+        ItemCase{"Button", kButtonItem, "OK", typeid(CButtonView)},
+        ItemCase{"ResourceControl", kResControlItem, ResourceIDData(300), typeid(CResControlView)},
+        ItemCase{"SliderWithoutItsListIsText", kStaticTextItem, "!Slider (('sl01'))",
+                 typeid(CStaticTextView)},
+        ItemCase{"ButtonLayout", kButtonItem, "!Button (('bt01') (\"OK\" 0 1 0))", typeid(CButtonView)},
+        ItemCase{"ButtonLayoutShort", kButtonItem, "!Button (('bt01') (\"OK\" 0 1))", typeid(CButtonView)},
+        ItemCase{"DisabledPicture", kPictureItem | kDisabled, ResourceIDData(128), typeid(CPictureView)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogViewTest, AResourceControlTakesTheControlsSizeAtTheViewsPlace)
@@ -293,8 +299,9 @@ TEST(MacControlLayoutTest, AButtonLayoutNeedsTitleMinimumMaximumAndValue)
         const char* text;
         bool made;
     };
-    for (const Case& c : {Case{"!Button (('bt01') (\"OK\" 0 1 0))", true}, Case{"!Button (('bt01') (\"OK\" 0 1))", false},
-                          Case{"!Button (('bt01') (\"OK\" 0 1 0 5))", false}, Case{"!CheckBox (('cb01') (1 0 1 0))", false}})
+    for (const Case& c :
+         {Case{"!Button (('bt01') (\"OK\" 0 1 0))", true}, Case{"!Button (('bt01') (\"OK\" 0 1))", false},
+          Case{"!Button (('bt01') (\"OK\" 0 1 0 5))", false}, Case{"!CheckBox (('cb01') (1 0 1 0))", false}})
     {
         const auto item = Item(kButtonItem, {0, 0, 20, 60}, c.text);
         bool handled = false;

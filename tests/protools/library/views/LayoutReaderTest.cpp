@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "protools/library/views/LayoutReader.h"
 #include "ViewTestSupport.h"
+#include "protools/library/views/LayoutReader.h"
 
 using CarbonStandIn::MakeStringList;
 using CarbonStandIn::MakeVersion;
@@ -45,17 +45,17 @@ TEST_P(LayoutShapeTest, OnlyAMarkerAClassAndListsOfListsDescribeAView)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LayoutShapeTest,
-    ::testing::Values(ShapeCase{"!Background (('bkgd'))", true}, ShapeCase{"!Background ('bkgd')", false},
-                      ShapeCase{"!Background ()", false}, ShapeCase{"Background (('bkgd'))", false},
-                      ShapeCase{"!Slider (('sl01' plate), ('gain'))", true},
-                      ShapeCase{"!Slider [['sl01' plate] ['gain']]", true},
-                      ShapeCase{"!Background (('bk01')]", false}, ShapeCase{"!Background (('bk01')) extra", true},
-                      ShapeCase{"!Background (('bk01')) extra 1", false},
-                      ShapeCase{"!Background (('bk01' \"a\\\"b\"))", false},
-                      ShapeCase{"!Background (('bk01' 'ab'))", false}, ShapeCase{"!Background (('bk01' 1.2.3))", false},
-                      ShapeCase{"!Background (('bk01' \"open", false}, ShapeCase{"!Unknown (('bk01'))", false},
-                      ShapeCase{"Plain text of a static item", false}, ShapeCase{"", false},
-                      ShapeCase{"!Background (('bk01' getList (1 2)))", false}));
+    ::testing::Values(
+        ShapeCase{"!Background (('bkgd'))", true}, ShapeCase{"!Background ('bkgd')", false},
+        ShapeCase{"!Background ()", false}, ShapeCase{"Background (('bkgd'))", false},
+        ShapeCase{"!Slider (('sl01' plate), ('gain'))", true},
+        ShapeCase{"!Slider [['sl01' plate] ['gain']]", true}, ShapeCase{"!Background (('bk01')]", false},
+        ShapeCase{"!Background (('bk01')) extra", true}, ShapeCase{"!Background (('bk01')) extra 1", false},
+        ShapeCase{"!Background (('bk01' \"a\\\"b\"))", false},
+        ShapeCase{"!Background (('bk01' 'ab'))", false}, ShapeCase{"!Background (('bk01' 1.2.3))", false},
+        ShapeCase{"!Background (('bk01' \"open", false}, ShapeCase{"!Unknown (('bk01'))", false},
+        ShapeCase{"Plain text of a static item", false}, ShapeCase{"", false},
+        ShapeCase{"!Background (('bk01' getList (1 2)))", false}));
 
 struct NumberCase
 {
@@ -85,11 +85,12 @@ TEST_P(LayoutNumberTest, NumbersReadAsIntegersOrReals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, LayoutNumberTest,
-                         ::testing::Values(NumberCase{"-0x10", kLayoutInteger, -16}, NumberCase{"- 5", kLayoutInteger, -5},
-                                           NumberCase{".5", kLayoutReal, 0.5}, NumberCase{"-2.5", kLayoutReal, -2.5},
-                                           NumberCase{"0xFFFFFFFF", kLayoutInteger, -1},
-                                           NumberCase{"0x", kLayoutInteger, 0}, NumberCase{"12", kLayoutInteger, 12}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, LayoutNumberTest,
+    ::testing::Values(NumberCase{"-0x10", kLayoutInteger, -16}, NumberCase{"- 5", kLayoutInteger, -5},
+                      NumberCase{".5", kLayoutReal, 0.5}, NumberCase{"-2.5", kLayoutReal, -2.5},
+                      NumberCase{"0xFFFFFFFF", kLayoutInteger, -1}, NumberCase{"0x", kLayoutInteger, 0},
+                      NumberCase{"12", kLayoutInteger, 12}));
 
 TEST(LayoutTokenTest, QuotedTextsGiveStringsCharactersAndCodes)
 {
@@ -144,7 +145,8 @@ TEST_F(LayoutFunctionTest, GetStringIsReplacedByTheResourceTextAndItsListRemoved
     const LayoutToken* second = layout.reader.current->next->next->List()->next->List();
     ASSERT_EQ(second->kind, kLayoutString);
     // The result is read as a quoted string: its escapes count.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->String() + 1), second->String()[0]), "Gain \t dB");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second->String() + 1), second->String()[0]),
+              "Gain \t dB");
     ASSERT_NE(second->next, nullptr);
     EXPECT_TRUE(second->next->IsKeyword(kLayoutKeywordCenter));
 }
@@ -161,9 +163,10 @@ TEST_F(LayoutFunctionTest, VersionsComeFromVersOne)
 
 TEST_F(LayoutFunctionTest, BadFunctionUseIsNoDescription)
 {
-    for (const char* text : {"!StaticText (('txt1') (getString (128)))", "!StaticText (('txt1') (getString))",
-                             "!StaticText (('txt1') (getString ('a' 1)))",
-                             "!StaticText (('txt1') (getString (128 3)))"}) // 255 characters: too long a result
+    for (const char* text :
+         {"!StaticText (('txt1') (getString (128)))", "!StaticText (('txt1') (getString))",
+          "!StaticText (('txt1') (getString ('a' 1)))",
+          "!StaticText (('txt1') (getString (128 3)))"}) // 255 characters: too long a result
     {
         LayoutText layout(text);
         EXPECT_FALSE(layout.Read()) << text;
@@ -186,7 +189,8 @@ TEST(LayoutArenaTest, ResultsBeyondTheArenaMakeNoDescription)
     }
     {
         // Sixteen results of 253 characters do not fit in the reader's 4096 bytes.
-        ViewTest::ResourceFile big{{TestResource{FourCC("STR#"), 1, MakeStringList({std::string(253, 'y')})}}};
+        ViewTest::ResourceFile big{
+            {TestResource{FourCC("STR#"), 1, MakeStringList({std::string(253, 'y')})}}};
         LayoutText layout(text);
         EXPECT_FALSE(layout.Read());
     }

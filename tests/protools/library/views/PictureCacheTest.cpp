@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "ViewTestSupport.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/CachedPicture.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/PictureView.h"
-#include "ViewTestSupport.h"
 
 using CarbonStandIn::MakePictureResource;
 using CarbonStandIn::MakeSolidPNG;
@@ -21,8 +21,10 @@ class PictureCacheTest : public ::testing::Test
 {
 protected:
     ViewTest::ResourceFile m_resources{
-        {TestResource{FourCC("PICT"), 128, MakePictureResource(MakeSolidPNG(4, 4, kPictureRed), {0, 0, 4, 4})},
-         TestResource{FourCC("PICT"), 129, MakePictureResource(MakeSolidPNG(4, 4, kPictureGreen), {0, 0, 4, 4})}}};
+        {TestResource{FourCC("PICT"), 128,
+                      MakePictureResource(MakeSolidPNG(4, 4, kPictureRed), {0, 0, 4, 4})},
+         TestResource{FourCC("PICT"), 129,
+                      MakePictureResource(MakeSolidPNG(4, 4, kPictureGreen), {0, 0, 4, 4})}}};
 };
 
 TEST_F(PictureCacheTest, UsersOfOneIdShareAnEntryUntilTheLastRelease)

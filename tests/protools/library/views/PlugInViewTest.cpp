@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ViewTestSupport.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/PlugInView.h"
 #include "protools/library/views/ViewServices.h"
-#include "ViewTestSupport.h"
 
 using ViewTest::OffscreenPort;
 
@@ -166,7 +166,13 @@ TEST_F(PlugInViewTreeTest, FocusNestsFourDeepAndRestoresPortOriginAndClip)
         view.BeginFocus(&clip);
     }
     EXPECT_EQ(ErrorOf([&] { view.BeginFocus(nullptr); }), kDAEErrAssertion);
-    EXPECT_EQ(ErrorOf([&] { other.BeginFocus(nullptr); other.EndFocus(); }), 0);
+    EXPECT_EQ(ErrorOf(
+                  [&]
+                  {
+                      other.BeginFocus(nullptr);
+                      other.EndFocus();
+                  }),
+              0);
     for (int i = 0; i < 4; ++i)
     {
         view.EndFocus();
@@ -198,10 +204,10 @@ TEST_F(PlugInViewTreeTest, HideMovesOutOfSightOnceAndShowRestoresThePlace)
 struct TabCase
 {
     const char* name;
-    int focusIndex;        // which sibling edits before the key
+    int focusIndex; // which sibling edits before the key
     std::vector<bool> editable;
     UInt16 modifiers;
-    int expectedFocus;     // -1: no focus afterwards
+    int expectedFocus; // -1: no focus afterwards
 };
 
 class TabNavigationTest : public PlugInViewTreeTest, public ::testing::WithParamInterface<TabCase>
@@ -217,7 +223,8 @@ TEST_P(TabNavigationTest, TabMovesAmongEditableSiblingsWithWrapAround)
     for (std::size_t i = 0; i < c.editable.size(); ++i)
     {
         const auto left = static_cast<SInt16>(i * 20);
-        views.push_back(new TreeProbe(std::to_string(i), {0, left, 20, static_cast<SInt16>(left + 20)}, c.editable[i]));
+        views.push_back(
+            new TreeProbe(std::to_string(i), {0, left, 20, static_cast<SInt16>(left + 20)}, c.editable[i]));
         top.AddSubView(views.back(), false);
     }
     top.SetPort(port);
@@ -341,7 +348,8 @@ TEST_F(PlugInViewTreeTest, TrackingShowsPressedWhileInsideAndEndsReleased)
     TreeProbe view("v", {0, 0, 20, 20});
     view.SetPort(port);
     std::vector<bool> pressed;
-    CarbonStandIn::ScriptMouseForTesting({{{5, 5}, true}, {{5, 5}, true}, {{30, 30}, true}, {{5, 5}, true}, {{5, 5}, false}});
+    CarbonStandIn::ScriptMouseForTesting(
+        {{{5, 5}, true}, {{5, 5}, true}, {{30, 30}, true}, {{5, 5}, true}, {{5, 5}, false}});
     CarbonStandIn::SetMouseStepHookForTesting([&](std::size_t) { pressed.push_back(view.IsPressed()); });
     view.TrackMouse(MouseEvent(5, 5), false);
     // The hook sees the state before the loop looks at the step's mouse position.
@@ -358,10 +366,12 @@ TEST_F(PlugInViewTreeTest, ATreeDestroyedWhileTheMouseIsTrackedEndsTheLoop)
     s_top->AddSubView(button, false);
     s_top->SetPort(port);
     // The host closes the window while the group lock is released.
-    SetViewYieldHook([] {
-        delete s_top;
-        s_top = nullptr;
-    });
+    SetViewYieldHook(
+        []
+        {
+            delete s_top;
+            s_top = nullptr;
+        });
     CarbonStandIn::ScriptMouseForTesting({{{5, 5}, true}, {{5, 5}, true}, {{5, 5}, true}, {{5, 5}, false}});
     s_top->MouseDown(MouseEvent(5, 5));
     EXPECT_EQ(s_top, nullptr);

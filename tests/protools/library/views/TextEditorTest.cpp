@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ViewTestSupport.h"
 #include "protools/library/views/ControlView.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/StaticTextView.h"
 #include "protools/library/views/TextControlEditor.h"
-#include "ViewTestSupport.h"
 
 using ViewTest::OffscreenPort;
 
@@ -23,7 +23,10 @@ public:
         SetID(FourCC("gain"));
         m_numSteps = 5;
     }
-    void IsValidCharacter(char character, bool& valid) override { valid = character >= '0' && character <= '9'; }
+    void IsValidCharacter(char character, bool& valid) override
+    {
+        valid = character >= '0' && character <= '9';
+    }
     SInt32 TextToValue(SInt32& value, const char* text) override
     {
         parsed.push_back(text);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "ViewTestSupport.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/TextPopupControlEditor.h"
-#include "ViewTestSupport.h"
 
 using CarbonStandIn::MouseStep;
 using ViewTest::OffscreenPort;
@@ -26,7 +26,8 @@ public:
     void GetValueString(SInt32 value, unsigned char* text, SInt32 maxLength) override
     {
         const std::string s = "Mode " + std::to_string(ValueToStep(value));
-        text[0] = static_cast<unsigned char>(std::min<std::size_t>(s.size(), static_cast<std::size_t>(maxLength)));
+        text[0] =
+            static_cast<unsigned char>(std::min<std::size_t>(s.size(), static_cast<std::size_t>(maxLength)));
         std::memcpy(text + 1, s.data(), text[0]);
     }
     void Idle(std::intptr_t) override { ++idles; }
@@ -124,7 +125,8 @@ TEST_F(TextPopupTest, TheMenuShowsTheValueTexts)
     {
         for (int x = frame.left; x < frame.right; ++x)
         {
-            const auto p = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
+            const auto p =
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
             dark += (p & 0xFF) < 0x80 ? 1 : 0;
         }
     }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "ViewTestSupport.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/ViewPopupControlEditor.h"
-#include "ViewTestSupport.h"
 
 using CarbonStandIn::TestResource;
 using ViewTest::DialogResource;
@@ -27,7 +27,8 @@ std::vector<TestResource> PanelResources()
 {
     return {
         TestResource{FourCC("DLOG"), 2, DialogResource({0, 0, 120, 60}, 200)},
-        TestResource{FourCC("DITL"), 200, ItemList({Item(8, {10, 20, 110, 40}, "!Slider (('big1') ('pnl1') ())")})},
+        TestResource{FourCC("DITL"), 200,
+                     ItemList({Item(8, {10, 20, 110, 40}, "!Slider (('big1') ('pnl1') ())")})},
     };
 }
 
@@ -98,7 +99,8 @@ TEST_F(ViewPopupTest, DraggingTheSliderInThePanelEditsThePopupsControl)
     const Point up{18, 40};
     std::vector<SInt32> seen;
     CarbonStandIn::SetMouseStepHookForTesting([&](std::size_t) { seen.push_back(m_control->GetValue()); });
-    CarbonStandIn::ScriptMouseForTesting({{click, true}, {click, true}, {{23, 40}, true}, {up, true}, {up, false}});
+    CarbonStandIn::ScriptMouseForTesting(
+        {{click, true}, {click, true}, {{23, 40}, true}, {up, true}, {up, false}});
     EventRecord e{};
     e.what = 1;
     e.where = click;
@@ -106,8 +108,9 @@ TEST_F(ViewPopupTest, DraggingTheSliderInThePanelEditsThePopupsControl)
     CarbonStandIn::SetMouseStepHookForTesting(nullptr);
     // The knob (85 pixels of travel) followed the mouse 10 pixels up, passing 5 on the way.
     EXPECT_EQ(m_control->GetValue(), LongToControlValue(ControlValueToLong(0, 0, 85) + 10, 0, 85));
-    EXPECT_NE(std::find(seen.begin(), seen.end(), LongToControlValue(ControlValueToLong(0, 0, 85) + 5, 0, 85)),
-              seen.end());
+    EXPECT_NE(
+        std::find(seen.begin(), seen.end(), LongToControlValue(ControlValueToLong(0, 0, 85) + 5, 0, 85)),
+        seen.end());
     EXPECT_EQ(slider->GetControlView(), nullptr);
     EXPECT_EQ(m_popup->GetPanel()->GetPort(), nullptr);
     EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);

@@ -150,14 +150,16 @@ inline std::uint32_t RGB(const RGBColor& c)
 // folder (the build folder) as <name>.actual.png. TESSELLAR_UPDATE_GOLDENS=1 writes the golden.
 inline ::testing::AssertionResult MatchesGolden(GrafPtr port, const std::string& name, int tolerance)
 {
-    const std::string golden = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/protools_views/" + name + ".png";
+    const std::string golden =
+        std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/protools_views/" + name + ".png";
     if (const char* update = std::getenv("TESSELLAR_UPDATE_GOLDENS"); update != nullptr && update[0] == '1')
     {
         CarbonStandIn::WritePortPNGForTesting(port, golden);
     }
     cairo_surface_t* actual = CarbonStandIn::PortSurfaceForTesting(port);
     cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why)
+    {
         const std::string out = std::filesystem::current_path().string() + "/" + name + ".actual.png";
         CarbonStandIn::WritePortPNGForTesting(port, out);
         cairo_surface_destroy(expected);
@@ -186,7 +188,8 @@ inline ::testing::AssertionResult MatchesGolden(GrafPtr port, const std::string&
         {
             for (int shift = 0; shift < 24; shift += 8)
             {
-                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) - static_cast<int>((e[x] >> shift) & 0xFF));
+                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
+                                       static_cast<int>((e[x] >> shift) & 0xFF));
                 if (d > worst)
                 {
                     worst = d;
