@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,13 +26,17 @@ public:
     }
     void GetValueString(SInt32 value, unsigned char* text, SInt32 maxLength) override
     {
-        const std::string s = "Mode " + std::to_string(ValueToStep(value));
+        shortest = std::min(shortest, maxLength);
+        const std::string s =
+            (longTexts ? "A rather long mode name " : "Mode ") + std::to_string(ValueToStep(value));
         text[0] =
             static_cast<unsigned char>(std::min<std::size_t>(s.size(), static_cast<std::size_t>(maxLength)));
         std::memcpy(text + 1, s.data(), text[0]);
     }
     void Idle(std::intptr_t) override { ++idles; }
     int idles = 0;
+    SInt32 shortest = 255;
+    bool longTexts = false;
 };
 
 class TextPopupTest : public ::testing::Test
@@ -131,6 +136,15 @@ TEST_F(TextPopupTest, TheMenuShowsTheValueTexts)
         }
     }
     EXPECT_GT(dark, 20);
+}
+
+TEST_F(TextPopupTest, TextsWiderThanTheBoxAreAskedShorterUntilTheyFit)
+{
+    m_control->longTexts = true;
+    m_control->shortest = 255;
+    m_popup->Redraw(nullptr); // the plate's box is 78 pixels wide
+    EXPECT_LT(m_control->shortest, 24);
+    EXPECT_GT(m_control->shortest, 1);
 }
 
 class TallTextPopupTest : public TextPopupTest
