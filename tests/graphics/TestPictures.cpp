@@ -1,6 +1,9 @@
 #include "TestPictures.h"
 
+#include <cstring>
 #include <filesystem>
+
+#include <png.h>
 
 namespace GraphicsTest
 {
@@ -117,6 +120,27 @@ CRedrawLog::~CRedrawLog()
 const void* NativeOf(const IImage& image)
 {
     return image.GetNativeImage();
+}
+
+bool WriteRgbaPng(const CPixels& pixels, const std::string& path)
+{
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t word : pixels.argb)
+    {
+        const std::uint32_t a = word >> 24;
+        auto straight = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a == 0 ? 0 : (c * 255 + a / 2) / a); };
+        rgba.push_back(straight((word >> 16) & 0xFF));
+        rgba.push_back(straight((word >> 8) & 0xFF));
+        rgba.push_back(straight(word & 0xFF));
+        rgba.push_back(static_cast<std::uint8_t>(a));
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pixels.width);
+    image.height = static_cast<png_uint_32>(pixels.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
 std::string MakeScratchFolder(const std::string& name)

@@ -87,6 +87,9 @@ private:
 // The natives behind a handle, for comparing recorded draws with the pictures meant.
 const void* NativeOf(const Velto::Graphics::IImage& image);
 
+// Writes the pixels as an RGBA PNG whatever they hold (an opaque picture keeps its alpha channel).
+bool WriteRgbaPng(const CPixels& pixels, const std::string& path);
+
 // A fresh empty folder under the test's working folder.
 std::string MakeScratchFolder(const std::string& name);
 
