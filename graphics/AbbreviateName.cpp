@@ -68,8 +68,7 @@ std::vector<int> Backwards(int from, int to)
     return order;
 }
 
-void RunOnWords(std::vector<std::string>& words, int& excess,
-                std::vector<int> (*order)(const std::string&),
+void RunOnWords(std::vector<std::string>& words, int& excess, std::vector<int> (*order)(const std::string&),
                 bool (*removable)(const std::string&, int, bool), bool drop)
 {
     for (auto word = words.rbegin(); word != words.rend() && excess > 0; ++word)
@@ -183,7 +182,8 @@ Velto::Core::CCharString AbbreviateName(const char* text, int maxLength, const c
     for (const std::string& word : words)
         joined += word;
     if (excess > 0)
-        CutAtCharacter(joined, joined.size() - static_cast<std::size_t>(std::min<int>(excess, joined.size())));
+        CutAtCharacter(joined,
+                       joined.size() - static_cast<std::size_t>(std::min<int>(excess, joined.size())));
     return Velto::Core::CCharString(joined.c_str());
 }
 

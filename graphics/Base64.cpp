@@ -24,7 +24,8 @@ std::size_t Base64Decode(unsigned char* output, const char* text)
     const std::size_t length = std::strlen(text);
     const std::size_t size = Base64DecodedSize(text, length);
     std::uint32_t written = 0;
-    if (size == 0 || !Velto::Core::Base64Decode(text, length, output, static_cast<std::uint32_t>(size), written))
+    if (size == 0 ||
+        !Velto::Core::Base64Decode(text, length, output, static_cast<std::uint32_t>(size), written))
         return 0;
     return written;
 }

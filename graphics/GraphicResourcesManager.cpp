@@ -57,7 +57,8 @@ ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlph
     return image;
 }
 
-ISharedImage* CGraphicResourcesManager::GetCombinedImage(const char* path, const char* maskPath, bool* hasAlpha)
+ISharedImage* CGraphicResourcesManager::GetCombinedImage(const char* path, const char* maskPath,
+                                                         bool* hasAlpha)
 {
     if (IsEmpty(maskPath))
         return GetImage(path, hasAlpha);
@@ -160,8 +161,8 @@ void CGraphicResourcesManager::Clear(bool all)
     }
 }
 
-ISharedImage* CGraphicResourcesManager::CombineImages(const char* path, const char* maskPath, bool& maskMissing,
-                                                      bool* hasAlpha)
+ISharedImage* CGraphicResourcesManager::CombineImages(const char* path, const char* maskPath,
+                                                      bool& maskMissing, bool* hasAlpha)
 {
     maskMissing = false;
     bool alpha = false;
@@ -187,7 +188,8 @@ ISharedImage* CGraphicResourcesManager::LoadImage(const char* path, bool* hasAlp
     return native != nullptr ? new CSharedImage(native) : nullptr;
 }
 
-ISharedImage* CGraphicResourcesManager::LoadCombinedImage(const char* path, const char* maskPath, bool* hasAlpha)
+ISharedImage* CGraphicResourcesManager::LoadCombinedImage(const char* path, const char* maskPath,
+                                                          bool* hasAlpha)
 {
     bool alpha = false;
     ISharedImage* image = LoadImage(path, &alpha);

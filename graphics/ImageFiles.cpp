@@ -41,7 +41,8 @@ void DrawWhole(const IImage& image, IBitmap& bitmap, const C2DPoint& position, i
     if (opacity < 0)
         surface->DrawImage(image, C2DPoint(0, 0), position, image.GetSize());
     else
-        surface->DrawImage(image, C2DPoint(0, 0), position, image.GetSize(), static_cast<unsigned char>(opacity));
+        surface->DrawImage(image, C2DPoint(0, 0), position, image.GetSize(),
+                           static_cast<unsigned char>(opacity));
 }
 
 } // namespace

@@ -95,7 +95,8 @@ C2DSize CMultiBitmapLinearDrawer::GetMaxImageSize() const
 {
     const C2DSize plain = Velto::Graphics::GetMaxImageSize(plainImages);
     const C2DSize selected = Velto::Graphics::GetMaxImageSize(selectedImages);
-    return {std::max(plain.GetWidth(), selected.GetWidth()), std::max(plain.GetHeight(), selected.GetHeight())};
+    return {std::max(plain.GetWidth(), selected.GetWidth()),
+            std::max(plain.GetHeight(), selected.GetHeight())};
 }
 
 void CMultiBitmapLinearDrawer::Draw(IDrawSurface& surface, const ISimple2DRegion*)

@@ -43,7 +43,8 @@ public:
     void FitSizeToImages() { SetSize(GetMaxImageSize()); }
 
     // Always draws the whole size.
-    void Draw(Velto::Graphics::IDrawSurface& surface, const Velto::Graphics::ISimple2DRegion* region) override;
+    void Draw(Velto::Graphics::IDrawSurface& surface,
+              const Velto::Graphics::ISimple2DRegion* region) override;
     // Margins and reversal are not considered.
     bool HitTest(const Velto::Core::C2DPoint& point) override;
     bool UsesAlpha() const override;

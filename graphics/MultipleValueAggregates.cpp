@@ -92,17 +92,10 @@ struct CNamedAggregate
 };
 
 constexpr CNamedAggregate kAggregates[] = {
-    {"max", &MaxAggregate},
-    {"min", &MinAggregate},
-    {"mean", &MeanAggregate},
-    {"-max", &NegatedMaxAggregate},
-    {"-min", &NegatedMinAggregate},
-    {"-mean", &NegatedMeanAggregate},
-    {"<", &IncreasingAggregate},
-    {"<=", &NonDecreasingAggregate},
-    {">", &DecreasingAggregate},
-    {">=", &NonIncreasingAggregate},
-    {"=", &EqualAggregate},
+    {"max", &MaxAggregate},          {"min", &MinAggregate},          {"mean", &MeanAggregate},
+    {"-max", &NegatedMaxAggregate},  {"-min", &NegatedMinAggregate},  {"-mean", &NegatedMeanAggregate},
+    {"<", &IncreasingAggregate},     {"<=", &NonDecreasingAggregate}, {">", &DecreasingAggregate},
+    {">=", &NonIncreasingAggregate}, {"=", &EqualAggregate},
 };
 
 } // namespace

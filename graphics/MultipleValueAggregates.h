@@ -29,11 +29,11 @@ double MeanAggregate(CValueIterator& values);
 double NegatedMaxAggregate(CValueIterator& values);
 double NegatedMinAggregate(CValueIterator& values);
 double NegatedMeanAggregate(CValueIterator& values);
-double IncreasingAggregate(CValueIterator& values);     // "<"
-double NonDecreasingAggregate(CValueIterator& values);  // "<="
-double DecreasingAggregate(CValueIterator& values);     // ">"
-double NonIncreasingAggregate(CValueIterator& values);  // ">="
-double EqualAggregate(CValueIterator& values);          // "="
+double IncreasingAggregate(CValueIterator& values);    // "<"
+double NonDecreasingAggregate(CValueIterator& values); // "<="
+double DecreasingAggregate(CValueIterator& values);    // ">"
+double NonIncreasingAggregate(CValueIterator& values); // ">="
+double EqualAggregate(CValueIterator& values);         // "="
 
 // The function of a skin's "mux_function" text ("max", "min", "mean", "-max", "-min", "-mean",
 // "<", "<=", ">", ">=", "="), compared exactly; null, empty or any other text chooses the mean.

@@ -43,16 +43,17 @@ template <class Fits> int LargestFitting(int low, int high, Fits fits)
 CCharString FitText(const char* text, int mode, int width, IDrawSurface& surface)
 {
     const std::string full = text != nullptr ? text : "";
-    if (mode < CTextDrawer::kFitTruncate || mode > CTextDrawer::kFitAbbreviate || WidthOf(surface, full) <= width)
+    if (mode < CTextDrawer::kFitTruncate || mode > CTextDrawer::kFitAbbreviate ||
+        WidthOf(surface, full) <= width)
         return CCharString(full.c_str());
 
     if (mode == CTextDrawer::kFitAbbreviate)
     {
         const int length = static_cast<int>(full.size());
         auto abbreviation = [&full](int max) { return AbbreviateName(full.c_str(), max, nullptr, true); };
-        const int best = LargestFitting(0, length - 1, [&](int max) {
-            return surface.GetTextSize(abbreviation(max).GetString()).GetWidth() <= width;
-        });
+        const int best = LargestFitting(
+            0, length - 1,
+            [&](int max) { return surface.GetTextSize(abbreviation(max).GetString()).GetWidth() <= width; });
         return abbreviation(best);
     }
 
@@ -65,11 +66,11 @@ CCharString FitText(const char* text, int mode, int width, IDrawSurface& surface
             ends.push_back(i);
     }
     const std::string suffix = mode == CTextDrawer::kFitEllipsis ? kEllipsis : "";
-    auto candidate = [&](int characters) {
-        return full.substr(0, ends[static_cast<std::size_t>(characters)]) + suffix;
-    };
-    const int best = LargestFitting(0, static_cast<int>(ends.size()) - 1,
-                                    [&](int characters) { return WidthOf(surface, candidate(characters)) <= width; });
+    auto candidate = [&](int characters)
+    { return full.substr(0, ends[static_cast<std::size_t>(characters)]) + suffix; };
+    const int best =
+        LargestFitting(0, static_cast<int>(ends.size()) - 1,
+                       [&](int characters) { return WidthOf(surface, candidate(characters)) <= width; });
     return CCharString(candidate(best).c_str());
 }
 

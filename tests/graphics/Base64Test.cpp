@@ -41,8 +41,13 @@ TEST(Base64, DecodesTheStandardVectors)
         const char* bytes;
     };
     const CVector vectors[] = {
-        {"", ""},           {"Zg==", "f"},         {"Zm8=", "fo"},         {"Zm9v", "foo"},
-        {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"},
+        {"", ""},
+        {"Zg==", "f"},
+        {"Zm8=", "fo"},
+        {"Zm9v", "foo"},
+        {"Zm9vYg==", "foob"},
+        {"Zm9vYmE=", "fooba"},
+        {"Zm9vYmFy", "foobar"},
     };
     for (const CVector& v : vectors)
     {
@@ -67,19 +72,19 @@ TEST(Base64, DecodesTheStandardVectors)
 TEST(Base64, RefusesTextThatIsNotBase64)
 {
     const char* const refused[] = {
-        "Zg=",         // not whole groups
-        "Zm9vY",       //
+        "Zg=",          // not whole groups
+        "Zm9vY",        //
         "Zm9v\x80QUFB", // a byte from 128 up
         "Zm9v\xffQUFB", //
-        "Zm9v!QUF",    // a character outside the alphabet
-        "Zm 9v",       // white space
-        "Zm9v\n",      //
-        "Zg==Zm9v",    // padding before the last group
-        "Zm=v",        // padding inside a group
-        "=m9v",        //
-        "Z===",        // more padding than a group can have
-        "====",        //
-        "-_-_",        // the URL-safe alphabet is another alphabet
+        "Zm9v!QUF",     // a character outside the alphabet
+        "Zm 9v",        // white space
+        "Zm9v\n",       //
+        "Zg==Zm9v",     // padding before the last group
+        "Zm=v",         // padding inside a group
+        "=m9v",         //
+        "Z===",         // more padding than a group can have
+        "====",         //
+        "-_-_",         // the URL-safe alphabet is another alphabet
     };
     for (const char* text : refused)
     {
@@ -99,7 +104,8 @@ bool RunBase64(const std::string& input, const std::string& output)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::string program = "/usr/bin/base64";
     std::string wrap = "-w";
     std::string none = "0";

@@ -39,7 +39,8 @@ protected:
 
     void Write(const char* name, int w, int h, GraphicsTest::PixelFunction f)
     {
-        ASSERT_TRUE(GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(w, h, f)), Path(name)));
+        ASSERT_TRUE(
+            GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(w, h, f)), Path(name)));
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
 
@@ -129,7 +130,8 @@ TEST_F(GraphicResourcesManagerTest, CombinationsFallBackToThePlainImage)
 TEST_F(GraphicResourcesManagerTest, EachKindOfEntryHasItsOwnKey)
 {
     const std::string path = Path("alpha.png");
-    std::unique_ptr<ISharedImage> combined(cache.GetCombinedImage(path.c_str(), Path("mask.png").c_str(), nullptr));
+    std::unique_ptr<ISharedImage> combined(
+        cache.GetCombinedImage(path.c_str(), Path("mask.png").c_str(), nullptr));
     std::unique_ptr<ISharedBitmap> grey(cache.GetMaskBitmap(path.c_str()));
     std::unique_ptr<ISharedBitmap> alpha(cache.GetAlphaMask(path.c_str()));
     ASSERT_NE(combined, nullptr);
@@ -198,15 +200,16 @@ TEST_F(GraphicResourcesManagerTest, KeysDifferingByCaseAreTwoEntries)
 TEST_F(GraphicResourcesManagerTest, UncachedFormsLoadAndCombineWithoutStoring)
 {
     bool alpha = false;
-    std::unique_ptr<ISharedImage> loaded(CGraphicResourcesManager::LoadImage(Path("alpha.png").c_str(), &alpha));
+    std::unique_ptr<ISharedImage> loaded(
+        CGraphicResourcesManager::LoadImage(Path("alpha.png").c_str(), &alpha));
     EXPECT_NE(loaded, nullptr);
     EXPECT_TRUE(alpha);
-    std::unique_ptr<ISharedImage> combined(
-        CGraphicResourcesManager::LoadCombinedImage(Path("opaque.png").c_str(), Path("mask.png").c_str(), &alpha));
+    std::unique_ptr<ISharedImage> combined(CGraphicResourcesManager::LoadCombinedImage(
+        Path("opaque.png").c_str(), Path("mask.png").c_str(), &alpha));
     EXPECT_NE(combined, nullptr);
     EXPECT_TRUE(alpha);
-    std::unique_ptr<ISharedImage> alone(
-        CGraphicResourcesManager::LoadCombinedImage(Path("opaque.png").c_str(), Path("none.png").c_str(), &alpha));
+    std::unique_ptr<ISharedImage> alone(CGraphicResourcesManager::LoadCombinedImage(
+        Path("opaque.png").c_str(), Path("none.png").c_str(), &alpha));
     EXPECT_NE(alone, nullptr);
     EXPECT_FALSE(alpha);
 
@@ -234,7 +237,8 @@ TEST(ResourcesManager, OneInstanceWhosePurgeReachesThePictureCache)
 
     const std::string folder = GraphicsTest::MakeScratchFolder("resources-manager");
     const std::string path = folder + "/picture.png";
-    ASSERT_TRUE(GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(2, 2, &LeftWhite)), path));
+    ASSERT_TRUE(
+        GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(2, 2, &LeftWhite)), path));
     const std::size_t before = instance.graphicResources.GetImageEntryCount();
     delete instance.graphicResources.GetImage(path.c_str(), nullptr);
     EXPECT_EQ(instance.graphicResources.GetImageEntryCount(), before + 1);

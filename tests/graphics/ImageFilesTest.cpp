@@ -53,8 +53,9 @@ TEST(LoadNativeImage, PngPathsGoToThePngReaderAndOthersToTheSystemReader)
         bool pngReader;
     };
     const CCase cases[] = {
-        {"lower.png", true}, {"upper.PNG", true}, {"mixed.pNg", true},
-        {"photo.jpg", false}, {"noextension", false}, {"folder.png/inside", false}, {"trailing.png.bak", false},
+        {"lower.png", true},         {"upper.PNG", true},    {"mixed.pNg", true},
+        {"photo.jpg", false},        {"noextension", false}, {"folder.png/inside", false},
+        {"trailing.png.bak", false},
     };
     for (const CCase& c : cases)
     {
@@ -70,7 +71,8 @@ TEST(LoadNativeImage, PngPathsGoToThePngReaderAndOthersToTheSystemReader)
     }
 
     const std::string transparent = folder + "/transparent.png";
-    ASSERT_TRUE(GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(4, 2, &LeftOpaque)), transparent));
+    ASSERT_TRUE(GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(4, 2, &LeftOpaque)),
+                                       transparent));
     bool hasAlpha = false;
     CGImageRef image = LoadNativeImage(transparent.c_str(), &hasAlpha);
     EXPECT_TRUE(hasAlpha);
@@ -104,9 +106,7 @@ TEST(ApplyLuminanceMask, TheMasksLuminanceBecomesThePremultipliedAlpha)
     };
     // The picture pixel is 0xFFC08040 throughout; the mask's own alpha plays no part.
     const CCase cases[] = {
-        {0xFFFFFFFFu, 0xFFC08040u},
-        {0x00FFFFFFu, 0xFFC08040u},
-        {0xFF000000u, 0x00000000u},
+        {0xFFFFFFFFu, 0xFFC08040u}, {0x00FFFFFFu, 0xFFC08040u}, {0xFF000000u, 0x00000000u},
         {0xFF0000FFu, 0x3F2F1F0Fu}, // blue alone: (255 >> 2) = 63; 192, 128, 64 x 63 / 255
         {0xFF00FF00u, 0x7F5F3F1Fu}, // green counts twice: 510 >> 2 = 127
         {0xFF808080u, 0x80604020u},
@@ -136,7 +136,8 @@ TEST(ApplyLuminanceMask, ASmallerMaskLeavesTheRestTransparentWithoutReadingPastI
         for (int x = 0; x < 6; ++x)
         {
             const bool covered = x < 3 && y < 2;
-            EXPECT_EQ(GraphicsTest::PixelAt(*result, x, y), covered ? GraphicsTest::PixelAt(*picture, x, y) : 0u)
+            EXPECT_EQ(GraphicsTest::PixelAt(*result, x, y),
+                      covered ? GraphicsTest::PixelAt(*picture, x, y) : 0u)
                 << x << "," << y;
         }
     }

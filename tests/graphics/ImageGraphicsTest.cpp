@@ -97,8 +97,8 @@ TEST(ImageGraphics, RepeatDrawsOnlyTheTilePartsInsideTheArea)
     graphics.Draw(recorder, &region);
 
     const std::vector<Draw> expected = {
-        {native, {5, 5, 5, 5}, {15, 5, 5, 5}, -1},  {native, {0, 5, 10, 5}, {20, 5, 10, 5}, -1},
-        {native, {0, 5, 5, 5}, {30, 5, 5, 5}, -1},  {native, {5, 0, 5, 5}, {15, 10, 5, 5}, -1},
+        {native, {5, 5, 5, 5}, {15, 5, 5, 5}, -1},    {native, {0, 5, 10, 5}, {20, 5, 10, 5}, -1},
+        {native, {0, 5, 5, 5}, {30, 5, 5, 5}, -1},    {native, {5, 0, 5, 5}, {15, 10, 5, 5}, -1},
         {native, {0, 0, 10, 5}, {20, 10, 10, 5}, -1}, {native, {0, 0, 5, 5}, {30, 10, 5, 5}, -1},
     };
     EXPECT_EQ(recorder.draws, expected);
@@ -130,7 +130,8 @@ TEST(ImageGraphics, StretchRescalesOnlyAfterANewImageOrSize)
     graphics.SetDrawMode(CImageGraphics::kStretch);
     graphics.SetSize(C2DSize(12, 8));
 
-    auto drawn = [&graphics](int w, int h) {
+    auto drawn = [&graphics](int w, int h)
+    {
         auto canvas = GraphicsTest::MakeCanvas(w, h);
         std::unique_ptr<IDrawSurface> surface(canvas->CreateDrawSurface(0));
         graphics.Draw(*surface, nullptr);

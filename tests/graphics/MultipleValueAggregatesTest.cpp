@@ -130,7 +130,8 @@ TEST(MultipleValueAggregates, ReduceTheValuesAsTheirKeywordSays)
 {
     for (const CCase& c : kCases)
     {
-        SCOPED_TRACE(std::string(c.keyword ? c.keyword : "(none)") + " over " + std::to_string(c.values.size()));
+        SCOPED_TRACE(std::string(c.keyword ? c.keyword : "(none)") + " over " +
+                     std::to_string(c.values.size()));
         EXPECT_DOUBLE_EQ(Apply(c.keyword, c.values), c.expected);
     }
 }

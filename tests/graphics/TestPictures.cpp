@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <png.h>
+#include <unistd.h>
 
 namespace GraphicsTest
 {
@@ -90,7 +91,8 @@ void CDrawRecorder::DrawImage(const IImage& image, const C2DPoint& source, const
     draws.push_back({NativeOf(image), C2DRectangle(source, size), C2DRectangle(destination, size), opacity});
 }
 
-void CDrawRecorder::DrawImage(const IImage& image, const C2DRectangle& source, const C2DRectangle& destination)
+void CDrawRecorder::DrawImage(const IImage& image, const C2DRectangle& source,
+                              const C2DRectangle& destination)
 {
     draws.push_back({NativeOf(image), source, destination, -1});
 }
@@ -128,7 +130,8 @@ bool WriteRgbaPng(const CPixels& pixels, const std::string& path)
     for (std::uint32_t word : pixels.argb)
     {
         const std::uint32_t a = word >> 24;
-        auto straight = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a == 0 ? 0 : (c * 255 + a / 2) / a); };
+        auto straight = [a](std::uint32_t c)
+        { return static_cast<std::uint8_t>(a == 0 ? 0 : (c * 255 + a / 2) / a); };
         rgba.push_back(straight((word >> 16) & 0xFF));
         rgba.push_back(straight((word >> 8) & 0xFF));
         rgba.push_back(straight(word & 0xFF));
@@ -145,7 +148,9 @@ bool WriteRgbaPng(const CPixels& pixels, const std::string& path)
 
 std::string MakeScratchFolder(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::current_path() / name;
+    // Test programs run in shards side by side in one folder: each process keeps its own.
+    const std::filesystem::path folder =
+        std::filesystem::current_path() / (name + "-" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();

@@ -160,12 +160,14 @@ TEST(FitText, EdgesOfEachMode)
     const std::string umlauts = "ÄÖÜ ÄÖÜ ÄÖÜ";
     for (int width = 0; width < m.Width(umlauts); width += 3)
     {
-        const std::string cut = FitText(umlauts.c_str(), CTextDrawer::kFitAbbreviate, width, *m.surface).GetString();
+        const std::string cut =
+            FitText(umlauts.c_str(), CTextDrawer::kFitAbbreviate, width, *m.surface).GetString();
         for (std::size_t i = 0; i < cut.size(); ++i)
         {
             if ((static_cast<unsigned char>(cut[i]) & 0xE0) == 0xC0)
             {
-                EXPECT_TRUE(i + 1 < cut.size() && (static_cast<unsigned char>(cut[i + 1]) & 0xC0) == 0x80) << cut;
+                EXPECT_TRUE(i + 1 < cut.size() && (static_cast<unsigned char>(cut[i + 1]) & 0xC0) == 0x80)
+                    << cut;
             }
         }
     }
@@ -273,10 +275,10 @@ const CAbbreviation kAbbreviations[] = {
     {"Average;Sum", 8, true, "AveragSm"},
     {"Off;On", 4, false, "O;On"},
     {"Off;On", 4, true, "OfOn"},
-    {"Mix", 4, true, "Mix"},          // shorter: unchanged
-    {"Gain", 4, true, "Gain"},        // exactly the length: unchanged
-    {"ABCDEFG", 3, true, "ABC"},      // nothing removable: cut
-    {"ÄÖÜ", 5, true, "ÄÖ"},           // the cut does not split a character
+    {"Mix", 4, true, "Mix"},     // shorter: unchanged
+    {"Gain", 4, true, "Gain"},   // exactly the length: unchanged
+    {"ABCDEFG", 3, true, "ABC"}, // nothing removable: cut
+    {"ÄÖÜ", 5, true, "ÄÖ"},      // the cut does not split a character
     {"Anything", -1, true, ""},
 };
 

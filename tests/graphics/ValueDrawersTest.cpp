@@ -86,7 +86,8 @@ TEST(MultiImageDrawer, ShowsTheEntryOfItsIndexCutToTheArea)
     CDrawRecorder recorder;
     CSimple2DRegion region(C2DRectangle(2, 1, 5, 9));
     drawer.Draw(recorder, &region);
-    EXPECT_EQ(recorder.draws, (std::vector<Draw>{{GraphicsTest::NativeOf(*large), {2, 1, 5, 2}, {2, 1, 5, 2}, -1}}));
+    EXPECT_EQ(recorder.draws,
+              (std::vector<Draw>{{GraphicsTest::NativeOf(*large), {2, 1, 5, 2}, {2, 1, 5, 2}, -1}}));
     EXPECT_FALSE(drawer.UsesAlpha());
     drawer.SetImageIndex(5); // a missing entry: nothing drawn, nothing hit, transparent
     EXPECT_TRUE(drawer.UsesAlpha());
