@@ -104,6 +104,24 @@ TEST(ImageGraphics, RepeatDrawsOnlyTheTilePartsInsideTheArea)
     EXPECT_EQ(recorder.draws, expected);
 }
 
+TEST(ImageGraphics, RepeatLinesUpTilesLeftOfAndAboveTheOrigin)
+{
+    auto image = GraphicsTest::MakeImage(10, 10, &GraphicsTest::Quadrants);
+    const void* native = GraphicsTest::NativeOf(*image);
+    CImageGraphics graphics(true);
+    graphics.SetImage(*image, nullptr);
+    graphics.SetDrawMode(CImageGraphics::kRepeat);
+    graphics.SetSize(C2DSize(20, 20));
+    CDrawRecorder recorder;
+    CSimple2DRegion region(C2DRectangle(-5, -3, 10, 3));
+    graphics.Draw(recorder, &region);
+    const std::vector<Draw> expected = {
+        {native, {5, 7, 5, 3}, {-5, -3, 5, 3}, -1},
+        {native, {0, 7, 5, 3}, {0, -3, 5, 3}, -1},
+    };
+    EXPECT_EQ(recorder.draws, expected);
+}
+
 TEST(ImageGraphics, OpacityAppliesWhenDrawnFromTheImageButNotFromTheStretchCache)
 {
     auto image = GraphicsTest::MakeImage(10, 10, &GraphicsTest::Quadrants);
