@@ -309,12 +309,16 @@ TEST(SkinFactory, PublishedSettingsExistOnlyWhenReferenced)
         R"(<PARAM id="a" min="0" max="1" persistent="true"/><PARAM id="b" min="0" max="1" persistent="true"/>
                 <PARAM_LINK id="l" from="a" to="b" reverse="true"/>
                 <PARAM_LINK id="m" from="a" to="b" enabled="false"/>
+                <PARAM_LINK id="n" from="a" to="b" enabled="False"/>
                 <PARAM_LINK from="l.enabled" to="probe"/><PARAM_LINK from="l.mode" to="probe"/>
+                <PARAM_LINK from="n.enabled" to="probe"/>
                 <PARAM id="probe" min="0" max="1"/>)");
     EXPECT_NE(rig.ConstParam("l.enabled"), nullptr);
     EXPECT_NE(rig.ConstParam("l.mode"), nullptr);
     EXPECT_EQ(rig.ConstParam("l.reverse"), nullptr);
     EXPECT_EQ(rig.ConstParam("m.enabled"), nullptr);
+    ASSERT_NE(rig.ConstParam("n.enabled"), nullptr);
+    EXPECT_EQ(rig.ConstParam("n.enabled")->GetValue(), 1.0); // only the exact text "false" disables
     ICaptureParam* enabled = rig.Param("l.enabled");
     ASSERT_NE(enabled, nullptr);
     EXPECT_EQ(enabled->GetValue(), 1.0);
@@ -675,6 +679,38 @@ TEST(SkinFactory, ScriptActionsNeedAnEngine)
     ASSERT_NE(scripted.Find<IConstAction>("go"), nullptr);
     scripted.Find<IConstAction>("go")->Execute();
     EXPECT_EQ(scripted.engines.last->scriptRuns, 1);
+}
+
+TEST(SkinFactory, AliveFollowsTheModelsEnabledState)
+{
+    CModelRig rig;
+    ASSERT_TRUE(rig.Load(R"(<PARAM_LINK from="alive" to="awake"/><PARAM id="awake" type="boolean"/>)"));
+    ICaptureParam* alive = rig.Param("alive");
+    ASSERT_NE(alive, nullptr);
+    EXPECT_EQ(alive->GetValue(), 1.0);
+    EXPECT_EQ(rig.Param("awake")->GetValue(), 1.0);
+    alive->SetValue(0.0);
+    EXPECT_FALSE(rig.model.IsEnabled());
+}
+
+// A collection item: its objects join the outer model's dictionary; scripts belong to the outer one.
+TEST(SkinFactory, ItemModelPublishesIntoTheOuterModel)
+{
+    CModelRig rig;
+    rig.model.SetScriptEngineFactory(&rig.engines);
+    CSkinModel item(&rig.timers, &rig.invoker, &rig.log);
+    {
+        CSkinModelFactory factory(&rig.log, &rig.parser, &item, &rig.model);
+        EXPECT_FALSE(factory.PreParseAndParseText(
+            R"(<MODEL><PARAM id="voice.gain" persistent="true"/><SCRIPT src="voice.js"/></MODEL>)", false));
+    }
+    EXPECT_TRUE(rig.Logged("cannot use SCRIPT tag inside of a collection - tag is ignored."));
+    EXPECT_TRUE(rig.model.GetReferencedIds().Contains("anything"));
+    EXPECT_NE(rig.model.GetObjects().FindObject("voice.gain"), nullptr);
+    EXPECT_NE(rig.model.GetPersistentObjects().FindObject("voice.gain"), nullptr);
+    EXPECT_TRUE(item.IsEnabled());
+    rig.model.Clear();
+    item.Clear();
 }
 
 TEST(SkinFactory, ParamMaxVariableIsTheLargestDouble)
