@@ -7,6 +7,7 @@
 #include "core/TimerSerializer.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureParam.h"
+#include "datamodel/CaptureParamTimerProxy.h"
 
 namespace SkinFactoryTest
 {
@@ -148,6 +149,30 @@ TEST_F(SkinFactoryTriggerTest, PublishedTimerSettings)
     EXPECT_EQ(rig.timers.GetPeriod(registered), 40);
     Tick();
     EXPECT_EQ(rig.actionRuns, 1);
+}
+
+TEST_F(SkinFactoryTriggerTest, AnimatedLinkGlidesOnTheClock)
+{
+    ASSERT_TRUE(rig.Load(R"(<PARAM id="src" min="0" max="1"/><PARAM id="dst" min="0" max="1"/>
+                            <PARAM_ANIMATED_LINK from="src" to="dst" duration_ms="100" refresh_time_ms="10"/>)"));
+    rig.Param("src")->SetValue(1.0);
+    Tick(5);
+    EXPECT_NEAR(rig.Param("dst")->GetValue(), 0.5, 1e-9);
+    Tick(5);
+    EXPECT_EQ(rig.Param("dst")->GetValue(), 1.0);
+}
+
+TEST_F(SkinFactoryTriggerTest, RootRefreshPeriodsReachObjectsRegisteredBefore)
+{
+    DataModel::Objects::CCaptureParam meterSource, levelSource;
+    auto* meter = new DataModel::Objects::CConstCaptureParamTimerProxy(meterSource, rig.timers);
+    auto* level = new DataModel::Objects::CConstCaptureParamTimerProxy(levelSource, rig.timers);
+    ASSERT_TRUE(rig.model.AddTimerProxyConstParam("meter", meter, nullptr, Core::kOwned));
+    ASSERT_TRUE(rig.model.AddTimerProxyConstParam("level", level, nullptr, Core::kOwned));
+    ASSERT_TRUE(rig.Load("", false, R"(refresh_time_ms="20" meter_refresh_time="100")"));
+    EXPECT_EQ(meter->GetRefreshTime(), 100);
+    EXPECT_EQ(level->GetRefreshTime(), 20);
+    rig.model.Clear();
 }
 
 // The trigger on its own: the gesture of the user interface spans an asynchronous run.
