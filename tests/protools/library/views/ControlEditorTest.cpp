@@ -18,14 +18,15 @@
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
 #include "protools/library/views/ViewServices.h"
+#include "support/TestValues.h"
 
 using ViewTest::OffscreenPort;
 
 namespace
 {
 
-constexpr SInt32 kLowest = static_cast<SInt32>(0x80000000u);
-constexpr SInt32 kHighest = 0x7FFFFFFF;
+using TessellarTest::kLowest;
+using TessellarTest::kHighest;
 
 std::int32_t EditorErrorOf(const std::function<void()>& action)
 {
