@@ -1,0 +1,39 @@
+#pragma once
+
+// Any NSView as a widget: the adapter switches the view's class in place to a run-time subclass
+// of its own class, so the view's messages reach the adapter while every message it does not
+// claim goes on to the view's own class; it switches the class back when it lets go. One adapter
+// per view, kept in a registry keyed by the view; an adapter deletes itself when its view is
+// deallocated, and the adapters left when the bundle unloads are detached and deleted.
+// Main thread; the registry and the live-adapter list each take their own lock.
+
+#include "gui/mac/Widget.h"
+
+namespace Velto::GUI
+{
+
+class CWidgetAdapter final : public CWidgetBase
+{
+public:
+    // Detaches: class switched back, registry entry removed, handle forgotten. Not deleted.
+    void Detach();
+
+    ~CWidgetAdapter() override;
+
+private:
+    explicit CWidgetAdapter(NSView* view);
+    void OnNativeDealloc(Private::COSXNativeEvent& event) override;
+
+    friend CWidgetBase* GetOrCreateWidget(NSObject* handle);
+};
+
+// The widget of a view: its own widget when it has one, else a (new) adapter. Never owned by the
+// caller. Null for null or a handle that is no view.
+CWidgetBase* GetOrCreateWidget(NSObject* handle);
+// The adapter registered for the view, null when none.
+CWidgetBase* FindAdaptedWidget(NSObject* handle);
+std::size_t GetLiveAdapterCount();
+// Detaches and deletes every adapter still alive (bundle unload).
+void DetachAllAdapters();
+
+} // namespace Velto::GUI
