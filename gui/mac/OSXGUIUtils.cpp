@@ -405,7 +405,11 @@ void SetWindowPosition(NSObject* handle, const C2DPoint& position)
 {
     if (NSWindow* window = AsWindow(handle))
     {
-        window->setFrameTopLeftPoint(PointToFrame(GetMainScreen(), position));
+        // The flipped point names the window's top pixel row; the frame's top edge lies one above
+        // it. Without the step a position read back (GetWindowPosition) drifts by a pixel.
+        NSPoint topLeft = PointToFrame(GetMainScreen(), position);
+        topLeft.y += 1;
+        window->setFrameTopLeftPoint(topLeft);
     }
 }
 

@@ -669,7 +669,7 @@ bool CWindow::CreateNativeWindow(NSWindow* parent, objc_class* nativeClass, cons
         return false;
     }
     window->initWithContentRect(content, styleMask, NSBackingStoreBuffered, true);
-    window->setFrameTopLeftPoint(OSXGUIUtils::PointToFrame(OSXGUIUtils::GetMainScreen(), m_position));
+    OSXGUIUtils::SetWindowPosition(window, m_position);
     object_setInstanceVariable(window, GetWindowIvarName(), static_cast<CWindowBase*>(this));
     window->setAutorecalculatesKeyViewLoop(true);
     m_window = window;

@@ -487,37 +487,54 @@ void NSView::drawRect(NSRect rect)
     objc_send<void, NSRect>(this, "drawRect:", rect);
 }
 
-void NSView::standInDraw(CGContextRef context, NSRect clipInBase)
+void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase)
 {
     if (m_hidden)
     {
         return;
     }
-    const NSRect mine = convertRectToView(bounds(), nullptr);
-    const NSRect area = NSIntersectionRect(mine, clipInBase);
-    if (NSIsEmptyRect(area))
+    // The visible part of the view: its bounds clipped by every ancestor.
+    NSRect visible = convertRectToView(bounds(), nullptr);
+    for (const NSView* view = m_superview; view != nullptr; view = view->m_superview)
+    {
+        visible = NSIntersectionRect(visible, view->convertRectToView(view->bounds(), nullptr));
+    }
+    std::vector<NSRect> mine;
+    NSRect area = NSMakeRect(0, 0, 0, 0);
+    for (const NSRect& dirty : dirtyInBase)
+    {
+        const NSRect part = NSIntersectionRect(visible, dirty);
+        if (!NSIsEmptyRect(part))
+        {
+            mine.push_back(part);
+            area = NSUnionRect(area, part);
+        }
+    }
+    if (mine.empty())
     {
         return;
     }
     m_needsDisplay = false;
+    retain();
     CGContextSaveGState(context);
     CGContextClipToRect(context, area);
-    const bool flipped = isFlipped();
     const NSPoint origin = toBase(NSMakePoint(0, 0));
     CGContextTranslateCTM(context, origin.x, origin.y);
-    if (flipped)
+    if (isFlipped())
     {
         CGContextScaleCTM(context, 1, -1);
     }
-    const NSRect local = convertRectFromView(area, nullptr);
-    m_rectsBeingDrawn.assign(1, local);
+    m_rectsBeingDrawn.clear();
+    for (const NSRect& part : mine)
+    {
+        m_rectsBeingDrawn.push_back(convertRectFromView(part, nullptr));
+    }
     NSGraphicsContext graphics(context);
     NSGraphicsContext* previous = NSGraphicsContext::currentContext();
     NSGraphicsContext::setCurrentContext(&graphics);
     ++m_drawCount;
     m_lastDrawn = m_rectsBeingDrawn;
-    retain();
-    drawRect(local);
+    drawRect(convertRectFromView(area, nullptr));
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();
     CGContextRestoreGState(context);
@@ -531,7 +548,7 @@ void NSView::standInDraw(CGContextRef context, NSRect clipInBase)
     {
         if (view->m_superview == this)
         {
-            view->standInDraw(context, area);
+            view->standInDraw(context, mine);
         }
         view->release();
     }

@@ -80,7 +80,7 @@ public:
     NSView* standInNativeHitTest(NSPoint pointInSuperview);
 
     // Window side: the window draws the view (rects in base coordinates).
-    void standInDraw(CGContextRef context, NSRect clipInBase);
+    void standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase);
     void standInSetWindow(NSWindow* window);
 
 protected:

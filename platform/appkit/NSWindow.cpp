@@ -92,6 +92,8 @@ void NSWindow::RegisterMethods(Class cls)
         class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
     }
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("canBecomeKeyWindow"), objc_imp(&CanBecomeKey), "c@:");
     class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&Nothing), "v@:");
     class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&Nothing), "v@:");
@@ -636,23 +638,23 @@ void NSWindow::displayIfNeeded()
     std::vector<NSRect> dirty;
     dirty.swap(m_dirty);
     NSRect changed = NSMakeRect(0, 0, 0, 0);
-    for (const NSRect& rect : dirty)
+    if (m_context != nullptr)
     {
-        if (m_context == nullptr)
+        for (const NSRect& rect : dirty)
         {
-            break;
+            CGContextSaveGState(m_context);
+            CGContextClipToRect(m_context, rect);
+            CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0,
+                                     ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0, 1.0);
+            CGContextFillRect(m_context, rect);
+            CGContextRestoreGState(m_context);
+            changed = NSUnionRect(changed, rect);
         }
-        CGContextSaveGState(m_context);
-        CGContextClipToRect(m_context, rect);
-        CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0, ((m_background >> 8) & 0xFF) / 255.0,
-                                 (m_background & 0xFF) / 255.0, 1.0);
-        CGContextFillRect(m_context, rect);
-        CGContextRestoreGState(m_context);
+        // Each view draws once for all the dirty rectangles it meets.
         if (m_contentView != nullptr)
         {
-            m_contentView->standInDraw(m_context, rect);
+            m_contentView->standInDraw(m_context, dirty);
         }
-        changed = NSUnionRect(changed, rect);
     }
     if (g_observer != nullptr && !NSIsEmptyRect(changed))
     {

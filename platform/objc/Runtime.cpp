@@ -45,6 +45,16 @@ void NativeDealloc(id self, SEL)
     self->destroyNow();
 }
 
+// Instances of classes made directly under the root class.
+class CPlainObject final : public NSObject
+{
+};
+
+id MakePlainObject()
+{
+    return new CPlainObject();
+}
+
 Tables& GetTables()
 {
     // Never destroyed: objects may be released while the process ends.
@@ -58,6 +68,7 @@ Tables& GetTables()
         ClassInfo& info = made->classes[root];
         info.builtIn = true;
         info.registered = true;
+        info.factory = &MakePlainObject;
         info.methods[dealloc.get()] = objc_imp(&NativeDealloc);
         made->byName[root->name] = root;
         NSObject::setRuntimeHooks(&SendDealloc, &ObjectDestroyed);

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
+#include "gui/mac/OSXGUIUtils.h"
+#include "gui/mac/OSXNativeEvent.h"
+
+using namespace TessellarTest;
+namespace Utils = Velto::GUI::OSXGUIUtils;
+
+TEST(OSXGUIUtils, FlippingAgainstAReferenceHeight)
+{
+    EXPECT_EQ(Utils::FlipPointFromNative(100, NSMakePoint(10, 99)), C2DPoint(10, 0));
+    const NSPoint native = Utils::FlipPointToNative(100, C2DPoint(10, 0));
+    EXPECT_EQ(native.y, 99);
+    const NSRect rect = Utils::FlipRectToNative(100, C2DRectangle(C2DPoint(0, 0), C2DSize(20, 10)));
+    EXPECT_EQ(rect.origin.y, 90);
+    EXPECT_EQ(rect.size.height, 10);
+    EXPECT_EQ(Utils::FlipRectFromNative(100, rect), C2DRectangle(C2DPoint(0, 0), C2DSize(20, 10)));
+    EXPECT_EQ(Utils::FlipPointFromNative(0, NSMakePoint(3, 0)), C2DPoint(3, 0)) << "h' is never negative";
+    EXPECT_EQ(Utils::Nearest(10.4), 10);
+    EXPECT_EQ(Utils::Nearest(10.5), 11);
+}
+
+TEST(OSXGUIUtils, KeyTranslation)
+{
+    CPoolScope pool;
+    struct Case
+    {
+        NSEventType type;
+        const char* characters;
+        NSUInteger flags;
+        int code;
+    };
+    const Case cases[] = {
+        {NSKeyDown, "a", 0, 0},
+        {NSKeyDown, "ab", 0, 15},
+        {NSKeyDown, "", 0, 15},
+        {NSKeyDown, "\r", 0, 1},
+        {NSKeyDown, " ", 0, 2},
+        {NSKeyDown, "\t", 0, 3},
+        {NSKeyDown, "\x1b", 0, 4},
+        {NSKeyUp, "\xef\x9c\x80", 0, 7},           // U+F700 up arrow
+        {NSKeyUp, "\xef\x9c\x83", 0, 10},          // U+F703 right arrow
+        {NSKeyDown, "\xef\x9c\xac", 0, 11},        // U+F72C page up
+        {NSKeyDown, "\x7f", 0, 14},
+        {NSKeyDown, "\x7f", NSFunctionKeyMask, 13},
+        {NSKeyDown, "\xef\x9c\xb6", 0, 15},        // U+F736, unrecognised function key
+        {NSKeyDown, "\xc3\xa9", 0, 0},             // é
+        {NSFlagsChanged, "", NSShiftKeyMask, 5},
+        {NSFlagsChanged, "", NSShiftKeyMask | NSAlternateKeyMask, 6},
+        {NSFlagsChanged, "", NSControlKeyMask, 15},
+        {NSMouseMoved, "", 0, 15},
+    };
+    for (const Case& c : cases)
+    {
+        NSEvent* event = NSEvent::keyEvent(c.type, c.flags, nullptr, c.characters, 0);
+        EXPECT_EQ(Utils::TranslateKey(event), c.code) << c.characters << " " << c.type;
+    }
+}
+
+TEST(OSXGUIUtils, AMessageBoxTimeOutEndsTheModalRunWithNoButton)
+{
+    CPoolScope pool;
+    CFStandIn::SetManualClock(true, 500.0);
+    int idle = 0;
+    NSApp->standInSetModalIdleHook(
+        [&]
+        {
+            ++idle;
+            CFStandIn::AdvanceManualClock(1.0);
+            return idle < 100; // a run the time-out never ends would stop here and fail below
+        });
+    Velto::GUI::CMessageBoxParams params;
+    params.text = "Scanning plug-ins";
+    params.title = "Please wait";
+    params.buttons[0] = "Cancel";
+    params.buttonCount = 1;
+    params.timeoutSeconds = 3;
+    EXPECT_EQ(Utils::ShowMessageBox(params), -1);
+    EXPECT_EQ(idle, 3);
+    NSApp->standInSetModalIdleHook(nullptr);
+    CFStandIn::SetManualClock(false);
+}
+
+TEST(OSXGUIUtils, MessageBoxAnswersMapToButtonIndexes)
+{
+    CPoolScope pool;
+    std::size_t buttonsShown = 0;
+    NSInteger answer = 0;
+    NSAlert::standInSetResponder(
+        [&](NSAlert& alert)
+        {
+            buttonsShown = alert.buttonTitles().size();
+            return answer;
+        });
+    Velto::GUI::CMessageBoxParams params;
+    params.buttonCount = 6;
+    const char* titles[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i)
+    {
+        params.buttons[i] = titles[i];
+    }
+    answer = 1002;
+    EXPECT_EQ(Utils::ShowMessageBox(params), 2);
+    EXPECT_EQ(buttonsShown, 4u) << "at most four buttons";
+    answer = 1004;
+    EXPECT_EQ(Utils::ShowMessageBox(params), -1);
+    params.buttonCount = 0;
+    answer = 1000;
+    EXPECT_EQ(Utils::ShowMessageBox(params), 0);
+    EXPECT_EQ(buttonsShown, 1u) << "the alert's default button";
+    NSAlert::standInSetResponder(nullptr);
+}
+
+TEST(NativeEvents, PortableEventsOverCocoaMessages)
+{
+    CPoolScope pool;
+    using namespace Velto::GUI::Private;
+    NSView* view = NSView::alloc()->initWithFrame(NSMakeRect(0, 0, 10, 10));
+    struct WheelCase
+    {
+        double delta;
+        int expected;
+    };
+    for (const WheelCase& c : {WheelCase{0.6, 0}, WheelCase{-1.7, -1}, WheelCase{3.2, 3}})
+    {
+        COSXNativeNSEvent native(view, sel_registerName("scrollWheel:"),
+                                 NSEvent::scrollEvent(NSMakePoint(0, 0), 0, nullptr, c.delta));
+        EXPECT_EQ(COSXMouseWheelEvent(native).GetDelta(), c.expected) << c.delta;
+    }
+    COSXNativeNSEvent empty(view, sel_registerName("mouseDown:"), nullptr);
+    COSXMouseEvent mouse(empty, true, true, true);
+    EXPECT_EQ(mouse.GetPosition(), C2DPoint(0, 0));
+    EXPECT_FALSE(mouse.IsButtonPressed(0)) << "no NSEvent: every query is false";
+    EXPECT_FALSE(mouse.IsAnyButtonPressed());
+
+    COSXNativeNSEvent key(view, sel_registerName("keyDown:"), NSEvent::keyEvent(NSKeyDown, 0, nullptr, "ab", 0));
+    EXPECT_EQ(COSXKeyEvent(key).GetCharacter(), -1);
+    EXPECT_EQ(COSXModifierKeyEvent(key, 5).GetCharacter(), -1);
+    EXPECT_EQ(COSXPositionEvent(C2DPoint(120, 45)).GetPosition(), C2DPoint(120, 45));
+
+    // A superclass that does not answer the message leaves the results as they were.
+    COSXNativeBoolReturnEvent answer(view, sel_registerName("noSuchQuestion"));
+    answer.CallSuper(NSView::classObject());
+    EXPECT_FALSE(answer.GetResult());
+    COSXNativeShouldCloseEvent shouldClose(view, sel_registerName("noSuchQuestion:"), nullptr);
+    shouldClose.CallSuper(NSView::classObject());
+    EXPECT_TRUE(shouldClose.GetResult());
+    view->release();
+}
