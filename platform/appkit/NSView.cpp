@@ -447,17 +447,20 @@ void NSView::removeTrackingArea(NSTrackingArea* area)
 
 bool NSView::isFlipped() const
 {
-    return objc_send<BOOL>(const_cast<NSView*>(this), "isFlipped");
+    static const SEL selector = sel_registerName("isFlipped");
+    return objc_msgSendTyped<BOOL>(const_cast<NSView*>(this), selector);
 }
 
 bool NSView::isOpaque() const
 {
-    return objc_send<BOOL>(const_cast<NSView*>(this), "isOpaque");
+    static const SEL selector = sel_registerName("isOpaque");
+    return objc_msgSendTyped<BOOL>(const_cast<NSView*>(this), selector);
 }
 
 NSView* NSView::hitTest(NSPoint point)
 {
-    return objc_send<NSView*, NSPoint>(this, "hitTest:", point);
+    static const SEL selector = sel_registerName("hitTest:");
+    return objc_msgSendTyped<NSView*, NSPoint>(this, selector, point);
 }
 
 NSView* NSView::standInNativeHitTest(NSPoint pointInSuperview)
@@ -484,7 +487,8 @@ NSView* NSView::standInNativeHitTest(NSPoint pointInSuperview)
 
 void NSView::drawRect(NSRect rect)
 {
-    objc_send<void, NSRect>(this, "drawRect:", rect);
+    static const SEL selector = sel_registerName("drawRect:");
+    objc_msgSendTyped<void, NSRect>(this, selector, rect);
 }
 
 void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase)
@@ -493,12 +497,8 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     {
         return;
     }
-    // The visible part of the view: its bounds clipped by every ancestor.
-    NSRect visible = convertRectToView(bounds(), nullptr);
-    for (const NSView* view = m_superview; view != nullptr; view = view->m_superview)
-    {
-        visible = NSIntersectionRect(visible, view->convertRectToView(view->bounds(), nullptr));
-    }
+    // The visible part of the view: the dirty rectangles handed down are clipped by the ancestors.
+    const NSRect visible = convertRectToView(bounds(), nullptr);
     std::vector<NSRect> mine;
     NSRect area = NSMakeRect(0, 0, 0, 0);
     for (const NSRect& dirty : dirtyInBase)
@@ -518,23 +518,31 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     retain();
     CGContextSaveGState(context);
     CGContextClipToRect(context, area);
-    const NSPoint origin = toBase(NSMakePoint(0, 0));
+    // Base to view: a translation, and a flip for a flipped view.
+    const bool flipped = isFlipped();
+    const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
     CGContextTranslateCTM(context, origin.x, origin.y);
-    if (isFlipped())
+    if (flipped)
     {
         CGContextScaleCTM(context, 1, -1);
     }
     m_rectsBeingDrawn.clear();
     for (const NSRect& part : mine)
     {
-        m_rectsBeingDrawn.push_back(convertRectFromView(part, nullptr));
+        const CGFloat y = flipped ? origin.y - NSMaxY(part) : part.origin.y - origin.y;
+        m_rectsBeingDrawn.push_back(NSMakeRect(part.origin.x - origin.x, y, part.size.width, part.size.height));
+    }
+    NSRect areaInView = m_rectsBeingDrawn.front();
+    for (const NSRect& part : m_rectsBeingDrawn)
+    {
+        areaInView = NSUnionRect(areaInView, part);
     }
     NSGraphicsContext graphics(context);
     NSGraphicsContext* previous = NSGraphicsContext::currentContext();
     NSGraphicsContext::setCurrentContext(&graphics);
     ++m_drawCount;
     m_lastDrawn = m_rectsBeingDrawn;
-    drawRect(convertRectFromView(area, nullptr));
+    drawRect(areaInView);
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();
     CGContextRestoreGState(context);

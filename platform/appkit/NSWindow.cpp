@@ -640,15 +640,21 @@ void NSWindow::displayIfNeeded()
     NSRect changed = NSMakeRect(0, 0, 0, 0);
     if (m_context != nullptr)
     {
+        // An opaque content view covers everything: no background to lay first.
+        const bool covered = m_contentView != nullptr && !m_contentView->isHidden() && m_contentView->isOpaque();
         for (const NSRect& rect : dirty)
         {
+            changed = NSUnionRect(changed, rect);
+            if (covered)
+            {
+                continue;
+            }
             CGContextSaveGState(m_context);
             CGContextClipToRect(m_context, rect);
             CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0,
                                      ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0, 1.0);
             CGContextFillRect(m_context, rect);
             CGContextRestoreGState(m_context);
-            changed = NSUnionRect(changed, rect);
         }
         // Each view draws once for all the dirty rectangles it meets.
         if (m_contentView != nullptr)

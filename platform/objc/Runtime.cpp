@@ -35,6 +35,15 @@ struct Tables
     std::unordered_map<std::string, Class> byName; // registered or being made
     // Instance variable values per object, by name.
     std::unordered_map<const NSObject*, std::map<std::string, void*>> ivarValues;
+    // Lookups already made (dropped whenever a method is added or a class goes).
+    struct PairHash
+    {
+        std::size_t operator()(const std::pair<Class, SEL>& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    std::unordered_map<std::pair<Class, SEL>, IMP, PairHash> lookups;
 };
 
 void SendDealloc(NSObject* object);
@@ -180,6 +189,7 @@ void objc_disposeClassPair(Class cls)
     }
     tables.byName.erase(it->second.name);
     tables.classes.erase(it);
+    tables.lookups.clear();
     delete cls;
 }
 
@@ -219,6 +229,7 @@ bool class_addMethod(Class cls, SEL selector, IMP implementation, const char*)
     Tables& tables = GetTables();
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
     ClassInfo& info = tables.classes[cls];
+    tables.lookups.clear();
     // As on the Mac: a method the class already has (itself, not inherited) is kept.
     return info.methods.emplace(selector, implementation).second;
 }
@@ -255,7 +266,13 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
     }
     Tables& tables = GetTables();
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
-    for (Class c = cls; c != nullptr; c = c->superclass)
+    auto cached = tables.lookups.find({cls, selector});
+    if (cached != tables.lookups.end())
+    {
+        return cached->second;
+    }
+    IMP found = nullptr;
+    for (Class c = cls; c != nullptr && found == nullptr; c = c->superclass)
     {
         auto it = tables.classes.find(c);
         if (it == tables.classes.end())
@@ -265,10 +282,11 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
         auto method = it->second.methods.find(selector);
         if (method != it->second.methods.end())
         {
-            return method->second;
+            found = method->second;
         }
     }
-    return nullptr;
+    tables.lookups.emplace(std::make_pair(cls, selector), found);
+    return found;
 }
 
 bool class_respondsToSelector(Class cls, SEL selector)

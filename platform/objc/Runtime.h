@@ -91,7 +91,7 @@ template <class R = void, class... A> R objc_msgSendSuperTyped(id self, Class fr
     return reinterpret_cast<R (*)(id, SEL, A...)>(imp)(self, selector, args...);
 }
 
-// Shorthand with the selector by name.
+// Shorthand with the selector by name (looked up on every call: hot paths keep their SEL).
 template <class R = void, class... A> R objc_send(id self, const char* selector, A... args)
 {
     return objc_msgSendTyped<R, A...>(self, sel_registerName(selector), args...);
