@@ -8,6 +8,8 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
 #include "platform/appkit/NSView.h"
+#include "platform/appkit/X11Bridge.h"
+#include <cstdlib>
 
 namespace
 {
@@ -310,6 +312,14 @@ void NSWindow::center()
 
 void NSWindow::orderFront()
 {
+    // With a display every window is also a real X11 window (unless asked to stay headless).
+    static const bool displayed = []
+    {
+        const char* display = std::getenv("DISPLAY");
+        return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr &&
+               AppKitStandIn::CX11Bridge::Start(display);
+    }();
+    (void)displayed;
     Remove(Ordered(), this);
     Ordered().push_back(this);
     m_visible = true;
