@@ -151,7 +151,39 @@ NSWindow::~NSWindow()
         }
     }
     CGContextRelease(m_context);
+    if (m_carbonWindow != nullptr)
+    {
+        DisposeWindow(m_carbonWindow);
+    }
 }
+
+NSWindow* NSWindow::initWithWindowRef(WindowRef carbonWindow)
+{
+    const CarbonWindowBounds bounds = CarbonStandIn::GetWindowBounds(carbonWindow);
+    const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
+    initWithContentRect(NSMakeRect(bounds.left, screenHeight - bounds.bottom, bounds.right - bounds.left,
+                                   bounds.bottom - bounds.top),
+                        NSBorderlessWindowMask, NSBackingStoreBuffered, true);
+    m_carbonWindow = carbonWindow;
+    return this;
+}
+
+WindowRef NSWindow::windowRef()
+{
+    if (m_carbonWindow == nullptr)
+    {
+        const NSRect content = contentRectForFrameRect(m_frame);
+        const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
+        const CarbonWindowBounds bounds{static_cast<SInt16>(screenHeight - NSMaxY(content)),
+                                        static_cast<SInt16>(content.origin.x),
+                                        static_cast<SInt16>(screenHeight - content.origin.y),
+                                        static_cast<SInt16>(NSMaxX(content))};
+        CreateNewWindow(kDocumentWindowClass, 0, &bounds, &m_carbonWindow);
+    }
+    return m_carbonWindow;
+}
+
+double NSAppKitVersionNumber = 1038.36;
 
 NSRect NSWindow::contentRectForFrameRect(NSRect frame, NSUInteger styleMask)
 {
@@ -323,6 +355,7 @@ void NSWindow::orderFront()
     Remove(Ordered(), this);
     Ordered().push_back(this);
     m_visible = true;
+    NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidUpdateNotification, this);
     if (g_observer != nullptr)
     {
         g_observer->WindowChanged(*this);
@@ -333,6 +366,7 @@ void NSWindow::orderOut()
 {
     Remove(Ordered(), this);
     m_visible = false;
+    NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidUpdateNotification, this);
     if (g_keyWindow == this)
     {
         g_keyWindow = nullptr;

@@ -14,6 +14,8 @@
 
 #include "platform/appkit/AppKitTypes.h"
 
+#include "platform/carbon/CarbonWindows.h"
+
 class NSButton;
 class NSEvent;
 class NSView;
@@ -54,6 +56,10 @@ public:
     // Retained by the caller.
     static NSWindow* alloc();
     NSWindow* initWithContentRect(NSRect content, NSUInteger styleMask, NSUInteger backing, bool defer);
+    // A Cocoa window over a Carbon window (which the Cocoa window then owns).
+    NSWindow* initWithWindowRef(WindowRef carbonWindow);
+    // The Carbon window behind this one, made on first use for a window made in Cocoa.
+    WindowRef windowRef();
 
     NSRect frame() const { return m_frame; }
     NSRect contentRectForFrameRect(NSRect frame) const { return contentRectForFrameRect(frame, m_styleMask); }
@@ -166,7 +172,11 @@ private:
     CGContextRef m_context = nullptr;
     std::vector<NSRect> m_dirty;
     std::uint32_t m_background = 0xFFECECEC;
+    WindowRef m_carbonWindow = nullptr;
 };
+
+// The version of the AppKit stand-in (a test may pretend another).
+extern double NSAppKitVersionNumber;
 
 class NSPanel : public NSWindow
 {
