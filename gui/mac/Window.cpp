@@ -1,8 +1,11 @@
 #include "gui/mac/Window.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "core/AutoreleasePool.h"
+#include "core/CriticalSection.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
@@ -20,7 +23,51 @@ using namespace Private;
 
 namespace
 {
+
 constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
+
+// Adopted windows by handle, and the adapters to let go at unload.
+struct AdoptedWindows
+{
+    System::CCriticalSection lock;
+    std::unordered_map<const NSObject*, CWindowAdapter*, CPointerHash> windows;
+
+    ~AdoptedWindows()
+    {
+        // Bundle unload: no window may keep a class of this bundle.
+        std::vector<CWindowAdapter*> adapters;
+        lock.Lock();
+        for (auto& [handle, adapter] : windows)
+        {
+            adapters.push_back(adapter);
+        }
+        lock.Unlock();
+        for (CWindowAdapter* adapter : adapters)
+        {
+            adapter->Detach();
+            delete adapter;
+        }
+    }
+};
+
+AdoptedWindows& GetAdopted()
+{
+    // Made after the run-time class registry, so destroyed before it.
+    CRuntimeClassRegistry::Instance();
+    static AdoptedWindows adopted;
+    return adopted;
+}
+
+CWindowBase* FindAdopted(const NSObject* handle)
+{
+    AdoptedWindows& adopted = GetAdopted();
+    adopted.lock.Lock();
+    auto it = adopted.windows.find(handle);
+    CWindowBase* window = it != adopted.windows.end() ? it->second : nullptr;
+    adopted.lock.Unlock();
+    return window;
+}
+
 } // namespace
 
 struct CWindowMethods
@@ -210,8 +257,11 @@ CWindowBase* CWindowBase::GetWindowFromHandle(NSObject* handle)
         return nullptr;
     }
     void* window = nullptr;
-    object_getInstanceVariable(handle, GetWindowIvarName(), &window);
-    return static_cast<CWindowBase*>(window);
+    if (object_getInstanceVariable(handle, GetWindowIvarName(), &window) && window != nullptr)
+    {
+        return static_cast<CWindowBase*>(window);
+    }
+    return FindAdopted(handle);
 }
 
 C2DPoint CWindowBase::GetPosition() const
@@ -740,6 +790,100 @@ void CWindow::HandleKey(COSXNativeNSEvent& event)
         }
     }
     CallNativeProc(event);
+}
+
+} // namespace Velto::GUI
+
+namespace Velto::GUI
+{
+
+// ---------------------------------------------------------------------------------------------
+// CWindowAdapter
+
+CWindowAdapter::CWindowAdapter(NSWindow* window)
+{
+    m_window = window;
+    objc_class* cls = GetWindowClass(object_getClass(window), "GUIWindowAdapter");
+    object_setClass(window, cls);
+    BindToCurrentThread();
+    AddObservers();
+    m_size = OSXGUIUtils::GetWindowSize(window);
+    m_position = OSXGUIUtils::GetWindowPosition(window);
+    m_visible = window->isVisible();
+    AdoptedWindows& adopted = GetAdopted();
+    adopted.lock.Lock();
+    adopted.windows[window] = this;
+    adopted.lock.Unlock();
+}
+
+CWindowAdapter::~CWindowAdapter()
+{
+    if (m_window != nullptr)
+    {
+        // Let go of a window still attached: it keeps living with its own class.
+        Detach();
+    }
+}
+
+void CWindowAdapter::Detach()
+{
+    if (m_window == nullptr)
+    {
+        return;
+    }
+    NSWindow* window = m_window;
+    RemoveObservers();
+    if (m_savedSuperclass != nullptr)
+    {
+        object_setClass(window, m_savedSuperclass);
+    }
+    AdoptedWindows& adopted = GetAdopted();
+    adopted.lock.Lock();
+    adopted.windows.erase(window);
+    adopted.lock.Unlock();
+    m_window = nullptr;
+    m_savedSuperclass = nullptr;
+}
+
+void CWindowAdapter::OnNativeDestroyed(INativeEvent& event)
+{
+    // The window goes on with its own class: its "dealloc" (or whatever else ends it) must not
+    // reach this adapter, which goes now.
+    NSWindow* window = m_window;
+    objc_class* saved = m_savedSuperclass;
+    Detach();
+    m_window = window;
+    CWindowBase::OnNativeDestroyed(event);
+    m_window = nullptr;
+    static const SEL dealloc = sel_registerName("dealloc");
+    if (window != nullptr && saved != nullptr && event.GetSelector() == dealloc)
+    {
+        event.CallSuper(saved);
+    }
+    delete this;
+}
+
+CWindowBase* AdoptWindow(NSObject* handle)
+{
+    NSWindow* window = OSXGUIUtils::AsWindow(handle);
+    if (window == nullptr)
+    {
+        return nullptr;
+    }
+    if (CWindowBase* existing = CWindowBase::GetWindowFromHandle(window))
+    {
+        return existing;
+    }
+    return new CWindowAdapter(window);
+}
+
+std::size_t GetAdoptedWindowCount()
+{
+    AdoptedWindows& adopted = GetAdopted();
+    adopted.lock.Lock();
+    const std::size_t count = adopted.windows.size();
+    adopted.lock.Unlock();
+    return count;
 }
 
 } // namespace Velto::GUI

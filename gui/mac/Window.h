@@ -191,6 +191,28 @@ private:
     bool m_forwardingKeyUp = false;
 };
 
+// A window somebody else made, adopted: its class is switched in place to a run-time subclass of
+// its own class (and back when the adapter lets go), so its messages reach the framework. Made by
+// AdoptWindow; deletes itself when its window is destroyed; the adapters left at unload are
+// detached and deleted.
+class CWindowAdapter final : public CWindowBase
+{
+public:
+    ~CWindowAdapter() override;
+    void Detach();
+
+private:
+    explicit CWindowAdapter(NSWindow* window);
+    void OnNativeDestroyed(INativeEvent& event) override;
+
+    friend CWindowBase* AdoptWindow(NSObject* handle);
+};
+
+// The framework window of a native window: its own, else a new adapter. Null for null or a handle
+// that is no window. Never owned by the caller.
+CWindowBase* AdoptWindow(NSObject* handle);
+std::size_t GetAdoptedWindowCount();
+
 // The toolkit's ready-made top-level window: titled and closable, neither resizable nor
 // miniaturizable.
 class CFrameWindow : public CWindow

@@ -211,3 +211,30 @@ TEST(CocoaWindow, AResizeRelayoutsTheContentWidget)
     // The window keeps its top edge.
     EXPECT_EQ(scene.window.GetPosition(), C2DPoint(50, 40));
 }
+
+TEST(WindowAdapter, AnAdoptedWindowReportsToTheFrameworkAndLetsGoWhenItCloses)
+{
+    CPoolScope pool;
+    NSWindow* native = NSWindow::alloc()->initWithContentRect(NSMakeRect(10, 10, 200, 100),
+                                                              NSTitledWindowMask | NSClosableWindowMask,
+                                                              NSBackingStoreBuffered, true);
+    const std::size_t before = Velto::GUI::GetAdoptedWindowCount();
+    Velto::GUI::CWindowBase* adapter = Velto::GUI::AdoptWindow(native);
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(Velto::GUI::AdoptWindow(native), adapter) << "one adapter per window";
+    EXPECT_EQ(Velto::GUI::CWindowBase::GetWindowFromHandle(native), adapter);
+    EXPECT_NE(object_getClass(native), NSWindow::classObject());
+    EXPECT_EQ(Velto::GUI::GetAdoptedWindowCount(), before + 1);
+
+    TessellarTest::CCounter resized;
+    adapter->GetSizeChangedEvent().AddListener(&resized);
+    Velto::GUI::OSXGUIUtils::SetWindowSize(native, C2DSize(250, 150));
+    EXPECT_EQ(resized.count, 1);
+    EXPECT_EQ(adapter->GetSize(), C2DSize(250, 150));
+
+    native->retain();
+    native->performClose(); // released when closed: our extra reference keeps it for the check
+    EXPECT_EQ(Velto::GUI::GetAdoptedWindowCount(), before);
+    EXPECT_EQ(object_getClass(native), NSWindow::classObject()) << "its own class again";
+    native->release();
+}
