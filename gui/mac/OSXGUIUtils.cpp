@@ -6,6 +6,8 @@
 #include "core/AutoreleasePool.h"
 #include "core/ObjectOfClass.h"
 #include "gui/mac/EventInterfaces.h"
+#include "gui/mac/RuntimeClassRegistry.h"
+#include "core/Command.h"
 #include "platform/appkit/AppKit.h"
 
 namespace Velto::GUI::OSXGUIUtils
@@ -14,6 +16,7 @@ namespace Velto::GUI::OSXGUIUtils
 using Core::C2DPoint;
 using Core::C2DRectangle;
 using Core::C2DSize;
+using Core::C2DVector;
 
 namespace
 {
@@ -282,6 +285,211 @@ bool HasKeyboardFocus(NSObject* handle)
            view->window()->isKeyWindow();
 }
 
+void OffsetView(NSObject* handle, const C2DVector& offset)
+{
+    NSView* view = AsView(handle);
+    if (view == nullptr || (offset.GetX() == 0 && offset.GetY() == 0))
+    {
+        return;
+    }
+    const NSRect frame = view->frame();
+    view->setFrameOrigin(NSMakePoint(frame.origin.x + offset.GetX(), frame.origin.y - offset.GetY()));
+    view->setNeedsDisplay(true);
+}
+
+void BringViewToFront(NSObject* handle)
+{
+    NSView* view = AsView(handle);
+    if (view != nullptr && view->superview() != nullptr)
+    {
+        view->retain();
+        view->superview()->addSubview(view, NSWindowAbove, nullptr);
+        view->release();
+    }
+}
+
+void PlaceViewAbove(NSObject* handle, NSObject* other)
+{
+    NSView* view = AsView(handle);
+    NSView* below = AsView(other);
+    if (view != nullptr && view->superview() != nullptr && view != below)
+    {
+        view->retain();
+        view->superview()->addSubview(view, NSWindowAbove, below);
+        view->release();
+    }
+}
+
+void SetViewParent(NSObject* handle, NSObject* parentHandle)
+{
+    NSView* view = AsView(handle);
+    if (view == nullptr)
+    {
+        return;
+    }
+    const C2DPoint position = GetViewPosition(view);
+    NSView* parent = AsView(parentHandle);
+    if (view->superview() == parent && parent != nullptr)
+    {
+        return;
+    }
+    view->retain();
+    view->removeFromSuperview();
+    if (parent != nullptr)
+    {
+        parent->addSubview(view);
+        SetViewPosition(view, position);
+        view->setNeedsDisplay(true);
+        parent->setNeedsDisplay(true);
+    }
+    view->release();
+}
+
+NSView* GetParentView(NSObject* handle)
+{
+    NSView* view = AsView(handle);
+    return view == nullptr || IsContentView(view) ? nullptr : view->superview();
+}
+
+NSWindow* GetViewWindow(NSObject* handle)
+{
+    NSView* view = AsView(handle);
+    return view != nullptr ? view->window() : nullptr;
+}
+
+bool IsPointInView(NSObject* handle, const C2DPoint& point)
+{
+    NSView* view = AsView(handle);
+    if (view == nullptr)
+    {
+        return false;
+    }
+    // hitTest: takes the superview's coordinates.
+    const NSPoint local = PointToView(view, point);
+    const NSPoint inSuper = view->superview() != nullptr ? view->convertPointToView(local, view->superview())
+                                                         : view->convertPointToView(local, nullptr);
+    return view->hitTest(inSuper) != nullptr;
+}
+
+void ViewToScreenPoint(NSObject* handle, C2DPoint& point)
+{
+    NSView* view = AsView(handle);
+    if (view == nullptr || view->window() == nullptr)
+    {
+        return;
+    }
+    const NSPoint base = view->convertPointToView(PointToView(view, point), nullptr);
+    const NSPoint screen = view->window()->convertBaseToScreen(base);
+    point = PointFromFrame(GetMainScreen(), screen);
+}
+
+void ScreenToViewPoint(NSObject* handle, C2DPoint& point)
+{
+    NSView* view = AsView(handle);
+    if (view == nullptr || view->window() == nullptr)
+    {
+        return;
+    }
+    const NSPoint base = view->window()->convertScreenToBase(PointToFrame(GetMainScreen(), point));
+    point = PointFromView(view, view->convertPointFromView(base, nullptr));
+}
+
+void MoveWindowBy(NSObject* handle, const C2DVector& offset)
+{
+    if (NSWindow* window = AsWindow(handle))
+    {
+        const NSRect frame = window->frame();
+        window->setFrameOrigin(NSMakePoint(frame.origin.x + offset.GetX(), frame.origin.y - offset.GetY()));
+    }
+}
+
+void ActivateWindow(NSObject* handle)
+{
+    if (NSWindow* window = AsWindow(handle))
+    {
+        window->makeKeyAndOrderFront();
+    }
+}
+
+void MakeKeyWindow(NSObject* handle)
+{
+    if (NSWindow* window = AsWindow(handle))
+    {
+        window->makeKeyWindow();
+    }
+}
+
+bool IsKeyWindow(NSObject* handle)
+{
+    NSWindow* window = AsWindow(handle);
+    return window != nullptr && window->isKeyWindow();
+}
+
+NSWindow* GetKeyWindow()
+{
+    return NSApp->keyWindow();
+}
+
+bool IsWindowOpaque(NSObject* handle)
+{
+    NSWindow* window = AsWindow(handle);
+    return window != nullptr && window->alphaValue() == 1.0;
+}
+
+NSWindow* GetOwningWindow(NSObject* handle)
+{
+    NSWindow* window = AsWindow(handle);
+    if (window == nullptr)
+    {
+        return nullptr;
+    }
+    static const SEL owning = sel_registerName("CWindowBase_GetOwningWindow");
+    if (class_respondsToSelector(object_getClass(window), owning))
+    {
+        return AsWindow(objc_msgSendTyped<id>(window, owning));
+    }
+    return window->parentWindow();
+}
+
+void SetOwningWindow(NSObject* handle, NSObject* ownerHandle)
+{
+    NSWindow* window = AsWindow(handle);
+    if (window == nullptr)
+    {
+        return;
+    }
+    if (window->parentWindow() != nullptr)
+    {
+        window->parentWindow()->removeChildWindow(window);
+    }
+    if (NSWindow* owner = AsWindow(ownerHandle))
+    {
+        owner->addChildWindow(window, NSWindowAbove);
+        if (window->level() < owner->level())
+        {
+            window->setLevel(owner->level());
+        }
+    }
+}
+
+C2DPoint GetWindowPositionInOwner(NSObject* handle)
+{
+    NSWindow* window = AsWindow(handle);
+    if (window == nullptr)
+    {
+        return C2DPoint();
+    }
+    NSWindow* owner = GetOwningWindow(window);
+    const NSPoint ownerOrigin = owner != nullptr ? owner->frame().origin : NSMakePoint(0, 0);
+    const NSPoint own = window->frame().origin;
+    return C2DPoint(Trunc(own.x - ownerOrigin.x), Trunc(ownerOrigin.y - own.y));
+}
+
+C2DPoint GetMouseScreenPosition()
+{
+    return PointFromFrame(GetMainScreen(), NSEvent::mouseLocation());
+}
+
 void ShowWindow(NSObject* handle, bool show)
 {
     if (NSWindow* window = AsWindow(handle))
@@ -508,6 +716,28 @@ NSCursor* GetSystemCursor(int kind)
     }
 }
 
+NSCursor* CreateSystemCursor(int kind)
+{
+    NSCursor* cursor = GetSystemCursor(kind);
+    cursor->retain();
+    return cursor;
+}
+
+NSCursor* LoadCustomCursor(const char*)
+{
+    return nullptr;
+}
+
+NSColor* MakeColor(const Graphics::CColor& color)
+{
+    CAutoreleasePool pool;
+    const float scale = 1.0f / 255;
+    NSColor* made = NSColor::colorWithCalibratedRed(color.GetRed() * scale, color.GetGreen() * scale,
+                                                    color.GetBlue() * scale, 1.0);
+    made->retain();
+    return made;
+}
+
 void SetCursor(NSObject* handle)
 {
     NSCursor* cursor = AsCursor(handle);
@@ -538,6 +768,66 @@ Graphics::CColor GetSystemColor(int kind)
     case 3: return ColorToRGB(NSColor::controlBackgroundColor());
     default: return ColorToRGB(nullptr);
     }
+}
+
+namespace
+{
+
+BOOL AnswerYes(id, SEL)
+{
+    return YES;
+}
+
+constexpr const char* kActionCommandIvar = "m_callbackMember";
+
+void OnAction(id self, SEL, id)
+{
+    void* command = nullptr;
+    object_getInstanceVariable(self, kActionCommandIvar, &command);
+    if (command != nullptr)
+    {
+        static_cast<Core::ICommand*>(command)->Execute();
+    }
+}
+
+} // namespace
+
+objc_class* GetFlippedSubclass(objc_class* cls)
+{
+    if (cls == nullptr)
+    {
+        return nullptr;
+    }
+    CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
+    const std::string name = registry.GetUniqueSubclassName("OSXGUIUtils_Flipped", cls);
+    if (objc_class* existing = FindClass(name.c_str()))
+    {
+        return existing;
+    }
+    objc_class* flipped = objc_allocateClassPair(cls, name.c_str(), 0);
+    class_addMethod(flipped, sel_registerName("isFlipped"), objc_imp(&AnswerYes), "c@:");
+    registry.RegisterClass(flipped);
+    return flipped;
+}
+
+NSObject* CreateActionTarget(Core::ICommand* command)
+{
+    CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
+    const std::string name = registry.GetUniqueClassName("COSXActionTarget");
+    objc_class* cls = FindClass(name.c_str());
+    if (cls == nullptr)
+    {
+        cls = objc_allocateClassPair(NSObject::classObject(), name.c_str(), 0);
+        class_addMethod(cls, sel_registerName("onAction:"), objc_imp(&OnAction), "v@:@");
+        class_addIvar(cls, kActionCommandIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2, "^{ICommand=^^?}");
+        registry.RegisterClass(cls);
+    }
+    NSObject* target = class_createInstance(cls, 0);
+    if (target != nullptr)
+    {
+        object_setInstanceVariable(target, kActionCommandIvar, command);
+    }
+    return target;
 }
 
 int TranslateKey(NSEvent* event)

@@ -23,6 +23,12 @@ class NSScreen;
 class NSView;
 class NSWindow;
 class NSColor;
+struct objc_class;
+
+namespace Velto::Core
+{
+class ICommand;
+}
 
 namespace Velto::GUI
 {
@@ -76,6 +82,18 @@ void SetViewEnabled(NSObject* handle, bool enabled);
 void RemoveViewFromParent(NSObject* handle);
 void FocusView(NSObject* handle);
 bool HasKeyboardFocus(NSObject* handle);
+// Nothing for (0, 0); else the frame moves by the vector (top-down) and the view redraws.
+void OffsetView(NSObject* handle, const Core::C2DVector& offset);
+void BringViewToFront(NSObject* handle);
+void PlaceViewAbove(NSObject* handle, NSObject* other);
+// Moves the view to another parent at the same top-down position; nothing for the same parent.
+void SetViewParent(NSObject* handle, NSObject* parent);
+NSView* GetParentView(NSObject* handle);
+NSWindow* GetViewWindow(NSObject* handle);
+bool IsPointInView(NSObject* handle, const Core::C2DPoint& point);
+// Top-down view points to top-down screen points (measured from the first screen's top) and back.
+void ViewToScreenPoint(NSObject* handle, Core::C2DPoint& point);
+void ScreenToViewPoint(NSObject* handle, Core::C2DPoint& point);
 
 // Windows.
 void ShowWindow(NSObject* handle, bool show);
@@ -93,6 +111,17 @@ void SetWindowSize(NSObject* handle, const Core::C2DSize& size);
 void SetWindowContentSize(NSObject* handle, const Core::C2DSize& size);
 void SetWindowPosition(NSObject* handle, const Core::C2DPoint& position);
 Core::C2DPoint GetWindowPosition(NSObject* handle);
+void MoveWindowBy(NSObject* handle, const Core::C2DVector& offset);
+void ActivateWindow(NSObject* handle);
+void MakeKeyWindow(NSObject* handle);
+bool IsKeyWindow(NSObject* handle);
+NSWindow* GetKeyWindow();
+bool IsWindowOpaque(NSObject* handle);
+// The owner a framework window names, else the parent window.
+NSWindow* GetOwningWindow(NSObject* handle);
+void SetOwningWindow(NSObject* handle, NSObject* owner);
+Core::C2DPoint GetWindowPositionInOwner(NSObject* handle);
+Core::C2DPoint GetMouseScreenPosition();
 
 // Screens.
 NSScreen* GetMainScreen();
@@ -103,9 +132,20 @@ int ShowMessageBox(const CMessageBoxParams& params);
 
 // Cursors and colours.
 NSCursor* GetSystemCursor(int kind);
+// Retained: the caller releases it.
+NSCursor* CreateSystemCursor(int kind);
+// Custom cursors from files are not supported here: always null (callers use their default).
+NSCursor* LoadCustomCursor(const char* name);
 void SetCursor(NSObject* handle);
+// Retained: the caller releases it.
+NSColor* MakeColor(const Graphics::CColor& color);
 Graphics::CColor ColorToRGB(NSColor* color);
 Graphics::CColor GetSystemColor(int kind);
+
+// A subclass of the class whose views are flipped (top-down), made on first use.
+objc_class* GetFlippedSubclass(objc_class* cls);
+// A new target (the caller releases it) whose "onAction:" runs the command (borrowed).
+NSObject* CreateActionTarget(Core::ICommand* command);
 
 // Keys.
 int TranslateKey(NSEvent* event);

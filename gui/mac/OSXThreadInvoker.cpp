@@ -37,6 +37,9 @@ void OnCallback(id self, SEL);
 
 objc_class* CallbackClass()
 {
+    // Invocations come from any thread: only one of them may make the class.
+    static std::mutex making;
+    std::lock_guard<std::mutex> guard(making);
     CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
     const std::string name = registry.GetUniqueClassName(kCallbackBaseName);
     if (objc_class* existing = FindClass(name.c_str()))

@@ -178,3 +178,63 @@ void CWidgetAdapter::OnNativeDealloc(Private::COSXNativeEvent& event)
 }
 
 } // namespace Velto::GUI
+
+namespace Velto::GUI
+{
+
+int CWidgetIterator::Count() const
+{
+    NSView* view = m_widget.GetHandle();
+    return view != nullptr ? static_cast<int>(view->subviews().size()) : 0;
+}
+
+void CWidgetIterator::Select()
+{
+    NSView* view = m_widget.GetHandle();
+    m_current = nullptr;
+    if (view != nullptr && m_index >= 0 && m_index < Count())
+    {
+        m_current = GetOrCreateWidget(view->subviews()[static_cast<std::size_t>(m_index)]);
+    }
+}
+
+void CWidgetIterator::GoToFirst()
+{
+    m_index = 0;
+    Select();
+}
+
+void CWidgetIterator::GoToNext()
+{
+    ++m_index;
+    Select();
+}
+
+void CWidgetIterator::GoToLast()
+{
+    m_index = Count() - 1;
+    Select();
+}
+
+void CWidgetIterator::GoToPrevious()
+{
+    --m_index;
+    Select();
+}
+
+void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point)
+{
+    OSXGUIUtils::ViewToScreenPoint(widget.GetHandle(), point);
+}
+
+void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point)
+{
+    OSXGUIUtils::ScreenToViewPoint(widget.GetHandle(), point);
+}
+
+bool IsWidgetHandle(NSObject* handle)
+{
+    return CWidgetBase::GetWidgetFromHandle(handle) != nullptr;
+}
+
+} // namespace Velto::GUI

@@ -27,6 +27,34 @@ private:
     friend CWidgetBase* GetOrCreateWidget(NSObject* handle);
 };
 
+// Walks the native children of a widget (the widgets of its view's subviews, adapters made as
+// needed), reading the subviews afresh at every step. A new iterator stands at its end.
+class CWidgetIterator
+{
+public:
+    explicit CWidgetIterator(CWidgetBase& widget) : m_widget(widget) {}
+    bool IsEnd() const { return m_current == nullptr; }
+    void GoToEnd() { m_current = nullptr; }
+    void GoToFirst();
+    void GoToNext();
+    void GoToLast();
+    void GoToPrevious();
+    CWidgetBase* GetValue() const { return m_current; }
+
+private:
+    void Select();
+    int Count() const;
+
+    CWidgetBase& m_widget;
+    CWidgetBase* m_current = nullptr;
+    int m_index = -1;
+};
+
+// Top-down widget points to top-down screen points and back, in place.
+void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point);
+void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point);
+bool IsWidgetHandle(NSObject* handle);
+
 // The widget of a view: its own widget when it has one, else a (new) adapter. Never owned by the
 // caller. Null for null or a handle that is no view.
 CWidgetBase* GetOrCreateWidget(NSObject* handle);

@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
+#include "support/CountingCommand.h"
 
 using namespace TessellarTest;
 namespace Utils = Velto::GUI::OSXGUIUtils;
@@ -147,4 +148,80 @@ TEST(NativeEvents, PortableEventsOverCocoaMessages)
     shouldClose.CallSuper(NSView::classObject());
     EXPECT_TRUE(shouldClose.GetResult());
     view->release();
+}
+
+TEST(OSXGUIUtils, ViewPlacementEdgeCases)
+{
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CTestFrameWindow window(log);
+    window.SetPosition(C2DPoint(40, 30));
+    window.SetSize(C2DSize(200, 122));
+    window.Create(nullptr);
+    NSView* content = window.GetHandle()->contentView();
+    NSView* a = NSView::alloc()->initWithFrame(NSMakeRect(0, 0, 50, 20));
+    NSView* b = NSView::alloc()->initWithFrame(NSMakeRect(0, 0, 100, 60));
+    content->addSubview(a);
+    content->addSubview(b);
+    a->release();
+    b->release();
+    Utils::SetViewPosition(a, C2DPoint(10, 5));
+    EXPECT_EQ(Utils::GetViewPosition(a), C2DPoint(10, 5));
+
+    window.GetHandle()->displayIfNeeded();
+    Utils::OffsetView(a, Velto::Core::C2DVector(0, 0));
+    EXPECT_TRUE(window.GetHandle()->standInDirtyRects().empty()) << "no move, no redisplay";
+    Utils::OffsetView(a, Velto::Core::C2DVector(3, 4));
+    EXPECT_EQ(Utils::GetViewPosition(a), C2DPoint(13, 9));
+
+    Utils::SetViewPosition(content, C2DPoint(7, 7));
+    EXPECT_EQ(content->frame().origin.x, 0) << "a content view stays put";
+
+    Utils::SetViewParent(a, content);
+    EXPECT_EQ(content->subviews().front(), a) << "same parent: nothing moves, not even in z-order";
+    Utils::SetViewParent(a, b);
+    EXPECT_EQ(a->superview(), b);
+    EXPECT_EQ(Utils::GetViewPosition(a), C2DPoint(13, 9)) << "the same top-down position in the new parent";
+    Utils::BringViewToFront(b);
+    EXPECT_EQ(content->subviews().back(), b);
+
+    C2DPoint point(0, 0);
+    Utils::ViewToScreenPoint(a, point);
+    // Content top-left at (40, 30 + 22); b, 60 high at the bottom of the 100-high content, at
+    // (0, 40) in it; a at (13, 9) in b.
+    EXPECT_EQ(point, C2DPoint(53, 101));
+    Utils::ScreenToViewPoint(a, point);
+    EXPECT_EQ(point, C2DPoint(0, 0));
+    EXPECT_TRUE(Utils::IsPointInView(a, C2DPoint(2, 2)));
+    EXPECT_FALSE(Utils::IsPointInView(a, C2DPoint(60, 2)));
+    EXPECT_EQ(Utils::GetParentView(content), nullptr);
+}
+
+TEST(OSXGUIUtils, CursorsColoursAndRunTimeHelpers)
+{
+    CPoolScope pool;
+    EXPECT_EQ(Utils::GetSystemCursor(3), NSCursor::arrowCursor());
+    EXPECT_EQ(Utils::GetSystemCursor(12), NSCursor::IBeamCursor());
+    EXPECT_EQ(Utils::GetSystemCursor(6), NSCursor::resizeLeftRightCursor());
+    EXPECT_EQ(Utils::LoadCustomCursor("hand.cur"), nullptr);
+    NSColor* color = Utils::MakeColor(Velto::Graphics::CColor(255, 128, 0));
+    EXPECT_EQ(Utils::ColorToRGB(color), Velto::Graphics::CColor(255, 128, 0));
+    color->release();
+    EXPECT_EQ(Utils::GetSystemColor(99), Velto::Graphics::CColor(0, 0, 0));
+
+    objc_class* flipped = Utils::GetFlippedSubclass(NSView::classObject());
+    EXPECT_EQ(Utils::GetFlippedSubclass(NSView::classObject()), flipped) << "made once";
+    auto* view = static_cast<NSView*>(class_createInstance(flipped, 0));
+    EXPECT_TRUE(view->isFlipped());
+    view->release();
+
+    TessellarTest::CCounter command;
+    NSObject* target = Utils::CreateActionTarget(&command);
+    NSButton* button = static_cast<NSButton*>(NSButton::alloc()->initWithFrame(NSMakeRect(0, 0, 10, 10)));
+    button->setTarget(target);
+    button->setAction(sel_registerName("onAction:"));
+    button->nativeClick();
+    EXPECT_EQ(command.count, 1);
+    button->release();
+    target->release();
 }

@@ -354,3 +354,23 @@ TEST(WidgetAdapter, AForeignViewBecomesAWidgetAndKeepsItsOwnBehaviour)
     button->removeFromSuperview(); // deallocates it: the adapter goes with it
     EXPECT_EQ(Velto::GUI::GetLiveAdapterCount(), live - 1);
 }
+
+TEST(WidgetIterator, WalksTheNativeChildrenBothWays)
+{
+    NestedScene scene;
+    Velto::GUI::CWidgetIterator it(scene.root);
+    EXPECT_TRUE(it.IsEnd()) << "a new iterator stands at its end";
+    it.GoToFirst();
+    EXPECT_EQ(it.GetValue(), &scene.left);
+    it.GoToNext();
+    EXPECT_EQ(it.GetValue(), &scene.right);
+    it.GoToNext();
+    EXPECT_TRUE(it.IsEnd());
+    it.GoToLast();
+    EXPECT_EQ(it.GetValue(), &scene.right);
+    it.GoToPrevious();
+    EXPECT_EQ(it.GetValue(), &scene.left);
+    it.GoToPrevious();
+    EXPECT_TRUE(it.IsEnd()) << "before the first";
+    EXPECT_TRUE(Velto::GUI::IsWidgetHandle(scene.inner.GetHandle()));
+}
