@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,29 +41,33 @@ protected:
         {
             GTEST_SKIP() << "Xvfb is not installed";
         }
-        for (int number = 91; number < 160 && m_server == 0; ++number)
+        // Xvfb picks a free display number itself and tells it through a pipe: no race with
+        // other servers started at the same time.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::vector<std::string> arguments = {kXvfb,      "-displayfd", std::to_string(fds[1]), "-screen",
+                                              "0",        "640x480x24", "-nolisten",            "tcp"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
         {
-            struct stat info;
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (stat(lock.c_str(), &info) == 0 || stat(socket.c_str(), &info) == 0)
-            {
-                continue;
-            }
-            m_name = ":" + std::to_string(number);
-            std::vector<std::string> arguments = {kXvfb, m_name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-            {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            if (posix_spawn(&m_server, kXvfb, nullptr, nullptr, argv.data(), environ) != 0)
-            {
-                m_server = 0;
-            }
+            argv.push_back(argument.data());
         }
-        ASSERT_NE(m_server, 0) << "no free display number";
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_server, kXvfb, nullptr, nullptr, argv.data(), environ) != 0)
+        {
+            m_server = 0;
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (m_server != 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        {
+            number += c;
+        }
+        close(fds[0]);
+        ASSERT_NE(m_server, 0) << "Xvfb did not start";
+        ASSERT_FALSE(number.empty()) << "Xvfb found no display";
+        m_name = ":" + number;
         // The server needs a moment to listen; a bounded wait, not a timing assumption.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         CX11Bridge::Stop();
