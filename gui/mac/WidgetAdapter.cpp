@@ -9,6 +9,7 @@
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/NSView.h"
+#include "platform/appkit/NSWindow.h"
 
 namespace Velto::GUI
 {
@@ -230,6 +231,11 @@ void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point)
 void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point)
 {
     OSXGUIUtils::ScreenToViewPoint(widget.GetHandle(), point);
+}
+
+bool IsInKeyWindow(const CWidgetBase& widget)
+{
+    return OSXGUIUtils::IsKeyWindow(widget.GetNativeWindow());
 }
 
 bool IsWidgetHandle(NSObject* handle)

@@ -54,6 +54,8 @@ private:
 void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point);
 void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point);
 bool IsWidgetHandle(NSObject* handle);
+// Whether the widget's window is the key window.
+bool IsInKeyWindow(const CWidgetBase& widget);
 
 // The widget of a view: its own widget when it has one, else a (new) adapter. Never owned by the
 // caller. Null for null or a handle that is no view.
