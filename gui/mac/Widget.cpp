@@ -321,6 +321,7 @@ CWidgetBase::CWidgetBase()
 
 CWidgetBase::~CWidgetBase()
 {
+    m_deleting.Notify();
     if (m_view != nullptr)
     {
         NSView* view = m_view;

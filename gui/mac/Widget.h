@@ -108,6 +108,8 @@ public:
     Core::CEventProvider& GetMouseOverChangedEvent() { return m_mouseOverChanged; }
     Core::CEventProvider& GetWindowChangedEvent() { return m_windowChanged; }
     Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() { return m_nativeEvents; }
+    // Notified when the widget object itself is being deleted (holders of plain pointers let go).
+    Core::CEventProvider& GetDeletingEvent() { return m_deleting; }
 
     // The default handling: the saved class's implementation of the event's message.
     void CallNativeProc(INativeEvent& event) override;
@@ -176,6 +178,7 @@ protected:
     Core::CEventProvider m_mouseOverChanged;
     Core::CEventProvider m_windowChanged;
     Core::TArgEventProvider<const IEvent&> m_nativeEvents;
+    Core::CEventProvider m_deleting;
 
     friend struct CWidgetViewMethods;
 };

@@ -236,9 +236,14 @@ CWindowBase::~CWindowBase()
         m_savedSuperclass = nullptr;
         OSXGUIUtils::CloseWindow(window);
     }
-    if (m_content != nullptr && m_contentOwned)
+    if (m_content != nullptr)
     {
-        delete m_content;
+        m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+        if (m_contentOwned)
+        {
+            delete m_content;
+        }
+        m_content = nullptr;
     }
     m_threadInvoker.SetThread(nullptr);
     m_threadInvoker.CancelAll();
@@ -338,12 +343,18 @@ void CWindowBase::SetContentWidget(CWidgetBase* widget, bool owned)
         m_content->GetSizeChangedEvent().DetachListener(listener);
         m_contentListenerRegistered = false;
     }
+    if (m_content != nullptr)
+    {
+        m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+    }
     if (m_content != nullptr && m_contentOwned && m_content != widget)
     {
         delete m_content;
     }
     m_content = widget;
     m_contentOwned = owned;
+    // A borrowed content widget may be deleted before the window: forget it then.
+    widget->GetDeletingEvent().AddListener(&m_contentDeletingListener);
     if (m_window != nullptr && widget->GetHandle() != nullptr)
     {
         NSView* view = widget->GetHandle();
@@ -353,6 +364,22 @@ void CWindowBase::SetContentWidget(CWidgetBase* widget, bool owned)
     }
     widget->GetSizeChangedEvent().AddListener(&m_contentListener);
     m_contentListenerRegistered = true;
+}
+
+void CWindowBase::OnContentDeleting()
+{
+    if (m_content == nullptr)
+    {
+        return;
+    }
+    if (m_contentListenerRegistered)
+    {
+        m_content->GetSizeChangedEvent().DetachListener(&m_contentListener);
+        m_contentListenerRegistered = false;
+    }
+    m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+    m_content = nullptr;
+    m_contentOwned = false;
 }
 
 void CWindowBase::OnContentSizeChanged()

@@ -111,6 +111,7 @@ protected:
     virtual void OnWillClose() {}
     void BindToCurrentThread();
     void OnContentSizeChanged();
+    void OnContentDeleting();
 
     NSWindow* m_window = nullptr;
     objc_class* m_savedSuperclass = nullptr;
@@ -133,6 +134,7 @@ protected:
     bool m_hideOnClose = false;
     bool m_closedByUser = false;
     Core::TCommand<CWindowBase> m_contentListener{this, &CWindowBase::OnContentSizeChanged};
+    Core::TCommand<CWindowBase> m_contentDeletingListener{this, &CWindowBase::OnContentDeleting};
 
     Core::CEventProvider m_closed;
     Core::CEventProvider m_destroyed;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "WidgetTestSupport.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "support/CountingCommand.h"
@@ -237,4 +239,17 @@ TEST(WindowAdapter, AnAdoptedWindowReportsToTheFrameworkAndLetsGoWhenItCloses)
     EXPECT_EQ(Velto::GUI::GetAdoptedWindowCount(), before);
     EXPECT_EQ(object_getClass(native), NSWindow::classObject()) << "its own class again";
     native->release();
+}
+
+TEST(CocoaWindow, ABorrowedContentWidgetDeletedFirstIsForgotten)
+{
+    WindowScene scene;
+    auto content = std::make_unique<CTestWidget>(scene.log, "content", CColor(1, 1, 1));
+    content->SetSize(C2DSize(300, 200));
+    content->Create(scene.window);
+    content.reset();
+    // Resizing and closing the window must not reach the deleted widget.
+    Velto::GUI::OSXGUIUtils::SetWindowSize(scene.window.GetHandle(), C2DSize(320, 240));
+    scene.window.Destroy();
+    EXPECT_EQ(scene.window.GetHandle(), nullptr);
 }
