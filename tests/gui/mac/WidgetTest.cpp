@@ -59,7 +59,7 @@ std::string FixturePath(const char* name)
 TEST(CocoaWidget, NestedViewsDrawTheGoldenPicture)
 {
     NestedScene scene;
-    const std::string actual = std::string("nested_views_actual.png");
+    const std::string actual = BuildOutputPath("nested_views_actual.png");
     ASSERT_TRUE(scene.Native()->standInWritePNG(actual.c_str()));
     // Top-down placement, read back directly: the inner view sits inside the left one.
     EXPECT_EQ(PixelAt(scene.Native(), 25, 35), 0x28B43Cu);

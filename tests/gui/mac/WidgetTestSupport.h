@@ -4,6 +4,7 @@
 // record what reaches them, a frame window with a recording events target, and event helpers that
 // speak top-down content coordinates.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,12 @@ inline void SendMouse(NSWindow* window, NSEventType type, int x, int y, NSIntege
 inline void SendKey(NSWindow* window, NSEventType type, const char* characters, NSUInteger flags = 0)
 {
     window->sendEvent(NSEvent::keyEvent(type, flags, window, characters, 0));
+}
+
+// Where a test leaves a picture for a person to look at: the tests' build folder.
+inline std::string BuildOutputPath(const char* name)
+{
+    return std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string();
 }
 
 // The pixel (x, y) of the window's content, top-down, as 0xRRGGBB.

@@ -214,7 +214,7 @@ TEST_F(X11Windows, AWindowShowsOnTheDisplayAndTakesX11Input)
     ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 25, 122 + 35) == 0x28B43Cu; })) << "inner view on screen";
     EXPECT_EQ(ScreenPixel(100 + 15, 122 + 15), 0xDC2828u);
     EXPECT_EQ(ScreenPixel(100 + 5, 122 + 110), 0xC8C8DCu);
-    SaveScreenshot("x11_nested_views.png");
+    SaveScreenshot(BuildOutputPath("x11_nested_views.png").c_str());
 
     scene.log.clear();
     SendButton(xWindow, ButtonPress, Button1, 25, 35);
