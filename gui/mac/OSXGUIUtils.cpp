@@ -699,6 +699,37 @@ int ShowMessageBox(const CMessageBoxParams& params)
     return -1;
 }
 
+namespace
+{
+
+void ShowAlert(const char* text, const char* title, NSUInteger style)
+{
+    CAutoreleasePool pool;
+    NSAlert* alert = NSAlert::alloc();
+    alert->setInformativeText(text);
+    alert->setMessageText(title != nullptr ? title : "");
+    alert->setAlertStyle(style);
+    alert->runModal();
+    alert->release();
+}
+
+} // namespace
+
+void ShowInfoMessage(NSObject*, const char* text, const char* title)
+{
+    ShowAlert(text, title, NSInformationalAlertStyle);
+}
+
+void ShowWarningMessage(NSObject*, const char* text, const char* title)
+{
+    ShowAlert(text, title, NSWarningAlertStyle);
+}
+
+void ShowErrorMessage(NSObject*, const char* text, const char* title)
+{
+    ShowAlert(text, title, NSCriticalAlertStyle);
+}
+
 NSCursor* GetSystemCursor(int kind)
 {
     switch (kind)

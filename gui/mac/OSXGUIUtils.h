@@ -129,6 +129,10 @@ NSRect GetMainScreenFrame();
 
 // Message boxes: the index of the chosen button, -1 when none was chosen (time-out).
 int ShowMessageBox(const CMessageBoxParams& params);
+// A modal alert with the text as its informative text, the title as its message and one button.
+void ShowInfoMessage(NSObject* parent, const char* text, const char* title);
+void ShowWarningMessage(NSObject* parent, const char* text, const char* title);
+void ShowErrorMessage(NSObject* parent, const char* text, const char* title);
 
 // Cursors and colours.
 NSCursor* GetSystemCursor(int kind);

@@ -8,6 +8,7 @@
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
+#include "gui/mac/Window.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 
@@ -231,6 +232,14 @@ void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point)
 void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point)
 {
     OSXGUIUtils::ScreenToViewPoint(widget.GetHandle(), point);
+}
+
+void CenterWindowOnScreen(CWindowBase& window)
+{
+    if (NSWindow* native = window.GetHandle())
+    {
+        native->center();
+    }
 }
 
 bool IsInKeyWindow(const CWidgetBase& widget)

@@ -54,6 +54,8 @@ private:
 void WidgetToScreen(const CWidgetBase& widget, Core::C2DPoint& point);
 void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point);
 bool IsWidgetHandle(NSObject* handle);
+class CWindowBase;
+void CenterWindowOnScreen(CWindowBase& window);
 // Whether the widget's window is the key window.
 bool IsInKeyWindow(const CWidgetBase& widget);
 

@@ -110,6 +110,18 @@ TEST(OSXGUIUtils, MessageBoxAnswersMapToButtonIndexes)
     answer = 1000;
     EXPECT_EQ(Utils::ShowMessageBox(params), 0);
     EXPECT_EQ(buttonsShown, 1u) << "the alert's default button";
+
+    std::string shown;
+    NSAlert::standInSetResponder(
+        [&](NSAlert& alert)
+        {
+            shown = alert.messageText() + "|" + alert.informativeText() + "|" + std::to_string(alert.alertStyle());
+            return NSAlertFirstButtonReturn;
+        });
+    Utils::ShowErrorMessage(nullptr, "The plug-in could not be loaded.", nullptr);
+    EXPECT_EQ(shown, "|The plug-in could not be loaded.|2");
+    Utils::ShowWarningMessage(nullptr, "text", "Title");
+    EXPECT_EQ(shown, "Title|text|0");
     NSAlert::standInSetResponder(nullptr);
 }
 
