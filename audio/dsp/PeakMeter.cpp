@@ -136,10 +136,10 @@ inline double ReleaseStep(double envelope, double e, double release)
 //
 // Each sample's step env <- max(e, (env - e) k + e) is increasing in env, and any run of such steps
 // is max(c, k^m env + b): c is the run from 0 and b the run of the linear part from 0 (where the
-// step would release). So the block splits into kSegments runs that the processor steps side by
-// side (the compiler vectorises them) and then chains; the result differs from stepping sample by
-// sample only by rounding. The other readings come out exactly as the per-sample loop gives them:
-// an envelope never rises above both its last value and the sample, so after the first sample it
+// step would release); c - b follows c - b <- k max(e - b, c - b). So the block splits into kSegments runs
+// that the processor steps side by side (the compiler vectorises them) and then chains; the result differs
+// from stepping sample by sample only by rounding. The other readings come out exactly as the per-sample loop
+// gives them: an envelope never rises above both its last value and the sample, so after the first sample it
 // only sets a new high where it jumps to the sample itself, and the highest value, the peak hold
 // and the place of its last rise follow from the samples' maximum.
 void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment)
@@ -150,8 +150,10 @@ void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseS
     // Two segments per vector: the compiler keeps each pair in one register and steps both at once.
     using CPair = double __attribute__((vector_size(16)));
     constexpr int kPairs = kSegments / 2;
-    CPair runPairs[kPairs] = {};
+    // Per segment: b, the linear run, and g = b - c (never positive). With t = b - e the step is
+    // b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
     CPair linearPairs[kPairs] = {};
+    CPair gapPairs[kPairs] = {};
     CPair highestPairs[kPairs] = {};
     const CPair k = {release, release};
     for (int i = 0; i < segment; ++i)
@@ -159,9 +161,9 @@ void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseS
         {
             const CPair e = {std::fabs(static_cast<double>(x[2 * p * segment + i])),
                              std::fabs(static_cast<double>(x[(2 * p + 1) * segment + i]))};
-            const CPair released = (runPairs[p] - e) * k + e;
-            runPairs[p] = e > released ? e : released;
-            linearPairs[p] = (linearPairs[p] - e) * k + e;
+            const CPair t = linearPairs[p] - e;
+            linearPairs[p] = t * k + e;
+            gapPairs[p] = (t < gapPairs[p] ? t : gapPairs[p]) * k;
             highestPairs[p] = e > highestPairs[p] ? e : highestPairs[p];
         }
     double runFromZero[kSegments];
@@ -170,8 +172,8 @@ void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseS
     for (int p = 0; p < kPairs; ++p)
         for (int h = 0; h < 2; ++h)
         {
-            runFromZero[2 * p + h] = runPairs[p][h];
             linear[2 * p + h] = linearPairs[p][h];
+            runFromZero[2 * p + h] = linearPairs[p][h] - gapPairs[p][h];
             highestSample = std::max(highestSample, highestPairs[p][h]);
         }
     double envelope = lane.envelope;
@@ -186,8 +188,10 @@ void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseS
         envelope = ReleaseStep(envelope, e, release);
         highestSample = std::max(highestSample, e);
     }
-    // Rounding must not lift the envelope above what it can reach.
-    envelope = FlushTiny(std::min(envelope, std::max(lane.envelope, highestSample)));
+    // Rounding must not take the envelope beyond its bounds: at most the higher of where it started
+    // and the highest sample, at least the last sample.
+    envelope = std::min(envelope, std::max(lane.envelope, highestSample));
+    envelope = FlushTiny(std::max(envelope, static_cast<double>(std::fabs(x[n - 1]))));
 
     const double top = std::max(first, highestSample);
     if (highestSample > 1.0)
