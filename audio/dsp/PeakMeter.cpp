@@ -131,6 +131,71 @@ inline double ReleaseStep(double envelope, double e, double release)
     return e > envelope ? e : (envelope - e) * release + e;
 }
 
+// The eight segments of x, each `segment` samples long, stepped side by side from 0: per segment
+// the linear run b, the run c and the highest sample. Four segments per vector; the compiler keeps
+// each vector in registers. With g = b - c (never positive) and t = b - e the step is
+// b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
+[[gnu::always_inline]] inline void StepSegmentsBody(const float* x, int segment, double release,
+                                                    double* linear, double* runFromZero, double* highest)
+{
+    using CQuad = double __attribute__((vector_size(32)));
+    constexpr int kQuads = kSegments / 4;
+    CQuad linearQuads[kQuads] = {};
+    CQuad gapQuads[kQuads] = {};
+    CQuad highestQuads[kQuads] = {};
+    const CQuad k = {release, release, release, release};
+    for (int i = 0; i < segment; ++i)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            const float* at = x + 4 * q * segment + i;
+            const CQuad e = {std::fabs(static_cast<double>(at[0])),
+                             std::fabs(static_cast<double>(at[segment])),
+                             std::fabs(static_cast<double>(at[2 * segment])),
+                             std::fabs(static_cast<double>(at[3 * segment]))};
+            const CQuad t = linearQuads[q] - e;
+            linearQuads[q] = t * k + e;
+            gapQuads[q] = (t < gapQuads[q] ? t : gapQuads[q]) * k;
+            highestQuads[q] = e > highestQuads[q] ? e : highestQuads[q];
+        }
+    for (int q = 0; q < kQuads; ++q)
+        for (int h = 0; h < 4; ++h)
+        {
+            linear[4 * q + h] = linearQuads[q][h];
+            runFromZero[4 * q + h] = linearQuads[q][h] - gapQuads[q][h];
+            highest[4 * q + h] = highestQuads[q][h];
+        }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX the same steps run four segments to a register (no fused
+// multiply-add: the products round as they do without it).
+[[gnu::target("avx")]] void StepSegmentsWide(const float* x, int segment, double release, double* linear,
+                                             double* runFromZero, double* highest)
+{
+    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+}
+#endif
+
+void StepSegmentsNarrow(const float* x, int segment, double release, double* linear, double* runFromZero,
+                        double* highest)
+{
+    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+}
+
+void StepSegments(const float* x, int segment, double release, double* linear, double* runFromZero,
+                  double* highest)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // A read of what the run-time library found at start-up.
+    if (__builtin_cpu_supports("avx"))
+    {
+        StepSegmentsWide(x, segment, release, linear, runFromZero, highest);
+        return;
+    }
+#endif
+    StepSegmentsNarrow(x, segment, release, linear, runFromZero, highest);
+}
+
 // What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
 // stays in its hold time for the whole block, contiguous samples.
 //
@@ -147,35 +212,13 @@ void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseS
     const float* x = lane.x;
     const double first = FlushTiny(ReleaseStep(lane.envelope, std::fabs(static_cast<double>(x[0])), release));
 
-    // Two segments per vector: the compiler keeps each pair in one register and steps both at once.
-    using CPair = double __attribute__((vector_size(16)));
-    constexpr int kPairs = kSegments / 2;
-    // Per segment: b, the linear run, and g = b - c (never positive). With t = b - e the step is
-    // b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
-    CPair linearPairs[kPairs] = {};
-    CPair gapPairs[kPairs] = {};
-    CPair highestPairs[kPairs] = {};
-    const CPair k = {release, release};
-    for (int i = 0; i < segment; ++i)
-        for (int p = 0; p < kPairs; ++p)
-        {
-            const CPair e = {std::fabs(static_cast<double>(x[2 * p * segment + i])),
-                             std::fabs(static_cast<double>(x[(2 * p + 1) * segment + i]))};
-            const CPair t = linearPairs[p] - e;
-            linearPairs[p] = t * k + e;
-            gapPairs[p] = (t < gapPairs[p] ? t : gapPairs[p]) * k;
-            highestPairs[p] = e > highestPairs[p] ? e : highestPairs[p];
-        }
-    double runFromZero[kSegments];
     double linear[kSegments];
+    double runFromZero[kSegments];
+    double highest[kSegments];
+    StepSegments(x, segment, release, linear, runFromZero, highest);
     double highestSample = 0.0;
-    for (int p = 0; p < kPairs; ++p)
-        for (int h = 0; h < 2; ++h)
-        {
-            linear[2 * p + h] = linearPairs[p][h];
-            runFromZero[2 * p + h] = linearPairs[p][h] - gapPairs[p][h];
-            highestSample = std::max(highestSample, highestPairs[p][h]);
-        }
+    for (int l = 0; l < kSegments; ++l)
+        highestSample = std::max(highestSample, highest[l]);
     double envelope = lane.envelope;
     for (int l = 0; l < kSegments; ++l)
     {
