@@ -587,10 +587,21 @@ int CTessellar::ChannelLatencySum(int firstSlot, int step, int count, int channe
     return sum;
 }
 
+bool CTessellar::AreLatenciesZero(int firstSlot, int step, int count) const
+{
+    for (int i = 0; i < count; ++i)
+        if (m_holders[firstSlot + i * step].GetLatency() != 0)
+            return false;
+    return true;
+}
+
 void CTessellar::AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                              int total, int wide)
 {
     delay.SetDelay(total);
+    // Slots without latency delay no channel: every channel gets the whole delay, as just set.
+    if (AreLatenciesZero(firstSlot, step, count))
+        return;
     for (int k = 0; k < wide; ++k)
         delay.SetChannelDelay(k, total - ChannelLatencySum(firstSlot, step, count, k));
 }
@@ -739,6 +750,8 @@ void CTessellar::ProcessBlock(const CProcessData& data)
             lr += m_holders[8 * c + r].GetLatency();
         lmid = std::max(lmid, lr);
         delay.SetDelay(lmid - lr);
+        if (AreLatenciesZero(8 + r, 8, middleColumns))
+            return;
         for (int k = 0; k < wide; ++k)
             delay.SetChannelDelay(k, lmid - ChannelLatencySum(8 + r, 8, middleColumns, k));
     };

@@ -129,6 +129,8 @@ private:
     int LastColumnLatency() const;
     void RefreshLatencies() const;
     int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
+    // True when none of the slots reports a latency (each channel's latency sum is then 0).
+    bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                      int total, int wide);
     void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,

@@ -166,47 +166,52 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         return;
     }
 
+    const int produced = OutputsOf(*processor);
+    const int available = data.outputs != nullptr ? data.outputs->GetCount() : 0;
     if (m_ioMap != nullptr)
     {
         m_ioMap->Process(*processor, data, scratch, m_inputLimit, m_outputLimit);
     }
     else
     {
+        const int given = data.inputs != nullptr ? data.inputs->GetCount() : 0;
         int in = InputsOf(*processor);
         if (m_inputLimit >= 0)
             in = std::min(in, m_inputLimit);
         if (data.inputs != nullptr)
-            in = std::min(in, data.inputs->GetCount());
-        int out = OutputsOf(*processor);
+            in = std::min(in, given);
+        int out = produced;
         if (m_outputLimit >= 0)
             out = std::min(out, m_outputLimit);
         if (data.outputs != nullptr)
-            out = std::min(out, data.outputs->GetCount());
+            out = std::min(out, available);
 
+        // Windows only where the processor takes fewer streams than there are: a window costs an
+        // extra indirection on every stream the plug-in reaches for.
         DSP::CProcessData narrowed = data;
         CStreamWindow inputs;
         CStreamWindow outputs;
-        if (data.inputs != nullptr)
+        if (data.inputs != nullptr && in != given)
         {
             inputs.Set(data.inputs, 0, std::max(in, 0));
             narrowed.inputs = &inputs;
         }
-        if (data.outputs != nullptr)
+        if (data.outputs != nullptr && out != available)
         {
             outputs.Set(data.outputs, 0, std::max(out, 0));
             narrowed.outputs = &outputs;
         }
         processor->Process(narrowed);
-        FillFrom(data, out);
+        if (out < available)
+            FillFrom(data, out);
     }
 
     // Mono spread, unless the map routes the outputs itself. A bypassed plug-in passes its input
     // through: spreading its one output would replace the other channels' own input.
     const bool mapRoutesOutputs = m_ioMap != nullptr && m_ioMap->GetOutputsCount() >= 0;
-    if (!mapRoutesOutputs && data.outputs != nullptr && data.outputs->GetCount() > 0 &&
-        OutputsOf(*processor) == 1 && !processor->IsBypassed())
+    if (!mapRoutesOutputs && available > 0 && produced == 1 && !processor->IsBypassed())
     {
-        const int n = std::min(data.outputs->GetCount(), m_monoLimit);
+        const int n = std::min(available, m_monoLimit);
         for (int i = 1; i < n; ++i)
             DSP::CopyStream(data.outputs->GetAt(0), data.outputs->GetAt(i), data.sampleCount);
     }
@@ -231,6 +236,11 @@ void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)
 
 void CProcessorHolder::UpdateLatency()
 {
+    // A latency of 0 that the processor has not announced a change of needs nothing else: the
+    // channel latencies are all 0 whatever its outputs and bypass.
+    if (m_latencyRead && m_latency == 0 && m_announced != nullptr &&
+        m_announced->GetLatencyChangeCount() == m_latencyCount)
+        return;
     Plugin::IAudioProcessor* processor = GetProcessor();
     if (processor == nullptr)
     {
