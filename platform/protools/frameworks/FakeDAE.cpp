@@ -23,8 +23,9 @@ UInt8 g_preparing = 0;
 
 std::map<std::pair<SInt32, std::string>, SInt32>& Names()
 {
-    static auto* names = new std::map<std::pair<SInt32, std::string>, SInt32>();
-    return *names;
+    // An object, not a leaked pointer: the host unloads and reloads this library between runs.
+    static std::map<std::pair<SInt32, std::string>, SInt32> names;
+    return names;
 }
 
 // Listener set-up and deletions go to the host, which routes its tokens by them.
