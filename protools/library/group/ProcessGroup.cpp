@@ -43,26 +43,33 @@ CProcessGroup::CProcessGroup()
 
 CProcessGroup::~CProcessGroup()
 {
-    try
-    {
-        DeleteTypes();
-        if (g_daeTaskObject != 0)
+    // Each step on its own: one that fails must not keep the engine objects or the file open.
+    const auto attempt = [](auto step) {
+        try
         {
-            DAECalls::Delete(g_daeTaskObject);
-            g_daeTaskObject = 0;
+            step();
         }
-        if (g_daeServer != 0)
+        catch (...)
         {
-            DAECalls::Delete(g_daeServer);
-            g_daeServer = 0;
         }
-        DeleteGroupLock();
-        DAECalls::ReleaseLibraries();
-    }
-    catch (...)
-    {
-        // The interface's part is destroyed either way.
-    }
+    };
+    attempt([this] { DeleteTypes(); });
+    // Instances still open held the bundle's resource file. The host may have dropped the bundle
+    // reference already, so the file is closed by its number: a group made later in this process
+    // must find it closed, not a stale file taken for open.
+    attempt([this] {
+        if (m_openInstances > 0 && g_resourceDepth > 0)
+        {
+            CloseResFile(g_bundleResourceFile);
+            g_resourceDepth = 0;
+            g_bundleResourceFile = 0;
+            UseResFile(m_savedResourceFile);
+        }
+        m_openInstances = 0;
+    });
+    attempt([] { DeleteDAEObjects(); });
+    attempt([this] { DeleteGroupLock(); });
+    attempt([] { DAECalls::ReleaseLibraries(); });
 }
 
 std::intptr_t CProcessGroup::GetDAEServer()
@@ -291,6 +298,12 @@ SInt32 CProcessGroup::CreateDAEServer()
 
 SInt32 CProcessGroup::DeleteDAEServer()
 {
+    DeleteDAEObjects();
+    return 0;
+}
+
+void CProcessGroup::DeleteDAEObjects()
+{
     if (g_daeTaskObject != 0)
     {
         DAECalls::Delete(g_daeTaskObject);
@@ -301,7 +314,6 @@ SInt32 CProcessGroup::DeleteDAEServer()
         DAECalls::Delete(g_daeServer);
         g_daeServer = 0;
     }
-    return 0;
 }
 
 // --- the group lock -----------------------------------------------------------------------------

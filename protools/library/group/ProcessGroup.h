@@ -220,6 +220,8 @@ protected:
 private:
     // Calls op on every type in list order, without stopping; the first non-zero result.
     template <typename Op> SInt32 Broadcast(Op op);
+    // The task object, then the server (the destructor's form, which no override may change).
+    static void DeleteDAEObjects();
 
     std::vector<CProcessType*> m_types;
     bool m_hasTypeList = false;
