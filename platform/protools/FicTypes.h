@@ -240,23 +240,23 @@ protected:
 // byte 38. Value tokens are 42 bytes long, touch tokens 44, group notices 38.
 namespace FicToken
 {
-inline constexpr std::size_t kDestination = 0;  // int32 name id
-inline constexpr std::size_t kType = 4;         // 'CURV', 'GETV', 'SETV'
-inline constexpr std::size_t kSubType = 8;      // 'CAVL', 'CTCH', 'GIAC', 'CHIL'
+inline constexpr std::size_t kDestination = 0;   // int32 name id
+inline constexpr std::size_t kType = 4;          // 'CURV', 'GETV', 'SETV'
+inline constexpr std::size_t kSubType = 8;       // 'CAVL', 'CTCH', 'GIAC', 'CHIL'
 inline constexpr std::size_t kManufacturer = 12; // 'DGDN'
-inline constexpr std::size_t kProtocol = 16;    // 'Ctrl'
+inline constexpr std::size_t kProtocol = 16;     // 'Ctrl'
 inline constexpr std::size_t kDestinationAgain = 20;
 inline constexpr std::size_t kLength = 36; // int16, the whole token in bytes
 inline constexpr std::size_t kPayload = 38;
 inline constexpr std::size_t kMaxSize = 64;
 
-inline constexpr OSType kCurrentValue = 0x43555256; // 'CURV'
-inline constexpr OSType kGetValue = 0x47455456;     // 'GETV'
-inline constexpr OSType kSetValue = 0x53455456;     // 'SETV'
-inline constexpr OSType kControlValue = 0x4341564C; // 'CAVL'
-inline constexpr OSType kTouch = 0x43544348;        // 'CTCH'
-inline constexpr OSType kGroupNotice = 0x47494143;  // 'GIAC'
-inline constexpr OSType kHighlight = 0x4348494C;    // 'CHIL'
+inline constexpr OSType kCurrentValue = 0x43555256;   // 'CURV'
+inline constexpr OSType kGetValue = 0x47455456;       // 'GETV'
+inline constexpr OSType kSetValue = 0x53455456;       // 'SETV'
+inline constexpr OSType kControlValue = 0x4341564C;   // 'CAVL'
+inline constexpr OSType kTouch = 0x43544348;          // 'CTCH'
+inline constexpr OSType kGroupNotice = 0x47494143;    // 'GIAC'
+inline constexpr OSType kHighlight = 0x4348494C;      // 'CHIL'
 inline constexpr OSType kManufacturerID = 0x4447444E; // 'DGDN'
 inline constexpr OSType kProtocolID = 0x4374726C;     // 'Ctrl'
 } // namespace FicToken

@@ -409,7 +409,8 @@ SInt16 SHostToken::Int16At(std::size_t at) const
     return ReadAt<SInt16>(bytes, at);
 }
 
-bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType, const std::vector<std::uint8_t>& payload)
+bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType,
+                              const std::vector<std::uint8_t>& payload)
 {
     for (const auto& [object, listener] : m_listeners)
     {
@@ -418,7 +419,8 @@ bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType, const 
             continue;
         }
         auto bytes = std::make_unique<std::vector<std::uint8_t>>(FicToken::kPayload + payload.size(), 0);
-        const auto put32 = [&bytes](std::size_t at, UInt32 word) { std::memcpy(bytes->data() + at, &word, 4); };
+        const auto put32 = [&bytes](std::size_t at, UInt32 word)
+        { std::memcpy(bytes->data() + at, &word, 4); };
         put32(FicToken::kDestination, static_cast<UInt32>(nameID));
         put32(FicToken::kType, type);
         put32(FicToken::kSubType, subType);
@@ -439,7 +441,8 @@ bool CProToolsHost::IsTouched(SInt32 nameID) const
     bool touched = false;
     for (const SHostToken& token : m_sentTokens)
     {
-        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue && token.SubType() == FicToken::kTouch)
+        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue &&
+            token.SubType() == FicToken::kTouch)
         {
             touched = token.Int16At(FicToken::kPayload) != 0;
         }
@@ -452,8 +455,8 @@ int CProToolsHost::TouchTokens(SInt32 nameID, SInt16 flag) const
     int count = 0;
     for (const SHostToken& token : m_sentTokens)
     {
-        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue && token.SubType() == FicToken::kTouch &&
-            token.Int16At(FicToken::kPayload) == flag)
+        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue &&
+            token.SubType() == FicToken::kTouch && token.Int16At(FicToken::kPayload) == flag)
         {
             ++count;
         }
@@ -509,7 +512,8 @@ void CProToolsHost::DoneWithTokenEntry(void* context, void* token)
 {
     auto* host = static_cast<CProToolsHost*>(context);
     auto& lent = host->m_lentTokens;
-    const auto found = std::find_if(lent.begin(), lent.end(), [token](const auto& b) { return b->data() == token; });
+    const auto found =
+        std::find_if(lent.begin(), lent.end(), [token](const auto& b) { return b->data() == token; });
     if (found != lent.end())
     {
         lent.erase(found);

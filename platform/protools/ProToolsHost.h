@@ -172,7 +172,8 @@ private:
     static SInt16 DispatchTokenEntry(void* context, const void* token);
     static void NextTokenEntry(void* context, std::intptr_t taskObject, void** taskValue, void** token);
     static void DoneWithTokenEntry(void* context, void* token);
-    static void ObjectPropertyEntry(void* context, std::intptr_t object, const char* property, std::intptr_t value);
+    static void ObjectPropertyEntry(void* context, std::intptr_t object, const char* property,
+                                    std::intptr_t value);
 
     std::unique_ptr<CStructureService> m_service;
     std::unique_ptr<SFrameworks> m_frameworks;

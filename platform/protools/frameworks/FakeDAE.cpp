@@ -259,7 +259,8 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDispatchToken(void* token)
                                                               : host->fDispatchToken(host->fContext, token);
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t object, SInt32*, void** taskValue, void** token)
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t object, SInt32*, void** taskValue,
+                                                      void** token)
 {
     Log("FicSDSGetTokenAndTaskVal");
     if (taskValue != nullptr)

@@ -44,7 +44,8 @@ CProcessGroup::CProcessGroup()
 CProcessGroup::~CProcessGroup()
 {
     // Each step on its own: one that fails must not keep the engine objects or the file open.
-    const auto attempt = [](auto step) {
+    const auto attempt = [](auto step)
+    {
         try
         {
             step();
@@ -57,16 +58,18 @@ CProcessGroup::~CProcessGroup()
     // Instances still open held the bundle's resource file. The host may have dropped the bundle
     // reference already, so the file is closed by its number: a group made later in this process
     // must find it closed, not a stale file taken for open.
-    attempt([this] {
-        if (m_openInstances > 0 && g_resourceDepth > 0)
+    attempt(
+        [this]
         {
-            CloseResFile(g_bundleResourceFile);
-            g_resourceDepth = 0;
-            g_bundleResourceFile = 0;
-            UseResFile(m_savedResourceFile);
-        }
-        m_openInstances = 0;
-    });
+            if (m_openInstances > 0 && g_resourceDepth > 0)
+            {
+                CloseResFile(g_bundleResourceFile);
+                g_resourceDepth = 0;
+                g_bundleResourceFile = 0;
+                UseResFile(m_savedResourceFile);
+            }
+            m_openInstances = 0;
+        });
     attempt([] { DeleteDAEObjects(); });
     attempt([this] { DeleteGroupLock(); });
     attempt([] { DAECalls::ReleaseLibraries(); });
@@ -716,7 +719,8 @@ SInt32 CProcessGroup::GetControlValueString(UInt32 t, SInt32 i, SInt32 control, 
 {
     return GetProcessType(t)->GetControlValueString(i, control, text);
 }
-SInt32 CProcessGroup::HostRequest131(UInt32 t, SInt32 i, SInt32 control, char* text, SInt32 a, UInt32 b, SInt16* out)
+SInt32 CProcessGroup::HostRequest131(UInt32 t, SInt32 i, SInt32 control, char* text, SInt32 a, UInt32 b,
+                                     SInt16* out)
 {
     return GetProcessType(t)->HostRequest131(i, control, text, a, b, out);
 }

@@ -116,7 +116,8 @@ public:
                           SInt16* out) override;
     SInt32 GetControlValue(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32* value) override;
     SInt32 SetControlValueFromHost(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32 value) override;
-    SInt32 SetControlTimeRamp(UInt32 typeID, SInt32 instanceID, SInt32 control, SFicAutoTimeRampData* ramp) override;
+    SInt32 SetControlTimeRamp(UInt32 typeID, SInt32 instanceID, SInt32 control,
+                              SFicAutoTimeRampData* ramp) override;
     std::intptr_t HostRequest73(UInt32 typeID, SInt32 instanceID, SInt32 value) override;
     std::intptr_t HostRequest74(UInt32 typeID, SInt32 instanceID, SInt32 value) override;
     SInt32 HostRequest120(UInt32 typeID, SInt32 instanceID, UInt32 a, SInt16 b) override;
@@ -165,7 +166,8 @@ public:
     SInt32 GetStemFormatName(UInt32 typeID, SInt32 instanceID, SInt32 a, UInt8* name) override;
     SInt32 HostRequest94(UInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, char* text) override;
     SInt32 HostRequest95(UInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, char* text) override;
-    SInt32 HostRequest96(UInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, SInt16 c, SInt16* out) override;
+    SInt32 HostRequest96(UInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, SInt16 c,
+                         SInt16* out) override;
     SInt32 HostRequest97(UInt32 typeID, SInt32 instanceID, SInt16 a, SInt16 b, SInt16 c, SInt16 d,
                          char* text) override;
     SInt32 HostRequest101(UInt32 typeID, SInt32 instanceID) override;
@@ -179,14 +181,16 @@ public:
     SInt32 GetControlNameID(UInt32 typeID, SInt32 instanceID, SInt32 control, void** nameID) override;
     SInt32 GetControlOrientation(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32* out) override;
     SInt32 GetControlType(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32* out) override;
-    SInt32 HostRequest90(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32 a, char* text, SInt32 b) override;
+    SInt32 HostRequest90(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32 a, char* text,
+                         SInt32 b) override;
     SInt32 HostRequest126(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt16* out1, SInt16* out2) override;
     SInt32 HostRequest127(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt16 b, SInt16 c) override;
     SInt32 SetControlValue(UInt32 typeID, SInt32 instanceID, SInt32 control, SInt32 value) override;
     SInt32 HostRequest100(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32 b) override;
     SInt32 FindControlAtPoint(UInt32 typeID, SInt32 instanceID, Point where, SInt32* control) override;
     SInt32 HostRequest109(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32* out) override;
-    SInt32 HostRequest156(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32 b, SInt32 c, SInt32* out) override;
+    SInt32 HostRequest156(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32 b, SInt32 c,
+                          SInt32* out) override;
     SInt32 HostRequest59(UInt32 typeID, SInt32 y, SInt32 x, SInt32 z, SInt16* out) override;
     SInt32 SetInstanceValue(SInt32 a, std::intptr_t hostPointer) override;
     SInt32 HostRequest130(UInt32 typeID, SInt32 instanceID, SInt32 a) override;
@@ -195,8 +199,10 @@ public:
     SInt32 LeaveGroupLock() override;
     SInt32 SetPlugInSpec(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec) override;
     SInt32 GetPlugInSpec(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec) override;
-    SInt32 HostRequest141(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec, SInt32 a, SInt32* out) override;
-    SInt32 HostRequest142(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec, SInt32 a, SInt32* out) override;
+    SInt32 HostRequest141(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec, SInt32 a,
+                          SInt32* out) override;
+    SInt32 HostRequest142(UInt32 typeID, SInt32 instanceID, SFicPlugInSpec* spec, SInt32 a,
+                          SInt32* out) override;
     SInt32 HostRequest143(UInt32 typeID, SInt32 instanceID, SInt32 a, UInt8 b) override;
     SInt32 HostRequest151(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32 b) override;
     SInt32 HostRequest152(UInt32 typeID, SInt32 instanceID, SInt32 a, SInt32* out) override;

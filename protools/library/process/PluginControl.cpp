@@ -27,8 +27,8 @@ void CopyCut(char* out, SInt32 maxLength, std::string_view text)
 std::string Fixed(double value, SInt32 decimals)
 {
     char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::max<SInt32>(decimals, 0));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                      std::max<SInt32>(decimals, 0));
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("*");
 }
 
@@ -74,7 +74,8 @@ void CPluginControl::SetDefaultValue(SInt32) {}
 
 CPluginControl_Continuous::CPluginControl_Continuous(OSType id, const char* name, double rangeLow,
                                                      double rangeHigh, double defaultValue, UInt8 flag,
-                                                     const SUnitPrefix* firstPrefix, const SUnitPrefix* lastPrefix)
+                                                     const SUnitPrefix* firstPrefix,
+                                                     const SUnitPrefix* lastPrefix)
     : m_id(id), m_name(name == nullptr ? "" : name), m_rangeLow(rangeLow), m_rangeHigh(rangeHigh),
       m_default(defaultValue), m_flag(flag)
 {
@@ -222,8 +223,8 @@ SInt32 CPluginControl_Continuous::TextToValue(const char* text)
     double factor = 1.0;
     if (!suffix.empty())
     {
-        const auto match =
-            std::find_if(m_prefixes.begin(), m_prefixes.end(), [&](const SPrefix& r) { return r.text == suffix; });
+        const auto match = std::find_if(m_prefixes.begin(), m_prefixes.end(),
+                                        [&](const SPrefix& r) { return r.text == suffix; });
         if (match == m_prefixes.end())
         {
             throw CDAEError(kDAEErrUnexpected);
@@ -251,7 +252,8 @@ bool CPluginControl_Continuous::IsValidCharacter(char c)
 
 CPluginControl_Discrete::CPluginControl_Discrete(OSType id, const char* name, SInt32 low, SInt32 high,
                                                  SInt32 defaultValue, UInt8 flag)
-    : m_id(id), m_name(name == nullptr ? "" : name), m_low(low), m_high(high), m_default(defaultValue), m_flag(flag)
+    : m_id(id), m_name(name == nullptr ? "" : name), m_low(low), m_high(high), m_default(defaultValue),
+      m_flag(flag)
 {
     SetValue(LongToControlValue(defaultValue, low, high));
 }
@@ -317,8 +319,9 @@ SInt32 CPluginControl_OnOff::TextToValue(const char* text)
 {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
     const std::string_view on(m_onText);
-    const bool isOn = text != nullptr && std::strlen(text) == on.size() &&
-                      std::equal(on.begin(), on.end(), text, [&](char a, char b) { return lower(a) == lower(b); });
+    const bool isOn =
+        text != nullptr && std::strlen(text) == on.size() &&
+        std::equal(on.begin(), on.end(), text, [&](char a, char b) { return lower(a) == lower(b); });
     return LongToControlValue(isOn ? 1 : 0, 0, 1);
 }
 

@@ -57,8 +57,9 @@ class CPluginControl_Continuous : public CPluginControl
 public:
     // firstPrefix and lastPrefix are the first and the last record of the table (inclusive); both
     // null for none.
-    CPluginControl_Continuous(OSType id, const char* name, double rangeLow, double rangeHigh, double defaultValue,
-                              UInt8 flag, const SUnitPrefix* firstPrefix, const SUnitPrefix* lastPrefix);
+    CPluginControl_Continuous(OSType id, const char* name, double rangeLow, double rangeHigh,
+                              double defaultValue, UInt8 flag, const SUnitPrefix* firstPrefix,
+                              const SUnitPrefix* lastPrefix);
 
     OSType GetID() override { return m_id; }
     SInt32 GetDefaultValue() override;
@@ -108,7 +109,8 @@ private:
 class CPluginControl_Discrete : public CPluginControl
 {
 public:
-    CPluginControl_Discrete(OSType id, const char* name, SInt32 low, SInt32 high, SInt32 defaultValue, UInt8 flag);
+    CPluginControl_Discrete(OSType id, const char* name, SInt32 low, SInt32 high, SInt32 defaultValue,
+                            UInt8 flag);
 
     OSType GetID() override { return m_id; }
     SInt32 GetDefaultValue() override;

@@ -29,8 +29,8 @@ template <typename T> void Put(T* out, T value)
 SInt32 SaturatedSum(SInt32 value, SInt32 delta)
 {
     const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-    return static_cast<SInt32>(
-        std::clamp<std::int64_t>(sum, std::numeric_limits<SInt32>::min(), std::numeric_limits<SInt32>::max()));
+    return static_cast<SInt32>(std::clamp<std::int64_t>(sum, std::numeric_limits<SInt32>::min(),
+                                                        std::numeric_limits<SInt32>::max()));
 }
 
 // Page tables are 16-bit words in resource byte order (most significant byte first).
@@ -611,7 +611,8 @@ SInt32 CProcess::GetBypassControlIndex(SInt32* index)
 
 SInt32 CProcess::GetControlFlag(SInt32 index, SInt16* flag)
 {
-    *flag = IsValidControlIndex(index) ? static_cast<SInt16>(static_cast<UInt8>(GetControl(index)->GetFlag())) : 0;
+    *flag = IsValidControlIndex(index) ? static_cast<SInt16>(static_cast<UInt8>(GetControl(index)->GetFlag()))
+                                       : 0;
     return 0;
 }
 
@@ -641,7 +642,9 @@ SInt32 CProcess::ControlTextToValue(SInt32 index, SInt32* value, const char* tex
 
 SInt32 CProcess::IsValidControlCharacter(SInt32 index, SInt16 character, UInt8* valid)
 {
-    *valid = IsValidControlIndex(index) && GetControl(index)->IsValidCharacter(static_cast<char>(character)) ? 1 : 0;
+    *valid = IsValidControlIndex(index) && GetControl(index)->IsValidCharacter(static_cast<char>(character))
+                 ? 1
+                 : 0;
     return 0;
 }
 
@@ -762,7 +765,9 @@ SInt32 CProcess::GetInstanceNameID(SInt32* nameID)
 
 SInt32 CProcess::GetControlNameID(SInt32 index, SInt32* nameID)
 {
-    *nameID = IsValidControlIndex(index) && HasLinkFor(index) ? m_controlNameIDs[static_cast<std::size_t>(index)] : 0;
+    *nameID = IsValidControlIndex(index) && HasLinkFor(index)
+                  ? m_controlNameIDs[static_cast<std::size_t>(index)]
+                  : 0;
     return 0;
 }
 

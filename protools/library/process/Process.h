@@ -40,8 +40,8 @@ public:
         SInt32 controlIndex;
     };
 
-    static constexpr OSType kNoID = 0x4E4F4E45;           // 'NONE'
-    static constexpr OSType kHostNameCode = 0x5063544C;   // 'PcTL'
+    static constexpr OSType kNoID = 0x4E4F4E45;         // 'NONE'
+    static constexpr OSType kHostNameCode = 0x5063544C; // 'PcTL'
     static constexpr SInt32 kMaxHostName = 31;
     static constexpr std::size_t kBaseNameRoom = 256;
 
@@ -245,7 +245,8 @@ private:
     // True while index names an element of the automation arrays (1..size - 1).
     bool HasLinkFor(SInt32 index) const;
     // Posts a control token to a host name; the token service's answer.
-    SInt32 PostToken(SInt32 nameID, OSType type, OSType subType, const void* payload, std::size_t payloadSize);
+    SInt32 PostToken(SInt32 nameID, OSType type, OSType subType, const void* payload,
+                     std::size_t payloadSize);
     IProcessControlView* ControlViewFor(SInt32 index);
     void FreeLinkArrays();
 

@@ -43,7 +43,8 @@ bool CProcess::HasLinkFor(SInt32 index) const
     return index >= 1 && static_cast<std::size_t>(index) < m_controlNameIDs.size();
 }
 
-SInt32 CProcess::PostToken(SInt32 nameID, OSType type, OSType subType, const void* payload, std::size_t payloadSize)
+SInt32 CProcess::PostToken(SInt32 nameID, OSType type, OSType subType, const void* payload,
+                           std::size_t payloadSize)
 {
     UInt8 token[FicToken::kMaxSize] = {};
     Store<SInt32>(token, FicToken::kDestination, nameID);
@@ -116,8 +117,10 @@ SInt32 CProcess::TouchControl(SInt32 index)
         UInt8 payload[6] = {};
         Store<SInt16>(payload, 0, 1);
         Store<SInt32>(payload, 2, 1);
-        result = PostToken(m_controlNameIDs[at], FicToken::kSetValue, FicToken::kTouch, payload, sizeof payload);
-        const SInt32 notice = PostToken(m_groupNameID, FicToken::kSetValue, FicToken::kGroupNotice, nullptr, 0);
+        result =
+            PostToken(m_controlNameIDs[at], FicToken::kSetValue, FicToken::kTouch, payload, sizeof payload);
+        const SInt32 notice =
+            PostToken(m_groupNameID, FicToken::kSetValue, FicToken::kGroupNotice, nullptr, 0);
         result = result != 0 ? result : notice;
     }
     ++m_touchCounts[at];

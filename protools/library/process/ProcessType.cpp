@@ -336,8 +336,10 @@ SInt32 CProcessType::PreloadResources()
 
 SResourceData CProcessType::GetCachedResource(OSType resourceType)
 {
-    const auto view = [](const SCacheEntry& entry) {
-        return entry.data == nullptr ? SResourceData{} : SResourceData{entry.data->data(), entry.data->size() - 2};
+    const auto view = [](const SCacheEntry& entry)
+    {
+        return entry.data == nullptr ? SResourceData{}
+                                     : SResourceData{entry.data->data(), entry.data->size() - 2};
     };
     for (SCacheEntry& entry : m_cache)
     {
@@ -390,7 +392,8 @@ std::unique_ptr<std::vector<UInt8>> CProcessType::LoadNamedResource(OSType resou
     GetResourceName(name);
     const SInt16 previous = CProcessGroup::UseBundleResourceFile();
     Handle found = nullptr;
-    const auto nameMatches = [&name](Handle resource) {
+    const auto nameMatches = [&name](Handle resource)
+    {
         unsigned char actual[256] = {};
         GetResInfo(resource, nullptr, nullptr, actual);
         return EqualPascalStrings(actual, name);
@@ -460,31 +463,39 @@ SInt32 CProcessType::HandleViewKey(SInt32 id, EventRecord* event, UInt8* handled
 }
 SInt32 CProcessType::Idle(SInt32 id, EventRecord*)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        p.Idle();
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            p.Idle();
+                            return 0;
+                        });
 }
 SInt32 CProcessType::GetViewRect(SInt32 id, Rect* rect)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        p.GetViewRect(rect);
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            p.GetViewRect(rect);
+                            return 0;
+                        });
 }
 SInt32 CProcessType::SetViewPort(SInt32 id, OpaqueGrafPtr* port)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        p.SetViewPort(port);
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            p.SetViewPort(port);
+                            return 0;
+                        });
 }
 SInt32 CProcessType::SetViewOrigin(SInt32 id, Point origin)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        p.SetViewOrigin(origin);
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            p.SetViewOrigin(origin);
+                            return 0;
+                        });
 }
 SInt32 CProcessType::ActivateView(SInt32 id)
 {
@@ -540,17 +551,21 @@ SInt32 CProcessType::DisconnectOutput(SInt32 id, SInt32 port)
 }
 SInt32 CProcessType::GetInstanceDSPRefA(SInt32 id, SInt32* ref)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        *ref = p.GetDSPRefA();
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            *ref = p.GetDSPRefA();
+                            return 0;
+                        });
 }
 SInt32 CProcessType::GetInstanceDSPRefB(SInt32 id, SInt32* ref)
 {
-    return WithInstance(id, [&](CProcess& p) {
-        *ref = p.GetDSPRefB();
-        return 0;
-    });
+    return WithInstance(id,
+                        [&](CProcess& p)
+                        {
+                            *ref = p.GetDSPRefB();
+                            return 0;
+                        });
 }
 SInt32 CProcessType::GetControlCount(SInt32 id, SInt16* count)
 {
@@ -575,7 +590,8 @@ SInt32 CProcessType::GetControlValueString(SInt32 id, SInt32 control, char* text
 SInt32 CProcessType::HostRequest131(SInt32 id, SInt32 control, char* text, SInt32 maxLength, UInt32 code,
                                     SInt16* status)
 {
-    return WithInstance(id, [&](CProcess& p) { return p.GetControlNameOfLength(control, text, maxLength, code, status); });
+    return WithInstance(id, [&](CProcess& p)
+                        { return p.GetControlNameOfLength(control, text, maxLength, code, status); });
 }
 SInt32 CProcessType::GetControlValue(SInt32 id, SInt32 control, SInt32* value)
 {
@@ -601,16 +617,20 @@ std::intptr_t CProcessType::HostRequest74(SInt32 id, SInt32 value)
 }
 SInt32 CProcessType::HostRequest120(SInt32 id, UInt32 tableType, SInt16 pageSize)
 {
-    return WithInstance(id, [&](CProcess& p) { return static_cast<SInt32>(p.GetNumPages(tableType, pageSize)); });
+    return WithInstance(id,
+                        [&](CProcess& p) { return static_cast<SInt32>(p.GetNumPages(tableType, pageSize)); });
 }
-SInt32 CProcessType::HostRequest121(SInt32 id, UInt32 tableType, SInt16 pageSize, SInt16 page, SInt16 position)
+SInt32 CProcessType::HostRequest121(SInt32 id, UInt32 tableType, SInt16 pageSize, SInt16 page,
+                                    SInt16 position)
 {
     return WithInstance(
-        id, [&](CProcess& p) { return static_cast<SInt32>(p.GetControlForPage(tableType, pageSize, page, position)); });
+        id, [&](CProcess& p)
+        { return static_cast<SInt32>(p.GetControlForPage(tableType, pageSize, page, position)); });
 }
 SInt32 CProcessType::HostRequest129(SInt32 id, UInt32 tableType, SInt16 pageSize)
 {
-    return WithInstance(id, [&](CProcess& p) { return static_cast<SInt32>(p.HasPageTable(tableType, pageSize)); });
+    return WithInstance(id, [&](CProcess& p)
+                        { return static_cast<SInt32>(p.HasPageTable(tableType, pageSize)); });
 }
 SInt32 CProcessType::HostRequest51(SInt32 id, SInt32 a, UInt8* out)
 {
@@ -798,7 +818,8 @@ SInt32 CProcessType::GetControlType(SInt32 id, SInt32 control, SInt32* out)
 }
 SInt32 CProcessType::HostRequest90(SInt32 id, SInt32 control, SInt32 value, char* text, SInt32 maxLength)
 {
-    return WithInstance(id, [&](CProcess& p) { return p.GetControlValueTextOfLength(control, value, text, maxLength); });
+    return WithInstance(id, [&](CProcess& p)
+                        { return p.GetControlValueTextOfLength(control, value, text, maxLength); });
 }
 SInt32 CProcessType::HostRequest126(SInt32 id, SInt32 control, SInt16* on, SInt16* a)
 {

@@ -79,15 +79,16 @@ public:
     virtual SInt32 IsControlAutomatable(SInt32 instanceID, SInt32 control, SInt16* answer);
     virtual SInt32 GetControlNumSteps(SInt32 instanceID, SInt32 control, SInt32* steps);
     virtual SInt32 GetControlValueString(SInt32 instanceID, SInt32 control, char* text);
-    virtual SInt32 HostRequest131(SInt32 instanceID, SInt32 control, char* text, SInt32 maxLength, UInt32 code,
-                                  SInt16* status);
+    virtual SInt32 HostRequest131(SInt32 instanceID, SInt32 control, char* text, SInt32 maxLength,
+                                  UInt32 code, SInt16* status);
     virtual SInt32 GetControlValue(SInt32 instanceID, SInt32 control, SInt32* value);
     virtual SInt32 SetControlValueFromHost(SInt32 instanceID, SInt32 control, SInt32 value);
     virtual SInt32 SetControlTimeRamp(SInt32 instanceID, SInt32 control, SFicAutoTimeRampData* ramp);
     virtual std::intptr_t HostRequest73(SInt32 instanceID, SInt32 value);
     virtual std::intptr_t HostRequest74(SInt32 instanceID, SInt32 value);
     virtual SInt32 HostRequest120(SInt32 instanceID, UInt32 tableType, SInt16 pageSize);
-    virtual SInt32 HostRequest121(SInt32 instanceID, UInt32 tableType, SInt16 pageSize, SInt16 page, SInt16 position);
+    virtual SInt32 HostRequest121(SInt32 instanceID, UInt32 tableType, SInt16 pageSize, SInt16 page,
+                                  SInt16 position);
     virtual SInt32 HostRequest129(SInt32 instanceID, UInt32 tableType, SInt16 pageSize);
     virtual SInt32 GetTypeFlagPair(char* flags, SInt32* value);
     virtual SInt32 GetTypeLongChecked(SInt32* value);
@@ -144,7 +145,8 @@ public:
     virtual SInt32 GetControlNameID(SInt32 instanceID, SInt32 control, SInt32* nameID);
     virtual SInt32 GetControlOrientation(SInt32 instanceID, SInt32 control, SInt32* out);
     virtual SInt32 GetControlType(SInt32 instanceID, SInt32 control, SInt32* out);
-    virtual SInt32 HostRequest90(SInt32 instanceID, SInt32 control, SInt32 value, char* text, SInt32 maxLength);
+    virtual SInt32 HostRequest90(SInt32 instanceID, SInt32 control, SInt32 value, char* text,
+                                 SInt32 maxLength);
     virtual SInt32 HostRequest126(SInt32 instanceID, SInt32 control, SInt16* on, SInt16* a);
     virtual SInt32 HostRequest127(SInt32 instanceID, SInt32 control, SInt16 on, SInt16 a);
     virtual SInt32 SetControlValue(SInt32 instanceID, SInt32 control, SInt32 value);

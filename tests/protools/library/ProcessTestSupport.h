@@ -34,7 +34,10 @@ class CMilliControl : public CPluginControl_Continuous
 public:
     using CPluginControl_Continuous::CPluginControl_Continuous;
     SInt32 GetNumSteps() override { return 0; }
-    SInt32 RealToControlValue(double value) override { return static_cast<SInt32>(std::llround(value * 1000.0)); }
+    SInt32 RealToControlValue(double value) override
+    {
+        return static_cast<SInt32>(std::llround(value * 1000.0));
+    }
     double ControlValueToReal(SInt32 value) override { return value / 1000.0; }
 };
 
@@ -94,7 +97,8 @@ public:
         if (!tables.empty())
         {
             const auto found = tables.find(type);
-            return found == tables.end() ? SResourceData{} : SResourceData{found->second.data(), found->second.size()};
+            return found == tables.end() ? SResourceData{}
+                                         : SResourceData{found->second.data(), found->second.size()};
         }
         return CProcess::GetTypeResource(type);
     }
@@ -249,7 +253,8 @@ public:
         std::ofstream(bundle + "/Contents/MacOS/Plug") << "not loaded";
         CarbonStandIn::WriteResourceFileForTesting(bundle + "/Contents/Resources/Plug.rsrc", resources);
         CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-            nullptr, reinterpret_cast<const std::uint8_t*>(bundle.c_str()), static_cast<CFIndex>(bundle.size()), true);
+            nullptr, reinterpret_cast<const std::uint8_t*>(bundle.c_str()),
+            static_cast<CFIndex>(bundle.size()), true);
         m_bundle = CFBundleCreate(nullptr, url);
         CFRelease(url);
     }

@@ -13,7 +13,7 @@ using ProToolsStandIn::SHostOptions;
 namespace
 {
 
-SInt32 ThrownCode(const std::function<void()>& call)
+SInt32 GroupCallCode(const std::function<void()>& call)
 {
     try
     {
@@ -26,7 +26,7 @@ SInt32 ThrownCode(const std::function<void()>& call)
     return 0;
 }
 
-std::vector<UInt8> Bytes(std::initializer_list<int> values)
+std::vector<UInt8> ResourceBytes(std::initializer_list<int> values)
 {
     std::vector<UInt8> bytes;
     for (int v : values)
@@ -70,9 +70,10 @@ protected:
     }
 
     CProToolsHost m_host;
-    CTestBundleOnDisk m_bundle{{{FourChars("PgTL"), 128, Bytes({0, 1, 0, 2, 0, 1, 0, 7, 0, 0}), "Test"},
-                                {FourChars("PgTL"), 129, Bytes({9, 9}), "Else"},
-                                {FourChars("STR "), 130, Bytes({1, 'x'}), ""}}};
+    CTestBundleOnDisk m_bundle{
+        {{FourChars("PgTL"), 128, ResourceBytes({0, 1, 0, 2, 0, 1, 0, 7, 0, 0}), "Test"},
+         {FourChars("PgTL"), 129, ResourceBytes({9, 9}), "Else"},
+         {FourChars("STR "), 130, ResourceBytes({1, 'x'}), ""}}};
     CTestProcessGroup* m_group = nullptr;
     std::unique_ptr<CScopedPlugIn> m_plugIn;
 };
@@ -97,7 +98,7 @@ TEST_F(ProcessGroupTest, AvailableTypesComeFirstAndAreNumbered)
     EXPECT_EQ(audioSuite->GetIndex(), 3);
     EXPECT_EQ(realTime->GetGroup(), m_group);
     EXPECT_EQ(m_group->GetProcessTypeByIndex(2), realTime);
-    EXPECT_EQ(ThrownCode([&] { m_group->GetProcessTypeByIndex(4); }), kDAEErrNoProcessType);
+    EXPECT_EQ(GroupCallCode([&] { m_group->GetProcessTypeByIndex(4); }), kDAEErrNoProcessType);
 
     // A kind no disabled type has changes nothing.
     audioSuite->SetTypeIndex(42);
@@ -135,8 +136,9 @@ TEST_F(ProcessGroupTest, RequestsForAnUnknownTypeFail)
     Open({new CTestProcessType(FourChars("Test"))});
     SInt16 count = 0;
     SInt32 value = 0;
-    EXPECT_EQ(ThrownCode([&] { m_group->GetControlCount(FourChars("None"), 1, &count); }), kDAEErrNoProcessType);
-    EXPECT_EQ(ThrownCode([&] { m_group->GetTypeKind(FourChars("None"), &value); }), kDAEErrNoProcessType);
+    EXPECT_EQ(GroupCallCode([&] { m_group->GetControlCount(FourChars("None"), 1, &count); }),
+              kDAEErrNoProcessType);
+    EXPECT_EQ(GroupCallCode([&] { m_group->GetTypeKind(FourChars("None"), &value); }), kDAEErrNoProcessType);
     EXPECT_EQ(m_group->GetGestalt(FourChars("None"), 1, &value), kDAEErrNoProcessType);
     EXPECT_EQ(m_group->GetGestalt(FourChars("Test"), 1, &value), 0);
     EXPECT_EQ(m_group->GetControlCount(FourChars("Test"), 1, &count), kDAEErrNoInstance);
@@ -196,7 +198,7 @@ TEST(ProcessGroupWithoutBundleTest, TheExportedCallsThrowNothing)
     CScopedPlugIn plugIn(nullptr, nullptr);
     EXPECT_EQ(CProcessGroupGetBundleRef(), nullptr);
     UseResFile(0);
-    EXPECT_EQ(ThrownCode([] { CProcessGroup::UseBundleResourceFile(); }), kDAEErrAssertion);
+    EXPECT_EQ(GroupCallCode([] { CProcessGroup::UseBundleResourceFile(); }), kDAEErrAssertion);
     // Callers in C get the current file back and nothing opened.
     EXPECT_EQ(CProcessGroupUseResourceFile(), CurResFile());
     EXPECT_EQ(CProcessGroup::GetResourceFileDepth(), 0);
@@ -211,7 +213,8 @@ TEST_F(ProcessGroupTest, NamedResourcesComeFromTheBundle)
     UseResFile(0);
     const SResourceData table = type->GetCachedResource(FourChars("PgTL"));
     ASSERT_NE(table.bytes, nullptr);
-    EXPECT_EQ(std::vector<UInt8>(table.bytes, table.bytes + table.size), Bytes({0, 1, 0, 2, 0, 1, 0, 7, 0, 0}));
+    EXPECT_EQ(std::vector<UInt8>(table.bytes, table.bytes + table.size),
+              ResourceBytes({0, 1, 0, 2, 0, 1, 0, 7, 0, 0}));
     EXPECT_EQ(table.bytes[table.size], 0);
     EXPECT_EQ(table.bytes[table.size + 1], 0);
     EXPECT_EQ(type->GetCachedResource(FourChars("STR ")).bytes, nullptr); // no resource of that name
@@ -228,7 +231,7 @@ TEST_F(ProcessGroupTest, InstancesOpenTheServerAndTheResourceFile)
     SInt32 id = 0;
     EXPECT_EQ(m_group->CreateInstance(FourChars("Test"), &id), 0);
     EXPECT_EQ(id, 1);
-    const std::vector<std::string> startUp = {"FicMain",    "FicGestalt", "FicIsAlive",
+    const std::vector<std::string> startUp = {"FicMain",      "FicGestalt",          "FicIsAlive",
                                               "FicNewServer", "FicFindStandardType", "FicNewObject"};
     const auto calls = DAECalls();
     ASSERT_GE(calls.size(), startUp.size());
@@ -370,7 +373,10 @@ TEST(ProcessGroupLockTest, TheHostsInterfaceDecides)
         SInt32 created;
         SInt32 tried;
     } cases[] = {
-        {false, 0, false, 0, 0}, {true, 0, true, -7060, 0}, {true, 1, false, 0, 0}, {true, 2, true, 0, 1},
+        {false, 0, false, 0, 0},
+        {true, 0, true, -7060, 0},
+        {true, 1, false, 0, 0},
+        {true, 2, true, 0, 1},
     };
     for (const auto& c : cases)
     {

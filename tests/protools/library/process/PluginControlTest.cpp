@@ -10,22 +10,23 @@
 namespace
 {
 
-std::string ValueText(CPluginControl& control, SInt32 maxLength, SInt32 value)
+std::string ControlValueText(CPluginControl& control, SInt32 maxLength, SInt32 value)
 {
     std::string out(static_cast<std::size_t>(std::max(maxLength, 0)) + 1, '\xAA');
     control.GetValueString(out.data(), maxLength, value);
-    EXPECT_EQ(out.back() == '\xAA' || out.find('\0') != std::string::npos, true);
+    // The text and its terminator stay within the maxLength + 1 bytes given.
+    EXPECT_NE(out.find('\0'), std::string::npos);
     return std::string(out.c_str());
 }
 
-std::string Name(CPluginControl& control, SInt32 maxLength)
+std::string ControlName(CPluginControl& control, SInt32 maxLength)
 {
     std::string out(static_cast<std::size_t>(maxLength) + 1, '\xAA');
     control.GetName(out.data(), maxLength, FourChars("PcTL"));
     return std::string(out.c_str());
 }
 
-SInt32 ParseCode(CPluginControl& control, const char* text)
+SInt32 ControlParseCode(CPluginControl& control, const char* text)
 {
     try
     {
@@ -51,7 +52,8 @@ TEST(PluginControlTest, DiscreteValuesTextsAndParsing)
     {
         const char* text;
         SInt32 n;
-    } parses[] = {{"7", 7}, {"abc", 0}, {"99", 10}, {"  +4x", 4}, {"-3", 0}, {"99999999999999999999", 10}, {"", 0}};
+    } parses[] = {{"7", 7}, {"abc", 0}, {"99", 10}, {"  +4x", 4}, {"-3", 0}, {"99999999999999999999", 10},
+                  {"", 0}};
     for (const auto& p : parses)
     {
         EXPECT_EQ(control.TextToValue(p.text), LongToControlValue(p.n, 0, 10)) << p.text;
@@ -66,15 +68,16 @@ TEST(PluginControlTest, DiscreteValuesTextsAndParsing)
     } texts[] = {{100, 2, "*"}, {100, 3, "100"}, {7, 1, "7"}, {100, 0, ""}};
     for (const auto& t : texts)
     {
-        EXPECT_EQ(ValueText(wide, t.maxLength, LongToControlValue(t.n, 0, 1000)), t.text) << t.n << " " << t.maxLength;
+        EXPECT_EQ(ControlValueText(wide, t.maxLength, LongToControlValue(t.n, 0, 1000)), t.text)
+            << t.n << " " << t.maxLength;
     }
 
     control.SetDefaultValue(LongToControlValue(8, 0, 10));
     EXPECT_EQ(control.GetDefaultValue(), LongToControlValue(8, 0, 10));
 
-    EXPECT_EQ(Name(control, 31), "Steps");
-    EXPECT_EQ(Name(control, 4), "Stp");
-    EXPECT_EQ(Name(control, 2), "St");
+    EXPECT_EQ(ControlName(control, 31), "Steps");
+    EXPECT_EQ(ControlName(control, 4), "Stp");
+    EXPECT_EQ(ControlName(control, 2), "St");
 
     for (char c : std::string("0123456789.-+:|\x08\x1C\x1D"))
     {
@@ -102,7 +105,7 @@ TEST(PluginControlTest, OnOffTexts)
     } texts[] = {{on, 1, "1"}, {off, 1, "0"}, {on, 31, "On"}, {off, 31, "Off"}, {off, 2, "Of"}, {on, 0, ""}};
     for (const auto& t : texts)
     {
-        EXPECT_EQ(ValueText(bypass, t.maxLength, t.value), t.text) << t.maxLength;
+        EXPECT_EQ(ControlValueText(bypass, t.maxLength, t.value), t.text) << t.maxLength;
     }
 
     const struct
@@ -123,7 +126,7 @@ TEST(PluginControlTest, OnOffTexts)
 
     // Only one text given: both defaults.
     CPluginControl_OnOff half(FourChars("half"), "Half", 1, 0, "Yes", nullptr);
-    EXPECT_EQ(ValueText(half, 31, on), "On");
+    EXPECT_EQ(ControlValueText(half, 31, on), "On");
     EXPECT_EQ(half.GetValue(), on);
 }
 
@@ -132,8 +135,8 @@ TEST(PluginControlTest, OnOffTextsLongerThanTheirRoomAreCut)
     const std::string longOn(400, 'N');
     const std::string longOff(400, 'F');
     CPluginControl_OnOff control(FourChars("long"), "Long", 0, 0, longOn.c_str(), longOff.c_str());
-    EXPECT_EQ(ValueText(control, 500, LongToControlValue(1, 0, 1)), std::string(254, 'N'));
-    EXPECT_EQ(ValueText(control, 500, LongToControlValue(0, 0, 1)), std::string(255, 'F'));
+    EXPECT_EQ(ControlValueText(control, 500, LongToControlValue(1, 0, 1)), std::string(254, 'N'));
+    EXPECT_EQ(ControlValueText(control, 500, LongToControlValue(0, 0, 1)), std::string(255, 'F'));
     // The cut text is the on text now.
     EXPECT_EQ(control.TextToValue(std::string(254, 'n').c_str()), LongToControlValue(1, 0, 1));
 }
@@ -151,28 +154,26 @@ TEST(PluginControlTest, ContinuousValueTexts)
         SInt32 maxLength;
         const char* text;
     } cases[] = {
-        {-0.04, 1, "", false, 10, "0.0"},      // a small negative value is no "-0.0"
-        {-0.2, 1, "", false, 10, "-0.2"},
-        {1600, 1, "Hz", true, 20, "1.6 kHz"},
-        {1600, 1, "Hz", true, 6, "1.6kHz"},   // no room for the blank
-        {1600, 1, "Hz", true, 4, "1.6k"},     // nor for the unit
-        {1600, 1, "Hz", true, 3, "2k"},       // fewer decimals
-        {-2500, 2, "Hz", true, 20, "-2.50 kHz"},
-        {0, 1, "Hz", true, 20, "0.0 Hz"},     // zero takes no prefix
-        {500, 0, "Hz", true, 20, "500 Hz"},   // below the second factor: the first record
-        {123456, 1, "Hz", false, 4, "* Hz"},  // does not fit even without decimals
-        {123456, 1, "Hz", false, 3, "*Hz"},
-        {123456, 1, "Hz", false, 1, "*"},
-        {123456, 1, "", false, 2, "* "},      // the blank comes even without a unit
-        {1.75, 2, "dB", false, 3, "1.8"},     // decimals dropped until the number fits
+        {-0.04, 1, "", false, 10, "0.0"}, // a small negative value is no "-0.0"
+        {-0.2, 1, "", false, 10, "-0.2"},        {1600, 1, "Hz", true, 20, "1.6 kHz"},
+        {1600, 1, "Hz", true, 6, "1.6kHz"},                                        // no room for the blank
+        {1600, 1, "Hz", true, 4, "1.6k"},                                          // nor for the unit
+        {1600, 1, "Hz", true, 3, "2k"},                                            // fewer decimals
+        {-2500, 2, "Hz", true, 20, "-2.50 kHz"}, {0, 1, "Hz", true, 20, "0.0 Hz"}, // zero takes no prefix
+        {500, 0, "Hz", true, 20, "500 Hz"},  // below the second factor: the first record
+        {123456, 1, "Hz", false, 4, "* Hz"}, // does not fit even without decimals
+        {123456, 1, "Hz", false, 3, "*Hz"},      {123456, 1, "Hz", false, 1, "*"},
+        {123456, 1, "", false, 2, "* "},  // the blank comes even without a unit
+        {1.75, 2, "dB", false, 3, "1.8"}, // decimals dropped until the number fits
     };
     for (const auto& c : cases)
     {
-        CMilliControl control(FourChars("Cont"), "Cont", -1e9, 1e9, 0.0, 0, c.prefixes ? &kHertzPrefixes[0] : nullptr,
+        CMilliControl control(FourChars("Cont"), "Cont", -1e9, 1e9, 0.0, 0,
+                              c.prefixes ? &kHertzPrefixes[0] : nullptr,
                               c.prefixes ? &kHertzPrefixes[2] : nullptr);
         control.SetPrecision(c.precision);
         control.SetUnit(c.unit);
-        EXPECT_EQ(ValueText(control, c.maxLength, control.RealToControlValue(c.value)), c.text)
+        EXPECT_EQ(ControlValueText(control, c.maxLength, control.RealToControlValue(c.value)), c.text)
             << c.value << " in " << c.maxLength;
     }
 }
@@ -191,13 +192,13 @@ TEST(PluginControlTest, ContinuousTypedValues)
         SInt32 code;
         double value;
     } cases[] = {
-        {"1.5 kHz", 0, 1500},  {"1.5kHz", 0, 1500}, {"250", 0, 250},    {"  2 k", 0, 2000},  {"2Hz", 0, 2},
-        {"-3", 0, -3},         {"1e3", 0, 1000},    {"2 GHz", -7401, 0}, {"abc", -7401, 0}, {"1 k Hz", -7401, 0},
-        {"", -7401, 0},        {"k", -7401, 0},
+        {"1.5 kHz", 0, 1500}, {"1.5kHz", 0, 1500},  {"250", 0, 250},  {"  2 k", 0, 2000},
+        {"2Hz", 0, 2},        {"-3", 0, -3},        {"1e3", 0, 1000}, {"2 GHz", -7401, 0},
+        {"abc", -7401, 0},    {"1 k Hz", -7401, 0}, {"", -7401, 0},   {"k", -7401, 0},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(ParseCode(control, c.text), c.code) << c.text;
+        EXPECT_EQ(ControlParseCode(control, c.text), c.code) << c.text;
         if (c.code == 0)
         {
             EXPECT_EQ(control.TextToValue(c.text), control.RealToControlValue(c.value)) << c.text;

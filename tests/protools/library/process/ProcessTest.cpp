@@ -12,7 +12,7 @@
 namespace
 {
 
-SInt32 CodeOf(const std::function<void()>& call)
+SInt32 ProcessCallCode(const std::function<void()>& call)
 {
     try
     {
@@ -104,8 +104,9 @@ public:
     }
     IProcessControlView* GetControlView(SInt32 index) override
     {
-        return index >= 0 && index < static_cast<SInt32>(m_views.size()) ? m_views[static_cast<std::size_t>(index)]
-                                                                          : nullptr;
+        return index >= 0 && index < static_cast<SInt32>(m_views.size())
+                   ? m_views[static_cast<std::size_t>(index)]
+                   : nullptr;
     }
     SInt32 GetControlIndexAt(Point) override { return 2; }
 
@@ -114,7 +115,7 @@ private:
     OpaqueGrafPtr* m_port = nullptr;
 };
 
-CTestProcess* WithControls(CTestProcess& process, int count)
+CTestProcess* WithDiscreteControls(CTestProcess& process, int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -127,10 +128,10 @@ CTestProcess* WithControls(CTestProcess& process, int count)
 TEST(ProcessTest, TheControlListCountsFromOne)
 {
     CTestProcess process;
-    WithControls(process, 2);
-    EXPECT_EQ(CodeOf([&] { process.AddControl(nullptr); }), kDAEErrNullPointer);
-    EXPECT_EQ(CodeOf([&] { process.GetControl(0); }), kDAEErrControlIndex);
-    EXPECT_EQ(CodeOf([&] { process.GetControl(3); }), kDAEErrControlIndex);
+    WithDiscreteControls(process, 2);
+    EXPECT_EQ(ProcessCallCode([&] { process.AddControl(nullptr); }), kDAEErrNullPointer);
+    EXPECT_EQ(ProcessCallCode([&] { process.GetControl(0); }), kDAEErrControlIndex);
+    EXPECT_EQ(ProcessCallCode([&] { process.GetControl(3); }), kDAEErrControlIndex);
     EXPECT_EQ(process.GetControl(1)->GetID(), FourChars("Ctl1"));
     EXPECT_EQ(process.GetControl(2)->GetID(), FourChars("Ctl2"));
     SInt16 count = 0;
@@ -175,7 +176,7 @@ TEST(ProcessTest, TheControlListCountsFromOne)
 TEST(ProcessTest, ValuesChangesAndSaturation)
 {
     CTestProcess process;
-    WithControls(process, 1);
+    WithDiscreteControls(process, 1);
     SInt32 changes = -1;
     EXPECT_EQ(process.SetControlValue(5, 1234), 0); // nothing stored, still counted
     process.GetChangeCount(&changes);
@@ -217,7 +218,8 @@ TEST(ProcessTest, ValuesChangesAndSaturation)
 TEST(ProcessTest, TextsNamesAndTypedValues)
 {
     CTestProcess process;
-    process.AddControl(new CPluginControl_OnOff(FourChars("bypa"), "Bypass\nByp", 0, 1, "ABCDEFGHIJKLMNOPQRSTUV", "no"));
+    process.AddControl(
+        new CPluginControl_OnOff(FourChars("bypa"), "Bypass\nByp", 0, 1, "ABCDEFGHIJKLMNOPQRSTUV", "no"));
     process.AddControl(new CMilliControl(FourChars("Gain"), "Gain", -1e6, 1e6, 0.0, 1, nullptr, nullptr));
 
     char text[300];
@@ -344,7 +346,7 @@ TEST(ProcessTest, BypassControlOnlyForTheHostsCategories)
 }
 
 // Page tables: 16-bit words, most significant byte first.
-std::vector<UInt8> Table(std::initializer_list<int> words)
+std::vector<UInt8> PageTable(std::initializer_list<int> words)
 {
     std::vector<UInt8> bytes;
     for (int w : words)
@@ -360,7 +362,7 @@ TEST(ProcessTest, PageTables)
     const OSType kPages = FourChars("PgTL");
     CTestProcess process;
     // Only a page-size-1 record: 10 rows of one index each (indices 11 to 20).
-    process.tables[kPages] = Table({1, 10, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0});
+    process.tables[kPages] = PageTable({1, 10, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0});
     EXPECT_EQ(process.GetNumPages(kPages, 4), 3);
     EXPECT_EQ(process.GetControlForPage(kPages, 4, 2, 1), 20); // the tenth index
     EXPECT_EQ(process.GetControlForPage(kPages, 4, 2, 2), 0);  // the third page holds two rows
@@ -380,12 +382,12 @@ TEST(ProcessTest, PageTables)
     EXPECT_FALSE(process.HasPageTable(kPages, 0));
 
     // Two records: an exact match wins over the fallback.
-    process.tables[kPages] = Table({1, 3, 3, 1, 2, 3, 2, 2, 4, 5, 6, 7, 8, 0});
+    process.tables[kPages] = PageTable({1, 3, 3, 1, 2, 3, 2, 2, 4, 5, 6, 7, 8, 0});
     EXPECT_EQ(process.GetNumPages(kPages, 2), 2);
     EXPECT_EQ(process.GetNumPages(kPages, 6), 1);
     EXPECT_EQ(process.GetControlForPage(kPages, 2, 1, 1), 8);
     EXPECT_EQ(process.GetControlForPage(kPages, 4, 0, 3), 0); // the fallback record holds three
-    EXPECT_EQ(process.GetNumPages(kPages, 3), 1); // no record of 3: the page-size-1 record
+    EXPECT_EQ(process.GetNumPages(kPages, 3), 1);             // no record of 3: the page-size-1 record
     EXPECT_TRUE(process.HasPageTable(kPages, 2));
     EXPECT_EQ(process.GetNumPages(kPages, -1), 3);
 
@@ -400,11 +402,11 @@ TEST(ProcessTest, PageTablesReadFromFilesStayWithinTheTable)
     const OSType kPages = FourChars("PgTL");
     CTestProcess process;
     // The record claims ten indices but the table ends after three, without a terminator.
-    process.tables[kPages] = Table({1, 10, 10, 1, 2, 3});
+    process.tables[kPages] = PageTable({1, 10, 10, 1, 2, 3});
     EXPECT_EQ(process.GetNumPages(kPages, 4), -1);
     EXPECT_EQ(process.GetControlForPage(kPages, -1, 5, 0), -1);
     // The count promises more pages than the record holds indices.
-    process.tables[kPages] = Table({2, 5, 4, 1, 2, 3, 4, 0});
+    process.tables[kPages] = PageTable({2, 5, 4, 1, 2, 3, 4, 0});
     EXPECT_EQ(process.GetControlForPage(kPages, -1, 1, 1), 4);
     EXPECT_EQ(process.GetControlForPage(kPages, -1, 3, 0), 0);
     EXPECT_EQ(process.GetControlForPage(kPages, 2, 2, 0), 0); // the third page begins past the indices
@@ -412,7 +414,7 @@ TEST(ProcessTest, PageTablesReadFromFilesStayWithinTheTable)
     process.tables[kPages] = std::vector<UInt8>{0, 1, 0};
     EXPECT_EQ(process.GetNumPages(kPages, -1), -1);
     // A negative index count.
-    process.tables[kPages] = Table({1, 3, -2, 0});
+    process.tables[kPages] = PageTable({1, 3, -2, 0});
     EXPECT_EQ(process.GetNumPages(kPages, 1), -1);
 }
 
@@ -422,7 +424,7 @@ TEST(ProcessTest, ViewBindingFollowsThePort)
     CFakeControlView third(FourChars("Ctl3"), true);
     CFakeControlView orphan(FourChars("Free"), true);
     CTestProcess process;
-    WithControls(process, 2);
+    WithDiscreteControls(process, 2);
     process.makeView = [&] { return new CFakeView({&first, &third, &orphan}); };
     process.Initialize();
     ASSERT_NE(process.GetView(), nullptr);
@@ -487,7 +489,7 @@ TEST(ProcessTest, InitializeWithoutAView)
 {
     CTestProcess process;
     process.makeView = [] { return nullptr; };
-    EXPECT_EQ(CodeOf([&] { process.Initialize(); }), kDAEErrNullPointer);
+    EXPECT_EQ(ProcessCallCode([&] { process.Initialize(); }), kDAEErrNullPointer);
     EXPECT_EQ(process.GetView(), nullptr);
 }
 

@@ -224,8 +224,9 @@ TEST(ProcessTypeTest, CreatingAnInstancePreloadsTheResourceTables)
     CarbonStandIn::AdvanceClockForTesting(1000000);
     EXPECT_EQ(type.CreateInstance(&id), 0);
     EXPECT_EQ(id, 1);
-    EXPECT_EQ(std::vector<OSType>(type.loads.begin(), type.loads.end()),
-              std::vector<OSType>(CProcessType::kPreloadedTypes.begin(), CProcessType::kPreloadedTypes.end()));
+    EXPECT_EQ(
+        std::vector<OSType>(type.loads.begin(), type.loads.end()),
+        std::vector<OSType>(CProcessType::kPreloadedTypes.begin(), CProcessType::kPreloadedTypes.end()));
     EXPECT_EQ(type.CreateInstance(&id), 0);
     EXPECT_EQ(id, 2);
     EXPECT_EQ(type.loads.size(), 10u); // nothing read again
