@@ -410,7 +410,8 @@ SInt16 SHostToken::Int16At(std::size_t at) const
 }
 
 bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType,
-                              const std::vector<std::uint8_t>& payload)
+                              const std::vector<std::uint8_t>& payload, OSType headerType,
+                              OSType headerSubType)
 {
     for (const auto& [object, listener] : m_listeners)
     {
@@ -422,8 +423,8 @@ bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType,
         const auto put32 = [&bytes](std::size_t at, UInt32 word)
         { std::memcpy(bytes->data() + at, &word, 4); };
         put32(FicToken::kDestination, static_cast<UInt32>(nameID));
-        put32(FicToken::kType, type);
-        put32(FicToken::kSubType, subType);
+        put32(FicToken::kType, headerType != 0 ? headerType : type);
+        put32(FicToken::kSubType, headerSubType != 0 ? headerSubType : subType);
         put32(FicToken::kManufacturer, FicToken::kManufacturerID);
         put32(FicToken::kProtocol, FicToken::kProtocolID);
         put32(FicToken::kDestinationAgain, static_cast<UInt32>(nameID));

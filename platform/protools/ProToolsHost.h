@@ -134,8 +134,10 @@ public:
     // Live listener objects by DAE object.
     const std::map<std::intptr_t, SHostListener>& Listeners() const { return m_listeners; }
     // Queues a token for the listener of that name, type and subtype, as the host's automation
-    // does; false when nobody listens so.
-    bool SendToken(SInt32 nameID, OSType type, OSType subType, const std::vector<std::uint8_t>& payload);
+    // does; false when nobody listens so. A header type and subtype other than the listener's may
+    // be given (a token the listener does not expect).
+    bool SendToken(SInt32 nameID, OSType type, OSType subType, const std::vector<std::uint8_t>& payload,
+                   OSType headerType = 0, OSType headerSubType = 0);
     std::size_t TokensWaiting() const { return m_waitingTokens.size(); }
     int TokensHandedBack() const { return m_tokensHandedBack; }
     // True while the last touch token the plug-in posted for the name was a touch.

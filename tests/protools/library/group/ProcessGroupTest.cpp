@@ -142,6 +142,13 @@ TEST_F(ProcessGroupTest, RequestsForAnUnknownTypeFail)
     EXPECT_EQ(m_group->GetGestalt(FourChars("None"), 1, &value), kDAEErrNoProcessType);
     EXPECT_EQ(m_group->GetGestalt(FourChars("Test"), 1, &value), 0);
     EXPECT_EQ(m_group->GetControlCount(FourChars("Test"), 1, &count), kDAEErrNoInstance);
+
+    // Through the host's routine the thrown code comes back as the answer.
+    void* routine = nullptr;
+    ASSERT_EQ(GetRoutineBySelector(40, &routine), 0);
+    auto getControlCount = reinterpret_cast<SInt32 (*)(UInt32, SInt32, SInt16*)>(routine);
+    EXPECT_EQ(getControlCount(FourChars("None"), 1, &count), kDAEErrNoProcessType);
+    EXPECT_EQ(getControlCount(FourChars("Test"), 1, &count), kDAEErrNoInstance);
 }
 
 TEST_F(ProcessGroupTest, SettingsReachEveryTypeAndInstance)

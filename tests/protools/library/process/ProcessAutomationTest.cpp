@@ -259,6 +259,21 @@ TEST_F(ProcessAutomationTest, TheHostsTokensAreAnsweredAndHandedBack)
     process->Shutdown();
 }
 
+TEST_F(ProcessAutomationTest, UnknownTokensGoToTheProcessAndAreHandedBack)
+{
+    auto process = MakeProcess(1);
+    ASSERT_TRUE(m_host.SendToken(NameOf(*process, 1), FourChars("SETV"), FourChars("CHIL"), {0, 0},
+                                 FourChars("SETV"), FourChars("CAVL")));
+    ASSERT_TRUE(m_host.SendToken(NameOf(*process, 1), FourChars("GETV"), FourChars("CAVL"), {},
+                                 FourChars("XXXX"), FourChars("CAVL")));
+    EXPECT_EQ(process->Idle(), 0);
+    EXPECT_EQ(process->unknownTokens, 2);
+    EXPECT_TRUE(process->highlights.empty());
+    EXPECT_TRUE(m_host.SentTokens().empty());
+    EXPECT_EQ(m_host.TokensHandedBack(), 2);
+    process->Shutdown();
+}
+
 TEST_F(ProcessAutomationTest, IdleWithoutTokensFetchesOnce)
 {
     auto process = MakeProcess(1);
