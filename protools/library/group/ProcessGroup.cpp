@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include "platform/carbon/MacResources.h"
+#include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/entry/PlugInEntry.h"
-#include "protools/library/process/DAECalls.h"
+#include "protools/library/hostlibs/DAEEntries.h"
+#include "protools/library/hostlibs/LibAccess.h"
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/util/DAEError.h"
 
 namespace
 {
 
-constexpr SInt16 kTaskObjectStandardType = 57;
+constexpr UInt16 kTaskObjectStandardType = 57;
 constexpr SInt32 kDSPReferenceRequest = 0x47892354;
 constexpr OSType kServerSupportGestalt = 0x68736473; // 'hsds'
 
@@ -72,7 +74,14 @@ CProcessGroup::~CProcessGroup()
         });
     attempt([] { DeleteDAEObjects(); });
     attempt([this] { DeleteGroupLock(); });
-    attempt([] { DAECalls::ReleaseLibraries(); });
+    attempt(
+        []
+        {
+            ReleaseDAELibAccess();
+            ReleaseDSILibAccess();
+            ReleaseDSPMgrLibAccess();
+            DspAccessorsGroupDestroyed();
+        });
 }
 
 std::intptr_t CProcessGroup::GetDAEServer()
@@ -228,7 +237,9 @@ template <typename Op> SInt32 CProcessGroup::Broadcast(Op op)
 
 SInt32 CProcessGroup::Initialize()
 {
-    DAECalls::BindDAELibrary();
+    // Every wrapper below, and the accessors' detection, call through the binding.
+    BindDAELibAccess();
+    DetectDSIAccessors();
     m_hasTypeList = true;
     CProcessGroupInterface::Initialize();
     CreateTypes();
@@ -240,7 +251,7 @@ SInt32 CProcessGroup::CreateInstance(UInt32 typeID, SInt32* instanceID)
 {
     if (g_daeServer == 0)
     {
-        const SInt32 started = static_cast<SInt16>(DAECalls::StartLibraries());
+        const SInt32 started = static_cast<SInt16>(StartFic());
         if (started != 0)
         {
             return started;
@@ -290,11 +301,11 @@ SInt32 CProcessGroup::DeleteInstance(UInt32 typeID, SInt32 instanceID)
 SInt32 CProcessGroup::CreateDAEServer()
 {
     SInt32 support = 0;
-    if (DAECalls::Gestalt(kServerSupportGestalt, &support) == 0 && DAECalls::IsAlive())
+    if (FicGestalt(kServerSupportGestalt, &support) == 0 && FicIsAlive() != 0)
     {
-        g_daeServer = DAECalls::NewServer();
-        const std::intptr_t type = DAECalls::FindStandardType(g_daeServer, kTaskObjectStandardType);
-        g_daeTaskObject = DAECalls::NewObject(g_daeServer, type);
+        g_daeServer = FicNewServer();
+        const std::intptr_t type = FicFindStandardType(g_daeServer, kTaskObjectStandardType);
+        g_daeTaskObject = FicNewObject(g_daeServer, type);
     }
     return 0;
 }
@@ -309,12 +320,12 @@ void CProcessGroup::DeleteDAEObjects()
 {
     if (g_daeTaskObject != 0)
     {
-        DAECalls::Delete(g_daeTaskObject);
+        FicDelete(g_daeTaskObject);
         g_daeTaskObject = 0;
     }
     if (g_daeServer != 0)
     {
-        DAECalls::Delete(g_daeServer);
+        FicDelete(g_daeServer);
         g_daeServer = 0;
     }
 }
@@ -324,12 +335,12 @@ void CProcessGroup::DeleteDAEObjects()
 SInt32 CProcessGroup::CreateGroupLock()
 {
     m_lockDepth = 0;
-    IFicPISIInterface* pisi = DAECalls::GetPISIInterface();
+    IFicPISIInterface* pisi = GetPISIInterface();
     if (pisi != nullptr && pisi->Count() <= 0)
     {
         return -7060;
     }
-    m_criticalSection = DAECalls::CreateCriticalSection();
+    m_criticalSection = FicCreateCriticalSection();
     return m_criticalSection == 0 ? -7075 : 0;
 }
 
@@ -337,7 +348,7 @@ void CProcessGroup::DeleteGroupLock()
 {
     if (m_criticalSection != 0)
     {
-        DAECalls::DeleteCriticalSection(m_criticalSection);
+        FicDeleteCriticalSection(m_criticalSection);
         m_criticalSection = 0;
     }
 }
@@ -346,7 +357,7 @@ SInt32 CProcessGroup::EnterGroupLock()
 {
     if (m_criticalSection != 0)
     {
-        DAECalls::EnterCriticalSection(m_criticalSection);
+        FicEnterCriticalSection(m_criticalSection);
     }
     return ++m_lockDepth;
 }
@@ -357,7 +368,7 @@ SInt32 CProcessGroup::TryEnterGroupLock()
     {
         return 0;
     }
-    IFicPISIInterface* pisi = DAECalls::GetPISIInterface();
+    IFicPISIInterface* pisi = GetPISIInterface();
     if (pisi == nullptr || pisi->Count() <= 0 || pisi->TryEnterCriticalSection(m_criticalSection) == 0)
     {
         return 0;
@@ -371,7 +382,7 @@ SInt32 CProcessGroup::LeaveGroupLock()
     --m_lockDepth;
     if (m_criticalSection != 0)
     {
-        DAECalls::LeaveCriticalSection(m_criticalSection);
+        FicLeaveCriticalSection(m_criticalSection);
     }
     return m_lockDepth;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/carbon/MacEvents.h"
 #include "protools/library/group/ProcessGroup.h"
-#include "protools/library/process/DAECalls.h"
+#include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/process/PluginControl.h"
 #include "protools/library/process/Process.h"
 #include "protools/library/util/DAEError.h"
@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr SInt16 kListenerStandardType = 56;
+constexpr UInt16 kListenerStandardType = 56;
 constexpr UInt32 kTokenTicks = 2;
 
 template <typename T> void Store(UInt8* token, std::size_t at, T value)
@@ -58,7 +58,7 @@ SInt32 CProcess::PostToken(SInt32 nameID, OSType type, OSType subType, const voi
     {
         std::memcpy(token + FicToken::kPayload, payload, payloadSize);
     }
-    return DAECalls::SDSDispatchToken(token);
+    return FicSDSDispatchToken(token);
 }
 
 // --- values and touches -------------------------------------------------------------------------
@@ -162,8 +162,8 @@ SInt32 CProcess::ProcessHostTokens()
     {
         SInt32 ignored = 0;
         void* taskValue = nullptr;
-        void* received = nullptr;
-        DAECalls::SDSGetTokenAndTaskVal(task, &ignored, &taskValue, &received);
+        void* received = nullptr; // stays null when no token is waiting
+        FicSDSGetTokenAndTaskVal(task, &ignored, &taskValue, &received);
         if (received == nullptr)
         {
             break;
@@ -199,9 +199,10 @@ SInt32 CProcess::ProcessHostTokens()
         {
             HandleUnknownToken(received);
         }
-        DAECalls::SDSDoneWithToken(received);
+        FicSDSDoneWithToken(received);
     }
-    return static_cast<SInt32>(DAECalls::PersonalityDoIdle());
+    FicPersonalityDoIdle();
+    return 0;
 }
 
 // --- host names and listeners -------------------------------------------------------------------
@@ -226,7 +227,7 @@ SInt32 CProcess::ReserveInstanceName(SInt32 parentNameID)
     base[kBaseNameRoom - 1] = 0;
     const std::string name = std::string(base) + "/Inst" + std::to_string(CProcessGroup::GetInstanceSerial());
     SInt32 id = 0;
-    const SInt32 result = DAECalls::SDSReserveName(parentNameID, name.c_str(), &id);
+    const SInt32 result = FicSDSReserveName(parentNameID, name.c_str(), &id);
     if (result != 0)
     {
         return result;
@@ -246,14 +247,14 @@ SInt32 CProcess::ReserveControlNames()
         char name[kMaxHostName + 1] = {};
         GetControlHostName(i, name);
         SInt32 id = 0;
-        const SInt32 result = DAECalls::SDSReserveName(m_instanceNameID, name, &id);
+        const SInt32 result = FicSDSReserveName(m_instanceNameID, name, &id);
         if (result != 0)
         {
             return result;
         }
         m_controlNameIDs[static_cast<std::size_t>(i)] = id;
     }
-    return DAECalls::SDSGetNameId(0, "", &m_groupNameID);
+    return FicSDSGetNameId(0, "", &m_groupNameID);
 }
 
 SInt32 CProcess::CreateControlListeners()
@@ -280,23 +281,23 @@ SInt32 CProcess::CreateControlListeners()
         for (const SKind& kind : kinds)
         {
             const std::intptr_t object =
-                DAECalls::NewObject(owner, DAECalls::FindStandardType(owner, kListenerStandardType));
+                FicNewObject(owner, FicFindStandardType(owner, kListenerStandardType));
             if (object == 0)
             {
                 return kDAEErrNullPointer;
             }
             (*kind.listeners)[at] = object;
             const SInt32 results[] = {
-                DAECalls::SDSSetListenerName(object, m_controlNameIDs[at], 0),
-                DAECalls::SDSSetListenerType(object, kind.type),
-                DAECalls::SDSSetListenerSubType(object, kind.subType),
-                DAECalls::SDSSetListenerGoal(object, 0),
-                DAECalls::SDSSetListenerCriticalFlag(object, 0),
-                DAECalls::SDSSetListenerLatestFlag(object, 1),
-                DAECalls::SDSSetListenerTaskVal(object, &m_taskValues[at]),
-                DAECalls::SDSSetListenerTask(object, task),
-                DAECalls::SDSSetListenerProtocol(object, FicToken::kProtocolID),
-                DAECalls::SDSSetListenerManufacturer(object, FicToken::kManufacturerID),
+                FicSDSSetListenerName(object, m_controlNameIDs[at], 0),
+                FicSDSSetListenerType(object, kind.type),
+                FicSDSSetListenerSubType(object, kind.subType),
+                FicSDSSetListenerGoal(object, 0),
+                FicSDSSetListenerCriticalFlag(object, 0),
+                FicSDSSetListenerLatestFlag(object, 1),
+                FicSDSSetListenerTaskVal(object, &m_taskValues[at]),
+                FicSDSSetListenerTask(object, task),
+                FicSDSSetListenerProtocol(object, FicToken::kProtocolID),
+                FicSDSSetListenerManufacturer(object, FicToken::kManufacturerID),
             };
             for (SInt32 result : results)
             {
@@ -316,7 +317,7 @@ SInt32 CProcess::FreeInstanceName()
     {
         return 0;
     }
-    const SInt32 result = DAECalls::SDSFreeName(m_instanceNameID, nullptr);
+    const SInt32 result = FicSDSFreeName(m_instanceNameID, nullptr);
     m_instanceNameID = 0;
     return result;
 }
@@ -336,7 +337,7 @@ SInt32 CProcess::FreeControlNames()
         }
         char name[kMaxHostName + 1] = {};
         GetControlHostName(i, name);
-        result = DAECalls::SDSFreeName(m_instanceNameID, name);
+        result = FicSDSFreeName(m_instanceNameID, name);
     }
     return result;
 }
@@ -353,7 +354,7 @@ SInt32 CProcess::DeleteControlListeners()
         {
             if ((*listeners)[i] != 0)
             {
-                DAECalls::Delete((*listeners)[i]);
+                FicDelete((*listeners)[i]);
                 (*listeners)[i] = 0;
             }
         }

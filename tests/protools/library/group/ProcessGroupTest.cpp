@@ -5,6 +5,7 @@
 #include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/ProcessTestSupport.h"
+#include "protools/library/hostlibs/LibAccess.h"
 #include "protools/library/util/DAEError.h"
 
 using ProToolsStandIn::CProToolsHost;
@@ -124,9 +125,12 @@ TEST_F(ProcessGroupTest, TwoTypesNeitherEnabled)
 
 TEST_F(ProcessGroupTest, TypesAreAddedOnlyWhileTheGroupHasItsList)
 {
-    CTestProcessGroup loose;
-    CTestProcessType type;
-    EXPECT_THROW(loose.AddProcessType(&type), CProcessGroup::AddProcessTypeEx);
+    {
+        // Gone before the next group binds the host libraries, which it releases.
+        CTestProcessGroup loose;
+        CTestProcessType type;
+        EXPECT_THROW(loose.AddProcessType(&type), CProcessGroup::AddProcessTypeEx);
+    }
     Open({});
     EXPECT_THROW(m_group->AddProcessType(nullptr), CProcessGroup::AddProcessTypeEx);
 }
@@ -312,15 +316,47 @@ protected:
     }
 };
 
-TEST_F(ProcessGroupWithoutDSITest, AFailedStartUpIsAnswered)
+TEST_F(ProcessGroupTest, TheGroupBindsTheHostLibrariesAndGivesThemUp)
+{
+    m_host.OfferPISI(2, true);
+    Open({});
+    EXPECT_NE(GetDAELibAccess(), nullptr);
+    EXPECT_NE(GetDSILibAccess(), nullptr) << "the card scan of the initialisation starts the driver";
+    IFicPISIInterface* first = GetPISIInterface();
+    ASSERT_NE(first, nullptr);
+
+    m_plugIn.reset();
+    EXPECT_EQ(GetDAELibAccess(), nullptr);
+    EXPECT_EQ(GetDSILibAccess(), nullptr);
+    EXPECT_EQ(GetDSPMgrLibAccess(), nullptr);
+
+    // The kept interface went with the engine: a group made later asks the engine again.
+    m_host.OfferPISI(3, true);
+    Open({});
+    IFicPISIInterface* second = GetPISIInterface();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Count(), 3);
+}
+
+TEST_F(ProcessGroupWithoutDSITest, TheGroupDoesNotLoadWithoutTheDSPInterface)
+{
+    // The initialisation asks the DSI which cards are present; a host without it cannot load us.
+    CScopedPlugIn plugIn(m_bundle.Bundle(), new CTestProcessGroup());
+    EXPECT_EQ(plugIn.result, -9065);
+    EXPECT_EQ(GetDAELibAccess(), nullptr) << "the failed group gave its binding up";
+}
+
+TEST_F(ProcessGroupTest, AFailedStartUpIsAnswered)
 {
     m_host.SetGestalt(FourChars("hsds"), 0, 1);
     Open({new CTestProcessType(FourChars("Test"))});
+    GetDAELibAccess()->SetEntryForTesting(0, nullptr); // an engine without FicMain
     SInt32 id = 0;
-    EXPECT_EQ(m_group->CreateInstance(FourChars("Test"), &id), -2812);
+    EXPECT_EQ(m_group->CreateInstance(FourChars("Test"), &id), -2802);
     EXPECT_EQ(m_group->GetOpenInstanceCount(), 0);
     EXPECT_EQ(CProcessGroup::GetResourceFileDepth(), 0);
-    EXPECT_TRUE(m_host.EventsNamed("DAE FicMain").empty());
+    EXPECT_EQ(CProcessGroup::GetDAEServer(), 0);
+    EXPECT_TRUE(m_host.EventsNamed("DAE FicNewServer").empty());
 }
 
 TEST_F(ProcessGroupTest, StemFormatNamesAndDSPReferences)
@@ -392,6 +428,8 @@ TEST(ProcessGroupLockTest, TheHostsInterfaceDecides)
         {
             host.OfferPISI(c.count, c.entered);
         }
+        // The group's initialisation binds the engine before the lock is made.
+        ASSERT_EQ(BindDAELibAccess(), 0);
         CTestProcessGroup group;
         EXPECT_EQ(group.CreateGroupLock(), c.created) << c.count;
         EXPECT_EQ(group.TryEnterGroupLock(), c.tried) << c.count;

@@ -5,7 +5,7 @@
 #include "platform/protools/FakeFrameworks.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/ProcessTestSupport.h"
-#include "protools/library/process/DAECalls.h"
+#include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/util/ControlValues.h"
 
 using ProToolsStandIn::CProToolsHost;
@@ -92,12 +92,12 @@ TEST_F(ProcessAutomationTest, NamesAndListenersAreRegisteredAndRemoved)
     SInt32 instanceName = 0;
     process->GetInstanceNameID(&instanceName);
     SInt32 reserved = 0;
-    EXPECT_EQ(DAECalls::SDSGetNameId(0, "Plug-Ins/Undefined BaseName/Inst0", &reserved), 0);
+    EXPECT_EQ(FicSDSGetNameId(0, "Plug-Ins/Undefined BaseName/Inst0", &reserved), 0);
     EXPECT_EQ(reserved, instanceName);
     for (SInt32 i = 1; i <= 3; ++i)
     {
         const std::string name = "Control " + std::to_string(i);
-        EXPECT_EQ(DAECalls::SDSGetNameId(instanceName, name.c_str(), &reserved), 0);
+        EXPECT_EQ(FicSDSGetNameId(instanceName, name.c_str(), &reserved), 0);
         EXPECT_EQ(reserved, NameOf(*process, i));
     }
 
@@ -125,7 +125,7 @@ TEST_F(ProcessAutomationTest, NamesAndListenersAreRegisteredAndRemoved)
     process->Shutdown();
     EXPECT_TRUE(m_host.Listeners().empty());
     EXPECT_EQ(EventCount("DAE FicSDSFreeName"), 4u); // three controls, then the instance
-    EXPECT_NE(DAECalls::SDSGetNameId(0, "Plug-Ins/Undefined BaseName/Inst0", &reserved), 0);
+    EXPECT_NE(FicSDSGetNameId(0, "Plug-Ins/Undefined BaseName/Inst0", &reserved), 0);
 }
 
 TEST_F(ProcessAutomationTest, AProcessWithoutControlsReservesOnlyItsNames)
