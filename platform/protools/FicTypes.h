@@ -18,7 +18,6 @@
 // Host records the library passes through without reading.
 struct ComponentRecord;
 struct OpaqueGrafPtr;
-struct SFicPlugInStemInfo;
 struct SFicAutoTimeRampData;
 struct SFicTDMAutoElem;
 struct SASPRegion;
@@ -58,6 +57,16 @@ struct SFicTimeCodeInfo
     SInt32 fValue;
 };
 #pragma pack(pop)
+
+// A process's description of an extra output bus: 268 bytes of integers and text.
+struct SFicPlugInStemInfo
+{
+    SInt32 fKind; // 0: no bus
+    SInt32 fFirstChannel;
+    SInt32 fStemFormat;
+    char fName[256]; // NUL-terminated
+};
+static_assert(sizeof(SFicPlugInStemInfo) == 268);
 
 struct SFicPlugInStemFormats
 {

@@ -126,7 +126,6 @@ public:
     void GetValueString(char* out, SInt32 maxLength, SInt32 value) override;
     SInt32 GetFlag() override { return m_flag; }
 
-protected:
     SInt32 Low() const { return m_low; }
     SInt32 High() const { return m_high; }
 

@@ -91,6 +91,15 @@ void CProcessType::AddInstance(CProcess* instance)
     m_instances.push_back(instance);
 }
 
+void CProcessType::RemoveInstance(CProcess* instance)
+{
+    const auto at = std::find(m_instances.begin(), m_instances.end(), instance);
+    if (at != m_instances.end())
+    {
+        m_instances.erase(at);
+    }
+}
+
 void CProcessType::Release(CProcess* instance)
 {
     instance->Shutdown();

@@ -202,12 +202,15 @@ public:
     SInt16 GetIndex() const { return m_typeIndex; }
     SInt32 GetSampleRate() const { return m_sampleRate; }
     SInt32 GetInstanceValue() const { return m_instanceValue; }
+    SInt32 GetHostValue() const { return m_hostValue; }
     const std::vector<CProcess*>& GetInstances() const { return m_instances; }
 
 protected:
     void SetKind(SInt32 kind) { m_typeKind = kind; }
     // The list takes the instance (derived types create instances in CreateInstanceObject).
     void AddInstance(CProcess* instance);
+    // Takes the instance out of the list without releasing it.
+    void RemoveInstance(CProcess* instance);
 
 private:
     struct SCacheEntry
