@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/ProcessTestSupport.h"
 #include "protools/library/hostlibs/LibAccess.h"
+#include "protools/library/process/AOSInfo.h"
+#include "protools/library/process/EffectProcess.h"
 #include "protools/library/util/DAEError.h"
 
 using ProToolsStandIn::CProToolsHost;
@@ -444,6 +447,76 @@ TEST(ProcessGroupLockTest, TheHostsInterfaceDecides)
         const bool hasSection = c.created == 0;
         EXPECT_EQ(host.EventsNamed("DAE FicEnterCriticalSection").size(), hasSection ? 2u : 0u) << c.count;
     }
+}
+
+// An effect instance with one meter at a level the test sets and one extra output bus.
+class CRoutineMeteredProcess : public CEffectProcess
+{
+public:
+    CRoutineMeteredProcess() { AddAOSInfo(new CAOSInfo(1, 2, "Aux 3-4", 1)); }
+    void CreateMeters() override
+    {
+        auto* meter = new CMeter();
+        meter->kind = 'o';
+        AddMeter(meter);
+    }
+    void UpdateMeterValues(SInt32* values, UInt8* clips) override
+    {
+        values[0] = level;
+        clips[0] = 0;
+    }
+    SInt32 level = 0;
+};
+
+class CRoutineMeteredType : public CTestProcessType
+{
+public:
+    using CTestProcessType::CTestProcessType;
+    SInt32 CreateInstanceObject(SInt32* instanceID) override
+    {
+        auto* instance = new CRoutineMeteredProcess();
+        instance->level = 1234;
+        instance->SetInstanceID(1);
+        instance->SetProcessType(this);
+        instance->Initialize();
+        AddInstance(instance);
+        *instanceID = 1;
+        return 0;
+    }
+};
+
+TEST_F(ProcessGroupTest, TheHostReadsMetersAndBusesThroughItsRoutines)
+{
+    Open({new CRoutineMeteredType(FourChars("Metr"))});
+    SInt32 id = 0;
+    ASSERT_EQ(m_group->CreateInstance(FourChars("Metr"), &id), 0);
+    CarbonStandIn::AdvanceClockForTesting(100000);
+    void* routine = nullptr;
+    ASSERT_EQ(GetRoutineBySelector(53, &routine), 0);
+    SInt32 count = 0;
+    EXPECT_EQ(reinterpret_cast<SInt32 (*)(UInt32, SInt32, SInt32*)>(routine)(FourChars("Metr"), id, &count),
+              0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(GetRoutineBySelector(54, &routine), 0);
+    auto getMeterValue = reinterpret_cast<SInt32 (*)(UInt32, SInt32, SInt32, SInt32*)>(routine);
+    SInt32 value = 0;
+    EXPECT_EQ(getMeterValue(FourChars("Metr"), id, 1, &value), 0);
+    EXPECT_EQ(value, 1234);
+    EXPECT_EQ(getMeterValue(FourChars("Metr"), id, 2, &value), kDAEErrControlIndex);
+
+    ASSERT_EQ(GetRoutineBySelector(158, &routine), 0);
+    EXPECT_EQ(reinterpret_cast<SInt32 (*)(UInt32, SInt32, SInt32*)>(routine)(FourChars("Metr"), id, &count),
+              0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(GetRoutineBySelector(159, &routine), 0);
+    auto getAOSInfo = reinterpret_cast<SInt32 (*)(UInt32, SInt32, SInt32, SFicPlugInStemInfo*)>(routine);
+    SFicPlugInStemInfo info{};
+    EXPECT_EQ(getAOSInfo(FourChars("Metr"), id, 0, &info), 0);
+    EXPECT_EQ(info.fKind, 1);
+    EXPECT_EQ(info.fFirstChannel, 2);
+    EXPECT_STREQ(info.fName, "Aux 3-4");
+    EXPECT_EQ(getAOSInfo(FourChars("Metr"), id, 1, &info), kDAEErrInfoIndex);
+    EXPECT_EQ(m_group->DeleteInstance(FourChars("Metr"), id), 0);
 }
 
 } // namespace
