@@ -167,6 +167,64 @@ TEST(DSPProcessTest, UseCountsFollowThePlacement)
     EXPECT_EQ(process.GetDSPObject(), nullptr);
 }
 
+// A process whose connections fail to follow it: listeners, or talkers after the listeners.
+class CUnconnectableProcess : public CDSPTestProcess
+{
+public:
+    SInt32 ReactivateListeners() override { return listenersAnswer; }
+    SInt32 ReactivateTalkers() override { return talkersAnswer; }
+    SInt32 DeactivateListeners() override
+    {
+        ++listenerDeactivations;
+        return 0;
+    }
+    SInt32 listenersAnswer = 0;
+    SInt32 talkersAnswer = 0;
+    int listenerDeactivations = 0;
+};
+
+TEST(DSPProcessTest, APlacementWhoseConnectionsFailIsUndone)
+{
+    ProToolsStandIn::CProToolsHost host;
+    ASSERT_EQ(BindDAELibAccess(), 0);
+    host.SetGestalt(0x636D7663 /* 'cmvc' */, 0, 1);
+    struct SCase
+    {
+        SInt32 listeners;
+        SInt32 talkers;
+        SInt32 result;
+        int deactivations;
+    } cases[] = {{0, 0, 0, 0}, {-55, 0, -55, 0}, {0, -66, -66, 1}};
+    for (const auto& c : cases)
+    {
+        host.ClearEvents();
+        CCountingDSP dsp;
+        dsp.AttachDSP(0x99);
+        dsp.SetClientData(3);
+        CUnconnectableProcess process;
+        process.SetDSPRefA(11);
+        process.SetDSPRefB(22);
+        process.listenersAnswer = c.listeners;
+        process.talkersAnswer = c.talkers;
+        EXPECT_EQ(process.AttachToDSPFace(&dsp), c.result) << c.result;
+        EXPECT_EQ(process.listenerDeactivations, c.deactivations) << c.result;
+        // The engine was asked to prepare, and released afterwards whatever happened.
+        EXPECT_EQ(host.EventsNamed("DAE FicPrepareForConnections").size(), 2u) << c.result;
+        const bool placed = c.result == 0;
+        EXPECT_EQ(process.IsOnDSPFace(), placed ? 1 : 0) << c.result;
+        EXPECT_EQ(dsp.GetUseCount(), placed ? 1 : 0) << c.result;
+        EXPECT_EQ(process.GetDSPObject(), placed ? &dsp : nullptr) << c.result;
+        EXPECT_EQ(process.GetAttachedDSPRecord(), placed ? 0x99 : 0) << c.result;
+        EXPECT_EQ(process.GetDSPRefA(), placed ? 3 : 0) << c.result;
+        if (placed)
+        {
+            EXPECT_EQ(process.DetachFromDSP(), 0);
+            EXPECT_EQ(dsp.GetUseCount(), 0);
+        }
+    }
+    ReleaseDAELibAccess();
+}
+
 class DSPProcessGroupTest : public ::testing::Test
 {
 protected:
