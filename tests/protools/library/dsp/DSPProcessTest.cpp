@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/ProcessTestSupport.h"
 #include "protools/library/dsp/DSP.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DSPProcessGroup.h"
@@ -362,6 +364,35 @@ TEST_F(DSPProcessGroupTest, UsageCapacityAndAssignedRecords)
         type.Instance(i)->SetDSP(0, nullptr);
     }
     EXPECT_EQ(dsp.GetUseCount(), 0);
+}
+
+TEST_F(DSPProcessGroupTest, DeletingAnInstanceSweepsTheDSPsNoProcessUses)
+{
+    ProToolsStandIn::CProToolsHost host;
+    CTestBundleOnDisk bundle({{FourChars("STR "), 128, {1, 'x'}, ""}});
+    auto* group = new CDSPTestGroup();
+    CScopedPlugIn plugIn(bundle.Bundle(), group);
+    ASSERT_EQ(plugIn.result, 0);
+    std::vector<CDSP*>& dsps = *group->GetDSPObjectList();
+    auto* unused = new CCountingDSP();
+    auto* used = new CCountingDSP();
+    used->IncrementUseCount();
+    dsps = {unused, used};
+
+    SInt32 id = 0;
+    ASSERT_EQ(group->CreateInstance(CDSPProcessType::kTypeID, &id), 0);
+    ASSERT_EQ(group->DeleteInstance(CDSPProcessType::kTypeID, id), 0);
+    EXPECT_EQ(dsps, std::vector<CDSP*>{used}) << "the unused DSP went";
+
+    // A use count below 0 is a bookkeeping fault: reported, nothing swept.
+    used->DecrementUseCount();
+    used->DecrementUseCount();
+    ASSERT_EQ(group->CreateInstance(CDSPProcessType::kTypeID, &id), 0);
+    EXPECT_EQ(group->DeleteInstance(CDSPProcessType::kTypeID, id), -7150);
+    EXPECT_EQ(dsps, std::vector<CDSP*>{used});
+    dsps.clear();
+    delete used;
+    UseResFile(0);
 }
 
 } // namespace
