@@ -18,7 +18,6 @@ constexpr UInt32 kDSP321Bit = 1u << 9;
 constexpr UInt32 kCoreTypeBit4 = 1u << 4;
 constexpr SInt32 kHostBitTimeout = 1000000000;
 constexpr OSType kProgramClientKind = 0x5072674C; // 'PrgL'
-constexpr OSType kPISISelector = 0x70697369;      // 'pisi'
 constexpr SInt32 kProgramClientMessage = 1002;
 constexpr std::size_t kPrintfBufferSize = 256;
 
@@ -526,7 +525,7 @@ IFicPISIInterface* GetPISIInterface()
     }
     // The answer is an address: room for a pointer-sized word, whatever the host writes.
     alignas(std::intptr_t) SInt32 words[sizeof(std::intptr_t) / sizeof(SInt32)] = {};
-    if (FicGestalt(kPISISelector, words) != 0)
+    if (FicGestalt(kFicGestaltPISI, words) != 0)
     {
         return nullptr;
     }
@@ -582,4 +581,8 @@ SInt32 SendToProgramClients(void* payload)
     return status;
 }
 
-void DspAccessorsGroupDestroyed() {}
+void DspAccessorsGroupDestroyed()
+{
+    g_pisi = nullptr;
+    g_pisiFetched = false;
+}

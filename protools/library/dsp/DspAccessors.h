@@ -131,16 +131,8 @@ DSP_THIN_DSI_CALL(DsiSetShellHostCodeHandler)
 // read 1; any other mask answers -1 without calling the driver.
 SInt16 WaitHostBitMask(SDsiDSPRecord* dsp, UInt32 mask);
 
-// The interface behind the engine's gestalt selector 'pisi': its first operation answers a count.
-class IFicPISIInterface
-{
-public:
-    virtual SInt32 GetCount() = 0;
-
-protected:
-    ~IFicPISIInterface() = default;
-};
-// Fetched once and kept once the gestalt succeeds; null, and asked again next time, while it fails.
+// The engine's 'pisi' interface (gestalt selector 'pisi'): fetched once and kept once the gestalt
+// succeeds; null, and asked again next time, while it fails.
 IFicPISIInterface* GetPISIInterface();
 // Forgets the kept interface (tests only).
 void ForgetPISIInterfaceForTesting();
@@ -154,5 +146,6 @@ SInt32 CallFicGetDAEIACFUnknown(IACFUnknown** object);
 // target) of the host's client list, in order, while the last status is 0 (-1 counts as 0).
 SInt32 SendToProgramClients(void* payload);
 
-// Called by the process group's destructor; nothing to undo here.
+// Called by the process group's destructor, once it has released the host libraries: the kept
+// 'pisi' interface belonged to the engine it unbound, and a group made later asks again.
 void DspAccessorsGroupDestroyed();
