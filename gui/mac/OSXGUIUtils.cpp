@@ -9,6 +9,8 @@
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "core/Command.h"
 #include "platform/appkit/AppKit.h"
+#include "platform/coregraphics/CoreGraphics.h"
+#include "platform/foundation/NSString.h"
 
 namespace Velto::GUI::OSXGUIUtils
 {
@@ -503,6 +505,33 @@ void ShowWindow(NSObject* handle, bool show)
             window->orderOut();
         }
     }
+}
+
+void ShowWindowOnTop(NSObject* handle)
+{
+    if (NSWindow* window = AsWindow(handle))
+    {
+        window->setLevel(CGWindowLevelForKey(kCGScreenSaverWindowLevelKey));
+        window->makeKeyAndOrderFront();
+    }
+}
+
+void SetShouldNotMoveWhileResize(NSObject* handle)
+{
+    if (handle == nullptr)
+        return;
+    SEL selector = sel_registerName("twaExtSetShouldNotMoveWhileResize:");
+    if (class_respondsToSelector(object_getClass(handle), selector))
+        objc_msgSendTyped<void, BOOL>(handle, selector, YES);
+}
+
+NSString* MakeNSString(const char* text)
+{
+    CAutoreleasePool pool;
+    NSString* string = NSString::stringWithUTF8String(text != nullptr ? text : "");
+    if (string != nullptr)
+        string->retain();
+    return string;
 }
 
 void CloseWindow(NSObject* handle)

@@ -23,6 +23,7 @@ class NSScreen;
 class NSView;
 class NSWindow;
 class NSColor;
+class NSString;
 struct objc_class;
 
 namespace Velto::Core
@@ -95,8 +96,16 @@ bool IsPointInView(NSObject* handle, const Core::C2DPoint& point);
 void ViewToScreenPoint(NSObject* handle, Core::C2DPoint& point);
 void ScreenToViewPoint(NSObject* handle, Core::C2DPoint& point);
 
+// Strings: a new string the caller releases; a null text gives an empty one, text that is not
+// UTF-8 gives null.
+NSString* MakeNSString(const char* text);
+
 // Windows.
 void ShowWindow(NSObject* handle, bool show);
+// Raises the window above every other (the screen-saver level) and makes it key.
+void ShowWindowOnTop(NSObject* handle);
+// Asks a host window that offers it to keep its place while it is resized.
+void SetShouldNotMoveWhileResize(NSObject* handle);
 void CloseWindow(NSObject* handle);
 void SetWindowAlpha(NSObject* handle, float alpha);
 void SetWindowTitle(NSObject* handle, const char* title);

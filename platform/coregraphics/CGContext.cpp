@@ -515,3 +515,22 @@ CGLayerObject::~CGLayerObject()
 {
     CGContextRelease(context);
 }
+
+CGWindowLevel CGWindowLevelForKey(CGWindowLevelKey key)
+{
+    switch (key)
+    {
+    case kCGBaseWindowLevelKey:
+        return -2147483647 - 1;
+    case kCGNormalWindowLevelKey:
+        return 0;
+    case kCGFloatingWindowLevelKey:
+        return 3;
+    case kCGModalPanelWindowLevelKey:
+        return 8;
+    case kCGScreenSaverWindowLevelKey:
+        return 1000;
+    default:
+        return 0;
+    }
+}

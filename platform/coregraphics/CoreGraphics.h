@@ -176,4 +176,18 @@ extern "C"
     void CGContextDrawLayerAtPoint(CGContextRef context, CGPoint point, CGLayerRef layer);
     void CGContextDrawLayerInRect(CGContextRef context, CGRect rect, CGLayerRef layer);
 
+    // Window levels by key (the keys and levels of the Mac's window server that our code names).
+    typedef std::int32_t CGWindowLevel;
+    typedef std::int32_t CGWindowLevelKey;
+    enum
+    {
+        kCGBaseWindowLevelKey = 0,
+        kCGNormalWindowLevelKey = 4,
+        kCGFloatingWindowLevelKey = 5,
+        kCGModalPanelWindowLevelKey = 8,
+        kCGScreenSaverWindowLevelKey = 13,
+    };
+    // 0 for keys not listed above.
+    CGWindowLevel CGWindowLevelForKey(CGWindowLevelKey key);
+
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
+#include "platform/foundation/NSString.h"
 #include "support/CountingCommand.h"
 
 using namespace TessellarTest;
@@ -236,4 +237,47 @@ TEST(OSXGUIUtils, CursorsColoursAndRunTimeHelpers)
     EXPECT_EQ(command.count, 1);
     button->release();
     target->release();
+}
+
+namespace
+{
+BOOL g_askedNotToMove = NO;
+void AskedNotToMove(id, SEL, BOOL value) { g_askedNotToMove = value; }
+} // namespace
+
+TEST(OSXGUIUtils, WindowsOnTopHostWindowRequestsAndStrings)
+{
+    CPoolScope pool;
+    NSWindow* window = NSWindow::alloc()->initWithContentRect(NSMakeRect(10, 10, 200, 100), NSTitledWindowMask,
+                                                              NSBackingStoreBuffered, true);
+    Utils::ShowWindowOnTop(window);
+    EXPECT_EQ(window->level(), 1000) << "the screen-saver level";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+    Utils::ShowWindowOnTop(nullptr);
+
+    // A host window that offers the request gets it; others are left alone.
+    Utils::SetShouldNotMoveWhileResize(window);
+    EXPECT_FALSE(g_askedNotToMove);
+    Class hostClass = objc_allocateClassPair(NSWindow::classObject(), "TessellarTestHostWindow", 0);
+    ASSERT_NE(hostClass, nullptr);
+    class_addMethod(hostClass, sel_registerName("twaExtSetShouldNotMoveWhileResize:"), objc_imp(&AskedNotToMove),
+                    "v@:c");
+    objc_registerClassPair(hostClass);
+    Class previous = object_setClass(window, hostClass);
+    Utils::SetShouldNotMoveWhileResize(window);
+    EXPECT_TRUE(g_askedNotToMove);
+    object_setClass(window, previous);
+    objc_disposeClassPair(hostClass);
+    window->close();
+
+    NSString* text = Utils::MakeNSString("d\xC3\xA9j\xC3\xA0");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->UTF8String(), "d\xC3\xA9j\xC3\xA0");
+    text->release();
+    NSString* empty = Utils::MakeNSString(nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty->UTF8String(), "");
+    empty->release();
+    EXPECT_EQ(Utils::MakeNSString("\xFF"), nullptr);
 }
