@@ -63,6 +63,12 @@ public:
     void SetDuration(std::int32_t milliseconds);
     std::int32_t GetDuration() const { return m_durationMs; }
     void SetPaused(bool paused) { m_running = !paused; }
+    // The recorded object's own name and comment (null leaves none); the axes follow the source.
+    void SetDescription(const char* name, const char* comment)
+    {
+        m_info.SetComment(comment);
+        m_info.SetName(name);
+    }
     bool IsPaused() const { return !m_running; }
 
     const IConstCaptureCurve* GetCurve() const { return m_source; }

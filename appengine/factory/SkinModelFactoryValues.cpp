@@ -318,6 +318,7 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& a)
         return true;
     auto* recorder =
         new CCurveFromParamOverTime(m_model->GetParamPlaceholder(), *m_model->GetTimerProvider());
+    recorder->SetDescription(a.GetValue("name"), a.GetValue("comment"));
     recorder->SetDuration(ReadRecorderDuration(a));
     bool result = ExposeRefreshTimeParam(*recorder, a, nullptr);
     recorder->SetPaused(AttributeEquals(a, "paused", "true"));
@@ -343,6 +344,7 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
         return true;
     auto* recorder =
         new CCaptureSurfaceFromCurveOverTime(m_model->GetCurvePlaceholder(), *m_model->GetTimerProvider());
+    recorder->SetDescription(a.GetValue("name"), a.GetValue("comment"));
     recorder->SetDuration(ReadRecorderDuration(a));
     bool result = ExposeRefreshTimeParam(*recorder, a, nullptr);
     recorder->SetPaused(AttributeEquals(a, "paused", "true"));

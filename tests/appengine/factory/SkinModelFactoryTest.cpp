@@ -528,11 +528,30 @@ TEST(SkinFactory, RecorderDefaultsAndPausedSetting)
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->GetHistory().GetRingSize(), Math::CSweptRing::GetRingSize(100));
     EXPECT_EQ(recorder->GetInfo().GetXInfo().GetMin(), -5.0);
+    EXPECT_STREQ(recorder->GetInfo().GetName(), "") << "no name given";
     ICaptureParam* paused = rig.Param("h.paused");
     ASSERT_NE(paused, nullptr);
     EXPECT_EQ(paused->GetValue(), 1.0);
     paused->SetValue(0.0);
     EXPECT_FALSE(recorder->IsPaused());
+}
+
+TEST(SkinFactory, RecordersCarryTheirOwnNameAndComment)
+{
+    CModelRig rig;
+    ASSERT_TRUE(rig.Load(R"(<PARAM id="p" name="Level"/><CURVE id="c"/>
+                             <CURVE_FROM_PARAM_OVER_TIME id="h" param_id="p" name="History" comment="Last seconds"/>
+                             <SURFACE_FROM_CURVE_OVER_TIME id="s" curve_id="c" name="Waterfall" comment="Spectra"/>)",
+                         false));
+    const IConstCaptureCurve* curve = rig.Find<IConstCaptureCurve>("h");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_STREQ(curve->GetInfo().GetName(), "History");
+    EXPECT_STREQ(curve->GetInfo().GetComment(), "Last seconds");
+    EXPECT_STREQ(curve->GetInfo().GetYInfo().GetName(), "Level") << "the value axis follows the source";
+    const IConstCaptureSurface* surface = rig.Find<IConstCaptureSurface>("s");
+    ASSERT_NE(surface, nullptr);
+    EXPECT_STREQ(surface->GetInfo().GetName(), "Waterfall");
+    EXPECT_STREQ(surface->GetInfo().GetComment(), "Spectra");
 }
 
 TEST(SkinFactory, RecorderSampleCountIsBounded)
