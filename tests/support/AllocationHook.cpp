@@ -22,7 +22,8 @@ thread_local int t_blockingLocks = 0;
 thread_local bool t_lockCounting = false;
 thread_local int t_locks = 0;
 
-void CountBlockingLock() noexcept
+// Unused under ThreadSanitizer, which keeps the lock calls to itself (locks then count as none).
+[[maybe_unused]] void CountBlockingLock() noexcept
 {
     if (t_counting)
         ++t_blockingLocks;
