@@ -161,7 +161,8 @@ public:
         m_capturing = capturing;
         if (capturing && !previous)
             m_captureStarted.Notify();
-        UpdateValue();
+        if (HasPendingChange())
+            UpdateValue();
         if (!capturing && previous)
             m_captureEnded.Notify();
     }
@@ -186,16 +187,18 @@ protected:
     void OnSourceCaptureStarted() { m_sourceCapturing.store(true, std::memory_order_release); }
     void OnSourceCaptureEnded() { m_sourceCapturing.store(false, std::memory_order_release); }
 
-    mutable Core::CEventProvider m_valueChanged;
-    mutable Core::CEventProvider m_captureStarted;
-    mutable Core::CEventProvider m_captureEnded;
-    // Changes counted by the source's thread, and the count the GUI side last published (written
-    // under m_lock). Pending while they differ.
+    // What an idle tick reads, side by side: changes counted by the source's thread and the count
+    // the GUI side last published (written under m_lock; pending while they differ), the source's
+    // gesture state, the published one and the pause switch.
     std::atomic<std::uint32_t> m_changes{0};
     std::atomic<std::uint32_t> m_published{0};
     std::atomic<bool> m_sourceCapturing{false}; // written by the source's thread
     bool m_capturing = false;                   // published state; timer thread
-    mutable Snapshot m_copy;                    // under m_lock
+    std::atomic<bool> m_running{true};
+    mutable Core::CEventProvider m_valueChanged;
+    mutable Core::CEventProvider m_captureStarted;
+    mutable Core::CEventProvider m_captureEnded;
+    mutable Snapshot m_copy; // under m_lock
     const Source* m_source;                     // borrowed
     System::ITimerProvider* m_timerProvider;    // borrowed
     mutable System::CCriticalSection m_lock;
@@ -209,7 +212,6 @@ private:
         this, &TConstCaptureObjectTimerProxy::OnSourceCaptureStarted};
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceCaptureEndedListener{
         this, &TConstCaptureObjectTimerProxy::OnSourceCaptureEnded};
-    std::atomic<bool> m_running{true};
     std::int32_t m_refreshTime = kDefaultRefreshTime;
 };
 
