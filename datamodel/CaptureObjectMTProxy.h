@@ -176,8 +176,9 @@ protected:
         void RunUpdate()
         {
             updatePosted.store(false, std::memory_order_release);
+            // Not dispatched: the proxy may still be under construction on its creating thread.
             if (TConstMTProxy* owner = proxy.load(std::memory_order_acquire))
-                owner->UpdateValue();
+                owner->TConstMTProxy::UpdateValue();
         }
         void RunCaptureSync()
         {
