@@ -7,7 +7,10 @@
 #include "datamodel/MTCaptureObjectFactory.h"
 #include "datamodel/StringInfo.h"
 #include "datamodel/wrappers/ProxyValueWrappers.h"
+#include "datamodel/CustomPropertyInfo.h"
+#include "datamodel/SurfaceInfo.h"
 #include "math/Constant.h"
+#include "NumberProperty.h"
 
 #include "core/FakeTimerProvider.h"
 #include "support/CountingCommand.h"
@@ -284,6 +287,60 @@ TEST(StringTimerProxy, DestroyedWithAChangePendingFiresNothingAndLeavesTheSource
     EXPECT_EQ(timers.GetCount(), 0u);
     source.SetValue("after"); // would reach a freed proxy if a listener stayed
     EXPECT_EQ(log.events, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The same behaviour for every object kind: a write through the writable proxy reaches the source
+// and is announced once; a read-only proxy on the same source publishes it at its next tick.
+
+struct STimerSurfaceKind
+{
+    using Value = const Math::IBinaryFunction&;
+    using Info = IConstSurfaceInfo;
+    using Source = Audio::Plugin::TMTCaptureObjectFactory<Value, IConstSurfaceInfo, CSurfaceInfo>;
+    using Object = Math::CConstantBinaryFunction;
+    static double Read(const Math::IBinaryFunction& f) { return f.GetValue(0.0, 0.0); }
+};
+
+struct STimerPropertyKind
+{
+    using Value = const IDynamicPropertyValue&;
+    using Info = IConstCustomPropertyInfo;
+    using Source = Audio::Plugin::TMTCaptureObjectFactory<Value, IConstCustomPropertyInfo, CCustomPropertyInfo>;
+    using Object = Tests::CNumberProperty;
+    static double Read(const IDynamicPropertyValue& v) { return dynamic_cast<const Tests::CNumberProperty&>(v).value; }
+};
+
+struct STimerCurveKind
+{
+    using Value = const Math::IFunction&;
+    using Info = IConstCurveInfo;
+    using Source = CTimerCurveSource;
+    using Object = Math::CConstantFunction;
+    static double Read(const Math::IFunction& f) { return f.GetValue(0.0); }
+};
+
+template <class TKind> class TimerProxyKindsTest : public testing::Test
+{
+};
+
+using TimerProxyKinds = testing::Types<STimerSurfaceKind, STimerPropertyKind, STimerCurveKind>;
+TYPED_TEST_SUITE(TimerProxyKindsTest, TimerProxyKinds);
+
+TYPED_TEST(TimerProxyKindsTest, WriteReachesTheSourceAndTheReadOnlyProxyFollows)
+{
+    TessellarTest::CFakeTimerProvider timers;
+    typename TypeParam::Source source;
+    TCaptureObjectTimerProxy<typename TypeParam::Value, typename TypeParam::Info> writable(source, timers);
+    TConstCaptureObjectTimerProxy<typename TypeParam::Value, typename TypeParam::Info> reader(source, timers);
+    CTimerEventLog writes(writable), reads(reader);
+    writable.SetValue(typename TypeParam::Object(6.0));
+    EXPECT_EQ(writes.Take(), "v");
+    EXPECT_EQ(TypeParam::Read(writable.GetValue()), 6.0);
+    timers.TickAll();
+    EXPECT_EQ(writes.Take(), "");
+    EXPECT_EQ(reads.Take(), "v");
+    EXPECT_EQ(TypeParam::Read(reader.GetValue()), 6.0);
 }
 
 } // namespace
