@@ -9,9 +9,9 @@
 namespace Velto::DataModel
 {
 
-CAppNamedObjectsMTProxyFactory::CAppNamedObjectsMTProxyFactory(const Runtime::IConstDynamicObjectsDictionary& objects,
-                                                               System::IThreadInvoker* modelInvoker,
-                                                               System::IThreadInvoker* notifyInvoker)
+CAppNamedObjectsMTProxyFactory::CAppNamedObjectsMTProxyFactory(
+    const Runtime::IConstDynamicObjectsDictionary& objects, System::IThreadInvoker* modelInvoker,
+    System::IThreadInvoker* notifyInvoker)
     : m_objects(&objects), m_modelInvoker(modelInvoker), m_notifyInvoker(notifyInvoker)
 {
 }
@@ -35,7 +35,8 @@ void* CAppNamedObjectsMTProxyFactory::GetObject(const char* name, const char* ty
         auto* source = static_cast<const IConstCaptureString*>(object->GetInterface(typeId));
         if (source == nullptr)
             return nullptr;
-        return static_cast<IConstCaptureString*>(new CConstStringMTProxy(source, m_notifyInvoker, m_modelInvoker));
+        return static_cast<IConstCaptureString*>(
+            new CConstStringMTProxy(source, m_notifyInvoker, m_modelInvoker));
     }
     return nullptr;
 }

@@ -32,7 +32,8 @@ public:
     // The dictionary and both invokers are borrowed. `modelInvoker` runs the model's objects;
     // `notifyInvoker` (may be null: pull mode) is the thread the proxies notify on.
     CAppNamedObjectsMTProxyFactory(const Runtime::IConstDynamicObjectsDictionary& objects,
-                                   System::IThreadInvoker* modelInvoker, System::IThreadInvoker* notifyInvoker);
+                                   System::IThreadInvoker* modelInvoker,
+                                   System::IThreadInvoker* notifyInvoker);
 
     void* GetObject(const char* name, const char* typeId) override;
 

@@ -16,8 +16,10 @@ template class TMTProxy<ICaptureParam, IConstCaptureParam, Objects::CParamFloatV
 template class TConstMTProxy<IConstCaptureCurve, Objects::TObjectValueHolder<Math::IFunction>>;
 template class TMTProxy<ICaptureCurve, IConstCaptureCurve, Objects::TObjectValueHolder<Math::IFunction>>;
 template class TConstMTProxy<IConstCaptureSurface, Objects::TObjectValueHolder<Math::IBinaryFunction>>;
-template class TMTProxy<ICaptureSurface, IConstCaptureSurface, Objects::TObjectValueHolder<Math::IBinaryFunction>>;
-template class TConstMTProxy<IConstCaptureCustomProperty, Objects::TObjectValueHolder<Objects::IDynamicPropertyValue>>;
+template class TMTProxy<ICaptureSurface, IConstCaptureSurface,
+                        Objects::TObjectValueHolder<Math::IBinaryFunction>>;
+template class TConstMTProxy<IConstCaptureCustomProperty,
+                             Objects::TObjectValueHolder<Objects::IDynamicPropertyValue>>;
 template class TMTProxy<ICaptureCustomProperty, IConstCaptureCustomProperty,
                         Objects::TObjectValueHolder<Objects::IDynamicPropertyValue>>;
 

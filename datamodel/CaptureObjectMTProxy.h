@@ -49,7 +49,8 @@ public:
     using Value = typename C::ValueType;
     using Info = typename C::InfoType;
 
-    TConstMTProxy(const C* source, System::IThreadInvoker* proxyInvoker, System::IThreadInvoker* sourceInvoker)
+    TConstMTProxy(const C* source, System::IThreadInvoker* proxyInvoker,
+                  System::IThreadInvoker* sourceInvoker)
         : m_proxyInvoker(proxyInvoker), m_sourceInvoker(sourceInvoker),
           m_link(std::make_shared<CLink>(source, proxyInvoker))
     {
@@ -120,7 +121,10 @@ protected:
     // The state shared by the proxy, its source listeners and its posted commands.
     struct CLink : std::enable_shared_from_this<CLink>
     {
-        CLink(const C* sourceObject, System::IThreadInvoker* invoker) : source(sourceObject), proxyInvoker(invoker) {}
+        CLink(const C* sourceObject, System::IThreadInvoker* invoker)
+            : source(sourceObject), proxyInvoker(invoker)
+        {
+        }
 
         // Source's thread.
         void Connect()
@@ -257,7 +261,8 @@ protected:
             return;
         }
         if (!m_link->writePosted.exchange(true, std::memory_order_acq_rel))
-            m_sourceInvoker->InvokeAsync(new typename CLink::CPosted(m_link.get(), &CLink::ApplyWrites), true);
+            m_sourceInvoker->InvokeAsync(new typename CLink::CPosted(m_link.get(), &CLink::ApplyWrites),
+                                         true);
     }
 
     mutable Core::CEventProvider m_valueChanged;
@@ -302,8 +307,8 @@ private:
     void RequestGesture(bool start)
     {
         const bool previous = this->m_link->capturing.exchange(start, std::memory_order_acq_rel);
-        this->m_link->requestedGesture.store(start ? Base::CLink::kGestureStarted : Base::CLink::kGestureEnded,
-                                             std::memory_order_release);
+        this->m_link->requestedGesture.store(
+            start ? Base::CLink::kGestureStarted : Base::CLink::kGestureEnded, std::memory_order_release);
         this->PostWrite();
         if (previous != start)
             (start ? this->m_captureStarted : this->m_captureEnded).Notify();
@@ -312,7 +317,8 @@ private:
 
 // The instances: value proxies of texts and parameters, object proxies of custom property values,
 // curves and surfaces.
-template <class C, class Info, class Value, class Holder> using TConstCaptureValueMTProxy = TConstMTProxy<C, Holder>;
+template <class C, class Info, class Value, class Holder>
+using TConstCaptureValueMTProxy = TConstMTProxy<C, Holder>;
 template <class W, class C, class Info, class Value, class Holder>
 using TCaptureValueMTProxy = TMTProxy<W, C, Holder>;
 template <class C, class Info, class Object>
@@ -325,7 +331,8 @@ using CStringMTProxy = TMTProxy<ICaptureString, IConstCaptureString, Objects::CS
 using CConstParamMTProxy = TConstMTProxy<IConstCaptureParam, Objects::CParamFloatValueHolder>;
 using CParamMTProxy = TMTProxy<ICaptureParam, IConstCaptureParam, Objects::CParamFloatValueHolder>;
 using CConstCurveMTProxy = TConstMTProxy<IConstCaptureCurve, Objects::TObjectValueHolder<Math::IFunction>>;
-using CCurveMTProxy = TMTProxy<ICaptureCurve, IConstCaptureCurve, Objects::TObjectValueHolder<Math::IFunction>>;
+using CCurveMTProxy =
+    TMTProxy<ICaptureCurve, IConstCaptureCurve, Objects::TObjectValueHolder<Math::IFunction>>;
 using CConstSurfaceMTProxy =
     TConstMTProxy<IConstCaptureSurface, Objects::TObjectValueHolder<Math::IBinaryFunction>>;
 using CSurfaceMTProxy =

@@ -14,7 +14,9 @@ template class TConstCaptureObjectTimerProxy<const char*, Objects::IConstStringI
 template class TCaptureObjectTimerProxy<const char*, Objects::IConstStringInfo>;
 template class TConstCaptureObjectTimerProxy<const Math::IBinaryFunction&, Objects::IConstSurfaceInfo>;
 template class TCaptureObjectTimerProxy<const Math::IBinaryFunction&, Objects::IConstSurfaceInfo>;
-template class TConstCaptureObjectTimerProxy<const Objects::IDynamicPropertyValue&, Objects::IConstCustomPropertyInfo>;
-template class TCaptureObjectTimerProxy<const Objects::IDynamicPropertyValue&, Objects::IConstCustomPropertyInfo>;
+template class TConstCaptureObjectTimerProxy<const Objects::IDynamicPropertyValue&,
+                                             Objects::IConstCustomPropertyInfo>;
+template class TCaptureObjectTimerProxy<const Objects::IDynamicPropertyValue&,
+                                        Objects::IConstCustomPropertyInfo>;
 
 } // namespace Velto::DataModel

@@ -198,14 +198,15 @@ protected:
     mutable Core::CEventProvider m_valueChanged;
     mutable Core::CEventProvider m_captureStarted;
     mutable Core::CEventProvider m_captureEnded;
-    mutable Snapshot m_copy; // under m_lock
-    const Source* m_source;                     // borrowed
-    System::ITimerProvider* m_timerProvider;    // borrowed
+    mutable Snapshot m_copy;                 // under m_lock
+    const Source* m_source;                  // borrowed
+    System::ITimerProvider* m_timerProvider; // borrowed
     mutable System::CCriticalSection m_lock;
     bool m_updatesEnabled = true; // under m_lock
 
 private:
-    Core::TCommand<TConstCaptureObjectTimerProxy> m_timerListener{this, &TConstCaptureObjectTimerProxy::OnTimer};
+    Core::TCommand<TConstCaptureObjectTimerProxy> m_timerListener{this,
+                                                                  &TConstCaptureObjectTimerProxy::OnTimer};
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceValueListener{
         this, &TConstCaptureObjectTimerProxy::OnSourceValueChanged};
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceCaptureStartedListener{
@@ -216,9 +217,9 @@ private:
 };
 
 template <class Value, class Info>
-class TCaptureObjectTimerProxy
-    : public TConstCaptureObjectTimerProxy<Value, Info>,
-      public virtual TICaptureObjectTimerProxy<TIConstCaptureObject<Value, Info>, TICaptureObject<Value, Info>>
+class TCaptureObjectTimerProxy : public TConstCaptureObjectTimerProxy<Value, Info>,
+                                 public virtual TICaptureObjectTimerProxy<TIConstCaptureObject<Value, Info>,
+                                                                          TICaptureObject<Value, Info>>
 {
     using Base = TConstCaptureObjectTimerProxy<Value, Info>;
 

@@ -150,7 +150,7 @@ private:
     std::string m_pending; // under m_pendingLock
     bool m_fresh = false;  // under m_pendingLock
     System::CCriticalSection m_pendingLock;
-    std::string m_write;        // under m_writeLock
+    std::string m_write;         // under m_writeLock
     bool m_writePending = false; // under m_writeLock
     System::CCriticalSection m_writeLock;
 };

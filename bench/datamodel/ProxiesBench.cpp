@@ -9,12 +9,12 @@
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
-#include "tests/core/FakeTimerProvider.h"
 #include "datamodel/CaptureObjectMTProxy.h"
 #include "datamodel/CaptureObjectTimerProxy.h"
 #include "datamodel/CurveInfo.h"
 #include "datamodel/ParamInfo.h"
 #include "math/FunctionInterfaces.h"
+#include "tests/core/FakeTimerProvider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,10 @@ public:
     bool SerializeTo(Serialization::IWriteDataStream&) const override { return false; }
     bool DeSerializeFrom(const Serialization::IReadDataStream&) override { return false; }
     const char* GetTypeId() const override { return "bench.points"; }
-    double GetValue(double x) const override { return m_points[static_cast<std::size_t>(x) % m_points.size()]; }
+    double GetValue(double x) const override
+    {
+        return m_points[static_cast<std::size_t>(x) % m_points.size()];
+    }
     IFunction* Clone() const override { return new CBenchPointsCurve(*this); }
 
 private:
@@ -48,7 +51,8 @@ private:
 };
 
 // A curve source with a plain event and no lock: the proxy's own costs, not the factory's.
-class CBenchCurveSource : public virtual TIConstCaptureObjectFactory<const Math::IFunction&, Objects::IConstCurveInfo>
+class CBenchCurveSource
+    : public virtual TIConstCaptureObjectFactory<const Math::IFunction&, Objects::IConstCurveInfo>
 {
 public:
     Core::IEventProvider& GetValueChangedEvent() const override { return changed; }

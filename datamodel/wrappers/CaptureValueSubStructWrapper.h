@@ -56,8 +56,8 @@ private:
 
 template <class Owner, class IConstInfo, class CInfo, class Struct, class Value, class Stored,
           class EventProvider = Core::CEventProvider>
-class TCaptureValueSubStructWrapper : public TCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, Stored,
-                                                                  EventProvider>
+class TCaptureValueSubStructWrapper
+    : public TCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, Stored, EventProvider>
 {
     using Base = TCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, Stored, EventProvider>;
 

@@ -16,19 +16,22 @@ namespace Velto::DataModel
 // The pause parameter of a timer proxy of any kind; the owner is the read-only proxy class, also
 // for writable proxies.
 template <class Value, class Info>
-using TTimerProxyPauseWrapper = TCaptureValueWrapper<TConstCaptureObjectTimerProxy<Value, Info>,
-                                                     Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
+using TTimerProxyPauseWrapper =
+    TCaptureValueWrapper<TConstCaptureObjectTimerProxy<Value, Info>, Objects::IConstParamInfo,
+                         Objects::CParamInfo, bool, bool>;
 
 using CParamTimerProxyPauseWrapper =
-    TCaptureValueWrapper<Objects::CCaptureParamTimerProxy, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
-using CConstParamTimerProxyPauseWrapper = TCaptureValueWrapper<Objects::CConstCaptureParamTimerProxy,
-                                                               Objects::IConstParamInfo, Objects::CParamInfo, bool, bool>;
+    TCaptureValueWrapper<Objects::CCaptureParamTimerProxy, Objects::IConstParamInfo, Objects::CParamInfo,
+                         bool, bool>;
+using CConstParamTimerProxyPauseWrapper =
+    TCaptureValueWrapper<Objects::CConstCaptureParamTimerProxy, Objects::IConstParamInfo, Objects::CParamInfo,
+                         bool, bool>;
 
 // Read-only parameters over plain values of the audio side.
 using CIntValueWrapper =
     TConstCaptureValueWrapper<Core::TIConstValue<int>, Objects::IConstParamInfo, Objects::CParamInfo, int>;
-using CDoubleValueWrapper =
-    TConstCaptureValueWrapper<Core::TIConstValue<double>, Objects::IConstParamInfo, Objects::CParamInfo, double>;
+using CDoubleValueWrapper = TConstCaptureValueWrapper<Core::TIConstValue<double>, Objects::IConstParamInfo,
+                                                      Objects::CParamInfo, double>;
 
 // A new pause parameter over the proxy, described under `key` (the proxy's name followed by
 // ".paused") as a 0..1 switch. The caller owns it.

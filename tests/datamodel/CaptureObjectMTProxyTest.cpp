@@ -2,12 +2,12 @@
 // states, writes, update switches, destruction with posts still queued, and the named-objects
 // factory that hands out text proxies.
 
+#include "datamodel/CaptureObjectMTProxy.h"
 #include "core/DynamicObject.h"
 #include "core/DynamicObjectsDictionary.h"
 #include "core/FakeTimerProvider.h"
 #include "datamodel/AppNamedObjectsMTProxyFactory.h"
 #include "datamodel/CaptureCurve.h"
-#include "datamodel/CaptureObjectMTProxy.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/CaptureString.h"
 #include "math/Constant.h"
@@ -294,8 +294,10 @@ TEST_F(NamedObjectsMTProxyFactoryTest, HandsOutNewTextProxiesOnly)
 {
     const char* writableId = Runtime::TTypeInfo<ICaptureString>::TypeId;
     const char* readOnlyId = Runtime::TTypeInfo<IConstCaptureString>::TypeId;
-    std::unique_ptr<ICaptureString> first(static_cast<ICaptureString*>(factory.GetObject("title", writableId)));
-    std::unique_ptr<ICaptureString> second(static_cast<ICaptureString*>(factory.GetObject("title", writableId)));
+    std::unique_ptr<ICaptureString> first(
+        static_cast<ICaptureString*>(factory.GetObject("title", writableId)));
+    std::unique_ptr<ICaptureString> second(
+        static_cast<ICaptureString*>(factory.GetObject("title", writableId)));
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
     EXPECT_STREQ(first->GetValue(), "hello");

@@ -3,14 +3,14 @@
 // lifetime of the values they hand out.
 
 #include "datamodel/CaptureObjectTimerProxy.h"
+#include "NumberProperty.h"
 #include "datamodel/CurveInfo.h"
+#include "datamodel/CustomPropertyInfo.h"
 #include "datamodel/MTCaptureObjectFactory.h"
 #include "datamodel/StringInfo.h"
-#include "datamodel/wrappers/ProxyValueWrappers.h"
-#include "datamodel/CustomPropertyInfo.h"
 #include "datamodel/SurfaceInfo.h"
+#include "datamodel/wrappers/ProxyValueWrappers.h"
 #include "math/Constant.h"
-#include "NumberProperty.h"
 
 #include "core/FakeTimerProvider.h"
 #include "support/CountingCommand.h"
@@ -29,7 +29,8 @@ using namespace Velto::DataModel::Objects;
 namespace
 {
 
-using CTimerCurveSource = Audio::Plugin::TMTCaptureObjectFactory<const Math::IFunction&, IConstCurveInfo, CCurveInfo>;
+using CTimerCurveSource =
+    Audio::Plugin::TMTCaptureObjectFactory<const Math::IFunction&, IConstCurveInfo, CCurveInfo>;
 using CTimerStringSource = Audio::Plugin::TMTCaptureObjectFactory<const char*, IConstStringInfo, CStringInfo>;
 
 // Records the proxy's events in order.
@@ -306,9 +307,13 @@ struct STimerPropertyKind
 {
     using Value = const IDynamicPropertyValue&;
     using Info = IConstCustomPropertyInfo;
-    using Source = Audio::Plugin::TMTCaptureObjectFactory<Value, IConstCustomPropertyInfo, CCustomPropertyInfo>;
+    using Source =
+        Audio::Plugin::TMTCaptureObjectFactory<Value, IConstCustomPropertyInfo, CCustomPropertyInfo>;
     using Object = Tests::CNumberProperty;
-    static double Read(const IDynamicPropertyValue& v) { return dynamic_cast<const Tests::CNumberProperty&>(v).value; }
+    static double Read(const IDynamicPropertyValue& v)
+    {
+        return dynamic_cast<const Tests::CNumberProperty&>(v).value;
+    }
 };
 
 struct STimerCurveKind

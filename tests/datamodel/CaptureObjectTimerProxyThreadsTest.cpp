@@ -27,7 +27,8 @@ namespace
 
 using CThreadedCurveSource =
     Audio::Plugin::TMTCaptureObjectFactory<const Math::IFunction&, IConstCurveInfo, CCurveInfo>;
-using CThreadedStringSource = Audio::Plugin::TMTCaptureObjectFactory<const char*, IConstStringInfo, CStringInfo>;
+using CThreadedStringSource =
+    Audio::Plugin::TMTCaptureObjectFactory<const char*, IConstStringInfo, CStringInfo>;
 
 // GUI side: reads the curve at every notification and keeps a snapshot across ticks.
 class CCurveReader

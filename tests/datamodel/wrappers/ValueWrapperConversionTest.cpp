@@ -104,8 +104,8 @@ double WriteAndRead(CTypedOwner& owner, EType type, double written)
     }
     case EType::kInt:
     {
-        TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, int, int> w(&owner, &CTypedOwner::GetInt,
-                                                                                  &CTypedOwner::SetInt);
+        TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, int, int> w(
+            &owner, &CTypedOwner::GetInt, &CTypedOwner::SetInt);
         Describe(w);
         w.SetValue(written);
         return w.GetValue();
@@ -120,8 +120,8 @@ double WriteAndRead(CTypedOwner& owner, EType type, double written)
     }
     case EType::kBool:
     {
-        TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, bool, bool> w(&owner, &CTypedOwner::GetBool,
-                                                                                    &CTypedOwner::SetBool);
+        TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, bool, bool> w(
+            &owner, &CTypedOwner::GetBool, &CTypedOwner::SetBool);
         Describe(w);
         w.SetValue(written);
         return w.GetValue();
@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Wrappers, ValueWrapperConversionTest,
     testing::Values(
         // double: unchanged, whatever the range
-        SConversionCase{"double", EType::kDouble, 17.25, 17.25}, SConversionCase{"doubleNaN", EType::kDouble, kNaN, kNaN},
+        SConversionCase{"double", EType::kDouble, 17.25, 17.25},
+        SConversionCase{"doubleNaN", EType::kDouble, kNaN, kNaN},
         SConversionCase{"doubleNegZero", EType::kDouble, -0.0, 0.0, true},
         SConversionCase{"doubleInf", EType::kDouble, -kInf, -kInf},
         // float: the nearest float; finite values beyond the float range the largest float
@@ -171,27 +172,33 @@ INSTANTIATE_TEST_SUITE_P(
         SConversionCase{"floatInf", EType::kFloat, kInf, kInf},
         // int: truncated toward zero inside the int range; NaN writes the default; not clamped to
         // the description unless asked
-        SConversionCase{"int", EType::kInt, 2.7, 2.0}, SConversionCase{"intNegative", EType::kInt, -2.7, -2.0},
-        SConversionCase{"intNegZero", EType::kInt, -0.0, 0.0}, SConversionCase{"intNaN", EType::kInt, kNaN, 2.0},
+        SConversionCase{"int", EType::kInt, 2.7, 2.0},
+        SConversionCase{"intNegative", EType::kInt, -2.7, -2.0},
+        SConversionCase{"intNegZero", EType::kInt, -0.0, 0.0},
+        SConversionCase{"intNaN", EType::kInt, kNaN, 2.0},
         SConversionCase{"intAboveRange", EType::kInt, 7.0, 7.0},
         SConversionCase{"intHuge", EType::kInt, 1e19, static_cast<double>(INT_MAX)},
         SConversionCase{"intMinusInf", EType::kInt, -kInf, static_cast<double>(INT_MIN)},
         // enumerations: clamped to the description's range, NaN writes the default
         SConversionCase{"enum", EType::kEnum, 2.9, 2.0}, SConversionCase{"enumAbove", EType::kEnum, 6.9, 3.0},
-        SConversionCase{"enumBelow", EType::kEnum, -4.0, 0.0}, SConversionCase{"enumNaN", EType::kEnum, kNaN, 2.0},
+        SConversionCase{"enumBelow", EType::kEnum, -4.0, 0.0},
+        SConversionCase{"enumNaN", EType::kEnum, kNaN, 2.0},
         SConversionCase{"enumHuge", EType::kEnum, 1e300, 3.0},
         // bool: true for anything but zero and NaN
-        SConversionCase{"boolHalf", EType::kBool, 0.5, 1.0}, SConversionCase{"boolNegative", EType::kBool, -3.0, 1.0},
-        SConversionCase{"boolZero", EType::kBool, 0.0, 0.0}, SConversionCase{"boolNegZero", EType::kBool, -0.0, 0.0},
-        SConversionCase{"boolNaN", EType::kBool, kNaN, 0.0}, SConversionCase{"boolInf", EType::kBool, kInf, 1.0}),
+        SConversionCase{"boolHalf", EType::kBool, 0.5, 1.0},
+        SConversionCase{"boolNegative", EType::kBool, -3.0, 1.0},
+        SConversionCase{"boolZero", EType::kBool, 0.0, 0.0},
+        SConversionCase{"boolNegZero", EType::kBool, -0.0, 0.0},
+        SConversionCase{"boolNaN", EType::kBool, kNaN, 0.0},
+        SConversionCase{"boolInf", EType::kBool, kInf, 1.0}),
     [](const testing::TestParamInfo<SConversionCase>& info) { return std::string(info.param.label); });
 
 TEST(ValueWrapperConversion, EnumerationReadsItsUnsignedValue)
 {
     CTypedOwner owner;
     owner.shape = static_cast<ECurveShape>(12);
-    TConstCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, ECurveShape> wrapper(&owner,
-                                                                                           &CTypedOwner::GetShape);
+    TConstCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, ECurveShape> wrapper(
+        &owner, &CTypedOwner::GetShape);
     EXPECT_EQ(wrapper.GetValue(), 12.0);
 }
 
@@ -222,8 +229,8 @@ TEST_P(MidiRangeTest, IntegerPropertyClampedToItsDescriptionWhenAsked)
 {
     const SRangeCase& c = GetParam();
     CTypedOwner owner;
-    TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, int, int> wrapper(&owner, &CTypedOwner::GetInt,
-                                                                                    &CTypedOwner::SetInt);
+    TCaptureValueWrapper<CTypedOwner, IConstParamInfo, CParamInfo, int, int> wrapper(
+        &owner, &CTypedOwner::GetInt, &CTypedOwner::SetInt);
     wrapper.GetDescription().SetMin(c.min);
     wrapper.GetDescription().SetMax(c.max);
     wrapper.SetClampToRange(true);
@@ -257,10 +264,10 @@ public:
     int writes = 0;
 };
 
-using CPointMember =
-    TCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DPoint, std::int32_t, std::int32_t>;
-using CSizeMember =
-    TCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DSize, std::int32_t, std::int32_t>;
+using CPointMember = TCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DPoint,
+                                                   std::int32_t, std::int32_t>;
+using CSizeMember = TCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DSize,
+                                                  std::int32_t, std::int32_t>;
 
 TEST(SubStructWrapper, WritesOneMemberAndSendsTheOtherBackUnchanged)
 {
@@ -298,8 +305,8 @@ TEST(SubStructWrapper, GuardsNaNAndOutOfRangeAndNotifiesWithoutOwnerEvent)
 TEST(SubStructWrapper, DisconnectedReadsTheDefaultAndWritesNothing)
 {
     CWindow window;
-    TConstCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DPoint, std::int32_t> readX(
-        &window, &CWindow::GetPosition, &Core::C2DPoint::GetX);
+    TConstCaptureValueSubStructWrapper<CWindow, IConstParamInfo, CParamInfo, Core::C2DPoint, std::int32_t>
+        readX(&window, &CWindow::GetPosition, &Core::C2DPoint::GetX);
     CPointMember x(&window, &CWindow::GetPosition, &CWindow::SetPosition, &Core::C2DPoint::GetX,
                    &Core::C2DPoint::SetX);
     EXPECT_EQ(readX.GetValue(), 100.0);
@@ -378,8 +385,8 @@ TEST_P(RelayTest, OwnerEventsAreRelayedAndMissingOnesRaisedByTheWrapper)
         begin = &CGestureOwner::Begin;
         end = &CGestureOwner::End;
     }
-    CGestureWrapper wrapper(&owner, &CGestureOwner::GetValue, &CGestureOwner::SetValue, begin, end, valueProvider,
-                            startedProvider, endedProvider);
+    CGestureWrapper wrapper(&owner, &CGestureOwner::GetValue, &CGestureOwner::SetValue, begin, end,
+                            valueProvider, startedProvider, endedProvider);
     TessellarTest::CCounter changed, started, ended;
     wrapper.GetValueChangedEvent().AddListener(changed);
     wrapper.GetCaptureStartedEvent().AddListener(started);
