@@ -104,7 +104,10 @@ function(tessellar_tests name)
     # clean build within reach of a two-core machine. Files of one program share a translation unit
     # then, so names in their anonymous namespaces must not clash (shared values live in support/).
     set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TESSELLAR_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
-    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # -pthread everywhere: some libraries bring it (and its _REENTRANT) through pkg-config, and the
+    # shared header is only taken by programs compiled with the same macros.
+    target_compile_options(${exe} PRIVATE -pthread)
+    target_precompile_headers(${exe} REUSE_FROM tessellar_test_pch)
     target_compile_definitions(${exe} PRIVATE
       TESSELLAR_FIXTURES_DIR="${PROJECT_BINARY_DIR}/tests/fixtures"
       TESSELLAR_FIXTURES_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -1,16 +1,6 @@
 #pragma once
 
-// Something that draws itself in two dimensions. The data model only keeps such objects (the
-// picture of an action) and deletes the ones it owns; drawing, hit testing and sizing are the 2D
-// graphics layer's, which extends this interface.
+// The data model keeps graphics objects (the picture of an action) and deletes the ones it owns;
+// the interface itself belongs to the 2D graphics layer.
 
-namespace Velto::Graphics
-{
-
-class I2DGraphics
-{
-public:
-    virtual ~I2DGraphics() = default;
-};
-
-} // namespace Velto::Graphics
+#include "graphics/2DGraphics.h"

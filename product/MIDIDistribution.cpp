@@ -19,15 +19,133 @@ CMIDIDistribution::CMIDIDistribution(int portCount)
         m_ports[p].Reserve(kEventCapacity);
     m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
     m_merge.Reserve(kEventCapacity);
+    m_routes.reset(new SRoute[kRouteCapacity]);
 }
 
 CMIDIDistribution::~CMIDIDistribution() = default;
 
+void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)
+{
+    m_table = table;
+    BuildRoutes();
+}
+
+void CMIDIDistribution::BuildRoutes()
+{
+    m_routed = false;
+    if (m_table == nullptr)
+        return;
+    const auto mine = [this](const CMIDIRoutingTable::MIDIConnection& c, int& slot, SRoute& route)
+    {
+        if (c.destinationType == CMIDIRoutingTable::kPluginSlot &&
+            c.sourceType == CMIDIRoutingTable::kMIDIPort)
+        {
+            slot = c.destinationIndex;
+            route =
+                SRoute{static_cast<std::int16_t>(c.sourceIndex), static_cast<std::int8_t>(c.channel), true};
+        }
+        else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
+                 c.destinationType == CMIDIRoutingTable::kMIDIPort)
+        {
+            slot = c.sourceIndex;
+            route = SRoute{static_cast<std::int16_t>(c.destinationIndex), 0, false};
+        }
+        else
+            return false;
+        // Connections to ports that do not exist are skipped, as the lookup skips them.
+        const int port = route.input ? c.sourceIndex : c.destinationIndex;
+        return slot >= 0 && slot < kRoutedSlots && port >= 0 && port < m_portCount;
+    };
+    int counts[kRoutedSlots] = {};
+    int total = 0;
+    for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
+    {
+        int slot = -1;
+        SRoute route{};
+        // A channel a route cannot hold leaves the table to the lookup on every block.
+        if (c.channel < -128 || c.channel > 127)
+            return;
+        if (mine(c, slot, route))
+        {
+            ++counts[slot];
+            ++total;
+        }
+    }
+    if (total > kRouteCapacity)
+        return;
+    m_slotFirst[0] = 0;
+    for (int s = 0; s < kRoutedSlots; ++s)
+        m_slotFirst[s + 1] = m_slotFirst[s] + counts[s];
+    int next[kRoutedSlots];
+    for (int s = 0; s < kRoutedSlots; ++s)
+        next[s] = m_slotFirst[s];
+    for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
+    {
+        int slot = -1;
+        SRoute route{};
+        if (mine(c, slot, route))
+            m_routes[static_cast<std::size_t>(next[slot]++)] = route;
+    }
+    m_routed = true;
+}
+
+void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* hostInput, double n,
+                                   int& inputs, bool& direct, CProcessData& record)
+{
+    // Port 0's buffer holds what slots send to the host; reading from port 0 always means the
+    // host's input.
+    const IConstMIDIEvents* source = nullptr;
+    if (p == 0)
+        source = hostInput;
+    else
+    {
+        m_ports[p].Sort();
+        m_ports[p].LimitEvents(n);
+        source = &m_ports[p].GetEvents();
+    }
+    if (inputs == 0 && channel == 0)
+    {
+        record.midiInput = source;
+        direct = true;
+    }
+    else
+    {
+        if (direct)
+        {
+            if (record.midiInput != nullptr)
+                m_merge.ReceiveEvents(*record.midiInput);
+            direct = false;
+        }
+        record.midiInput = &m_merge.GetEvents();
+        if (source != nullptr)
+        {
+            if (channel == 0)
+                m_merge.ReceiveEvents(*source);
+            else
+            {
+                const int count = source->GetCount();
+                for (int i = 0; i < count; ++i)
+                    if (Velto::Audio::MIDI::GetChannel(source->GetAt(i)) == channel)
+                        m_merge.ReceiveEvent(source->GetAt(i));
+            }
+        }
+    }
+    ++inputs;
+}
+
+void CMIDIDistribution::RouteOutput(int p, CProcessData& record)
+{
+    record.midiOutput = &m_slotOutput;
+    auto& targets = m_slotOutput.GetTargets();
+    if (targets.GetCount() < kMaxSlotOutputs)
+    {
+        Velto::Audio::MIDI::IMIDITarget* port = &m_ports[p];
+        targets.SetCount(targets.GetCount() + 1, port);
+    }
+}
+
 void CMIDIDistribution::RouteSlot(int slot, const IConstMIDIEvents* hostInput, CProcessData& record)
 {
-    m_slotOutput.GetTargets().SetCount(0);
-    m_merge.Clear();
-    m_merge.LimitEvents(-1.0);
     record.midiInput = nullptr;
     record.midiOutput = nullptr;
     if (m_table == nullptr)
@@ -35,66 +153,48 @@ void CMIDIDistribution::RouteSlot(int slot, const IConstMIDIEvents* hostInput, C
     const double n = record.sampleCount;
     int inputs = 0;
     bool direct = false;
-    for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
+    if (m_routed && slot >= 0 && slot < kRoutedSlots)
     {
-        if (c.destinationType == CMIDIRoutingTable::kPluginSlot && c.destinationIndex == slot &&
-            c.sourceType == CMIDIRoutingTable::kMIDIPort)
+        const int first = m_slotFirst[slot];
+        const int end = m_slotFirst[slot + 1];
+        // The default routing: the host's input alone, on every channel.
+        if (end - first == 1 && m_routes[static_cast<std::size_t>(first)].input &&
+            m_routes[static_cast<std::size_t>(first)].port == 0 &&
+            m_routes[static_cast<std::size_t>(first)].channel == 0)
         {
-            const int p = c.sourceIndex;
-            if (p < 0 || p >= m_portCount)
-                continue;
-            // Port 0's buffer holds what slots send to the host; reading from port 0 always means
-            // the host's input.
-            const IConstMIDIEvents* source = nullptr;
-            if (p == 0)
-                source = hostInput;
-            else
-            {
-                m_ports[p].Sort();
-                m_ports[p].LimitEvents(n);
-                source = &m_ports[p].GetEvents();
-            }
-            if (inputs == 0 && c.channel == 0)
-            {
-                record.midiInput = source;
-                direct = true;
-            }
-            else
-            {
-                if (direct)
-                {
-                    if (record.midiInput != nullptr)
-                        m_merge.ReceiveEvents(*record.midiInput);
-                    direct = false;
-                }
-                record.midiInput = &m_merge.GetEvents();
-                if (source != nullptr)
-                {
-                    if (c.channel == 0)
-                        m_merge.ReceiveEvents(*source);
-                    else
-                    {
-                        const int count = source->GetCount();
-                        for (int i = 0; i < count; ++i)
-                            if (Velto::Audio::MIDI::GetChannel(source->GetAt(i)) == c.channel)
-                                m_merge.ReceiveEvent(source->GetAt(i));
-                    }
-                }
-            }
-            ++inputs;
+            record.midiInput = hostInput;
+            return;
         }
-        else if (c.sourceType == CMIDIRoutingTable::kPluginSlot && c.sourceIndex == slot &&
-                 c.destinationType == CMIDIRoutingTable::kMIDIPort)
+        m_slotOutput.GetTargets().SetCount(0);
+        m_merge.Clear();
+        m_merge.LimitEvents(-1.0);
+        for (int i = first; i < end; ++i)
         {
-            const int p = c.destinationIndex;
-            if (p < 0 || p >= m_portCount)
-                continue;
-            record.midiOutput = &m_slotOutput;
-            auto& targets = m_slotOutput.GetTargets();
-            if (targets.GetCount() < kMaxSlotOutputs)
+            const SRoute& route = m_routes[static_cast<std::size_t>(i)];
+            if (route.input)
+                RouteInput(route.port, route.channel, hostInput, n, inputs, direct, record);
+            else
+                RouteOutput(route.port, record);
+        }
+    }
+    else
+    {
+        m_slotOutput.GetTargets().SetCount(0);
+        m_merge.Clear();
+        m_merge.LimitEvents(-1.0);
+        for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
+        {
+            if (c.destinationType == CMIDIRoutingTable::kPluginSlot && c.destinationIndex == slot &&
+                c.sourceType == CMIDIRoutingTable::kMIDIPort)
             {
-                Velto::Audio::MIDI::IMIDITarget* port = &m_ports[p];
-                targets.SetCount(targets.GetCount() + 1, port);
+                if (c.sourceIndex >= 0 && c.sourceIndex < m_portCount)
+                    RouteInput(c.sourceIndex, c.channel, hostInput, n, inputs, direct, record);
+            }
+            else if (c.sourceType == CMIDIRoutingTable::kPluginSlot && c.sourceIndex == slot &&
+                     c.destinationType == CMIDIRoutingTable::kMIDIPort)
+            {
+                if (c.destinationIndex >= 0 && c.destinationIndex < m_portCount)
+                    RouteOutput(c.destinationIndex, record);
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "audio/midi/MIDITargetMux.h"
 #include "core/Array.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Velto::Audio::PluginHost
@@ -36,8 +37,14 @@ public:
     CMIDIDistribution& operator=(const CMIDIDistribution&) = delete;
     ~CMIDIDistribution();
 
-    // Borrowed; null: slots get no MIDI.
-    void SetRoutingTable(const Velto::Audio::PluginHost::CMIDIRoutingTable* table) { m_table = table; }
+    // Slots whose routes are worked out when the table is set; others are looked up in the table.
+    static constexpr int kRoutedSlots = 64;
+    // Connections worked out in advance; a larger table is looked up on every block instead.
+    static constexpr int kRouteCapacity = 4096;
+
+    // Borrowed; null: slots get no MIDI. Works out each slot's routes (no allocation); a table must
+    // not change while it is set.
+    void SetRoutingTable(const Velto::Audio::PluginHost::CMIDIRoutingTable* table);
     const Velto::Audio::PluginHost::CMIDIRoutingTable* GetRoutingTable() const { return m_table; }
 
     // Sets the record's MIDI input and output for slot `slot`, just before it runs. hostInput may
@@ -54,11 +61,28 @@ public:
     Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port) { return m_ports[port]; }
 
 private:
+    // One connection of a slot, in table order: a port that feeds it, or a port it feeds.
+    struct SRoute
+    {
+        std::int16_t port;
+        std::int8_t channel;
+        bool input;
+    };
+
+    void BuildRoutes();
+    void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
+                    int& inputs, bool& direct, Velto::Audio::DSP::CProcessData& record);
+    void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
+
     int m_portCount;
     std::unique_ptr<Velto::Audio::MIDI::CBufferMIDITarget[]> m_ports;
     Velto::Audio::MIDI::CMIDITargetMux m_slotOutput;
     Velto::Audio::MIDI::CBufferMIDITarget m_merge;
     const Velto::Audio::PluginHost::CMIDIRoutingTable* m_table = nullptr;
+    // Slot s's routes are m_routes[m_slotFirst[s]] up to m_slotFirst[s + 1]; valid while m_routed.
+    std::unique_ptr<SRoute[]> m_routes;
+    int m_slotFirst[kRoutedSlots + 1] = {};
+    bool m_routed = false;
 };
 
 } // namespace PluginsFilters

@@ -82,6 +82,14 @@ void CopyChannels(const IAudioStreams& source, IAudioStreams& destination, int f
         Velto::Audio::DSP::CopyStream(source.GetAt(k), destination.GetAt(k), n);
 }
 
+// One input spread to two outputs: the second output's dry signal is the same input.
+void SpreadDry(CTessellar::CStreams& dry, int delayed, int n)
+{
+    if (delayed > 0)
+        for (int k = delayed; k < dry.GetCount(); ++k)
+            Velto::Audio::DSP::CopyStream(dry.GetAt(delayed - 1), dry.GetAt(k), n);
+}
+
 void ReleaseLater(IPropertyValueItem* item)
 {
     if (item == nullptr)
@@ -222,6 +230,7 @@ void CTessellar::FitMeter(MeterPtr& meter, int channels, const CProcessSetup& se
 
 void CTessellar::OnInit(const CProcessSetup& setup)
 {
+    m_tailKnown = false;
     const int in = GetInputChannelCount();
     const int out = GetOutputChannelCount();
     const int main = MainChannels();
@@ -254,7 +263,8 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     capacity = std::max(capacity, total);
     for (auto& delay : m_delays)
         delay.Init(capacity, wide);
-    m_delays[kDryDelay].Init(capacity, main);
+    // The dry ring also holds the block itself: the mix reads it back after the slots have run.
+    m_delays[kDryDelay].Init(capacity + block, main);
 
     FitMeter(m_outputMeter, out, setup);
 
@@ -322,6 +332,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
         if (!IsFlagged(values, kCustomPropertyKind, kFirstSlotProperty + i))
             continue;
         auto& holder = m_holders[i];
+        m_tailKnown = false;
         IPropertyValueItem* item = items.GetValue(kFirstSlotProperty + i);
         if (item != nullptr)
             holder.SetPropertyValue(item);
@@ -461,6 +472,21 @@ int CTessellar::GetLatency() const
 
 int CTessellar::GetTailSize() const
 {
+    if (!m_tailKnown || m_tailColumns != m_columns || m_tailRows != m_rows || m_tailMeters != m_metersOn ||
+        m_tailAge >= kTailRefreshSamples)
+    {
+        m_tail = ComputeTailSize();
+        m_tailKnown = true;
+        m_tailColumns = m_columns;
+        m_tailRows = m_rows;
+        m_tailMeters = m_metersOn;
+        m_tailAge = 0;
+    }
+    return m_tail;
+}
+
+int CTessellar::ComputeTailSize() const
+{
     int total = 0;
     const int rows = std::clamp(m_rows, 0, kRowCount);
     if (rows > 0)
@@ -561,10 +587,21 @@ int CTessellar::ChannelLatencySum(int firstSlot, int step, int count, int channe
     return sum;
 }
 
+bool CTessellar::AreLatenciesZero(int firstSlot, int step, int count) const
+{
+    for (int i = 0; i < count; ++i)
+        if (m_holders[firstSlot + i * step].GetLatency() != 0)
+            return false;
+    return true;
+}
+
 void CTessellar::AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                              int total, int wide)
 {
     delay.SetDelay(total);
+    // Slots without latency delay no channel: every channel gets the whole delay, as just set.
+    if (AreLatenciesZero(firstSlot, step, count))
+        return;
     for (int k = 0; k < wide; ++k)
         delay.SetChannelDelay(k, total - ChannelLatencySum(firstSlot, step, count, k));
 }
@@ -610,20 +647,35 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     GrowStreams(m_wide, n);
     GrowStreams(m_dry, n);
 
-    // 3. Dry path, delayed by the chain's latency.
+    // 3. Dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
+    // back with the latency the slots report once they have run, so that a plug-in announcing a
+    // new latency during this block is aligned in this block. A ring too small for that falls
+    // back to delaying at once.
     const int latency = GetLatency();
     m_delays[kDryDelay].SetDelay(latency);
+    if (latency != m_tailLatency)
+    {
+        m_tailLatency = latency;
+        m_tailKnown = false;
+    }
+    m_tailAge = m_tailAge > kTailRefreshSamples - n ? kTailRefreshSamples : m_tailAge + n;
+    const int dryChannels = data.inputs != nullptr ? std::min(data.inputs->GetCount(), m_dry.GetCount()) : 0;
+    bool dryPending = false;
     if (data.inputs != nullptr)
     {
         CProcessData dry = record;
         dry.inputs = data.inputs;
         dry.outputs = &m_dry;
-        m_delays[kDryDelay].Process(dry);
-        // One input spread to two outputs: the second output's dry signal is the same input.
-        const int delayed = std::min(data.inputs->GetCount(), m_dry.GetCount());
-        if (delayed > 0)
-            for (int k = delayed; k < m_dry.GetCount(); ++k)
-                Velto::Audio::DSP::CopyStream(m_dry.GetAt(delayed - 1), m_dry.GetAt(k), n);
+        dryPending = latency + n <= m_delays[kDryDelay].GetChannelCapacity(0);
+        if (dryPending)
+        {
+            m_delays[kDryDelay].Feed(dry);
+        }
+        else
+        {
+            m_delays[kDryDelay].Process(dry);
+            SpreadDry(m_dry, dryChannels, n);
+        }
     }
 
     // 4. Working signal.
@@ -685,10 +737,24 @@ void CTessellar::ProcessBlock(const CProcessData& data)
             m_delays[kFirstColumnDelay].Feed(d);
     }
 
-    // 9. Middle section.
+    // 9. Middle section. A row's delay is set once its slots have run: a latency announced during
+    // the block is aligned at once (rows summed before a later row grew the widest latency stay as
+    // they were for this block).
     const int middleColumns = columns >= 3 ? std::min(columns - 2, kLastColumn - 1) : 0;
-    const int lmid = MiddleLatency();
-    m_delays[kMiddleDelay].SetDelay(lmid);
+    int lmid = MiddleLatency();
+    const auto alignRow = [&](int r)
+    {
+        auto& delay = m_delays[r];
+        int lr = 0;
+        for (int c = 1; c <= middleColumns; ++c)
+            lr += m_holders[8 * c + r].GetLatency();
+        lmid = std::max(lmid, lr);
+        delay.SetDelay(lmid - lr);
+        if (AreLatenciesZero(8 + r, 8, middleColumns))
+            return;
+        for (int k = 0; k < wide; ++k)
+            delay.SetChannelDelay(k, lmid - ChannelLatencySum(8 + r, 8, middleColumns, k));
+    };
     IAudioStreams* x = work;
     for (int i = 0; i < m_sum.GetCount(); ++i)
         Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
@@ -696,17 +762,12 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     for (int r = 0; r < rows; ++r)
     {
         auto& delay = m_delays[r];
-        int lr = 0;
-        for (int c = 1; c <= middleColumns; ++c)
-            lr += m_holders[8 * c + r].GetLatency();
-        delay.SetDelay(lmid - lr);
-        for (int k = 0; k < wide; ++k)
-            delay.SetChannelDelay(k, lmid - ChannelLatencySum(8 + r, 8, middleColumns, k));
         CProcessData rowRecord = record;
         rowRecord.inputs = x;
         rowRecord.outputs = &m_row;
         if (columns < 3 || !m_rowEnabled[r])
         {
+            alignRow(r);
             delay.Feed(rowRecord);
             continue;
         }
@@ -726,12 +787,14 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         if (m_rowPhaseFlip[r])
             for (int k = 0; k < main && k < m_row.GetCount(); ++k)
                 Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);
+        alignRow(r);
         delay.Process(rowRecord);
         Velto::Audio::DSP::AddStreams(m_row, m_sum, n);
         ++processed;
     }
 
     // 10. Middle result.
+    m_delays[kMiddleDelay].SetDelay(lmid);
     IAudioStreams* middle = work;
     {
         CProcessData d = record;
@@ -761,9 +824,8 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         last.inputs = last.outputs;
     }
 
-    // 12. Output stage.
+    // 12. Output stage. "Out Gain" acts in every arrangement, a single column included.
     last.outputs = blockOutputs;
-    if (columns >= 2)
     {
         int gainChannels = 0;
         if (m_outputGain != nullptr)
@@ -773,10 +835,17 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         }
         CopyChannels(*last.inputs, *blockOutputs, gainChannels, out, n);
     }
-    else
-        Velto::Audio::DSP::CopyStreams(*last.inputs, *blockOutputs, n);
     if (m_currentMix != 1.0f || m_mixStep != 0.0f)
     {
+        if (dryPending)
+        {
+            // The latency of the whole chain as it ran this block, as far as the ring reaches.
+            auto& dry = m_delays[kDryDelay];
+            dry.SetDelay(
+                std::min(FirstColumnLatency() + lmid + LastColumnLatency(), dry.GetChannelCapacity(0) - n));
+            dry.Recall(m_dry, dryChannels, n);
+            SpreadDry(m_dry, dryChannels, n);
+        }
         const int channels = std::min({main, out, blockOutputs->GetCount()});
         const int dryCount = m_dry.GetCount();
         float m = m_currentMix;

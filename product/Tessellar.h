@@ -129,6 +129,8 @@ private:
     int LastColumnLatency() const;
     void RefreshLatencies() const;
     int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
+    // True when none of the slots reports a latency (each channel's latency sum is then 0).
+    bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                      int total, int wide);
     void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
@@ -164,6 +166,18 @@ private:
     Velto::Audio::PluginHost::IPropertyValueItem* m_routingTable = nullptr;
     // GetLatency refreshes the holders' latencies.
     mutable Velto::Audio::PluginHost::CProcessorHolder m_holders[TessellarParams::kSlotCount];
+    // The tail last worked out, and what it depends on: the slots, the grid, the meters and the
+    // latency (plug-ins announce changes through it). Audio thread. Asked again at the latest after
+    // kTailRefreshSamples, for plug-ins whose tail follows their own settings.
+    static constexpr int kTailRefreshSamples = 8192;
+    int ComputeTailSize() const;
+    mutable int m_tail = 0;
+    mutable bool m_tailKnown = false;
+    mutable int m_tailColumns = 0;
+    mutable int m_tailRows = 0;
+    mutable bool m_tailMeters = false;
+    mutable int m_tailAge = 0;
+    int m_tailLatency = 0;
     CMIDIDistribution m_midi;
     Velto::Audio::DSP::CParamsValues m_outputValues;
     // One window of the block's variations per gain run; its view list grows once.

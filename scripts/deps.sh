@@ -16,6 +16,7 @@ packages=(
   dpf-source
   libxerces-c-dev
   libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libx11-dev xvfb
 )
 
 sudo_cmd=()

@@ -10,10 +10,31 @@ namespace Velto::Runtime
 class IDynamicObjectsDictionary;
 }
 
+namespace Velto::Core
+{
+class ICommand;
+class IMessageLog;
+} // namespace Velto::Core
+
 namespace Velto::AppEngine
 {
 
 class ISkinModel;
+
+// What the skin model factory hands an engine while a MODEL section is read: script files, code
+// sections and the statements of script actions; Build compiles them all at the end of MODEL.
+class IScriptLoader
+{
+public:
+    // A command that runs the statements, owned by the caller; null when none can be made. The
+    // owner identifier may be null (an anonymous trigger script); line counts from 0.
+    virtual Core::ICommand* AddCommand(const char* statements, const char* ownerId, const char* file,
+                                       int line) = 0;
+    virtual bool AddScriptFile(const char* path, Core::IMessageLog* log) = 0;
+    virtual bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log) = 0;
+    virtual bool Build(Core::IMessageLog* log) = 0;
+    virtual ~IScriptLoader() = default;
+};
 
 class IAppScriptEngine : public virtual Core::IDisconnect
 {
@@ -22,6 +43,8 @@ public:
     virtual bool DeclareObjects(Runtime::IDynamicObjectsDictionary& objects) = 0;
     // Makes the script proxies of the dictionary's objects.
     virtual bool BindObjects(Runtime::IDynamicObjectsDictionary& objects) = 0;
+    // The loader of an engine that takes script code; null for one that does not.
+    virtual IScriptLoader* GetScriptLoader() { return nullptr; }
 };
 
 class IAppScriptEngineFactory

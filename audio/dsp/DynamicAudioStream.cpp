@@ -36,13 +36,15 @@ void CDynamicAudioStream::ApplyPendingClear() const
 
 const float* CDynamicAudioStream::GetData() const
 {
-    ApplyPendingClear();
+    if (m_clearPending)
+        ApplyPendingClear();
     return m_samples.GetData();
 }
 
 float* CDynamicAudioStream::GetWritableData()
 {
-    ApplyPendingClear();
+    if (m_clearPending)
+        ApplyPendingClear();
     m_silent = false;
     return m_samples.GetData();
 }

@@ -4,6 +4,7 @@
 #include "audio/dsp/DenormalsGuard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Velto::Audio::DSP
 {
@@ -11,18 +12,67 @@ namespace Velto::Audio::DSP
 namespace
 {
 
-// Writes n samples into the ring.
+// Writes n samples into the ring. Contiguous input goes in at most two copies (only the last ring
+// size of them survive anyway), a constant (stride 0) in at most two fills.
 void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
 {
+    if (n <= 0)
+        return;
     float* buffer = ring.GetBuffer();
     const std::int32_t mask = ring.GetMask();
     std::int32_t position = ring.GetPosition();
+    if (stride == 0 || stride == 1)
+    {
+        const int size = ring.GetCount();
+        int count = n;
+        if (count > size)
+        {
+            if (stride == 1)
+                x += count - size;
+            count = size;
+        }
+        const int start = (position + 1 + n - count) & mask;
+        const int first = std::min(count, size - start);
+        if (stride == 1)
+        {
+            std::memcpy(buffer + start, x, static_cast<std::size_t>(first) * sizeof(float));
+            std::memcpy(buffer, x + first, static_cast<std::size_t>(count - first) * sizeof(float));
+        }
+        else
+        {
+            std::fill(buffer + start, buffer + start + first, *x);
+            std::fill(buffer, buffer + (count - first), *x);
+        }
+        ring.SetPosition((position + n) & mask);
+        return;
+    }
     for (int i = 0; i < n; ++i, x += stride)
     {
         position = (position + 1) & mask;
         buffer[position] = *x;
     }
     ring.SetPosition(position);
+}
+
+// y[k] = the sample `delay` samples before the k-th of the last n written; y may be what was written.
+void ReadBack(const Velto::Core::TCircularBuffer<float>& ring, int delay, float* y, int yStride, int n)
+{
+    const float* buffer = ring.GetBuffer();
+    const std::int32_t mask = ring.GetMask();
+    std::int32_t position = (ring.GetPosition() - n - delay + 1) & mask;
+    if (yStride == 1)
+    {
+        const int size = ring.GetCount();
+        const int first = std::min(n, size - position);
+        std::memcpy(y, buffer + position, static_cast<std::size_t>(first) * sizeof(float));
+        std::memcpy(y + first, buffer, static_cast<std::size_t>(n - first) * sizeof(float));
+        return;
+    }
+    for (int i = 0; i < n; ++i, y += yStride)
+    {
+        *y = buffer[position];
+        position = (position + 1) & mask;
+    }
 }
 
 // y[k] = the sample written `delay` samples before x[k]; x is then written. x may be a stride-0
@@ -145,6 +195,13 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         float* y = out.GetWritableData();
         if (y == nullptr)
             continue;
+        // When the ring holds the block and its delay, write first and read back: whole copies.
+        if (delay + count <= m_rings[c].GetCount() && (xStride == 0 || xStride == 1))
+        {
+            Write(m_rings[c], x, xStride, count);
+            ReadBack(m_rings[c], delay, y, out.GetStride(), count);
+            continue;
+        }
         Delay(m_rings[c], delay, x, xStride, y, out.GetStride(), count);
     }
     for (int c = n; c < std::min(outputs, channels); ++c)
@@ -198,6 +255,23 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
         const float* x = in.GetData();
         Write(m_rings[c], x != nullptr ? x : &kZero, x != nullptr ? in.GetStride() : 0, data.sampleCount);
     }
+}
+
+bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sampleCount) const
+{
+    const int n = std::min({channels, outputs.GetCount(), GetChannelCount()});
+    for (int c = 0; c < n; ++c)
+        if (m_delays[c] + sampleCount > m_rings[c].GetCount())
+            return false;
+    for (int c = 0; c < n; ++c)
+    {
+        IAudioStream& out = outputs.GetAt(c);
+        float* y = out.GetWritableData();
+        if (y == nullptr)
+            continue;
+        ReadBack(m_rings[c], m_delays[c], y, out.GetStride(), sampleCount);
+    }
+    return true;
 }
 
 void CMultiChannelDelay::Clear()

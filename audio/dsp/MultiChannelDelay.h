@@ -49,6 +49,11 @@ public:
     bool Flush(const CProcessData& data);
     // Writes the inputs into the rings without producing output.
     void Feed(const CProcessData& data);
+    // After Feed of sampleCount samples: the first `channels` outputs get what Process would have
+    // given for those samples with the delays set now, so a delay may still be chosen after the
+    // input was taken. False, nothing written, when some ring holds fewer than the delay plus
+    // sampleCount samples.
+    bool Recall(IAudioStreams& outputs, int channels, int sampleCount) const;
     // Zeroes every ring.
     void Clear();
 

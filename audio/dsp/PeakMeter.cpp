@@ -27,10 +27,236 @@ using Velto::DataModel::Objects::kParamTypeTrigger;
 // -ln 10: with exp(K / n) the distance to the target shrinks to a tenth (20 dB) over n samples.
 constexpr double K = -2.302585092994046;
 
+struct CMeterCoefficients
+{
+    double attack;
+    double release;
+    int holdSamples;
+    double holdAttack;
+    double holdDecay;
+    int meterHold;
+};
+
+// One channel's meter state while a block runs.
+struct CMeterLane
+{
+    const float* x = nullptr;
+    int stride = 1;
+    double envelope = 0.0;
+    double peakHold = 0.0;
+    double maximum = 0.0;
+    bool clipped = false;
+    int counter = 0;
+    int holdCounter = 0;
+    int channel = 0;
+};
+
 // Exponent field (ignoring its lowest bit) all zero: the value would soon be subnormal.
 inline double FlushTiny(double x)
 {
     return std::fabs(x) < 0x1p-1021 ? 0.0 : x;
+}
+
+// The envelope and peak hold of L channels over n samples, the lanes side by side so that the
+// processor keeps their independent chains in flight together; each lane computes what the
+// one-channel loop computed, value for value.
+template <int L> void RunMeterLanes(CMeterLane* lanes, int n, const CMeterCoefficients& k)
+{
+    double envelope[L], peakHold[L], maximum[L];
+    int counter[L], holdCounter[L];
+    bool clipped[L];
+    const float* x[L];
+    std::ptrdiff_t stride[L];
+    for (int l = 0; l < L; ++l)
+    {
+        envelope[l] = lanes[l].envelope;
+        peakHold[l] = lanes[l].peakHold;
+        maximum[l] = lanes[l].maximum;
+        counter[l] = lanes[l].counter;
+        holdCounter[l] = lanes[l].holdCounter;
+        clipped[l] = lanes[l].clipped;
+        x[l] = lanes[l].x;
+        stride[l] = lanes[l].stride;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            const float magnitude = std::fabs(x[l][i * stride[l]]);
+            const double e = magnitude;
+            if (e > envelope[l])
+            {
+                counter[l] = 0;
+                envelope[l] = (envelope[l] - e) * k.attack + e;
+            }
+            else if (counter[l] < k.holdSamples)
+                ++counter[l];
+            else
+                envelope[l] = (envelope[l] - e) * k.release + e;
+            if (magnitude > 1.0f)
+                clipped[l] = true;
+            envelope[l] = FlushTiny(envelope[l]);
+            if (envelope[l] > maximum[l])
+                maximum[l] = envelope[l];
+            const double h = std::fabs(envelope[l]);
+            if (h > peakHold[l])
+            {
+                holdCounter[l] = 0;
+                peakHold[l] = (peakHold[l] - h) * k.holdAttack + h;
+            }
+            else if (holdCounter[l] < k.meterHold)
+                ++holdCounter[l];
+            else
+                peakHold[l] = (peakHold[l] - h) * k.holdDecay + h;
+            peakHold[l] = FlushTiny(peakHold[l]);
+        }
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        lanes[l].envelope = envelope[l];
+        lanes[l].peakHold = peakHold[l];
+        lanes[l].maximum = maximum[l];
+        lanes[l].counter = counter[l];
+        lanes[l].holdCounter = holdCounter[l];
+        lanes[l].clipped = clipped[l];
+    }
+}
+
+// Segments of a block whose envelopes run side by side in the block-wise form below.
+constexpr int kSegments = 8;
+
+// One release step: no attack time, no hold.
+inline double ReleaseStep(double envelope, double e, double release)
+{
+    return e > envelope ? e : (envelope - e) * release + e;
+}
+
+// The eight segments of x, each `segment` samples long, stepped side by side from 0: per segment
+// the linear run b, the run c and the highest sample. Four segments per vector; the compiler keeps
+// each vector in registers. With g = b - c (never positive) and t = b - e the step is
+// b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
+[[gnu::always_inline]] inline void StepSegmentsBody(const float* x, int segment, double release,
+                                                    double* linear, double* runFromZero, double* highest)
+{
+    using CQuad = double __attribute__((vector_size(32)));
+    constexpr int kQuads = kSegments / 4;
+    CQuad linearQuads[kQuads] = {};
+    CQuad gapQuads[kQuads] = {};
+    CQuad highestQuads[kQuads] = {};
+    const CQuad k = {release, release, release, release};
+    for (int i = 0; i < segment; ++i)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            const float* at = x + 4 * q * segment + i;
+            const CQuad e = {std::fabs(static_cast<double>(at[0])),
+                             std::fabs(static_cast<double>(at[segment])),
+                             std::fabs(static_cast<double>(at[2 * segment])),
+                             std::fabs(static_cast<double>(at[3 * segment]))};
+            const CQuad t = linearQuads[q] - e;
+            linearQuads[q] = t * k + e;
+            gapQuads[q] = (t < gapQuads[q] ? t : gapQuads[q]) * k;
+            highestQuads[q] = e > highestQuads[q] ? e : highestQuads[q];
+        }
+    for (int q = 0; q < kQuads; ++q)
+        for (int h = 0; h < 4; ++h)
+        {
+            linear[4 * q + h] = linearQuads[q][h];
+            runFromZero[4 * q + h] = linearQuads[q][h] - gapQuads[q][h];
+            highest[4 * q + h] = highestQuads[q][h];
+        }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX the same steps run four segments to a register (no fused
+// multiply-add: the products round as they do without it).
+[[gnu::target("avx")]] void StepSegmentsWide(const float* x, int segment, double release, double* linear,
+                                             double* runFromZero, double* highest)
+{
+    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+}
+#endif
+
+void StepSegmentsNarrow(const float* x, int segment, double release, double* linear, double* runFromZero,
+                        double* highest)
+{
+    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+}
+
+void StepSegments(const float* x, int segment, double release, double* linear, double* runFromZero,
+                  double* highest)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // A read of what the run-time library found at start-up.
+    if (__builtin_cpu_supports("avx"))
+    {
+        StepSegmentsWide(x, segment, release, linear, runFromZero, highest);
+        return;
+    }
+#endif
+    StepSegmentsNarrow(x, segment, release, linear, runFromZero, highest);
+}
+
+// What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
+// stays in its hold time for the whole block, contiguous samples.
+//
+// Each sample's step env <- max(e, (env - e) k + e) is increasing in env, and any run of such steps
+// is max(c, k^m env + b): c is the run from 0 and b the run of the linear part from 0 (where the
+// step would release); c - b follows c - b <- k max(e - b, c - b). So the block splits into kSegments runs
+// that the processor steps side by side (the compiler vectorises them) and then chains; the result differs
+// from stepping sample by sample only by rounding. The other readings come out exactly as the per-sample loop
+// gives them: an envelope never rises above both its last value and the sample, so after the first sample it
+// only sets a new high where it jumps to the sample itself, and the highest value, the peak hold
+// and the place of its last rise follow from the samples' maximum.
+void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment)
+{
+    const float* x = lane.x;
+    const double first = FlushTiny(ReleaseStep(lane.envelope, std::fabs(static_cast<double>(x[0])), release));
+
+    double linear[kSegments];
+    double runFromZero[kSegments];
+    double highest[kSegments];
+    StepSegments(x, segment, release, linear, runFromZero, highest);
+    double highestSample = 0.0;
+    for (int l = 0; l < kSegments; ++l)
+        highestSample = std::max(highestSample, highest[l]);
+    double envelope = lane.envelope;
+    for (int l = 0; l < kSegments; ++l)
+    {
+        const double chained = releaseSegmentPower * envelope + linear[l];
+        envelope = runFromZero[l] > chained ? runFromZero[l] : chained;
+    }
+    for (int i = kSegments * segment; i < n; ++i)
+    {
+        const double e = std::fabs(static_cast<double>(x[i]));
+        envelope = ReleaseStep(envelope, e, release);
+        highestSample = std::max(highestSample, e);
+    }
+    // Rounding must not take the envelope beyond its bounds: at most the higher of where it started
+    // and the highest sample, at least the last sample.
+    envelope = std::min(envelope, std::max(lane.envelope, highestSample));
+    envelope = FlushTiny(std::max(envelope, static_cast<double>(std::fabs(x[n - 1]))));
+
+    const double top = std::max(first, highestSample);
+    if (highestSample > 1.0)
+        lane.clipped = true;
+    if (top > lane.maximum)
+        lane.maximum = top;
+    if (top > lane.peakHold)
+    {
+        // The last new high is where the block first reaches its top.
+        int at = 0;
+        if (first != top)
+        {
+            at = 1;
+            while (at < n - 1 && static_cast<double>(std::fabs(x[at])) != top)
+                ++at;
+        }
+        lane.peakHold = top;
+        lane.holdCounter = n - 1 - at;
+    }
+    else
+        lane.holdCounter += n;
+    lane.envelope = envelope;
 }
 
 const TPointerVector<IConstParamInfo, CPeakMeter::kInputCount>& GetInputInfos()
@@ -204,62 +430,79 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     const double holdAttack = m_holdAttack.load(std::memory_order_relaxed);
     const double holdDecay = GetHoldDecay();
     const int meterHold = GetMeterHoldSamples();
+    const CMeterCoefficients k{attack, release, holdSamples, holdAttack, holdDecay, meterHold};
     const int channels = std::min(inputChannelCount, m_channelCount);
+    // Channels go two at a time: their envelopes are independent chains the processor runs side by
+    // side, each with exactly the arithmetic of one channel alone.
+    CMeterLane lanes[2];
+    int pending = 0;
+    const auto storeLane = [&](const CMeterLane& lane)
+    {
+        CChannelState& state = m_channels[lane.channel];
+        CHoldState& hold = m_holds[lane.channel];
+        state.holdCounter = lane.counter;
+        hold.holdCounter = lane.holdCounter;
+        state.envelope.store(lane.envelope, std::memory_order_relaxed);
+        state.maximum.store(lane.maximum, std::memory_order_relaxed);
+        if (lane.clipped)
+            state.clipped.store(true, std::memory_order_relaxed);
+        hold.peakHold.store(lane.peakHold, std::memory_order_relaxed);
+    };
+    const auto run = [&]
+    {
+        if (pending == 2)
+            RunMeterLanes<2>(lanes, data.sampleCount, k);
+        else if (pending == 1)
+            RunMeterLanes<1>(lanes, data.sampleCount, k);
+        for (int l = 0; l < pending; ++l)
+            storeLane(lanes[l]);
+        pending = 0;
+    };
+    const bool blockWise =
+        attack == 0.0 && holdSamples == 0 && data.sampleCount > 0 && release >= 0.0 && release < 1.0;
+    const int segment = data.sampleCount / kSegments;
+    if (blockWise && (release != m_segmentPowerBase || segment != m_segmentPowerLength))
+    {
+        m_segmentPowerBase = release;
+        m_segmentPowerLength = segment;
+        m_segmentPower = std::pow(release, segment);
+    }
+    const double releasePower = m_segmentPower;
     for (int c = 0; c < channels; ++c)
     {
-        CChannelState& state = m_channels[c];
-        CHoldState& hold = m_holds[c];
+        const CChannelState& state = m_channels[c];
+        const CHoldState& hold = m_holds[c];
         const IAudioStream& stream = data.inputs->GetAt(c);
-        double envelope = state.envelope.load(std::memory_order_relaxed);
-        double peakHold = hold.peakHold.load(std::memory_order_relaxed);
+        const double envelope = state.envelope.load(std::memory_order_relaxed);
+        const double peakHold = hold.peakHold.load(std::memory_order_relaxed);
         if (stream.IsSilent() && envelope <= floor && peakHold <= floor)
             continue;
         const float* x = stream.GetData();
         if (x == nullptr)
             continue;
-        const int stride = stream.GetStride();
-        double maximum = state.maximum.load(std::memory_order_relaxed);
-        bool clipped = state.clipped.load(std::memory_order_relaxed);
-        int counter = state.holdCounter;
-        int holdCounter = hold.holdCounter;
-        for (int k = 0; k < data.sampleCount; ++k, x += stride)
+        CMeterLane& lane = lanes[pending];
+        lane.x = x;
+        lane.stride = stream.GetStride();
+        lane.envelope = envelope;
+        lane.peakHold = peakHold;
+        lane.maximum = state.maximum.load(std::memory_order_relaxed);
+        lane.clipped = state.clipped.load(std::memory_order_relaxed);
+        lane.counter = state.holdCounter;
+        lane.holdCounter = hold.holdCounter;
+        lane.channel = c;
+        // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
+        // samples, and a peak hold that stays held throughout the block.
+        if (blockWise && lane.stride == 1 && lane.counter == 0 &&
+            static_cast<long long>(lane.holdCounter) + data.sampleCount <= meterHold)
         {
-            const float magnitude = std::fabs(*x);
-            const double e = magnitude;
-            if (e > envelope)
-            {
-                counter = 0;
-                envelope = (envelope - e) * attack + e;
-            }
-            else if (counter < holdSamples)
-                ++counter;
-            else
-                envelope = (envelope - e) * release + e;
-            if (magnitude > 1.0f)
-                clipped = true;
-            envelope = FlushTiny(envelope);
-            if (envelope > maximum)
-                maximum = envelope;
-            const double h = std::fabs(envelope);
-            if (h > peakHold)
-            {
-                holdCounter = 0;
-                peakHold = (peakHold - h) * holdAttack + h;
-            }
-            else if (holdCounter < meterHold)
-                ++holdCounter;
-            else
-                peakHold = (peakHold - h) * holdDecay + h;
-            peakHold = FlushTiny(peakHold);
+            RunReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment);
+            storeLane(lane);
+            continue;
         }
-        state.holdCounter = counter;
-        hold.holdCounter = holdCounter;
-        state.envelope.store(envelope, std::memory_order_relaxed);
-        state.maximum.store(maximum, std::memory_order_relaxed);
-        if (clipped)
-            state.clipped.store(true, std::memory_order_relaxed);
-        hold.peakHold.store(peakHold, std::memory_order_relaxed);
+        if (++pending == 2)
+            run();
     }
+    run();
     if (data.variations != nullptr)
         SetProperties(data.variations->GetEndProperties());
 }

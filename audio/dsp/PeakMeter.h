@@ -5,7 +5,10 @@
 // level reached and a clip indicator, and publishes the four as output parameters in dB ("Peak",
 // "Peak Hold", "Peak Max", "Clipped", per channel). "Clip Reset" and "Max Peak Reset" act on every
 // change of their on/off state. Levels are followed in double precision; values that fall below
-// the double range's smallest normal numbers become 0.
+// the double range's smallest normal numbers become 0. With no attack time and no hold (the
+// defaults), a block's envelope is worked out for the whole block at once in a form the compiler
+// vectorises: it may then differ from stepping sample by sample by rounding, a few units in the
+// last place; the other readings are the same.
 //
 // Threads: ProcessBlock on the audio thread; UpdateOutputParams wherever the core refreshes its
 // outputs, possibly while a block runs; parameters wherever the core applies them. The readings
@@ -126,6 +129,11 @@ private:
     std::atomic<int> m_meterHoldSamples{0};
     std::atomic<int> m_holdSamplesPer20dB{0};
     std::unique_ptr<CHoldState[]> m_holds;
+    // Audio thread: the release coefficient to the power of the segment length of the block-wise
+    // envelope, for the pair it was worked out for.
+    double m_segmentPowerBase = -1.0;
+    int m_segmentPowerLength = -1;
+    double m_segmentPower = 1.0;
     bool m_clipResetState = false;
     bool m_maxResetState = false;
     double m_minLevel;

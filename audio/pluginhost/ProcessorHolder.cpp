@@ -4,6 +4,7 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/IOConfiguration.h"
 #include "audio/dsp/ProcessData.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
@@ -59,6 +60,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     {
         m_latency = 0;
         m_latencyOutputs = 0;
+        m_latencyRead = false;
         return true;
     }
     // The old reference must have somewhere to go before the new one is taken.
@@ -71,6 +73,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     LookUp();
     m_latency = 0;
     m_latencyOutputs = 0;
+    m_latencyRead = false;
     if (previous != nullptr)
         Retire(previous);
     return true;
@@ -86,6 +89,8 @@ void CProcessorHolder::LookUp()
     auto* ours = static_cast<CAudioPluginPropertyValue*>(
         held.GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
     m_sharedPlugin = ours != nullptr ? ours->GetSharedPlugin() : nullptr;
+    Plugin::IAudioProcessor* processor = GetProcessor();
+    m_announced = processor != nullptr ? dynamic_cast<const Plugin::IAnnouncedLatency*>(processor) : nullptr;
 }
 
 void CProcessorHolder::Retire(IPropertyValueItem* value)
@@ -161,56 +166,81 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         return;
     }
 
+    const int produced = OutputsOf(*processor);
+    const int available = data.outputs != nullptr ? data.outputs->GetCount() : 0;
     if (m_ioMap != nullptr)
     {
         m_ioMap->Process(*processor, data, scratch, m_inputLimit, m_outputLimit);
     }
     else
     {
+        const int given = data.inputs != nullptr ? data.inputs->GetCount() : 0;
         int in = InputsOf(*processor);
         if (m_inputLimit >= 0)
             in = std::min(in, m_inputLimit);
         if (data.inputs != nullptr)
-            in = std::min(in, data.inputs->GetCount());
-        int out = OutputsOf(*processor);
+            in = std::min(in, given);
+        int out = produced;
         if (m_outputLimit >= 0)
             out = std::min(out, m_outputLimit);
         if (data.outputs != nullptr)
-            out = std::min(out, data.outputs->GetCount());
+            out = std::min(out, available);
 
+        // Windows only where the processor takes fewer streams than there are: a window costs an
+        // extra indirection on every stream the plug-in reaches for.
         DSP::CProcessData narrowed = data;
         CStreamWindow inputs;
         CStreamWindow outputs;
-        if (data.inputs != nullptr)
+        if (data.inputs != nullptr && in != given)
         {
             inputs.Set(data.inputs, 0, std::max(in, 0));
             narrowed.inputs = &inputs;
         }
-        if (data.outputs != nullptr)
+        if (data.outputs != nullptr && out != available)
         {
             outputs.Set(data.outputs, 0, std::max(out, 0));
             narrowed.outputs = &outputs;
         }
         processor->Process(narrowed);
-        FillFrom(data, out);
+        if (out < available)
+            FillFrom(data, out);
     }
 
-    // Mono spread, unless the map routes the outputs itself.
+    // Mono spread, unless the map routes the outputs itself. A bypassed plug-in passes its input
+    // through: spreading its one output would replace the other channels' own input.
     const bool mapRoutesOutputs = m_ioMap != nullptr && m_ioMap->GetOutputsCount() >= 0;
-    if (!mapRoutesOutputs && data.outputs != nullptr && data.outputs->GetCount() > 0 &&
-        OutputsOf(*processor) == 1)
+    if (!mapRoutesOutputs && available > 0 && produced == 1 && !processor->IsBypassed())
     {
-        const int n = std::min(data.outputs->GetCount(), m_monoLimit);
+        const int n = std::min(available, m_monoLimit);
         for (int i = 1; i < n; ++i)
             DSP::CopyStream(data.outputs->GetAt(0), data.outputs->GetAt(i), data.sampleCount);
     }
+
+    // A plug-in that announced a new latency during this block: taken now, so that the chain
+    // aligns this very block with it.
+    if (m_latencyRead && m_announced != nullptr && m_announced->GetLatencyChangeCount() != m_latencyCount)
+        ReadLatency(*processor);
 
     if (m_sharedPlugin != nullptr)
         m_sharedPlugin->LeaveProcessing();
 }
 
+void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)
+{
+    // The count first: a change after it moves it again, and the next update reads once more.
+    if (m_announced != nullptr)
+        m_latencyCount = m_announced->GetLatencyChangeCount();
+    m_latency = processor.GetLatency();
+    m_latencyRead = true;
+}
+
 void CProcessorHolder::UpdateLatency()
 {
+    // A latency of 0 that the processor has not announced a change of needs nothing else: the
+    // channel latencies are all 0 whatever its outputs and bypass.
+    if (m_latencyRead && m_latency == 0 && m_announced != nullptr &&
+        m_announced->GetLatencyChangeCount() == m_latencyCount)
+        return;
     Plugin::IAudioProcessor* processor = GetProcessor();
     if (processor == nullptr)
     {
@@ -218,11 +248,14 @@ void CProcessorHolder::UpdateLatency()
         m_latencyOutputs = 0;
         return;
     }
-    // A set-up in progress may change both: keep the last reading until the next update.
+    // A set-up in progress may change everything: keep the last reading until the next update.
     if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
         return;
-    m_latency = processor->GetLatency();
+    // A plug-in that counts its latency changes is asked again only when the count moved.
+    if (!m_latencyRead || m_announced == nullptr || m_announced->GetLatencyChangeCount() != m_latencyCount)
+        ReadLatency(*processor);
     m_latencyOutputs = OutputsOf(*processor);
+    m_latencyBypassed = processor->IsBypassed();
     if (m_sharedPlugin != nullptr)
         m_sharedPlugin->LeaveProcessing();
 }
@@ -239,7 +272,7 @@ int CProcessorHolder::GetChannelLatency(int channel) const
     if (m_outputLimit >= 0)
         produced = std::min(produced, m_outputLimit);
     if (produced == 1)
-        return channel < std::max(m_monoLimit, 1) ? m_latency : 0;
+        return channel < (m_latencyBypassed ? 1 : std::max(m_monoLimit, 1)) ? m_latency : 0;
     return channel < produced ? m_latency : 0;
 }
 

@@ -9,7 +9,8 @@
 // whatever the model does meanwhile. On every block it runs the plug-in's processor on the slot's
 // streams: only as many streams as the processor and the channel limits allow, routed through the
 // slot's I/O map when it has one, with the channels the processor does not produce filled from the
-// dry input (or silence), and a mono output spread over the first channels. It also reports the
+// dry input (or silence), and a mono output spread over the first channels (not while the plug-in
+// is bypassed: it then passes its input through). It also reports the
 // processor's latency per output channel, so that the chain can align its parallel rows.
 //
 // Threads: SetPropertyValue, the limit setters, Process and the latency operations run on the
@@ -40,6 +41,7 @@ struct CProcessData;
 
 namespace Velto::Audio::Plugin
 {
+class IAnnouncedLatency;
 class IAudioPlugin;
 class IAudioProcessor;
 } // namespace Velto::Audio::Plugin
@@ -99,7 +101,9 @@ public:
 
     // Audio thread: latency = the processor's, 0 without a plug-in. Also notes how many outputs
     // the processor's current configuration has, for GetChannelLatency. While the plug-in is being
-    // set up on another thread the previous reading stays.
+    // set up on another thread the previous reading stays. A processor that counts its latency
+    // changes (IAnnouncedLatency) is asked again only when its count moved; Process itself takes a
+    // change announced during the block.
     void UpdateLatency();
     int GetLatency() const { return m_latency; }
     // The latency when the processor produces that output channel (itself, through the map, or by
@@ -115,6 +119,7 @@ private:
     void Retire(IPropertyValueItem* value);
     void FlushParked();
     void LookUp();
+    void ReadLatency(const Plugin::IAudioProcessor& processor);
     void FillFrom(const DSP::CProcessData& data, int first) const;
 
     // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
@@ -126,11 +131,15 @@ private:
     CSharedAudioPlugin* m_sharedPlugin = nullptr; // audio; borrowed from m_value (set-up guard), may be null
     int m_latency = 0;                            // audio
     int m_latencyOutputs = 0;                     // audio; the processor's outputs when the latency was read
-    int m_monoLimit = 1;                          // audio
-    int m_inputLimit = -1;                        // audio
-    int m_outputLimit = -1;                       // audio
-    IPropertyValueItem* m_parked[kParkedCapacity] = {}; // audio; references the queue could not take yet
-    int m_parkedCount = 0;                              // audio
+    bool m_latencyBypassed = false;               // audio; whether it was bypassed then (no mono spread)
+    bool m_latencyRead = false;                   // audio; m_latency read from the current processor
+    unsigned m_latencyCount = 0;                  // audio; the processor's change count at that reading
+    const Plugin::IAnnouncedLatency* m_announced = nullptr; // audio; the processor's, when it counts
+    int m_monoLimit = 1;                                    // audio
+    int m_inputLimit = -1;                                  // audio
+    int m_outputLimit = -1;                                 // audio
+    IPropertyValueItem* m_parked[kParkedCapacity] = {};     // audio; references the queue could not take yet
+    int m_parkedCount = 0;                                  // audio
 };
 
 } // namespace Velto::Audio::PluginHost

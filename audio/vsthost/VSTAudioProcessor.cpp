@@ -5,6 +5,7 @@
 #include "audio/dsp/TransportInfo.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/vsthost/VSTEffect.h"
+#include "audio/vsthost/VSTHostCallback.h"
 #include "core/Lock.h"
 #include "core/TimeSource.h"
 
@@ -21,6 +22,9 @@ namespace
 // The processor whose Process runs on this thread: MIDI the effect sends from inside its
 // processReplacing may go straight to the block's target, with no lock.
 thread_local const CVSTAudioProcessor* t_processing = nullptr;
+
+// The least the bypass delay holds, whatever the latency when it was sized.
+constexpr int kBypassDelayRoom = 1024;
 
 // An effect may hand us any count; this bounds the walk over its list.
 constexpr VstInt32 kMaxEffectEventsPerCall = 65536;
@@ -136,6 +140,24 @@ void TrimConfiguration(DSP::CIOConfiguration& configuration, int inputs, int out
     trimBuses(configuration.GetOutputBusList(), outputs);
 }
 
+bool CanDo(AEffect* effect, const char* what)
+{
+    char text[32] = {};
+    std::strncpy(text, what, sizeof(text) - 1);
+    return Dispatch(effect, effCanDo, 0, 0, text) == 1;
+}
+
+bool TakesMIDI(AEffect* effect)
+{
+    return (effect != nullptr && (effect->flags & effFlagsIsSynth) != 0) ||
+           CanDo(effect, "receiveVstEvents") || CanDo(effect, "receiveVstMidiEvent");
+}
+
+bool SendsMIDI(AEffect* effect)
+{
+    return CanDo(effect, "sendVstEvents") || CanDo(effect, "sendVstMidiEvent");
+}
+
 void SilenceOutputs(const DSP::CProcessData& data, int count)
 {
     if (data.outputs == nullptr)
@@ -150,8 +172,12 @@ void SilenceOutputs(const DSP::CProcessData& data, int count)
 CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
     : m_params(effect, hostCallback), m_effect(effect),
       m_processInfo(GetEffectInputCount(effect), GetEffectOutputCount(effect)), m_bypassDelay(1),
-      m_effectMIDI(kMaxMIDIEvents)
+      m_midiInputCapacity(TakesMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents),
+      m_effectMIDI(SendsMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents)
 {
+    // Made for a chain whose rate is known: start from it, as the effect was told while created.
+    if (CEffectAudioSettingsScope::GetSampleRate() > 0.0)
+        m_sampleRate.store(CEffectAudioSettingsScope::GetSampleRate(), std::memory_order_release);
     m_timeInfo.sampleRate = GetSampleRate();
     m_timeInfo.nanoSeconds = HostClockNanoseconds();
     CompleteTimeInfo(m_timeInfo);
@@ -178,14 +204,15 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
         }
     }
     m_configuration = static_cast<const DSP::CIOConfiguration&>(m_processInfo);
+    ReadLatency();
     AllocateChannelBuffers();
 
     const std::size_t blockSize =
-        offsetof(VstEvents, events) + static_cast<std::size_t>(kMaxMIDIEvents) * sizeof(VstEvent*);
+        offsetof(VstEvents, events) + static_cast<std::size_t>(m_midiInputCapacity) * sizeof(VstEvent*);
     m_eventsBlock.reset(new unsigned char[blockSize]());
-    m_midiRecords.reset(new VstMidiEvent[kMaxMIDIEvents]());
+    m_midiRecords.reset(new VstMidiEvent[static_cast<std::size_t>(m_midiInputCapacity)]());
     auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
-    for (int i = 0; i < kMaxMIDIEvents; ++i)
+    for (int i = 0; i < m_midiInputCapacity; ++i)
         slots[i] = reinterpret_cast<VstEvent*>(&m_midiRecords[static_cast<std::size_t>(i)]);
 
     static char kBypass[] = "bypass";
@@ -207,9 +234,17 @@ int CVSTAudioProcessor::GetTailSize() const
     return static_cast<int>(std::clamp<VstIntPtr>(tail, -1, INT32_MAX));
 }
 
-int CVSTAudioProcessor::GetLatency() const
+void CVSTAudioProcessor::ReadLatency()
 {
-    return m_effect != nullptr ? m_effect->initialDelay : 0;
+    const int latency = m_effect != nullptr ? std::max<VstInt32>(m_effect->initialDelay, 0) : 0;
+    if (m_latency.exchange(latency, std::memory_order_acq_rel) != latency)
+        m_latencyChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool CVSTAudioProcessor::OnIOChanged()
+{
+    ReadLatency();
+    return true;
 }
 
 int CVSTAudioProcessor::GetMaxBlockSize() const
@@ -242,7 +277,8 @@ void CVSTAudioProcessor::AllocateChannelBuffers()
         static_cast<std::size_t>(m_inputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
     m_outputScratch.assign(
         static_cast<std::size_t>(m_outputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
-    m_bypassDelay.Init(std::max(GetLatency(), 0), std::min(m_inputCapacity, m_outputCapacity));
+    // Room for a latency the effect announces later from inside a block, when nothing may grow.
+    m_bypassDelay.Init(std::max(GetLatency(), kBypassDelayRoom), std::min(m_inputCapacity, m_outputCapacity));
     if (m_tailViews.m_capacity != m_inputCapacity)
     {
         m_tailViews.m_views.reset(new DSP::CAudioStream[static_cast<std::size_t>(m_inputCapacity)]);
@@ -284,11 +320,9 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     Stop();
 
     m_sampleRate.store(sampleRate, std::memory_order_release);
-    Dispatch(m_effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-
     m_maxBlockSize.store(std::max(0, setup.maxBlockSize), std::memory_order_release);
     m_pieceFrames = setup.maxBlockSize > 0 ? setup.maxBlockSize : kDefaultBlockSize;
-    Dispatch(m_effect, effSetBlockSize, 0, m_pieceFrames);
+    SendSampleRateAndBlockSize();
 
     const int effectInputs = GetEffectInputCount(m_effect);
     const int effectOutputs = GetEffectOutputCount(m_effect);
@@ -306,16 +340,30 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     if (accepted != 0)
         TrimConfiguration(m_configuration, inputs, outputs);
 
-    AllocateChannelBuffers();
+    // Resumed first: the latency many effects set only then sizes the bypass delay.
     Start();
+    AllocateChannelBuffers();
+}
+
+void CVSTAudioProcessor::SendSampleRateAndBlockSize()
+{
+    Dispatch(m_effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(GetSampleRate()));
+    Dispatch(m_effect, effSetBlockSize, 0, m_pieceFrames > 0 ? m_pieceFrames : kDefaultBlockSize);
+    m_settingsSent = true;
 }
 
 void CVSTAudioProcessor::Start()
 {
     if (m_started.load(std::memory_order_acquire))
         return;
-    m_started.store(true, std::memory_order_release);
+    // An effect resumed before it heard of a rate would run at whatever it assumed.
+    if (!m_settingsSent)
+        SendSampleRateAndBlockSize();
     Dispatch(m_effect, effMainsChanged, 0, 1);
+    ReadLatency();
+    if (m_bypassDelay.GetMaxDelay() < GetLatency())
+        m_bypassDelay.EnsureCapacity(GetLatency());
+    m_started.store(true, std::memory_order_release);
 }
 
 void CVSTAudioProcessor::Stop()
@@ -531,7 +579,7 @@ void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, in
 {
     if (data.midiInput == nullptr)
         return;
-    const int total = std::min(data.midiInput->GetCount(), kMaxMIDIEvents);
+    const int total = std::min(data.midiInput->GetCount(), m_midiInputCapacity);
     const bool lastPiece = start + frames >= data.sampleCount;
     int count = 0;
     for (int e = 0; e < total; ++e)

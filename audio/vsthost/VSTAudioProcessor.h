@@ -12,6 +12,12 @@
 // their latency, fed with the last samples of every block while not bypassed so that switching is
 // seamless.
 //
+// Latency: the effect's initialDelay is read when the effect is made, right after every resume
+// (many effects set it only then) and whenever the effect announces a change through the host
+// callback's I/O-changed request, also from inside processReplacing; each change moves the count of
+// IAnnouncedLatency so the chain realigns at once. Sample rate and block size always reach the
+// effect before it is resumed, and the host callback answers this processor's rate.
+//
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the MIDI
 // hand-over from other threads; a busy lock delays that hand-over by one block). Streams of stride
 // 1 are handed to the effect without copying.
@@ -25,6 +31,7 @@
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/BufferMIDITarget.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/vsthost/VSTHostParamsAdapter.h"
 #include "core/CriticalSection.h"
@@ -37,10 +44,14 @@
 namespace Velto::Audio::VSTHost
 {
 
-class CVSTAudioProcessor : public virtual Plugin::IAudioProcessor
+class CVSTAudioProcessor : public virtual Plugin::IAudioProcessor, public virtual Plugin::IAnnouncedLatency
 {
 public:
+    // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
+    // effects that say they send it, get kMaxMIDIEvents; the others kQuietMIDIEvents, enough for
+    // what a host sends every slot by default without holding thousands of records per slot.
     static constexpr int kMaxMIDIEvents = 2048;
+    static constexpr int kQuietMIDIEvents = 64;
     // The block size announced when Init is given none.
     static constexpr int kDefaultBlockSize = 1024;
 
@@ -56,7 +67,12 @@ public:
     const DSP::IIOConfiguration& GetIOConfiguration() const override { return m_configuration; }
     // -1 when the effect gives no tail length, 0 for none, else samples.
     int GetTailSize() const override;
-    int GetLatency() const override;
+    // Any thread: the initialDelay last read (never negative).
+    int GetLatency() const override { return m_latency.load(std::memory_order_acquire); }
+    unsigned GetLatencyChangeCount() const override
+    {
+        return m_latencyChanges.load(std::memory_order_acquire);
+    }
     void Init(double sampleRate, const DSP::CProcessSetup& setup) override;
     void Start() override;
     void Process(const DSP::CProcessData& data) override;
@@ -72,6 +88,9 @@ public:
 
     // ---- Host callback side --------------------------------------------------------------
 
+    // Any thread (the audio thread when the effect asks from processReplacing): the effect
+    // announced new I/O; its latency is read again. True: taken.
+    bool OnIOChanged();
     // Any thread: MIDI from the effect. True when every MIDI event was taken.
     bool ReceiveEffectEvents(const VstEvents* events);
     // Audio thread: the record as last filled.
@@ -85,6 +104,9 @@ public:
     double GetSampleRate() const { return m_sampleRate.load(std::memory_order_acquire); }
     bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
     bool HasSoftBypass() const { return m_softBypass; }
+    // Events handed to the effect per block, and held from it between blocks.
+    int GetMIDIInputCapacity() const { return m_midiInputCapacity; }
+    int GetMIDIOutputCapacity() const { return m_effectMIDI.GetCapacity(); }
     CVSTHostParamsAdapter& GetParamsAdapter() { return m_params; }
 
 private:
@@ -102,6 +124,9 @@ private:
     };
 
     void AllocateChannelBuffers();
+    // Any thread: initialDelay into m_latency, counting a change.
+    void ReadLatency();
+    void SendSampleRateAndBlockSize();
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
     void AdvanceTimeInfo(int frames);
@@ -133,9 +158,17 @@ private:
     // The block size announced to the effect; pieces never exceed it. Control thread.
     int m_pieceFrames = 0;
 
-    // MIDI to the effect: a VstEvents block whose slots point at m_midiRecords. Audio thread.
+    // MIDI to the effect: a VstEvents block whose m_midiInputCapacity slots point at m_midiRecords.
+    // Audio thread.
+    int m_midiInputCapacity;
     std::unique_ptr<unsigned char[]> m_eventsBlock;
     std::unique_ptr<VstMidiEvent[]> m_midiRecords;
+
+    // Written by ReadLatency on any thread; read anywhere.
+    std::atomic<int> m_latency{0};
+    std::atomic<unsigned> m_latencyChanges{0};
+    // The effect has been told a sample rate and a block size. Control thread.
+    bool m_settingsSent = false;
 
     // effMainsChanged state and bypass: written on the control thread, read by Process.
     std::atomic<bool> m_started{false};

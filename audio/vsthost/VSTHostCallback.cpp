@@ -24,6 +24,10 @@ std::mutex& CreationLock()
 // True on the thread running an entry point: resvd1 of the effect being made is not ours yet.
 thread_local bool t_creatingEffect = false;
 
+// The audio settings of the effect being made on this thread, 0 when unknown.
+thread_local double t_creationSampleRate = 0.0;
+thread_local int t_creationBlockSize = 0;
+
 // The host texts as the callback hands them out: at most 63 characters and a NUL at byte 63.
 void CopyHostText(void* ptr, const char* text)
 {
@@ -55,11 +59,40 @@ CVSTPluginAdapter* FindReadyAdapter(AEffect* effect)
     return adapter != nullptr && adapter->IsReady() ? adapter : nullptr;
 }
 
+CVSTAudioProcessor* FindReadyProcessor(AEffect* effect)
+{
+    CVSTPluginAdapter* adapter = FindReadyAdapter(effect);
+    return adapter != nullptr ? &adapter->GetProcessor() : nullptr;
+}
+
 } // namespace
 
 VstInt32 GetCurrentShellPluginID()
 {
     return g_currentShellPluginID.load(std::memory_order_acquire);
+}
+
+CEffectAudioSettingsScope::CEffectAudioSettingsScope(double sampleRate, int blockSize)
+    : m_previousRate(t_creationSampleRate), m_previousBlockSize(t_creationBlockSize)
+{
+    t_creationSampleRate = sampleRate > 0.0 ? sampleRate : 0.0;
+    t_creationBlockSize = blockSize > 0 ? blockSize : 0;
+}
+
+CEffectAudioSettingsScope::~CEffectAudioSettingsScope()
+{
+    t_creationSampleRate = m_previousRate;
+    t_creationBlockSize = m_previousBlockSize;
+}
+
+double CEffectAudioSettingsScope::GetSampleRate()
+{
+    return t_creationSampleRate;
+}
+
+int CEffectAudioSettingsScope::GetBlockSize()
+{
+    return t_creationBlockSize;
 }
 
 CEffectCreationScope::CEffectCreationScope(VstInt32 shellId)
@@ -105,17 +138,24 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     case audioMasterSizeWindow:
         // The editor adapter takes the size from here once editors are shown.
         return 1;
+    case audioMasterIOChanged:
+        // Effects announce a new latency this way, after a resume or from inside a block.
+        if (CVSTAudioProcessor* processor = FindReadyProcessor(effect))
+            return processor->OnIOChanged() ? 1 : 0;
+        return 0;
     case audioMasterGetSampleRate:
-        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
-            return static_cast<VstIntPtr>(static_cast<float>(adapter->GetProcessor().GetSampleRate()));
+        if (CVSTAudioProcessor* processor = FindReadyProcessor(effect))
+            return static_cast<VstIntPtr>(static_cast<float>(processor->GetSampleRate()));
+        if (t_creationSampleRate > 0.0)
+            return static_cast<VstIntPtr>(static_cast<float>(t_creationSampleRate));
         return 44100;
     case audioMasterGetBlockSize:
-        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        if (CVSTAudioProcessor* processor = FindReadyProcessor(effect))
         {
-            const int size = adapter->GetProcessor().GetMaxBlockSize();
+            const int size = processor->GetMaxBlockSize();
             return size > 0 ? size : 0;
         }
-        return 512;
+        return t_creationBlockSize > 0 ? t_creationBlockSize : 512;
     case audioMasterGetVendorString:
         CopyHostText(ptr, kHostVendorString);
         return 0;

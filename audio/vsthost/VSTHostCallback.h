@@ -27,6 +27,28 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
 // What audioMasterCurrentId answers now: the shell id of the effect being created, else 0.
 VstInt32 GetCurrentShellPluginID();
 
+// Held on the thread that makes an effect (its entry point and its adapter), by code that knows
+// the rate and block size the effect will run at: until the effect's processor is set up the
+// callback answers these instead of the defaults (44100 and 512), so that an effect that builds
+// its filters at creation builds them for the real rate; the new processor starts from them too.
+// A value not above 0 leaves its default. Scopes nest; the innermost counts.
+class CEffectAudioSettingsScope
+{
+public:
+    CEffectAudioSettingsScope(double sampleRate, int blockSize);
+    ~CEffectAudioSettingsScope();
+    CEffectAudioSettingsScope(const CEffectAudioSettingsScope&) = delete;
+    CEffectAudioSettingsScope& operator=(const CEffectAudioSettingsScope&) = delete;
+
+    // What this thread's innermost scope says, 0 without one.
+    static double GetSampleRate();
+    static int GetBlockSize();
+
+private:
+    double m_previousRate;
+    int m_previousBlockSize;
+};
+
 // Held around a call of an entry point: serialises effect creation process-wide, sets the current
 // shell id for the call and makes the callback answer defaults to the effect being created on this
 // thread. The id goes back to 0 when the scope ends.

@@ -2,6 +2,7 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
+#include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "core/ObjectsFactory.h"
@@ -29,7 +30,8 @@ namespace Velto::Audio::VSTHost
 namespace
 {
 
-using CPreferenceItem = Core::MTRefCountItem<const DataModel::ICaptureString&, Core::OwnedPtr<DataModel::ICaptureString>>;
+using CPreferenceItem =
+    Core::MTRefCountItem<const DataModel::ICaptureString&, Core::OwnedPtr<DataModel::ICaptureString>>;
 
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
@@ -62,7 +64,8 @@ public:
         m_entries.clear();
         m_collected = true;
         auto* self = const_cast<COrderedState*>(this);
-        bool ok = m_state.GetRecord().CopyTo(*static_cast<Serialization::IWriteDataStream*>(self)) && m_collected;
+        bool ok =
+            m_state.GetRecord().CopyTo(*static_cast<Serialization::IWriteDataStream*>(self)) && m_collected;
         static const char* const kHead[] = {"version", "bypassed", "uniqueID", "chunk"};
         for (const char* key : kHead)
             ok = WriteOne(stream, key) && ok;
@@ -94,12 +97,18 @@ private:
         const char* name = key.c_str();
         switch (entry.index())
         {
-        case 0: return stream.WriteBool(name, std::get<0>(entry));
-        case 1: return stream.WriteInt(name, std::get<1>(entry));
-        case 2: return stream.WriteInt64(name, std::get<2>(entry));
-        case 3: return stream.WriteFloat(name, std::get<3>(entry));
-        case 4: return stream.WriteDouble(name, std::get<4>(entry));
-        case 5: return stream.WriteString(name, std::get<5>(entry).c_str());
+        case 0:
+            return stream.WriteBool(name, std::get<0>(entry));
+        case 1:
+            return stream.WriteInt(name, std::get<1>(entry));
+        case 2:
+            return stream.WriteInt64(name, std::get<2>(entry));
+        case 3:
+            return stream.WriteFloat(name, std::get<3>(entry));
+        case 4:
+            return stream.WriteDouble(name, std::get<4>(entry));
+        case 5:
+            return stream.WriteString(name, std::get<5>(entry).c_str());
         default:
         {
             const Bytes& bytes = std::get<6>(entry);
@@ -416,6 +425,7 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
     PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
     if (problem == PluginHost::EPluginPathProblem::kNone)
     {
+        const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
         plugin = LoadVSTPlugin(path, pluginId);
         if (plugin == nullptr)
             problem = PluginHost::EPluginPathProblem::kFailedToLoad;
@@ -438,6 +448,7 @@ bool CVSTPluginPropertyValue::ReloadFrom(const char* path)
 {
     if (!IsAcceptablePluginPath(path))
         return false;
+    const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
     Plugin::IAudioPlugin* plugin = LoadVSTPlugin(path, m_pluginId);
     if (plugin == nullptr)
         return false;
@@ -450,7 +461,8 @@ bool CVSTPluginPropertyValue::ReloadFrom(const char* path)
     return true;
 }
 
-void CVSTPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId)
+void CVSTPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path,
+                                            std::int32_t pluginId)
 {
     if (plugin == nullptr)
     {

@@ -246,6 +246,37 @@ template <typename Test> Handle FindInChain(Test test)
     return nullptr;
 }
 
+// Opens a resource file and makes it current; -1 when it is missing or damaged.
+ResFileRefNum OpenResourceFileAt(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in)
+    {
+        t_lastError = resFNotFound;
+        return -1;
+    }
+    std::vector<std::uint8_t> bytes(kMaxResourceFileBytes + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::vector<Resource> resources;
+    if (bytes.size() > kMaxResourceFileBytes || !Parse(bytes, resources))
+    {
+        t_lastError = resFNotFound;
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    if (g_nextRefNum == 0x7FFF)
+    {
+        t_lastError = resFNotFound;
+        return -1;
+    }
+    const ResFileRefNum refNum = g_nextRefNum++;
+    OpenFiles()[refNum] = std::move(resources);
+    g_current = refNum;
+    t_lastError = noErr;
+    return refNum;
+}
+
 } // namespace
 
 extern "C"
@@ -253,33 +284,7 @@ extern "C"
 
     ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle)
     {
-        const std::string path = bundle == nullptr ? std::string() : ResourceFilePath(bundle);
-        std::ifstream in(path, std::ios::binary);
-        if (path.empty() || !in)
-        {
-            t_lastError = resFNotFound;
-            return -1;
-        }
-        std::vector<std::uint8_t> bytes(kMaxResourceFileBytes + 1);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        std::vector<Resource> resources;
-        if (bytes.size() > kMaxResourceFileBytes || !Parse(bytes, resources))
-        {
-            t_lastError = resFNotFound;
-            return -1;
-        }
-        std::lock_guard<std::mutex> guard(ResourceLock());
-        if (g_nextRefNum == 0x7FFF)
-        {
-            t_lastError = resFNotFound;
-            return -1;
-        }
-        const ResFileRefNum refNum = g_nextRefNum++;
-        OpenFiles()[refNum] = std::move(resources);
-        g_current = refNum;
-        t_lastError = noErr;
-        return refNum;
+        return OpenResourceFileAt(bundle == nullptr ? std::string() : ResourceFilePath(bundle));
     }
 
     void CloseResFile(ResFileRefNum refNum)
@@ -594,6 +599,16 @@ std::vector<std::uint8_t> MakeVersion(std::uint8_t major, std::uint8_t minorAndB
         out.insert(out.end(), s->begin(), s->begin() + static_cast<std::ptrdiff_t>(length));
     }
     return out;
+}
+
+} // namespace CarbonStandIn
+
+namespace CarbonStandIn
+{
+
+ResFileRefNum OpenResourceFileForTesting(const std::string& path)
+{
+    return OpenResourceFileAt(path);
 }
 
 } // namespace CarbonStandIn

@@ -19,6 +19,10 @@ struct TestResource
     std::string name = {}; // empty: no name
 };
 
+// Opens a resource file by path and makes it current (CloseResFile closes it); -1 when it is
+// missing or damaged.
+SInt16 OpenResourceFileForTesting(const std::string& path);
+
 // True when the file was written.
 bool WriteResourceFileForTesting(const std::string& path, const std::vector<TestResource>& resources);
 

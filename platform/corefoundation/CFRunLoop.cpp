@@ -4,13 +4,34 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/corefoundation/CFRuntime.h"
 
+struct CFRunLoopTimerObject : CFStandIn::CFRuntimeObject
+{
+    std::mutex lock;
+    CFAbsoluteTime fireDate = 0.0;
+    CFTimeInterval interval = 0.0;
+    CFRunLoopTimerCallBack callout = nullptr;
+    void* info = nullptr;
+    bool valid = true;
+    // The loops and modes that hold the timer (guarded by the timer's lock).
+    std::vector<std::pair<CFRunLoopObject*, std::string>> placements;
+};
+
 struct CFRunLoopObject
 {
+    struct TimerEntry
+    {
+        CFRunLoopTimerObject* timer; // retained by the loop
+        std::string mode;
+    };
+    std::vector<TimerEntry> timers; // guarded by lock
     struct Work
     {
         std::string mode;
@@ -43,6 +64,65 @@ CFRunLoopObject& MainLoop()
 std::string ModeName(CFRunLoopMode mode)
 {
     return mode == nullptr ? g_defaultMode.utf8 : mode->utf8;
+}
+
+std::mutex g_clockLock;
+bool g_manualClock = false;
+CFAbsoluteTime g_manualNow = 0.0;
+
+// The Mac counts from 1 January 2001; only differences matter here.
+constexpr CFAbsoluteTime kUnixTo2001 = 978307200.0;
+
+// The first due timer of the loop for the mode, retained; null when none. Call with the loop locked.
+CFRunLoopTimerObject* TakeDueTimer(CFRunLoopObject& loop, const std::string& mode, CFAbsoluteTime now)
+{
+    for (const auto& entry : loop.timers)
+    {
+        if (entry.mode != mode && entry.mode != g_commonModes.utf8)
+        {
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(entry.timer->lock);
+        if (entry.timer->valid && entry.timer->fireDate <= now)
+        {
+            entry.timer->Retain();
+            return entry.timer;
+        }
+    }
+    return nullptr;
+}
+
+void FireTimer(CFRunLoopTimerObject* timer, CFAbsoluteTime now)
+{
+    CFRunLoopTimerCallBack callout = nullptr;
+    void* info = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(timer->lock);
+        if (timer->interval > 0)
+        {
+            const double missed = std::floor((now - timer->fireDate) / timer->interval);
+            timer->fireDate += (missed + 1) * timer->interval;
+        }
+        else
+        {
+            timer->valid = false;
+        }
+        callout = timer->callout;
+        info = timer->info;
+    }
+    if (callout != nullptr)
+    {
+        callout(timer, info);
+    }
+    bool invalid = false;
+    {
+        std::lock_guard<std::mutex> guard(timer->lock);
+        invalid = !timer->valid;
+    }
+    if (invalid)
+    {
+        CFRunLoopTimerInvalidate(timer);
+    }
 }
 
 } // namespace
@@ -84,6 +164,20 @@ extern "C"
                 loop->stopRequested = false;
                 return kCFRunLoopRunStopped;
             }
+            const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+            if (CFRunLoopTimerObject* due = TakeDueTimer(*loop, name, now))
+            {
+                guard.unlock();
+                FireTimer(due, now);
+                due->Release();
+                guard.lock();
+                handled = true;
+                if (returnAfterSourceHandled)
+                {
+                    return kCFRunLoopRunHandledSource;
+                }
+                continue;
+            }
             auto it = loop->queue.begin();
             while (it != loop->queue.end() && it->mode != name && it->mode != g_commonModes.utf8)
             {
@@ -107,7 +201,13 @@ extern "C"
             {
                 return handled ? kCFRunLoopRunTimedOut : kCFRunLoopRunFinished;
             }
-            loop->arrived.wait_until(guard, deadline);
+            // Timers are due by the clock, not by a signal: look again soon while any is held.
+            auto until = deadline;
+            if (!loop->timers.empty())
+            {
+                until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+            }
+            loop->arrived.wait_until(guard, until);
         }
     }
 
@@ -132,6 +232,149 @@ extern "C"
         }
     }
 
+    CFAbsoluteTime CFAbsoluteTimeGetCurrent(void)
+    {
+        {
+            std::lock_guard<std::mutex> guard(g_clockLock);
+            if (g_manualClock)
+            {
+                return g_manualNow;
+            }
+        }
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        return std::chrono::duration<double>(since).count() - kUnixTo2001;
+    }
+
+    CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval,
+                                           CFOptionFlags, CFIndex, CFRunLoopTimerCallBack callout,
+                                           CFRunLoopTimerContext* context)
+    {
+        auto* timer = new CFRunLoopTimerObject();
+        timer->fireDate = fireDate;
+        timer->interval = interval;
+        timer->callout = callout;
+        timer->info = context != nullptr ? context->info : nullptr;
+        return timer;
+    }
+
+    void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+    {
+        if (loop == nullptr || timer == nullptr || CFRunLoopContainsTimer(loop, timer, mode))
+        {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> timerGuard(timer->lock);
+            if (!timer->valid)
+            {
+                return;
+            }
+            timer->placements.emplace_back(loop, ModeName(mode));
+        }
+        timer->Retain();
+        {
+            std::lock_guard<std::mutex> guard(loop->lock);
+            loop->timers.push_back({timer, ModeName(mode)});
+        }
+        loop->arrived.notify_all();
+    }
+
+    void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+    {
+        if (loop == nullptr || timer == nullptr)
+        {
+            return;
+        }
+        const std::string name = ModeName(mode);
+        bool removed = false;
+        {
+            std::lock_guard<std::mutex> guard(loop->lock);
+            for (auto it = loop->timers.begin(); it != loop->timers.end(); ++it)
+            {
+                if (it->timer == timer && it->mode == name)
+                {
+                    loop->timers.erase(it);
+                    removed = true;
+                    break;
+                }
+            }
+        }
+        if (removed)
+        {
+            {
+                std::lock_guard<std::mutex> timerGuard(timer->lock);
+                for (auto it = timer->placements.begin(); it != timer->placements.end(); ++it)
+                {
+                    if (it->first == loop && it->second == name)
+                    {
+                        timer->placements.erase(it);
+                        break;
+                    }
+                }
+            }
+            timer->Release();
+        }
+    }
+
+    Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+    {
+        if (loop == nullptr || timer == nullptr)
+        {
+            return false;
+        }
+        const std::string name = ModeName(mode);
+        std::lock_guard<std::mutex> guard(loop->lock);
+        for (const auto& entry : loop->timers)
+        {
+            if (entry.timer == timer && entry.mode == name)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
+    {
+        if (timer == nullptr)
+        {
+            return;
+        }
+        std::vector<std::pair<CFRunLoopObject*, std::string>> placements;
+        {
+            std::lock_guard<std::mutex> guard(timer->lock);
+            timer->valid = false;
+            placements = timer->placements;
+        }
+        timer->Retain();
+        for (const auto& [loop, mode] : placements)
+        {
+            const CFStringObject name(mode.c_str(), mode.size());
+            CFRunLoopRemoveTimer(loop, timer, &name);
+        }
+        timer->Release();
+    }
+
+    Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
+    {
+        if (timer == nullptr)
+        {
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(timer->lock);
+        return timer->valid;
+    }
+
+    CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer)
+    {
+        if (timer == nullptr)
+        {
+            return 0.0;
+        }
+        std::lock_guard<std::mutex> guard(timer->lock);
+        return timer->fireDate;
+    }
+
 } // extern "C"
 
 namespace CFStandIn
@@ -148,6 +391,25 @@ void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()>
         loop->queue.push_back({ModeName(mode), std::move(work)});
     }
     loop->arrived.notify_all();
+}
+
+void SetManualClock(bool on, CFAbsoluteTime start)
+{
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    g_manualClock = on;
+    g_manualNow = start;
+}
+
+void AdvanceManualClock(CFTimeInterval seconds)
+{
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    g_manualNow += seconds;
+}
+
+bool IsManualClock()
+{
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    return g_manualClock;
 }
 
 std::size_t RunLoopPendingCount(CFRunLoopRef loop)

@@ -43,6 +43,37 @@ extern "C"
     void CFRunLoopStop(CFRunLoopRef loop);
     void CFRunLoopWakeUp(CFRunLoopRef loop);
 
+    // Timers. A timer added to a loop in a mode fires (on the loop's thread) while the loop runs in
+    // that mode and the clock has reached its fire date; a repeating timer then moves its fire date
+    // to the first multiple of its interval after the present, skipping firings it missed, as on
+    // the Mac. The loop retains a timer while it holds it in any mode.
+    typedef double CFAbsoluteTime;
+    typedef unsigned long CFOptionFlags;
+    typedef struct CFRunLoopTimerObject* CFRunLoopTimerRef;
+    typedef void (*CFRunLoopTimerCallBack)(CFRunLoopTimerRef timer, void* info);
+    struct CFRunLoopTimerContext
+    {
+        CFIndex version;
+        void* info;
+        const void* (*retain)(const void* info);
+        void (*release)(const void* info);
+        CFStringRef (*copyDescription)(const void* info);
+    };
+
+    // Seconds; the manual clock's reading while it is on (CFStandIn::SetManualClock).
+    CFAbsoluteTime CFAbsoluteTimeGetCurrent(void);
+    // An interval of 0 or less makes a timer that fires once. Released with CFRelease.
+    CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef allocator, CFAbsoluteTime fireDate,
+                                           CFTimeInterval interval, CFOptionFlags flags, CFIndex order,
+                                           CFRunLoopTimerCallBack callout, CFRunLoopTimerContext* context);
+    void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode);
+    void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode);
+    Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode);
+    // A stopped timer never fires again and leaves every loop.
+    void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer);
+    Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer);
+    CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer);
+
 } // extern "C"
 
 namespace CFStandIn
@@ -52,5 +83,11 @@ namespace CFStandIn
 void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()> work);
 // The number of pieces of work waiting in the loop.
 std::size_t RunLoopPendingCount(CFRunLoopRef loop);
+
+// Test hook: a clock that moves only when told to. While it is on, CFAbsoluteTimeGetCurrent
+// answers its reading and timers fire by it; loops never wait for it.
+void SetManualClock(bool on, CFAbsoluteTime start = 0.0);
+void AdvanceManualClock(CFTimeInterval seconds);
+bool IsManualClock();
 
 } // namespace CFStandIn

@@ -5,7 +5,26 @@
 namespace
 {
 objc_class g_nsObjectClass{"NSObject", nullptr};
+std::atomic<NSObject::DeallocHook> g_deallocHook{nullptr};
+std::atomic<NSObject::DeallocHook> g_destroyedHook{nullptr};
 } // namespace
+
+void NSObject::setRuntimeHooks(DeallocHook dealloc, DeallocHook destroyed)
+{
+    g_deallocHook.store(dealloc);
+    g_destroyedHook.store(destroyed);
+}
+
+NSObject::~NSObject()
+{
+    if (m_hasRuntimeState)
+    {
+        if (DeallocHook hook = g_destroyedHook.load())
+        {
+            hook(this);
+        }
+    }
+}
 
 Class NSObject::classObject()
 {
@@ -19,7 +38,7 @@ Class NSObject::objectClass() const
 
 bool NSObject::isKindOfClass(Class aClass) const
 {
-    for (Class c = objectClass(); c != nullptr; c = c->superclass)
+    for (Class c = getClass(); c != nullptr; c = c->superclass)
     {
         if (c == aClass)
         {
@@ -39,6 +58,11 @@ void NSObject::release()
 {
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        if (DeallocHook hook = g_deallocHook.load())
+        {
+            hook(this);
+            return;
+        }
         delete this;
     }
 }

@@ -11,7 +11,8 @@
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
 
-// A class object: its name and its superclass (null for a root class).
+// A class object: its name and its superclass (null for a root class). Classes made at run time
+// (platform/objc) are objc_class objects too.
 struct objc_class
 {
     const char* name;
@@ -26,8 +27,12 @@ public:
     NSObject& operator=(const NSObject&) = delete;
 
     static Class classObject();
-    // The object's own class (-class).
+    // The class the object was built as.
     virtual Class objectClass() const;
+    // The object's class as the run time sees it (-class): a class switched in place
+    // (object_setClass) wins over the class it was built as.
+    Class getClass() const { return m_isa != nullptr ? m_isa : objectClass(); }
+    void setRuntimeClass(Class runtimeClass) { m_isa = runtimeClass; }
     bool isKindOfClass(Class aClass) const;
 
     NSObject* retain();
@@ -39,10 +44,20 @@ public:
 
     virtual bool isEqual(const NSObject* other) const;
 
+    // The object run time (platform/objc) routes the last release through "dealloc" and drops the
+    // run-time state of an object that goes; without it the last release deletes the object.
+    using DeallocHook = void (*)(NSObject* object);
+    static void setRuntimeHooks(DeallocHook dealloc, DeallocHook destroyed);
+    // The end of every "dealloc" chain: deletes the object.
+    void destroyNow() { delete this; }
+    void markRuntimeState() { m_hasRuntimeState = true; }
+
 protected:
     NSObject() = default;
-    virtual ~NSObject() = default;
+    virtual ~NSObject();
 
 private:
     std::atomic<NSUInteger> m_references{1};
+    Class m_isa = nullptr;
+    bool m_hasRuntimeState = false;
 };

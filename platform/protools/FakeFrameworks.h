@@ -13,7 +13,18 @@ struct SFakeFrameworkHost
     void (*fLogCall)(void* context, const char* framework, const char* entry);
     // The DAE's FicGestalt: the code, and the value when the code is 0.
     SInt16 (*fGestalt)(void* context, OSType selector, SInt32* value);
+    // The DAE's token service. A dispatched token is read as far as its length field says (within
+    // the largest token); a received token stays the host's until it is handed back.
+    SInt16 (*fDispatchToken)(void* context, const void* token);
+    void (*fNextToken)(void* context, std::intptr_t taskObject, void** taskValue, void** token);
+    void (*fDoneWithToken)(void* context, void* token);
+    // A property of a DAE object set up as a listener ("name", "type", "subtype", "taskvalue",
+    // "task", ...), and "deleted" when the object is deleted.
+    void (*fObjectProperty)(void* context, std::intptr_t object, const char* property, std::intptr_t value);
 };
+
+// The name id the DAE answers for the root's own name (an empty text under parent 0).
+inline constexpr SInt32 kFakeDAERootNameID = 0x524F4F54;
 
 // Exported by every framework; null detaches the host.
 typedef void (*FakeFrameworkAttachProc)(const SFakeFrameworkHost* host);

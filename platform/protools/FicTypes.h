@@ -18,7 +18,6 @@
 // Host records the library passes through without reading.
 struct ComponentRecord;
 struct OpaqueGrafPtr;
-struct SFicPlugInStemInfo;
 struct SFicAutoTimeRampData;
 struct SFicTDMAutoElem;
 struct SASPRegion;
@@ -58,6 +57,16 @@ struct SFicTimeCodeInfo
     SInt32 fValue;
 };
 #pragma pack(pop)
+
+// A process's description of an extra output bus: 268 bytes of integers and text.
+struct SFicPlugInStemInfo
+{
+    SInt32 fKind; // 0: no bus
+    SInt32 fFirstChannel;
+    SInt32 fStemFormat;
+    char fName[256]; // NUL-terminated
+};
+static_assert(sizeof(SFicPlugInStemInfo) == 268);
 
 struct SFicPlugInStemFormats
 {
@@ -219,3 +228,44 @@ enum : SInt16
     kFicMessage19 = 19,
     kFicMessage20 = 20,
 };
+
+// The host's 'pisi' interface (its gestalt answer, a pointer-sized word here): a count first; the
+// fifth operation tries to enter a DAE critical section without waiting.
+inline constexpr OSType kFicGestaltPISI = 0x70697369; // 'pisi'
+class IFicPISIInterface
+{
+public:
+    virtual SInt32 Count() = 0;
+    virtual SInt32 Reserved1() = 0;
+    virtual SInt32 Reserved2() = 0;
+    virtual SInt32 Reserved3() = 0;
+    virtual UInt8 TryEnterCriticalSection(std::intptr_t section) = 0;
+
+protected:
+    ~IFicPISIInterface() = default;
+};
+
+// A control token of the DAE's token service: integers only, host byte order, the payload from
+// byte 38. Value tokens are 42 bytes long, touch tokens 44, group notices 38.
+namespace FicToken
+{
+inline constexpr std::size_t kDestination = 0;   // int32 name id
+inline constexpr std::size_t kType = 4;          // 'CURV', 'GETV', 'SETV'
+inline constexpr std::size_t kSubType = 8;       // 'CAVL', 'CTCH', 'GIAC', 'CHIL'
+inline constexpr std::size_t kManufacturer = 12; // 'DGDN'
+inline constexpr std::size_t kProtocol = 16;     // 'Ctrl'
+inline constexpr std::size_t kDestinationAgain = 20;
+inline constexpr std::size_t kLength = 36; // int16, the whole token in bytes
+inline constexpr std::size_t kPayload = 38;
+inline constexpr std::size_t kMaxSize = 64;
+
+inline constexpr OSType kCurrentValue = 0x43555256;   // 'CURV'
+inline constexpr OSType kGetValue = 0x47455456;       // 'GETV'
+inline constexpr OSType kSetValue = 0x53455456;       // 'SETV'
+inline constexpr OSType kControlValue = 0x4341564C;   // 'CAVL'
+inline constexpr OSType kTouch = 0x43544348;          // 'CTCH'
+inline constexpr OSType kGroupNotice = 0x47494143;    // 'GIAC'
+inline constexpr OSType kHighlight = 0x4348494C;      // 'CHIL'
+inline constexpr OSType kManufacturerID = 0x4447444E; // 'DGDN'
+inline constexpr OSType kProtocolID = 0x4374726C;     // 'Ctrl'
+} // namespace FicToken

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -103,6 +104,27 @@ private:
     CProToolsHost& m_host;
 };
 
+class CProToolsHost::CPISI final : public IFicPISIInterface
+{
+public:
+    CPISI(SInt32 count, bool entered) : m_count(count), m_entered(entered) {}
+    SInt32 Count() override { return m_count; }
+    SInt32 Reserved1() override { return 0; }
+    SInt32 Reserved2() override { return 0; }
+    SInt32 Reserved3() override { return 0; }
+    UInt8 TryEnterCriticalSection(std::intptr_t) override
+    {
+        ++m_tryCalls;
+        return m_entered ? 1 : 0;
+    }
+    int TryCalls() const { return m_tryCalls; }
+
+private:
+    SInt32 m_count;
+    bool m_entered;
+    int m_tryCalls = 0;
+};
+
 struct CProToolsHost::SFrameworks
 {
     SFakeFrameworkHost link{};
@@ -117,7 +139,13 @@ CProToolsHost::CProToolsHost(const SHostOptions& options)
     CarbonStandIn::SetDebugMessageLog(&m_messageLog);
     m_messageLog.SetVerbosity(Velto::CoreUtilities::CMemMessageLog::kAllLevels);
 
-    m_frameworks->link = {this, &CProToolsHost::FrameworkCallEntry, &CProToolsHost::GestaltEntry};
+    m_frameworks->link = {this,
+                          &CProToolsHost::FrameworkCallEntry,
+                          &CProToolsHost::GestaltEntry,
+                          &CProToolsHost::DispatchTokenEntry,
+                          &CProToolsHost::NextTokenEntry,
+                          &CProToolsHost::DoneWithTokenEntry,
+                          &CProToolsHost::ObjectPropertyEntry};
     const std::string folder = std::string(TESSELLAR_PROTOOLS_FRAMEWORKS_DIR) +
                                (options.frameworks == EFrameworkSet::kFull ? "/full/" : "/lean/");
     const struct
@@ -321,6 +349,12 @@ SInt16 CProToolsHost::OnMessage(SInt16 message, ComponentRecord*, char** data)
 
 SInt16 CProToolsHost::OnGestalt(OSType selector, SInt32* value)
 {
+    if (selector == kFicGestaltPISI && m_pisi != nullptr && value != nullptr)
+    {
+        // The answer is an interface: the caller hands in a pointer-sized word.
+        *reinterpret_cast<IFicPISIInterface**>(value) = m_pisi.get();
+        return 0;
+    }
     const auto found = m_gestalts.find(selector);
     if (found == m_gestalts.end())
     {
@@ -346,6 +380,191 @@ void CProToolsHost::FrameworkCallEntry(void* context, const char* framework, con
 SInt16 CProToolsHost::GestaltEntry(void* context, OSType selector, SInt32* value)
 {
     return static_cast<CProToolsHost*>(context)->OnGestalt(selector, value);
+}
+
+// --- the control service -------------------------------------------------------------------------
+
+namespace
+{
+
+template <typename T> T ReadAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    T value{};
+    if (at + sizeof value <= bytes.size())
+    {
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+    }
+    return value;
+}
+
+} // namespace
+
+SInt32 SHostToken::Int32At(std::size_t at) const
+{
+    return ReadAt<SInt32>(bytes, at);
+}
+
+SInt16 SHostToken::Int16At(std::size_t at) const
+{
+    return ReadAt<SInt16>(bytes, at);
+}
+
+bool CProToolsHost::SendToken(SInt32 nameID, OSType type, OSType subType,
+                              const std::vector<std::uint8_t>& payload, OSType headerType,
+                              OSType headerSubType)
+{
+    for (const auto& [object, listener] : m_listeners)
+    {
+        if (listener.nameID != nameID || listener.type != type || listener.subType != subType)
+        {
+            continue;
+        }
+        auto bytes = std::make_unique<std::vector<std::uint8_t>>(FicToken::kPayload + payload.size(), 0);
+        const auto put32 = [&bytes](std::size_t at, UInt32 word)
+        { std::memcpy(bytes->data() + at, &word, 4); };
+        put32(FicToken::kDestination, static_cast<UInt32>(nameID));
+        put32(FicToken::kType, headerType != 0 ? headerType : type);
+        put32(FicToken::kSubType, headerSubType != 0 ? headerSubType : subType);
+        put32(FicToken::kManufacturer, FicToken::kManufacturerID);
+        put32(FicToken::kProtocol, FicToken::kProtocolID);
+        put32(FicToken::kDestinationAgain, static_cast<UInt32>(nameID));
+        const auto length = static_cast<SInt16>(bytes->size());
+        std::memcpy(bytes->data() + FicToken::kLength, &length, 2);
+        std::copy(payload.begin(), payload.end(), bytes->begin() + FicToken::kPayload);
+        m_waitingTokens.push_back({std::move(bytes), listener.taskValue, listener.task});
+        return true;
+    }
+    return false;
+}
+
+bool CProToolsHost::IsTouched(SInt32 nameID) const
+{
+    bool touched = false;
+    for (const SHostToken& token : m_sentTokens)
+    {
+        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue &&
+            token.SubType() == FicToken::kTouch)
+        {
+            touched = token.Int16At(FicToken::kPayload) != 0;
+        }
+    }
+    return touched;
+}
+
+int CProToolsHost::TouchTokens(SInt32 nameID, SInt16 flag) const
+{
+    int count = 0;
+    for (const SHostToken& token : m_sentTokens)
+    {
+        if (token.NameID() == nameID && token.Type() == FicToken::kSetValue &&
+            token.SubType() == FicToken::kTouch && token.Int16At(FicToken::kPayload) == flag)
+        {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void CProToolsHost::OfferPISI(SInt32 count, bool entered)
+{
+    m_pisi = std::make_unique<CPISI>(count, entered);
+}
+
+int CProToolsHost::PISITryEnterCalls() const
+{
+    return m_pisi == nullptr ? 0 : m_pisi->TryCalls();
+}
+
+SInt16 CProToolsHost::DispatchTokenEntry(void* context, const void* token)
+{
+    auto* host = static_cast<CProToolsHost*>(context);
+    // The token is the plug-in's: read its header, then no further than its length and our limit.
+    const auto* bytes = static_cast<const std::uint8_t*>(token);
+    SInt16 length = 0;
+    std::memcpy(&length, bytes + FicToken::kLength, sizeof length);
+    if (length < static_cast<SInt16>(FicToken::kPayload) || length > static_cast<SInt16>(FicToken::kMaxSize))
+    {
+        host->Log("token", -50);
+        return -50;
+    }
+    host->m_sentTokens.push_back({std::vector<std::uint8_t>(bytes, bytes + length)});
+    host->Log("token", 0, host->m_sentTokens.back().bytes);
+    return 0;
+}
+
+void CProToolsHost::NextTokenEntry(void* context, std::intptr_t taskObject, void** taskValue, void** token)
+{
+    auto* host = static_cast<CProToolsHost*>(context);
+    for (auto it = host->m_waitingTokens.begin(); it != host->m_waitingTokens.end(); ++it)
+    {
+        if (it->task != taskObject)
+        {
+            continue;
+        }
+        *taskValue = it->taskValue;
+        *token = it->bytes->data();
+        host->m_lentTokens.push_back(std::move(it->bytes));
+        host->m_waitingTokens.erase(it);
+        return;
+    }
+}
+
+void CProToolsHost::DoneWithTokenEntry(void* context, void* token)
+{
+    auto* host = static_cast<CProToolsHost*>(context);
+    auto& lent = host->m_lentTokens;
+    const auto found =
+        std::find_if(lent.begin(), lent.end(), [token](const auto& b) { return b->data() == token; });
+    if (found != lent.end())
+    {
+        lent.erase(found);
+        ++host->m_tokensHandedBack;
+    }
+}
+
+void CProToolsHost::ObjectPropertyEntry(void* context, std::intptr_t object, const char* property,
+                                        std::intptr_t value)
+{
+    auto* host = static_cast<CProToolsHost*>(context);
+    const std::string what(property);
+    if (what == "deleted")
+    {
+        host->m_listeners.erase(object);
+        return;
+    }
+    SHostListener& listener = host->m_listeners[object];
+    if (what == "name")
+    {
+        listener.nameID = static_cast<SInt32>(value);
+    }
+    else if (what == "type")
+    {
+        listener.type = static_cast<OSType>(value);
+    }
+    else if (what == "subtype")
+    {
+        listener.subType = static_cast<OSType>(value);
+    }
+    else if (what == "protocol")
+    {
+        listener.protocol = static_cast<OSType>(value);
+    }
+    else if (what == "manufacturer")
+    {
+        listener.manufacturer = static_cast<OSType>(value);
+    }
+    else if (what == "latest")
+    {
+        listener.latest = static_cast<SInt32>(value);
+    }
+    else if (what == "taskvalue")
+    {
+        listener.taskValue = reinterpret_cast<void*>(value);
+    }
+    else if (what == "task")
+    {
+        listener.task = value;
+    }
 }
 
 } // namespace ProToolsStandIn

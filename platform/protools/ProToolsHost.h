@@ -9,6 +9,7 @@
 // One host at a time per process (the host callback is a plain C function). Everything runs on
 // the calling thread.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,33 @@ struct SHostEvent
     std::string what;
     std::intptr_t result = 0;
     std::vector<std::uint8_t> data;
+};
+
+// A control token the plug-in posted through the DAE's token service (its bytes as far as its
+// length field reaches).
+struct SHostToken
+{
+    std::vector<std::uint8_t> bytes;
+
+    SInt32 Int32At(std::size_t at) const;
+    SInt16 Int16At(std::size_t at) const;
+    SInt32 NameID() const { return Int32At(0); }
+    OSType Type() const { return static_cast<OSType>(Int32At(4)); }
+    OSType SubType() const { return static_cast<OSType>(Int32At(8)); }
+    SInt16 Length() const { return Int16At(36); }
+};
+
+// A DAE object the plug-in set up as a token listener.
+struct SHostListener
+{
+    SInt32 nameID = 0;
+    OSType type = 0;
+    OSType subType = 0;
+    OSType protocol = 0;
+    OSType manufacturer = 0;
+    SInt32 latest = 0;
+    void* taskValue = nullptr;
+    std::intptr_t task = 0;
 };
 
 struct SHostStructure
@@ -99,6 +127,26 @@ public:
     std::vector<SHostEvent> EventsNamed(const std::string& what) const;
     void ClearEvents() { m_events.clear(); }
     const std::map<void*, SHostStructure>& Structures() const { return m_structures; }
+
+    // The control service behind the DAE's tokens.
+    const std::vector<SHostToken>& SentTokens() const { return m_sentTokens; }
+    void ClearSentTokens() { m_sentTokens.clear(); }
+    // Live listener objects by DAE object.
+    const std::map<std::intptr_t, SHostListener>& Listeners() const { return m_listeners; }
+    // Queues a token for the listener of that name, type and subtype, as the host's automation
+    // does; false when nobody listens so. A header type and subtype other than the listener's may
+    // be given (a token the listener does not expect).
+    bool SendToken(SInt32 nameID, OSType type, OSType subType, const std::vector<std::uint8_t>& payload,
+                   OSType headerType = 0, OSType headerSubType = 0);
+    std::size_t TokensWaiting() const { return m_waitingTokens.size(); }
+    int TokensHandedBack() const { return m_tokensHandedBack; }
+    // True while the last touch token the plug-in posted for the name was a touch.
+    bool IsTouched(SInt32 nameID) const;
+    // Touch and release tokens posted for the name so far.
+    int TouchTokens(SInt32 nameID, SInt16 flag) const;
+    // Answers the 'pisi' gestalt with an interface of that count whose try-enter answers `entered`.
+    void OfferPISI(SInt32 count, bool entered);
+    int PISITryEnterCalls() const;
     Velto::CoreUtilities::CMemMessageLog& MessageLog() { return m_messageLog; }
     CFBundleRef Bundle() const { return m_bundle; }
     static FicHostCallbackProc HostCallback();
@@ -108,7 +156,14 @@ public:
 
 private:
     class CStructureService;
+    class CPISI;
     struct SFrameworks;
+    struct SWaitingToken
+    {
+        std::unique_ptr<std::vector<std::uint8_t>> bytes;
+        void* taskValue;
+        std::intptr_t task;
+    };
 
     void Log(std::string what, std::intptr_t result = 0, std::vector<std::uint8_t> data = {});
     SInt16 OnMessage(SInt16 message, ComponentRecord* component, char** data);
@@ -116,6 +171,11 @@ private:
     static SInt16 CallbackEntry(SInt16 message, ComponentRecord* component, char** data);
     static void FrameworkCallEntry(void* context, const char* framework, const char* entry);
     static SInt16 GestaltEntry(void* context, OSType selector, SInt32* value);
+    static SInt16 DispatchTokenEntry(void* context, const void* token);
+    static void NextTokenEntry(void* context, std::intptr_t taskObject, void** taskValue, void** token);
+    static void DoneWithTokenEntry(void* context, void* token);
+    static void ObjectPropertyEntry(void* context, std::intptr_t object, const char* property,
+                                    std::intptr_t value);
 
     std::unique_ptr<CStructureService> m_service;
     std::unique_ptr<SFrameworks> m_frameworks;
@@ -129,6 +189,12 @@ private:
     std::map<SInt16, SInt16> m_messageAnswers;
     std::map<OSType, std::pair<SInt16, SInt32>> m_gestalts;
     SInt16 m_structureServiceAnswer = 0;
+    std::vector<SHostToken> m_sentTokens;
+    std::map<std::intptr_t, SHostListener> m_listeners;
+    std::deque<SWaitingToken> m_waitingTokens;
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_lentTokens;
+    int m_tokensHandedBack = 0;
+    std::unique_ptr<CPISI> m_pisi;
     Velto::CoreUtilities::CMemMessageLog m_messageLog;
 };
 

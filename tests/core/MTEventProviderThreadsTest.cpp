@@ -215,4 +215,58 @@ TEST(MTEventProvider, ListenersChangeWhileAnotherThreadNotifies)
     EXPECT_EQ(runs.load(), before + 1) << "only the steady listener is left";
 }
 
+// The audio thread publishes through providers that the user-interface thread holds now and then:
+// its Notify must come back at once, and the holder must deliver what it missed, every time.
+TEST(MTEventProvider, NotifyNeverWaitsAndTheHolderDeliversWhatItMissed)
+{
+    CMTEventProvider provider;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+    std::atomic<int> runsOnHolder{0};
+    thread_local bool t_isHolder = false;
+    struct CListener : ICommand
+    {
+        std::function<void()> body;
+        void Execute() override { body(); }
+    } listener;
+    bool firstRun = true; // guarded by the provider's lock
+    listener.body = [&]
+    {
+        runs.fetch_add(1);
+        if (t_isHolder)
+            runsOnHolder.fetch_add(1);
+        if (!firstRun)
+            return;
+        firstRun = false;
+        // The holder sits inside its own notification until the other thread is done.
+        holding = true;
+        while (!release.load())
+            std::this_thread::yield();
+    };
+    provider.AddListener(&listener);
+
+    std::thread holder(
+        [&]
+        {
+            t_isHolder = true;
+            provider.Notify();
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    constexpr int kMissed = 5;
+    for (int i = 0; i < kMissed; ++i)
+        provider.Notify(); // returns although the holder keeps the lock
+    EXPECT_EQ(runs.load(), 1) << "nothing ran on the notifying thread";
+    release = true;
+    holder.join();
+
+    EXPECT_EQ(runs.load(), 1 + kMissed);
+    EXPECT_EQ(runsOnHolder.load(), 1 + kMissed);
+    // Uncontended, the notifying thread runs its listeners itself.
+    provider.Notify();
+    EXPECT_EQ(runs.load(), 2 + kMissed);
+    EXPECT_EQ(runsOnHolder.load(), 1 + kMissed);
+}
+
 } // namespace

@@ -51,8 +51,18 @@ public:
     explicit CGraphics(int* deleted) : m_deleted(deleted) {}
     ~CGraphics() override { ++*m_deleted; }
 
+    void Draw(Graphics::IDrawSurface&, const Graphics::ISimple2DRegion*) override {}
+    bool HitTest(const Core::C2DPoint&) override { return false; }
+    Graphics::IRedrawEvent& GetRedrawEvent() override { return m_redraw; }
+    bool UsesAlpha() const override { return false; }
+    Core::C2DSize GetSize() const override { return {}; }
+    Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
+    void SetSize(const Core::C2DSize&) override {}
+
 private:
     int* m_deleted;
+    Graphics::CRedrawEvent m_redraw;
+    Core::CEventProvider m_sizeChanged;
 };
 
 class ActionTest : public testing::Test

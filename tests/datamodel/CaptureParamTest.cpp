@@ -11,7 +11,7 @@
 
 #include <cmath>
 #include <limits>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 using namespace Velto::DataModel;
 using namespace Velto::DataModel::Objects;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 using namespace Velto::DataModel::Objects;
 using Velto::Tests::CCounter;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 using namespace Velto::DataModel::Objects;
 

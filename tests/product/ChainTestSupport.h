@@ -11,6 +11,7 @@
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/midi/MIDITarget.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/DynamicPropertyValue.h"
@@ -51,6 +52,9 @@ struct CFakeSettings
 {
     float gain = 1.0f;
     int latency = 0;
+    // A delay that is there from the first block but reported only from inside it, and announced
+    // (IAnnouncedLatency), as plug-ins with a look-ahead do.
+    int lateLatency = 0;
     int tail = 0;
     int category = DSP::kCategoryEffect;
     int channels = 8;
@@ -74,24 +78,36 @@ inline MIDI::CMIDIEvent MakeNote(double time, int channel)
 }
 
 // y = gain x delayed by latency samples, channel by channel; in place or not.
-class CFakeProcessor : public Plugin::IAudioProcessor
+class CFakeProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
 {
 public:
     explicit CFakeProcessor(const CFakeSettings& settings)
         : m_settings(settings), m_info(settings.channels, settings.channels), m_params(settings.params),
           m_rings(static_cast<size_t>(settings.channels),
-                  std::vector<float>(static_cast<size_t>(settings.latency), 0.0f))
+                  std::vector<float>(static_cast<size_t>(std::max(settings.latency, settings.lateLatency)),
+                                     0.0f)),
+          m_reported(settings.latency)
     {
     }
     const DSP::IProcessInfo& GetProcessInfo() const override { return m_info; }
     const DSP::IIOConfiguration& GetIOConfiguration() const override { return m_info; }
-    int GetTailSize() const override { return m_settings.tail; }
-    int GetLatency() const override { return m_settings.latency; }
+    int GetTailSize() const override
+    {
+        ++tailQueries;
+        return m_settings.tail;
+    }
+    int GetLatency() const override { return m_reported; }
+    unsigned GetLatencyChangeCount() const override { return m_changes; }
     void Init(double, const DSP::CProcessSetup&) override {}
     void Start() override { ++starts; }
     void Process(const DSP::CProcessData& data) override
     {
         ++blocks;
+        if (m_settings.lateLatency > 0 && m_reported != m_settings.lateLatency)
+        {
+            m_reported = m_settings.lateLatency;
+            ++m_changes;
+        }
         lastMIDICount = data.midiInput != nullptr ? data.midiInput->GetCount() : -1;
         lastMIDI.clear();
         if (data.midiInput != nullptr)
@@ -140,6 +156,7 @@ public:
     void SetParameterValue(int index, double value) override { lastParameter = {index, value}; }
 
     int blocks = 0;
+    mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;
     int lastMIDICount = -1;
@@ -152,6 +169,8 @@ private:
     CFakeParams m_params;
     std::vector<std::vector<float>> m_rings;
     size_t m_positions[16] = {};
+    int m_reported;
+    unsigned m_changes = 0;
 };
 
 class CNoPresets : public Containers::IVector<Plugin::IPreset>

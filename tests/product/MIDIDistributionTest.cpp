@@ -68,6 +68,9 @@ protected:
     void Connect(int sourceType, int source, int destinationType, int destination, int channel = 0)
     {
         table.connections.push_back(Connection(sourceType, source, destinationType, destination, channel));
+        // The distribution works out its routes when it is given a table, as the chain does when
+        // the table property changes.
+        midi.SetRoutingTable(&table);
     }
     // Runs slot s: routes it, then lets it send these events to its output.
     void RunSlot(int slot, const DSP::IConstMIDIEvents* host, const std::vector<MIDI::CMIDIEvent>& sends = {})
@@ -133,6 +136,30 @@ TEST_F(MIDIDistribution, MergedPortIsLimitedToTheBlock)
     CHostInput none({});
     midi.RouteSlot(5, &none.Get(), record);
     EXPECT_EQ(Times(record.midiInput), (std::vector<double>{4}));
+}
+
+// Routes are worked out in advance up to a capacity; a larger table is looked up per block and
+// must route the same.
+TEST_F(MIDIDistribution, ATableBeyondThePreparedRoomRoutesTheSame)
+{
+    for (bool large : {false, true})
+    {
+        SCOPED_TRACE(large ? "large" : "small");
+        table.connections.clear();
+        if (large)
+            for (int i = 0; i <= PluginsFilters::CMIDIDistribution::kRouteCapacity; ++i)
+                table.connections.push_back(Connection(kPort, 4, kSlot, 60, 5));
+        Connect(kSlot, 1, kPort, 2);
+        Connect(kPort, 0, kSlot, 5);
+        Connect(kPort, 2, kSlot, 5, 1);
+        CHostInput host({MakeNote(2, 1), MakeNote(4, 2)});
+        RunSlot(1, nullptr, {MakeNote(3, 1), MakeNote(1, 3)});
+        midi.RouteSlot(5, &host.Get(), record);
+        EXPECT_EQ(Times(record.midiInput), (std::vector<double>{2, 3, 4}));
+        midi.RouteSlot(0, &host.Get(), record);
+        EXPECT_EQ(record.midiInput, nullptr);
+        midi.Advance(kHostBlock);
+    }
 }
 
 TEST_F(MIDIDistribution, PortZeroInputIsTheHostsEvenWithoutHostMIDI)

@@ -152,7 +152,7 @@ TEST_F(TessellarProcessing, InputAndOutputGain)
         double in;
         double out;
         double expected;
-    } cases[] = {{3, 6.0, 0.0, 6.0}, {3, 0.0, -6.0, -6.0}, {2, 3.0, 3.0, 6.0}, {1, 3.0, -20.0, 3.0}};
+    } cases[] = {{3, 6.0, 0.0, 6.0}, {3, 0.0, -6.0, -6.0}, {2, 3.0, 3.0, 6.0}, {1, 3.0, -20.0, -17.0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.columns);
@@ -226,6 +226,41 @@ TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
     rig.Process();
     for (int f = 0; f < kBlock; ++f)
         ASSERT_NEAR(rig.Out(0, f), f == 17 ? 0.5f * 2.0f + 0.5f : 0.0f, 1e-5f) << f;
+}
+
+// A plug-in that reports its delay only from inside its first block: that very block is already
+// mixed aligned, parallel row and dry path alike.
+TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
+{
+    struct SCase
+    {
+        const char* name;
+        double mix;
+        float peak; // at frame 5 + 10
+    };
+    for (const SCase& c : {SCase{"wet", 100.0, 2.0f}, SCase{"half dry", 50.0, 1.5f}})
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        CFakeSettings late;
+        late.lateLatency = 10;
+        local.Load(8, late);
+        local.SetParam(kColumns, 3);
+        local.SetParam(kRows, 2);
+        local.SetParam(kFirstPower, 1.0);
+        local.SetParam(kFirstPower + 1, 1.0);
+        local.SetParam(kSumming, 1.0);
+        local.SetParam(kMix, c.mix);
+        local.Apply();
+        EXPECT_EQ(local.filter.GetLatency(), 0) << "not reported yet";
+        local.Impulse(0, 5);
+        local.Impulse(1, 5);
+        local.Process();
+        for (int f = 0; f < kBlock; ++f)
+            ASSERT_NEAR(local.Out(0, f), f == 15 ? c.peak : 0.0f, 1e-6f) << f;
+        EXPECT_EQ(local.filter.GetLatency(), 10);
+    }
 }
 
 TEST_F(TessellarProcessing, LatencyBeyondTheDefaultRingIsAlignedAfterInit)
@@ -407,6 +442,40 @@ TEST_F(TessellarProcessing, TailAndGenerator)
     rig.Load(63, instrument);
     rig.Apply();
     EXPECT_TRUE(rig.filter.KeepsProcessingWithoutInput());
+}
+
+// Silent blocks ask the chain for its tail every time; the slots are asked only when something
+// the answer depends on changed, and the answer always follows the grid.
+TEST_F(TessellarProcessing, TailFollowsTheGridWithoutAskingEveryBlock)
+{
+    CFakeSettings tailed;
+    tailed.tail = 100;
+    auto second = rig.Load(1, tailed);
+    rig.SetParam(kLevelMeters, 0.0);
+    Grid(1, 2);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 100);
+    const int asked = second->processor.tailQueries;
+    for (int b = 0; b < 4; ++b)
+    {
+        rig.Process();
+        EXPECT_EQ(rig.filter.GetTailSize(), 100);
+    }
+    EXPECT_EQ(second->processor.tailQueries, asked) << "nothing changed";
+
+    Grid(1, 1);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 0) << "row 2 is outside the grid now";
+    Grid(1, 2);
+    rig.Apply();
+    EXPECT_EQ(rig.filter.GetTailSize(), 100);
+
+    // Plug-ins whose tail follows their own settings are asked again after a while.
+    const int before = second->processor.tailQueries;
+    for (int b = 0; b < 8192 / kBlock + 1; ++b)
+        rig.Process();
+    rig.filter.GetTailSize();
+    EXPECT_GT(second->processor.tailQueries, before);
 }
 
 TEST_F(TessellarProcessing, StopAndInitStartTheHostedProcessors)

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <limits>
 #include <list>
 #include <vector>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 namespace
 {

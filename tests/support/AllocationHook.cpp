@@ -1,4 +1,8 @@
 #include "AllocationHook.h"
+#include "LockHook.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +17,18 @@ namespace
 thread_local bool t_counting = false;
 thread_local int t_allocations = 0;
 thread_local int t_frees = 0;
+thread_local int t_blockingLocks = 0;
+// CLockScope's own count, kept apart so that either scope may be open alone.
+thread_local bool t_lockCounting = false;
+thread_local int t_locks = 0;
+
+void CountBlockingLock() noexcept
+{
+    if (t_counting)
+        ++t_blockingLocks;
+    if (t_lockCounting)
+        ++t_locks;
+}
 
 void CountAllocation() noexcept
 {
@@ -160,6 +176,47 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
     Free(memory);
 }
 
+#if !defined(__SANITIZE_THREAD__)
+// The blocking lock calls, passed on to the next definition (the C library's). Looked up on first
+// use: these may run before static initialisation, and on threads the test did not start.
+namespace
+{
+template <class Function> Function Next(Function& cached, const char* name) noexcept
+{
+    if (cached == nullptr)
+        cached = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    return cached;
+}
+using MutexLock = int (*)(pthread_mutex_t*);
+using RWLock = int (*)(pthread_rwlock_t*);
+MutexLock g_mutexLock = nullptr;
+RWLock g_readLock = nullptr;
+RWLock g_writeLock = nullptr;
+// Resolved while the program starts, so that no first lock inside a scope pays for the look-up.
+[[maybe_unused]] const bool g_resolved =
+    (Next(g_mutexLock, "pthread_mutex_lock"), Next(g_readLock, "pthread_rwlock_rdlock"),
+     Next(g_writeLock, "pthread_rwlock_wrlock"), true);
+} // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    CountBlockingLock();
+    return Next(g_mutexLock, "pthread_mutex_lock")(mutex);
+}
+
+extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
+{
+    CountBlockingLock();
+    return Next(g_readLock, "pthread_rwlock_rdlock")(lock);
+}
+
+extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
+{
+    CountBlockingLock();
+    return Next(g_writeLock, "pthread_rwlock_wrlock")(lock);
+}
+#endif
+
 namespace Velto::Tests
 {
 
@@ -167,6 +224,7 @@ CAllocationScope::CAllocationScope()
 {
     t_allocations = 0;
     t_frees = 0;
+    t_blockingLocks = 0;
     t_counting = true;
 }
 CAllocationScope::~CAllocationScope()
@@ -189,9 +247,35 @@ int CAllocationScope::GetFrees() const
 {
     return t_frees;
 }
+int CAllocationScope::GetBlockingLocks() const
+{
+    return t_blockingLocks;
+}
 int CAllocationScope::GetTotal() const
 {
-    return t_allocations + t_frees;
+    return t_allocations + t_frees + t_blockingLocks;
+}
+
+CLockScope::CLockScope()
+{
+    t_locks = 0;
+    t_lockCounting = true;
+}
+CLockScope::~CLockScope()
+{
+    t_lockCounting = false;
+}
+void CLockScope::Pause()
+{
+    t_lockCounting = false;
+}
+void CLockScope::Resume()
+{
+    t_lockCounting = true;
+}
+int CLockScope::GetLocks() const
+{
+    return t_locks;
 }
 
 } // namespace Velto::Tests

@@ -1,12 +1,21 @@
 #pragma once
 
-// Counts the allocations and frees of the calling thread inside a marked region. A test program
-// that links tessellar_alloc_hook has its global operator new and delete replaced by ones that
-// count while the calling thread holds an open CAllocationScope; other threads and code outside a
-// scope only pass through to malloc and free. Used to show that an audio path does not allocate.
+// Counts what an audio path must not do on the calling thread inside a marked region: allocate,
+// free, or wait for a lock. A test program that links tessellar_alloc_hook has its global operator
+// new and delete, and the blocking lock calls of pthreads (mutex lock, read and write lock), replaced
+// by ones that count while the calling thread holds an open CAllocationScope; other threads and code
+// outside a scope only pass through. Try-locks are not counted: they never wait.
+//
+// Under ThreadSanitizer the lock calls belong to the sanitizer and are not counted (kCountsLocks).
 
 namespace Velto::Tests
 {
+
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kCountsLocks = false;
+#else
+inline constexpr bool kCountsLocks = true;
+#endif
 
 class CAllocationScope
 {
@@ -23,7 +32,8 @@ public:
 
     int GetAllocations() const;
     int GetFrees() const;
-    // Allocations and frees together.
+    int GetBlockingLocks() const;
+    // Everything counted: allocations, frees and blocking locks. Zero is what an audio path owes.
     int GetTotal() const;
 };
 

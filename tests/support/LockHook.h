@@ -1,19 +1,13 @@
 #pragma once
 
-// Counts the blocking mutex locks of the calling thread inside a marked region. A test program
-// that builds support/LockHook.cpp has pthread_mutex_lock replaced by one that counts while the
-// calling thread holds an open CLockScope (try-locks are not counted). Used with CAllocationScope
-// to show that an audio path does not wait.
+// Counts the blocking locks of the calling thread inside a marked region, apart from the
+// allocations: the same hook as CAllocationScope (support/AllocationHook.h), for tests that want the
+// two figures separately. A program gets it by linking tessellar_alloc_hook.
+
+#include "support/AllocationHook.h"
 
 namespace Velto::Tests
 {
-
-// ThreadSanitizer has its own pthread_mutex_lock that it must keep; there the locks are not counted.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kCountsLocks = false;
-#else
-inline constexpr bool kCountsLocks = true;
-#endif
 
 class CLockScope
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Counts the allocations, frees and blocking locks of the calling thread while open. The program
-// links tessellar_alloc_hook and builds support/LockHook.cpp.
+// links tessellar_alloc_hook.
 
 #include "support/AllocationHook.h"
 #include "support/LockHook.h"

@@ -23,8 +23,29 @@ UInt8 g_preparing = 0;
 
 std::map<std::pair<SInt32, std::string>, SInt32>& Names()
 {
-    static auto* names = new std::map<std::pair<SInt32, std::string>, SInt32>();
-    return *names;
+    // An object, not a leaked pointer: the host unloads and reloads this library between runs.
+    static std::map<std::pair<SInt32, std::string>, SInt32> names;
+    return names;
+}
+
+// Listener set-up and deletions go to the host, which routes its tokens by them.
+void ObjectProperty(std::intptr_t object, const char* property, std::intptr_t value)
+{
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    if (host != nullptr && host->fObjectProperty != nullptr)
+    {
+        host->fObjectProperty(host->fContext, object, property, value);
+    }
+}
+
+std::intptr_t Word(std::intptr_t value)
+{
+    return value;
+}
+
+std::intptr_t Word(void* value)
+{
+    return reinterpret_cast<std::intptr_t>(value);
 }
 
 } // namespace
@@ -53,9 +74,10 @@ FAKE_FRAMEWORK_EXPORT std::intptr_t FicNewObject(std::intptr_t, std::intptr_t)
     return ++g_nextObject;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicDelete(std::intptr_t)
+FAKE_FRAMEWORK_EXPORT SInt16 FicDelete(std::intptr_t object)
 {
     Log("FicDelete");
+    ObjectProperty(object, "deleted", 0);
     return 0;
 }
 
@@ -185,6 +207,11 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetNameId(SInt32 parent, const char* name, SI
     {
         return -50;
     }
+    if (name[0] == 0) // a parent's own name
+    {
+        *nameID = parent == 0 ? kFakeDAERootNameID : parent;
+        return 0;
+    }
     const auto found = Names().find(std::make_pair(parent, std::string(name)));
     if (found == Names().end())
     {
@@ -194,37 +221,46 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetNameId(SInt32 parent, const char* name, SI
     return 0;
 }
 
-#define FAKE_LISTENER_SETTER(name, type)                                                                     \
-    FAKE_FRAMEWORK_EXPORT SInt16 name(std::intptr_t, type)                                                   \
+#define FAKE_LISTENER_SETTER(name, type, property)                                                           \
+    FAKE_FRAMEWORK_EXPORT SInt16 name(std::intptr_t object, type value)                                      \
     {                                                                                                        \
         Log(#name);                                                                                          \
+        ObjectProperty(object, property, Word(value));                                                       \
         return 0;                                                                                            \
     }
 
-FAKE_LISTENER_SETTER(FicSDSSetListenerType, OSType)
-FAKE_LISTENER_SETTER(FicSDSSetListenerSubType, OSType)
-FAKE_LISTENER_SETTER(FicSDSSetListenerGoal, SInt32)
-FAKE_LISTENER_SETTER(FicSDSSetListenerCriticalFlag, UInt16)
-FAKE_LISTENER_SETTER(FicSDSSetListenerLatestFlag, UInt16)
-FAKE_LISTENER_SETTER(FicSDSSetListenerTaskVal, void*)
-FAKE_LISTENER_SETTER(FicSDSSetListenerTask, std::intptr_t)
-FAKE_LISTENER_SETTER(FicSDSSetListenerProtocol, OSType)
-FAKE_LISTENER_SETTER(FicSDSSetListenerManufacturer, OSType)
+FAKE_LISTENER_SETTER(FicSDSSetListenerType, OSType, "type")
+FAKE_LISTENER_SETTER(FicSDSSetListenerSubType, OSType, "subtype")
+FAKE_LISTENER_SETTER(FicSDSSetListenerGoal, SInt32, "goal")
+FAKE_LISTENER_SETTER(FicSDSSetListenerCriticalFlag, UInt16, "critical")
+FAKE_LISTENER_SETTER(FicSDSSetListenerLatestFlag, UInt16, "latest")
+FAKE_LISTENER_SETTER(FicSDSSetListenerTaskVal, void*, "taskvalue")
+FAKE_LISTENER_SETTER(FicSDSSetListenerTask, std::intptr_t, "task")
+FAKE_LISTENER_SETTER(FicSDSSetListenerProtocol, OSType, "protocol")
+FAKE_LISTENER_SETTER(FicSDSSetListenerManufacturer, OSType, "manufacturer")
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicSDSSetListenerName(std::intptr_t, SInt32, SInt32)
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSSetListenerName(std::intptr_t object, SInt32 nameID, SInt32)
 {
     Log("FicSDSSetListenerName");
+    ObjectProperty(object, "name", nameID);
     return 0;
 }
 
+// Tokens go to the host's control service, when the host offers one.
 FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDispatchToken(void* token)
 {
     Log("FicSDSDispatchToken");
-    return token == nullptr ? static_cast<SInt16>(-50) : static_cast<SInt16>(0);
+    if (token == nullptr)
+    {
+        return -50;
+    }
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    return host == nullptr || host->fDispatchToken == nullptr ? static_cast<SInt16>(0)
+                                                              : host->fDispatchToken(host->fContext, token);
 }
 
-// No tokens are ever pending here.
-FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t, SInt32*, void** taskValue, void** token)
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t object, SInt32*, void** taskValue,
+                                                      void** token)
 {
     Log("FicSDSGetTokenAndTaskVal");
     if (taskValue != nullptr)
@@ -235,18 +271,29 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSGetTokenAndTaskVal(std::intptr_t, SInt32*, vo
     {
         *token = nullptr;
     }
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    if (host != nullptr && host->fNextToken != nullptr && taskValue != nullptr && token != nullptr)
+    {
+        host->fNextToken(host->fContext, object, taskValue, token);
+    }
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDoneWithToken(void*)
+FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDoneWithToken(void* token)
 {
     Log("FicSDSDoneWithToken");
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    if (host != nullptr && host->fDoneWithToken != nullptr)
+    {
+        host->fDoneWithToken(host->fContext, token);
+    }
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT void FicPersonalityDoIdle()
+FAKE_FRAMEWORK_EXPORT std::intptr_t FicPersonalityDoIdle()
 {
     Log("FicPersonalityDoIdle");
+    return 0;
 }
 
 #ifndef FAKE_FRAMEWORK_LEAN

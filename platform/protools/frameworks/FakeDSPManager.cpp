@@ -4,12 +4,16 @@
 
 #include <cstring>
 
+#include "FakeFrameworkScripts.h"
 #include "FrameworkSupport.h"
 
 #ifndef FAKE_FRAMEWORK_LEAN
 
 namespace
 {
+
+SInt32 g_queryAnswer = 0;
+SInt32 g_liveObjects = 0;
 
 void Log(const char* entry)
 {
@@ -22,10 +26,10 @@ public:
     SInt32 QueryInterface(const FicInterfaceID& iid, void** object) override
     {
         Log("QueryInterface");
-        if (std::memcmp(iid.fBytes, kFicDSPManagerInterfaceID.fBytes, 16) != 0)
+        if (std::memcmp(iid.fBytes, kFicDSPManagerInterfaceID.fBytes, 16) != 0 || g_queryAnswer < 0)
         {
             *object = nullptr;
-            return static_cast<SInt32>(0x80004002u);
+            return g_queryAnswer < 0 ? g_queryAnswer : static_cast<SInt32>(0x80004002u);
         }
         *object = static_cast<IFicDSPManager*>(this);
         AddRef();
@@ -52,8 +56,10 @@ public:
     }
     SInt32 ReleaseRecord(SInt32) override { return Logged("ReleaseRecord"); }
 
+    CFakeDSPManager() { ++g_liveObjects; }
+
 private:
-    ~CFakeDSPManager() = default;
+    ~CFakeDSPManager() { --g_liveObjects; }
 
     static SInt32 Logged(const char* what)
     {
@@ -65,6 +71,16 @@ private:
 };
 
 } // namespace
+
+FAKE_FRAMEWORK_EXPORT void TessellarFakeDSPManagerQueryAnswer(SInt32 answer)
+{
+    g_queryAnswer = answer;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt32 TessellarFakeDSPManagerLiveObjects()
+{
+    return g_liveObjects;
+}
 
 FAKE_FRAMEWORK_EXPORT IACFUnknown* GetDSPManager()
 {

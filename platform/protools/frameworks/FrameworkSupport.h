@@ -25,7 +25,10 @@ inline void LogCall(const char* framework, const char* entry)
 
 } // namespace FakeFramework
 
+// Defined once per library: its other sources say FAKE_FRAMEWORK_SECONDARY_SOURCE.
+#ifndef FAKE_FRAMEWORK_SECONDARY_SOURCE
 FAKE_FRAMEWORK_EXPORT void TessellarFakeFrameworkAttach(const SFakeFrameworkHost* host)
 {
     FakeFramework::AttachedHost() = host;
 }
+#endif

@@ -4,6 +4,7 @@
 #include "audio/dsp/IOConfiguration.h"
 
 #include "core/DynamicVector.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ using Velto::Core::TNCDynamicVector;
 template <class T>
 using TKeepingVector = TDynamicVector<T, CStepGrowthStrategy, TEqualOperatorCopier>;
 
-class CNotifyCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using CNotifyCounter = TessellarTest::CCounter;
 
 TEST(CBusInfo, DefaultElementsAreEmptyBuses)
 {

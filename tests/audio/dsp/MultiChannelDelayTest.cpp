@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <vector>
@@ -119,41 +120,86 @@ TEST(CMultiChannelDelay, FlushPlaysOutPendingSamples)
 }
 
 // Random per-channel delays and block sizes against one std::deque per channel.
+// Separate buffers, in place, and taken first then read back (Feed, then Recall with the delays
+// set): each must give what a plain queue per channel gives, over ring wraps and blocks of any size.
 TEST(CMultiChannelDelay, MatchesADequeReference)
 {
-    std::mt19937 random(1234);
-    const int channels = 5;
-    CMultiChannelDelay delay(channels);
-    delay.Init(300, channels);
-    std::vector<std::deque<float>> reference(channels);
-    std::vector<int> delays(channels);
-    for (int c = 0; c < channels; ++c)
+    enum EMode
     {
-        delays[static_cast<std::size_t>(c)] = std::uniform_int_distribution<int>(0, 300)(random);
-        delay.SetChannelDelay(c, delays[static_cast<std::size_t>(c)]);
-        reference[static_cast<std::size_t>(c)].assign(
-            static_cast<std::size_t>(delays[static_cast<std::size_t>(c)]), 0.0f);
-    }
-    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    for (int block = 0; block < 40; ++block)
+        kSeparate,
+        kInPlace,
+        kFeedThenRecall,
+    };
+    for (EMode mode : {kSeparate, kInPlace, kFeedThenRecall})
     {
-        const int n = std::uniform_int_distribution<int>(1, 200)(random);
-        CBuffers in(channels, n);
-        CBuffers out(channels, n);
-        for (int c = 0; c < channels; ++c)
-            for (int k = 0; k < n; ++k)
-                in.At(c, k) = sample(random);
-        delay.Process(Block(&in.Streams(), &out.Streams(), n));
+        SCOPED_TRACE(mode);
+        std::mt19937 random(1234);
+        const int channels = 5;
+        CMultiChannelDelay delay(channels);
+        delay.Init(300, channels);
+        std::vector<std::deque<float>> reference(channels);
+        std::vector<int> delays(channels);
         for (int c = 0; c < channels; ++c)
         {
-            auto& line = reference[static_cast<std::size_t>(c)];
-            for (int k = 0; k < n; ++k)
+            delays[static_cast<std::size_t>(c)] = std::uniform_int_distribution<int>(0, 300)(random);
+            delay.SetChannelDelay(c, delays[static_cast<std::size_t>(c)]);
+            reference[static_cast<std::size_t>(c)].assign(
+                static_cast<std::size_t>(delays[static_cast<std::size_t>(c)]), 0.0f);
+        }
+        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+        int recalled = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            const int n = std::uniform_int_distribution<int>(1, 200)(random);
+            CBuffers in(channels, n);
+            CBuffers out(channels, n);
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < n; ++k)
+                    in.At(c, k) = sample(random);
+            std::vector<float> given;
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < n; ++k)
+                    given.push_back(in.At(c, k));
+            bool compare = true;
+            switch (mode)
             {
-                line.push_back(in.At(c, k));
-                ASSERT_EQ(out.At(c, k), line.front())
-                    << "channel " << c << " block " << block << " sample " << k;
-                line.pop_front();
+            case kSeparate:
+                delay.Process(Block(&in.Streams(), &out.Streams(), n));
+                break;
+            case kInPlace:
+                delay.Process(Block(&in.Streams(), &in.Streams(), n));
+                break;
+            case kFeedThenRecall:
+            {
+                delay.Feed(Block(&in.Streams(), nullptr, n));
+                int widest = 0;
+                for (int d : delays)
+                    widest = std::max(widest, d);
+                compare = delay.Recall(out.Streams(), channels, n);
+                EXPECT_EQ(compare, widest + n <= delay.GetChannelCapacity(0)) << "block " << block;
+                recalled += compare ? 1 : 0;
+                break;
             }
+            }
+            CBuffers& result = mode == kInPlace ? in : out;
+            for (int c = 0; c < channels; ++c)
+            {
+                auto& line = reference[static_cast<std::size_t>(c)];
+                for (int k = 0; k < n; ++k)
+                {
+                    line.push_back(given[static_cast<std::size_t>(c * n + k)]);
+                    if (compare)
+                    {
+                        ASSERT_EQ(result.At(c, k), line.front())
+                            << "channel " << c << " block " << block << " sample " << k;
+                    }
+                    line.pop_front();
+                }
+            }
+        }
+        if (mode == kFeedThenRecall)
+        {
+            EXPECT_GT(recalled, 10);
         }
     }
 }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -238,5 +243,227 @@ TEST(CPeakMeterOutputs, SingleChannelNamesAndPrivateOutputs)
     std::unique_ptr<IFilter> clone(hidden.Clone());
     EXPECT_EQ(clone->GetPrivateOutputParamValues().GetCount(), 4);
 }
+
+// Channels are metered two at a time; whichever channels are silent at the floor and skipped,
+// each channel must read exactly what a meter of that channel alone reads.
+TEST(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
+{
+    constexpr int kChannels = 5;
+    constexpr int kBlock = 300;
+    const auto makeMeter = [](int channels)
+    {
+        CPeakMeterParams params;
+        params.channelCount = channels;
+        auto meter = std::make_unique<CPeakMeter>(params);
+        CProcessSetup setup;
+        setup.resetToDefaults = true;
+        meter->Init(48000.0, setup);
+        CFilterProperties properties;
+        properties.SetDefaults(*meter);
+        properties.GetParamValues().SetValue(CPeakMeter::kHold, 2.0);
+        properties.GetParamValues().SetValue(CPeakMeter::kAttack, 1.0);
+        meter->SetProperties(properties);
+        return meter;
+    };
+    auto together = makeMeter(kChannels);
+    std::vector<std::unique_ptr<CPeakMeter>> alone;
+    for (int c = 0; c < kChannels; ++c)
+        alone.push_back(makeMeter(1));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> sample(-1.5f, 1.5f);
+    for (int block = 0; block < 12; ++block)
+    {
+        CBuffers in(kChannels, kBlock, 0.0f);
+        for (int c = 0; c < kChannels; ++c)
+        {
+            // The outer channels stay silent at the floor (skipped), the others are silent now and
+            // then: an odd number of channels is left to meter around a skipped one.
+            const bool silent = c == 0 || c == kChannels - 1 || (block % 5 == c);
+            for (int k = 0; k < kBlock; ++k)
+                in.At(c, k) = silent ? 0.0f : sample(random) * static_cast<float>(c + 1) / kChannels;
+            in.Stream(c).SetSilent(silent);
+        }
+        CBuffers out(0, kBlock);
+        CProcessData data;
+        data.inputs = &in.Streams();
+        data.outputs = &out.Streams();
+        data.sampleCount = kBlock;
+        together->Process(data);
+        for (int c = 0; c < kChannels; ++c)
+        {
+            CBuffers one(1, kBlock);
+            for (int k = 0; k < kBlock; ++k)
+                one.At(0, k) = in.At(c, k);
+            one.Stream(0).SetSilent(in.Stream(c).IsSilent());
+            CProcessData single = data;
+            single.inputs = &one.Streams();
+            alone[static_cast<std::size_t>(c)]->Process(single);
+            const CPeakMeter& reference = *alone[static_cast<std::size_t>(c)];
+            ASSERT_EQ(together->GetEnvelope(c), reference.GetEnvelope(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->GetPeakHold(c), reference.GetPeakHold(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->GetMaximum(c), reference.GetMaximum(0))
+                << "block " << block << " channel " << c;
+            ASSERT_EQ(together->IsClipped(c), reference.IsClipped(0))
+                << "block " << block << " channel " << c;
+        }
+    }
+}
+
+// The meter against a plain sample-by-sample follower of the same coefficients. Where the block-wise
+// form applies (no attack time, no hold) the envelope may differ by rounding only; the peak hold,
+// the maximum and the clip flag follow from it exactly. Short meter holds make blocks alternate
+// between the block-wise form and stepping sample by sample.
+struct CMeterCase
+{
+    const char* name;
+    double release;   // ms
+    double meterHold; // ms
+    double attack;    // ms
+    double hold;      // ms
+    int block;
+    int shape; // 0 noise, 1 bursts over silence, 2 falling tone, 3 rising tone
+};
+
+std::ostream& operator<<(std::ostream& stream, const CMeterCase& test)
+{
+    return stream << test.name;
+}
+
+class CReferenceFollower
+{
+public:
+    explicit CReferenceFollower(const CPeakMeter& meter)
+        : m_attack(meter.GetAttackCoefficient()), m_release(meter.GetReleaseCoefficient()),
+          m_holdSamples(meter.GetHoldSamples()), m_meterHold(meter.GetMeterHoldSamples()),
+          m_holdDecay(meter.GetHoldDecay())
+    {
+    }
+
+    void Step(float sample)
+    {
+        const auto flush = [](double v) { return std::fabs(v) < 0x1p-1021 ? 0.0 : v; };
+        const float magnitude = std::fabs(sample);
+        const double e = magnitude;
+        if (e > envelope)
+        {
+            m_counter = 0;
+            envelope = (envelope - e) * m_attack + e;
+        }
+        else if (m_counter < m_holdSamples)
+            ++m_counter;
+        else
+            envelope = (envelope - e) * m_release + e;
+        clipped = clipped || magnitude > 1.0f;
+        envelope = flush(envelope);
+        maximum = std::max(maximum, envelope);
+        if (envelope > peakHold)
+        {
+            m_holdCounter = 0;
+            peakHold = envelope;
+        }
+        else if (m_holdCounter < m_meterHold)
+            ++m_holdCounter;
+        else
+            peakHold = flush((peakHold - envelope) * m_holdDecay + envelope);
+    }
+
+    double envelope = 0.0;
+    double peakHold = 0.0;
+    double maximum = 0.0;
+    bool clipped = false;
+
+private:
+    double m_attack;
+    double m_release;
+    int m_holdSamples;
+    int m_meterHold;
+    double m_holdDecay;
+    int m_counter = 0;
+    int m_holdCounter = 0;
+};
+
+class PeakMeterAgainstReference : public ::testing::TestWithParam<CMeterCase>
+{
+};
+
+TEST_P(PeakMeterAgainstReference, ReadingsFollowTheSampleBySampleForm)
+{
+    const CMeterCase& test = GetParam();
+    CPeakMeterParams params;
+    params.channelCount = 2;
+    CPeakMeter meter(params);
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    meter.Init(48000.0, setup);
+    CFilterProperties properties;
+    properties.SetDefaults(meter);
+    properties.GetParamValues().SetValue(CPeakMeter::kRelease, test.release);
+    properties.GetParamValues().SetValue(CPeakMeter::kMeterHold, test.meterHold);
+    properties.GetParamValues().SetValue(CPeakMeter::kAttack, test.attack);
+    properties.GetParamValues().SetValue(CPeakMeter::kHold, test.hold);
+    meter.SetProperties(properties);
+    CReferenceFollower reference[2] = {CReferenceFollower(meter), CReferenceFollower(meter)};
+
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-1.2f, 1.2f);
+    const auto close = [](double actual, double expected)
+    { return std::fabs(actual - expected) <= 1e-11 * std::fabs(expected) + 1e-300; };
+    long long t = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        CBuffers in(2, test.block);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < test.block; ++k, ++t)
+            {
+                const double phase = 0.05 * static_cast<double>(t) + c;
+                float v = 0.0f;
+                if (test.shape == 0)
+                    v = noise(random) * (c == 0 ? 1.0f : 0.3f);
+                else if (test.shape == 1)
+                    v = (t / 700) % 3 == 0 ? noise(random) : 0.0f;
+                else if (test.shape == 2)
+                    v = static_cast<float>(std::sin(phase) * std::exp(-1e-4 * static_cast<double>(t)));
+                else
+                    v = static_cast<float>(std::sin(phase) * (1e-3 + 1e-5 * static_cast<double>(t)));
+                in.At(c, k) = v;
+                reference[c].Step(v);
+            }
+        CBuffers out(0, test.block);
+        CProcessData data;
+        data.inputs = &in.Streams();
+        data.outputs = &out.Streams();
+        data.sampleCount = test.block;
+        meter.Process(data);
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_TRUE(close(meter.GetEnvelope(c), reference[c].envelope))
+                << "block " << b << " channel " << c << ": " << meter.GetEnvelope(c) << " against "
+                << reference[c].envelope;
+            ASSERT_TRUE(close(meter.GetPeakHold(c), reference[c].peakHold))
+                << "block " << b << " channel " << c << ": " << meter.GetPeakHold(c) << " against "
+                << reference[c].peakHold;
+            ASSERT_TRUE(close(meter.GetMaximum(c), reference[c].maximum))
+                << "block " << b << " channel " << c;
+            ASSERT_EQ(meter.IsClipped(c), reference[c].clipped) << "block " << b << " channel " << c;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PeakMeterAgainstReference,
+                         ::testing::Values(CMeterCase{"Defaults512", 400.0, 1500.0, 0.0, 0.0, 512, 0},
+                                           CMeterCase{"Defaults32", 400.0, 1500.0, 0.0, 0.0, 32, 0},
+                                           CMeterCase{"OddBlock", 400.0, 1500.0, 0.0, 0.0, 301, 1},
+                                           CMeterCase{"BlockBelowTheSegments", 400.0, 1500.0, 0.0, 0.0, 7, 0},
+                                           CMeterCase{"FastRelease", 1.0, 1500.0, 0.0, 0.0, 256, 1},
+                                           CMeterCase{"NoRelease", 0.0, 1500.0, 0.0, 0.0, 128, 0},
+                                           CMeterCase{"LongRelease", 3000.0, 1500.0, 0.0, 0.0, 1024, 2},
+                                           CMeterCase{"ShortMeterHold", 400.0, 5.0, 0.0, 0.0, 512, 2},
+                                           CMeterCase{"NoMeterHold", 200.0, 0.0, 0.0, 0.0, 64, 1},
+                                           CMeterCase{"RisingTone", 400.0, 20.0, 0.0, 0.0, 512, 3},
+                                           CMeterCase{"AttackAndHold", 400.0, 30.0, 2.0, 3.0, 256, 1}),
+                         [](const ::testing::TestParamInfo<CMeterCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace

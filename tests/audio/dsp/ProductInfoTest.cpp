@@ -1,4 +1,5 @@
 #include "audio/dsp/FilterProductInfo.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@ namespace
 using Velto::Audio::DSP::CFilterProductInfo;
 using Velto::DataModel::Objects::CProductInfo;
 
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 // Counts the change notifications of a product information for the fixture's life.
 template <class T> class CObserved

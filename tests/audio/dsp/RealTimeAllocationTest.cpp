@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <thread>
 
 namespace
@@ -79,6 +81,37 @@ TEST(DSPRealTime, TheHookSeesEveryFormOfNewAndDelete)
         c.release(memory);
         EXPECT_EQ(scope.GetAllocations(), 1) << c.name;
         EXPECT_EQ(scope.GetFrees(), 1) << c.name;
+    }
+}
+
+// A blocking lock is as bad as an allocation on the audio thread; a try-lock is fine.
+TEST(DSPRealTime, TheHookSeesEveryBlockingLockButNoTryLock)
+{
+    if (!Velto::Tests::kCountsLocks)
+        GTEST_SKIP() << "the sanitizer owns the lock calls";
+    struct Case
+    {
+        const char* name;
+        void (*run)();
+        int blocking;
+    };
+    static std::mutex mutex;
+    static std::recursive_mutex recursive;
+    static std::shared_mutex shared;
+    const Case cases[] = {
+        {"mutex", [] { std::lock_guard lock(mutex); }, 1},
+        {"recursive", [] { std::lock_guard lock(recursive); }, 1},
+        {"shared", [] { std::shared_lock lock(shared); }, 1},
+        {"exclusive", [] { std::unique_lock lock(shared); }, 1},
+        {"try", [] { std::unique_lock lock(mutex, std::try_to_lock); }, 0},
+        {"try shared", [] { std::shared_lock lock(shared, std::try_to_lock); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CAllocationScope scope;
+        c.run();
+        EXPECT_EQ(scope.GetBlockingLocks(), c.blocking) << c.name;
+        EXPECT_EQ(scope.GetTotal(), c.blocking) << c.name;
     }
 }
 

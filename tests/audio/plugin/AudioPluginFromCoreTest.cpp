@@ -4,6 +4,7 @@
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "audio/plugin/AudioPluginLegacyPresets.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace Velto::Audio::Plugin::Test
 namespace
 {
 
-struct CCounter : Core::ICommand
-{
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 struct AudioPluginFromCore : testing::Test
 {

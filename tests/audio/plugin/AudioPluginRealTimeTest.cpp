@@ -137,29 +137,68 @@ TEST_F(RealTime, ProcessAllocatesNothingAfterWarmUp)
     EXPECT_GT(filter->stringsApplied.load(), 10);
 }
 
+// Meters reach the user interface through the output parameters' events, notified on the audio
+// thread; a listener there (as the user interface has) must not make the audio thread wait.
+TEST_F(RealTime, PublishingOutputsTakesNoBlockingLock)
+{
+    if (!Velto::Tests::kCountsLocks)
+        GTEST_SKIP() << "the sanitizer owns the lock calls";
+    struct CCount : Core::ICommand
+    {
+        void Execute() override { ++runs; }
+        std::atomic<int> runs{0};
+    } changed;
+    auto& processor = plugin->GetProcessor();
+    const int last = processor.GetParameterCount() - 1;
+    processor.GetParameter(last).GetValueChangedEvent().AddListener(&changed);
+    processor.GetParameter(last - 1).GetValueChangedEvent().AddListener(&changed);
+    for (int i = 0; i < 64; ++i)
+        Block(i);
+    int locks = 0;
+    int allocations = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        filter->nextOutput = 0.1 * (round + 1);
+        CAllocationScope region;
+        for (int i = 0; i < 64; ++i)
+            Block(i);
+        locks += region.GetBlockingLocks();
+        allocations += region.GetAllocations() + region.GetFrees();
+    }
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(changed.runs.load(), 0) << "the outputs were published";
+    processor.GetParameter(last).GetValueChangedEvent().DetachListener(&changed);
+    processor.GetParameter(last - 1).GetValueChangedEvent().DetachListener(&changed);
+}
+
 TEST_F(RealTime, ProcessNeverWaitsForALock)
 {
     for (int i = 0; i < 16; ++i)
         Block(i);
     CAudioPluginInternalsBase& core = plugin->GetCore();
-    System::CCriticalSection* locks[] = {&core.GetProcessingLock(), &core.GetObjectsLock(), &core.GetOutputsLock(),
-                                         &core.GetCoreLock()};
+    System::CCriticalSection* locks[] = {&core.GetProcessingLock(), &core.GetObjectsLock(),
+                                         &core.GetOutputsLock(), &core.GetCoreLock()};
     for (System::CCriticalSection* lock : locks)
     {
         std::promise<void> held;
         std::promise<void> done;
-        std::thread holder([&] {
-            lock->Lock();
-            held.set_value();
-            done.get_future().wait();
-            lock->Unlock();
-        });
+        std::thread holder(
+            [&]
+            {
+                lock->Lock();
+                held.set_value();
+                done.get_future().wait();
+                lock->Unlock();
+            });
         held.get_future().wait();
         // Process runs on its own thread so that a wait would show as a timeout, not a hang.
-        auto render = std::async(std::launch::async, [&] {
-            for (int i = 0; i < 32; ++i)
-                Block(i);
-        });
+        auto render = std::async(std::launch::async,
+                                 [&]
+                                 {
+                                     for (int i = 0; i < 32; ++i)
+                                         Block(i);
+                                 });
         EXPECT_EQ(render.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         done.set_value();
         holder.join();

@@ -6,6 +6,7 @@
 #include "serialization/XmlDataObject.h"
 
 #include "PluginTestSupport.h"
+#include "support/CountingCommand.h"
 
 #include <clocale>
 #include <cmath>
@@ -36,12 +37,7 @@ void Size(Settings& settings, int count)
     settings.GetVector().SetSize(count, true);
 }
 
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 class DefaultSettings : public CTempHomeTest
 {

@@ -7,6 +7,7 @@
 #include "core/Command.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,7 @@ CMIDIEvent Event(std::uint8_t status, std::uint8_t first, std::uint8_t second = 
     return event;
 }
 
-class CCounter : public Velto::Core::ICommand
-{
-public:
-    void Execute() override { ++count; }
-    int count = 0;
-};
+using TessellarTest::CCounter;
 
 class MIDIControllerTest : public testing::Test
 {

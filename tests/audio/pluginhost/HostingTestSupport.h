@@ -84,7 +84,8 @@ public:
         {
             DSP::IAudioStream& out = data.outputs->GetAt(j);
             const bool hasInput = j < seenInputs;
-            if (m_mode == EFakeMode::kPassThrough)
+            // Bypassed, it passes its input through, as plug-ins do.
+            if (m_mode == EFakeMode::kPassThrough || bypassed.load())
             {
                 if (hasInput)
                     DSP::CopyStream(data.inputs->GetAt(j), out, data.sampleCount);
@@ -102,13 +103,15 @@ public:
     }
     void Reset() override {}
     void Stop() override {}
-    void SetBypass(bool) override {}
-    bool IsBypassed() const override { return false; }
+    void SetBypass(bool bypass) override { bypassed.store(bypass); }
+    bool IsBypassed() const override { return bypassed.load(); }
     const Plugin::IConstPluginParams& GetParams() const override { return m_params; }
     Plugin::IPluginParams& GetParams() override { return m_params; }
     void SetParameterValue(int, double) override {}
 
     void SetLatency(int latency) { m_latency.store(latency); }
+
+    std::atomic<bool> bypassed{false};
 
     int initCount = 0;
     double lastSampleRate = 0.0;

@@ -57,6 +57,7 @@ struct CNarrowingCase
     int seenInputs, seenOutputs; // -1: no vector handed over
     std::vector<float> expected; // first sample of each output; 0 also means "silenced"
     std::vector<int> silent;     // outputs that must be flagged silent
+    bool bypassed = false;
 };
 
 class HolderNarrowing : public HolderFixture, public ::testing::WithParamInterface<CNarrowingCase>
@@ -66,7 +67,9 @@ class HolderNarrowing : public HolderFixture, public ::testing::WithParamInterfa
 TEST_P(HolderNarrowing, HandsOverTheAllowedStreamsAndFillsTheRest)
 {
     const CNarrowingCase& c = GetParam();
-    Give(MakeValue(new CFakeProcessor(c.processorInputs, c.processorOutputs)));
+    auto* processor = new CFakeProcessor(c.processorInputs, c.processorOutputs);
+    processor->SetBypass(c.bypassed);
+    Give(MakeValue(processor));
     holder->SetChannelLimits(c.inputLimit, c.outputLimit);
     holder->SetMonoLimit(c.monoLimit);
 
@@ -100,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CNarrowingCase{"MonoLimitOne", 1, 1, 2, 2, true, -1, -1, 1, 1, 1, {2, 11}, {}},
         // Spread up to the limit only.
         CNarrowingCase{"MonoSpreadLimit", 1, 1, 3, 3, true, -1, -1, 2, 1, 1, {2, 2, 21}, {}},
+        // A bypassed mono plug-in passes the slot's input through: no spread over the right channel.
+        CNarrowingCase{"BypassedMono", 1, 1, 2, 2, true, -1, -1, 2, 1, 1, {1, 11}, {}, true},
         // Output limit 1 on a two-output processor: no spread (the processor has two outputs).
         CNarrowingCase{"OutputLimitOne", 2, 2, 2, 2, true, -1, 1, 2, 2, 1, {2, 11}, {}}),
     [](const ::testing::TestParamInfo<CNarrowingCase>& info) { return std::string(info.param.name); });
@@ -111,6 +116,7 @@ struct CLatencyCase
     int outputLimit, monoLimit;
     int mappedOutputs;         // -1: no output routing; else pin i -> channel 2 i
     std::vector<int> expected; // per channel 0..3, in units of the latency
+    bool bypassed = false;
 };
 
 class HolderChannelLatency : public HolderFixture, public ::testing::WithParamInterface<CLatencyCase>
@@ -120,7 +126,9 @@ class HolderChannelLatency : public HolderFixture, public ::testing::WithParamIn
 TEST_P(HolderChannelLatency, FollowsTheChannelsTheProcessorProduces)
 {
     const CLatencyCase& c = GetParam();
-    CFakePluginValue* value = MakeValue(new CFakeProcessor(2, c.processorOutputs, 100));
+    auto* processor = new CFakeProcessor(2, c.processorOutputs, 100);
+    processor->SetBypass(c.bypassed);
+    CFakePluginValue* value = MakeValue(processor);
     if (c.mappedOutputs >= 0)
     {
         DSP::CProcessorIOMap map;
@@ -148,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HolderChannelLatency,
                                            CLatencyCase{"MonoSpreadTwo", 1, -1, 2, -1, {1, 1, 0, 0}},
                                            CLatencyCase{"MonoSpreadOne", 1, -1, 1, -1, {1, 0, 0, 0}},
                                            CLatencyCase{"MonoSpreadNone", 1, -1, 0, -1, {1, 0, 0, 0}},
+                                           // Bypassed: the other channels carry the dry input.
+                                           CLatencyCase{"MonoBypassed", 1, -1, 2, -1, {1, 0, 0, 0}, true},
                                            CLatencyCase{"OutputLimitOneSpreadTwo", 2, 1, 2, -1, {1, 1, 0, 0}},
                                            CLatencyCase{"OutputLimitOneSpreadOne", 2, 1, 1, -1, {1, 0, 0, 0}},
                                            CLatencyCase{"MappedOutputs", 2, -1, 2, 2, {1, 0, 1, 0}}),

@@ -127,6 +127,116 @@ TEST(VSTProcessor, InitSendsItsSettingsInOrder)
     EXPECT_EQ(probe.calls[mark].value, 0);
 }
 
+// Many effects set their initial delay only once resumed, or inside a block and then announce it;
+// the processor must know it at once, for the chain's alignment and for its own bypass delay.
+TEST(VSTProcessor, ReadsTheLatencySetOnResumeAndAnnouncedInABlock)
+{
+    constexpr int kFrames = 128;
+    SLoaded loaded = LoadFixture("VST2FixtureLateLatency.so");
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    EXPECT_EQ(processor.GetLatency(), 0);
+    const unsigned created = processor.GetLatencyChangeCount();
+
+    loaded.Probe().latencyOnResume = 32;
+    processor.Init(48000.0, MakeSetup(kFrames));
+    EXPECT_EQ(processor.GetLatency(), 32);
+    const unsigned resumed = processor.GetLatencyChangeCount();
+    EXPECT_NE(resumed, created);
+
+    CBlock block(2, 2, kFrames);
+    block.FillRamp();
+    processor.Process(block.data);
+    EXPECT_EQ(processor.GetLatencyChangeCount(), resumed) << "nothing announced";
+
+    loaded.Probe().latencyInBlock = 48;
+    processor.Process(block.data);
+    EXPECT_EQ(loaded.Probe().ioChangedAnswer, 1) << "the announcement is taken";
+    EXPECT_EQ(processor.GetLatency(), 48) << "known when the block returns";
+    EXPECT_NE(processor.GetLatencyChangeCount(), resumed);
+
+    // Bypassed without soft bypass, the delay matches the latency set after the buffers were sized.
+    processor.SetBypass(true);
+    for (int b = 0; b < 2; ++b)
+    {
+        for (int k = 0; k < kFrames; ++k)
+            block.In(0)[k] = static_cast<float>(b * kFrames + k + 1);
+        processor.Process(block.data);
+    }
+    for (int k = 48; k < kFrames; ++k)
+        ASSERT_EQ(block.Out(0)[k], static_cast<float>(kFrames + k - 48 + 1)) << k;
+}
+
+// An effect that is resumed before any Init still hears the rate and block size first.
+TEST(VSTProcessor, AResumeIsPrecededByTheRateAndBlockSize)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    const SVST2FixtureProbe& probe = loaded.Probe();
+    const int mark = probe.callCount;
+    loaded.Processor().Start();
+    std::vector<VstInt32> opcodes;
+    for (int i = mark; i < probe.callCount; ++i)
+        opcodes.push_back(probe.calls[i].opcode);
+    EXPECT_EQ(opcodes, (std::vector<VstInt32>{effSetSampleRate, effSetBlockSize, effMainsChanged}));
+    EXPECT_EQ(probe.lastSampleRate, static_cast<float>(loaded.Processor().GetSampleRate()));
+}
+
+// An effect that builds its filters while it is made must be told the chain's rate then.
+TEST(VSTProcessor, IsMadeAtTheChainsRateWhenItIsKnown)
+{
+    struct SCase
+    {
+        double chainRate;
+        int blockSize;
+        float madeAt;
+        double processorRate;
+    };
+    for (const SCase& c : {SCase{48000.0, 256, 48000.0f, 48000.0}, SCase{0.0, 0, 44100.0f, 44100.0}})
+    {
+        SLoaded loaded;
+        {
+            const Velto::Audio::VSTHost::CEffectAudioSettingsScope settings(c.chainRate, c.blockSize);
+            loaded = LoadFixture("VST2FixtureLateLatency.so");
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded.Probe().rateInUse, c.madeAt) << c.chainRate;
+        EXPECT_EQ(loaded.Processor().GetSampleRate(), c.processorRate) << c.chainRate;
+        loaded.Processor().Init(48000.0, MakeSetup(256));
+        EXPECT_EQ(loaded.Probe().rateInUse, 48000.0f) << c.chainRate;
+    }
+    EXPECT_EQ(Velto::Audio::VSTHost::CEffectAudioSettingsScope::GetSampleRate(), 0.0) << "the scope ended";
+}
+
+// Room for MIDI follows what the effect says it takes and sends: an effect that says nothing still
+// gets the host's few events, without thousands of records per slot.
+TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
+{
+    struct SCase
+    {
+        const char* file;
+        int room;
+    };
+    for (const SCase& c :
+         {SCase{"VST2FixtureEffect.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents},
+          SCase{"VST2FixtureLateLatency.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kQuietMIDIEvents}})
+    {
+        SLoaded loaded = LoadFixture(c.file);
+        ASSERT_TRUE(loaded) << c.file;
+        auto& processor = loaded.Processor();
+        EXPECT_EQ(processor.GetMIDIInputCapacity(), c.room) << c.file;
+        EXPECT_EQ(processor.GetMIDIOutputCapacity(), c.room) << c.file;
+        processor.Init(48000.0, MakeSetup(256));
+        CBlock block(2, 2, 256);
+        CEventList events;
+        for (int i = 0; i < 100; ++i)
+            events.Add(static_cast<double>(i), 0x90, 60, 100);
+        block.data.midiInput = &events;
+        processor.Process(block.data);
+        EXPECT_EQ(loaded.Probe().lastEventCount, std::min(100, c.room)) << c.file;
+    }
+}
+
 TEST(VSTProcessor, AnnouncesASpeakerArrangementPerChannelCount)
 {
     const struct

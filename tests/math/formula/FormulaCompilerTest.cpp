@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 namespace
 {

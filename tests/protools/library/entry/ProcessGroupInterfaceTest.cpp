@@ -6,6 +6,7 @@
 #include "platform/carbon/MacEvents.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/TestGroup.h"
+#include "protools/library/hostlibs/LibAccess.h"
 
 using ProToolsStandIn::CProToolsHost;
 
@@ -229,6 +230,8 @@ TEST_F(HostMessageTest, RecordsReachTheHost)
 TEST_F(HostMessageTest, ExtendedMessageOnlyWhenTheEngineSaysSo)
 {
     CProToolsHost host;
+    // The group's initialisation binds the engine library; this group is not initialised.
+    ASSERT_EQ(BindDAELibAccess(), 0);
     m_group.SetHostCallback(CProToolsHost::HostCallback());
     SInt32 out1 = 0;
     SInt32 out2 = 0;
@@ -264,6 +267,7 @@ TEST_F(HostMessageTest, ExtendedMessageOnlyWhenTheEngineSaysSo)
         EXPECT_EQ(record.fB, extended ? 2 : 0);
         EXPECT_EQ(record.fA, extended ? 1 : 0);
     }
+    ReleaseDAELibAccess();
 }
 
 } // namespace

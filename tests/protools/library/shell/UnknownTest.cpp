@@ -81,6 +81,8 @@ TEST(UnknownTest, GetInterfaceAddsAReference)
     EXPECT_EQ(DOA::GetInterface(nullptr, &interface, &out), 0);
     EXPECT_EQ(out, static_cast<DOA::IUnknown*>(&interface));
     EXPECT_EQ(interface.count, 2u);
+    static_cast<DOA::IUnknown*>(out)->Release();
+    EXPECT_EQ(interface.count, 1u);
 }
 
 } // namespace

@@ -5,12 +5,13 @@
 
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
+#include "support/TestValues.h"
 
 namespace
 {
 
-constexpr std::int32_t kLowest = -2147483647 - 1;
-constexpr std::int32_t kHighest = 2147483647;
+using TessellarTest::kLowest;
+using TessellarTest::kHighest;
 
 TEST(ControlValuesTest, IntegerRanges)
 {

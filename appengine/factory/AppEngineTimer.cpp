@@ -1,0 +1,40 @@
+#include "appengine/factory/AppEngineTimer.h"
+
+#include "core/TimerProvider.h"
+
+using namespace Velto;
+
+CAppEngineTimer::CAppEngineTimer(System::ITimerProvider* timers) : m_timers(timers) {}
+
+CAppEngineTimer::~CAppEngineTimer()
+{
+    m_enableChanged.SetEnabled(false);
+    SetEnabled(false);
+}
+
+void CAppEngineTimer::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (m_timers != nullptr)
+    {
+        if (enabled)
+            m_timers->AddTimer(m_period, static_cast<Core::ICommand*>(this));
+        else
+            m_timers->RemoveTimer(static_cast<Core::ICommand*>(this), false);
+    }
+    m_enableChanged.Notify();
+}
+
+void CAppEngineTimer::SetRefreshTime(std::int32_t milliseconds)
+{
+    if (milliseconds == m_period)
+        return;
+    m_period = milliseconds;
+    if (m_enabled && m_timers != nullptr)
+    {
+        m_timers->RemoveTimer(static_cast<Core::ICommand*>(this), false);
+        m_timers->AddTimer(m_period, static_cast<Core::ICommand*>(this));
+    }
+}

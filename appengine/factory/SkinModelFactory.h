@@ -1,0 +1,281 @@
+#pragma once
+
+// Builds the objects of a skin model from the MODEL section of a skin document. The factory reads
+// no XML itself: it registers one handler per model element on a skin reader and lets the reader
+// run over the document, twice.
+//
+// The pre-parse pass only records, in the model's referenced-identifier set, every identifier the
+// document names (link ends, formula inputs, trigger events, group members, persistent and exposed
+// objects). The build pass then creates an object only when its identifier is referenced, so a
+// model file yields exactly the objects its skin uses. Without a pre-parse pass of its own the
+// build pass references "*", and every object is built.
+//
+// No handler resolves a reference while the document is read: each queues connect commands, and
+// the end of MODEL runs them once every object exists, in this fixed order: pre-link commands,
+// script model, persistent and exposed objects, collection counts, links, post-build commands;
+// then the pending state is loaded and the model enabled. Declaration order does not matter.
+//
+//     CSkinParser parser(&log);
+//     CSkinModelFactory factory(&log, &parser, &model, nullptr);
+//     factory.PreParseAndParseFile("/skins/main.xml", true);
+//
+// Every handler answers a bool; the reader ANDs them and a failed pass logs
+// "Fatal error: model parsing failed". What was created stays in the model.
+//
+// Threads: the thread that loads the skin; no locks.
+
+#include "appengine/model/SkinModelExposure.h"
+#include "core/CharString.h"
+#include "core/NamedAttributes.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Velto::Core
+{
+class ICommand;
+class IEnable;
+class IMessageLog;
+class IRefreshTime;
+template <class R> class TIReturnCommand;
+} // namespace Velto::Core
+
+namespace Velto::Core
+{
+class ICapture;
+}
+
+namespace Velto::DataModel
+{
+class IReverse;
+class IObjectInfo;
+namespace Objects
+{
+class IParamInfo;
+class CParamValueToText;
+} // namespace Objects
+} // namespace Velto::DataModel
+
+namespace Velto::AppEngine
+{
+
+class CModelState;
+class CSkinParser;
+class ICustomActionFactory;
+class IAppScriptEngine;
+class IAppScriptEngineFactory;
+class IScriptLoader;
+class ISkinModel;
+class ISkinDynamicObjectsDictionary;
+
+class CSkinModelFactory
+{
+public:
+    // Every argument is borrowed and must outlive the factory; outerModel may be null.
+    CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* outerModel);
+    virtual ~CSkinModelFactory();
+
+    CSkinModelFactory(const CSkinModelFactory&) = delete;
+    CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
+
+    // Passes. The text forms read a whole document held in memory.
+    bool PreParseAndParseFile(const char* path, bool preParse);
+    bool PreParseAndParseText(const char* text, bool preParse);
+    bool PreParseFile(const char* path);
+    bool PreParseText(const char* text);
+
+    // Pieces that a user-interface skin combines into its own passes.
+    void RegisterPreParseHandlers();
+    void RegisterBuildHandlers();
+    void ExportVariablesToParser();
+    bool OnPreParseModelStart(const Containers::IConstNamedAttributes& attributes);
+    bool ReadRootAttributes(const Containers::IConstNamedAttributes& attributes, bool dynamic);
+    bool OnModelEnd();
+    void Reset();
+
+    void SetOuterModel(ISkinModel* outer);
+    void SetVariable(const char* name, const char* value) { m_variables.SetValue(name, value); }
+    const Containers::CNamedAttributes& GetVariables() const { return m_variables; }
+    // Borrowed; loaded into the model at the end of MODEL when set.
+    void SetPendingState(const CModelState* state) { m_pendingState = state; }
+    void SetUserInterfaceCapture(Core::ICapture* capture) { m_userInterfaceCapture = capture; }
+
+    // The factory is refused (and deleted when owned) when the type is empty or already taken.
+    bool RegisterCustomActionFactory(const char* type, ICustomActionFactory* factory, bool owned);
+    bool UnregisterCustomActionFactory(const char* type);
+
+    // Forward to the outer model when there is one, else to the target model.
+    virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);
+    IAppScriptEngine* GetScriptEngine();
+    IAppScriptEngine* PeekScriptEngine() const;
+
+    static const char* GetVersion() { return "2.0"; }
+
+    // Attribute readers shared with the user-interface elements.
+    bool ReadParamInfo(DataModel::Objects::IParamInfo& description,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadObjectInfo(DataModel::IObjectInfo& description,
+                        const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadValueFormat(DataModel::Objects::CParamValueToText& converter,
+                         const Containers::IConstNamedAttributes& attributes);
+    bool ExposeEnabledParam(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    bool ExposeReverseParam(DataModel::IReverse& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    bool ExposeRefreshTimeParam(Core::IRefreshTime& object,
+                                const Containers::IConstNamedAttributes& attributes,
+                                const char* attributeName);
+    bool ReadLinkEnds(const Containers::IConstNamedAttributes& attributes, Core::CCharString& from,
+                      Core::CCharString& to);
+    bool ReadConnectionEnds(const Containers::IConstNamedAttributes& attributes, Core::CCharString& first,
+                            Core::CCharString& second);
+    // Null set: the referenced identifiers.
+    void AddIdentifierList(const char* text, ISkinModelExposure* set = nullptr);
+    void ApplyPersistenceFlags(const char* id, const Containers::IConstNamedAttributes& attributes);
+    void AddPersistentId(const char* id) { m_persistentIds.Add(id); }
+    void RecordObjectReference(const Containers::IConstNamedAttributes& attributes, const char* name);
+
+    // The text is a new[] buffer the caller frees; stays null for an empty file. Files above
+    // kMaxTextFileSize are refused.
+    static bool LoadTextFile(const char* path, char*& text, Core::IMessageLog* log);
+    static bool IsQuotedLiteral(const char* text);
+
+    // Bounds on what a skin may ask for.
+    static constexpr long kMaxTextFileSize = 4L * 1024 * 1024;
+
+    const CSkinModelExposure& GetPersistentIds() const { return m_persistentIds; }
+    bool IsPreParsed() const { return m_preParsed; }
+    std::size_t GetLinkCommandCount() const { return m_linkCommands.size(); }
+    // Hooks the owner may fill; run at the end of MODEL.
+    void AddPreLinkCommand(Core::TIReturnCommand<bool>* command);
+    void AddPostBuildCommand(Core::TIReturnCommand<bool>* command);
+
+    // Split at every ';': two in a row give an empty piece; null or "" give none.
+    static std::vector<std::string> SplitList(const char* text);
+
+private:
+    using Attributes = Containers::IConstNamedAttributes;
+    using Handler = bool (CSkinModelFactory::*)(const Attributes&);
+    struct CCustomActionEntry
+    {
+        CCustomActionEntry(const char* name, ICustomActionFactory* made, bool isOwned,
+                           CSkinModelFactory* owner)
+            : type(name), factory(made), owned(isOwned), factoryOwner(owner)
+        {
+        }
+        // Deletes the factory when owned.
+        ~CCustomActionEntry();
+        CCustomActionEntry(const CCustomActionEntry&) = delete;
+        CCustomActionEntry& operator=(const CCustomActionEntry&) = delete;
+
+        Core::CCharString type;
+        ICustomActionFactory* factory;
+        bool owned;
+        CSkinModelFactory* factoryOwner;
+    };
+    class CPreParseModel;
+
+    void RegisterStart(const char* element, Handler handler);
+    bool RunPreParse(const char* document, bool isText);
+    bool RunBuild(const char* document, bool isText);
+    void TakeModelDictionaries();
+    bool RunList(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& list);
+    void QueueLink(Core::TIReturnCommand<bool>* command);
+    bool IsReferenced(const char* name) const;
+    bool IsReferenced(const std::string& name) const { return IsReferenced(name.c_str()); }
+    bool IsIdReferenced(const char* id, const char* prefix, const char* suffix) const;
+    void Log(int severity, const std::string& text);
+    ISkinModel& ScriptModel() const;
+    IScriptLoader* GetScriptLoader();
+    template <class TFormulaObject> void QueueFormulaInputs(TFormulaObject& object);
+
+    // Pre-parse handlers.
+    bool PreModel(const Attributes& a);
+    bool PreSingleLink(const Attributes& a);
+    bool PreMultiLink(const Attributes& a);
+    bool PreConnection(const Attributes& a);
+    bool PreMarked(const Attributes& a);
+    bool PreFunctionInvokeAction(const Attributes& a);
+    bool PreAction(const Attributes& a);
+    bool PreActionTrigger(const Attributes& a);
+    bool PreParamSource(const Attributes& a);
+    bool PreCurveValueParam(const Attributes& a);
+    bool PreSurfaceFromCurve(const Attributes& a);
+    bool PreSurfaceValueParam(const Attributes& a);
+    bool PreFormulaParam(const Attributes& a);
+    bool PreFormulaCurve(const Attributes& a);
+    bool PreFormulaSurface(const Attributes& a);
+    bool PreIdentifierLists(const Attributes& a);
+    bool PreGroup(const Attributes& a);
+    bool PreScript(const Attributes& a);
+    bool PreCollectionStart(const Attributes& a);
+    bool PreCollectionEnd();
+    bool PreForEachEnd();
+    bool ReplayRecordedContent(bool forEach);
+
+    // Build handlers.
+    bool OnModelStart(const Attributes& a);
+    bool OnParamLink(const Attributes& a);
+    bool OnParamToStringLink(const Attributes& a);
+    bool OnParamMultiLink(const Attributes& a);
+    bool OnParamConnection(const Attributes& a);
+    bool OnCurveLink(const Attributes& a);
+    bool OnSurfaceLink(const Attributes& a);
+    bool OnCurveMultiLink(const Attributes& a);
+    bool OnStringLink(const Attributes& a);
+    bool OnStringMultiLink(const Attributes& a);
+    bool OnParamAnimatedLink(const Attributes& a);
+    bool OnPropertyLink(const Attributes& a);
+    bool OnParam(const Attributes& a);
+    bool OnFormulaParam(const Attributes& a);
+    bool OnParamAnimator(const Attributes& a);
+    bool OnCurve(const Attributes& a);
+    bool OnFormulaCurve(const Attributes& a);
+    bool OnCurveFromParamOverTime(const Attributes& a);
+    bool OnCurveValueParam(const Attributes& a);
+    bool OnSurface(const Attributes& a);
+    bool OnFormulaSurface(const Attributes& a);
+    bool OnSurfaceFromCurveOverTime(const Attributes& a);
+    bool OnSurfaceValueParam(const Attributes& a);
+    bool OnString(const Attributes& a);
+    bool OnFunctionInvokeAction(const Attributes& a);
+    bool OnAction(const Attributes& a);
+    bool OnActionTrigger(const Attributes& a);
+    bool OnTimer(const Attributes& a);
+    bool OnProperty(const Attributes& a);
+    bool OnPersistentObjects(const Attributes& a);
+    bool OnExposedObjects(const Attributes& a);
+    bool OnGroup(const Attributes& a);
+    bool OnScript(const Attributes& a);
+
+    template <class Link, class Source, class Target> bool MakeSingleLink(const Attributes& a, Link*& link);
+    template <class Link, class Source, class Target> bool ReadMultiLinkEnds(Link& link, const Attributes& a);
+    template <class Link> Link* MakeLinkObject();
+    bool CreateCustomAction(CCustomActionEntry& entry, const Attributes& a);
+
+    const CModelState* m_pendingState = nullptr;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_preLinkCommands;
+    std::vector<std::unique_ptr<Core::ICommand>> m_countCommands;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_linkCommands;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_postBuildCommands;
+    CSkinModelExposure m_persistentIds;
+    Core::IMessageLog* m_log;
+    CSkinParser* m_parser;
+    ISkinModel* m_model;
+    ISkinModel* m_outerModel;
+    ISkinDynamicObjectsDictionary* m_objects = nullptr;
+    CSkinModelExposure* m_referencedIds = nullptr;
+    CSkinModelExposure* m_exposedIds = nullptr;
+    bool m_preParsed = false;
+    Containers::CNamedAttributes m_variables;
+    std::map<std::string, int> m_scriptSectionCounts;
+    std::unordered_map<std::string, std::unique_ptr<CCustomActionEntry>> m_customActionFactories;
+    Core::ICapture* m_userInterfaceCapture = nullptr;
+    bool m_dynamicBuild = false;
+};
+
+} // namespace Velto::AppEngine

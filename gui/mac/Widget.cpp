@@ -1,0 +1,1230 @@
+#include "gui/mac/Widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/AutoreleasePool.h"
+#include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/Simple2DRegion.h"
+#include "gui/mac/OSXGUIUtils.h"
+#include "gui/mac/OSXNativeEvent.h"
+#include "gui/mac/RuntimeClassRegistry.h"
+#include "gui/mac/WidgetAdapter.h"
+#include "gui/mac/WidgetGraphics.h"
+#include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
+#include "platform/coregraphics/HIShape.h"
+
+namespace Velto::GUI
+{
+
+using Core::C2DPoint;
+using Core::C2DRectangle;
+using Core::C2DSize;
+using namespace Private;
+
+namespace
+{
+
+constexpr const char* kTrackerBaseName = "CWidgetBase_AreaTrackerClass";
+constexpr const char* kTrackerIvar = "m_CWidgetBase_widget";
+constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
+
+// Invalidation asked for off the GUI thread, carried there by the invoker.
+class CInvalidateCommand : public Core::ICommand
+{
+public:
+    CInvalidateCommand(CWidgetBase& widget, const C2DRectangle& rect, bool whole)
+        : m_widget(widget), m_rect(rect), m_whole(whole)
+    {
+    }
+    void Execute() override
+    {
+        if (m_whole)
+        {
+            m_widget.Invalidate();
+        }
+        else
+        {
+            m_widget.InvalidateRect(m_rect);
+        }
+    }
+
+private:
+    CWidgetBase& m_widget;
+    C2DRectangle m_rect;
+    bool m_whole;
+};
+
+objc_class* TrackerClass();
+
+} // namespace
+
+// The method implementations of the view classes and of the area tracker.
+struct CWidgetViewMethods
+{
+    static CWidgetBase* WidgetOf(id self) { return CWidgetBase::GetWidgetFromHandle(self); }
+
+    // The implementation above the run-time class's own (for views that have lost their widget).
+    template <class R, class... A> static R Inherited(id self, SEL selector, IMP mine, A... args)
+    {
+        objc_class* cls = object_getClass(self);
+        while (cls != nullptr && class_getMethodImplementation(cls, selector) == mine)
+        {
+            cls = class_getSuperclass(cls);
+        }
+        return objc_msgSendSuperTyped<R, A...>(self, cls, selector, args...);
+    }
+
+    static void NativeInput(id self, SEL selector, NSEvent* event)
+    {
+        self->retain();
+        if (CWidgetBase* widget = WidgetOf(self))
+        {
+            COSXNativeNSEvent native(self, selector, event);
+            if (native.GetNSEvent() != nullptr)
+            {
+                widget->OnNativeInput(native);
+                if (WidgetOf(self) == widget)
+                {
+                    widget->m_nativeEvents.Notify(native);
+                }
+            }
+        }
+        self->release();
+    }
+
+    static id HitTest(id self, SEL selector, NSPoint point)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return nullptr;
+        }
+        COSXNativeHitTestEvent event(self, selector, point);
+        widget->OnHitTest(event);
+        return event.GetResult();
+    }
+
+    static BOOL AcceptsFirstResponder(id self, SEL selector)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return NO;
+        }
+        COSXNativeBoolReturnEvent event(self, selector);
+        widget->OnAcceptsFirstResponder(event);
+        return event.GetResult();
+    }
+
+    static BOOL BecomeFirstResponder(id self, SEL selector)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return YES;
+        }
+        COSXNativeBoolReturnEvent event(self, selector);
+        widget->OnBecomeFirstResponder(event);
+        if (event.GetResult() && !widget->m_focus)
+        {
+            widget->m_focus = true;
+            widget->m_focusChanged.Notify();
+        }
+        return event.GetResult();
+    }
+
+    static BOOL ResignFirstResponder(id self, SEL selector)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return YES;
+        }
+        COSXNativeBoolReturnEvent event(self, selector);
+        widget->OnResignFirstResponder(event);
+        if (event.GetResult() && widget->m_focus)
+        {
+            widget->m_focus = false;
+            widget->m_focusChanged.Notify();
+        }
+        return event.GetResult();
+    }
+
+    static BOOL CanBecomeKeyView(id self, SEL)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        return widget == nullptr ? YES : widget->m_acceptsKeyFocus;
+    }
+
+    static void Dealloc(id self, SEL selector)
+    {
+        if (CWidgetBase* widget = WidgetOf(self))
+        {
+            COSXNativeEvent event(self, selector);
+            widget->OnNativeDealloc(event);
+            return;
+        }
+        Inherited<void>(self, selector, objc_imp(&Dealloc));
+    }
+
+    static void SetEnabled(id self, SEL selector, BOOL enabled)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return;
+        }
+        COSXNativeBoolEvent native(self, selector, enabled);
+        widget->CallNativeProc(native);
+        COSXEnableEvent event(native);
+        widget->OnEnableChanged(event);
+        if (widget->m_enabled != static_cast<bool>(enabled))
+        {
+            widget->m_enabled = enabled;
+            widget->m_enabledChanged.Notify();
+        }
+    }
+
+    static void FrameChanged(id self, SEL, id)
+    {
+        if (CWidgetBase* widget = WidgetOf(self))
+        {
+            widget->HandleFrameChange();
+        }
+    }
+
+    static void DidMoveToWindow(id self, SEL selector)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            Inherited<void>(self, selector, objc_imp(&DidMoveToWindow));
+            return;
+        }
+        COSXNativeEvent event(self, selector);
+        widget->CallNativeProc(event);
+        widget->OnMovedToWindow(event);
+        widget->m_windowChanged.Notify();
+    }
+
+    static BOOL IsOpaque(id self, SEL selector)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            return Inherited<BOOL>(self, selector, objc_imp(&IsOpaque));
+        }
+        return !widget->IsTransparent();
+    }
+
+    static BOOL AcceptsFirstMouse(id self, SEL, NSEvent*)
+    {
+        return WidgetOf(self) != nullptr;
+    }
+
+    static void DrawRect(id self, SEL selector, NSRect rect)
+    {
+        if (CWidgetBase* widget = WidgetOf(self))
+        {
+            COSXNativeDrawEvent event(self, selector, rect);
+            widget->OnDraw(event);
+        }
+    }
+
+    static BOOL ShouldNotMoveWhileResize(id self, SEL)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        return widget != nullptr && widget->m_keepTopOnResize;
+    }
+
+    static void Tracking(id self, SEL selector, NSEvent* nsEvent)
+    {
+        void* data = nullptr;
+        object_getInstanceVariable(self, kTrackerIvar, &data);
+        auto* widget = static_cast<CWidgetBase*>(data);
+        if (widget == nullptr || widget->m_view == nullptr)
+        {
+            return;
+        }
+        NSView* view = widget->m_view;
+        COSXNativeNSEvent event(view, selector, nsEvent);
+        NSEvent* e = event.GetNSEvent();
+        if (e == nullptr)
+        {
+            return;
+        }
+        const bool moved = e->type() == NSMouseMoved;
+        const bool entered = e->type() == NSMouseEntered;
+        if (moved || entered)
+        {
+            NSView* top = view;
+            while (top->superview() != nullptr)
+            {
+                top = top->superview();
+            }
+            // The topmost view's frame is in the window's base coordinates.
+            NSView* hit = top->hitTest(e->locationInWindow());
+            if (hit != view)
+            {
+                if (moved && widget->m_mouseOver)
+                {
+                    widget->OnTrackingEvent(event);
+                    if (widget->m_mouseOver)
+                    {
+                        widget->SetMouseOver(false);
+                    }
+                }
+                return;
+            }
+            (widget->m_cursor != nullptr ? widget->m_cursor : NSCursor::arrowCursor())->set();
+        }
+        widget->OnTrackingEvent(event);
+        widget->m_nativeEvents.Notify(event);
+    }
+};
+
+namespace
+{
+
+objc_class* TrackerClass()
+{
+    CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
+    const std::string name = registry.GetUniqueClassName(kTrackerBaseName);
+    if (objc_class* existing = FindClass(name.c_str()))
+    {
+        return existing;
+    }
+    objc_class* cls = objc_allocateClassPair(NSObject::classObject(), name.c_str(), 0);
+    for (const char* selector : {"mouseMoved:", "mouseEntered:", "mouseExited:", "cursorUpdate:"})
+    {
+        class_addMethod(cls, sel_registerName(selector), objc_imp(&CWidgetViewMethods::Tracking), "v@:@");
+    }
+    class_addIvar(cls, kTrackerIvar, sizeof(void*), kPointerAlignment, "^v");
+    registry.RegisterClass(cls);
+    return cls;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CWidgetBase
+
+CWidgetBase::CWidgetBase()
+{
+    NSApplicationLoad();
+    m_areaTracker = class_createInstance(TrackerClass(), 0);
+    object_setInstanceVariable(m_areaTracker, kTrackerIvar, this);
+}
+
+CWidgetBase::~CWidgetBase()
+{
+    m_deleting.Notify();
+    if (m_view != nullptr)
+    {
+        NSView* view = m_view;
+        object_setInstanceVariable(view, GetWidgetIvarName(), nullptr);
+        StopObservingView();
+        m_view = nullptr;
+        m_savedClass = nullptr;
+        CAutoreleasePool pool;
+        view->removeFromSuperview();
+    }
+    if (m_trackingArea != nullptr)
+    {
+        m_trackingArea->release();
+        m_trackingArea = nullptr;
+    }
+    object_setInstanceVariable(m_areaTracker, kTrackerIvar, nullptr);
+    m_areaTracker->release();
+    m_threadInvoker.SetThread(nullptr);
+    m_threadInvoker.CancelAll();
+}
+
+const char* CWidgetBase::GetWidgetIvarName()
+{
+    static const std::string name = CRuntimeClassRegistry::Instance().GetUniqueClassName("m_GUIWidgetBaseMember");
+    return name.c_str();
+}
+
+CWidgetBase* CWidgetBase::GetWidgetFromHandle(NSObject* handle)
+{
+    if (OSXGUIUtils::AsView(handle) == nullptr)
+    {
+        return nullptr;
+    }
+    void* widget = nullptr;
+    if (object_getInstanceVariable(handle, GetWidgetIvarName(), &widget) && widget != nullptr)
+    {
+        return static_cast<CWidgetBase*>(widget);
+    }
+    return FindAdaptedWidget(handle);
+}
+
+NSWindow* CWidgetBase::GetNativeWindow() const
+{
+    return m_view != nullptr ? m_view->window() : nullptr;
+}
+
+C2DPoint CWidgetBase::GetPositionInParent() const
+{
+    return m_view != nullptr ? OSXGUIUtils::GetViewPosition(m_view) : m_position;
+}
+
+void CWidgetBase::Move(const C2DPoint& position)
+{
+    m_position = position;
+    if (m_view != nullptr)
+    {
+        OSXGUIUtils::SetViewPosition(m_view, position);
+    }
+}
+
+C2DSize CWidgetBase::GetSize() const
+{
+    return m_view != nullptr ? OSXGUIUtils::GetViewSize(m_view) : m_size;
+}
+
+void CWidgetBase::SetSize(const C2DSize& size)
+{
+    m_size = C2DSize(std::max(0, size.GetWidth()), std::max(0, size.GetHeight()));
+    if (m_view != nullptr)
+    {
+        OSXGUIUtils::SetViewSize(m_view, m_size);
+    }
+}
+
+void CWidgetBase::SetVisible(bool visible)
+{
+    m_visible = visible;
+    OSXGUIUtils::SetViewVisible(m_view, visible);
+}
+
+void CWidgetBase::SetEnabled(bool enabled)
+{
+    if (m_view != nullptr && class_respondsToSelector(object_getClass(m_view), sel_registerName("setEnabled:")))
+    {
+        OSXGUIUtils::SetViewEnabled(m_view, enabled);
+        return;
+    }
+    if (m_enabled != enabled)
+    {
+        m_enabled = enabled;
+        m_enabledChanged.Notify();
+    }
+}
+
+void CWidgetBase::SetOpacity(float opacity)
+{
+    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (m_view != nullptr)
+    {
+        m_view->setAlphaValue(m_opacity);
+    }
+}
+
+void CWidgetBase::SetFocus()
+{
+    OSXGUIUtils::FocusView(m_view);
+}
+
+bool CWidgetBase::IsInGUIThread() const
+{
+    return m_threadInvoker.IsInvokerThread();
+}
+
+void CWidgetBase::Invalidate()
+{
+    if (m_view == nullptr)
+    {
+        return;
+    }
+    if (!IsInGUIThread())
+    {
+        m_threadInvoker.InvokeAsync(new CInvalidateCommand(*this, C2DRectangle(), true), true);
+        return;
+    }
+    m_view->setNeedsDisplay(true);
+    if (m_autoRefresh && !m_refreshPending.exchange(true, std::memory_order_acq_rel))
+    {
+        m_refreshPending.store(m_threadInvoker.InvokeAsync(&m_refreshCommand, false), std::memory_order_release);
+    }
+}
+
+void CWidgetBase::InvalidateRect(const C2DRectangle& rectangle)
+{
+    if (m_view == nullptr)
+    {
+        return;
+    }
+    if (!IsInGUIThread())
+    {
+        m_threadInvoker.InvokeAsync(new CInvalidateCommand(*this, rectangle, false), true);
+        return;
+    }
+    OSXGUIUtils::InvalidateViewRect(m_view, rectangle);
+    if (m_autoRefresh && !m_refreshPending.exchange(true, std::memory_order_acq_rel))
+    {
+        m_refreshPending.store(m_threadInvoker.InvokeAsync(&m_refreshCommand, false), std::memory_order_release);
+    }
+}
+
+void CWidgetBase::Refresh()
+{
+    m_refreshPending.store(false, std::memory_order_release);
+    if (m_view != nullptr)
+    {
+        m_view->displayIfNeeded();
+    }
+}
+
+void CWidgetBase::Destroy()
+{
+    if (m_view == nullptr)
+    {
+        return;
+    }
+    NSView* view = m_view;
+    view->retain();
+    OSXGUIUtils::RemoveViewFromParent(view);
+    if (m_view == view)
+    {
+        // The removal did not deallocate the view: let go of it here.
+        m_destroyed.Notify();
+        CDummyEvent event;
+        OnNativeDestroy(event);
+        object_setInstanceVariable(view, GetWidgetIvarName(), nullptr);
+        StopObservingView();
+        m_view = nullptr;
+        m_savedClass = nullptr;
+        m_keepTopOnResize = false;
+    }
+    view->release();
+}
+
+void CWidgetBase::CallNativeProc(INativeEvent& event)
+{
+    if (m_view != nullptr && m_savedClass != nullptr)
+    {
+        event.CallSuper(m_savedClass);
+    }
+}
+
+objc_class* CWidgetBase::FindOrMakeViewClass(objc_class* superclass, const char* baseName)
+{
+    m_savedClass = superclass;
+    const std::string name = CRuntimeClassRegistry::Instance().GetUniqueSubclassName(baseName, superclass);
+    if (objc_class* existing = FindClass(name.c_str()))
+    {
+        return existing;
+    }
+    objc_class* cls = MakeViewClass(superclass, name.c_str());
+    CRuntimeClassRegistry::Instance().RegisterClass(cls);
+    return cls;
+}
+
+objc_class* CWidgetBase::MakeViewClass(objc_class* superclass, const char* name)
+{
+    objc_class* cls = objc_allocateClassPair(superclass, name, 0);
+    if (cls == nullptr)
+    {
+        return nullptr;
+    }
+    auto add = [cls](const char* selector, IMP imp, const char* types)
+    { class_addMethod(cls, sel_registerName(selector), imp, types); };
+    for (const char* selector : {"mouseDown:", "mouseDragged:", "mouseUp:", "rightMouseDown:", "rightMouseDragged:",
+                                 "rightMouseUp:", "otherMouseDown:", "otherMouseDragged:", "otherMouseUp:"})
+    {
+        add(selector, objc_imp(&CWidgetViewMethods::NativeInput), "v@:@");
+    }
+    add("hitTest:", objc_imp(&CWidgetViewMethods::HitTest), "@@:{CGPoint=dd}");
+    add("acceptsFirstResponder", objc_imp(&CWidgetViewMethods::AcceptsFirstResponder), "c@:");
+    add("becomeFirstResponder", objc_imp(&CWidgetViewMethods::BecomeFirstResponder), "c@:");
+    add("resignFirstResponder", objc_imp(&CWidgetViewMethods::ResignFirstResponder), "c@:");
+    add("canBecomeKeyView", objc_imp(&CWidgetViewMethods::CanBecomeKeyView), "c@:");
+    for (const char* selector : {"keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:"})
+    {
+        add(selector, objc_imp(&CWidgetViewMethods::NativeInput), "v@:@");
+    }
+    add("dealloc", objc_imp(&CWidgetViewMethods::Dealloc), "v@:");
+    add("setEnabled:", objc_imp(&CWidgetViewMethods::SetEnabled), "v@:c");
+    add("CWidgetBase_OnFrameChanged:", objc_imp(&CWidgetViewMethods::FrameChanged), "v@:@");
+    add("viewDidMoveToWindow", objc_imp(&CWidgetViewMethods::DidMoveToWindow), "v@:");
+    add("isOpaque", objc_imp(&CWidgetViewMethods::IsOpaque), "c@:");
+    add("acceptsFirstMouse:", objc_imp(&CWidgetViewMethods::AcceptsFirstMouse), "c@:@");
+    add("drawRect:", objc_imp(&CWidgetViewMethods::DrawRect), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    add("twaExtShouldNotMoveWhileResize", objc_imp(&CWidgetViewMethods::ShouldNotMoveWhileResize), "c@:");
+    // One pointer back to the widget: a pointer's size and alignment on this platform.
+    class_addIvar(cls, GetWidgetIvarName(), sizeof(void*), kPointerAlignment, "^v");
+    return cls;
+}
+
+void CWidgetBase::StartObservingView()
+{
+    if (m_view == nullptr)
+    {
+        return;
+    }
+    NSNotificationCenter::defaultCenter().addObserver(m_view, sel_registerName("CWidgetBase_OnFrameChanged:"),
+                                                      NSViewFrameDidChangeNotification, m_view);
+    m_view->setPostsFrameChangedNotifications(true);
+    if (m_trackingArea != nullptr)
+    {
+        m_trackingArea->release();
+    }
+    m_trackingArea = new NSTrackingArea(m_view->bounds(), 1603, m_areaTracker);
+    m_view->addTrackingArea(m_trackingArea);
+    m_observing = true;
+}
+
+void CWidgetBase::StopObservingView()
+{
+    if (m_observing && m_view != nullptr)
+    {
+        NSNotificationCenter::defaultCenter().removeObserver(m_view, NSViewFrameDidChangeNotification, m_view);
+        if (m_trackingArea != nullptr)
+        {
+            m_view->removeTrackingArea(m_trackingArea);
+        }
+    }
+    if (m_trackingArea != nullptr)
+    {
+        m_trackingArea->release();
+        m_trackingArea = nullptr;
+    }
+    m_observing = false;
+}
+
+void CWidgetBase::BindToCurrentThread()
+{
+    m_threadInvoker.SetThread(NSThread::currentThread());
+    m_timerProvider.SetRunLoop(CFRunLoopGetCurrent());
+}
+
+void CWidgetBase::HandleFrameChange()
+{
+    if (m_view == nullptr)
+    {
+        return;
+    }
+    const C2DSize size = GetSize();
+    const C2DPoint position = GetPositionInParent();
+    const bool sizeChanged = size != m_lastSize;
+    const bool positionChanged = position != m_lastPosition;
+    const int oldTop = std::max(m_lastSize.GetHeight() - 1, 0);
+    const int newTop = std::max(size.GetHeight() - 1, 0);
+    if (!m_view->isFlipped() && oldTop != newTop)
+    {
+        // Bottom-up coordinates: keep the subviews' distance to the top edge.
+        const std::vector<NSView*> subviews = m_view->subviews();
+        for (NSView* sub : subviews)
+        {
+            const SEL ask = sel_registerName("twaExtShouldNotMoveWhileResize");
+            const bool declines = class_respondsToSelector(object_getClass(sub), ask)
+                                      ? objc_msgSendTyped<BOOL>(sub, ask)
+                                      : GetWidgetFromHandle(sub) == nullptr;
+            if (!declines)
+            {
+                NSRect frame = sub->frame();
+                frame.origin.y += newTop - oldTop;
+                sub->setFrameOrigin(frame.origin);
+            }
+        }
+    }
+    m_lastSize = size;
+    m_lastPosition = position;
+    m_size = size;
+    m_position = position;
+    if (m_trackingArea != nullptr)
+    {
+        // The area covers the visible view, whatever its size.
+    }
+    OnFrameChanged();
+    if (sizeChanged)
+    {
+        m_sizeChanged.Notify();
+    }
+    if (positionChanged)
+    {
+        m_positionChanged.Notify();
+    }
+    CDummyEvent empty;
+    m_nativeEvents.Notify(empty);
+}
+
+void CWidgetBase::SetMouseOver(bool over)
+{
+    if (m_mouseOver != over)
+    {
+        m_mouseOver = over;
+        m_mouseOverChanged.Notify();
+    }
+}
+
+void CWidgetBase::OnNativeDealloc(COSXNativeEvent& event)
+{
+    NSView* view = m_view;
+    m_destroyed.Notify();
+    OnNativeDestroy(event);
+    StopObservingView();
+    m_nativeEvents.Notify(event);
+    objc_class* saved = m_savedClass;
+    m_view = nullptr;
+    m_savedClass = nullptr;
+    m_keepTopOnResize = false;
+    // The native class's own "dealloc" ends the object.
+    if (saved != nullptr)
+    {
+        event.CallSuper(saved);
+    }
+    else if (view != nullptr)
+    {
+        view->destroyNow();
+    }
+}
+
+void CWidgetBase::OnNativeInput(COSXNativeNSEvent& event)
+{
+    CallNativeProc(event);
+}
+
+void CWidgetBase::OnTrackingEvent(COSXNativeNSEvent&) {}
+
+void CWidgetBase::OnNativeDestroy(INativeEvent&)
+{
+    m_threadInvoker.SetThread(nullptr);
+    m_threadInvoker.CancelAll();
+    m_timerProvider.SetRunLoop(nullptr);
+    m_refreshPending.store(false, std::memory_order_release);
+}
+
+void CWidgetBase::OnFrameChanged() {}
+
+void CWidgetBase::OnHitTest(COSXNativeHitTestEvent& event)
+{
+    CallNativeProc(event);
+}
+
+void CWidgetBase::OnAcceptsFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    CallNativeProc(event);
+}
+
+void CWidgetBase::OnBecomeFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    CallNativeProc(event);
+}
+
+void CWidgetBase::OnResignFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    CallNativeProc(event);
+}
+
+void CWidgetBase::OnEnableChanged(const IEnableEvent&) {}
+
+void CWidgetBase::OnMovedToWindow(INativeEvent&) {}
+
+void CWidgetBase::OnDraw(COSXNativeDrawEvent& event)
+{
+    CallNativeProc(event);
+}
+
+bool CWidgetBase::IsTransparent() const
+{
+    return m_opacity < 1.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CWidget
+
+CWidget::CWidget()
+{
+    m_cursor = NSCursor::arrowCursor();
+}
+
+CWidget::~CWidget()
+{
+    m_cachedBitmap.reset();
+}
+
+bool CWidget::CreateInHandle(NSObject* parentHandle)
+{
+    return CreateNativeView(parentHandle, NSView::classObject(), "CWidget");
+}
+
+bool CWidget::CreateNative(CWidget& parent)
+{
+    return CreateNativeView(parent.GetHandle(), NSView::classObject(), "CWidget");
+}
+
+bool CWidget::Create(CWindowBase& window)
+{
+    CWidgetBase* content = window.GetContentWidget();
+    bool created = false;
+    if (content != nullptr)
+    {
+        created = CreateNativeView(content->GetHandle(), NSView::classObject(), "CWidget");
+    }
+    window.SetContentWidget(this, false);
+    return created;
+}
+
+bool CWidget::CreateNativeView(NSObject* parentHandle, objc_class* superclass, const char* baseName)
+{
+    if (m_view != nullptr)
+    {
+        Destroy();
+    }
+    const C2DPoint position = GetPositionInParent();
+    const C2DSize size = GetSize();
+    NSView* parent = OSXGUIUtils::AsView(parentHandle);
+    objc_class* cls = FindOrMakeViewClass(superclass, baseName);
+    const NSRect frame = OSXGUIUtils::RectToView(parent, C2DRectangle(position, size));
+    auto* view = static_cast<NSView*>(class_createInstance(cls, 0));
+    if (view == nullptr)
+    {
+        m_savedClass = nullptr;
+        return false;
+    }
+    view->initWithFrame(frame);
+    object_setInstanceVariable(view, GetWidgetIvarName(), static_cast<CWidgetBase*>(this));
+    view->setHidden(!m_visible);
+    if (class_respondsToSelector(object_getClass(view), sel_registerName("setEnabled:")) &&
+        class_respondsToSelector(m_savedClass, sel_registerName("setEnabled:")))
+    {
+        objc_msgSendSuperTyped<void, BOOL>(view, m_savedClass, sel_registerName("setEnabled:"), m_enabled);
+    }
+    if (parent == nullptr)
+    {
+        // Nothing to hold the view: let it go without reaching this widget.
+        object_setInstanceVariable(view, GetWidgetIvarName(), nullptr);
+        view->release();
+        m_savedClass = nullptr;
+        return false;
+    }
+    parent->addSubview(view);
+    m_view = view;
+    SetOpacity(m_opacity);
+    BindToCurrentThread();
+    COSXOpenEvent created(C2DRectangle(position, size));
+    if (!NotifyCreated(created))
+    {
+        view->release();
+        Destroy();
+        return false;
+    }
+    StartObservingView();
+    m_lastSize = GetSize();
+    HandleFrameChange();
+    m_sizeChanged.Notify();
+    view->release(); // the superview holds it now
+    return m_view != nullptr;
+}
+
+bool CWidget::NotifyCreated(const IWindowCreateEvent& event)
+{
+    return GetWidgetEventsTarget()->OnCreate(event);
+}
+
+void CWidget::SetSize(const C2DSize& size)
+{
+    CWidgetBase::SetSize(size);
+    if (m_view == nullptr)
+    {
+        if (IWidgetGraphics* graphics = GetGraphics())
+        {
+            graphics->SetSize(m_size);
+        }
+    }
+}
+
+void CWidget::SetDrawingMode(int mode)
+{
+    if (mode == m_drawingMode)
+    {
+        return;
+    }
+    m_drawingMode = mode;
+    if (mode != 2)
+    {
+        m_cachedBitmap.reset();
+    }
+}
+
+bool CWidget::IsTransparent() const
+{
+    if (m_opacity < 1.0f)
+    {
+        return true;
+    }
+    if (IWidgetGraphics* graphics = const_cast<CWidget*>(this)->GetGraphics())
+    {
+        return graphics->UsesAlpha();
+    }
+    if (m_view != nullptr && m_savedClass != nullptr)
+    {
+        return !objc_msgSendSuperTyped<BOOL>(m_view, m_savedClass, sel_registerName("isOpaque"));
+    }
+    return true;
+}
+
+bool CWidget::HitTestContent(const C2DPoint& point)
+{
+    if (!AcceptsMouse())
+    {
+        return false;
+    }
+    if (!IsTransparent())
+    {
+        return true;
+    }
+    IWidgetGraphics* graphics = GetGraphics();
+    return graphics == nullptr || graphics->HitTest(point);
+}
+
+bool CWidget::HasNativeTargets()
+{
+    return GetKeyboardTarget() == &m_keyboardTarget && GetMouseTarget() == &m_mouseTarget;
+}
+
+void CWidget::OnNativeInput(COSXNativeNSEvent& event)
+{
+    NSEvent* e = event.GetNSEvent();
+    IMouseTarget* mouse = GetMouseTarget();
+    IKeyboardTarget* keyboard = GetKeyboardTarget();
+    const NSInteger clicks = e->clickCount();
+    switch (e->type())
+    {
+    case NSLeftMouseDown:
+    {
+        m_leftDown = true;
+        COSXMouseEvent mouseEvent(event, true, m_middleDown, m_rightDown);
+        if (clicks % 2 == 1)
+        {
+            mouse->OnLeftButtonDown(mouseEvent);
+        }
+        break;
+    }
+    case NSLeftMouseUp:
+    {
+        const bool wasDown = m_leftDown;
+        m_leftDown = false;
+        COSXMouseEvent mouseEvent(event, false, m_middleDown, m_rightDown);
+        mouse->OnLeftButtonUp(mouseEvent);
+        if (wasDown)
+        {
+            if (clicks % 2 == 1)
+            {
+                mouse->OnLeftClick(mouseEvent);
+            }
+            else if (clicks != 0)
+            {
+                mouse->OnLeftDoubleClick(mouseEvent);
+            }
+        }
+        break;
+    }
+    case NSRightMouseDown:
+    {
+        COSXMouseEvent mouseEvent(event, m_leftDown, m_middleDown, m_rightDown);
+        m_rightDown = true;
+        if (clicks % 2 == 1)
+        {
+            mouse->OnRightButtonDown(mouseEvent);
+        }
+        break;
+    }
+    case NSRightMouseUp:
+    {
+        const bool wasDown = m_rightDown;
+        m_rightDown = false;
+        COSXMouseEvent mouseEvent(event, m_leftDown, m_middleDown, false);
+        mouse->OnRightButtonUp(mouseEvent);
+        if (wasDown)
+        {
+            if (clicks % 2 == 1)
+            {
+                mouse->OnRightClick(mouseEvent);
+            }
+            else if (clicks == 2)
+            {
+                mouse->OnRightDoubleClick(mouseEvent);
+            }
+        }
+        break;
+    }
+    case NSLeftMouseDragged:
+    case NSRightMouseDragged:
+    case NSOtherMouseDragged:
+    {
+        COSXMouseEvent mouseEvent(event, m_leftDown, m_middleDown, m_rightDown);
+        mouse->OnMouseDrag(mouseEvent);
+        break;
+    }
+    case NSScrollWheel:
+    {
+        COSXMouseWheelEvent wheel(event);
+        mouse->OnMouseWheel(wheel);
+        break;
+    }
+    case NSKeyDown:
+    case NSKeyUp:
+    {
+        COSXKeyEvent key(event);
+        if (keyboard->AcceptsKeyEvent(key))
+        {
+            if (e->type() == NSKeyDown)
+            {
+                keyboard->OnKeyDown(key);
+            }
+            else
+            {
+                keyboard->OnKeyUp(key);
+            }
+        }
+        else
+        {
+            CallNativeProc(event);
+        }
+        break;
+    }
+    case NSFlagsChanged:
+    {
+        const unsigned long flags = e->modifierFlags();
+        const struct
+        {
+            unsigned long bit;
+            int code;
+        } modifiers[] = {{NSAlternateKeyMask, kKeyAlt}, {NSShiftKeyMask, kKeyShift}};
+        for (const auto& modifier : modifiers)
+        {
+            if (((flags ^ m_lastModifierFlags) & modifier.bit) == 0)
+            {
+                continue;
+            }
+            COSXModifierKeyEvent key(event, modifier.code);
+            if (keyboard->AcceptsKeyEvent(key))
+            {
+                if ((flags & modifier.bit) != 0)
+                {
+                    keyboard->OnKeyDown(key);
+                }
+                else
+                {
+                    keyboard->OnKeyUp(key);
+                }
+            }
+        }
+        m_lastModifierFlags = flags;
+        CallNativeProc(event);
+        break;
+    }
+    default:
+        if (m_view != nullptr)
+        {
+            CallNativeProc(event);
+        }
+        break;
+    }
+}
+
+void CWidget::OnTrackingEvent(COSXNativeNSEvent& event)
+{
+    NSEvent* e = event.GetNSEvent();
+    if (e == nullptr)
+    {
+        return;
+    }
+    if (e->type() == NSMouseExited)
+    {
+        if (m_mouseOver)
+        {
+            m_mouseOver = false;
+            COSXPlainEvent plain(event);
+            GetMouseTarget()->OnMouseLeave(plain);
+            m_mouseOverChanged.Notify();
+        }
+        return;
+    }
+    if (e->type() != NSMouseMoved)
+    {
+        return;
+    }
+    COSXMouseEvent mouseEvent(event, m_leftDown, m_middleDown, m_rightDown);
+    if (HitTestContent(mouseEvent.GetPosition()))
+    {
+        if (!m_mouseOver)
+        {
+            m_mouseOver = true;
+            COSXPlainEvent plain(event);
+            GetMouseTarget()->OnMouseEnter(plain);
+            m_mouseOverChanged.Notify();
+        }
+        GetMouseTarget()->OnMouseMove(mouseEvent);
+    }
+    else if (m_mouseOver)
+    {
+        m_mouseOver = false;
+        GetMouseTarget()->OnMouseLeave(mouseEvent);
+        m_mouseOverChanged.Notify();
+    }
+}
+
+void CWidget::OnNativeDestroy(INativeEvent& event)
+{
+    COSXPlainEvent plain(event);
+    GetWidgetEventsTarget()->OnDestroy(plain);
+    CWidgetBase::OnNativeDestroy(event);
+}
+
+void CWidget::OnFrameChanged()
+{
+    COSXSizeEvent size(GetSize());
+    GetWidgetEventsTarget()->OnSize(size);
+    const NSRect frame = m_view->frame();
+    COSXPositionEvent position(C2DPoint(static_cast<int>(frame.origin.x), static_cast<int>(frame.origin.y)));
+    GetWidgetEventsTarget()->OnMove(position);
+}
+
+void CWidget::OnHitTest(COSXNativeHitTestEvent& event)
+{
+    CallNativeProc(event);
+    if (event.GetResult() == m_view && m_view != nullptr)
+    {
+        NSView* superview = m_view->superview();
+        NSPoint local = event.GetPoint();
+        if (superview != nullptr)
+        {
+            local = m_view->convertPointFromView(local, superview);
+        }
+        else
+        {
+            local = m_view->convertPointFromView(local, nullptr);
+        }
+        if (!HitTestContent(OSXGUIUtils::PointFromView(m_view, local)))
+        {
+            event.SetResult(nullptr);
+        }
+    }
+}
+
+void CWidget::OnAcceptsFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    if (HasNativeTargets())
+    {
+        CallNativeProc(event);
+    }
+    else
+    {
+        event.SetResult(YES);
+    }
+}
+
+void CWidget::OnBecomeFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    COSXPlainEvent plain(event);
+    GetKeyboardTarget()->OnFocusGained(plain);
+    if (!HasNativeTargets())
+    {
+        event.SetResult(YES);
+    }
+}
+
+void CWidget::OnResignFirstResponder(COSXNativeBoolReturnEvent& event)
+{
+    COSXPlainEvent plain(event);
+    GetKeyboardTarget()->OnFocusLost(plain);
+    if (!HasNativeTargets())
+    {
+        event.SetResult(YES);
+    }
+}
+
+void CWidget::OnEnableChanged(const IEnableEvent& event)
+{
+    GetWidgetEventsTarget()->OnEnable(event);
+}
+
+void CWidget::OnMovedToWindow(INativeEvent& event)
+{
+    COSXPlainEvent plain(event);
+    GetWidgetEventsTarget()->OnMovedToWindow(plain);
+}
+
+void CWidget::OnDraw(COSXNativeDrawEvent& event)
+{
+    IWidgetGraphics* graphics = GetGraphics();
+    if (graphics == nullptr)
+    {
+        CallNativeProc(event);
+        return;
+    }
+    NSGraphicsContext* current = NSGraphicsContext::currentContext();
+    if (current == nullptr || m_view == nullptr)
+    {
+        return;
+    }
+    current->saveGraphicsState();
+    CGContextRef context = current->graphicsPort();
+    if (!m_view->isFlipped() && context != nullptr)
+    {
+        CGContextSetTextMatrix(context, CGAffineTransformMake(1, 0, 0, -1, 0, 0));
+        CGContextTranslateCTM(context, 0, m_view->bounds().size.height);
+        CGContextScaleCTM(context, 1, -1);
+    }
+    Graphics::IAdaptedDrawSurface* surface = Graphics::CreateDrawSurface(context);
+    if (surface == nullptr)
+    {
+        current->restoreGraphicsState();
+        return;
+    }
+    Graphics::CSimple2DRegion region(HIShapeCreateMutable(), true);
+    std::vector<C2DRectangle> dirty;
+    for (const NSRect& rect : m_view->getRectsBeingDrawn())
+    {
+        const C2DRectangle local = OSXGUIUtils::RectFromView(m_view, rect);
+        dirty.push_back(local);
+        region.UnionWith(local);
+    }
+    if (m_drawingMode == 2)
+    {
+        const C2DSize size = GetSize();
+        if (m_cachedBitmap && m_cachedBitmap->GetSize() != size)
+        {
+            m_cachedBitmap.reset();
+        }
+        if (!m_cachedBitmap && size.GetWidth() > 0 && size.GetHeight() > 0)
+        {
+            m_cachedBitmap = std::make_unique<Graphics::CDIBBitmap>(size, 32);
+        }
+        if (m_cachedBitmap)
+        {
+            if (IsTransparent())
+            {
+                m_cachedBitmap->Clear();
+            }
+            if (Graphics::IDrawSurface* bitmapSurface = m_cachedBitmap->CreateDrawSurface(0))
+            {
+                graphics->Draw(*bitmapSurface, &region);
+                delete bitmapSurface;
+            }
+            for (const C2DRectangle& rect : dirty)
+            {
+                surface->DrawBitmap(*m_cachedBitmap, C2DPoint(rect.GetX(), rect.GetY()),
+                                    C2DPoint(rect.GetX(), rect.GetY()), C2DSize(rect.GetWidth(), rect.GetHeight()),
+                                    255);
+            }
+        }
+    }
+    else
+    {
+        graphics->Draw(*surface, &region);
+    }
+    surface->DetachNativeContext();
+    delete surface;
+    current->restoreGraphicsState();
+}
+
+} // namespace Velto::GUI

@@ -1,0 +1,226 @@
+#pragma once
+
+// The native side of a framework window: an NSWindow (or NSPanel) whose class is a subclass made
+// at run time, so that the window's key, focus, close, resize, move and dealloc messages reach the
+// framework object. Cocoa releases the native window when it closes; the framework object
+// survives it and can create a new one. A window owns its content widget when it was set owned.
+// Main thread only.
+
+#include <cstdint>
+
+#include "core/CharString.h"
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "core/Geometry.h"
+#include "gui/mac/EventInterfaces.h"
+#include "gui/mac/OSXThreadInvoker.h"
+#include "gui/mac/OSXTimerProvider.h"
+
+struct objc_class;
+class NSObject;
+class NSWindow;
+
+namespace Velto::GUI
+{
+
+namespace Private
+{
+class COSXNativeEvent;
+class COSXNativeNSEvent;
+class COSXNativeBoolReturnEvent;
+} // namespace Private
+
+class CWidgetBase;
+struct CWindowMethods;
+
+class CWindowBase : public IWindowProc
+{
+public:
+    CWindowBase();
+    ~CWindowBase() override;
+    CWindowBase(const CWindowBase&) = delete;
+    CWindowBase& operator=(const CWindowBase&) = delete;
+
+    // The framework window of a native window (its instance variable), null when none.
+    static CWindowBase* GetWindowFromHandle(NSObject* handle);
+    static const char* GetWindowIvarName();
+
+    NSWindow* GetHandle() const { return m_window; }
+
+    // State kept while there is no native window, applied when there is one.
+    Core::C2DPoint GetPosition() const;
+    void SetPosition(const Core::C2DPoint& position);
+    Core::C2DSize GetSize() const;
+    void SetSize(const Core::C2DSize& size);
+    // The content area: top-left in screen coordinates measured from the top of the first
+    // screen (top-down, like every position of the toolkit), and its size.
+    Core::C2DRectangle GetClientRect() const;
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    void SetTitle(const char* title);
+    const char* GetTitle() const { return m_title.GetString(); }
+    void SetOpacity(float opacity);
+    void SetCloseOnEscape(bool close) { m_closeOnEscape = close; }
+    void SetHideOnClose(bool hide) { m_hideOnClose = hide; }
+    void BringToFront();
+
+    CWidgetBase* GetContentWidget();
+    // The widget must not be null.
+    void SetContentWidget(CWidgetBase* widget, bool owned);
+
+    void SetOwner(NSWindow* owner) { SetParentWindow(owner, false); }
+    void SetParentWindow(NSWindow* window, bool child);
+    NSWindow* GetParentWindow() const;
+
+    // A blocking modal run of the window (returns when it is stopped).
+    void RunModal();
+    void StopModal();
+    // Asks for a modal run later (on the next turn of the main loop), never inside this call.
+    void SetModal(bool modal);
+    bool IsInModalRun() const { return m_inBlockingModalRun; }
+
+    // Closes the native window (the framework object stays).
+    virtual void Destroy();
+
+    System::ITimerProvider& GetTimerProvider() { return m_timerProvider; }
+    System::IThreadInvoker& GetThreadInvoker() { return m_threadInvoker; }
+
+    Core::CEventProvider& GetClosedEvent() { return m_closed; }
+    Core::CEventProvider& GetDestroyedEvent() { return m_destroyed; }
+    Core::CEventProvider& GetPositionChangedEvent() { return m_positionChanged; }
+    Core::CEventProvider& GetSizeChangedEvent() { return m_sizeChanged; }
+    Core::CEventProvider& GetFocusChangedEvent() { return m_focusChanged; }
+    Core::CEventProvider& GetWillCloseEvent() { return m_willClose; }
+    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() { return m_nativeEvents; }
+
+    void CallNativeProc(INativeEvent& event) override;
+
+protected:
+    objc_class* GetWindowClass(objc_class* superclass, const char* baseName);
+    virtual objc_class* CreateClass(objc_class* superclass, const char* name);
+    void AddObservers();
+    void RemoveObservers();
+    virtual void OnNativeDestroyed(INativeEvent& event);
+    void OnNativeKey(Private::COSXNativeNSEvent& event);
+    virtual void OnDestroy(const IEvent& event);
+    virtual void HandleKey(Private::COSXNativeNSEvent& event);
+    virtual void OnResized() {}
+    virtual void OnMoved() {}
+    virtual void AcceptsFirstResponder(Private::COSXNativeBoolReturnEvent& event);
+    virtual void CanBecomeKeyWindow(Private::COSXNativeBoolReturnEvent& event);
+    virtual void OnWillClose() {}
+    void BindToCurrentThread();
+    void OnContentSizeChanged();
+    void OnContentDeleting();
+
+    NSWindow* m_window = nullptr;
+    objc_class* m_savedSuperclass = nullptr;
+    COSXTimerProvider m_timerProvider;
+    COSXThreadInvoker m_threadInvoker;
+    bool m_contentListenerRegistered = false;
+    NSWindow* m_observedOwner = nullptr;
+    bool m_inBlockingModalRun = false;
+    bool m_modalRequested = false;
+
+    // The portable root's state.
+    Core::C2DPoint m_position;
+    Core::C2DSize m_size{200, 100};
+    Core::CCharString m_title;
+    bool m_visible = false;
+    float m_opacity = 1.0f;
+    CWidgetBase* m_content = nullptr;
+    bool m_contentOwned = false;
+    bool m_closeOnEscape = false;
+    bool m_hideOnClose = false;
+    bool m_closedByUser = false;
+    Core::TCommand<CWindowBase> m_contentListener{this, &CWindowBase::OnContentSizeChanged};
+    Core::TCommand<CWindowBase> m_contentDeletingListener{this, &CWindowBase::OnContentDeleting};
+
+    Core::CEventProvider m_closed;
+    Core::CEventProvider m_destroyed;
+    Core::CEventProvider m_positionChanged;
+    Core::CEventProvider m_sizeChanged;
+    Core::CEventProvider m_focusChanged;
+    Core::CEventProvider m_willClose;
+    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
+
+    friend struct CWindowMethods;
+};
+
+// Style flags of CreateStyledWindow.
+enum EWindowStyle : std::uint32_t
+{
+    kWindowCloseBox = 1,
+    kWindowMinimizeBox = 2,
+    kWindowMaximizeBox = 4,
+    kWindowBorderless = 8,
+    kWindowSystemMenu = 16,
+    kWindowTitleBar = 32,
+    kWindowFloating = 64,
+    kWindowResizable = 128
+};
+
+class CWindow : public CWindowBase
+{
+public:
+    CWindow();
+    ~CWindow() override;
+
+    // Creates the native window with the given parent (null: none).
+    bool Create(NSWindow* parent) { return CreateWindow(parent); }
+
+    virtual IWidgetEventsTarget* GetEventsTarget() { return &m_eventsTarget; }
+    virtual IKeyboardTarget* GetKeyboardTarget() { return &m_keyboardTarget; }
+
+    bool CreateStandardWindow(NSWindow* parent);
+    bool CreateUtilityPanel(NSWindow* parent);
+    bool CreateUtilityPanelWithoutClose(NSWindow* parent);
+    bool CreateStyledWindow(NSWindow* parent, std::uint32_t flags);
+    bool CreateNativeWindow(NSWindow* parent, objc_class* nativeClass, const char* baseName, unsigned long styleMask);
+
+protected:
+    // Each concrete window creates its native window with one of the variants.
+    virtual bool CreateWindow(NSWindow* parent) = 0;
+    objc_class* CreateClass(objc_class* superclass, const char* name) override;
+    void OnDestroy(const IEvent& event) override;
+    void HandleKey(Private::COSXNativeNSEvent& event) override;
+    void CanBecomeKeyWindow(Private::COSXNativeBoolReturnEvent& event) override;
+
+private:
+    CNativeWidgetEventsHandler m_eventsTarget{*this};
+    CNativeKeyboardTarget m_keyboardTarget{*this};
+    bool m_forwardingKeyDown = false;
+    bool m_forwardingKeyUp = false;
+};
+
+// A window somebody else made, adopted: its class is switched in place to a run-time subclass of
+// its own class (and back when the adapter lets go), so its messages reach the framework. Made by
+// AdoptWindow; deletes itself when its window is destroyed; the adapters left at unload are
+// detached and deleted.
+class CWindowAdapter final : public CWindowBase
+{
+public:
+    ~CWindowAdapter() override;
+    void Detach();
+
+private:
+    explicit CWindowAdapter(NSWindow* window);
+    void OnNativeDestroyed(INativeEvent& event) override;
+
+    friend CWindowBase* AdoptWindow(NSObject* handle);
+};
+
+// The framework window of a native window: its own, else a new adapter. Null for null or a handle
+// that is no window. Never owned by the caller.
+CWindowBase* AdoptWindow(NSObject* handle);
+std::size_t GetAdoptedWindowCount();
+
+// The toolkit's ready-made top-level window: titled and closable, neither resizable nor
+// miniaturizable.
+class CFrameWindow : public CWindow
+{
+protected:
+    bool CreateWindow(NSWindow* parent) override { return CreateStandardWindow(parent); }
+};
+
+} // namespace Velto::GUI

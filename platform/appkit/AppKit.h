@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSCursor.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSThread.h"
+#include "platform/appkit/NSView.h"
+#include "platform/appkit/NSWindow.h"

@@ -1,0 +1,126 @@
+#include "platform/appkit/NSApplication.h"
+
+#include "platform/appkit/NSThread.h"
+#include "platform/appkit/NSWindow.h"
+
+namespace
+{
+
+objc_class g_applicationClass{"NSApplication", NSObject::classObject()};
+
+void RunModalMessage(id self, SEL, id window)
+{
+    static_cast<NSApplication*>(self)->runModalForWindow(static_cast<NSWindow*>(window));
+}
+
+void StopModalMessage(id self, SEL)
+{
+    static_cast<NSApplication*>(self)->stopModal();
+}
+
+} // namespace
+
+Class NSApplication::classObject()
+{
+    static const bool registered = []
+    {
+        objc_registerBuiltInClass(&g_applicationClass, nullptr);
+        class_addMethod(&g_applicationClass, sel_registerName("runModalForWindow:"), objc_imp(&RunModalMessage),
+                        "v@:@");
+        class_addMethod(&g_applicationClass, sel_registerName("stopModal"), objc_imp(&StopModalMessage), "v@:");
+        return true;
+    }();
+    (void)registered;
+    return &g_applicationClass;
+}
+
+Class NSApplication::objectClass() const
+{
+    return classObject();
+}
+
+NSApplication* NSApplication::sharedApplication()
+{
+    static NSApplication* application = []
+    {
+        classObject();
+        return new NSApplication();
+    }();
+    return application;
+}
+
+NSInteger NSApplication::runModalForWindow(NSWindow* window)
+{
+    if (window == nullptr)
+    {
+        return NSModalResponseAbort;
+    }
+    window->retain();
+    window->makeKeyAndOrderFront();
+    m_runs.push_back(Run{window});
+    const std::size_t depth = m_runs.size();
+    while (!m_runs[depth - 1].stopped)
+    {
+        const std::int32_t result = CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
+        if (result == kCFRunLoopRunHandledSource)
+        {
+            continue;
+        }
+        if (m_pump && m_pump())
+        {
+            continue;
+        }
+        if (!m_idleHook || !m_idleHook())
+        {
+            m_runs[depth - 1].stopped = true;
+            m_runs[depth - 1].code = NSModalResponseAbort;
+        }
+    }
+    const NSInteger code = m_runs[depth - 1].code;
+    m_runs.pop_back();
+    window->release();
+    return code;
+}
+
+void NSApplication::stopModal()
+{
+    stopModalWithCode(NSModalResponseStop);
+}
+
+void NSApplication::stopModalWithCode(NSInteger code)
+{
+    if (!m_runs.empty() && !m_runs.back().stopped)
+    {
+        m_runs.back().stopped = true;
+        m_runs.back().code = code;
+    }
+}
+
+void NSApplication::abortModal()
+{
+    stopModalWithCode(NSModalResponseAbort);
+}
+
+NSWindow* NSApplication::modalWindow() const
+{
+    return m_runs.empty() ? nullptr : m_runs.back().window;
+}
+
+NSWindow* NSApplication::keyWindow() const
+{
+    for (NSWindow* window : NSWindow::standInOrderedWindows())
+    {
+        if (window->isKeyWindow())
+        {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void NSApplication::standInRunPending()
+{
+    while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) == kCFRunLoopRunHandledSource)
+    {
+    }
+}

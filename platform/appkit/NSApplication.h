@@ -1,0 +1,61 @@
+#pragma once
+
+// The application object of the AppKit stand-in: modal runs on the main thread's run loop in the
+// modal-panel mode. Headless, a modal run that finds nothing to do asks the idle hook (a test
+// moves its clock or answers there); without a hook, or when the hook answers false, the run
+// ends as aborted rather than waiting for ever. With a display the X11 bridge feeds events in.
+
+#include <functional>
+#include <vector>
+
+#include "platform/appkit/AppKitTypes.h"
+#include "platform/cocoa/NSApplication.h"
+
+class NSWindow;
+
+enum : NSInteger
+{
+    NSModalResponseStop = -1000,
+    NSModalResponseAbort = -1001,
+    NSRunStoppedResponse = -1000,
+    NSRunAbortedResponse = -1001
+};
+
+class NSApplication : public NSObject
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+    static NSApplication* sharedApplication();
+
+    NSInteger runModalForWindow(NSWindow* window);
+    void stopModal();
+    void stopModalWithCode(NSInteger code);
+    void abortModal();
+    NSWindow* modalWindow() const;
+    // The number of modal runs in progress (nested runs count each).
+    std::size_t standInModalDepth() const { return m_runs.size(); }
+    NSWindow* keyWindow() const;
+
+    // Runs pending main-thread work once in the default mode (test hook for "the next turn of the
+    // event loop").
+    void standInRunPending();
+    void standInSetModalIdleHook(std::function<bool()> hook) { m_idleHook = std::move(hook); }
+    // Events of a display (the X11 bridge), polled while modal runs wait.
+    void standInSetEventPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+
+private:
+    NSApplication() = default;
+
+    struct Run
+    {
+        NSWindow* window;
+        bool stopped = false;
+        NSInteger code = NSModalResponseStop;
+    };
+    std::vector<Run> m_runs;
+    std::function<bool()> m_idleHook;
+    std::function<bool()> m_pump;
+};
+
+#define NSApp (NSApplication::sharedApplication())

@@ -1,0 +1,652 @@
+#include "platform/appkit/NSView.h"
+
+#include <algorithm>
+
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSWindow.h"
+
+namespace
+{
+
+objc_class g_viewClass{"NSView", NSObject::classObject()};
+objc_class g_controlClass{"NSControl", &g_viewClass};
+objc_class g_buttonClass{"NSButton", &g_controlClass};
+objc_class g_trackingAreaClass{"NSTrackingArea", NSObject::classObject()};
+
+thread_local NSGraphicsContext* t_currentContext = nullptr;
+
+// What a responder does not handle goes to the next responder: the superview, then the window.
+void PassOn(id self, SEL selector, NSEvent* event)
+{
+    auto* view = static_cast<NSView*>(self);
+    if (view->superview() != nullptr)
+    {
+        objc_msgSendTyped<void, NSEvent*>(view->superview(), selector, event);
+    }
+    else if (view->window() != nullptr)
+    {
+        objc_msgSendTyped<void, NSEvent*>(view->window(), selector, event);
+    }
+}
+
+NSView* NativeHitTest(id self, SEL, NSPoint point);
+BOOL No(id, SEL)
+{
+    return NO;
+}
+BOOL Yes(id, SEL)
+{
+    return YES;
+}
+BOOL NoForEvent(id, SEL, NSEvent*)
+{
+    return NO;
+}
+void Nothing(id, SEL) {}
+void DrawNothing(id, SEL, NSRect) {}
+void SetEnabled(id self, SEL, BOOL enabled)
+{
+    static_cast<NSControl*>(self)->nativeSetEnabled(enabled);
+}
+void ButtonMouseUp(id self, SEL, NSEvent* event)
+{
+    auto* button = static_cast<NSButton*>(self);
+    const NSPoint point = button->convertPointFromView(event->locationInWindow(), nullptr);
+    if (NSPointInRect(point, button->bounds()))
+    {
+        button->nativeClick();
+    }
+}
+void ButtonMouseDown(id, SEL, NSEvent*) {}
+
+id MakeView()
+{
+    return NSView::alloc();
+}
+id MakeControl()
+{
+    return NSControl::alloc();
+}
+id MakeButton()
+{
+    return NSButton::alloc();
+}
+
+} // namespace
+
+namespace
+{
+NSView* NativeHitTest(id self, SEL, NSPoint point)
+{
+    return static_cast<NSView*>(self)->standInNativeHitTest(point);
+}
+} // namespace
+
+Class NSView::classObject()
+{
+    static const bool registered = []
+    {
+        objc_registerBuiltInClass(&g_viewClass, &MakeView);
+        RegisterMethods(&g_viewClass);
+        return true;
+    }();
+    (void)registered;
+    return &g_viewClass;
+}
+
+void NSView::RegisterMethods(Class cls)
+{
+    for (const char* name : {"mouseDown:", "mouseUp:", "mouseDragged:", "rightMouseDown:", "rightMouseUp:",
+                             "rightMouseDragged:", "otherMouseDown:", "otherMouseUp:", "otherMouseDragged:",
+                             "keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
+                             "mouseExited:", "cursorUpdate:"})
+    {
+        class_addMethod(cls, sel_registerName(name), objc_imp(&PassOn), "v@:@");
+    }
+    class_addMethod(cls, sel_registerName("hitTest:"), objc_imp(&NativeHitTest), "@@:{CGPoint=dd}");
+    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&No), "c@:");
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("canBecomeKeyView"), objc_imp(&No), "c@:");
+    class_addMethod(cls, sel_registerName("isOpaque"), objc_imp(&No), "c@:");
+    class_addMethod(cls, sel_registerName("isFlipped"), objc_imp(&No), "c@:");
+    class_addMethod(cls, sel_registerName("acceptsFirstMouse:"), objc_imp(&NoForEvent), "c@:@");
+    class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawNothing), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    class_addMethod(cls, sel_registerName("viewDidMoveToWindow"), objc_imp(&Nothing), "v@:");
+}
+
+Class NSView::objectClass() const
+{
+    return classObject();
+}
+
+NSView* NSView::alloc()
+{
+    classObject();
+    return new NSView();
+}
+
+NSView* NSView::initWithFrame(NSRect frame)
+{
+    m_frame = frame;
+    return this;
+}
+
+NSView::~NSView()
+{
+    for (NSView* view : m_subviews)
+    {
+        view->m_superview = nullptr;
+        view->setWindowRecursively(nullptr);
+        view->release();
+    }
+    for (NSTrackingArea* area : m_trackingAreas)
+    {
+        area->release();
+    }
+}
+
+NSWindow* NSView::window() const
+{
+    const NSView* view = this;
+    while (view->m_superview != nullptr)
+    {
+        view = view->m_superview;
+    }
+    return view->m_window;
+}
+
+bool NSView::isDescendantOf(const NSView* ancestor) const
+{
+    for (const NSView* view = this; view != nullptr; view = view->m_superview)
+    {
+        if (view == ancestor)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NSView::frameChanged(NSRect old)
+{
+    if (NSEqualRects(old, m_frame))
+    {
+        return;
+    }
+    // The area uncovered and the area now covered both need drawing.
+    if (m_superview != nullptr)
+    {
+        const NSRect oldBase = m_superview->convertRectToView(old, nullptr);
+        if (NSWindow* window = this->window())
+        {
+            window->standInInvalidateBaseRect(oldBase);
+        }
+    }
+    setNeedsDisplay(true);
+    if (m_postsFrameChanged)
+    {
+        NSNotificationCenter::defaultCenter().postNotificationName(NSViewFrameDidChangeNotification, this);
+    }
+}
+
+void NSView::setFrame(NSRect frame)
+{
+    const NSRect old = m_frame;
+    m_frame = frame;
+    frameChanged(old);
+}
+
+void NSView::setFrameOrigin(NSPoint origin)
+{
+    setFrame(NSRect{origin, m_frame.size});
+}
+
+void NSView::setFrameSize(NSSize size)
+{
+    setFrame(NSRect{m_frame.origin, size});
+}
+
+void NSView::setWindowRecursively(NSWindow* window)
+{
+    NSWindow* before = this->window();
+    for (NSView* view : m_subviews)
+    {
+        view->setWindowRecursively(window);
+    }
+    if (before != window || window == nullptr)
+    {
+        objc_send<void>(this, "viewDidMoveToWindow");
+    }
+}
+
+void NSView::standInSetWindow(NSWindow* window)
+{
+    m_window = window;
+    for (NSView* view : m_subviews)
+    {
+        view->setWindowRecursively(window);
+    }
+    objc_send<void>(this, "viewDidMoveToWindow");
+}
+
+void NSView::addSubview(NSView* view)
+{
+    addSubview(view, NSWindowAbove, nullptr);
+}
+
+void NSView::addSubview(NSView* view, NSInteger place, NSView* other)
+{
+    if (view == nullptr || view == this || isDescendantOf(view))
+    {
+        return;
+    }
+    view->retain();
+    if (view->m_superview != nullptr)
+    {
+        view->removeFromSuperview();
+    }
+    auto at = m_subviews.end();
+    if (other != nullptr)
+    {
+        at = std::find(m_subviews.begin(), m_subviews.end(), other);
+        if (at != m_subviews.end() && place == NSWindowAbove)
+        {
+            ++at;
+        }
+    }
+    else if (place == NSWindowBelow)
+    {
+        at = m_subviews.begin();
+    }
+    m_subviews.insert(at, view);
+    view->m_superview = this;
+    NSWindow* window = this->window();
+    for (NSView* sub : view->m_subviews)
+    {
+        sub->setWindowRecursively(window);
+    }
+    objc_send<void>(view, "viewDidMoveToWindow");
+    view->setNeedsDisplay(true);
+}
+
+void NSView::removeFromSuperview()
+{
+    NSView* parent = m_superview;
+    if (parent == nullptr)
+    {
+        return;
+    }
+    if (NSWindow* window = this->window())
+    {
+        window->standInInvalidateBaseRect(parent->convertRectToView(m_frame, nullptr));
+        window->standInViewLeaving(this);
+    }
+    parent->m_subviews.erase(std::find(parent->m_subviews.begin(), parent->m_subviews.end(), this));
+    m_superview = nullptr;
+    setWindowRecursively(nullptr);
+    release();
+}
+
+void NSView::setHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+    {
+        return;
+    }
+    if (hidden)
+    {
+        setNeedsDisplay(true);
+        m_hidden = true;
+    }
+    else
+    {
+        m_hidden = false;
+        setNeedsDisplay(true);
+    }
+}
+
+bool NSView::isHiddenOrHasHiddenAncestor() const
+{
+    for (const NSView* view = this; view != nullptr; view = view->m_superview)
+    {
+        if (view->m_hidden)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NSView::setNeedsDisplay(bool needs)
+{
+    if (needs)
+    {
+        setNeedsDisplayInRect(bounds());
+    }
+    else
+    {
+        m_needsDisplay = false;
+    }
+}
+
+void NSView::setNeedsDisplayInRect(NSRect rect)
+{
+    const NSRect visible = NSIntersectionRect(rect, bounds());
+    if (NSIsEmptyRect(visible))
+    {
+        return;
+    }
+    m_needsDisplay = true;
+    if (NSWindow* window = this->window())
+    {
+        window->standInInvalidateBaseRect(convertRectToView(visible, nullptr));
+    }
+}
+
+void NSView::displayIfNeeded()
+{
+    if (NSWindow* window = this->window())
+    {
+        window->displayIfNeeded();
+    }
+}
+
+NSPoint NSView::toSuperview(NSPoint p) const
+{
+    const CGFloat up = isFlipped() ? m_frame.size.height - p.y : p.y; // measured from the bottom edge
+    if (m_superview != nullptr && m_superview->isFlipped())
+    {
+        return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + m_frame.size.height - up);
+    }
+    return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + up);
+}
+
+NSPoint NSView::fromSuperview(NSPoint p) const
+{
+    CGFloat up = 0;
+    if (m_superview != nullptr && m_superview->isFlipped())
+    {
+        up = m_frame.origin.y + m_frame.size.height - p.y;
+    }
+    else
+    {
+        up = p.y - m_frame.origin.y;
+    }
+    return NSMakePoint(p.x - m_frame.origin.x, isFlipped() ? m_frame.size.height - up : up);
+}
+
+NSPoint NSView::toBase(NSPoint p) const
+{
+    for (const NSView* view = this; view != nullptr; view = view->m_superview)
+    {
+        p = view->toSuperview(p);
+    }
+    return p;
+}
+
+NSPoint NSView::fromBase(NSPoint p) const
+{
+    std::vector<const NSView*> chain;
+    for (const NSView* view = this; view != nullptr; view = view->m_superview)
+    {
+        chain.push_back(view);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        p = (*it)->fromSuperview(p);
+    }
+    return p;
+}
+
+NSPoint NSView::convertPointFromView(NSPoint point, const NSView* view) const
+{
+    const NSPoint base = view != nullptr ? view->toBase(point) : point;
+    return fromBase(base);
+}
+
+NSPoint NSView::convertPointToView(NSPoint point, const NSView* view) const
+{
+    const NSPoint base = toBase(point);
+    return view != nullptr ? view->fromBase(base) : base;
+}
+
+NSRect NSView::convertRectToView(NSRect rect, const NSView* view) const
+{
+    const NSPoint a = convertPointToView(rect.origin, view);
+    const NSPoint b = convertPointToView(NSMakePoint(NSMaxX(rect), NSMaxY(rect)), view);
+    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+NSRect NSView::convertRectFromView(NSRect rect, const NSView* view) const
+{
+    const NSPoint a = convertPointFromView(rect.origin, view);
+    const NSPoint b = convertPointFromView(NSMakePoint(NSMaxX(rect), NSMaxY(rect)), view);
+    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+void NSView::addTrackingArea(NSTrackingArea* area)
+{
+    if (area != nullptr)
+    {
+        area->retain();
+        m_trackingAreas.push_back(area);
+    }
+}
+
+void NSView::removeTrackingArea(NSTrackingArea* area)
+{
+    auto it = std::find(m_trackingAreas.begin(), m_trackingAreas.end(), area);
+    if (it != m_trackingAreas.end())
+    {
+        m_trackingAreas.erase(it);
+        area->release();
+    }
+}
+
+bool NSView::isFlipped() const
+{
+    static const SEL selector = sel_registerName("isFlipped");
+    return objc_msgSendTyped<BOOL>(const_cast<NSView*>(this), selector);
+}
+
+bool NSView::isOpaque() const
+{
+    static const SEL selector = sel_registerName("isOpaque");
+    return objc_msgSendTyped<BOOL>(const_cast<NSView*>(this), selector);
+}
+
+NSView* NSView::hitTest(NSPoint point)
+{
+    static const SEL selector = sel_registerName("hitTest:");
+    return objc_msgSendTyped<NSView*, NSPoint>(this, selector, point);
+}
+
+NSView* NSView::standInNativeHitTest(NSPoint pointInSuperview)
+{
+    if (m_hidden)
+    {
+        return nullptr;
+    }
+    // The content view's frame is in the window's base coordinates.
+    const NSPoint local = fromSuperview(pointInSuperview);
+    if (!NSPointInRect(local, bounds()))
+    {
+        return nullptr;
+    }
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+    {
+        if (NSView* hit = (*it)->hitTest(local))
+        {
+            return hit;
+        }
+    }
+    return this;
+}
+
+void NSView::drawRect(NSRect rect)
+{
+    static const SEL selector = sel_registerName("drawRect:");
+    objc_msgSendTyped<void, NSRect>(this, selector, rect);
+}
+
+void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase)
+{
+    if (m_hidden)
+    {
+        return;
+    }
+    // The visible part of the view: the dirty rectangles handed down are clipped by the ancestors.
+    const NSRect visible = convertRectToView(bounds(), nullptr);
+    std::vector<NSRect> mine;
+    NSRect area = NSMakeRect(0, 0, 0, 0);
+    for (const NSRect& dirty : dirtyInBase)
+    {
+        const NSRect part = NSIntersectionRect(visible, dirty);
+        if (!NSIsEmptyRect(part))
+        {
+            mine.push_back(part);
+            area = NSUnionRect(area, part);
+        }
+    }
+    if (mine.empty())
+    {
+        return;
+    }
+    m_needsDisplay = false;
+    retain();
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, area);
+    // Base to view: a translation, and a flip for a flipped view.
+    const bool flipped = isFlipped();
+    const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
+    CGContextTranslateCTM(context, origin.x, origin.y);
+    if (flipped)
+    {
+        CGContextScaleCTM(context, 1, -1);
+    }
+    m_rectsBeingDrawn.clear();
+    for (const NSRect& part : mine)
+    {
+        const CGFloat y = flipped ? origin.y - NSMaxY(part) : part.origin.y - origin.y;
+        m_rectsBeingDrawn.push_back(NSMakeRect(part.origin.x - origin.x, y, part.size.width, part.size.height));
+    }
+    NSRect areaInView = m_rectsBeingDrawn.front();
+    for (const NSRect& part : m_rectsBeingDrawn)
+    {
+        areaInView = NSUnionRect(areaInView, part);
+    }
+    NSGraphicsContext graphics(context);
+    NSGraphicsContext* previous = NSGraphicsContext::currentContext();
+    NSGraphicsContext::setCurrentContext(&graphics);
+    ++m_drawCount;
+    m_lastDrawn = m_rectsBeingDrawn;
+    drawRect(areaInView);
+    NSGraphicsContext::setCurrentContext(previous);
+    m_rectsBeingDrawn.clear();
+    CGContextRestoreGState(context);
+    // Subviews may go while their siblings draw.
+    std::vector<NSView*> subviews = m_subviews;
+    for (NSView* view : subviews)
+    {
+        view->retain();
+    }
+    for (NSView* view : subviews)
+    {
+        if (view->m_superview == this)
+        {
+            view->standInDraw(context, mine);
+        }
+        view->release();
+    }
+    release();
+}
+
+Class NSControl::classObject()
+{
+    static const bool registered = []
+    {
+        NSView::classObject();
+        objc_registerBuiltInClass(&g_controlClass, &MakeControl);
+        class_addMethod(&g_controlClass, sel_registerName("setEnabled:"), objc_imp(&SetEnabled), "v@:c");
+        return true;
+    }();
+    (void)registered;
+    return &g_controlClass;
+}
+
+Class NSControl::objectClass() const
+{
+    return classObject();
+}
+
+NSControl* NSControl::alloc()
+{
+    classObject();
+    return new NSControl();
+}
+
+void NSControl::setEnabled(bool enabled)
+{
+    objc_send<void, BOOL>(this, "setEnabled:", enabled);
+}
+
+Class NSButton::classObject()
+{
+    static const bool registered = []
+    {
+        NSControl::classObject();
+        objc_registerBuiltInClass(&g_buttonClass, &MakeButton);
+        class_addMethod(&g_buttonClass, sel_registerName("mouseDown:"), objc_imp(&ButtonMouseDown), "v@:@");
+        class_addMethod(&g_buttonClass, sel_registerName("mouseUp:"), objc_imp(&ButtonMouseUp), "v@:@");
+        class_addMethod(&g_buttonClass, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+        return true;
+    }();
+    (void)registered;
+    return &g_buttonClass;
+}
+
+Class NSButton::objectClass() const
+{
+    return classObject();
+}
+
+NSButton* NSButton::alloc()
+{
+    classObject();
+    return new NSButton();
+}
+
+void NSButton::nativeClick()
+{
+    if (!isEnabled())
+    {
+        return;
+    }
+    ++m_clicks;
+    if (m_target != nullptr && m_action != nullptr)
+    {
+        objc_msgSendTyped<void, id>(m_target, m_action, this);
+    }
+}
+
+Class NSTrackingArea::classObject()
+{
+    return &g_trackingAreaClass;
+}
+
+Class NSTrackingArea::objectClass() const
+{
+    return classObject();
+}
+
+NSGraphicsContext* NSGraphicsContext::currentContext()
+{
+    return t_currentContext;
+}
+
+void NSGraphicsContext::setCurrentContext(NSGraphicsContext* context)
+{
+    t_currentContext = context;
+}

@@ -1,0 +1,813 @@
+#include "platform/appkit/NSWindow.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSView.h"
+#include "platform/appkit/X11Bridge.h"
+#include <cstdlib>
+
+namespace
+{
+
+objc_class g_windowClass{"NSWindow", NSObject::classObject()};
+objc_class g_panelClass{"NSPanel", &g_windowClass};
+objc_class g_screenClass{"NSScreen", NSObject::classObject()};
+
+// Windows alive, in the order they were ordered front (back to front); the key window.
+std::vector<NSWindow*>& Ordered()
+{
+    static auto* windows = new std::vector<NSWindow*>();
+    return *windows;
+}
+NSWindow* g_keyWindow = nullptr;
+NSInteger g_nextNumber = 1;
+NSWindow::Observer* g_observer = nullptr;
+
+void Nothing(id, SEL) {}
+void NothingForEvent(id, SEL, NSEvent*) {}
+BOOL Yes(id, SEL)
+{
+    return YES;
+}
+BOOL YesForSender(id, SEL, id)
+{
+    return YES;
+}
+BOOL CanBecomeKey(id self, SEL)
+{
+    return (static_cast<NSWindow*>(self)->styleMask() & (NSTitledWindowMask | NSResizableWindowMask)) != 0;
+}
+
+id MakeWindow()
+{
+    return NSWindow::alloc();
+}
+id MakePanel()
+{
+    return NSPanel::alloc();
+}
+
+void Remove(std::vector<NSWindow*>& list, NSWindow* window)
+{
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+}
+
+NSRect Integral(NSRect r)
+{
+    const CGFloat x = std::floor(r.origin.x);
+    const CGFloat y = std::floor(r.origin.y);
+    return NSMakeRect(x, y, std::ceil(NSMaxX(r)) - x, std::ceil(NSMaxY(r)) - y);
+}
+
+bool Contains(const NSRect& outer, const NSRect& inner)
+{
+    return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y && NSMaxX(inner) <= NSMaxX(outer) &&
+           NSMaxY(inner) <= NSMaxY(outer);
+}
+
+} // namespace
+
+Class NSWindow::classObject()
+{
+    static const bool registered = []
+    {
+        objc_registerBuiltInClass(&g_windowClass, &MakeWindow);
+        RegisterMethods(&g_windowClass);
+        return true;
+    }();
+    (void)registered;
+    return &g_windowClass;
+}
+
+void NSWindow::RegisterMethods(Class cls)
+{
+    for (const char* name : {"mouseDown:", "mouseUp:", "mouseDragged:", "rightMouseDown:", "rightMouseUp:",
+                             "rightMouseDragged:", "otherMouseDown:", "otherMouseUp:", "otherMouseDragged:",
+                             "keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
+                             "mouseExited:", "cursorUpdate:"})
+    {
+        class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
+    }
+    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("canBecomeKeyWindow"), objc_imp(&CanBecomeKey), "c@:");
+    class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&Nothing), "v@:");
+    class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&Nothing), "v@:");
+    class_addMethod(cls, sel_registerName("windowShouldClose:"), objc_imp(&YesForSender), "c@:@");
+}
+
+Class NSWindow::objectClass() const
+{
+    return classObject();
+}
+
+NSWindow* NSWindow::alloc()
+{
+    classObject();
+    return new NSWindow();
+}
+
+NSWindow::NSWindow() : m_number(g_nextNumber++) {}
+
+NSWindow::~NSWindow()
+{
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowGone(*this);
+    }
+    Remove(Ordered(), this);
+    if (g_keyWindow == this)
+    {
+        g_keyWindow = nullptr;
+    }
+    if (m_parent != nullptr)
+    {
+        Remove(m_parent->m_children, this);
+    }
+    for (NSWindow* child : m_children)
+    {
+        child->m_parent = nullptr;
+    }
+    if (m_mouseDownView != nullptr)
+    {
+        m_mouseDownView->release();
+    }
+    if (m_contentView != nullptr)
+    {
+        m_contentView->standInSetWindow(nullptr);
+        m_contentView->release();
+    }
+    for (NSButton* button : m_buttons)
+    {
+        if (button != nullptr)
+        {
+            button->release();
+        }
+    }
+    CGContextRelease(m_context);
+    if (m_carbonWindow != nullptr)
+    {
+        DisposeWindow(m_carbonWindow);
+    }
+}
+
+NSWindow* NSWindow::initWithWindowRef(WindowRef carbonWindow)
+{
+    const CarbonWindowBounds bounds = CarbonStandIn::GetWindowBounds(carbonWindow);
+    const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
+    initWithContentRect(NSMakeRect(bounds.left, screenHeight - bounds.bottom, bounds.right - bounds.left,
+                                   bounds.bottom - bounds.top),
+                        NSBorderlessWindowMask, NSBackingStoreBuffered, true);
+    m_carbonWindow = carbonWindow;
+    return this;
+}
+
+WindowRef NSWindow::windowRef()
+{
+    if (m_carbonWindow == nullptr)
+    {
+        const NSRect content = contentRectForFrameRect(m_frame);
+        const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
+        const CarbonWindowBounds bounds{static_cast<SInt16>(screenHeight - NSMaxY(content)),
+                                        static_cast<SInt16>(content.origin.x),
+                                        static_cast<SInt16>(screenHeight - content.origin.y),
+                                        static_cast<SInt16>(NSMaxX(content))};
+        CreateNewWindow(kDocumentWindowClass, 0, &bounds, &m_carbonWindow);
+    }
+    return m_carbonWindow;
+}
+
+double NSAppKitVersionNumber = 1038.36;
+
+NSRect NSWindow::contentRectForFrameRect(NSRect frame, NSUInteger styleMask)
+{
+    if ((styleMask & NSTitledWindowMask) != 0)
+    {
+        frame.size.height = std::max<CGFloat>(0, frame.size.height - kTitleBarHeight);
+    }
+    return frame;
+}
+
+NSRect NSWindow::frameRectForContentRect(NSRect content, NSUInteger styleMask)
+{
+    if ((styleMask & NSTitledWindowMask) != 0)
+    {
+        content.size.height += kTitleBarHeight;
+    }
+    return content;
+}
+
+NSWindow* NSWindow::initWithContentRect(NSRect content, NSUInteger styleMask, NSUInteger, bool)
+{
+    m_styleMask = styleMask;
+    m_frame = frameRectForContentRect(content, styleMask);
+    for (NSUInteger kind = 0; kind < 3; ++kind)
+    {
+        m_buttons[kind] = static_cast<NSButton*>(NSButton::alloc()->initWithFrame(NSMakeRect(0, 0, 14, 14)));
+    }
+    NSView* view = NSView::alloc()->initWithFrame(NSMakeRect(0, 0, content.size.width, content.size.height));
+    setContentView(view);
+    view->release();
+    m_firstResponder = this;
+    return this;
+}
+
+NSButton* NSWindow::standardWindowButton(NSUInteger kind) const
+{
+    return kind < 3 ? m_buttons[kind] : nullptr;
+}
+
+void NSWindow::setContentView(NSView* view)
+{
+    if (view == m_contentView)
+    {
+        return;
+    }
+    if (view != nullptr)
+    {
+        view->retain();
+        view->removeFromSuperview();
+    }
+    if (m_contentView != nullptr)
+    {
+        if (m_firstResponder != nullptr && m_firstResponder != this &&
+            static_cast<NSView*>(m_firstResponder)->isDescendantOf(m_contentView))
+        {
+            m_firstResponder = this;
+        }
+        NSView* old = m_contentView;
+        m_contentView = nullptr;
+        old->standInSetWindow(nullptr);
+        old->release();
+    }
+    m_contentView = view;
+    if (view != nullptr)
+    {
+        const NSRect content = contentRectForFrameRect(m_frame);
+        view->m_frame = NSMakeRect(0, 0, content.size.width, content.size.height);
+        view->standInSetWindow(this);
+    }
+    resizeBacking();
+}
+
+void NSWindow::resizeBacking()
+{
+    const NSRect content = contentRectForFrameRect(m_frame);
+    const int width = static_cast<int>(std::lround(content.size.width));
+    const int height = static_cast<int>(std::lround(content.size.height));
+    if (width != m_width || height != m_height || m_context == nullptr)
+    {
+        CGContextRelease(m_context);
+        m_context = nullptr;
+        m_width = std::max(0, width);
+        m_height = std::max(0, height);
+        m_pixels.assign(static_cast<std::size_t>(m_width) * m_height, m_background);
+        if (m_width > 0 && m_height > 0)
+        {
+            CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+            m_context = CGBitmapContextCreate(m_pixels.data(), m_width, m_height, 8, m_width * 4, space,
+                                              kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+            CGColorSpaceRelease(space);
+        }
+    }
+    m_dirty.clear();
+    standInInvalidateBaseRect(NSMakeRect(0, 0, m_width, m_height));
+}
+
+void NSWindow::setFrame(NSRect frame, bool display)
+{
+    const NSRect old = m_frame;
+    m_frame = frame;
+    const bool resized = old.size.width != frame.size.width || old.size.height != frame.size.height;
+    const bool moved = old.origin.x != frame.origin.x || old.origin.y != frame.origin.y;
+    if (moved)
+    {
+        for (NSWindow* child : m_children)
+        {
+            child->setFrameOrigin(NSMakePoint(child->m_frame.origin.x + frame.origin.x - old.origin.x,
+                                              child->m_frame.origin.y + frame.origin.y - old.origin.y));
+        }
+    }
+    if (resized)
+    {
+        if (m_contentView != nullptr)
+        {
+            const NSRect content = contentRectForFrameRect(m_frame);
+            m_contentView->setFrameSize(content.size);
+        }
+        resizeBacking();
+        NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidResizeNotification, this);
+    }
+    if (moved)
+    {
+        NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidMoveNotification, this);
+    }
+    if ((resized || moved) && g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+    if (display)
+    {
+        displayIfNeeded();
+    }
+}
+
+void NSWindow::setFrameOrigin(NSPoint origin)
+{
+    setFrame(NSRect{origin, m_frame.size}, false);
+}
+
+void NSWindow::setFrameTopLeftPoint(NSPoint point)
+{
+    setFrameOrigin(NSMakePoint(point.x, point.y - m_frame.size.height));
+}
+
+void NSWindow::setContentSize(NSSize size)
+{
+    const NSRect content = contentRectForFrameRect(m_frame);
+    const NSRect frame = frameRectForContentRect(NSRect{content.origin, size}, m_styleMask);
+    setFrame(NSRect{m_frame.origin, frame.size}, false);
+}
+
+void NSWindow::center()
+{
+    const NSRect screen = NSScreen::mainScreen()->frame();
+    setFrameOrigin(NSMakePoint(std::floor((screen.size.width - m_frame.size.width) / 2),
+                               std::floor((screen.size.height - m_frame.size.height) / 2)));
+}
+
+void NSWindow::orderFront()
+{
+    // With a display every window is also a real X11 window (unless asked to stay headless).
+    static const bool displayed = []
+    {
+        const char* display = std::getenv("DISPLAY");
+        return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr &&
+               AppKitStandIn::CX11Bridge::Start(display);
+    }();
+    (void)displayed;
+    Remove(Ordered(), this);
+    Ordered().push_back(this);
+    m_visible = true;
+    NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidUpdateNotification, this);
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+}
+
+void NSWindow::orderOut()
+{
+    Remove(Ordered(), this);
+    m_visible = false;
+    NSNotificationCenter::defaultCenter().postNotificationName(NSWindowDidUpdateNotification, this);
+    if (g_keyWindow == this)
+    {
+        g_keyWindow = nullptr;
+        objc_send<void>(this, "resignKeyWindow");
+    }
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+}
+
+void NSWindow::makeKeyWindow()
+{
+    if (g_keyWindow == this || !objc_send<BOOL>(this, "canBecomeKeyWindow"))
+    {
+        return;
+    }
+    NSWindow* old = g_keyWindow;
+    g_keyWindow = this;
+    if (old != nullptr)
+    {
+        objc_send<void>(old, "resignKeyWindow");
+    }
+    objc_send<void>(this, "becomeKeyWindow");
+}
+
+void NSWindow::makeKeyAndOrderFront()
+{
+    orderFront();
+    makeKeyWindow();
+}
+
+bool NSWindow::isKeyWindow() const
+{
+    return g_keyWindow == this;
+}
+
+void NSWindow::close()
+{
+    retain();
+    NSNotificationCenter::defaultCenter().postNotificationName(NSWindowWillCloseNotification, this);
+    orderOut();
+    if (m_parent != nullptr)
+    {
+        m_parent->removeChildWindow(this);
+    }
+    if (m_releasedWhenClosed)
+    {
+        release();
+    }
+    release();
+}
+
+void NSWindow::performClose()
+{
+    if (objc_send<BOOL, id>(this, "windowShouldClose:", this))
+    {
+        close();
+    }
+}
+
+void NSWindow::addChildWindow(NSWindow* child, NSInteger)
+{
+    if (child == nullptr || child == this)
+    {
+        return;
+    }
+    if (child->m_parent != nullptr)
+    {
+        child->m_parent->removeChildWindow(child);
+    }
+    child->m_parent = this;
+    m_children.push_back(child);
+}
+
+void NSWindow::removeChildWindow(NSWindow* child)
+{
+    if (child != nullptr && child->m_parent == this)
+    {
+        Remove(m_children, child);
+        child->m_parent = nullptr;
+    }
+}
+
+bool NSWindow::makeFirstResponder(id responder)
+{
+    if (responder == m_firstResponder)
+    {
+        return true;
+    }
+    if (m_firstResponder != nullptr && !objc_send<BOOL>(m_firstResponder, "resignFirstResponder"))
+    {
+        return false;
+    }
+    m_firstResponder = this;
+    if (responder != nullptr && objc_send<BOOL>(responder, "becomeFirstResponder"))
+    {
+        m_firstResponder = responder;
+        return true;
+    }
+    return responder == nullptr;
+}
+
+void NSWindow::standInViewLeaving(NSView* view)
+{
+    if (m_firstResponder != nullptr && m_firstResponder != this &&
+        static_cast<NSView*>(m_firstResponder)->isDescendantOf(view))
+    {
+        m_firstResponder = this;
+    }
+    if (m_mouseDownView != nullptr && m_mouseDownView->isDescendantOf(view))
+    {
+        m_mouseDownView->release();
+        m_mouseDownView = nullptr;
+    }
+}
+
+void NSWindow::collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out)
+{
+    if (view == nullptr || view->isHidden())
+    {
+        return;
+    }
+    for (NSTrackingArea* area : view->trackingAreas())
+    {
+        out.emplace_back(view, area);
+    }
+    for (NSView* sub : view->subviews())
+    {
+        collectTracking(sub, out);
+    }
+}
+
+void NSWindow::updateTracking(NSEvent* event)
+{
+    std::vector<std::pair<NSView*, NSTrackingArea*>> areas;
+    collectTracking(m_contentView, areas);
+    for (auto& [view, area] : areas)
+    {
+        view->retain();
+        area->retain();
+    }
+    for (auto& [view, area] : areas)
+    {
+        const NSPoint local = view->convertPointFromView(event->locationInWindow(), nullptr);
+        const bool inside = view->window() == this && NSPointInRect(local, view->bounds());
+        id owner = area->owner();
+        if (inside && !area->standInInside)
+        {
+            area->standInInside = true;
+            objc_send<void, NSEvent*>(owner, "mouseEntered:", NSEvent::retyped(*event, NSMouseEntered));
+        }
+        if (inside && (area->options() & NSTrackingMouseMoved) != 0)
+        {
+            objc_send<void, NSEvent*>(owner, "mouseMoved:", NSEvent::retyped(*event, NSMouseMoved));
+        }
+        if (!inside && area->standInInside)
+        {
+            area->standInInside = false;
+            objc_send<void, NSEvent*>(owner, "mouseExited:", NSEvent::retyped(*event, NSMouseExited));
+        }
+    }
+    for (auto& [view, area] : areas)
+    {
+        area->release();
+        view->release();
+    }
+}
+
+void NSWindow::sendEvent(NSEvent* event)
+{
+    if (event == nullptr)
+    {
+        return;
+    }
+    retain();
+    NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow()));
+    const char* selector = nullptr;
+    switch (event->type())
+    {
+    case NSLeftMouseDown: selector = "mouseDown:"; break;
+    case NSRightMouseDown: selector = "rightMouseDown:"; break;
+    case NSOtherMouseDown: selector = "otherMouseDown:"; break;
+    case NSLeftMouseUp: selector = "mouseUp:"; break;
+    case NSRightMouseUp: selector = "rightMouseUp:"; break;
+    case NSOtherMouseUp: selector = "otherMouseUp:"; break;
+    case NSLeftMouseDragged: selector = "mouseDragged:"; break;
+    case NSRightMouseDragged: selector = "rightMouseDragged:"; break;
+    case NSOtherMouseDragged: selector = "otherMouseDragged:"; break;
+    case NSKeyDown: selector = "keyDown:"; break;
+    case NSKeyUp: selector = "keyUp:"; break;
+    case NSFlagsChanged: selector = "flagsChanged:"; break;
+    case NSScrollWheel: selector = "scrollWheel:"; break;
+    default: break;
+    }
+    switch (event->type())
+    {
+    case NSLeftMouseDown:
+    case NSRightMouseDown:
+    case NSOtherMouseDown:
+    {
+        NSView* hit = m_contentView != nullptr ? m_contentView->hitTest(event->locationInWindow()) : nullptr;
+        if (hit != nullptr)
+        {
+            hit->retain();
+            makeKeyWindow();
+            if (event->type() == NSLeftMouseDown && hit != m_firstResponder &&
+                objc_send<BOOL>(hit, "acceptsFirstResponder"))
+            {
+                makeFirstResponder(hit);
+            }
+            if (m_mouseDownView != nullptr)
+            {
+                m_mouseDownView->release();
+            }
+            m_mouseDownView = hit;
+            objc_send<void, NSEvent*>(hit, selector, event);
+        }
+        break;
+    }
+    case NSLeftMouseUp:
+    case NSRightMouseUp:
+    case NSOtherMouseUp:
+    case NSLeftMouseDragged:
+    case NSRightMouseDragged:
+    case NSOtherMouseDragged:
+    {
+        NSView* target = m_mouseDownView;
+        if (target == nullptr && m_contentView != nullptr)
+        {
+            target = m_contentView->hitTest(event->locationInWindow());
+        }
+        if (target != nullptr)
+        {
+            target->retain();
+            objc_send<void, NSEvent*>(target, selector, event);
+            target->release();
+        }
+        const NSEventType type = event->type();
+        if ((type == NSLeftMouseUp || type == NSRightMouseUp || type == NSOtherMouseUp) && m_mouseDownView != nullptr)
+        {
+            m_mouseDownView->release();
+            m_mouseDownView = nullptr;
+        }
+        if (type == NSLeftMouseDragged || type == NSRightMouseDragged || type == NSOtherMouseDragged)
+        {
+            updateTracking(event);
+        }
+        break;
+    }
+    case NSKeyDown:
+    case NSKeyUp:
+    case NSFlagsChanged:
+    {
+        id target = m_firstResponder != nullptr ? m_firstResponder : this;
+        target->retain();
+        objc_send<void, NSEvent*>(target, selector, event);
+        target->release();
+        break;
+    }
+    case NSScrollWheel:
+    {
+        NSView* hit = m_contentView != nullptr ? m_contentView->hitTest(event->locationInWindow()) : nullptr;
+        if (hit != nullptr)
+        {
+            objc_send<void, NSEvent*>(hit, selector, event);
+        }
+        break;
+    }
+    case NSMouseMoved: updateTracking(event); break;
+    default: break;
+    }
+    release();
+}
+
+void NSWindow::standInInvalidateBaseRect(NSRect rect)
+{
+    rect = NSIntersectionRect(Integral(rect), NSMakeRect(0, 0, m_width, m_height));
+    if (NSIsEmptyRect(rect))
+    {
+        return;
+    }
+    for (const NSRect& dirty : m_dirty)
+    {
+        if (Contains(dirty, rect))
+        {
+            return;
+        }
+    }
+    m_dirty.erase(std::remove_if(m_dirty.begin(), m_dirty.end(), [&](const NSRect& r) { return Contains(rect, r); }),
+                  m_dirty.end());
+    m_dirty.push_back(rect);
+    // Many small rectangles cost more to walk than one that covers them.
+    constexpr std::size_t kMaxDirty = 32;
+    if (m_dirty.size() > kMaxDirty)
+    {
+        NSRect all = m_dirty.front();
+        for (const NSRect& r : m_dirty)
+        {
+            all = NSUnionRect(all, r);
+        }
+        m_dirty.assign(1, all);
+    }
+}
+
+void NSWindow::displayIfNeeded()
+{
+    if (m_dirty.empty())
+    {
+        return;
+    }
+    retain();
+    std::vector<NSRect> dirty;
+    dirty.swap(m_dirty);
+    NSRect changed = NSMakeRect(0, 0, 0, 0);
+    if (m_context != nullptr)
+    {
+        // An opaque content view covers everything: no background to lay first.
+        const bool covered = m_contentView != nullptr && !m_contentView->isHidden() && m_contentView->isOpaque();
+        for (const NSRect& rect : dirty)
+        {
+            changed = NSUnionRect(changed, rect);
+            if (covered)
+            {
+                continue;
+            }
+            CGContextSaveGState(m_context);
+            CGContextClipToRect(m_context, rect);
+            CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0,
+                                     ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0, 1.0);
+            CGContextFillRect(m_context, rect);
+            CGContextRestoreGState(m_context);
+        }
+        // Each view draws once for all the dirty rectangles it meets.
+        if (m_contentView != nullptr)
+        {
+            m_contentView->standInDraw(m_context, dirty);
+        }
+    }
+    if (g_observer != nullptr && !NSIsEmptyRect(changed))
+    {
+        g_observer->WindowPixelsChanged(*this, changed);
+    }
+    release();
+}
+
+void NSWindow::display()
+{
+    standInInvalidateBaseRect(NSMakeRect(0, 0, m_width, m_height));
+    displayIfNeeded();
+}
+
+NSPoint NSWindow::convertScreenToBase(NSPoint point) const
+{
+    const NSRect content = contentRectForFrameRect(m_frame);
+    return NSMakePoint(point.x - content.origin.x, point.y - content.origin.y);
+}
+
+NSPoint NSWindow::convertBaseToScreen(NSPoint point) const
+{
+    const NSRect content = contentRectForFrameRect(m_frame);
+    return NSMakePoint(point.x + content.origin.x, point.y + content.origin.y);
+}
+
+const std::uint32_t* NSWindow::standInPixels(int* width, int* height) const
+{
+    if (width != nullptr)
+    {
+        *width = m_width;
+    }
+    if (height != nullptr)
+    {
+        *height = m_height;
+    }
+    return m_pixels.empty() ? nullptr : m_pixels.data();
+}
+
+bool NSWindow::standInWritePNG(const char* path) const
+{
+    if (path == nullptr || m_pixels.empty())
+    {
+        return false;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(m_pixels.data())), CAIRO_FORMAT_ARGB32, m_width,
+        m_height, m_width * 4);
+    const bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
+void NSWindow::standInSetObserver(Observer* observer)
+{
+    g_observer = observer;
+}
+
+std::vector<NSWindow*> NSWindow::standInOrderedWindows()
+{
+    return Ordered();
+}
+
+Class NSPanel::classObject()
+{
+    static const bool registered = []
+    {
+        NSWindow::classObject();
+        objc_registerBuiltInClass(&g_panelClass, &MakePanel);
+        return true;
+    }();
+    (void)registered;
+    return &g_panelClass;
+}
+
+Class NSPanel::objectClass() const
+{
+    return classObject();
+}
+
+NSPanel* NSPanel::alloc()
+{
+    classObject();
+    return new NSPanel();
+}
+
+Class NSScreen::classObject()
+{
+    return &g_screenClass;
+}
+
+Class NSScreen::objectClass() const
+{
+    return classObject();
+}
+
+NSScreen* NSScreen::mainScreen()
+{
+    static NSScreen* screen = new NSScreen();
+    return screen;
+}
+
+std::vector<NSScreen*> NSScreen::screens()
+{
+    return {mainScreen()};
+}

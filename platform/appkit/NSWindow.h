@@ -1,0 +1,206 @@
+#pragma once
+
+// Windows of the AppKit stand-in. A window keeps a backing store of its content size (32-bit
+// premultiplied ARGB, bottom-up like a CoreGraphics bitmap context) into which its views draw the
+// rectangles marked dirty; headless tests read it back, and with a display the X11 bridge
+// (platform/appkit/X11Bridge.h) shows it in a real X11 window and feeds X11 input back as events.
+// The messages a run-time subclass may override ("keyDown:", "keyUp:", "acceptsFirstResponder",
+// "canBecomeKeyWindow", "becomeKeyWindow", "resignKeyWindow", "windowShouldClose:", "dealloc")
+// are sent through the object run time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/AppKitTypes.h"
+
+#include "platform/carbon/CarbonWindows.h"
+
+class NSButton;
+class NSEvent;
+class NSView;
+class NSTrackingArea;
+
+enum : NSUInteger
+{
+    NSBorderlessWindowMask = 0,
+    NSTitledWindowMask = 1,
+    NSClosableWindowMask = 2,
+    NSMiniaturizableWindowMask = 4,
+    NSResizableWindowMask = 8,
+    NSUtilityWindowMask = 16
+};
+
+enum : NSUInteger
+{
+    NSWindowCloseButton = 0,
+    NSWindowMiniaturizeButton = 1,
+    NSWindowZoomButton = 2
+};
+
+enum : NSUInteger
+{
+    NSBackingStoreBuffered = 2
+};
+
+class NSWindow : public NSObject
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+
+    static constexpr CGFloat kTitleBarHeight = 22;
+    static NSRect contentRectForFrameRect(NSRect frame, NSUInteger styleMask);
+    static NSRect frameRectForContentRect(NSRect content, NSUInteger styleMask);
+
+    // Retained by the caller.
+    static NSWindow* alloc();
+    NSWindow* initWithContentRect(NSRect content, NSUInteger styleMask, NSUInteger backing, bool defer);
+    // A Cocoa window over a Carbon window (which the Cocoa window then owns).
+    NSWindow* initWithWindowRef(WindowRef carbonWindow);
+    // The Carbon window behind this one, made on first use for a window made in Cocoa.
+    WindowRef windowRef();
+
+    NSRect frame() const { return m_frame; }
+    NSRect contentRectForFrameRect(NSRect frame) const { return contentRectForFrameRect(frame, m_styleMask); }
+    void setFrame(NSRect frame, bool display);
+    void setFrameOrigin(NSPoint origin);
+    void setFrameTopLeftPoint(NSPoint point);
+    void setContentSize(NSSize size);
+    void center();
+    NSUInteger styleMask() const { return m_styleMask; }
+
+    NSView* contentView() const { return m_contentView; }
+    void setContentView(NSView* view);
+
+    const std::string& title() const { return m_title; }
+    void setTitle(const char* title) { m_title = title != nullptr ? title : ""; }
+    CGFloat alphaValue() const { return m_alpha; }
+    void setAlphaValue(CGFloat alpha) { m_alpha = alpha; }
+    NSInteger level() const { return m_level; }
+    void setLevel(NSInteger level) { m_level = level; }
+    NSInteger windowNumber() const { return m_number; }
+
+    bool isVisible() const { return m_visible; }
+    void orderFront();
+    void orderOut();
+    void makeKeyAndOrderFront();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+
+    // Posts the will-close notification, orders the window out and, when it is released when
+    // closed, releases it.
+    void close();
+    // Asks "windowShouldClose:" and closes when it answers yes (the close box).
+    void performClose();
+    bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
+    void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
+
+    NSWindow* parentWindow() const { return m_parent; }
+    const std::vector<NSWindow*>& childWindows() const { return m_children; }
+    void addChildWindow(NSWindow* child, NSInteger place);
+    void removeChildWindow(NSWindow* child);
+
+    id firstResponder() const { return m_firstResponder; }
+    bool makeFirstResponder(id responder);
+    void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
+    void recalculateKeyViewLoop() {}
+    // The title-bar buttons (owned by the window).
+    NSButton* standardWindowButton(NSUInteger kind) const;
+
+    // Routes an event: mouse presses to the view under the pointer (and first responder when it
+    // accepts), drags and releases to the view that took the press, keys to the first responder,
+    // moves to the tracking areas.
+    void sendEvent(NSEvent* event);
+
+    // Draws every dirty rectangle.
+    void displayIfNeeded();
+    void display();
+
+    // Screen points to base coordinates and back (both bottom-up).
+    NSPoint convertScreenToBase(NSPoint point) const;
+    NSPoint convertBaseToScreen(NSPoint point) const;
+
+    // Test hooks and the view side.
+    void standInInvalidateBaseRect(NSRect rect);
+    void standInViewLeaving(NSView* view);
+    const std::vector<NSRect>& standInDirtyRects() const { return m_dirty; }
+    // Content pixels as 0xAARRGGBB words, rows top to bottom.
+    const std::uint32_t* standInPixels(int* width, int* height) const;
+    bool standInWritePNG(const char* path) const;
+    void standInSetBackground(std::uint32_t argb) { m_background = argb; }
+    // Called when the content is redrawn or the window moves or changes (the X11 bridge).
+    struct Observer
+    {
+        virtual void WindowChanged(NSWindow& window) = 0;
+        virtual void WindowPixelsChanged(NSWindow& window, NSRect baseRect) = 0;
+        virtual void WindowGone(NSWindow& window) = 0;
+        virtual ~Observer() = default;
+    };
+    static void standInSetObserver(Observer* observer);
+    // Windows on screen, back to front.
+    static std::vector<NSWindow*> standInOrderedWindows();
+
+protected:
+    NSWindow();
+    ~NSWindow() override;
+    static void RegisterMethods(Class cls);
+
+private:
+    void resizeBacking();
+    void updateTracking(NSEvent* event);
+    void collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out);
+
+    NSRect m_frame{{0, 0}, {0, 0}};
+    NSUInteger m_styleMask = 0;
+    NSView* m_contentView = nullptr; // retained
+    std::string m_title;
+    CGFloat m_alpha = 1.0;
+    NSInteger m_level = 0;
+    NSInteger m_number = 0;
+    bool m_visible = false;
+    bool m_releasedWhenClosed = true;
+    bool m_autorecalculatesKeyViewLoop = false;
+    NSWindow* m_parent = nullptr;
+    std::vector<NSWindow*> m_children;
+    id m_firstResponder = nullptr;
+    NSView* m_mouseDownView = nullptr; // retained while the button is down
+    NSButton* m_buttons[3] = {nullptr, nullptr, nullptr};
+    std::vector<std::uint32_t> m_pixels;
+    int m_width = 0;
+    int m_height = 0;
+    CGContextRef m_context = nullptr;
+    std::vector<NSRect> m_dirty;
+    std::uint32_t m_background = 0xFFECECEC;
+    WindowRef m_carbonWindow = nullptr;
+};
+
+// The version of the AppKit stand-in (a test may pretend another).
+extern double NSAppKitVersionNumber;
+
+class NSPanel : public NSWindow
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+    static NSPanel* alloc();
+
+protected:
+    NSPanel() = default;
+};
+
+// The screens: one main screen of 1920 x 1080 unless a test sets another size.
+class NSScreen : public NSObject
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+    static NSScreen* mainScreen();
+    static std::vector<NSScreen*> screens();
+    NSRect frame() const { return m_frame; }
+    void standInSetFrame(NSRect frame) { m_frame = frame; }
+
+private:
+    NSScreen() = default;
+    NSRect m_frame{{0, 0}, {1920, 1080}};
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Shows the stand-in's windows on an X11 display: every visible NSWindow gets a real X11 window
+// showing its content pixels, and X11 input (buttons, wheel, motion, keys), resizes and the close
+// request come back as NSEvents, frame changes and performClose. Headless runs never start it.
+//
+// Main thread only. Start once; Stop closes the display.
+
+#include <cstdint>
+
+class NSWindow;
+
+namespace AppKitStandIn
+{
+
+class CX11Bridge
+{
+public:
+    // Opens the display (null: $DISPLAY); false when there is none. The main screen takes the
+    // display's size.
+    static bool Start(const char* displayName = nullptr);
+    static void Stop();
+    static bool IsRunning();
+    // Handles every X11 event waiting; true when there was any.
+    static bool Pump();
+    // Waits until the display has processed every request sent so far.
+    static void Sync();
+
+    // Test side: the X11 window of a stand-in window (0 when none), and the display itself.
+    static unsigned long GetXWindow(NSWindow* window);
+    static void* GetDisplay();
+};
+
+} // namespace AppKitStandIn

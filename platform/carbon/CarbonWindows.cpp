@@ -1,0 +1,101 @@
+#include "platform/carbon/CarbonWindows.h"
+
+struct OpaqueWindowPtr
+{
+    WindowClass windowClass;
+    WindowAttributes attributes;
+    CarbonWindowBounds bounds;
+    bool shown;
+};
+
+namespace
+{
+constexpr OSStatus kParamErr = -50;
+} // namespace
+
+extern "C"
+{
+
+    OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const CarbonWindowBounds* bounds,
+                             WindowRef* window)
+    {
+        if (bounds == nullptr || window == nullptr)
+        {
+            return kParamErr;
+        }
+        *window = new OpaqueWindowPtr{windowClass, attributes, *bounds, false};
+        return 0;
+    }
+
+    OSStatus GetWindowClass(WindowRef window, WindowClass* windowClass)
+    {
+        if (window == nullptr || windowClass == nullptr)
+        {
+            return kParamErr;
+        }
+        *windowClass = window->windowClass;
+        return 0;
+    }
+
+    void SizeWindow(WindowRef window, SInt16 width, SInt16 height, Boolean)
+    {
+        if (window != nullptr)
+        {
+            window->bounds.right = static_cast<SInt16>(window->bounds.left + width);
+            window->bounds.bottom = static_cast<SInt16>(window->bounds.top + height);
+        }
+    }
+
+    void MoveWindow(WindowRef window, SInt16 left, SInt16 top, Boolean)
+    {
+        if (window != nullptr)
+        {
+            const SInt16 width = static_cast<SInt16>(window->bounds.right - window->bounds.left);
+            const SInt16 height = static_cast<SInt16>(window->bounds.bottom - window->bounds.top);
+            window->bounds = CarbonWindowBounds{top, left, static_cast<SInt16>(top + height),
+                                                static_cast<SInt16>(left + width)};
+        }
+    }
+
+    void ShowWindow(WindowRef window)
+    {
+        if (window != nullptr)
+        {
+            window->shown = true;
+        }
+    }
+
+    void HideWindow(WindowRef window)
+    {
+        if (window != nullptr)
+        {
+            window->shown = false;
+        }
+    }
+
+    void DisposeWindow(WindowRef window)
+    {
+        delete window;
+    }
+
+} // extern "C"
+
+namespace CarbonStandIn
+{
+
+CarbonWindowBounds GetWindowBounds(WindowRef window)
+{
+    return window != nullptr ? window->bounds : CarbonWindowBounds{0, 0, 0, 0};
+}
+
+WindowAttributes GetWindowAttributes(WindowRef window)
+{
+    return window != nullptr ? window->attributes : 0;
+}
+
+bool IsWindowShown(WindowRef window)
+{
+    return window != nullptr && window->shown;
+}
+
+} // namespace CarbonStandIn

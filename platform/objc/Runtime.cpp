@@ -1,0 +1,411 @@
+#include "platform/objc/Runtime.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct objc_selector
+{
+    std::string name;
+};
+
+namespace
+{
+
+struct ClassInfo
+{
+    std::unordered_map<SEL, IMP> methods;
+    std::vector<std::string> ivars;
+    ObjCFactory factory = nullptr; // built-in classes only
+    bool builtIn = false;
+    bool registered = false;
+    std::string name; // run-time classes own their name here
+};
+
+struct Tables
+{
+    std::recursive_mutex lock;
+    std::unordered_map<std::string, std::unique_ptr<objc_selector>> selectors;
+    std::unordered_map<Class, ClassInfo> classes;
+    std::unordered_map<std::string, Class> byName; // registered or being made
+    // Instance variable values per object, by name.
+    std::unordered_map<const NSObject*, std::map<std::string, void*>> ivarValues;
+    // Lookups already made (dropped whenever a method is added or a class goes).
+    struct PairHash
+    {
+        std::size_t operator()(const std::pair<Class, SEL>& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    std::unordered_map<std::pair<Class, SEL>, IMP, PairHash> lookups;
+};
+
+void SendDealloc(NSObject* object);
+void ObjectDestroyed(NSObject* object);
+
+void NativeDealloc(id self, SEL)
+{
+    self->destroyNow();
+}
+
+// Instances of classes made directly under the root class.
+class CPlainObject final : public NSObject
+{
+};
+
+id MakePlainObject()
+{
+    return new CPlainObject();
+}
+
+Tables& GetTables()
+{
+    // Never destroyed: objects may be released while the process ends.
+    static Tables* tables = []
+    {
+        auto* made = new Tables();
+        // The root class answers "dealloc", so every chain of deallocations ends in a delete.
+        auto& dealloc = made->selectors["dealloc"];
+        dealloc = std::make_unique<objc_selector>(objc_selector{"dealloc"});
+        Class root = NSObject::classObject();
+        ClassInfo& info = made->classes[root];
+        info.builtIn = true;
+        info.registered = true;
+        info.factory = &MakePlainObject;
+        info.methods[dealloc.get()] = objc_imp(&NativeDealloc);
+        made->byName[root->name] = root;
+        NSObject::setRuntimeHooks(&SendDealloc, &ObjectDestroyed);
+        return made;
+    }();
+    return *tables;
+}
+
+void SendDealloc(NSObject* object)
+{
+    IMP imp = class_getMethodImplementation(object->getClass(), sel_registerName("dealloc"));
+    if (imp == nullptr)
+    {
+        object->destroyNow();
+        return;
+    }
+    reinterpret_cast<void (*)(id, SEL)>(imp)(object, sel_registerName("dealloc"));
+}
+
+void ObjectDestroyed(NSObject* object)
+{
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    tables.ivarValues.erase(object);
+}
+
+bool DeclaresIvar(Tables& tables, Class cls, const std::string& name)
+{
+    for (Class c = cls; c != nullptr; c = c->superclass)
+    {
+        auto it = tables.classes.find(c);
+        if (it == tables.classes.end())
+        {
+            continue;
+        }
+        for (const std::string& ivar : it->second.ivars)
+        {
+            if (ivar == name)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+SEL sel_registerName(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto& slot = tables.selectors[name];
+    if (!slot)
+    {
+        slot = std::make_unique<objc_selector>(objc_selector{name});
+    }
+    return slot.get();
+}
+
+const char* sel_getName(SEL selector)
+{
+    return selector == nullptr ? nullptr : selector->name.c_str();
+}
+
+Class objc_allocateClassPair(Class superclass, const char* name, std::size_t)
+{
+    if (name == nullptr || *name == '\0')
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    if (tables.byName.count(name) != 0)
+    {
+        return nullptr;
+    }
+    auto* cls = new objc_class{nullptr, superclass};
+    ClassInfo& info = tables.classes[cls];
+    info.name = name;
+    cls->name = info.name.c_str();
+    tables.byName[name] = cls;
+    return cls;
+}
+
+void objc_registerClassPair(Class cls)
+{
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.classes.find(cls);
+    if (it != tables.classes.end())
+    {
+        it->second.registered = true;
+    }
+}
+
+void objc_disposeClassPair(Class cls)
+{
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.classes.find(cls);
+    if (it == tables.classes.end() || it->second.builtIn)
+    {
+        return;
+    }
+    tables.byName.erase(it->second.name);
+    tables.classes.erase(it);
+    tables.lookups.clear();
+    delete cls;
+}
+
+Class objc_getClass(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.byName.find(name);
+    if (it == tables.byName.end())
+    {
+        return nullptr;
+    }
+    auto info = tables.classes.find(it->second);
+    return info != tables.classes.end() && info->second.registered ? it->second : nullptr;
+}
+
+const char* class_getName(Class cls)
+{
+    return cls == nullptr ? "nil" : cls->name;
+}
+
+Class class_getSuperclass(Class cls)
+{
+    return cls == nullptr ? nullptr : cls->superclass;
+}
+
+bool class_addMethod(Class cls, SEL selector, IMP implementation, const char*)
+{
+    if (cls == nullptr || selector == nullptr || implementation == nullptr)
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    ClassInfo& info = tables.classes[cls];
+    tables.lookups.clear();
+    // As on the Mac: a method the class already has (itself, not inherited) is kept.
+    return info.methods.emplace(selector, implementation).second;
+}
+
+bool class_addIvar(Class cls, const char* name, std::size_t size, std::uint8_t alignment, const char*)
+{
+    if (cls == nullptr || name == nullptr || size > sizeof(void*) || (1u << alignment) > alignof(void*))
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.classes.find(cls);
+    if (it == tables.classes.end() || it->second.registered || it->second.builtIn)
+    {
+        return false;
+    }
+    for (const std::string& ivar : it->second.ivars)
+    {
+        if (ivar == name)
+        {
+            return false;
+        }
+    }
+    it->second.ivars.emplace_back(name);
+    return true;
+}
+
+IMP class_getMethodImplementation(Class cls, SEL selector)
+{
+    if (selector == nullptr)
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto cached = tables.lookups.find({cls, selector});
+    if (cached != tables.lookups.end())
+    {
+        return cached->second;
+    }
+    IMP found = nullptr;
+    for (Class c = cls; c != nullptr && found == nullptr; c = c->superclass)
+    {
+        auto it = tables.classes.find(c);
+        if (it == tables.classes.end())
+        {
+            continue;
+        }
+        auto method = it->second.methods.find(selector);
+        if (method != it->second.methods.end())
+        {
+            found = method->second;
+        }
+    }
+    tables.lookups.emplace(std::make_pair(cls, selector), found);
+    return found;
+}
+
+bool class_respondsToSelector(Class cls, SEL selector)
+{
+    return cls != nullptr && class_getMethodImplementation(cls, selector) != nullptr;
+}
+
+id class_createInstance(Class cls, std::size_t)
+{
+    ObjCFactory factory = nullptr;
+    {
+        Tables& tables = GetTables();
+        std::lock_guard<std::recursive_mutex> guard(tables.lock);
+        for (Class c = cls; c != nullptr && factory == nullptr; c = c->superclass)
+        {
+            auto it = tables.classes.find(c);
+            if (it != tables.classes.end() && it->second.builtIn)
+            {
+                factory = it->second.factory;
+            }
+        }
+    }
+    if (factory == nullptr)
+    {
+        return nullptr;
+    }
+    id object = factory();
+    if (object != nullptr && object->objectClass() != cls)
+    {
+        object->setRuntimeClass(cls);
+    }
+    return object;
+}
+
+Class object_getClass(id object)
+{
+    return object == nullptr ? nullptr : object->getClass();
+}
+
+Class object_setClass(id object, Class cls)
+{
+    if (object == nullptr)
+    {
+        return nullptr;
+    }
+    Class previous = object->getClass();
+    object->setRuntimeClass(cls == object->objectClass() ? nullptr : cls);
+    return previous;
+}
+
+bool object_setInstanceVariable(id object, const char* name, void* value)
+{
+    if (object == nullptr || name == nullptr)
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    if (!DeclaresIvar(tables, object->getClass(), name))
+    {
+        return false;
+    }
+    object->markRuntimeState();
+    tables.ivarValues[object][name] = value;
+    return true;
+}
+
+bool object_getInstanceVariable(id object, const char* name, void** value)
+{
+    if (object == nullptr || name == nullptr)
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    if (!DeclaresIvar(tables, object->getClass(), name))
+    {
+        return false;
+    }
+    void* found = nullptr;
+    auto object_it = tables.ivarValues.find(object);
+    if (object_it != tables.ivarValues.end())
+    {
+        auto it = object_it->second.find(name);
+        if (it != object_it->second.end())
+        {
+            found = it->second;
+        }
+    }
+    if (value != nullptr)
+    {
+        *value = found;
+    }
+    return true;
+}
+
+void objc_registerBuiltInClass(Class cls, ObjCFactory factory)
+{
+    if (cls == nullptr)
+    {
+        return;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    ClassInfo& info = tables.classes[cls];
+    info.builtIn = true;
+    info.registered = true;
+    info.factory = factory;
+    tables.byName[cls->name] = cls;
+}
+
+std::size_t objc_runtimeClassCount()
+{
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    std::size_t count = 0;
+    for (const auto& [cls, info] : tables.classes)
+    {
+        count += !info.builtIn && info.registered ? 1 : 0;
+    }
+    return count;
+}

@@ -1,0 +1,14 @@
+// Undoes HostEntryRows.h and the includer's two macros.
+
+#undef HOST_ENTRY_CODE
+#undef HOST_ENTRY_VALUE
+#undef HOST_ENTRY_FLAG
+#undef HOST_ENTRY_VOID
+#undef HOST_ENTRY_CODE_ANY
+#undef HOST_ENTRY_VALUE_ANY
+#undef HOST_ENTRY_FLAG_ANY
+#undef HOST_ENTRY_VOID_ANY
+#undef HOST_ENTRY_BOUND
+#undef HOST_ENTRY_SPECIAL
+#undef HOST_ENTRY_NAME
+#undef HOST_ENTRY_ALIAS

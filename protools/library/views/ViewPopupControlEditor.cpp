@@ -1,0 +1,438 @@
+#include "protools/library/views/ViewPopupControlEditor.h"
+
+#include <algorithm>
+
+#include "platform/carbon/MacMouse.h"
+#include "protools/library/util/DAEError.h"
+#include "protools/library/views/ItemListView.h"
+#include "protools/library/views/LayoutReader.h"
+
+namespace
+{
+
+constexpr SInt16 kArrowDepth = 12;
+constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
+const RGBColor kDefaultFore{0x0000, 0x0000, 0x2222};
+
+SInt16 S16(int v)
+{
+    return static_cast<SInt16>(v);
+}
+
+// Draws the arrow strips of a scrolling pop-up: a filled triangle pointing out of each strip.
+void DrawArrowStrips(const Rect& frame, SInt16 arrows)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        if ((arrows & (1 << i)) == 0)
+        {
+            continue;
+        }
+        const bool bottom = i == 0;
+        const Rect strip = bottom
+                               ? Rect{S16(frame.bottom - kArrowDepth), frame.left, frame.bottom, frame.right}
+                               : Rect{frame.top, frame.left, S16(frame.top + kArrowDepth), frame.right};
+        EraseRect(&strip);
+        const SInt16 middle = S16((strip.left + strip.right) / 2);
+        const SInt16 tip = bottom ? S16(strip.bottom - 3) : S16(strip.top + 3);
+        const SInt16 base = bottom ? S16(tip - 6) : S16(tip + 6);
+        PolyHandle triangle = OpenPoly();
+        ::MoveTo(middle, tip);
+        LineTo(S16(middle - 6), base);
+        LineTo(S16(middle + 6), base);
+        LineTo(middle, tip);
+        ClosePoly();
+        PaintPoly(triangle);
+        KillPoly(triangle);
+    }
+}
+
+} // namespace
+
+CViewPopupControlEditor::~CViewPopupControlEditor()
+{
+    if (m_updateRgn != nullptr)
+    {
+        DisposeRgn(m_updateRgn);
+    }
+    if (m_menu != nullptr)
+    {
+        DisposeMenu(m_menu);
+    }
+    delete m_panel;
+}
+
+void CViewPopupControlEditor::Open()
+{
+    CControlEditor::Open();
+    m_updateRgn = ThrowIfNull(NewRgn());
+    MenuRef menu = nullptr;
+    ThrowIfFalse(CreateCustomMenu(MenuDefinition, kMenuID, 0, &menu) == noErr);
+    m_menu = ThrowIfNull(menu);
+    SetMenuItemRefCon(m_menu, 0, reinterpret_cast<std::uintptr_t>(this));
+}
+
+void CViewPopupControlEditor::Initialize()
+{
+    auto* panel = ThrowIfNull(new CDialogView);
+    panel->SetDialogID(m_dialogID);
+    try
+    {
+        panel->Open();
+    }
+    catch (...)
+    {
+        delete panel;
+        throw;
+    }
+    m_panel = panel;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_linkedEditors[i] = dynamic_cast<CControlEditor*>(m_panel->FindSubView(m_linkedIDs[i]));
+        if (m_linkedEditors[i] != nullptr && m_linkedEditors[i]->GetControlView() != nullptr)
+        {
+            m_linkedEditors[i]->GetControlView()->RemoveEditor(m_linkedEditors[i]);
+        }
+    }
+    CPlugInView::Initialize();
+}
+
+void CViewPopupControlEditor::ReadLayout(LayoutReader& reader)
+{
+    CControlEditor::ReadLayout(reader);
+    const LayoutToken* element = ThrowIfNull(TakeLayoutArguments(reader));
+    ThrowIfFalse(element->kind == kLayoutInteger);
+    m_dialogID = static_cast<SInt16>(element->Integer());
+    int count = 0;
+    for (element = element->next; element != nullptr; element = element->next)
+    {
+        ThrowIfFalse(count < 4 && element->kind == kLayoutFourCharCode);
+        m_linkedIDs[count++] = element->FourCharCode();
+    }
+}
+
+void CViewPopupControlEditor::GetMenuSize(Point& size)
+{
+    const Rect r = m_panel != nullptr ? m_panel->GetRect() : Rect{};
+    size = {S16(r.bottom - r.top), S16(r.right - r.left)};
+}
+
+void CViewPopupControlEditor::GetPopupRect(Rect& rect, Point where, SInt16& fit)
+{
+    rect.top = where.v;
+    rect.left = where.h;
+    if (m_linkedEditors[0] != nullptr && m_panel != nullptr)
+    {
+        const Point value = m_linkedEditors[0]->GetValuePoint();
+        const Rect panel = m_panel->GetRect();
+        rect.top = S16(rect.top + panel.top - value.v);
+        rect.left = S16(rect.left + panel.left - value.h);
+    }
+    Point size;
+    GetMenuSize(size);
+    rect.bottom = S16(rect.top + size.v);
+    rect.right = S16(rect.left + size.h);
+    fit = 0;
+}
+
+void CViewPopupControlEditor::ComputeArrows()
+{
+    m_arrows = 0;
+    m_clipRect = m_frameRect;
+    if (m_contentRect.top < m_frameRect.top)
+    {
+        m_arrows |= 2;
+        m_clipRect.top = S16(m_clipRect.top + kArrowDepth);
+    }
+    if (m_contentRect.bottom > m_frameRect.bottom)
+    {
+        m_arrows |= 1;
+        m_clipRect.bottom = S16(m_clipRect.bottom - kArrowDepth);
+    }
+    if (m_contentRect.left < m_frameRect.left)
+    {
+        m_arrows |= 8;
+        m_clipRect.left = S16(m_clipRect.left + kArrowDepth);
+    }
+    if (m_contentRect.right > m_frameRect.right)
+    {
+        m_arrows |= 4;
+        m_clipRect.right = S16(m_clipRect.right - kArrowDepth);
+    }
+}
+
+void CViewPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
+{
+    Rect rect;
+    SInt16 fit = 0;
+    GetPopupRect(rect, where, fit);
+    Rect screen{};
+    bool found = false;
+    for (GDHandle device = GetDeviceList(); device != nullptr && !found; device = GetNextDevice(device))
+    {
+        if (PtInRect(where, &(*device)->gdRect))
+        {
+            screen = (*device)->gdRect;
+            found = true;
+        }
+    }
+    ThrowIfFalse(found);
+    InsetRect(&screen, 5, 5);
+    auto push = [&screen](Rect r, bool horizontal, bool vertical)
+    {
+        if (horizontal && r.right - r.left <= screen.right - screen.left)
+        {
+            if (r.left < screen.left)
+            {
+                OffsetRect(&r, S16(screen.left - r.left), 0);
+            }
+            else if (r.right > screen.right)
+            {
+                OffsetRect(&r, S16(screen.right - r.right), 0);
+            }
+        }
+        if (vertical && r.bottom - r.top <= screen.bottom - screen.top)
+        {
+            if (r.top < screen.top)
+            {
+                OffsetRect(&r, 0, S16(screen.top - r.top));
+            }
+            else if (r.bottom > screen.bottom)
+            {
+                OffsetRect(&r, 0, S16(screen.bottom - r.bottom));
+            }
+        }
+        return r;
+    };
+    rect = push(rect, (fit & 1) != 0, (fit & 2) != 0);
+    Rect frame;
+    if (!SectRect(&rect, &screen, &frame))
+    {
+        rect = push(rect, true, true);
+        SectRect(&rect, &screen, &frame);
+    }
+    if (rect.bottom - rect.top > frame.bottom - frame.top)
+    {
+        const SInt16 height = S16(std::min(rect.bottom - rect.top, screen.bottom - screen.top));
+        if (screen.bottom - frame.top >= height)
+        {
+            frame.bottom = S16(frame.top + height);
+        }
+        else
+        {
+            frame.top = S16(frame.bottom - height);
+        }
+    }
+    if (rect.right - rect.left > frame.right - frame.left)
+    {
+        const SInt16 width = S16(std::min(rect.right - rect.left, screen.right - screen.left));
+        if (screen.right - frame.left >= width)
+        {
+            frame.right = S16(frame.left + width);
+        }
+        else
+        {
+            frame.left = S16(frame.right - width);
+        }
+    }
+    m_contentRect = rect;
+    m_frameRect = frame;
+    ComputeArrows();
+    menuRect = frame;
+}
+
+void CViewPopupControlEditor::DrawMenu(const Rect& area)
+{
+    GrafPtr port = nullptr;
+    ::GetPort(&port);
+    if (m_panel == nullptr || port == nullptr)
+    {
+        return;
+    }
+    if (m_panel->GetPort() == nullptr)
+    {
+        m_panel->MoveTo(m_contentRect.left, m_contentRect.top);
+        m_panel->SetLimitRect(m_clipRect);
+        m_panel->SetPort(port);
+    }
+    Rect overlay{S16(m_frameRect.top - 1), S16(m_frameRect.left - 1), S16(m_frameRect.bottom + 2),
+                 S16(m_frameRect.right + 2)};
+    SetOverlay(port, &overlay);
+    DrawArrowStrips(m_frameRect, m_arrows);
+    RGBColor saved;
+    ::GetForeColor(&saved);
+    RGBForeColor(&kDefaultFore);
+    m_panel->Redraw(&area);
+    RGBForeColor(&saved);
+}
+
+bool CViewPopupControlEditor::AutoScroll(Point point)
+{
+    if (!PtInRect(point, &m_frameRect))
+    {
+        return false;
+    }
+    SInt16 dv = 0;
+    SInt16 dh = 0;
+    if (point.v < m_clipRect.top)
+    {
+        dv = std::min<SInt16>(S16(m_frameRect.top - m_contentRect.top), 16);
+    }
+    else if (point.v >= m_clipRect.bottom)
+    {
+        dv = std::max<SInt16>(S16(-(m_contentRect.bottom - m_frameRect.bottom)), -16);
+    }
+    if (point.h < m_clipRect.left)
+    {
+        dh = std::min<SInt16>(S16(m_frameRect.left - m_contentRect.left), 16);
+    }
+    else if (point.h >= m_clipRect.right)
+    {
+        dh = std::max<SInt16>(S16(-(m_contentRect.right - m_frameRect.right)), -16);
+    }
+    if (dh == 0 && dv == 0)
+    {
+        return false;
+    }
+    ScrollMenu(dh, dv);
+    return true;
+}
+
+void CViewPopupControlEditor::ScrollMenu(SInt16 dh, SInt16 dv)
+{
+    ScrollRect(&m_clipRect, dh, dv, m_updateRgn);
+    OffsetRect(&m_contentRect, dh, dv);
+    if (m_panel != nullptr)
+    {
+        m_panel->OffsetBy(dh, dv);
+    }
+    const SInt16 oldArrows = m_arrows;
+    ComputeArrows();
+    if (m_panel != nullptr)
+    {
+        m_panel->SetLimitRect(m_clipRect);
+    }
+    Rect bounds;
+    GetRegionBounds(m_updateRgn, &bounds);
+    DrawMenu(oldArrows != m_arrows ? m_frameRect : bounds);
+    Delay(4, nullptr);
+}
+
+void CViewPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint,
+                                             SInt16* whichItem)
+{
+    std::uintptr_t refCon = 0;
+    GetMenuItemRefCon(menu, 0, &refCon);
+    auto* editor = reinterpret_cast<CViewPopupControlEditor*>(refCon);
+    if (editor == nullptr)
+    {
+        return;
+    }
+    switch (message)
+    {
+    case kMenuDrawMsg:
+        editor->DrawMenu(*menuRect);
+        break;
+    case kMenuSizeMsg:
+    {
+        Point size;
+        editor->GetMenuSize(size);
+        SetMenuWidth(menu, size.h);
+        SetMenuHeight(menu, size.v);
+        break;
+    }
+    case kMenuPopUpMsg:
+        editor->PlaceMenu(*menuRect, Point{hitPoint.h, hitPoint.v});
+        break;
+    case kMenuFindItemMsg:
+    {
+        editor->AutoScroll(hitPoint);
+        *whichItem = 0;
+        if (editor->m_panel != nullptr && editor->m_panel->GetPort() != nullptr)
+        {
+            EventRecord click{};
+            click.what = 1;
+            click.message = kSyntheticClickMark;
+            click.when = TickCount();
+            click.where = hitPoint;
+            click.modifiers = 0x0080;
+            RGBColor saved;
+            ::GetForeColor(&saved);
+            RGBForeColor(&kDefaultFore);
+            editor->m_panel->MouseDown(click);
+            RGBForeColor(&saved);
+        }
+        if (editor->m_controlView != nullptr)
+        {
+            editor->m_controlView->Idle(0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CViewPopupControlEditor::TrackMouse(const EventRecord& event, bool synthetic)
+{
+    if (synthetic)
+    {
+        CPlugInView::TrackMouse(event, synthetic);
+        return;
+    }
+    if (!StillDown() || m_menu == nullptr)
+    {
+        return;
+    }
+    const LifeToken alive = GetLifeToken();
+    InsertMenu(m_menu, -1);
+    const SInt16 savedFamily = LMGetSysFontFam();
+    const SInt16 savedSize = LMGetSysFontSize();
+    const bool changeFont = m_font != savedFamily || m_size != savedSize;
+    if (changeFont)
+    {
+        LMSetSysFontFam(m_font);
+        LMSetSysFontSize(m_size);
+        LMSetLastSPExtra(-1);
+    }
+    CalcMenuSize(m_menu);
+    CControlView* control = m_controlView;
+    if (control != nullptr)
+    {
+        for (CControlEditor* linked : m_linkedEditors)
+        {
+            control->AddEditor(linked);
+        }
+    }
+    Point where = event.where;
+    LocalToGlobal(&where);
+    PopUpMenuSelect(m_menu, where.v, where.h, 0);
+    if (!*alive)
+    {
+        return;
+    }
+    if (control != nullptr)
+    {
+        for (CControlEditor* linked : m_linkedEditors)
+        {
+            control->RemoveEditor(linked);
+        }
+    }
+    if (changeFont)
+    {
+        LMSetSysFontFam(savedFamily);
+        LMSetSysFontSize(savedSize);
+        LMSetLastSPExtra(-1);
+    }
+    DeleteMenu(kMenuID);
+    if (m_panel != nullptr)
+    {
+        m_panel->SetPort(nullptr);
+    }
+    SetOverlay(nullptr, nullptr);
+}
+
+void CViewPopupControlEditor::DrawContents(const Rect& rect)
+{
+    EraseBackground(rect);
+}
