@@ -12,7 +12,7 @@
 #include "datamodel/CaptureString.h"
 #include "math/Constant.h"
 #include "support/CountingCommand.h"
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 
 #include "core/FakeTimerProvider.h"
 #include "support/CountingCommand.h"
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 

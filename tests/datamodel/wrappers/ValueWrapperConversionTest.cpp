@@ -5,7 +5,7 @@
 #include "datamodel/wrappers/CaptureValueSubStructWrapper.h"
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "support/CountingCommand.h"
-#include "support/FloatConstants.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
