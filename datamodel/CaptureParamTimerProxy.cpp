@@ -2,6 +2,8 @@
 
 #include "core/Lock.h"
 
+#include <algorithm>
+
 namespace Velto::DataModel::Objects
 {
 
@@ -41,6 +43,8 @@ CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy()
 
 void CConstCaptureParamTimerProxy::SetRefreshTime(std::int32_t milliseconds)
 {
+    // A period below 1 ms would have the timer run without pause on the GUI thread.
+    milliseconds = std::max<std::int32_t>(milliseconds, 1);
     m_timerProvider->RemoveTimer(&m_timerListener, false);
     m_timerProvider->AddTimer(milliseconds, &m_timerListener);
     m_refreshTime = milliseconds;

@@ -48,7 +48,7 @@ public:
     Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
     // The published gesture state.
     bool IsCapturing() const override { return m_capturing; }
-    // Re-registers the timer, also for an unchanged period.
+    // Re-registers the timer, also for an unchanged period; at least 1 ms.
     void SetRefreshTime(std::int32_t milliseconds) override;
     std::int32_t GetRefreshTime() const override { return m_refreshTime; }
     // Any thread, under the lock: when a change is pending (or in polling mode) and updates are

@@ -13,7 +13,11 @@
 // Reading converts the owner's value: bool gives 0 or 1, integers and enumerations their value,
 // texts are passed through. Writing converts back: bool is true for any value but 0 and NaN;
 // integers are truncated toward zero after clamping to the int range, and NaN writes the
-// description's default instead. A writable wrapper whose owner reports no value change notifies
+// description's default instead. Enumerations are clamped to their description's range first
+// (an owner indexing a table with the value must never see one past its end); other integer
+// properties can ask for the same (SetClampToRange: MIDI controller numbers 0..127, channels
+// 0..16). A float property receives the nearest float, finite values beyond the float range the
+// largest float of their sign. A writable wrapper whose owner reports no value change notifies
 // its own event after every write.
 //
 // The owner and its events are borrowed: whoever destroys the owner first disconnects the wrapper.
@@ -26,6 +30,7 @@
 #include "datamodel/ParamInfo.h"
 #include "datamodel/StringInfo.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +94,29 @@ inline int ToInt(double value, double fallback)
     return static_cast<int>(value);
 }
 
+// A float that the property can hold: a finite value beyond the float range would make the plain
+// conversion undefined, so it becomes the largest float of its sign; NaN and infinities pass.
+inline float ToFloat(double value)
+{
+    constexpr double kMax = static_cast<double>(FLT_MAX);
+    if (std::isfinite(value) && value > kMax)
+        return FLT_MAX;
+    if (std::isfinite(value) && value < -kMax)
+        return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+// Clamps to [min, max] when the description gives a range (a description left at 0..0 gives
+// none); NaN becomes the fallback first.
+inline double ClampToRange(double value, double min, double max, double fallback)
+{
+    if (std::isnan(value))
+        value = fallback;
+    if (!(min < max))
+        return value;
+    return value < min ? min : (value > max ? max : value);
+}
+
 template <class Stored> Stored FromModel(double value, double fallback)
 {
     if constexpr (std::is_same_v<Stored, bool>)
@@ -96,7 +124,7 @@ template <class Stored> Stored FromModel(double value, double fallback)
     else if constexpr (std::is_same_v<Stored, double>)
         return value;
     else if constexpr (std::is_same_v<Stored, float>)
-        return static_cast<float>(value);
+        return ToFloat(value);
     else if constexpr (std::is_enum_v<Stored>)
         return static_cast<Stored>(ToInt(value, fallback));
     else
@@ -253,10 +281,14 @@ public:
     {
         if (this->m_owner != nullptr && m_setter != nullptr)
             (this->m_owner->*m_setter)(WrapperDetail::FromModel<Stored>(
-                value, WrapperDetail::TModelValue<IConstInfo>::Default(this->m_info)));
+                Limit(value), WrapperDetail::TModelValue<IConstInfo>::Default(this->m_info)));
         if (!this->HasOwnerValueChanged())
             this->NotifyValueChanged();
     }
+
+    // Integer properties whose owner relies on the description's range (on for enumerations).
+    void SetClampToRange(bool clamp) { m_clampToRange = clamp; }
+    bool IsClampToRange() const { return m_clampToRange; }
 
     VELTO_WRAPPER_NO_VPTR_CHECK void StartCapture() override
     {
@@ -277,9 +309,21 @@ public:
     }
 
 private:
+    ModelValue Limit(ModelValue value) const
+    {
+        if constexpr (std::is_same_v<ModelValue, double>)
+        {
+            if (m_clampToRange)
+                return WrapperDetail::ClampToRange(value, this->m_info.GetMin(), this->m_info.GetMax(),
+                                                   this->m_info.GetDefault());
+        }
+        return value;
+    }
+
     Setter m_setter;
     Change m_beginChange;
     Change m_endChange;
+    bool m_clampToRange = std::is_enum_v<Value>;
 };
 
 } // namespace Velto::DataModel

@@ -145,6 +145,10 @@ TEST_F(CaptureParamTimerProxyTest, RefreshTimeReRegistersAndDestructionLetsGo)
     proxy->SetRefreshTime(20);
     EXPECT_EQ(proxy->GetRefreshTime(), 20);
     EXPECT_EQ(timers.GetPeriod(timers.GetOnly()), 20);
+    proxy->SetRefreshTime(0); // would spin the GUI thread
+    EXPECT_EQ(proxy->GetRefreshTime(), 1);
+    proxy->SetRefreshTime(-40);
+    EXPECT_EQ(timers.GetPeriod(timers.GetOnly()), 1);
     proxy.reset();
     EXPECT_EQ(timers.GetCount(), 0u);
     source.SetValue(0.9); // no listener of a destroyed proxy may run
