@@ -7,6 +7,8 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/Simple2DRegion.h"
+#include "gui/Cursor.h"
+#include "platform/appkit/AppKit.h"
 
 namespace Velto::GUI
 {
@@ -16,7 +18,9 @@ using Core::C2DRectangle;
 using Core::C2DSize;
 using Core::C2DVector;
 
-CLightWidget::CLightWidget() = default;
+CLightWidget::CLightWidget() : m_cursor(new CCursor(static_cast<NSCursor*>(NSCursor::arrowCursor()->retain())))
+{
+}
 
 CLightWidget::~CLightWidget()
 {
@@ -43,6 +47,15 @@ CLightWidget::~CLightWidget()
         }
     }
     m_recursiveGraphics.DropCache();
+    delete m_cursor;
+}
+
+void CLightWidget::SetCursor(const ICursor* cursor)
+{
+    // Cloned before the old one goes: the cursor given may be the one held.
+    ICursor* copy = cursor != nullptr ? cursor->Clone() : nullptr;
+    delete m_cursor;
+    m_cursor = copy;
 }
 
 void CLightWidget::ConnectGraphics()
@@ -374,6 +387,21 @@ void CLightWidget::Publish(const IEvent& event)
     m_publishing = true;
     m_nativeEvents.Notify(event);
     m_publishing = false;
+}
+
+C2DRectangle GetVisibleRectInHost(const CLightWidget& widget)
+{
+    if (!widget.IsVisible())
+        return {};
+    C2DRectangle visible(widget.GetPosition(), widget.GetSize());
+    for (const CLightWidget* ancestor = widget.GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
+    {
+        if (!ancestor->IsVisible())
+            return {};
+        visible += ancestor->GetPosition();
+        visible = visible.GetIntersection(C2DRectangle(ancestor->GetPosition(), ancestor->GetSize()));
+    }
+    return visible;
 }
 
 // Recursive graphics

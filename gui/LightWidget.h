@@ -25,6 +25,7 @@ namespace Velto::GUI
 {
 
 class CLightWidget;
+class ICursor;
 
 // The host's record of which light widget has the focus and the mouse capture.
 class IInputManager
@@ -109,6 +110,9 @@ public:
     bool HasFocus() const;
     bool HitTest(const Core::C2DPoint& point) { return GetGraphics().HitTest(point); }
     EWidgetState GetState() const { return m_state; }
+    // Keeps a copy of the cursor (null: none). The widget's own cursor may be given back to it.
+    void SetCursor(const ICursor* cursor);
+    const ICursor* GetCursor() const { return m_cursor; }
     // Draws through a kept bitmap that is redrawn only after an invalidation or a resize.
     void SetBuffered(bool buffered);
     bool IsBuffered() const { return m_buffered; }
@@ -245,6 +249,7 @@ private:
     bool m_focusOnHover = false;
     bool m_buffered = false;
     bool m_publishing = false;
+    ICursor* m_cursor;
     CLightWidget* m_parent = nullptr;
     ILightWidgetHost* m_host = nullptr;
     IInputManager* m_inputManager = nullptr;
@@ -271,5 +276,9 @@ private:
     Core::TCommand<CLightWidget> m_sizeListener{this, &CLightWidget::OnGraphicsSizeChanged};
     Core::C2DSize m_lastSize;
 };
+
+// The part of the widget that shows, in host coordinates: its rectangle cut by every ancestor's.
+// Empty as soon as the widget or an ancestor is hidden. Places native editors and tooltips.
+Core::C2DRectangle GetVisibleRectInHost(const CLightWidget& widget);
 
 } // namespace Velto::GUI

@@ -53,10 +53,9 @@ CLightWidget* CLightWidgetAdapter::FindWidgetAt(CLightWidget& widget, const C2DP
 
 void CLightWidgetAdapter::DropFocus()
 {
-    if (CLightWidget* focused = m_inputManager.GetFocus())
+    // Cleared before the widget hears of it, so that it does not see itself still focused.
+    if (CLightWidget* focused = m_inputManager.TakeFocus())
     {
-        // Cleared before the widget hears of it, so that it does not see itself still focused.
-        m_inputManager.Forget(nullptr);
         CEvent empty;
         focused->GetLightKeyboardTarget().OnFocusLost(empty);
     }
@@ -85,6 +84,12 @@ void CLightWidgetAdapter::SetAcceptsMouse(bool accepts)
 {
     m_root.SetAcceptsMouse(accepts);
     CWidgetBase::SetAcceptsMouse(accepts);
+}
+
+const ICursor* CLightWidgetAdapter::GetCursor() const
+{
+    const CLightWidget* hovered = m_mouseTarget.GetHovered();
+    return hovered != nullptr ? hovered->GetCursor() : nullptr;
 }
 
 bool CLightWidgetAdapter::IsShown() const
@@ -144,17 +149,18 @@ CLightWidget* CLightWidgetAdapter::CInputManager::SetCapture(CLightWidget* widge
 
 void CLightWidgetAdapter::CInputManager::Forget(const CLightWidget* widget)
 {
-    // Null forgets the focus alone (the adapter's own use when it drops the focus).
-    if (widget == nullptr)
-    {
-        m_focus = nullptr;
-        return;
-    }
     if (m_focus == widget)
         m_focus = nullptr;
     if (m_capture == widget)
         m_capture = nullptr;
     m_adapter.m_mouseTarget.ForgetHovered(widget);
+}
+
+CLightWidget* CLightWidgetAdapter::CInputManager::TakeFocus()
+{
+    CLightWidget* focused = m_focus;
+    m_focus = nullptr;
+    return focused;
 }
 
 // Mouse target

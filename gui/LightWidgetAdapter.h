@@ -33,6 +33,9 @@ public:
     void ClearContent();
 
     void SetAcceptsMouse(bool accepts);
+    // The root's cursor; what shows is the cursor of the hovered light widget (null: none hovered).
+    void SetCursor(const ICursor* cursor) { m_root.SetCursor(cursor); }
+    const ICursor* GetCursor() const;
 
     IWidgetGraphics* GetGraphics() override { return &m_graphics; }
     IWidgetEventsTarget* GetWidgetEventsTarget() override { return &m_eventsTarget; }
@@ -50,6 +53,8 @@ private:
         CLightWidget* GetCapture() const override { return m_capture; }
         bool IsCaptured(const CLightWidget* widget) const override { return widget != nullptr && widget == m_capture; }
         void Forget(const CLightWidget* widget) override;
+        // Clears the focus without telling anyone; answers who had it.
+        CLightWidget* TakeFocus();
 
     private:
         CLightWidgetAdapter& m_adapter;

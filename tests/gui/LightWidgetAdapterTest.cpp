@@ -6,6 +6,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/GoldenImage.h"
+#include "gui/Cursor.h"
 #include "gui/LightWidgetAdapter.h"
 
 using namespace TessellarTest;
@@ -234,4 +235,29 @@ TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
     EXPECT_NEAR(static_cast<int>((pixels.argb[12 * 48 + 20] >> 16) & 0xFF), 127, 2);
     EXPECT_NEAR(static_cast<int>(pixels.argb[12 * 48 + 20] & 0xFF), 255, 2);
     EXPECT_TRUE(GraphicsTest::MatchesGolden(pixels, "../gui/group-opacity", 2));
+}
+
+TEST(LightWidgetAdapter, WheelAndKeysGoToTheLastClickedLightWidgetWhereverThePointerIs)
+{
+    AdapterScene scene;
+    NSWindow* window = scene.window.GetHandle();
+    SendMouse(window, NSLeftMouseDown, 15, 15);
+    SendMouse(window, NSLeftMouseUp, 15, 15);
+    scene.log.clear();
+    window->sendEvent(NSEvent::scrollEvent(BasePoint(window, 70, 40), 0, window, -1.7));
+    SendKey(window, NSKeyDown, "x");
+    SendKey(window, NSKeyUp, "x");
+    const std::vector<std::string> expected = {"a Wheel -1", "a KeyDown 0", "a KeyUp 0"};
+    EXPECT_EQ(scene.log, expected);
+}
+
+TEST(LightWidgetAdapter, TheCursorShownIsTheHoveredWidgets)
+{
+    AdapterScene scene;
+    EXPECT_EQ(scene.adapter.GetCursor(), nullptr);
+    Velto::GUI::CCursor hand(static_cast<NSCursor*>(NSCursor::pointingHandCursor()->retain()));
+    scene.b->SetCursor(&hand);
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 70, 40, 0);
+    ASSERT_NE(scene.adapter.GetCursor(), nullptr);
+    EXPECT_EQ(scene.adapter.GetCursor()->GetNativeCursor(), NSCursor::pointingHandCursor());
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "LightWidgetTestSupport.h"
+#include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
 
 using namespace TessellarTest;
 using Velto::GUI::CLightWidget;
@@ -156,4 +158,50 @@ TEST(LightWidget, StateFollowsEnabledMouseOverAndFocus)
     EXPECT_EQ(panel.GetState(), CLightWidget::MouseOver);
     panel.GetLightMouseTarget().OnMouseLeave(plain);
     EXPECT_EQ(panel.GetState(), CLightWidget::Normal);
+}
+
+TEST(LightWidget, ABufferedWidgetRedrawsItsCacheOnlyAfterAChange)
+{
+    std::vector<std::string> log;
+    CRecordingHost host;
+    CPanel panel(log, "panel", C2DRectangle(0, 0, 8, 8));
+    CPanel child(log, "child", C2DRectangle(2, 2, 4, 4));
+    panel.AddChild(child, false);
+    panel.SetHost(&host, nullptr);
+    panel.SetBuffered(true);
+
+    Velto::Graphics::CDIBBitmap target(C2DSize(8, 8), 32);
+    std::unique_ptr<Velto::Graphics::IDrawSurface> surface(target.CreateDrawSurface(0));
+    const auto draw = [&] { panel.GetRecursiveGraphics().Draw(*surface, nullptr); };
+    draw();
+    draw();
+    EXPECT_EQ(panel.graphics.draws, 1);
+    EXPECT_EQ(child.graphics.draws, 1);
+
+    child.Invalidate(); // climbs to the panel and marks its cache dirty
+    draw();
+    EXPECT_EQ(panel.graphics.draws, 2);
+    panel.SetSize(C2DSize(10, 10));
+    draw();
+    EXPECT_EQ(panel.graphics.draws, 3);
+
+    panel.SetOpacity(0.0f); // nothing at all
+    draw();
+    EXPECT_EQ(panel.graphics.draws, 3);
+    panel.RemoveChild(child);
+}
+
+TEST(LightWidget, TheVisibleRectangleIsCutByEveryAncestor)
+{
+    std::vector<std::string> log;
+    CPanel root(log, "root", C2DRectangle(5, 5, 100, 100));
+    CPanel group(log, "group", C2DRectangle(10, 10, 30, 30));
+    CPanel item(log, "item", C2DRectangle(20, 20, 40, 5));
+    root.AddChild(group, false);
+    group.AddChild(item, false);
+    EXPECT_EQ(Velto::GUI::GetVisibleRectInHost(item), C2DRectangle(35, 35, 10, 5));
+    group.SetVisible(false);
+    EXPECT_TRUE(Velto::GUI::GetVisibleRectInHost(item).IsEmpty());
+    group.RemoveChild(item);
+    root.RemoveChild(group);
 }

@@ -21,6 +21,7 @@ public:
     explicit CPanelGraphics(Velto::Graphics::CColor color) : m_color(color) {}
     void Draw(Velto::Graphics::IDrawSurface& surface, const Velto::Graphics::ISimple2DRegion*) override
     {
+        ++draws;
         surface.SetFillColor(m_color);
         surface.FillRectangle(C2DRectangle(C2DPoint(0, 0), GetSize()));
     }
@@ -32,6 +33,7 @@ public:
     bool UsesAlpha() const override { return usesAlpha; }
 
     bool usesAlpha = false;
+    int draws = 0;
 
 private:
     Velto::Graphics::CColor m_color;
