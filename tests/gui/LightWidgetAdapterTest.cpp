@@ -261,3 +261,25 @@ TEST(LightWidgetAdapter, TheCursorShownIsTheHoveredWidgets)
     ASSERT_NE(scene.adapter.GetCursor(), nullptr);
     EXPECT_EQ(scene.adapter.GetCursor()->GetNativeCursor(), NSCursor::pointingHandCursor());
 }
+
+TEST(LightWidgetAdapter, ALightWidgetDeletedWhileHoveredCapturedAndFocusedIsForgotten)
+{
+    AdapterScene scene;
+    {
+        std::vector<std::string> log;
+        CPanel borrowed(log, "borrowed", C2DRectangle(0, 90, 20, 20));
+        scene.root->AddChild(borrowed, false);
+        SendMouse(scene.window.GetHandle(), NSMouseMoved, 5, 95, 0);
+        SendMouse(scene.window.GetHandle(), NSLeftMouseDown, 5, 95);
+        ASSERT_EQ(scene.adapter.GetHoveredWidget(), &borrowed);
+        ASSERT_EQ(scene.adapter.GetInputManager().GetFocus(), &borrowed);
+    }
+    EXPECT_EQ(scene.root->GetChildCount(), 3U);
+    EXPECT_EQ(scene.adapter.GetHoveredWidget(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetCapture(), nullptr);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDragged, 6, 96);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseUp, 6, 96);
+    scene.window.GetHandle()->sendEvent(NSEvent::scrollEvent(BasePoint(scene.window.GetHandle(), 6, 96), 0,
+                                                             scene.window.GetHandle(), 1.0));
+}
