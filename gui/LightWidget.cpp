@@ -389,6 +389,25 @@ void CLightWidget::Publish(const IEvent& event)
     m_publishing = false;
 }
 
+C2DPoint CLightWidget::GetScreenPosition() const
+{
+    const ILightWidgetHost* host = GetHost();
+    if (host == nullptr)
+        return {};
+    C2DPoint position = GetPositionInHost();
+    host->ConvertToScreen(position);
+    return position;
+}
+
+void ConvertToScreenPoint(const CLightWidget& widget, C2DPoint& point)
+{
+    const ILightWidgetHost* host = widget.GetHost();
+    if (host == nullptr)
+        return;
+    point += widget.GetPositionInHost();
+    host->ConvertToScreen(point);
+}
+
 C2DRectangle GetVisibleRectInHost(const CLightWidget& widget)
 {
     if (!widget.IsVisible())

@@ -52,6 +52,8 @@ public:
     virtual void InvalidateRect(const Core::C2DRectangle& rectangle) = 0;
     // Whether the host's window is the key window (hovering focuses only there).
     virtual bool IsInKeyWindow() const = 0;
+    // A host point to top-down screen coordinates, in place.
+    virtual void ConvertToScreen(Core::C2DPoint& point) const = 0;
     virtual ~ILightWidgetHost() = default;
 };
 
@@ -93,6 +95,8 @@ public:
     void SetPosition(const Core::C2DPoint& position);
     void Move(const Core::C2DVector& delta);
     Core::C2DPoint GetPositionInHost() const;
+    // (0, 0) without host.
+    Core::C2DPoint GetScreenPosition() const;
     Core::C2DSize GetSize() const { return GetGraphics().GetSize(); }
     void SetSize(const Core::C2DSize& size) { GetGraphics().SetSize(size); }
     // The graphics' alpha, or a group opacity below 1.
@@ -276,6 +280,10 @@ private:
     Core::TCommand<CLightWidget> m_sizeListener{this, &CLightWidget::OnGraphicsSizeChanged};
     Core::C2DSize m_lastSize;
 };
+
+// A point of the widget to screen coordinates, in place; unchanged without host. Places pop-up
+// editors over a light widget.
+void ConvertToScreenPoint(const CLightWidget& widget, Core::C2DPoint& point);
 
 // The part of the widget that shows, in host coordinates: its rectangle cut by every ancestor's.
 // Empty as soon as the widget or an ancestor is hidden. Places native editors and tooltips.

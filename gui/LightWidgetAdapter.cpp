@@ -102,6 +102,11 @@ bool CLightWidgetAdapter::IsInKeyWindow() const
     return GUI::IsInKeyWindow(*this);
 }
 
+void CLightWidgetAdapter::ConvertToScreen(C2DPoint& point) const
+{
+    WidgetToScreen(*this, point);
+}
+
 void CLightWidgetAdapter::OnRootSizeChanged()
 {
     SetSize(m_root.GetSize());

@@ -149,6 +149,7 @@ private:
     bool IsShown() const override;
     void InvalidateRect(const Core::C2DRectangle& rectangle) override { CWidgetBase::InvalidateRect(rectangle); }
     bool IsInKeyWindow() const override;
+    void ConvertToScreen(Core::C2DPoint& point) const override;
 
     void DropFocus();
     void ResignNativeFocus();

@@ -283,3 +283,20 @@ TEST(LightWidgetAdapter, ALightWidgetDeletedWhileHoveredCapturedAndFocusedIsForg
     scene.window.GetHandle()->sendEvent(NSEvent::scrollEvent(BasePoint(scene.window.GetHandle(), 6, 96), 0,
                                                              scene.window.GetHandle(), 1.0));
 }
+
+TEST(LightWidgetAdapter, ScreenPositionsAddTheWindowsContentOrigin)
+{
+    AdapterScene scene;
+    const C2DPoint content = scene.window.GetClientRect().GetOrigin();
+    EXPECT_EQ(scene.d->GetScreenPosition(), content + C2DPoint(110, 70));
+    C2DPoint point(3, 4);
+    Velto::GUI::ConvertToScreenPoint(*scene.d, point);
+    EXPECT_EQ(point, content + C2DPoint(113, 74));
+
+    std::vector<std::string> log;
+    CPanel unhosted(log, "unhosted", C2DRectangle(7, 7, 5, 5));
+    EXPECT_EQ(unhosted.GetScreenPosition(), C2DPoint());
+    point = C2DPoint(3, 4);
+    Velto::GUI::ConvertToScreenPoint(unhosted, point);
+    EXPECT_EQ(point, C2DPoint(3, 4));
+}

@@ -66,6 +66,7 @@ public:
     bool IsShown() const override { return shown; }
     void InvalidateRect(const C2DRectangle& rectangle) override { rectangles.push_back(rectangle); }
     bool IsInKeyWindow() const override { return false; }
+    void ConvertToScreen(C2DPoint& point) const override { point += C2DPoint(1000, 2000); }
 
     bool shown = true;
     std::vector<C2DRectangle> rectangles;
