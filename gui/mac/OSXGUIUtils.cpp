@@ -5,7 +5,7 @@
 
 #include "core/AutoreleasePool.h"
 #include "core/ObjectOfClass.h"
-#include "gui/mac/EventInterfaces.h"
+#include "gui/EventInterfaces.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "core/Command.h"
 #include "platform/appkit/AppKit.h"

@@ -5,7 +5,7 @@
 // superclass's implementation of the same message (CallSuper). Portable events build on them.
 // All are made on the stack by a message handler, for one call, and own nothing.
 
-#include "gui/mac/EventInterfaces.h"
+#include "gui/EventInterfaces.h"
 #include "platform/appkit/AppKitTypes.h"
 
 namespace Velto::GUI::Private

@@ -12,7 +12,7 @@
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "core/Geometry.h"
-#include "gui/mac/EventInterfaces.h"
+#include "gui/EventInterfaces.h"
 #include "gui/mac/OSXThreadInvoker.h"
 #include "gui/mac/OSXTimerProvider.h"
 

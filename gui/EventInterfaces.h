@@ -1,8 +1,9 @@
 #pragma once
 
-// The portable side of input: events and the targets that receive them. The portable toolkit
-// owns these interfaces; the native layer implements the events over Cocoa messages and hands them
-// to a widget's or window's targets. Events live for one call: receivers must not keep them.
+// The portable side of input: events and the targets that receive them. The native layer
+// implements the events over Cocoa messages and hands them to a widget's or window's targets; the
+// light-widget adapter passes them on, translated, to the light widgets. Events live for one call:
+// receivers must not keep them.
 
 #include "core/Geometry.h"
 

@@ -1,0 +1,292 @@
+#pragma once
+
+// A light widget has no native view: its graphics draw it into the surface of the one native
+// widget that hosts its tree (the light-widget adapter), and that host hands it its input. Each
+// light widget has an ordered list of children placed relative to it; the first child is drawn
+// first, the last lies on top. A parent owns the children added owned and borrows the others.
+//
+// A redraw request travels up the tree in parent coordinates, clipped by each parent and reduced
+// by the opaque siblings drawn above it, until the host marks it dirty. GUI thread only.
+
+#include <vector>
+
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "core/Geometry.h"
+#include "graphics/2DGraphics.h"
+#include "gui/InputTargets.h"
+
+namespace Velto::Graphics
+{
+class IBitmap;
+}
+
+namespace Velto::GUI
+{
+
+class CLightWidget;
+class ICursor;
+
+// The host's record of which light widget has the focus and the mouse capture.
+class IInputManager
+{
+public:
+    // Both answer the widget that had it before.
+    virtual CLightWidget* SetFocus(CLightWidget* widget) = 0;
+    virtual CLightWidget* GetFocus() const = 0;
+    virtual CLightWidget* SetCapture(CLightWidget* widget) = 0;
+    virtual CLightWidget* GetCapture() const = 0;
+    virtual bool IsCaptured(const CLightWidget* widget) const = 0;
+    // Drops every reference the host keeps to the widget (focus, capture, mouse over), sending
+    // nothing: the widget is leaving the tree or going away.
+    virtual void Forget(const CLightWidget* widget) = 0;
+    virtual ~IInputManager() = default;
+};
+
+// What a light-widget tree needs of the native widget that hosts it.
+class ILightWidgetHost
+{
+public:
+    virtual bool IsShown() const = 0;
+    // In host coordinates.
+    virtual void InvalidateRect(const Core::C2DRectangle& rectangle) = 0;
+    // Whether the host's window is the key window (hovering focuses only there).
+    virtual bool IsInKeyWindow() const = 0;
+    // A host point to top-down screen coordinates, in place.
+    virtual void ConvertToScreen(Core::C2DPoint& point) const = 0;
+    virtual ~ILightWidgetHost() = default;
+};
+
+class CLightWidget
+{
+public:
+    enum EWidgetState
+    {
+        Disabled = 0,
+        Normal = 1,
+        Focused = 2,
+        MouseOver = 3
+    };
+
+    CLightWidget();
+    virtual ~CLightWidget();
+    CLightWidget(const CLightWidget&) = delete;
+    CLightWidget& operator=(const CLightWidget&) = delete;
+
+    // The picture; its size is the widget's size.
+    virtual Graphics::I2DGraphics& GetGraphics() = 0;
+    const Graphics::I2DGraphics& GetGraphics() const { return const_cast<CLightWidget*>(this)->GetGraphics(); }
+    // The widget's own input handlers (ignore everything unless a derived widget answers its own).
+    virtual IMouseTarget& GetMouseTarget() { return m_mouseTarget; }
+    virtual IKeyboardTarget& GetKeyboardTarget() { return m_keyboardTarget; }
+    // What the host calls: state bookkeeping around the widget's own handlers.
+    IMouseTarget& GetLightMouseTarget() { return m_lightMouseTarget; }
+    IKeyboardTarget& GetLightKeyboardTarget() { return m_lightKeyboardTarget; }
+    // The widget and its children as one picture.
+    Graphics::I2DGraphics& GetRecursiveGraphics() { return m_recursiveGraphics; }
+
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible);
+    // Visible, and so is everything up to a host that is shown.
+    bool IsShown() const;
+    Core::C2DPoint GetPosition() const { return m_position; }
+    void SetPosition(const Core::C2DPoint& position);
+    void Move(const Core::C2DVector& delta);
+    Core::C2DPoint GetPositionInHost() const;
+    // (0, 0) without host.
+    Core::C2DPoint GetScreenPosition() const;
+    Core::C2DSize GetSize() const { return GetGraphics().GetSize(); }
+    void SetSize(const Core::C2DSize& size) { GetGraphics().SetSize(size); }
+    // The graphics' alpha, or a group opacity below 1.
+    bool IsTransparent() const;
+    // Kept within [0, 1].
+    void SetOpacity(float opacity);
+    float GetOpacity() const { return m_opacity; }
+    bool AcceptsMouse() const { return m_acceptsMouse; }
+    // When false the widget itself never takes mouse events; its children still do.
+    void SetAcceptsMouse(bool accepts) { m_acceptsMouse = accepts; }
+    bool IsMouseOver() const { return m_mouseOver; }
+    void SetFocusOnHover(bool focus);
+    bool GetFocusOnHover() const { return m_focusOnHover; }
+    void SetFocus(bool focus);
+    bool HasFocus() const;
+    bool HitTest(const Core::C2DPoint& point) { return GetGraphics().HitTest(point); }
+    EWidgetState GetState() const { return m_state; }
+    // Keeps a copy of the cursor (null: none). The widget's own cursor may be given back to it.
+    void SetCursor(const ICursor* cursor);
+    const ICursor* GetCursor() const { return m_cursor; }
+    // Draws through a kept bitmap that is redrawn only after an invalidation or a resize.
+    void SetBuffered(bool buffered);
+    bool IsBuffered() const { return m_buffered; }
+
+    // In this widget's coordinates.
+    void InvalidateRect(const Core::C2DRectangle& rectangle);
+    void Invalidate() { InvalidateRect(Core::C2DRectangle(Core::C2DPoint(), GetSize())); }
+
+    // Tree.
+    CLightWidget* GetParent() const { return m_parent; }
+    ILightWidgetHost* GetHost() const;
+    IInputManager* GetInputManager() const;
+    // Makes the widget a root hosted by the host (leaving its parent, if any).
+    void SetHost(ILightWidgetHost* host, IInputManager* manager);
+    void SetParent(CLightWidget* parent, bool owned);
+    // A child already in the list keeps its place; only its owned flag changes. Answers owned.
+    bool AddChild(CLightWidget& child, bool owned);
+    // False when not a child. Otherwise the child leaves (alive, without parent) and the answer
+    // is whether it was owned: the caller owns it then.
+    bool RemoveChild(CLightWidget& child);
+    // Every child leaves the tree (the host forgets it) and owned ones are deleted.
+    void RemoveAllChildren();
+    std::size_t GetChildCount() const { return m_children.size(); }
+    CLightWidget& GetChild(std::size_t index) const { return *m_children[index].widget; }
+    // Moves the widget to the top of its siblings.
+    void BringToFront();
+
+    Core::CEventProvider& GetEnabledChangedEvent() { return m_enabledChanged; }
+    Core::CEventProvider& GetVisibilityChangedEvent() { return m_visibilityChanged; }
+    Core::CEventProvider& GetShownChangedEvent() { return m_shownChanged; }
+    Core::CEventProvider& GetPositionInHostChangedEvent() { return m_positionInHostChanged; }
+    Core::CEventProvider& GetOpacityChangedEvent() { return m_opacityChanged; }
+    Core::CEventProvider& GetFocusChangedEvent() { return m_focusChanged; }
+    Core::CEventProvider& GetMouseOverChangedEvent() { return m_mouseOverChanged; }
+    Core::CEventProvider& GetStateChangedEvent() { return m_stateChanged; }
+    Core::CEventProvider& GetInvalidatedEvent() { return m_invalidated; }
+    Core::TArgEventProvider<const Core::C2DRectangle&>& GetInvalidateRectEvent() { return m_invalidateRect; }
+    // Every mouse and key event the widget receives.
+    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() { return m_nativeEvents; }
+
+    void NotifyShownChanged();
+    void NotifyPositionInHostChanged();
+
+protected:
+    // Derived constructors call it once their graphics exist, derived destructors the other.
+    void ConnectGraphics();
+    void DisconnectGraphics();
+
+private:
+    struct CChild
+    {
+        CLightWidget* widget;
+        bool owned;
+    };
+
+    class CRecursiveGraphics final : public Graphics::I2DGraphics
+    {
+    public:
+        explicit CRecursiveGraphics(CLightWidget& owner);
+        ~CRecursiveGraphics() override;
+        void Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region) override;
+        bool HitTest(const Core::C2DPoint& point) override;
+        Graphics::IRedrawEvent& GetRedrawEvent() override { return m_redraw; }
+        bool UsesAlpha() const override { return m_owner.GetGraphics().UsesAlpha(); }
+        Core::C2DSize GetSize() const override { return m_owner.GetGraphics().GetSize(); }
+        Core::IEventProvider& GetSizeChangedEvent() override { return m_owner.GetGraphics().GetSizeChangedEvent(); }
+        void SetSize(const Core::C2DSize& size) override { m_owner.GetGraphics().SetSize(size); }
+        void DropCache();
+
+    private:
+        void DrawContent(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region);
+        void OnInvalidate(const Core::C2DRectangle& rectangle);
+
+        CLightWidget& m_owner;
+        Graphics::CRedrawEvent m_redraw;
+        Core::TArgCommand<CRecursiveGraphics, const Core::C2DRectangle&> m_listener{this, &CRecursiveGraphics::OnInvalidate};
+        Graphics::IBitmap* m_cache = nullptr;
+        bool m_cacheDirty = true;
+    };
+
+    class CLightMouseTarget final : public IMouseTarget
+    {
+    public:
+        explicit CLightMouseTarget(CLightWidget& owner) : m_owner(owner) {}
+        void OnLeftButtonDown(const IMouseEvent& event) override;
+        void OnLeftButtonUp(const IMouseEvent& event) override;
+        void OnLeftClick(const IMouseEvent& event) override;
+        void OnLeftDoubleClick(const IMouseEvent& event) override;
+        void OnRightButtonDown(const IMouseEvent& event) override;
+        void OnRightButtonUp(const IMouseEvent& event) override;
+        void OnRightClick(const IMouseEvent& event) override;
+        void OnRightDoubleClick(const IMouseEvent& event) override;
+        void OnMouseDrag(const IMouseEvent& event) override;
+        void OnMouseWheel(const IMouseWheelEvent& event) override;
+        void OnMouseEnter(const IEvent& event) override;
+        void OnMouseMove(const IMouseEvent& event) override;
+        void OnMouseLeave(const IEvent& event) override;
+
+    private:
+        void Press(const IMouseEvent& event, void (IMouseTarget::*handler)(const IMouseEvent&));
+        CLightWidget& m_owner;
+    };
+
+    class CLightKeyboardTarget final : public IKeyboardTarget
+    {
+    public:
+        explicit CLightKeyboardTarget(CLightWidget& owner) : m_owner(owner) {}
+        bool AcceptsKeyEvent(const IKeyEvent& event) override;
+        void OnKeyDown(const IKeyEvent& event) override;
+        void OnKeyUp(const IKeyEvent& event) override;
+        void OnFocusGained(const IEvent& event) override;
+        void OnFocusLost(const IEvent& event) override;
+
+    private:
+        void FocusChanged(const IEvent& event, void (IKeyboardTarget::*handler)(const IEvent&));
+        CLightWidget& m_owner;
+    };
+
+    void UpdateState();
+    void Publish(const IEvent& event);
+    void OnGraphicsSizeChanged();
+    void ForgetSubtree(IInputManager* manager);
+    Core::C2DRectangle GetRect() const { return {m_position, GetSize()}; }
+    static void Reduce(Core::C2DRectangle& area, const CLightWidget& sibling, const Core::C2DRectangle& clip);
+
+    std::vector<CChild> m_children;
+    bool m_visible = true;
+    bool m_enabled = true;
+    bool m_acceptsMouse = true;
+    Core::C2DPoint m_position;
+    float m_opacity = 1.0f;
+    EWidgetState m_state = Normal;
+    bool m_mouseOver = false;
+    bool m_focusOnHover = false;
+    bool m_buffered = false;
+    bool m_publishing = false;
+    ICursor* m_cursor;
+    CLightWidget* m_parent = nullptr;
+    ILightWidgetHost* m_host = nullptr;
+    IInputManager* m_inputManager = nullptr;
+
+    Core::CEventProvider m_visibilityChanged;
+    Core::CEventProvider m_enabledChanged;
+    Core::CEventProvider m_positionChanged;
+    Core::CEventProvider m_invalidated;
+    Core::TArgEventProvider<const Core::C2DRectangle&> m_invalidateRect;
+    Core::CEventProvider m_mouseOverChanged;
+    Core::CEventProvider m_focusChanged;
+    Core::CEventProvider m_opacityChanged;
+    Core::CEventProvider m_positionInHostChanged;
+    Core::CEventProvider m_shownChanged;
+    Core::CEventProvider m_stateChanged;
+    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
+
+    CMouseTarget m_mouseTarget;
+    CKeyboardTarget m_keyboardTarget;
+    CLightMouseTarget m_lightMouseTarget{*this};
+    CLightKeyboardTarget m_lightKeyboardTarget{*this};
+    CRecursiveGraphics m_recursiveGraphics{*this};
+    Core::TArgCommand<CLightWidget, const Core::C2DRectangle&> m_invalidateListener{this, &CLightWidget::InvalidateRect};
+    Core::TCommand<CLightWidget> m_sizeListener{this, &CLightWidget::OnGraphicsSizeChanged};
+    Core::C2DSize m_lastSize;
+};
+
+// A point of the widget to screen coordinates, in place; unchanged without host. Places pop-up
+// editors over a light widget.
+void ConvertToScreenPoint(const CLightWidget& widget, Core::C2DPoint& point);
+
+// The part of the widget that shows, in host coordinates: its rectangle cut by every ancestor's.
+// Empty as soon as the widget or an ancestor is hidden. Places native editors and tooltips.
+Core::C2DRectangle GetVisibleRectInHost(const CLightWidget& widget);
+
+} // namespace Velto::GUI

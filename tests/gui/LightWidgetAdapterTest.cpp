@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LightWidgetTestSupport.h"
+#include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/GoldenImage.h"
+#include "gui/Cursor.h"
+#include "gui/LightWidgetAdapter.h"
+
+using namespace TessellarTest;
+using Velto::Graphics::CColor;
+using Velto::GUI::CLightWidget;
+using Velto::GUI::CLightWidgetAdapter;
+
+namespace
+{
+
+// A window whose content is an adapter over this tree (adapter coordinates):
+//   root 160 x 120
+//   a    (10, 10)  40 x 30
+//   b    (40, 20)  40 x 30, above a where they overlap
+//   c    (100, 60) 40 x 40, disabled, with d at (10, 10) 20 x 20 inside it
+struct AdapterScene
+{
+    AdapterScene()
+        : root(new CPanel(log, "root", C2DRectangle(0, 0, 160, 120), CColor(200, 200, 200))),
+          a(new CPanel(log, "a", C2DRectangle(10, 10, 40, 30), CColor(220, 40, 40))),
+          b(new CPanel(log, "b", C2DRectangle(40, 20, 40, 30), CColor(40, 60, 220))),
+          c(new CPanel(log, "c", C2DRectangle(100, 60, 40, 40))),
+          d(new CPanel(log, "d", C2DRectangle(10, 10, 20, 20))), adapter(*root, true), window(log)
+    {
+        root->AddChild(*a, true);
+        root->AddChild(*b, true);
+        root->AddChild(*c, true);
+        c->AddChild(*d, true);
+        c->SetEnabled(false);
+        window.SetPosition(C2DPoint(100, 100));
+        window.SetSize(C2DSize(160, 120 + 22));
+        window.Create(nullptr);
+        adapter.Create(window);
+        window.SetVisible(true);
+        window.GetHandle()->displayIfNeeded();
+        log.clear();
+    }
+
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CPanel* root;
+    CPanel* a;
+    CPanel* b;
+    CPanel* c;
+    CPanel* d;
+    CLightWidgetAdapter adapter;
+    CTestFrameWindow window;
+};
+
+} // namespace
+
+TEST(LightWidgetAdapter, HitSearchFindsTheTopmostShownWidgetWithHalfOpenEdges)
+{
+    AdapterScene scene;
+    struct Case
+    {
+        C2DPoint point;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{10, 10}, "a"},    // the first row and column belong to the child
+        {{9, 10}, "root"},  // just left of it
+        {{49, 15}, "a"},    // its last column
+        {{50, 15}, "root"}, // one past it
+        {{45, 25}, "b"},    // where b lies above a
+        {{79, 49}, "b"},
+        {{80, 50}, "root"},
+        {{105, 65}, "root"}, // the disabled c never answers itself...
+        {{110, 70}, "d"},    // ...but its enabled child does
+        {{0, 0}, "root"},
+        {{160, 10}, nullptr}, // outside the root
+    };
+    const std::pair<CLightWidget*, const char*> names[] = {
+        {scene.root, "root"}, {scene.a, "a"}, {scene.b, "b"}, {scene.c, "c"}, {scene.d, "d"}};
+    for (const Case& c : cases)
+    {
+        CLightWidget* found = CLightWidgetAdapter::FindWidgetAt(*scene.root, c.point);
+        const char* name = nullptr;
+        for (const auto& [widget, widgetName] : names)
+            if (widget == found)
+                name = widgetName;
+        EXPECT_STREQ(name, c.expected) << c.point.GetX() << "," << c.point.GetY();
+    }
+
+    scene.b->SetVisible(false);
+    EXPECT_EQ(CLightWidgetAdapter::FindWidgetAt(*scene.root, C2DPoint(45, 25)), scene.a);
+    scene.root->SetAcceptsMouse(false);
+    EXPECT_EQ(CLightWidgetAdapter::FindWidgetAt(*scene.root, C2DPoint(5, 5)), nullptr);
+    EXPECT_EQ(CLightWidgetAdapter::FindWidgetAt(*scene.root, C2DPoint(15, 15)), scene.a);
+}
+
+TEST(LightWidgetAdapter, ScriptedEventsReachTheLightWidgetsInTheirOwnCoordinates)
+{
+    struct Step
+    {
+        NSEventType type;
+        int x;
+        int y;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"moving from a onto b",
+         {{NSMouseMoved, 15, 15}, {NSMouseMoved, 16, 15}, {NSMouseMoved, 45, 25}, {NSMouseMoved, 46, 25}},
+         {"a Enter", "a Move 6,5", "a Leave", "b Enter", "b Move 6,5"}},
+        {"pressing on a and releasing over b clicks a only",
+         {{NSLeftMouseDown, 15, 15}, {NSLeftMouseUp, 60, 30}},
+         {"a LeftDown 5,5", "a FocusGained", "a LeftUp 50,20", "a LeftClick"}},
+        {"dragging out of a pressed widget and back",
+         {{NSMouseMoved, 15, 15},
+          {NSLeftMouseDown, 15, 15},
+          {NSLeftMouseDragged, 20, 15},
+          {NSLeftMouseDragged, 5, 5},
+          {NSLeftMouseDragged, 12, 12},
+          {NSLeftMouseUp, 12, 12}},
+         // The pointer's own moves reach the captured widget as moves, inside it or not.
+         {"a Enter", "a LeftDown 5,5", "a FocusGained", "a Drag 10,5", "a Move 10,5", "a Drag -5,-5", "a Leave",
+          "a Move -5,-5", "a Enter", "a Drag 2,2", "a Move 2,2", "a LeftUp 2,2", "a LeftClick"}},
+        {"a press on the disabled widget goes to the root",
+         {{NSLeftMouseDown, 105, 65}, {NSLeftMouseUp, 105, 65}},
+         {"root LeftDown 105,65", "root FocusGained", "root LeftUp 105,65", "root LeftClick"}},
+        {"clicking b after a moves the focus",
+         {{NSLeftMouseDown, 15, 15}, {NSLeftMouseUp, 15, 15}, {NSLeftMouseDown, 70, 40}, {NSLeftMouseUp, 70, 40}},
+         {"a LeftDown 5,5", "a FocusGained", "a LeftUp 5,5", "a LeftClick", "b LeftDown 30,20", "a FocusLost",
+          "b FocusGained", "b LeftUp 30,20", "b LeftClick"}},
+    };
+    for (const Case& c : cases)
+    {
+        AdapterScene scene;
+        for (const Step& step : c.steps)
+            SendMouse(scene.window.GetHandle(), step.type, step.x, step.y, step.type == NSMouseMoved ? 0 : 1);
+        // Tracking-area moves during drags reach the widget too; the light widgets' own log is what counts.
+        std::vector<std::string> light;
+        for (const std::string& entry : scene.log)
+            if (entry.rfind("window", 0) != 0)
+                light.push_back(entry);
+        EXPECT_EQ(light, c.expected) << c.name;
+    }
+}
+
+TEST(LightWidgetAdapter, LosingTheNativeFocusTakesFocusAndCaptureFromTheLightWidgets)
+{
+    AdapterScene scene;
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDown, 15, 15);
+    ASSERT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.a);
+    ASSERT_EQ(scene.adapter.GetInputManager().GetCapture(), scene.a);
+    EXPECT_EQ(scene.a->GetState(), CLightWidget::MouseOver);
+    scene.log.clear();
+
+    scene.window.GetHandle()->makeFirstResponder(nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetCapture(), nullptr);
+    EXPECT_EQ(scene.log, std::vector<std::string>{"a FocusLost"});
+}
+
+TEST(LightWidgetAdapter, ClearingTheContentLeavesNothingNamingTheRemovedWidgets)
+{
+    AdapterScene scene;
+    // A borrowed widget survives the clearing and must not still name the root as its parent.
+    std::vector<std::string> log;
+    CPanel borrowed(log, "borrowed", C2DRectangle(0, 90, 20, 20));
+    scene.root->AddChild(borrowed, false);
+
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 112, 72, 0);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDown, 112, 72);
+    ASSERT_EQ(scene.adapter.GetHoveredWidget(), scene.d);
+    ASSERT_EQ(scene.adapter.GetInputManager().GetCapture(), scene.d);
+
+    scene.adapter.ClearContent();
+    EXPECT_EQ(scene.root->GetChildCount(), 0U);
+    EXPECT_EQ(borrowed.GetParent(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetCapture(), nullptr);
+    EXPECT_EQ(scene.adapter.GetHoveredWidget(), nullptr);
+    // Events after the clearing find nothing deleted (ASan would see it).
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDragged, 113, 73);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseUp, 113, 73);
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 20, 20, 0);
+}
+
+TEST(LightWidgetAdapter, RemovingAllChildrenForgetsCaptureFocusAndHover)
+{
+    AdapterScene scene;
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 112, 72, 0);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDown, 112, 72);
+    ASSERT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.d);
+
+    scene.c->RemoveAllChildren();
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetCapture(), nullptr);
+    EXPECT_EQ(scene.adapter.GetHoveredWidget(), nullptr);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseUp, 112, 72);
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 20, 20, 0);
+}
+
+TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
+{
+    // Red and blue overlap inside a half-transparent group over a white root: the group is drawn
+    // whole and then blended, so the red does not show through the blue.
+    std::vector<std::string> log;
+    CPoolScope pool;
+    auto* root = new CPanel(log, "root", C2DRectangle(0, 0, 48, 32), CColor(255, 255, 255));
+    auto* group = new CPanel(log, "group", C2DRectangle(4, 4, 40, 24), CColor(0, 0, 0));
+    auto* red = new CPanel(log, "red", C2DRectangle(2, 2, 20, 20), CColor(255, 0, 0));
+    auto* blue = new CPanel(log, "blue", C2DRectangle(14, 6, 20, 14), CColor(0, 0, 255));
+    root->AddChild(*group, true);
+    group->AddChild(*red, true);
+    group->AddChild(*blue, true);
+    group->SetOpacity(0.5f);
+    CLightWidgetAdapter adapter(*root, true);
+
+    Velto::Graphics::CDIBBitmap bitmap(C2DSize(48, 32), 32);
+    bitmap.Clear();
+    {
+        std::unique_ptr<Velto::Graphics::IDrawSurface> surface(bitmap.CreateDrawSurface(0));
+        adapter.GetGraphics()->Draw(*surface, nullptr);
+    }
+    const auto pixels = GraphicsTest::CopyPixels(bitmap.GetBits(), 48, 32, 48);
+    // Half of the black group over white, and half of blue over white where blue covers red.
+    EXPECT_EQ(pixels.argb[2 * 48 + 2] & 0xFFFFFF, 0xFFFFFFU);
+    EXPECT_NEAR(static_cast<int>(pixels.argb[5 * 48 + 5] & 0xFF), 127, 2);
+    EXPECT_NEAR(static_cast<int>((pixels.argb[12 * 48 + 20] >> 16) & 0xFF), 127, 2);
+    EXPECT_NEAR(static_cast<int>(pixels.argb[12 * 48 + 20] & 0xFF), 255, 2);
+    EXPECT_TRUE(GraphicsTest::MatchesGolden(pixels, "../gui/group-opacity", 2));
+}
+
+TEST(LightWidgetAdapter, WheelAndKeysGoToTheLastClickedLightWidgetWhereverThePointerIs)
+{
+    AdapterScene scene;
+    NSWindow* window = scene.window.GetHandle();
+    SendMouse(window, NSLeftMouseDown, 15, 15);
+    SendMouse(window, NSLeftMouseUp, 15, 15);
+    scene.log.clear();
+    window->sendEvent(NSEvent::scrollEvent(BasePoint(window, 70, 40), 0, window, -1.7));
+    SendKey(window, NSKeyDown, "x");
+    SendKey(window, NSKeyUp, "x");
+    const std::vector<std::string> expected = {"a Wheel -1", "a KeyDown 0", "a KeyUp 0"};
+    EXPECT_EQ(scene.log, expected);
+}
+
+TEST(LightWidgetAdapter, TheCursorShownIsTheHoveredWidgets)
+{
+    AdapterScene scene;
+    EXPECT_EQ(scene.adapter.GetCursor(), nullptr);
+    Velto::GUI::CCursor hand(static_cast<NSCursor*>(NSCursor::pointingHandCursor()->retain()));
+    scene.b->SetCursor(&hand);
+    SendMouse(scene.window.GetHandle(), NSMouseMoved, 70, 40, 0);
+    ASSERT_NE(scene.adapter.GetCursor(), nullptr);
+    EXPECT_EQ(scene.adapter.GetCursor()->GetNativeCursor(), NSCursor::pointingHandCursor());
+}
+
+TEST(LightWidgetAdapter, ALightWidgetDeletedWhileHoveredCapturedAndFocusedIsForgotten)
+{
+    AdapterScene scene;
+    {
+        std::vector<std::string> log;
+        CPanel borrowed(log, "borrowed", C2DRectangle(0, 90, 20, 20));
+        scene.root->AddChild(borrowed, false);
+        SendMouse(scene.window.GetHandle(), NSMouseMoved, 5, 95, 0);
+        SendMouse(scene.window.GetHandle(), NSLeftMouseDown, 5, 95);
+        ASSERT_EQ(scene.adapter.GetHoveredWidget(), &borrowed);
+        ASSERT_EQ(scene.adapter.GetInputManager().GetFocus(), &borrowed);
+    }
+    EXPECT_EQ(scene.root->GetChildCount(), 3U);
+    EXPECT_EQ(scene.adapter.GetHoveredWidget(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetCapture(), nullptr);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseDragged, 6, 96);
+    SendMouse(scene.window.GetHandle(), NSLeftMouseUp, 6, 96);
+    scene.window.GetHandle()->sendEvent(NSEvent::scrollEvent(BasePoint(scene.window.GetHandle(), 6, 96), 0,
+                                                             scene.window.GetHandle(), 1.0));
+}
+
+TEST(LightWidgetAdapter, ScreenPositionsAddTheWindowsContentOrigin)
+{
+    AdapterScene scene;
+    const C2DPoint content = scene.window.GetClientRect().GetOrigin();
+    EXPECT_EQ(scene.d->GetScreenPosition(), content + C2DPoint(110, 70));
+    C2DPoint point(3, 4);
+    Velto::GUI::ConvertToScreenPoint(*scene.d, point);
+    EXPECT_EQ(point, content + C2DPoint(113, 74));
+
+    std::vector<std::string> log;
+    CPanel unhosted(log, "unhosted", C2DRectangle(7, 7, 5, 5));
+    EXPECT_EQ(unhosted.GetScreenPosition(), C2DPoint());
+    point = C2DPoint(3, 4);
+    Velto::GUI::ConvertToScreenPoint(unhosted, point);
+    EXPECT_EQ(point, C2DPoint(3, 4));
+}
