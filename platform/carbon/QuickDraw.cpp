@@ -23,6 +23,12 @@ struct PixPat
     cairo_surface_t* image; // owned; null for an empty pattern
 };
 
+struct PixMap
+{
+    GrafPort* port;
+    int lockCount;
+};
+
 struct Polygon
 {
     std::vector<Point> points;
@@ -50,12 +56,34 @@ struct GrafPort
     bool hasInvalid = false;
     Polygon* recording = nullptr;
     PolyHandle recordingHandle = nullptr;
+    PixMap pixMap{this, 0};
+    PixMap* pixMapMaster = &pixMap;
 };
 
 namespace
 {
 
 GrafPtr g_port = nullptr;
+GDHandle g_device = nullptr;
+// Ports alive now, so a stale or foreign pixel map handle is refused rather than followed.
+std::vector<GrafPtr> g_livePorts;
+
+bool IsLivePort(GrafPtr port)
+{
+    return std::find(g_livePorts.begin(), g_livePorts.end(), port) != g_livePorts.end();
+}
+
+PixMap* KnownPixMap(PixMapHandle pixels)
+{
+    for (GrafPtr port : g_livePorts)
+    {
+        if (pixels == &port->pixMapMaster)
+        {
+            return &port->pixMap;
+        }
+    }
+    return nullptr;
+}
 
 // Handles of our own objects: the master pointer sits first in a block with the object.
 template <typename T> struct Block
@@ -420,6 +448,49 @@ extern "C"
     void SetPort(GrafPtr port)
     {
         g_port = port;
+    }
+
+    void GetGWorld(CGrafPtr* port, GDHandle* device)
+    {
+        if (port != nullptr)
+        {
+            *port = g_port;
+        }
+        if (device != nullptr)
+        {
+            *device = g_device;
+        }
+    }
+
+    void SetGWorld(CGrafPtr port, GDHandle device)
+    {
+        g_port = port;
+        g_device = device;
+    }
+
+    PixMapHandle GetPortPixMap(CGrafPtr port)
+    {
+        return port != nullptr && IsLivePort(port) ? &port->pixMapMaster : nullptr;
+    }
+
+    Boolean LockPixels(PixMapHandle pixels)
+    {
+        PixMap* map = KnownPixMap(pixels);
+        if (map == nullptr)
+        {
+            return false;
+        }
+        ++map->lockCount;
+        return true;
+    }
+
+    void UnlockPixels(PixMapHandle pixels)
+    {
+        PixMap* map = KnownPixMap(pixels);
+        if (map != nullptr && map->lockCount > 0)
+        {
+            --map->lockCount;
+        }
     }
 
     Rect* GetPortBounds(CGrafPtr port, Rect* bounds)
@@ -1394,6 +1465,7 @@ CGrafPtr NewOffscreenPortForTesting(int width, int height, Point screen)
     port->screen = screen;
     const cairo_rectangle_int_t all{0, 0, width, height};
     port->clip = cairo_region_create_rectangle(&all);
+    g_livePorts.push_back(port);
     return port;
 }
 
@@ -1407,6 +1479,7 @@ void DisposeOffscreenPortForTesting(CGrafPtr port)
     {
         g_port = nullptr;
     }
+    g_livePorts.erase(std::remove(g_livePorts.begin(), g_livePorts.end(), port), g_livePorts.end());
     if (port->clip != nullptr)
     {
         cairo_region_destroy(port->clip);
@@ -1417,6 +1490,11 @@ void DisposeOffscreenPortForTesting(CGrafPtr port)
     }
     cairo_surface_destroy(port->surface);
     delete port;
+}
+
+int PixelsLockCountForTesting(CGrafPtr port)
+{
+    return port->pixMap.lockCount;
 }
 
 _cairo_surface* PortSurfaceForTesting(CGrafPtr port)

@@ -58,6 +58,16 @@ extern "C"
     typedef GrafPort* GrafPtr;
     typedef GrafPtr CGrafPtr;
     typedef GrafPtr WindowRef;
+    typedef CGrafPtr GWorldPtr;
+
+    struct GDevice;
+    typedef GDevice* GDPtr;
+    typedef GDPtr* GDHandle;
+
+    // A port's pixels; every port has one.
+    struct PixMap;
+    typedef PixMap* PixMapPtr;
+    typedef PixMapPtr* PixMapHandle;
 
     struct FontInfo
     {
@@ -95,6 +105,13 @@ extern "C"
     CGrafPtr GetWindowPort(WindowRef window);
     // Adds the rectangle (local coordinates of the window's port) to the window's update area.
     void InvalWindowRect(WindowRef window, const Rect* bounds);
+    // The graphics world: the current port and the current device (null until someone sets one).
+    void GetGWorld(CGrafPtr* port, GDHandle* device);
+    void SetGWorld(CGrafPtr port, GDHandle device);
+    PixMapHandle GetPortPixMap(CGrafPtr port);
+    // False for a pixel map no live port owns; locks nest.
+    Boolean LockPixels(PixMapHandle pixels);
+    void UnlockPixels(PixMapHandle pixels);
 
     // Regions.
     RgnHandle NewRgn(void);
@@ -210,6 +227,8 @@ _cairo_surface* PortSurfaceForTesting(CGrafPtr port);
 // The union of the rectangles given to InvalWindowRect since the last call, then clears it.
 Rect TakeInvalidRectForTesting(CGrafPtr port);
 bool WritePortPNGForTesting(CGrafPtr port, const std::string& path);
+// How many LockPixels calls on the port's pixel map are not yet undone.
+int PixelsLockCountForTesting(CGrafPtr port);
 
 // Resource data in our formats.
 std::vector<std::uint8_t> MakePictureResource(const std::vector<std::uint8_t>& png, Rect frame);

@@ -128,25 +128,25 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicPrepareForConnections(SInt32, UInt16 begin)
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateTalker(SInt32, UInt16)
+FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateTalker(SFicPlugInSpec*, UInt16)
 {
     Log("FicReactivateTalker");
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateTalker(SInt32, UInt16)
+FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateTalker(SFicPlugInSpec*, UInt16)
 {
     Log("FicDeactivateTalker");
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateListener(SInt32, UInt16)
+FAKE_FRAMEWORK_EXPORT SInt16 FicReactivateListener(SFicPlugInSpec*, UInt16)
 {
     Log("FicReactivateListener");
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateListener(SInt32, UInt16)
+FAKE_FRAMEWORK_EXPORT SInt16 FicDeactivateListener(SFicPlugInSpec*, UInt16)
 {
     Log("FicDeactivateListener");
     return 0;

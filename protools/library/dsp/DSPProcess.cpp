@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protools/library/dsp/DSP.h"
+#include "protools/library/dsp/DSPConnections.h"
 #include "protools/library/dsp/DSPProcessType.h"
 #include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/util/DAEError.h"
@@ -31,7 +32,47 @@ bool ManagesConnections()
     return FicGestalt(kConnectionManagementGestalt, &answer) == 0 && answer != 0;
 }
 
+// The record needs the process's counts and identity; when they cannot be had, their code is the
+// answer.
+template <typename Switch> SInt32 SwitchConnections(CDSPProcess& process, Switch change)
+{
+    try
+    {
+        return RunWithConnectionRecord(process, change);
+    }
+    catch (const CDAEError& error)
+    {
+        return error.GetCode();
+    }
+    catch (...)
+    {
+        return kDAEErrUnexpected;
+    }
+}
+
 } // namespace
+
+SInt32 CDSPProcess::DeactivateTalkers()
+{
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateTalkers(); });
+}
+
+SInt32 CDSPProcess::DeactivateListeners()
+{
+    return SwitchConnections(*this,
+                             [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateListeners(); });
+}
+
+SInt32 CDSPProcess::ReactivateTalkers()
+{
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateTalkers(); });
+}
+
+SInt32 CDSPProcess::ReactivateListeners()
+{
+    return SwitchConnections(*this,
+                             [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateListeners(); });
+}
 
 CDSPProcess::CDSPProcess() = default;
 

@@ -58,12 +58,12 @@ public:
     virtual SInt16 GetIndexOnDSP() { return m_indexOnDSP; }
     // A DSP object counts the processes placed on it.
     virtual void SetDSP(SInt32 record, CDSP* dsp);
-    // The activations of the process's DSP connections when it moves on or off a DSP; 0 here,
-    // where the process has no connection record.
-    virtual SInt32 DeactivateTalkers() { return 0; }
-    virtual SInt32 DeactivateListeners() { return 0; }
-    virtual SInt32 ReactivateTalkers() { return 0; }
-    virtual SInt32 ReactivateListeners() { return 0; }
+    // The activations of the process's DSP connections when it moves on or off a DSP, through
+    // its connection record: 0, or the first failing code after the switched channels went back.
+    virtual SInt32 DeactivateTalkers();
+    virtual SInt32 DeactivateListeners();
+    virtual SInt32 ReactivateTalkers();
+    virtual SInt32 ReactivateListeners();
     virtual SInt32 GetFirstTalkerIndex() { return 1; }
     virtual SInt32 GetFirstListenerIndex() { return 1; }
 

@@ -6,6 +6,7 @@
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMemory.h"
 #include "protools/library/entry/ProcessGroupInterface.h"
+#include "protools/library/util/DAEError.h"
 
 namespace
 {
@@ -106,4 +107,42 @@ CHandleLocker::CHandleLocker(Handle handle) : m_handle(handle)
 CHandleLocker::~CHandleLocker()
 {
     HUnlock(m_handle);
+}
+
+CClipSaver::CClipSaver() : m_clip(NewRgn())
+{
+    if (m_clip == nullptr)
+    {
+        throw CDAEError(kDAEErrUnexpected);
+    }
+    GetClip(m_clip);
+}
+
+CClipSaver::~CClipSaver()
+{
+    SetClip(m_clip);
+    DisposeRgn(m_clip);
+}
+
+CGWorldSaver::CGWorldSaver()
+{
+    GetGWorld(&m_port, &m_device);
+}
+
+CGWorldSaver::~CGWorldSaver()
+{
+    SetGWorld(m_port, m_device);
+}
+
+CPixelsLocker::CPixelsLocker(PixMapHandle pixels) : m_pixels(pixels)
+{
+    if (!LockPixels(m_pixels))
+    {
+        throw CDAEError(kDAEErrUnexpected);
+    }
+}
+
+CPixelsLocker::~CPixelsLocker()
+{
+    UnlockPixels(m_pixels);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/carbon/MacTypes.h"
+#include "platform/carbon/QuickDraw.h"
 
 bool IsKeyDown(std::uint16_t keyCode);
 bool IsCommandKeyDown();
@@ -46,6 +47,47 @@ public:
 
 private:
     Handle m_handle;
+};
+
+// Keeps the current port's clip region and puts it back on leaving; throws -7401 when no region
+// can be had.
+class CClipSaver
+{
+public:
+    CClipSaver();
+    ~CClipSaver();
+    CClipSaver(const CClipSaver&) = delete;
+    CClipSaver& operator=(const CClipSaver&) = delete;
+
+private:
+    RgnHandle m_clip;
+};
+
+// Keeps the current port and device and puts them back on leaving.
+class CGWorldSaver
+{
+public:
+    CGWorldSaver();
+    ~CGWorldSaver();
+    CGWorldSaver(const CGWorldSaver&) = delete;
+    CGWorldSaver& operator=(const CGWorldSaver&) = delete;
+
+private:
+    CGrafPtr m_port = nullptr;
+    GDHandle m_device = nullptr;
+};
+
+// Holds a pixel map locked; throws -7401 when it cannot be locked.
+class CPixelsLocker
+{
+public:
+    explicit CPixelsLocker(PixMapHandle pixels);
+    ~CPixelsLocker();
+    CPixelsLocker(const CPixelsLocker&) = delete;
+    CPixelsLocker& operator=(const CPixelsLocker&) = delete;
+
+private:
+    PixMapHandle m_pixels;
 };
 
 // A word held until someone takes it.

@@ -175,6 +175,7 @@ class CUnconnectableProcess : public CDSPTestProcess
 public:
     SInt32 ReactivateListeners() override { return listenersAnswer; }
     SInt32 ReactivateTalkers() override { return talkersAnswer; }
+    SInt32 DeactivateTalkers() override { return 0; }
     SInt32 DeactivateListeners() override
     {
         ++listenerDeactivations;
@@ -225,6 +226,13 @@ TEST(DSPProcessTest, APlacementWhoseConnectionsFailIsUndone)
         }
     }
     ReleaseDAELibAccess();
+}
+
+TEST(DSPProcessTest, ConnectionsOfAProcessOutsideAGroupAreRefusedNotGuessed)
+{
+    CDSPTestProcess process;
+    EXPECT_EQ(process.DeactivateTalkers(), kDAEErrNoGroup);
+    EXPECT_EQ(process.ReactivateListeners(), kDAEErrNoGroup);
 }
 
 class DSPProcessGroupTest : public ::testing::Test

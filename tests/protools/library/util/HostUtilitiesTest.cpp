@@ -5,8 +5,11 @@
 #include "platform/carbon/MacDebugging.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Menus.h"
+#include "platform/carbon/QuickDraw.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/TestGroup.h"
+#include "protools/library/util/DAEError.h"
 #include "protools/library/util/HostUtilities.h"
 
 using ProToolsStandIn::CProToolsHost;
@@ -104,6 +107,92 @@ TEST(HostUtilitiesTest, DelayWaitsOnTheMicrosecondClock)
     CarbonStandIn::SetClockReadHookForTesting(nullptr);
     EXPECT_GE(reads, 10);
     EXPECT_LE(reads, 12);
+}
+
+// Drawing scopes: whatever the code inside does to the port, clip, device or pixel lock is undone
+// on leaving, including when it leaves by an exception.
+class DrawingScopesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGWorld(&m_savedPort, &m_savedDevice);
+        m_port = CarbonStandIn::NewOffscreenPortForTesting(20, 20);
+        m_other = CarbonStandIn::NewOffscreenPortForTesting(10, 10);
+        SetPort(m_port);
+    }
+    void TearDown() override
+    {
+        SetGWorld(m_savedPort, m_savedDevice);
+        CarbonStandIn::DisposeOffscreenPortForTesting(m_port);
+        CarbonStandIn::DisposeOffscreenPortForTesting(m_other);
+    }
+
+    CGrafPtr m_port = nullptr;
+    CGrafPtr m_other = nullptr;
+    CGrafPtr m_savedPort = nullptr;
+    GDHandle m_savedDevice = nullptr;
+};
+
+TEST_F(DrawingScopesTest, ClipIsPutBackEvenWhenTheScopeThrows)
+{
+    const Rect inner{2, 3, 7, 9};
+    ClipRect(&inner);
+    try
+    {
+        CClipSaver saver;
+        const Rect wide{0, 0, 20, 20};
+        ClipRect(&wide);
+        throw CDAEError(-1);
+    }
+    catch (const CDAEError&)
+    {
+    }
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    Rect bounds{};
+    GetRegionBounds(clip, &bounds);
+    DisposeRgn(clip);
+    EXPECT_TRUE(EqualRect(&bounds, &inner));
+}
+
+TEST_F(DrawingScopesTest, PortAndDeviceArePutBack)
+{
+    GDHandle screen = GetDeviceList();
+    SetGWorld(m_port, screen);
+    {
+        CGWorldSaver saver;
+        SetGWorld(m_other, nullptr);
+    }
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    EXPECT_EQ(port, m_port);
+    EXPECT_EQ(device, screen);
+}
+
+TEST_F(DrawingScopesTest, PixelsStayLockedForTheScopeAndForeignPixelsAreRefused)
+{
+    {
+        CPixelsLocker outer(GetPortPixMap(m_port));
+        CPixelsLocker inner(GetPortPixMap(m_port));
+        EXPECT_EQ(CarbonStandIn::PixelsLockCountForTesting(m_port), 2);
+    }
+    EXPECT_EQ(CarbonStandIn::PixelsLockCountForTesting(m_port), 0);
+
+    PixMapPtr stray = nullptr;
+    for (PixMapHandle pixels : {PixMapHandle{nullptr}, &stray})
+    {
+        try
+        {
+            CPixelsLocker locker(pixels);
+            ADD_FAILURE() << "locked pixels no port owns";
+        }
+        catch (const CDAEError& error)
+        {
+            EXPECT_EQ(error.GetCode(), kDAEErrUnexpected);
+        }
+    }
 }
 
 } // namespace
