@@ -5,7 +5,7 @@
 #include "LightWidgetTestSupport.h"
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
-#include "graphics/GoldenImage.h"
+#include "support/GoldenImage.h"
 #include "gui/Cursor.h"
 #include "gui/LightWidgetAdapter.h"
 
@@ -228,13 +228,13 @@ TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
         std::unique_ptr<Velto::Graphics::IDrawSurface> surface(bitmap.CreateDrawSurface(0));
         adapter.GetGraphics()->Draw(*surface, nullptr);
     }
-    const auto pixels = GraphicsTest::CopyPixels(bitmap.GetBits(), 48, 32, 48);
+    const auto pixels = TessellarTest::CopyPixels(bitmap.GetBits(), 48, 32, 48);
     // Half of the black group over white, and half of blue over white where blue covers red.
     EXPECT_EQ(pixels.argb[2 * 48 + 2] & 0xFFFFFF, 0xFFFFFFU);
     EXPECT_NEAR(static_cast<int>(pixels.argb[5 * 48 + 5] & 0xFF), 127, 2);
     EXPECT_NEAR(static_cast<int>((pixels.argb[12 * 48 + 20] >> 16) & 0xFF), 127, 2);
     EXPECT_NEAR(static_cast<int>(pixels.argb[12 * 48 + 20] & 0xFF), 255, 2);
-    EXPECT_TRUE(GraphicsTest::MatchesGolden(pixels, "../gui/group-opacity", 2));
+    EXPECT_TRUE(TessellarTest::MatchesGolden(pixels, "gui/group-opacity", 2));
 }
 
 TEST(LightWidgetAdapter, WheelAndKeysGoToTheLastClickedLightWidgetWhereverThePointerIs)

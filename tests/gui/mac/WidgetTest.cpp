@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 
 #include <algorithm>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include "gui/mac/WidgetAdapter.h"
 #include "graphics/Bitmap.h"
 #include "support/CountingCommand.h"
+#include "support/GoldenImage.h"
 
 using namespace TessellarTest;
 using Velto::Graphics::CColor;
@@ -49,18 +49,11 @@ struct NestedScene
     CTestFrameWindow window;
 };
 
-std::string FixturePath(const char* name)
-{
-    return std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/gui/mac/" + name;
-}
-
 } // namespace
 
 TEST(CocoaWidget, NestedViewsDrawTheGoldenPicture)
 {
     NestedScene scene;
-    const std::string actual = BuildOutputPath("nested_views_actual.png");
-    ASSERT_TRUE(scene.Native()->standInWritePNG(actual.c_str()));
     // Top-down placement, read back directly: the inner view sits inside the left one.
     EXPECT_EQ(PixelAt(scene.Native(), 25, 35), 0x28B43Cu);
     EXPECT_EQ(PixelAt(scene.Native(), 15, 15), 0xDC2828u);
@@ -69,27 +62,11 @@ TEST(CocoaWidget, NestedViewsDrawTheGoldenPicture)
     EXPECT_EQ(PixelAt(scene.Native(), 5, 1), 0x64646Eu) << "the root's top band";
     EXPECT_EQ(PixelAt(scene.Native(), 15, 11), 0x6E1414u) << "the left view's top band";
 
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(FixturePath("nested_views.png").c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << "golden missing; actual written to " << actual;
     int width = 0;
     int height = 0;
     const std::uint32_t* pixels = scene.Native()->standInPixels(&width, &height);
-    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
-    cairo_surface_flush(golden);
-    const unsigned char* data = cairo_image_surface_get_data(golden);
-    const int stride = cairo_image_surface_get_stride(golden);
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < width; ++x)
-        {
-            differing += row[x] != pixels[y * width + x] ? 1 : 0;
-        }
-    }
-    cairo_surface_destroy(golden);
-    EXPECT_EQ(differing, 0) << "see " << actual;
+    EXPECT_TRUE(TessellarTest::MatchesGolden(TessellarTest::CopyPixels(pixels, width, height, width),
+                                             "gui/mac/nested_views", 0));
 }
 
 TEST(CocoaWidget, MouseEventsReachTheViewUnderThePointerInLocalCoordinates)

@@ -16,6 +16,7 @@
 #include "platform/carbon/MacResources.h"
 #include "platform/carbon/MacResourcesTesting.h"
 #include "platform/carbon/QuickDraw.h"
+#include "support/GoldenImage.h"
 
 namespace ViewTest
 {
@@ -146,66 +147,16 @@ inline std::uint32_t RGB(const RGBColor& c)
 }
 
 // Compares the port with tests/fixtures/protools_views/<name>.png, each channel within the
-// tolerance (for antialiased text). On a mismatch the actual image is written to the working
-// folder (the build folder) as <name>.actual.png. TESSELLAR_UPDATE_GOLDENS=1 writes the golden.
+// tolerance (for antialiased text); see support/GoldenImage.h for updates and failures.
 inline ::testing::AssertionResult MatchesGolden(GrafPtr port, const std::string& name, int tolerance)
 {
-    const std::string golden =
-        std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/protools_views/" + name + ".png";
-    if (const char* update = std::getenv("TESSELLAR_UPDATE_GOLDENS"); update != nullptr && update[0] == '1')
-    {
-        CarbonStandIn::WritePortPNGForTesting(port, golden);
-    }
-    cairo_surface_t* actual = CarbonStandIn::PortSurfaceForTesting(port);
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    auto fail = [&](const std::string& why)
-    {
-        const std::string out = std::filesystem::current_path().string() + "/" + name + ".actual.png";
-        CarbonStandIn::WritePortPNGForTesting(port, out);
-        cairo_surface_destroy(expected);
-        return ::testing::AssertionFailure() << why << "; actual image written to " << out;
-    };
-    if (cairo_surface_status(expected) != CAIRO_STATUS_SUCCESS)
-    {
-        return fail("no golden image " + golden);
-    }
-    const int w = cairo_image_surface_get_width(actual);
-    const int h = cairo_image_surface_get_height(actual);
-    if (cairo_image_surface_get_width(expected) != w || cairo_image_surface_get_height(expected) != h)
-    {
-        return fail("size differs from " + golden);
-    }
-    int worst = 0;
-    int worstX = 0;
-    int worstY = 0;
-    for (int y = 0; y < h; ++y)
-    {
-        const auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(actual) +
-                                                               y * cairo_image_surface_get_stride(actual));
-        const auto* e = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(expected) +
-                                                               y * cairo_image_surface_get_stride(expected));
-        for (int x = 0; x < w; ++x)
-        {
-            for (int shift = 0; shift < 24; shift += 8)
-            {
-                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
-                                       static_cast<int>((e[x] >> shift) & 0xFF));
-                if (d > worst)
-                {
-                    worst = d;
-                    worstX = x;
-                    worstY = y;
-                }
-            }
-        }
-    }
-    if (worst > tolerance)
-    {
-        return fail("pixel (" + std::to_string(worstX) + ", " + std::to_string(worstY) + ") differs by " +
-                    std::to_string(worst));
-    }
-    cairo_surface_destroy(expected);
-    return ::testing::AssertionSuccess();
+    cairo_surface_t* surface = CarbonStandIn::PortSurfaceForTesting(port);
+    cairo_surface_flush(surface);
+    return TessellarTest::MatchesGolden(
+        TessellarTest::CopyPixels(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                                  cairo_image_surface_get_height(surface),
+                                  cairo_image_surface_get_stride(surface) / 4),
+        "protools_views/" + name, tolerance);
 }
 
 } // namespace ViewTest

@@ -1,4 +1,4 @@
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include <cairo.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace GraphicsTest
+namespace TessellarTest
 {
 
 CPixels CopyPixels(const void* data, int width, int height, int wordsPerRow)
@@ -34,8 +34,10 @@ bool WritePng(const CPixels& pixels, const std::string& path)
 
 ::testing::AssertionResult MatchesGolden(const CPixels& actual, const std::string& name, int tolerance)
 {
-    const std::string goldenPath = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/graphics/" + name + ".png";
-    const std::string actualPath = std::filesystem::current_path().string() + "/" + name + "-actual.png";
+    const std::string goldenPath = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/" + name + ".png";
+    const std::string actualPath = (std::filesystem::current_path() /
+                                    (std::filesystem::path(name).filename().string() + "-actual.png"))
+                                       .string();
     if (!std::filesystem::exists(goldenPath))
     {
         const char* update = std::getenv("TESSELLAR_UPDATE_GOLDENS");
@@ -90,4 +92,4 @@ bool WritePng(const CPixels& pixels, const std::string& path)
     return result;
 }
 
-} // namespace GraphicsTest
+} // namespace TessellarTest
