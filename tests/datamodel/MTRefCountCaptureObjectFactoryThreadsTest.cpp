@@ -255,7 +255,9 @@ TEST(MTRefCountCaptureObjectFactoryThreadsTest, WritersAudioAndReleaseThreadsSha
             bool last = false;
             while (!last)
             {
-                last = writersLeft.load(std::memory_order_acquire) == 0;
+                // Runs past the warm-up however fast the writers finish, so that the checks
+                // below never depend on how the threads were scheduled.
+                last = writersLeft.load(std::memory_order_acquire) == 0 && passes > kWarmUpPasses;
                 if (passes == kWarmUpPasses && scope == nullptr)
                     scope = std::make_unique<CAllocationScope>();
                 const int a = stringConsumer.Pass(lock);
