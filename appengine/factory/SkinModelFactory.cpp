@@ -449,6 +449,15 @@ void CSkinModelFactory::Log(int severity, const std::string& text)
         m_log->Log(severity, text.c_str(), 0);
 }
 
+const char* CSkinModelFactory::RequiredId(const Containers::IConstNamedAttributes& attributes, const char* what)
+{
+    const char* id = attributes.GetValue("id");
+    if (id != nullptr && *id != '\0')
+        return id;
+    Log(Core::kSeverityError, std::string("Cannot create ") + what + ", id field is empty.");
+    return nullptr;
+}
+
 bool CSkinModelFactory::IsReferenced(const char* name) const
 {
     return m_referencedIds->Contains(name);

@@ -189,6 +189,9 @@ private:
     bool IsReferenced(const std::string& name) const { return IsReferenced(name.c_str()); }
     bool IsIdReferenced(const char* id, const char* prefix, const char* suffix) const;
     void Log(int severity, const std::string& text);
+    // The element's "id"; null, with the error "Cannot create <what>, id field is empty.", when it
+    // has none.
+    const char* RequiredId(const Containers::IConstNamedAttributes& attributes, const char* what);
     ISkinModel& ScriptModel() const;
     IScriptLoader* GetScriptLoader();
     template <class TFormulaObject> void QueueFormulaInputs(TFormulaObject& object);

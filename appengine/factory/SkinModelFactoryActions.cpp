@@ -123,12 +123,9 @@ bool HasParentComponent(const char* path)
 
 bool CSkinModelFactory::OnFunctionInvokeAction(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create action, id field is empty.");
+    const char* id = RequiredId(a, "action");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     const char* function = a.GetValue("function");
@@ -305,12 +302,9 @@ bool CSkinModelFactory::OnActionTrigger(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnTimer(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create timer, id field is empty.");
+    const char* id = RequiredId(a, "timer");
+    if (id == nullptr)
         return false;
-    }
     auto* timer = new CAppEngineTimer(m_model->GetTimerProvider());
     ExposeEnabledParam(*timer, a, "");
     ExposeRefreshTimeParam(*timer, a, nullptr);
@@ -325,12 +319,9 @@ bool CSkinModelFactory::OnTimer(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnProperty(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create property, id field is empty.");
+    const char* id = RequiredId(a, "property");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* property = new CCaptureCustomProperty();
@@ -355,12 +346,9 @@ bool CSkinModelFactory::OnExposedObjects(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnGroup(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create group, id field is empty.");
+    const char* id = RequiredId(a, "group");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* group = new CObjectsGroup();

@@ -96,12 +96,9 @@ template void CSkinModelFactory::QueueFormulaInputs<CFormulaParam>(CFormulaParam
 
 bool CSkinModelFactory::OnParam(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create parameter, id field is empty.");
+    const char* id = RequiredId(a, "parameter");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* param = new CCaptureParam();
@@ -132,12 +129,9 @@ bool CSkinModelFactory::OnParam(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnFormulaParam(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create param, id field is empty.");
+    const char* id = RequiredId(a, "param");
+    if (id == nullptr)
         return false;
-    }
     std::unique_ptr<Math::TIParametrizedFunction<Math::IConstant>> formula(
         Math::BuildParametrizedConstant(a.GetValue("formula")));
     if (!formula)
@@ -184,12 +178,9 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnString(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create string, id field is empty.");
+    const char* id = RequiredId(a, "string");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* text = new CCaptureString();
@@ -206,12 +197,9 @@ bool CSkinModelFactory::OnString(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnCurve(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create curve, id field is empty.");
+    const char* id = RequiredId(a, "curve");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* curve = new CCaptureCurve();
@@ -225,12 +213,9 @@ bool CSkinModelFactory::OnCurve(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnSurface(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create surface, id field is empty.");
+    const char* id = RequiredId(a, "surface");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* surface = new CCaptureSurface();
@@ -245,12 +230,9 @@ bool CSkinModelFactory::OnSurface(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create curve, id field is empty.");
+    const char* id = RequiredId(a, "curve");
+    if (id == nullptr)
         return false;
-    }
     const char* variable = a.GetValue("variable");
     std::unique_ptr<Math::TIParametrizedFunction<Math::IFunction>> formula(
         Math::BuildParametrizedFunction(a.GetValue("formula"), variable != nullptr ? variable : "x"));
@@ -275,12 +257,9 @@ bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create surface, id field is empty.");
+    const char* id = RequiredId(a, "surface");
+    if (id == nullptr)
         return false;
-    }
     const char* xName = a.GetValue("x_variable");
     const char* yName = a.GetValue("y_variable");
     std::unique_ptr<Math::TIParametrizedFunction<Math::IBinaryFunction>> formula(
@@ -308,12 +287,9 @@ bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create curve, id field is empty.");
+    const char* id = RequiredId(a, "curve");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* recorder =
@@ -363,12 +339,9 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
 
 bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create curve, id field is empty.");
+    const char* id = RequiredId(a, "curve");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* param =
@@ -392,12 +365,9 @@ bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& a)
 
 bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& a)
 {
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError, "Cannot create surface, id field is empty.");
+    const char* id = RequiredId(a, "surface");
+    if (id == nullptr)
         return false;
-    }
     if (!IsReferenced(id))
         return true;
     auto* param = new CCaptureSurfaceValueParam(
