@@ -50,6 +50,23 @@ template <typename Switch> SInt32 SwitchConnections(CDSPProcess& process, Switch
     }
 }
 
+// Inside a handler: the code of the CDAEError being handled, -7401 for anything else.
+SInt32 CaughtCode()
+{
+    try
+    {
+        throw;
+    }
+    catch (const CDAEError& error)
+    {
+        return error.GetCode();
+    }
+    catch (...)
+    {
+        return kDAEErrUnexpected;
+    }
+}
+
 } // namespace
 
 SInt32 CDSPProcess::DeactivateTalkers()
@@ -279,18 +296,7 @@ SInt32 CDSPProcess::AttachToDSP(CDSP* dsp)
     }
     catch (...)
     {
-        SInt32 code = kDAEErrUnexpected;
-        try
-        {
-            throw;
-        }
-        catch (const CDAEError& error)
-        {
-            code = error.GetCode();
-        }
-        catch (...)
-        {
-        }
+        const SInt32 code = CaughtCode();
         if (prepared)
         {
             FicPrepareForConnections(0, 0);
@@ -335,18 +341,7 @@ SInt32 CDSPProcess::DetachFromDSP()
     }
     catch (...)
     {
-        SInt32 code = kDAEErrUnexpected;
-        try
-        {
-            throw;
-        }
-        catch (const CDAEError& error)
-        {
-            code = error.GetCode();
-        }
-        catch (...)
-        {
-        }
+        const SInt32 code = CaughtCode();
         if (managed)
         {
             ReactivateTalkers();
