@@ -35,6 +35,16 @@ void CPopupMenuEditor::Open()
     SetMenuItemRefCon(m_menu, 0, reinterpret_cast<std::uintptr_t>(this));
 }
 
+bool CPopupMenuEditor::TakesMenuClick(const EventRecord& event, bool synthetic)
+{
+    if (synthetic)
+    {
+        CPlugInView::TrackMouse(event, synthetic);
+        return false;
+    }
+    return StillDown() && m_menu != nullptr;
+}
+
 void CPopupMenuEditor::ComputeArrows(const Rect& content)
 {
     m_arrows = 0;

@@ -39,6 +39,8 @@ protected:
     // Menu messages beyond drawing, sizing and placing.
     virtual void MenuMessage(SInt16 message, Point hitPoint, SInt16* whichItem) = 0;
 
+    // True when a click should open the menu; a synthetic click goes to the views as usual instead.
+    bool TakesMenuClick(const EventRecord& event, bool synthetic);
     // The arrow strips and the clip rectangle for content scrolled to `content` inside the frame.
     void ComputeArrows(const Rect& content);
     // A filled triangle pointing out of each vertical strip that is shown.

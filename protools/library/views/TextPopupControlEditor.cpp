@@ -408,12 +408,7 @@ void CTextPopupControlEditor::MenuMessage(SInt16 message, Point hitPoint, SInt16
 
 void CTextPopupControlEditor::TrackMouse(const EventRecord& event, bool synthetic)
 {
-    if (synthetic)
-    {
-        CPlugInView::TrackMouse(event, synthetic);
-        return;
-    }
-    if (!StillDown() || m_menu == nullptr)
+    if (!TakesMenuClick(event, synthetic))
     {
         return;
     }

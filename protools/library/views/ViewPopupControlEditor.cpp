@@ -280,12 +280,7 @@ void CViewPopupControlEditor::MenuMessage(SInt16 message, Point hitPoint, SInt16
 
 void CViewPopupControlEditor::TrackMouse(const EventRecord& event, bool synthetic)
 {
-    if (synthetic)
-    {
-        CPlugInView::TrackMouse(event, synthetic);
-        return;
-    }
-    if (!StillDown() || m_menu == nullptr)
+    if (!TakesMenuClick(event, synthetic))
     {
         return;
     }
