@@ -49,6 +49,20 @@ std::map<Handle, Loaded>& LoadedHandles()
     return *handles;
 }
 
+// Takes the handle off its resource, which loads afresh the next time it is asked for; false when
+// the handle holds no loaded resource. The caller holds the resource lock.
+bool Unload(Handle handle)
+{
+    const auto found = LoadedHandles().find(handle);
+    if (found == LoadedHandles().end())
+    {
+        return false;
+    }
+    OpenFiles()[found->second.file][found->second.index].loaded = nullptr;
+    LoadedHandles().erase(found);
+    return true;
+}
+
 ResFileRefNum g_current = 0;
 ResFileRefNum g_nextRefNum = 100;
 thread_local OSErr t_lastError = noErr;
@@ -414,28 +428,17 @@ extern "C"
     void DetachResource(Handle theResource)
     {
         std::lock_guard<std::mutex> guard(ResourceLock());
-        const auto found = LoadedHandles().find(theResource);
-        if (found == LoadedHandles().end())
-        {
-            t_lastError = resNotFound;
-            return;
-        }
-        OpenFiles()[found->second.file][found->second.index].loaded = nullptr;
-        LoadedHandles().erase(found);
-        t_lastError = noErr;
+        t_lastError = Unload(theResource) ? noErr : resNotFound;
     }
 
     void ReleaseResource(Handle theResource)
     {
         std::lock_guard<std::mutex> guard(ResourceLock());
-        const auto found = LoadedHandles().find(theResource);
-        if (found == LoadedHandles().end())
+        if (!Unload(theResource))
         {
             t_lastError = resNotFound;
             return;
         }
-        OpenFiles()[found->second.file][found->second.index].loaded = nullptr;
-        LoadedHandles().erase(found);
         DisposeHandle(theResource);
         t_lastError = noErr;
     }

@@ -235,6 +235,27 @@ void FillWith(GrafPtr port, void (*path)(cairo_t*, const Rect&), const Rect& r, 
     cairo_destroy(cr);
 }
 
+// The shape's outline one pen wide and high inside it: the shape less its inset, filled even-odd.
+void FrameWith(GrafPtr port, void (*path)(cairo_t*, const Rect&), const Rect& r)
+{
+    if (port == nullptr || IsEmpty(r))
+    {
+        return;
+    }
+    cairo_t* cr = Begin(port);
+    SetColor(cr, port->fore);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    path(cr, r);
+    Rect inner = r;
+    InsetRect(&inner, port->penWidth, port->penHeight);
+    if (!IsEmpty(inner))
+    {
+        path(cr, inner);
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+}
+
 // One pen stroke: the pen rectangle at every point of the line from a to b (Bresenham).
 void StrokeLine(GrafPtr port, Point a, Point b)
 {
@@ -871,22 +892,7 @@ extern "C"
 
     void FrameRect(const Rect* r)
     {
-        if (g_port == nullptr || IsEmpty(*r))
-        {
-            return;
-        }
-        cairo_t* cr = Begin(g_port);
-        SetColor(cr, g_port->fore);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        RectPath(cr, *r);
-        Rect inner = *r;
-        InsetRect(&inner, g_port->penWidth, g_port->penHeight);
-        if (!IsEmpty(inner))
-        {
-            RectPath(cr, inner);
-        }
-        cairo_fill(cr);
-        cairo_destroy(cr);
+        FrameWith(g_port, RectPath, *r);
     }
 
     void InvertRect(const Rect* r)
@@ -933,19 +939,7 @@ extern "C"
 
     void FrameOval(const Rect* r)
     {
-        if (g_port == nullptr || IsEmpty(*r))
-        {
-            return;
-        }
-        cairo_t* cr = Begin(g_port);
-        SetColor(cr, g_port->fore);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        OvalPath(cr, *r);
-        Rect inner = *r;
-        InsetRect(&inner, g_port->penWidth, g_port->penHeight);
-        OvalPath(cr, inner);
-        cairo_fill(cr);
-        cairo_destroy(cr);
+        FrameWith(g_port, OvalPath, *r);
     }
 
     void PaintRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight)

@@ -1,8 +1,5 @@
 #include "protools/library/dsp/DSPConnections.h"
 
-#include <cstring>
-
-#include "platform/carbon/MacMemory.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/entry/ProcessGroupInterface.h"
@@ -20,30 +17,6 @@ constexpr SInt32 kSideChainGestalt = 5;
 constexpr OSType kMixerManufacturer = 0x44696769; // 'Digi'
 constexpr OSType kMixerProduct = 0x4D697872;      // 'Mixr'
 constexpr UInt32 kMixerMarker = 0x87654321;
-
-SInt16 SendHostBlock(SInt16 selector, const void* block, std::size_t size, bool moveHigh)
-{
-    const FicHostCallbackProc callback = GetHostCallback();
-    if (callback == nullptr)
-    {
-        return static_cast<SInt16>(kDAEErrNoHostCallback);
-    }
-    Handle handle = NewHandle(static_cast<Size>(size));
-    if (handle == nullptr)
-    {
-        return static_cast<SInt16>(kDAEErrNoHostMessageBlock);
-    }
-    if (moveHigh)
-    {
-        MoveHHi(handle);
-    }
-    HLock(handle);
-    std::memcpy(*handle, block, size);
-    const SInt16 result = callback(selector, nullptr, handle);
-    HUnlock(handle);
-    DisposeHandle(handle);
-    return result;
-}
 
 class SPIFicConnectionsAPI final : public SFicConnectionsAPI
 {
@@ -108,25 +81,7 @@ SInt16 SendHostRequest13(std::intptr_t record, SInt32 driverType, std::intptr_t 
         SInt32 driverType;
         std::intptr_t shell;
     } const block{record, driverType, shell};
-    return SendHostBlock(kRequestAnnounceShell, &block, sizeof block, false);
-}
-
-SInt16 SendHostRequest15(SInt32 value, SInt32* result)
-{
-    const SFicMessage15Record block{value, result};
-    return SendHostBlock(kFicMessage15, &block, sizeof block, true);
-}
-
-SInt16 SendHostRequest19(SInt32 a, SInt32 b, SInt32 c)
-{
-    const SFicMessageWords block{{a, b, c, 0}};
-    return SendHostBlock(kFicMessage19, &block, sizeof block, false);
-}
-
-SInt16 SendHostRequest20(SInt32 a, SInt32 b)
-{
-    const SFicMessageWords block{{a, b, 0, 0}};
-    return SendHostBlock(kFicMessage20, &block, sizeof block, false);
+    return SendHostRecord(kRequestAnnounceShell, &block, sizeof block, false);
 }
 
 SInt32 GetDriverType(SDsiDSPRecord* record)

@@ -15,12 +15,8 @@ class CDSPProcess;
 class CProcess;
 
 // --- requests to the host's callback ----------------------------------------------------------------
-// Each sends a block in a locked handle and answers the callback's result; -7175 without a
-// callback, -7176 without memory for the block. Pointer fields are pointer-sized.
+// Announces the shell; sent like every host record (SendHostRecord), with the same answers.
 SInt16 SendHostRequest13(std::intptr_t record, SInt32 driverType, std::intptr_t shell);
-SInt16 SendHostRequest15(SInt32 value, SInt32* result);
-SInt16 SendHostRequest19(SInt32 a, SInt32 b, SInt32 c);
-SInt16 SendHostRequest20(SInt32 a, SInt32 b);
 
 // The host's number for the chip's driver; the request's failure is thrown as CDAEError.
 SInt32 GetDriverType(SDsiDSPRecord* record);

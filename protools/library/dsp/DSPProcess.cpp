@@ -50,6 +50,35 @@ template <typename Switch> SInt32 SwitchConnections(CDSPProcess& process, Switch
     }
 }
 
+// Begins the host's preparation for connection changes unless it is already under way; true when
+// this call began it (and so must end it). A failure to begin is thrown.
+bool BeginPreparingConnections()
+{
+    if (FicPrepareForConnectionsStatus(0) != 0)
+    {
+        return false;
+    }
+    ThrowIfError(static_cast<SInt16>(FicPrepareForConnections(0, 1)));
+    return true;
+}
+
+// Inside a handler: the code of the CDAEError being handled, -7401 for anything else.
+SInt32 CaughtCode()
+{
+    try
+    {
+        throw;
+    }
+    catch (const CDAEError& error)
+    {
+        return error.GetCode();
+    }
+    catch (...)
+    {
+        return kDAEErrUnexpected;
+    }
+}
+
 } // namespace
 
 SInt32 CDSPProcess::DeactivateTalkers()
@@ -251,11 +280,7 @@ SInt32 CDSPProcess::AttachToDSP(CDSP* dsp)
     {
         if (ManagesConnections())
         {
-            if (FicPrepareForConnectionsStatus(0) == 0)
-            {
-                ThrowIfError(static_cast<SInt16>(FicPrepareForConnections(0, 1)));
-                prepared = true;
-            }
+            prepared = BeginPreparingConnections();
             // Placing the process is undone when its connections cannot follow it.
             SInt32 code = ReactivateListeners();
             if (code != 0)
@@ -279,18 +304,7 @@ SInt32 CDSPProcess::AttachToDSP(CDSP* dsp)
     }
     catch (...)
     {
-        SInt32 code = kDAEErrUnexpected;
-        try
-        {
-            throw;
-        }
-        catch (const CDAEError& error)
-        {
-            code = error.GetCode();
-        }
-        catch (...)
-        {
-        }
+        const SInt32 code = CaughtCode();
         if (prepared)
         {
             FicPrepareForConnections(0, 0);
@@ -310,11 +324,7 @@ SInt32 CDSPProcess::DetachFromDSP()
         if (ManagesConnections())
         {
             managed = true;
-            if (FicPrepareForConnectionsStatus(0) == 0)
-            {
-                ThrowIfError(static_cast<SInt16>(FicPrepareForConnections(0, 1)));
-                prepared = true;
-            }
+            prepared = BeginPreparingConnections();
             ThrowIfLongError(DeactivateTalkers());
             ThrowIfLongError(DeactivateListeners());
         }
@@ -335,18 +345,7 @@ SInt32 CDSPProcess::DetachFromDSP()
     }
     catch (...)
     {
-        SInt32 code = kDAEErrUnexpected;
-        try
-        {
-            throw;
-        }
-        catch (const CDAEError& error)
-        {
-            code = error.GetCode();
-        }
-        catch (...)
-        {
-        }
+        const SInt32 code = CaughtCode();
         if (managed)
         {
             ReactivateTalkers();

@@ -289,31 +289,6 @@ SInt32 CProcessGroupInterface::GetInstanceDSPRefsAgain(SInt32* first, SInt32* se
     return 0;
 }
 
-SInt32 CProcessGroupInterface::SendRecordMessage(SInt16 message, const void* record, std::size_t size,
-                                                 bool moveHigh)
-{
-    const FicHostCallbackProc callback = g_hostCallback;
-    if (callback == nullptr)
-    {
-        return kDAEErrNoHostCallback;
-    }
-    Handle block = NewHandle(static_cast<Size>(size));
-    if (block == nullptr)
-    {
-        return kDAEErrNoHostMessageBlock;
-    }
-    if (moveHigh)
-    {
-        MoveHHi(block);
-    }
-    HLock(block);
-    std::memcpy(*block, record, size);
-    const SInt16 result = callback(message, nullptr, block);
-    HUnlock(block);
-    DisposeHandle(block);
-    return result;
-}
-
 SInt32 CProcessGroupInterface::HostMessage10(SInt32* out1, SInt32* out2, SInt16 a, SInt16 b, SInt16 c,
                                              SInt16 d)
 {
@@ -336,37 +311,35 @@ SInt32 CProcessGroupInterface::HostMessage10(SInt32* out1, SInt32* out2, SInt16 
         record.fB = b;
         record.fA = a;
     }
-    return SendRecordMessage(withValues ? kFicMessage17 : kFicMessage10, &record, sizeof record, true);
+    return SendHostRecord(withValues ? kFicMessage17 : kFicMessage10, &record, sizeof record, true);
 }
 
 SInt32 CProcessGroupInterface::HostMessage11(SInt32 a, SInt32 b)
 {
     const SFicMessage11Record record{a, b, m_hostContext};
-    return SendRecordMessage(kFicMessage11, &record, sizeof record, false);
+    return SendHostRecord(kFicMessage11, &record, sizeof record, false);
 }
 
 SInt32 CProcessGroupInterface::HostMessage12(SInt32 a, SInt32 b, SInt32 c, SInt32 d)
 {
     const SFicMessageWords record{{a, b, c, d}};
-    return SendRecordMessage(kFicMessage12, &record, sizeof record, false);
+    return SendHostRecord(kFicMessage12, &record, sizeof record, false);
 }
 
 SInt32 CProcessGroupInterface::HostMessage14(SInt32 a, SInt32 b)
 {
     const SFicMessageWords record{{a, b, 0, 0}};
-    return SendRecordMessage(kFicMessage14, &record, sizeof record, false);
+    return SendHostRecord(kFicMessage14, &record, sizeof record, false);
 }
 
 SInt32 CProcessGroupInterface::HostMessage19(SInt32 a, SInt32 b, SInt32 c)
 {
-    const SFicMessageWords record{{a, b, c, 0}};
-    return SendRecordMessage(kFicMessage19, &record, sizeof record, false);
+    return SendHostRequest19(a, b, c);
 }
 
 SInt32 CProcessGroupInterface::HostMessage20(SInt32 a, SInt32 b)
 {
-    const SFicMessageWords record{{a, b, 0, 0}};
-    return SendRecordMessage(kFicMessage20, &record, sizeof record, false);
+    return SendHostRequest20(a, b);
 }
 
 SInt32 CProcessGroupInterface::GetControlCount(UInt32, SInt32, SInt16* count)
@@ -600,8 +573,7 @@ SInt32 CProcessGroupInterface::SetInstanceFlagB(UInt8)
 
 SInt32 CProcessGroupInterface::HostMessage15(SInt32 a, void* pointer)
 {
-    const SFicMessage15Record record{a, pointer};
-    return SendRecordMessage(kFicMessage15, &record, sizeof record, true);
+    return SendHostRequest15(a, pointer);
 }
 
 SInt32 CProcessGroupInterface::GetGroupInfo(void*, SInt16, SInt32)
@@ -948,6 +920,48 @@ SInt32 CProcessGroupInterface::SetHostContext(void* context)
 FicHostCallbackProc GetHostCallback()
 {
     return g_hostCallback;
+}
+
+SInt16 SendHostRecord(SInt16 message, const void* record, std::size_t size, bool moveHigh)
+{
+    const FicHostCallbackProc callback = g_hostCallback;
+    if (callback == nullptr)
+    {
+        return static_cast<SInt16>(kDAEErrNoHostCallback);
+    }
+    Handle block = NewHandle(static_cast<Size>(size));
+    if (block == nullptr)
+    {
+        return static_cast<SInt16>(kDAEErrNoHostMessageBlock);
+    }
+    if (moveHigh)
+    {
+        MoveHHi(block);
+    }
+    HLock(block);
+    std::memcpy(*block, record, size);
+    const SInt16 result = callback(message, nullptr, block);
+    HUnlock(block);
+    DisposeHandle(block);
+    return result;
+}
+
+SInt16 SendHostRequest15(SInt32 value, void* result)
+{
+    const SFicMessage15Record record{value, result};
+    return SendHostRecord(kFicMessage15, &record, sizeof record, true);
+}
+
+SInt16 SendHostRequest19(SInt32 a, SInt32 b, SInt32 c)
+{
+    const SFicMessageWords record{{a, b, c, 0}};
+    return SendHostRecord(kFicMessage19, &record, sizeof record, false);
+}
+
+SInt16 SendHostRequest20(SInt32 a, SInt32 b)
+{
+    const SFicMessageWords record{{a, b, 0, 0}};
+    return SendHostRecord(kFicMessage20, &record, sizeof record, false);
 }
 
 SInt32 CallGroupGetInfo(void* data, SInt32 kind, SInt32 value)

@@ -248,11 +248,6 @@ public:
     SInt32 InstallHostCallback(FicHostCallbackProc callback);
     SInt32 SetHostContext(void* context);
 
-protected:
-    // Builds a record in a locked handle, sends it, frees it; -7175 without a callback, -7176
-    // without memory.
-    SInt32 SendRecordMessage(SInt16 message, const void* record, std::size_t size, bool moveHigh);
-
 private:
     std::intptr_t m_hostPointer = 0;
     SInt32 m_sampleRate = 44100;
@@ -262,5 +257,14 @@ private:
 };
 
 FicHostCallbackProc GetHostCallback();
+
+// --- records for the host's callback ----------------------------------------------------------------
+// The one way a record reaches the host: copied into a locked handle (moved high first when asked),
+// handed to the callback, freed; answers the callback's result, -7175 without a callback, -7176
+// without memory for the block. Pointer fields are pointer-sized.
+SInt16 SendHostRecord(SInt16 message, const void* record, std::size_t size, bool moveHigh);
+SInt16 SendHostRequest15(SInt32 value, void* result);
+SInt16 SendHostRequest19(SInt32 a, SInt32 b, SInt32 c);
+SInt16 SendHostRequest20(SInt32 a, SInt32 b);
 // GetGroupInfo on the current group; -7026 when there is none.
 SInt32 CallGroupGetInfo(void* data, SInt32 kind, SInt32 value);

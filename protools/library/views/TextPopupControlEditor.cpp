@@ -8,7 +8,6 @@
 namespace
 {
 
-constexpr SInt16 kArrowDepth = 12;
 const RGBColor kMenuBack{0xF5F5, 0xF7F7, 0xFBFB};
 const RGBColor kMenuText{0, 0, 0};
 
@@ -23,28 +22,6 @@ bool IsEmptyRect(const Rect& r)
 }
 
 } // namespace
-
-CTextPopupControlEditor::~CTextPopupControlEditor()
-{
-    if (m_menu != nullptr)
-    {
-        DisposeMenu(m_menu);
-    }
-    if (m_updateRgn != nullptr)
-    {
-        DisposeRgn(m_updateRgn);
-    }
-}
-
-void CTextPopupControlEditor::Open()
-{
-    CControlEditor::Open();
-    m_updateRgn = ThrowIfNull(NewRgn());
-    MenuRef menu = nullptr;
-    ThrowIfFalse(CreateCustomMenu(MenuDefinition, kMenuID, 0, &menu) == noErr);
-    m_menu = ThrowIfNull(menu);
-    SetMenuItemRefCon(m_menu, 0, reinterpret_cast<std::uintptr_t>(this));
-}
 
 Rect CTextPopupControlEditor::GetBoxRect()
 {
@@ -183,32 +160,6 @@ Rect CTextPopupControlEditor::EntryRect(SInt16 index) const
     return {top, m_itemsRect.left, S16(top + m_itemHeight), m_itemsRect.right};
 }
 
-void CTextPopupControlEditor::ComputeArrows()
-{
-    m_arrows = 0;
-    m_clipRect = m_frameRect;
-    if (m_itemsRect.top < m_frameRect.top)
-    {
-        m_arrows |= 2;
-        m_clipRect.top = S16(m_clipRect.top + kArrowDepth);
-    }
-    if (m_itemsRect.bottom > m_frameRect.bottom)
-    {
-        m_arrows |= 1;
-        m_clipRect.bottom = S16(m_clipRect.bottom - kArrowDepth);
-    }
-    if (m_itemsRect.left < m_frameRect.left)
-    {
-        m_arrows |= 8;
-        m_clipRect.left = S16(m_clipRect.left + kArrowDepth);
-    }
-    if (m_itemsRect.right > m_frameRect.right)
-    {
-        m_arrows |= 4;
-        m_clipRect.right = S16(m_clipRect.right - kArrowDepth);
-    }
-}
-
 void CTextPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
 {
     Rect rect;
@@ -286,7 +237,7 @@ void CTextPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
     }
     m_itemsRect = rect;
     m_frameRect = frame;
-    ComputeArrows();
+    ComputeArrows(m_itemsRect);
     menuRect = frame;
 }
 
@@ -306,33 +257,7 @@ void CTextPopupControlEditor::DrawMenu(const Rect&)
     ::GetBackColor(&back);
     RGBBackColor(&kMenuBack);
     RGBForeColor(&kMenuText);
-    const Rect strips[4] = {
-        {S16(m_frameRect.bottom - kArrowDepth), m_frameRect.left, m_frameRect.bottom, m_frameRect.right},
-        {m_frameRect.top, m_frameRect.left, S16(m_frameRect.top + kArrowDepth), m_frameRect.right},
-        {m_frameRect.top, S16(m_frameRect.right - kArrowDepth), m_frameRect.bottom, m_frameRect.right},
-        {m_frameRect.top, m_frameRect.left, m_frameRect.bottom, S16(m_frameRect.left + kArrowDepth)},
-    };
-    for (int i = 0; i < 2; ++i) // the vertical strips; the menu is never wider than the screen here
-    {
-        if ((m_arrows & (1 << i)) == 0)
-        {
-            continue;
-        }
-        const Rect& strip = strips[i];
-        EraseRect(&strip);
-        const SInt16 middle = S16((strip.left + strip.right) / 2);
-        const bool bottom = i == 0;
-        const SInt16 tip = bottom ? S16(strip.bottom - 3) : S16(strip.top + 3);
-        const SInt16 base = bottom ? S16(tip - 6) : S16(tip + 6);
-        PolyHandle triangle = OpenPoly();
-        ::MoveTo(middle, tip);
-        LineTo(S16(middle - 6), base);
-        LineTo(S16(middle + 6), base);
-        LineTo(middle, tip);
-        ClosePoly();
-        PaintPoly(triangle);
-        KillPoly(triangle);
-    }
+    DrawArrowStrips();
     GetClip(m_updateRgn);
     ClipRect(&m_clipRect);
     for (SInt16 i = 1; i <= GetNumSteps(); ++i)
@@ -410,7 +335,7 @@ void CTextPopupControlEditor::ScrollMenu(SInt16 dh, SInt16 dv, bool slow)
     ScrollRect(&m_clipRect, dh, dv, m_updateRgn);
     RGBBackColor(&back);
     OffsetRect(&m_itemsRect, dh, dv);
-    ComputeArrows();
+    ComputeArrows(m_itemsRect);
     Rect bounds;
     GetRegionBounds(m_updateRgn, &bounds);
     DrawMenu(m_frameRect);
@@ -420,47 +345,25 @@ void CTextPopupControlEditor::ScrollMenu(SInt16 dh, SInt16 dv, bool slow)
     }
 }
 
-void CTextPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint,
-                                             SInt16* whichItem)
+void CTextPopupControlEditor::MenuMessage(SInt16 message, Point hitPoint, SInt16* whichItem)
 {
-    std::uintptr_t refCon = 0;
-    GetMenuItemRefCon(menu, 0, &refCon);
-    auto* editor = reinterpret_cast<CTextPopupControlEditor*>(refCon);
-    if (editor == nullptr)
-    {
-        return;
-    }
     switch (message)
     {
-    case kMenuDrawMsg:
-        editor->DrawMenu(*menuRect);
-        break;
-    case kMenuSizeMsg:
-    {
-        Point size;
-        editor->GetMenuSize(size);
-        SetMenuWidth(menu, size.h);
-        SetMenuHeight(menu, size.v);
-        break;
-    }
-    case kMenuPopUpMsg:
-        editor->PlaceMenu(*menuRect, Point{hitPoint.h, hitPoint.v});
-        break;
     case kMenuThemeSavvyMsg:
         *whichItem = kThemeSavvyMenuResponse;
         break;
     case kMenuFindItemMsg:
     {
         SInt16 found = 0;
-        if (!editor->AutoScroll(hitPoint) && PtInRect(hitPoint, &editor->m_itemsRect) &&
-            editor->m_itemHeight > 0)
+        if (!AutoScroll(hitPoint) && PtInRect(hitPoint, &m_itemsRect) &&
+            m_itemHeight > 0)
         {
-            found = S16((hitPoint.v - editor->m_itemsRect.top) / editor->m_itemHeight + 1);
+            found = S16((hitPoint.v - m_itemsRect.top) / m_itemHeight + 1);
         }
         *whichItem = found;
-        if (editor->m_controlView != nullptr)
+        if (m_controlView != nullptr)
         {
-            editor->m_controlView->Idle(0);
+            m_controlView->Idle(0);
         }
         break;
     }
@@ -477,21 +380,21 @@ void CTextPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect*
         ::GetBackColor(&back);
         RGBForeColor(&kMenuText);
         RGBBackColor(&kMenuBack);
-        auto inside = [editor](const Rect& r) { return RectContains(editor->m_clipRect, r); };
+        auto inside = [this](const Rect& r) { return RectContains(m_clipRect, r); };
         if (data->previousItem != 0)
         {
-            const Rect old = editor->EntryRect(static_cast<SInt16>(data->previousItem));
+            const Rect old = EntryRect(static_cast<SInt16>(data->previousItem));
             if (inside(old))
             {
-                editor->DrawItem(static_cast<SInt16>(data->previousItem), old, false);
+                DrawItem(static_cast<SInt16>(data->previousItem), old, false);
             }
         }
         if (data->newItem != 0)
         {
-            const Rect now = editor->EntryRect(static_cast<SInt16>(data->newItem));
+            const Rect now = EntryRect(static_cast<SInt16>(data->newItem));
             if (inside(now))
             {
-                editor->DrawHilitedItem(static_cast<SInt16>(data->newItem), now, false);
+                DrawHilitedItem(static_cast<SInt16>(data->newItem), now, false);
             }
         }
         RGBForeColor(&fore);
@@ -505,27 +408,14 @@ void CTextPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect*
 
 void CTextPopupControlEditor::TrackMouse(const EventRecord& event, bool synthetic)
 {
-    if (synthetic)
-    {
-        CPlugInView::TrackMouse(event, synthetic);
-        return;
-    }
-    if (!StillDown() || m_menu == nullptr)
+    if (!TakesMenuClick(event, synthetic))
     {
         return;
     }
     const LifeToken alive = GetLifeToken();
     SetPressed(true);
     InsertMenu(m_menu, -1);
-    const SInt16 savedFamily = LMGetSysFontFam();
-    const SInt16 savedSize = LMGetSysFontSize();
-    const bool changeFont = m_font != savedFamily || m_size != savedSize;
-    if (changeFont)
-    {
-        LMSetSysFontFam(m_font);
-        LMSetSysFontSize(m_size);
-        LMSetLastSPExtra(-1);
-    }
+    const SSavedMenuFont savedFont = UseMenuFont();
     CalcMenuSize(m_menu);
     Point where = event.where;
     LocalToGlobal(&where);
@@ -534,12 +424,7 @@ void CTextPopupControlEditor::TrackMouse(const EventRecord& event, bool syntheti
     {
         return;
     }
-    if (changeFont)
-    {
-        LMSetSysFontFam(savedFamily);
-        LMSetSysFontSize(savedSize);
-        LMSetLastSPExtra(-1);
-    }
+    RestoreMenuFont(savedFont);
     DeleteMenu(kMenuID);
     const SInt16 entry = S16(result & 0xFFFF);
     if ((result >> 16) == kMenuID && entry != 0 && entry - 1 != GetStepIndex())

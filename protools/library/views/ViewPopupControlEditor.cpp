@@ -10,7 +10,6 @@
 namespace
 {
 
-constexpr SInt16 kArrowDepth = 12;
 constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
 const RGBColor kDefaultFore{0x0000, 0x0000, 0x2222};
 
@@ -19,57 +18,11 @@ SInt16 S16(int v)
     return static_cast<SInt16>(v);
 }
 
-// Draws the arrow strips of a scrolling pop-up: a filled triangle pointing out of each strip.
-void DrawArrowStrips(const Rect& frame, SInt16 arrows)
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        if ((arrows & (1 << i)) == 0)
-        {
-            continue;
-        }
-        const bool bottom = i == 0;
-        const Rect strip = bottom
-                               ? Rect{S16(frame.bottom - kArrowDepth), frame.left, frame.bottom, frame.right}
-                               : Rect{frame.top, frame.left, S16(frame.top + kArrowDepth), frame.right};
-        EraseRect(&strip);
-        const SInt16 middle = S16((strip.left + strip.right) / 2);
-        const SInt16 tip = bottom ? S16(strip.bottom - 3) : S16(strip.top + 3);
-        const SInt16 base = bottom ? S16(tip - 6) : S16(tip + 6);
-        PolyHandle triangle = OpenPoly();
-        ::MoveTo(middle, tip);
-        LineTo(S16(middle - 6), base);
-        LineTo(S16(middle + 6), base);
-        LineTo(middle, tip);
-        ClosePoly();
-        PaintPoly(triangle);
-        KillPoly(triangle);
-    }
-}
-
 } // namespace
 
 CViewPopupControlEditor::~CViewPopupControlEditor()
 {
-    if (m_updateRgn != nullptr)
-    {
-        DisposeRgn(m_updateRgn);
-    }
-    if (m_menu != nullptr)
-    {
-        DisposeMenu(m_menu);
-    }
     delete m_panel;
-}
-
-void CViewPopupControlEditor::Open()
-{
-    CControlEditor::Open();
-    m_updateRgn = ThrowIfNull(NewRgn());
-    MenuRef menu = nullptr;
-    ThrowIfFalse(CreateCustomMenu(MenuDefinition, kMenuID, 0, &menu) == noErr);
-    m_menu = ThrowIfNull(menu);
-    SetMenuItemRefCon(m_menu, 0, reinterpret_cast<std::uintptr_t>(this));
 }
 
 void CViewPopupControlEditor::Initialize()
@@ -133,32 +86,6 @@ void CViewPopupControlEditor::GetPopupRect(Rect& rect, Point where, SInt16& fit)
     rect.bottom = S16(rect.top + size.v);
     rect.right = S16(rect.left + size.h);
     fit = 0;
-}
-
-void CViewPopupControlEditor::ComputeArrows()
-{
-    m_arrows = 0;
-    m_clipRect = m_frameRect;
-    if (m_contentRect.top < m_frameRect.top)
-    {
-        m_arrows |= 2;
-        m_clipRect.top = S16(m_clipRect.top + kArrowDepth);
-    }
-    if (m_contentRect.bottom > m_frameRect.bottom)
-    {
-        m_arrows |= 1;
-        m_clipRect.bottom = S16(m_clipRect.bottom - kArrowDepth);
-    }
-    if (m_contentRect.left < m_frameRect.left)
-    {
-        m_arrows |= 8;
-        m_clipRect.left = S16(m_clipRect.left + kArrowDepth);
-    }
-    if (m_contentRect.right > m_frameRect.right)
-    {
-        m_arrows |= 4;
-        m_clipRect.right = S16(m_clipRect.right - kArrowDepth);
-    }
 }
 
 void CViewPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
@@ -237,7 +164,7 @@ void CViewPopupControlEditor::PlaceMenu(Rect& menuRect, Point where)
     }
     m_contentRect = rect;
     m_frameRect = frame;
-    ComputeArrows();
+    ComputeArrows(m_contentRect);
     menuRect = frame;
 }
 
@@ -258,7 +185,7 @@ void CViewPopupControlEditor::DrawMenu(const Rect& area)
     Rect overlay{S16(m_frameRect.top - 1), S16(m_frameRect.left - 1), S16(m_frameRect.bottom + 2),
                  S16(m_frameRect.right + 2)};
     SetOverlay(port, &overlay);
-    DrawArrowStrips(m_frameRect, m_arrows);
+    DrawArrowStrips();
     RGBColor saved;
     ::GetForeColor(&saved);
     RGBForeColor(&kDefaultFore);
@@ -307,7 +234,7 @@ void CViewPopupControlEditor::ScrollMenu(SInt16 dh, SInt16 dv)
         m_panel->OffsetBy(dh, dv);
     }
     const SInt16 oldArrows = m_arrows;
-    ComputeArrows();
+    ComputeArrows(m_contentRect);
     if (m_panel != nullptr)
     {
         m_panel->SetLimitRect(m_clipRect);
@@ -318,37 +245,15 @@ void CViewPopupControlEditor::ScrollMenu(SInt16 dh, SInt16 dv)
     Delay(4, nullptr);
 }
 
-void CViewPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPoint,
-                                             SInt16* whichItem)
+void CViewPopupControlEditor::MenuMessage(SInt16 message, Point hitPoint, SInt16* whichItem)
 {
-    std::uintptr_t refCon = 0;
-    GetMenuItemRefCon(menu, 0, &refCon);
-    auto* editor = reinterpret_cast<CViewPopupControlEditor*>(refCon);
-    if (editor == nullptr)
-    {
-        return;
-    }
     switch (message)
     {
-    case kMenuDrawMsg:
-        editor->DrawMenu(*menuRect);
-        break;
-    case kMenuSizeMsg:
-    {
-        Point size;
-        editor->GetMenuSize(size);
-        SetMenuWidth(menu, size.h);
-        SetMenuHeight(menu, size.v);
-        break;
-    }
-    case kMenuPopUpMsg:
-        editor->PlaceMenu(*menuRect, Point{hitPoint.h, hitPoint.v});
-        break;
     case kMenuFindItemMsg:
     {
-        editor->AutoScroll(hitPoint);
+        AutoScroll(hitPoint);
         *whichItem = 0;
-        if (editor->m_panel != nullptr && editor->m_panel->GetPort() != nullptr)
+        if (m_panel != nullptr && m_panel->GetPort() != nullptr)
         {
             EventRecord click{};
             click.what = 1;
@@ -359,12 +264,12 @@ void CViewPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect*
             RGBColor saved;
             ::GetForeColor(&saved);
             RGBForeColor(&kDefaultFore);
-            editor->m_panel->MouseDown(click);
+            m_panel->MouseDown(click);
             RGBForeColor(&saved);
         }
-        if (editor->m_controlView != nullptr)
+        if (m_controlView != nullptr)
         {
-            editor->m_controlView->Idle(0);
+            m_controlView->Idle(0);
         }
         break;
     }
@@ -375,26 +280,13 @@ void CViewPopupControlEditor::MenuDefinition(SInt16 message, MenuRef menu, Rect*
 
 void CViewPopupControlEditor::TrackMouse(const EventRecord& event, bool synthetic)
 {
-    if (synthetic)
-    {
-        CPlugInView::TrackMouse(event, synthetic);
-        return;
-    }
-    if (!StillDown() || m_menu == nullptr)
+    if (!TakesMenuClick(event, synthetic))
     {
         return;
     }
     const LifeToken alive = GetLifeToken();
     InsertMenu(m_menu, -1);
-    const SInt16 savedFamily = LMGetSysFontFam();
-    const SInt16 savedSize = LMGetSysFontSize();
-    const bool changeFont = m_font != savedFamily || m_size != savedSize;
-    if (changeFont)
-    {
-        LMSetSysFontFam(m_font);
-        LMSetSysFontSize(m_size);
-        LMSetLastSPExtra(-1);
-    }
+    const SSavedMenuFont savedFont = UseMenuFont();
     CalcMenuSize(m_menu);
     CControlView* control = m_controlView;
     if (control != nullptr)
@@ -418,12 +310,7 @@ void CViewPopupControlEditor::TrackMouse(const EventRecord& event, bool syntheti
             control->RemoveEditor(linked);
         }
     }
-    if (changeFont)
-    {
-        LMSetSysFontFam(savedFamily);
-        LMSetSysFontSize(savedSize);
-        LMSetLastSPExtra(-1);
-    }
+    RestoreMenuFont(savedFont);
     DeleteMenu(kMenuID);
     if (m_panel != nullptr)
     {

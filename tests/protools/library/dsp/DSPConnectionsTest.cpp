@@ -9,6 +9,7 @@
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/TestGroup.h"
 #include "protools/library/dsp/DSPConnections.h"
+#include "protools/library/entry/ProcessGroupInterface.h"
 #include "protools/library/util/DAEError.h"
 
 using ProToolsStandIn::CProToolsHost;
