@@ -229,9 +229,12 @@ TEST(AudioPluginInternals, WatchdogTakesOverOnTheInjectedClockWhenRenderingStops
         return processor.GetParameter(2).GetValue() == 0.25;
     }));
 
-    // A block brings the host back in charge.
-    processor.Process(block.data);
-    EXPECT_TRUE(plugin.Core().IsProcessingActive());
+    // A block brings the host back in charge. One that arrives while the watchdog is refreshing
+    // the outputs does not wait for it (the audio thread never waits): the next one takes over.
+    EXPECT_TRUE(Eventually([&] {
+        processor.Process(block.data);
+        return plugin.Core().IsProcessingActive();
+    }));
 }
 
 TEST(AudioPluginInternals, WatchdogStandsStillWithoutAWrapper)
