@@ -1,9 +1,11 @@
+#include "gui/GroupLayoutCell.h"
 #include "gui/LayoutCell.h"
 #include "gui/LayoutOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,7 +18,9 @@ using Velto::Core::C2DSize;
 using Velto::Core::C2DVector;
 using Velto::Core::ICommand;
 using Velto::Layout::CLayoutCell;
+using Velto::Layout::CGroupLayoutCell;
 using Velto::Layout::CLayoutOptions;
+using Velto::Layout::ELayoutType;
 using Velto::Layout::IGroupLayoutCell;
 using Velto::Layout::ILayoutCell;
 using Velto::Layout::ILayoutOptions;
@@ -506,6 +510,219 @@ TEST(LayoutCell, AGroupDeletingAnOwnedChildDoesNotHaveItDetachItselfAgain)
     group->AddCell(new LayoutLeafCell({1, 1}), CLayoutOptions(), true);
     group->AddCell(new LayoutLeafCell({2, 2}), CLayoutOptions(), true);
     group.reset(); // ASan reports any double removal or leak
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+struct LayoutGroupChild
+{
+    C2DSize content;
+    std::function<void(LayoutLeafCell&, ILayoutOptions&)> setup;
+    C2DPoint origin;
+    C2DSize size;
+};
+
+struct LayoutGroupCase
+{
+    const char* name;
+    ELayoutType type;
+    C2DSize preferred; // components < 0: that axis fits its content
+    int hMargin;
+    int vMargin;
+    int spacing;
+    Align::EHAlign internalHAlign;
+    std::vector<LayoutGroupChild> children;
+    C2DSize groupSize;
+};
+
+void LayoutNoSetup(LayoutLeafCell&, ILayoutOptions&) {}
+
+TEST(GroupLayoutCell, PlacesAndSizesItsChildren)
+{
+    using Velto::Layout::kLayoutHorizontal;
+    using Velto::Layout::kLayoutStack;
+    using Velto::Layout::kLayoutVertical;
+    const auto top = [](LayoutLeafCell&, ILayoutOptions& o) { o.SetVAlign(Align::kVAlignTop); };
+    const auto flex1 = [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(1.0f); };
+    // Sized first: a hidden child keeps whatever size it had.
+    const auto hidden = [](LayoutLeafCell& c, ILayoutOptions&) {
+        c.UpdateSize();
+        c.SetVisible(false);
+    };
+    const LayoutGroupCase cases[] = {
+        {"row, top-aligned", kLayoutHorizontal, {-1, -1}, 4, 3, 2, Align::kHAlignLeft,
+         {{{10, 20}, top, {4, 3}, {10, 20}}, {{30, 10}, top, {16, 3}, {30, 10}}}, {50, 26}},
+        {"row, centred across", kLayoutHorizontal, {-1, -1}, 4, 3, 2, Align::kHAlignLeft,
+         {{{10, 20}, LayoutNoSetup, {4, 3}, {10, 20}}, {{30, 10}, LayoutNoSetup, {16, 8}, {30, 10}}}, {50, 26}},
+        {"column, right then left", kLayoutVertical, {-1, -1}, 5, 2, 1, Align::kHAlignLeft,
+         {{{10, 4}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignRight); }, {15, 2}, {10, 4}},
+          {{20, 6}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignLeft); }, {5, 7}, {20, 6}}},
+         {30, 15}},
+        // 10 spare pixels over three equal shares: the remainder is carried, 3 + 4 + 3.
+        {"row flex 1, 1, 1", kLayoutHorizontal, {40, 10}, 0, 0, 0, Align::kHAlignLeft,
+         {{{10, 10}, flex1, {0, 0}, {13, 10}}, {{10, 10}, flex1, {13, 0}, {14, 10}},
+          {{10, 10}, flex1, {27, 0}, {13, 10}}},
+         {40, 10}},
+        {"relative width of the inner area", kLayoutHorizontal, {210, 20}, 5, 0, 0, Align::kHAlignLeft,
+         {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetRelativeWidth(0.5f); }, {5, 5}, {100, 10}}},
+         {210, 20}},
+        {"fixed position, then the next continues after it", kLayoutHorizontal, {-1, -1}, 4, 0, 0,
+         Align::kHAlignLeft,
+         {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHPosition(20); }, {20, 0}, {10, 10}},
+          {{5, 10}, LayoutNoSetup, {30, 0}, {5, 10}}},
+         {39, 10}},
+        {"hidden child of a column takes no room", kLayoutVertical, {-1, -1}, 0, 0, 3, Align::kHAlignLeft,
+         {{{10, 10}, LayoutNoSetup, {0, 0}, {10, 10}}, {{10, 10}, hidden, {0, 0}, {10, 10}},
+          {{10, 10}, LayoutNoSetup, {0, 13}, {10, 10}}},
+         {10, 23}},
+        {"stack, flex 1 and 2", kLayoutStack, {50, 40}, 0, 0, 0, Align::kHAlignLeft,
+         {{{10, 10}, flex1, {10, 7}, {30, 25}},
+          {{20, 20}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(2.0f); }, {0, 0}, {50, 40}}},
+         {50, 40}},
+        // Too narrow: flex shrinks down to the minimum, and right alignment pushes the overflow left.
+        {"narrow row, right-aligned", kLayoutHorizontal, {20, 10}, 0, 0, 0, Align::kHAlignRight,
+         {{{15, 10}, [](LayoutLeafCell& c, ILayoutOptions& o) { c.SetMinSize({12, -1}); o.SetFlex(1.0f); },
+           {-7, 0}, {12, 10}},
+          {{15, 10}, LayoutNoSetup, {5, 0}, {15, 10}}},
+         {20, 10}},
+    };
+    for (const LayoutGroupCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGroupLayoutCell group(c.preferred.GetWidth(), c.preferred.GetHeight(), c.hMargin, c.vMargin, c.spacing,
+                               c.type);
+        group.SetFitWidth(c.preferred.GetWidth() < 0);
+        group.SetFitHeight(c.preferred.GetHeight() < 0);
+        group.SetInternalHAlign(c.internalHAlign);
+        std::vector<std::unique_ptr<LayoutLeafCell>> cells;
+        for (const LayoutGroupChild& child : c.children)
+        {
+            cells.push_back(std::make_unique<LayoutLeafCell>(child.content));
+            ILayoutOptions* options = group.AddCell(cells.back().get(), CLayoutOptions(), false);
+            ASSERT_NE(nullptr, options);
+            child.setup(*cells.back(), *options);
+        }
+        group.Layout({0, 0});
+
+        EXPECT_EQ(c.groupSize, group.GetSize());
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const LayoutGroupChild& child = c.children[i];
+            EXPECT_EQ(child.origin, cells[i]->GetOrigin());
+            EXPECT_EQ(child.size, cells[i]->GetSize());
+            // Positions are relative to the inner area; a hidden child sits at (0, 0).
+            const C2DPoint position = cells[i]->IsVisible()
+                                          ? C2DPoint(child.origin.GetX() - c.hMargin, child.origin.GetY() - c.vMargin)
+                                          : C2DPoint(0, 0);
+            EXPECT_EQ(position, cells[i]->GetPosition());
+        }
+    }
+}
+
+TEST(GroupLayoutCell, EmptyGroupsAreAsLargeAsTheirMargins)
+{
+    CGroupLayoutCell column(0, 0, 5, 3, 4, Velto::Layout::kLayoutVertical);
+    column.Layout({0, 0});
+    EXPECT_EQ(C2DSize(0, 6), column.GetSize());
+    CGroupLayoutCell row(0, 0, 5, 3, 4, Velto::Layout::kLayoutHorizontal);
+    row.Layout({0, 0});
+    EXPECT_EQ(C2DSize(10, 0), row.GetSize());
+}
+
+TEST(GroupLayoutCell, AChangedChildOptionRelaysTheGroupOut)
+{
+    CGroupLayoutCell row(0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
+    LayoutLeafCell a({10, 10});
+    LayoutLeafCell b({10, 10});
+    row.AddCell(&a, CLayoutOptions(), false);
+    ILayoutOptions* options = row.AddCell(&b, CLayoutOptions(), false);
+    row.Layout({0, 0});
+    row.SetAutoLayout(true);
+    ASSERT_EQ(C2DPoint(10, 0), b.GetOrigin());
+
+    options->SetHPosition(50);
+    EXPECT_EQ(C2DPoint(50, 0), b.GetOrigin());
+    EXPECT_EQ(C2DSize(60, 10), row.GetSize());
+}
+
+struct LayoutGroupFixture : ::testing::Test
+{
+    CGroupLayoutCell group{0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal};
+};
+
+TEST_F(LayoutGroupFixture, RemovingAChildLeavesItWithoutAParentAndDeletesItOnlyWhenOwnedAndAsked)
+{
+    auto* kept = new LayoutLeafCell({10, 10});
+    auto* deleted = new LayoutLeafCell({10, 10});
+    group.AddCell(kept, CLayoutOptions(), true);
+    group.AddCell(deleted, CLayoutOptions(), true);
+
+    group.RemoveCell(kept, false);
+    EXPECT_FALSE(kept->HasParent());
+    EXPECT_EQ(nullptr, kept->GetOptions());
+    EXPECT_EQ(deleted, group.GetInsertAfter());
+    // Destroying the removed cell must not reach back into the group (ASan would see it).
+    delete kept;
+
+    group.RemoveCell(deleted, true); // ASan reports a leak if this did not delete it
+    EXPECT_EQ(nullptr, group.GetInsertAfter());
+}
+
+TEST_F(LayoutGroupFixture, ADestroyedBorrowedChildLeavesTheGroup)
+{
+    LayoutLeafCell stays({10, 10});
+    auto goes = std::make_unique<LayoutLeafCell>(C2DSize(10, 10));
+    group.AddCell(&stays, CLayoutOptions(), false);
+    group.AddCell(goes.get(), CLayoutOptions(), false);
+    group.Layout({0, 0});
+    group.SetAutoLayout(true);
+    ASSERT_EQ(C2DSize(20, 10), group.GetSize());
+
+    goes.reset();
+    EXPECT_EQ(C2DSize(10, 10), group.GetSize());
+    EXPECT_EQ(&stays, group.GetInsertAfter());
+    group.Relayout(); // a stale entry would be read here
+    group.RemoveCell(&stays, false);
+}
+
+TEST_F(LayoutGroupFixture, InsertionPointOrdersNewChildren)
+{
+    LayoutLeafCell a({1, 1});
+    LayoutLeafCell b({2, 1});
+    LayoutLeafCell c({4, 1});
+    LayoutLeafCell d({8, 1});
+    group.AddCell(&a, CLayoutOptions(), false);
+    group.SetInsertAfter(nullptr);
+    group.AddCell(&b, CLayoutOptions(), false);
+    group.AddCell(&c, CLayoutOptions(), false);
+    EXPECT_EQ(&c, group.GetInsertAfter());
+    group.Layout({0, 0});
+    // b, c, a from left to right.
+    EXPECT_EQ(0, b.GetOrigin().GetX());
+    EXPECT_EQ(2, c.GetOrigin().GetX());
+    EXPECT_EQ(6, a.GetOrigin().GetX());
+
+    group.RemoveAll();
+    EXPECT_FALSE(a.HasParent());
+    group.AddCell(&d, CLayoutOptions(), false);
+    group.AddCell(&a, CLayoutOptions(), false);
+    EXPECT_EQ(&a, group.GetInsertAfter());
+    group.Layout({0, 0});
+    EXPECT_EQ(8, a.GetOrigin().GetX());
+    group.RemoveAll();
+}
+
+TEST(GroupLayoutCell, ANestedOwnedTreeIsDeletedWithItsRoot)
+{
+    auto root = std::make_unique<CGroupLayoutCell>(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+    auto* inner = new CGroupLayoutCell(0, 0, 1, 1, 0, Velto::Layout::kLayoutHorizontal);
+    root->AddCell(inner, CLayoutOptions(), true);
+    inner->AddCell(new LayoutLeafCell({3, 3}), CLayoutOptions(), true);
+    root->Layout({0, 0});
+    EXPECT_EQ(C2DSize(5, 5), root->GetSize());
+    root.reset(); // ASan: no leak, no second removal
 }
 
 } // namespace
