@@ -143,8 +143,81 @@ void CGroupLayoutCell::SetLayoutType(ELayoutType type)
     Invalidate();
 }
 
+void CGroupLayoutCell::SetReflow(bool reflow)
+{
+    if (m_reflow == reflow)
+        return;
+    m_reflow = reflow;
+    Invalidate();
+}
+
+void CGroupLayoutCell::ComputeReflowContentSize(bool updateChildren)
+{
+    const bool vertical = m_type == kLayoutVertical;
+    const int mainMargin = vertical ? GetVMargin() : GetHMargin();
+    const int crossMargin = vertical ? GetHMargin() : GetVMargin();
+    const bool fit = vertical ? IsFitHeight() : IsFitWidth();
+    const bool fixed = vertical ? IsFixedHeight() : IsFixedWidth();
+    const auto along = [vertical](const C2DSize& size) { return vertical ? size.GetHeight() : size.GetWidth(); };
+
+    int limit = 0;
+    if (!fit && !fixed)
+        limit = along(GetPreferredSize());
+    else
+        limit = along(GetMaxSize()) >= 0 ? along(GetMaxSize()) : along(GetSize());
+    limit -= 2 * mainMargin;
+
+    // Lines run along the main axis and are stacked across it.
+    int lineCross = 0;
+    int lineCount = 0;
+    int totalCross = 0;
+    int longest = 0;
+    int pos = 0;
+    for (CChildEntry& entry : m_children)
+    {
+        if (!Counts(entry))
+            continue;
+        const C2DSize cs = GetChildSize(entry, updateChildren);
+        const CLayoutOptions& o = entry.options;
+        const int main = along(cs);
+        const int across = vertical ? cs.GetWidth() : cs.GetHeight();
+        const bool mainSet = vertical ? o.IsVPositionSet() : o.IsHPositionSet();
+        const int mainPosition = vertical ? o.GetVPosition() : o.GetHPosition();
+        const bool crossSet = vertical ? o.IsHPositionSet() : o.IsVPositionSet();
+        const int crossPosition = vertical ? o.GetHPosition() : o.GetVPosition();
+        const int end = pos + main;
+        int next = 0;
+        if (end > limit || lineCount == 0)
+        {
+            longest = std::max(longest, pos);
+            next = main + (mainSet ? mainPosition : 0);
+            totalCross += lineCross + (lineCount > 0 ? crossMargin : 0);
+            lineCross = 0;
+            lineCount = 0;
+        }
+        else
+        {
+            next = mainSet ? main + mainPosition : end;
+        }
+        pos = next + m_spacing;
+        lineCross = std::max(lineCross, across + (crossSet ? crossPosition + crossMargin : 0));
+        ++lineCount;
+    }
+    if (lineCount > 0)
+        pos -= m_spacing;
+    const int mainSize = std::max(longest, pos) + 2 * mainMargin;
+    const int crossSize = lineCross + totalCross + 2 * crossMargin;
+    SetContentSize(vertical ? C2DSize(crossSize, mainSize) : C2DSize(mainSize, crossSize));
+}
+
 void CGroupLayoutCell::ComputeContentSize(bool updateChildren)
 {
+    if (m_reflow && m_type != kLayoutStack)
+    {
+        ComputeReflowContentSize(updateChildren);
+        return;
+    }
+
     const int h = GetHMargin();
     const int v = GetVMargin();
     const int s = m_spacing;
@@ -291,7 +364,7 @@ void CGroupLayoutCell::Place(const C2DPoint& origin, const C2DPoint& position)
         ApplyRelativeSizes(changed, flexTotal);
         if (changed)
             ComputeContentSize(false);
-        if (flexTotal != 0.0f)
+        if (flexTotal != 0.0f && !m_reflow)
         {
             changed = false;
             ApplyFlex(flexTotal, changed);
@@ -300,6 +373,8 @@ void CGroupLayoutCell::Place(const C2DPoint& origin, const C2DPoint& position)
         }
         if (m_type == kLayoutStack)
             PlaceStack(contentOrigin, toPosition);
+        else if (m_reflow)
+            PlaceReflow(contentOrigin, toPosition);
         else
             PlaceLine(contentOrigin, toPosition);
     }
@@ -369,6 +444,64 @@ void CGroupLayoutCell::PlaceLine(const C2DPoint& c, const C2DPoint& d)
             next = x + s.GetWidth() + m_spacing;
         }
         entry.cell->Place(C2DPoint(x, y), C2DPoint(x + d.GetX(), y + d.GetY()));
+    }
+}
+
+void CGroupLayoutCell::PlaceReflow(const C2DPoint& c, const C2DPoint& d)
+{
+    // The wrapping is worked out by laying out a temporary two-level tree of plain groups (lines of
+    // fixed-size stand-ins) and copying the stand-ins' places back to the children.
+    const bool vertical = m_type == kLayoutVertical;
+    const int h = GetHMargin();
+    const int v = GetVMargin();
+    const C2DSize g = GetSize();
+    CGroupLayoutCell lines(g.GetWidth(), g.GetHeight(), h, v, vertical ? h : v,
+                           vertical ? kLayoutHorizontal : kLayoutVertical);
+    lines.SetFitToContent(false);
+    lines.SetInternalAlignment(GetInternalHAlign(), GetInternalVAlign());
+    const int available = vertical ? g.GetHeight() - 2 * v : g.GetWidth() - 2 * h;
+
+    std::vector<std::pair<ILayoutCell*, CGroupLayoutCell*>> standIns;
+    CGroupLayoutCell* line = nullptr;
+    int pos = 0;
+    for (CChildEntry& entry : m_children)
+    {
+        if (!entry.cell)
+            continue;
+        if (!entry.cell->IsVisible())
+        {
+            entry.cell->Place(C2DPoint(0, 0), C2DPoint(0, 0));
+            continue;
+        }
+        const C2DSize s = entry.cell->GetSize();
+        auto* standIn = new CGroupLayoutCell(s.GetWidth(), s.GetHeight(), 0, 0, 0, kLayoutHorizontal);
+        standIn->SetFitToContent(false);
+        const int main = vertical ? s.GetHeight() : s.GetWidth();
+        if (!line || available < main + pos)
+        {
+            line = new CGroupLayoutCell(vertical ? 0 : available, vertical ? available : 0, 0, 0, m_spacing, m_type);
+            if (vertical)
+                line->SetFitHeight(false);
+            else
+                line->SetFitWidth(false);
+            line->SetInternalAlignment(GetInternalHAlign(), GetInternalVAlign());
+            lines.AddCell(line, CLayoutOptions(), true);
+            pos = 0;
+        }
+        line->AddCell(standIn, entry.options, true);
+        const bool mainSet = vertical ? entry.options.IsVPositionSet() : entry.options.IsHPositionSet();
+        const int mainPosition = vertical ? entry.options.GetVPosition() : entry.options.GetHPosition();
+        pos = (mainSet ? mainPosition : pos) + main + m_spacing;
+        standIns.emplace_back(entry.cell, standIn);
+    }
+
+    lines.Relayout();
+    for (auto& [cell, standIn] : standIns)
+    {
+        cell->SetSize(standIn->GetSize());
+        const C2DPoint o = standIn->GetOrigin();
+        const C2DPoint origin(o.GetX() + c.GetX(), o.GetY() + c.GetY());
+        cell->Place(origin, C2DPoint(origin.GetX() + d.GetX(), origin.GetY() + d.GetY()));
     }
 }
 

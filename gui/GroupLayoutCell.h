@@ -40,6 +40,9 @@ public:
     int GetSpacing() const { return m_spacing; }
     void SetLayoutType(ELayoutType type);
     ELayoutType GetLayoutType() const { return m_type; }
+    // Rows wrap into further rows (columns into further columns) where the group is too small.
+    void SetReflow(bool reflow);
+    bool IsReflow() const { return m_reflow; }
 
 protected:
     void ComputeContentSize(bool updateChildren) override;
@@ -52,12 +55,15 @@ private:
     void ApplyRelativeSizes(bool& changed, float& flexTotal);
     void ApplyFlex(float flexTotal, bool& changed);
     void PlaceLine(const C2DPoint& contentOrigin, const C2DPoint& toPosition);
+    void ComputeReflowContentSize(bool updateChildren);
+    void PlaceReflow(const C2DPoint& contentOrigin, const C2DPoint& toPosition);
     void PlaceStack(const C2DPoint& contentOrigin, const C2DPoint& toPosition);
 
     Entries m_children;
     Entries::iterator m_insertion;
     int m_spacing;
     ELayoutType m_type;
+    bool m_reflow = false;
 };
 
 } // namespace Velto::Layout

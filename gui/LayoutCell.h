@@ -49,6 +49,8 @@ public:
     IGroupLayoutCell* GetParent() const { return m_parent; }
     ILayoutOptions* GetOptions() const { return m_options; }
     C2DPoint GetOrigin() const { return m_origin; }
+    bool IsFixedWidth() const { return m_fixedWidth; }
+    bool IsFixedHeight() const { return m_fixedHeight; }
 
 protected:
     CLayoutCell() = default;

@@ -631,6 +631,53 @@ TEST(GroupLayoutCell, EmptyGroupsAreAsLargeAsTheirMargins)
     EXPECT_EQ(C2DSize(10, 0), row.GetSize());
 }
 
+TEST(GroupLayoutCell, AnEmptyReflowingGroupIsAsLargeAsBothMargins)
+{
+    CGroupLayoutCell row(0, 0, 5, 3, 4, Velto::Layout::kLayoutHorizontal);
+    row.SetReflow(true);
+    row.Layout({0, 0});
+    EXPECT_EQ(C2DSize(10, 6), row.GetSize());
+}
+
+TEST(GroupLayoutCell, AReflowingRowWrapsWhatDoesNotFitIntoAFurtherRow)
+{
+    struct Case
+    {
+        const char* name;
+        Velto::Layout::ELayoutType type;
+        C2DSize preferred;
+        C2DSize expectedSize;
+        C2DPoint expected[3];
+    };
+    const Case cases[] = {
+        {"row", Velto::Layout::kLayoutHorizontal, {25, -1}, {25, 10}, {{0, 0}, {11, 0}, {0, 5}}},
+        {"column", Velto::Layout::kLayoutVertical, {-1, 25}, {10, 25}, {{0, 0}, {0, 11}, {5, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool row = c.type == Velto::Layout::kLayoutHorizontal;
+        CGroupLayoutCell group(c.preferred.GetWidth(), c.preferred.GetHeight(), 0, 0, 1, c.type);
+        group.SetFitWidth(!row);
+        group.SetFitHeight(row);
+        group.SetReflow(true);
+        std::vector<std::unique_ptr<LayoutLeafCell>> cells;
+        for (int i = 0; i < 3; ++i)
+        {
+            cells.push_back(std::make_unique<LayoutLeafCell>(row ? C2DSize(10, 5) : C2DSize(5, 10)));
+            group.AddCell(cells.back().get(), CLayoutOptions(), false);
+        }
+        group.Layout({100, 200});
+        EXPECT_EQ(c.expectedSize, group.GetSize());
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(C2DPoint(c.expected[i].GetX() + 100, c.expected[i].GetY() + 200), cells[i]->GetOrigin());
+            EXPECT_EQ(c.expected[i], cells[i]->GetPosition());
+        }
+    }
+}
+
 TEST(GroupLayoutCell, AChangedChildOptionRelaysTheGroupOut)
 {
     CGroupLayoutCell row(0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
