@@ -27,7 +27,7 @@ public:
 
     void UpdateSize() override;
 
-    virtual void SetInternalAlignment(EHAlign hAlign, EVAlign vAlign) override;
+    void SetInternalAlignment(EHAlign hAlign, EVAlign vAlign) override;
     void SetInternalHAlign(EHAlign align) override;
     EHAlign GetInternalHAlign() const override { return m_internalHAlign; }
     void SetInternalVAlign(EVAlign align) override;

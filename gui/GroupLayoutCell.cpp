@@ -79,7 +79,7 @@ void CGroupLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteIfOwned)
 
 void CGroupLayoutCell::SetInsertAfter(ILayoutCell* cell)
 {
-    if (cell == GetInsertAfter() && !(cell == nullptr && m_insertion != m_children.begin()))
+    if (cell == GetInsertAfter())
         return;
     if (!cell)
     {
