@@ -1,0 +1,107 @@
+#include "gui/LightWidgetLayoutCell.h"
+
+#include "LightWidgetTestSupport.h"
+#include "gui/LayoutCell.h"
+#include "gui/LayoutOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Velto::Core::C2DPoint;
+using Velto::Core::C2DRectangle;
+using Velto::Core::C2DSize;
+using Velto::GUI::CLightWidgetLayoutCell;
+using Velto::Layout::CGroupLayoutCell;
+using Velto::Layout::CLayoutOptions;
+
+class WidgetCellLeaf : public Velto::Layout::CLayoutCell
+{
+public:
+    explicit WidgetCellLeaf(C2DSize content) : m_content(content) {}
+    void RemoveAll() override {}
+    void UpdateSize() override
+    {
+        if (!IsDirty())
+            return;
+        SetSize(m_content);
+        ClearDirty();
+    }
+    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
+
+private:
+    C2DSize m_content;
+};
+
+struct LightWidgetCellFixture : ::testing::Test
+{
+    std::vector<std::string> log;
+    TessellarTest::CPanel panel{log, "panel", C2DRectangle(C2DPoint(10, 20), C2DSize(30, 40))};
+    CLightWidgetLayoutCell cell{panel, 2, 2, 0, Velto::Layout::kLayoutHorizontal};
+};
+
+TEST_F(LightWidgetCellFixture, TakesTheWidgetSizeOnceAndFromThenOnSizesTheWidget)
+{
+    cell.Layout({5, 6});
+    EXPECT_EQ(C2DSize(30, 40), cell.GetSize());
+    EXPECT_EQ(C2DPoint(5, 6), panel.GetPosition());
+
+    // Graphics that grow on their own do not reach the cell; the next placement sizes them back.
+    panel.SetSize({50, 50});
+    cell.Invalidate();
+    cell.Relayout();
+    EXPECT_EQ(C2DSize(30, 40), cell.GetSize());
+    EXPECT_EQ(C2DSize(30, 40), panel.GetSize());
+
+    cell.SetPreferredSize({60, 10});
+    cell.Relayout();
+    EXPECT_EQ(C2DSize(60, 10), panel.GetSize());
+}
+
+TEST_F(LightWidgetCellFixture, ChildrenAreLaidOutInTheWidgetsCoordinates)
+{
+    WidgetCellLeaf child({10, 10});
+    cell.AddCell(&child, CLayoutOptions(), false)->SetVAlign(Velto::Core::Align::kVAlignTop);
+    cell.SetOffset({3, 4});
+    cell.Layout({100, 50});
+
+    EXPECT_EQ(C2DPoint(103, 54), panel.GetPosition());
+    EXPECT_EQ(C2DPoint(100, 50), cell.GetOrigin());
+    EXPECT_EQ(C2DPoint(2, 2), child.GetOrigin());
+    EXPECT_EQ(C2DPoint(0, 0), child.GetPosition());
+    cell.RemoveCell(&child, false);
+}
+
+TEST_F(LightWidgetCellFixture, ANegativeCellSizeGivesTheWidgetZero)
+{
+    cell.SetFixedSize({-5, 10});
+    cell.Layout({0, 0});
+    EXPECT_EQ(C2DSize(0, 10), panel.GetSize());
+}
+
+TEST_F(LightWidgetCellFixture, TheWidgetShowsOnlyWhileWantedAndTheCellIsShown)
+{
+    CGroupLayoutCell group(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+    group.AddCell(&cell, CLayoutOptions(), false);
+    group.SetVisible(false);
+
+    cell.SetWidgetVisible(true);
+    EXPECT_TRUE(cell.IsWidgetVisible());
+    EXPECT_FALSE(panel.IsVisible());
+
+    group.SetVisible(true);
+    group.Layout({0, 0});
+    EXPECT_TRUE(panel.IsVisible());
+
+    cell.SetWidgetVisible(false);
+    EXPECT_FALSE(panel.IsVisible());
+    group.Relayout();
+    EXPECT_FALSE(panel.IsVisible());
+    group.RemoveCell(&cell, false);
+}
+
+} // namespace
