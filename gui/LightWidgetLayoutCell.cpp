@@ -9,7 +9,8 @@ namespace Velto::GUI
 
 CLightWidgetLayoutCell::CLightWidgetLayoutCell(CLightWidget& widget, int hMargin, int vMargin, int spacing,
                                                Velto::Layout::ELayoutType type)
-    : CGroupLayoutCell(widget.GetSize().GetWidth(), widget.GetSize().GetHeight(), hMargin, vMargin, spacing, type),
+    : CGroupLayoutCell(widget.GetSize().GetWidth(), widget.GetSize().GetHeight(), hMargin, vMargin, spacing,
+                       type),
       m_widget(widget), m_widgetVisible(widget.IsVisible())
 {
     // The widget's size, not its content's, until someone says otherwise.

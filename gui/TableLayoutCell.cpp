@@ -42,8 +42,8 @@ public:
     CTableLayoutCell& table;
 };
 
-CTableLayoutCell::CTableLayoutCell(int preferredWidth, int preferredHeight, int hMargin, int vMargin, int hSpacing,
-                                   int vSpacing)
+CTableLayoutCell::CTableLayoutCell(int preferredWidth, int preferredHeight, int hMargin, int vMargin,
+                                   int hSpacing, int vSpacing)
     : CBaseGroupLayoutCell(hMargin, vMargin), m_hSpacing(hSpacing), m_vSpacing(vSpacing),
       m_rowInsertion(m_rows.end())
 {
@@ -119,7 +119,8 @@ ITableLayoutRow* CTableLayoutCell::AddRow(const CTableRowSettings& settings)
 void CTableLayoutCell::RemoveRow(ITableLayoutRow* row)
 {
     auto it = std::find_if(m_rows.begin(), m_rows.end(),
-                           [row](const CRow* candidate) { return static_cast<const ITableLayoutRow*>(candidate) == row; });
+                           [row](const CRow* candidate)
+                           { return static_cast<const ITableLayoutRow*>(candidate) == row; });
     if (it != m_rows.end())
     {
         CRow* removed = *it;
@@ -140,7 +141,8 @@ void CTableLayoutCell::SetRowInsertAfter(ITableLayoutRow* row)
     if (row == GetCurrentRow())
         return;
     auto it = std::find_if(m_rows.begin(), m_rows.end(),
-                           [row](const CRow* candidate) { return static_cast<const ITableLayoutRow*>(candidate) == row; });
+                           [row](const CRow* candidate)
+                           { return static_cast<const ITableLayoutRow*>(candidate) == row; });
     SetRowInsertion(row && it != m_rows.end() ? std::next(it) : m_rows.begin());
 }
 
@@ -201,7 +203,8 @@ void CTableLayoutCell::SetInsertAfter(ILayoutCell* cell)
     for (auto rowIt = m_rows.begin(); rowIt != m_rows.end(); ++rowIt)
     {
         Entries& cells = (*rowIt)->cells;
-        auto it = std::find_if(cells.begin(), cells.end(), [cell](const CChildEntry& entry) { return entry.cell == cell; });
+        auto it = std::find_if(cells.begin(), cells.end(),
+                               [cell](const CChildEntry& entry) { return entry.cell == cell; });
         if (it == cells.end())
             continue;
         m_rowInsertion = std::next(rowIt);
@@ -214,7 +217,8 @@ void CTableLayoutCell::SetInsertAfter(ILayoutCell* cell)
 ILayoutCell* CTableLayoutCell::GetInsertAfter() const
 {
     const CRow* current = CurrentRow();
-    if (!current || current->cells.empty() || Entries::const_iterator(m_cellInsertion) == current->cells.begin())
+    if (!current || current->cells.empty() ||
+        Entries::const_iterator(m_cellInsertion) == current->cells.begin())
         return nullptr;
     return std::prev(Entries::const_iterator(m_cellInsertion))->cell;
 }
@@ -363,9 +367,9 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
     }
 
     const float columnFlexTotal = std::accumulate(columnFlex.begin(), columnFlex.end(), 0.0f);
-    const double perUnit = columnFlexTotal != 0.0f
-                               ? (table.GetWidth() - GetContentSize().GetWidth()) / static_cast<double>(columnFlexTotal)
-                               : 0.0;
+    const double perUnit = columnFlexTotal != 0.0f ? (table.GetWidth() - GetContentSize().GetWidth()) /
+                                                         static_cast<double>(columnFlexTotal)
+                                                   : 0.0;
     size_t i = 0;
     for (CRow* row : m_rows)
     {
@@ -384,7 +388,8 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
                 carried += perUnit * o.GetFlex();
                 const int share = NearestInt(carried);
                 carried -= share;
-                wanted.SetWidth(NearestInt(o.GetFlex() * m_columnWidths[column] / columnFlex[column]) + share);
+                wanted.SetWidth(NearestInt(o.GetFlex() * m_columnWidths[column] / columnFlex[column]) +
+                                share);
             }
             if (o.GetRelativeHeight() >= 0.0f)
                 wanted.SetHeight(static_cast<int>(o.GetRelativeHeight() * static_cast<float>(rowHeight)));
@@ -420,12 +425,15 @@ void CTableLayoutCell::Place(const C2DPoint& origin, const C2DPoint& position)
     const C2DPoint toPosition(-contentOrigin.GetX() - GetHMargin(), -contentOrigin.GetY() - GetVMargin());
 
     std::vector<ILayoutCell*> eventsWereEnabled;
-    ForEachCell([&eventsWereEnabled](CChildEntry& entry) {
-        if (entry.cell->EnableEvents(false))
-            eventsWereEnabled.push_back(entry.cell);
-    });
+    ForEachCell(
+        [&eventsWereEnabled](CChildEntry& entry)
+        {
+            if (entry.cell->EnableEvents(false))
+                eventsWereEnabled.push_back(entry.cell);
+        });
 
-    const auto countsMatch = [this] {
+    const auto countsMatch = [this]
+    {
         return static_cast<size_t>(m_columnCount) == m_columnWidths.size() &&
                static_cast<size_t>(m_rowCount) == m_rowHeights.size();
     };
@@ -451,7 +459,8 @@ void CTableLayoutCell::PlaceCells(const C2DPoint& c, const C2DPoint& d)
 {
     const C2DSize table = GetSize();
     const C2DSize content = GetContentSize();
-    const auto aligned = [](int start, int spare, int align) {
+    const auto aligned = [](int start, int spare, int align)
+    {
         if (align == 2)
             return start + spare;
         if (align == 1)

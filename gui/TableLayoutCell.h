@@ -31,7 +31,8 @@ struct CTableRowSettings
 class CTableLayoutCell : public CBaseGroupLayoutCell
 {
 public:
-    CTableLayoutCell(int preferredWidth, int preferredHeight, int hMargin, int vMargin, int hSpacing, int vSpacing);
+    CTableLayoutCell(int preferredWidth, int preferredHeight, int hMargin, int vMargin, int hSpacing,
+                     int vSpacing);
     // Destroys every row: owned cells are deleted, borrowed ones are left without a parent.
     ~CTableLayoutCell() override;
 

@@ -31,7 +31,10 @@ public:
         SetSize(m_content);
         ClearDirty();
     }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
+    void Place(const C2DPoint& origin, const C2DPoint& position) override
+    {
+        StorePlacement(origin, position);
+    }
 
 private:
     C2DSize m_content;

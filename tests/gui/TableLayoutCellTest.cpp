@@ -1,5 +1,5 @@
-#include "gui/LayoutOptions.h"
 #include "gui/TableLayoutCell.h"
+#include "gui/LayoutOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,10 @@ public:
         SetSize(m_content);
         ClearDirty();
     }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
+    void Place(const C2DPoint& origin, const C2DPoint& position) override
+    {
+        StorePlacement(origin, position);
+    }
 
 private:
     C2DSize m_content;
@@ -78,22 +81,33 @@ struct TableCase
 TEST(TableLayoutCell, PlacesAndSizesItsCells)
 {
     const TableCellSetup centred = [](TableLeafCell&, ILayoutOptions&) {};
-    const TableCellSetup bottom = [](TableLeafCell&, ILayoutOptions& o) { o.SetVAlign(TableAlign::kVAlignBottom); };
-    const TableCellSetup hidden = [](TableLeafCell& c, ILayoutOptions& o) {
+    const TableCellSetup bottom = [](TableLeafCell&, ILayoutOptions& o)
+    { o.SetVAlign(TableAlign::kVAlignBottom); };
+    const TableCellSetup hidden = [](TableLeafCell& c, ILayoutOptions& o)
+    {
         TableTopLeft(c, o);
         c.UpdateSize();
         c.SetVisible(false);
     };
-    const auto flex = [](float f) {
-        return TableCellSetup([f](TableLeafCell& c, ILayoutOptions& o) {
-            TableTopLeft(c, o);
-            o.SetFlex(f);
-        });
+    const auto flex = [](float f)
+    {
+        return TableCellSetup(
+            [f](TableLeafCell& c, ILayoutOptions& o)
+            {
+                TableTopLeft(c, o);
+                o.SetFlex(f);
+            });
     };
     const CTableRowSettings automatic;
     const TableCase cases[] = {
         // Columns as wide as their widest cell: 15, 20, 30; 2 × 2 + 2 × 4 + 65 = 77.
-        {"columns and rows fit their largest cells", {-1, -1}, 4, 3, 2, 1, TableAlign::kHAlignLeft,
+        {"columns and rows fit their largest cells",
+         {-1, -1},
+         4,
+         3,
+         2,
+         1,
+         TableAlign::kHAlignLeft,
          {{automatic,
            {{{10, 10}, centred, {6, 3}, {10, 10}},
             {{20, 10}, centred, {21, 3}, {20, 10}},
@@ -103,34 +117,71 @@ TEST(TableLayoutCell, PlacesAndSizesItsCells)
             {{5, 5}, centred, {28, 14}, {5, 5}},
             {{5, 5}, centred, {55, 14}, {5, 5}}}}},
          {77, 22}},
-        {"a hidden cell takes no column", {-1, -1}, 0, 0, 0, 0, TableAlign::kHAlignLeft,
+        {"a hidden cell takes no column",
+         {-1, -1},
+         0,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignLeft,
          {{automatic,
            {{{10, 4}, TableTopLeft, {0, 0}, {10, 4}},
             {{50, 4}, hidden, {0, 0}, {50, 4}},
             {{20, 4}, TableTopLeft, {10, 0}, {20, 4}}}},
           {automatic, {{{5, 4}, TableTopLeft, {0, 4}, {5, 4}}, {{30, 4}, TableTopLeft, {10, 4}, {30, 4}}}}},
          {40, 8}},
-        {"relative row height of the inner height", {20, 208}, 0, 4, 0, 0, TableAlign::kHAlignLeft,
+        {"relative row height of the inner height",
+         {20, 208},
+         0,
+         4,
+         0,
+         0,
+         TableAlign::kHAlignLeft,
          {{{0.5f, -1, 0.0f}, {{{10, 10}, TableTopLeft, {0, 4}, {10, 10}}}},
           {automatic, {{{10, 10}, TableTopLeft, {0, 104}, {10, 10}}}}},
          {20, 208}},
-        {"a fixed row height wins over its cells", {-1, -1}, 0, 0, 0, 2, TableAlign::kHAlignLeft,
+        {"a fixed row height wins over its cells",
+         {-1, -1},
+         0,
+         0,
+         0,
+         2,
+         TableAlign::kHAlignLeft,
          {{{-1.0f, 30, 0.0f}, {{{10, 10}, bottom, {0, 20}, {10, 10}}}},
           {automatic, {{{10, 10}, TableTopLeft, {0, 32}, {10, 10}}}}},
          {10, 42}},
         // Rows share the 8 spare pixels as 2 and 6; bottom-aligned cells show each row's end.
-        {"row flex 1 and 3", {10, 28}, 0, 0, 0, 0, TableAlign::kHAlignLeft,
+        {"row flex 1 and 3",
+         {10, 28},
+         0,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignLeft,
          {{{-1.0f, -1, 1.0f}, {{{10, 10}, bottom, {0, 2}, {10, 10}}}},
           {{-1.0f, -1, 3.0f}, {{{10, 10}, bottom, {0, 18}, {10, 10}}}}},
          {10, 28}},
         // 30 spare pixels over flex 1 and 3 (7.5 a unit): the rounding is carried, 8 + 22.
-        {"cell flex 1 and 3", {50, 10}, 0, 0, 0, 0, TableAlign::kHAlignLeft,
+        {"cell flex 1 and 3",
+         {50, 10},
+         0,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignLeft,
          {{automatic, {{{10, 10}, flex(1.0f), {0, 0}, {18, 10}}, {{10, 10}, flex(3.0f), {18, 0}, {32, 10}}}}},
          {50, 10}},
-        {"relative width of the inner width and height of the row", {110, 40}, 5, 0, 0, 0, TableAlign::kHAlignLeft,
+        {"relative width of the inner width and height of the row",
+         {110, 40},
+         5,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignLeft,
          {{{-1.0f, 40, 0.0f},
            {{{10, 10},
-             [](TableLeafCell& c, ILayoutOptions& o) {
+             [](TableLeafCell& c, ILayoutOptions& o)
+             {
                  TableTopLeft(c, o);
                  o.SetRelativeWidth(0.5f);
                  o.SetRelativeHeight(0.25f);
@@ -138,18 +189,30 @@ TEST(TableLayoutCell, PlacesAndSizesItsCells)
              {5, 0},
              {50, 10}}}}},
          {110, 40}},
-        {"content aligned right inside a wider table", {100, -1}, 0, 0, 0, 0, TableAlign::kHAlignRight,
+        {"content aligned right inside a wider table",
+         {100, -1},
+         0,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignRight,
          {{automatic, {{{20, 10}, TableTopLeft, {80, 0}, {20, 10}}}}},
          {100, 10}},
-        {"content centred inside a wider table", {100, -1}, 0, 0, 0, 0, TableAlign::kHAlignCenter,
+        {"content centred inside a wider table",
+         {100, -1},
+         0,
+         0,
+         0,
+         0,
+         TableAlign::kHAlignCenter,
          {{automatic, {{{20, 10}, TableTopLeft, {40, 0}, {20, 10}}}}},
          {100, 10}},
     };
     for (const TableCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CTableLayoutCell table(c.preferred.GetWidth(), c.preferred.GetHeight(), c.hMargin, c.vMargin, c.hSpacing,
-                               c.vSpacing);
+        CTableLayoutCell table(c.preferred.GetWidth(), c.preferred.GetHeight(), c.hMargin, c.vMargin,
+                               c.hSpacing, c.vSpacing);
         table.SetFitWidth(c.preferred.GetWidth() < 0);
         table.SetFitHeight(c.preferred.GetHeight() < 0);
         table.SetInternalHAlign(c.internalHAlign);
@@ -306,7 +369,7 @@ TEST_F(TableFixture, ADestroyedBorrowedCellLeavesTheTable)
     goes.reset();
     EXPECT_EQ(1, table.GetColumnCount());
     EXPECT_EQ(C2DSize(10, 10), table.GetSize()); // the emptied row is automatic, so 0 high
-    table.Relayout(); // a stale entry would be read here
+    table.Relayout();                            // a stale entry would be read here
     table.RemoveCell(&stays, false);
 }
 
