@@ -20,6 +20,18 @@ struct CChildEntry
     bool owned = false;
 };
 
+// A child takes part in a layout while it is visible.
+inline bool CountsInLayout(const CChildEntry& entry)
+{
+    return entry.cell && entry.cell->IsVisible();
+}
+
+// Layout positions and shares round halves away from zero.
+inline int RoundToNearest(double x)
+{
+    return static_cast<int>(x < 0.0 ? x - 0.5 : x + 0.5);
+}
+
 class CBaseGroupLayoutCell : public CLayoutCell, public virtual IGroupLayoutCell
 {
 public:

@@ -6,22 +6,6 @@
 namespace Velto::Layout
 {
 
-namespace
-{
-
-// Halves away from zero.
-int Nearest(double x)
-{
-    return static_cast<int>(x < 0.0 ? x - 0.5 : x + 0.5);
-}
-
-bool Counts(const CChildEntry& entry)
-{
-    return entry.cell && entry.cell->IsVisible();
-}
-
-} // namespace
-
 CGroupLayoutCell::CGroupLayoutCell(int preferredWidth, int preferredHeight, int hMargin, int vMargin, int spacing,
                                    ELayoutType type)
     : CBaseGroupLayoutCell(hMargin, vMargin), m_insertion(m_children.end()), m_spacing(spacing), m_type(type)
@@ -175,7 +159,7 @@ void CGroupLayoutCell::ComputeReflowContentSize(bool updateChildren)
     int pos = 0;
     for (CChildEntry& entry : m_children)
     {
-        if (!Counts(entry))
+        if (!CountsInLayout(entry))
             continue;
         const C2DSize cs = GetChildSize(entry, updateChildren);
         const CLayoutOptions& o = entry.options;
@@ -228,7 +212,7 @@ void CGroupLayoutCell::ComputeContentSize(bool updateChildren)
         int height = 0;
         for (CChildEntry& entry : m_children)
         {
-            if (!Counts(entry))
+            if (!CountsInLayout(entry))
                 continue;
             const C2DSize cs = GetChildSize(entry, updateChildren);
             const CLayoutOptions& o = entry.options;
@@ -248,7 +232,7 @@ void CGroupLayoutCell::ComputeContentSize(bool updateChildren)
     bool any = false;
     for (CChildEntry& entry : m_children)
     {
-        if (!Counts(entry))
+        if (!CountsInLayout(entry))
             continue;
         any = true;
         const C2DSize cs = GetChildSize(entry, updateChildren);
@@ -275,7 +259,7 @@ void CGroupLayoutCell::ApplyRelativeSizes(bool& changed, float& flexTotal)
     const int innerHeight = group.GetHeight() - 2 * GetVMargin();
     for (CChildEntry& entry : m_children)
     {
-        if (!Counts(entry))
+        if (!CountsInLayout(entry))
             continue;
         const CLayoutOptions& o = entry.options;
         flexTotal = m_type == kLayoutStack ? std::max(flexTotal, o.GetFlex()) : flexTotal + o.GetFlex();
@@ -303,12 +287,12 @@ void CGroupLayoutCell::ApplyFlex(float flexTotal, bool& changed)
     {
         for (CChildEntry& entry : m_children)
         {
-            if (!Counts(entry) || entry.options.GetFlex() == 0.0f)
+            if (!CountsInLayout(entry) || entry.options.GetFlex() == 0.0f)
                 continue;
             const double ratio = entry.options.GetFlex() / flexTotal;
             const C2DSize s = entry.cell->GetSize();
-            const C2DSize wanted(s.GetWidth() + Nearest((innerWidth - s.GetWidth()) * ratio),
-                                 s.GetHeight() + Nearest(ratio * (innerHeight - s.GetHeight())));
+            const C2DSize wanted(s.GetWidth() + RoundToNearest((innerWidth - s.GetWidth()) * ratio),
+                                 s.GetHeight() + RoundToNearest(ratio * (innerHeight - s.GetHeight())));
             if (wanted != s)
             {
                 entry.cell->SetSize(wanted);
@@ -328,10 +312,10 @@ void CGroupLayoutCell::ApplyFlex(float flexTotal, bool& changed)
     double carried = 0.0;
     for (CChildEntry& entry : m_children)
     {
-        if (!Counts(entry) || entry.options.GetFlex() == 0.0f)
+        if (!CountsInLayout(entry) || entry.options.GetFlex() == 0.0f)
             continue;
         carried += entry.options.GetFlex() * perUnit;
-        const int share = Nearest(carried);
+        const int share = RoundToNearest(carried);
         carried -= share;
         const C2DSize s = entry.cell->GetSize();
         const C2DSize wanted = vertical ? C2DSize(s.GetWidth(), s.GetHeight() + share)

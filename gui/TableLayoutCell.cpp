@@ -6,22 +6,6 @@
 namespace Velto::Layout
 {
 
-namespace
-{
-
-// Halves away from zero.
-int NearestInt(double x)
-{
-    return static_cast<int>(x < 0.0 ? x - 0.5 : x + 0.5);
-}
-
-bool IsShownEntry(const CChildEntry& entry)
-{
-    return entry.cell && entry.cell->IsVisible();
-}
-
-} // namespace
-
 class CTableLayoutCell::CRow : public virtual ITableLayoutRow
 {
 public:
@@ -269,7 +253,7 @@ void CTableLayoutCell::ComputeContentSize(bool updateChildren)
         size_t column = 0;
         for (CChildEntry& entry : row->cells)
         {
-            if (!IsShownEntry(entry))
+            if (!CountsInLayout(entry))
                 continue;
             const C2DSize cs = GetChildSize(entry, updateChildren);
             m_columnWidths[column] = std::max(m_columnWidths[column], cs.GetWidth());
@@ -317,7 +301,7 @@ void CTableLayoutCell::ApplyRelativeSizes(std::vector<float>& columnFlex, float&
         size_t column = 0;
         for (CChildEntry& entry : row->cells)
         {
-            if (!IsShownEntry(entry))
+            if (!CountsInLayout(entry))
                 continue;
             const CLayoutOptions& o = entry.options;
             const C2DSize current = entry.cell->GetSize();
@@ -357,7 +341,7 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
             if (row->settings.flex == 0.0f)
                 continue;
             carried += row->settings.flex * perUnit;
-            const int share = NearestInt(carried);
+            const int share = RoundToNearest(carried);
             carried -= share;
             m_rowHeights[index] += share;
             if (row->settings.relativeHeight < 0.0f || row->settings.height >= 0)
@@ -378,7 +362,7 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
         size_t column = 0;
         for (CChildEntry& entry : row->cells)
         {
-            if (!IsShownEntry(entry))
+            if (!CountsInLayout(entry))
                 continue;
             const CLayoutOptions& o = entry.options;
             const C2DSize current = entry.cell->GetSize();
@@ -386,9 +370,9 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
             if (o.GetFlex() != 0.0f)
             {
                 carried += perUnit * o.GetFlex();
-                const int share = NearestInt(carried);
+                const int share = RoundToNearest(carried);
                 carried -= share;
-                wanted.SetWidth(NearestInt(o.GetFlex() * m_columnWidths[column] / columnFlex[column]) +
+                wanted.SetWidth(RoundToNearest(o.GetFlex() * m_columnWidths[column] / columnFlex[column]) +
                                 share);
             }
             if (o.GetRelativeHeight() >= 0.0f)
