@@ -1,7 +1,6 @@
 #include "audio/plugin/AudioPluginModel.h"
 
 #include "audio/plugin/AudioPluginDataPath.h"
-#include "audio/plugin/DestroyAdapter.h"
 #include "audio/plugin/GlobalModelAutoLoadSaveUtility.h"
 #include "audio/plugin/SkinModel.h"
 #include "core/CharStringHash.h"
@@ -9,6 +8,7 @@
 #include "core/File.h"
 #include "core/MessageLog.h"
 #include "core/Path.h"
+#include "datamodel/wrappers/DestroyAdapter.h"
 #include "serialization/MemDataObject.h"
 
 #include <boost/unordered_map.hpp>
@@ -366,7 +366,7 @@ ISkinModel* CAudioPluginModel::LoadCountedModel(const char* file, bool global)
             stateFile.Append(name.GetString());
             auto* saver =
                 new CGlobalModelAutoLoadSaveUtility(*model, stateFile.GetString(), m_loop.GetInstance());
-            model->AdoptDestroy(new Core::TDestroyAdapter<CGlobalModelAutoLoadSaveUtility>(saver));
+            model->AdoptDestroy(new CoreUtilities::TDestroyAdapter<CGlobalModelAutoLoadSaveUtility>(saver));
             table.find(path)->second->saver = saver;
         }
     }
