@@ -1,6 +1,7 @@
 #include "protools/library/entry/ProcessGroupInterface.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/carbon/MacMemory.h"
 #include "protools/library/entry/PlugInEntry.h"
@@ -19,12 +20,18 @@ constexpr SInt32 kGroupQueryE = -7102;
 constexpr SInt32 kNoGroupInfo = -7026;
 constexpr SInt32 kHostRequest156 = -7304;
 
-template <typename T> void Clear(T* out)
+// Writes an answer where the host gave room for one.
+template <typename T> void Answer(T* out, std::type_identity_t<T> value)
 {
     if (out != nullptr)
     {
-        *out = 0;
+        *out = value;
     }
+}
+
+template <typename T> void Clear(T* out)
+{
+    Answer(out, T{});
 }
 
 } // namespace
@@ -226,10 +233,7 @@ SInt32 CProcessGroupInterface::IsInputConnected(UInt32, SInt32, SInt32, UInt8* c
 
 SInt32 CProcessGroupInterface::QueryInputPort(UInt32, SInt32, SInt32, UInt8* answer)
 {
-    if (answer != nullptr)
-    {
-        *answer = 1;
-    }
+    Answer(answer, 1);
     return 0;
 }
 
@@ -664,10 +668,7 @@ SInt32 CProcessGroupInterface::GetControlNameID(UInt32, SInt32, SInt32, void** n
 
 SInt32 CProcessGroupInterface::GetControlOrientation(UInt32, SInt32, SInt32, SInt32* out)
 {
-    if (out != nullptr)
-    {
-        *out = 1;
-    }
+    Answer(out, 1);
     return 0;
 }
 
