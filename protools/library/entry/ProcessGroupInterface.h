@@ -247,6 +247,9 @@ public:
     SInt32 HostRequest74(UInt32 typeID, SInt32 instanceID, SInt32 value, std::intptr_t* answer);
     SInt32 InstallHostCallback(FicHostCallbackProc callback);
     SInt32 SetHostContext(void* context);
+    // Where the host's context word lives: a real-time effect type reads it when it makes an
+    // instance, so it sees the context the host set last.
+    void* const* GetHostContextWord() const { return &m_hostContext; }
 
 private:
     std::intptr_t m_hostPointer = 0;

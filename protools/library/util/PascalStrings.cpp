@@ -225,6 +225,16 @@ void ChooseNameVariant(char* destination, const char* variants, std::int32_t max
     }
 }
 
+void ChooseNameVariantPascal(unsigned char* destination, const char* variants, std::int32_t maxLength)
+{
+    const std::int32_t limit = std::clamp<std::int32_t>(maxLength, 0, 255);
+    auto* text = reinterpret_cast<char*>(destination);
+    ChooseNameVariant(text, variants == nullptr ? "" : variants, limit);
+    const std::size_t length = std::strlen(text);
+    std::memmove(destination + 1, destination, length);
+    destination[0] = static_cast<unsigned char>(length);
+}
+
 void AppendNumberToName(char* name, std::int32_t number)
 {
     if (std::strlen(name) > 10)

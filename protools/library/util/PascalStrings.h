@@ -32,6 +32,9 @@ void FormatTwoDecimals(float value, unsigned char* destination);
 // `variants` holds alternatives separated by line feeds, longest first; the destination (a C
 // string of at least maxLength + 1 bytes) gets the first that fits, else the last cut to fit.
 void ChooseNameVariant(char* destination, const char* variants, std::int32_t maxLength);
+// The same choice handed over as a Pascal string in a buffer of maxLength + 1 bytes; a maxLength
+// past 255 is taken as 255, which is all a length byte can tell.
+void ChooseNameVariantPascal(unsigned char* destination, const char* variants, std::int32_t maxLength);
 // Cuts the name to 10 characters and appends a blank and the number; the name's buffer must hold
 // 23 bytes.
 void AppendNumberToName(char* name, std::int32_t number);
