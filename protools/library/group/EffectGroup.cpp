@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "protools/library/process/EffectType.h"
@@ -254,7 +255,9 @@ void CEffectGroupMIDI::AllocateMIDIIndex(SInt32* inOutIndex)
     SInt32 index = *inOutIndex == 0 ? 1 : *inOutIndex;
     while (m_midiIndices.count(index) != 0)
     {
-        ++index;
+        // The value may come from a saved session: past the largest number the search goes on
+        // from 1 rather than overflowing.
+        index = index == std::numeric_limits<SInt32>::max() ? 1 : index + 1;
     }
     m_midiIndices.insert(index);
     *inOutIndex = index;

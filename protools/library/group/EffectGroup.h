@@ -76,7 +76,8 @@ public:
     CEffectGroupMIDI();
     ~CEffectGroupMIDI() override;
 
-    // Starts at the value asked (1 for 0), takes the first number not in use and writes it back.
+    // Starts at the value asked (1 for 0), takes the first number not in use (going on from 1
+    // after the largest) and writes it back.
     virtual void AllocateMIDIIndex(SInt32* inOutIndex);
     // How many were given back (0 or 1).
     virtual SInt32 ReleaseMIDIIndex(SInt32 index);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -447,6 +448,10 @@ TEST(EffectGroupMIDITest, MIDIIndicesTakeTheFirstFreeNumber)
     EXPECT_EQ(allocate(6), 6);
     EXPECT_EQ(allocate(5), 7);
     EXPECT_EQ(allocate(-4), -4);
+    // A saved session may ask for the largest number twice.
+    constexpr SInt32 kLargest = std::numeric_limits<SInt32>::max();
+    EXPECT_EQ(allocate(kLargest), kLargest);
+    EXPECT_EQ(allocate(kLargest), 3);
 }
 
 } // namespace
