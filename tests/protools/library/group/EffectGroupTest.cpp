@@ -9,6 +9,7 @@
 #include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/ProcessTestSupport.h"
+#include "protools/library/entry/HostRoutines.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/EffectGroup.h"
 #include "protools/library/process/EffectProcess.h"
@@ -377,6 +378,49 @@ TEST_F(EffectGroupTest, PlugInSpecsMatchTheFirstLikeType)
     spec.fTypeID = FourChars("MoMo");
     EXPECT_EQ(m_group->MatchPlugInSpecStems(&spec, 3, 7, 7, 1, 1), 0);
     EXPECT_EQ(spec.fTypeID, FourChars("StSt"));
+}
+
+template <typename... Args> SInt32 CallRoutine(std::uint32_t selector, Args... args)
+{
+    void* routine = HostRoutineForSelector(selector);
+    EXPECT_NE(routine, nullptr) << selector;
+    return routine == nullptr ? -1 : reinterpret_cast<SInt32 (*)(Args...)>(routine)(args...);
+}
+
+TEST_F(EffectGroupTest, TheHostsRoutinesReachTheEffectGroup)
+{
+    int context = 0;
+    EXPECT_EQ(CallRoutine<void*>(38, &context), 0);
+    SInt32 id = 0;
+    ASSERT_EQ((CallRoutine<UInt32, SInt32*>(19, FourChars("StSt"), &id)), 0);
+    ASSERT_EQ(Shells().identities.size(), 1u);
+    EXPECT_EQ(Shells().identities.front().hostContext, reinterpret_cast<std::intptr_t>(&context));
+
+    SFicPlugInChunk chunk{};
+    EXPECT_EQ((CallRoutine<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, FourChars("StSt"), id,
+                                                                     FourChars("elck"), &chunk)),
+              0);
+    EXPECT_EQ(chunk.fManufacturerID, kMaker);
+    EXPECT_EQ(chunk.fVersion, 1);
+    chunk.fManufacturerID = FourChars("Else");
+    Shells().chunkCalls = 0;
+    EXPECT_EQ((CallRoutine<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, FourChars("StSt"), id,
+                                                                     FourChars("elck"), &chunk)),
+              -7157);
+    EXPECT_EQ(Shells().chunkCalls, 0);
+
+    SFicPlugInSpec spec{};
+    spec.fManufacturerID = kMaker;
+    spec.fTypeID = FourChars("MoMo");
+    EXPECT_EQ((CallRoutine<SFicPlugInSpec*, SInt32, SInt32>(68, &spec, 2, 2)), 0);
+    EXPECT_EQ(spec.fTypeID, FourChars("StSt"));
+    // An unknown type comes back as its code, not as an exception.
+    spec.fTypeID = FourChars("None");
+    EXPECT_EQ((CallRoutine<SFicPlugInSpec*, SInt32, SInt32>(68, &spec, 2, 2)), kDAEErrNoProcessType);
+
+    SInt32 value = static_cast<SInt32>(FourChars("midi"));
+    EXPECT_EQ((CallRoutine<UInt32, SInt32, SInt32*>(93, FourChars("None"), 28, &value)), 0);
+    EXPECT_EQ(value, 2);
 }
 
 TEST_F(EffectGroupTest, TypesWaitForTheHostToEnableThem)
