@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protools/library/process/EffectType.h"
+#include "protools/library/util/DAEError.h"
 #include "protools/library/util/PascalStrings.h"
 
 namespace
@@ -100,6 +101,11 @@ SInt32 CEffectGroup::GetProductName(char* name, SInt32 maxLength)
 SInt32 CEffectGroup::GetTypeIdentity(SInt32 typeIndex, UInt32* manufacturerID, UInt32* productID,
                                      UInt32* typeID)
 {
+    // Type indices are 16-bit: a larger one from the host must not wrap onto a type that exists.
+    if (typeIndex < std::numeric_limits<SInt16>::min() || typeIndex > std::numeric_limits<SInt16>::max())
+    {
+        throw CDAEError(kDAEErrNoProcessType);
+    }
     auto* effectType = dynamic_cast<CEffectType*>(GetProcessTypeByIndex(static_cast<SInt16>(typeIndex)));
     if (effectType == nullptr)
     {

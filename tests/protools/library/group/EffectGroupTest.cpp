@@ -211,8 +211,12 @@ TEST_F(EffectGroupTest, IdentityAnswers)
     EXPECT_EQ(product2, kPlugInCode);
     EXPECT_EQ(typeID, FourChars("MoSt"));
     EXPECT_EQ(m_group->GetTypeIdentity(2, &manufacturer, &product2, &typeID), -77);
-    EXPECT_EQ(GroupCallCode([&] { m_group->GetTypeIdentity(42, &manufacturer, &product2, &typeID); }),
-              kDAEErrNoProcessType);
+    for (SInt32 index : {42, 0x10003, -1})
+    {
+        EXPECT_EQ(GroupCallCode([&] { m_group->GetTypeIdentity(index, &manufacturer, &product2, &typeID); }),
+                  kDAEErrNoProcessType)
+            << index;
+    }
 }
 
 TEST_F(EffectGroupTest, TheMIDIGestaltIsAnsweredWithoutAType)
