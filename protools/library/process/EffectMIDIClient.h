@@ -55,14 +55,14 @@ class CEffectMIDITransport
 public:
     explicit CEffectMIDITransport(const SEffectMIDIClientRecord* record) : m_record(record) {}
 
-    SInt32 GetTempo(double* beatsPerMinute) const;                  // 2
-    SInt32 GetMeter(SInt32* numerator, SInt32* denominator) const; // 2
-    SInt32 IsPlaying(UInt8* playing) const;                        // 2
-    SInt32 GetTickPosition(SInt64* ticks) const;                   // 4
-    SInt32 GetLoop(UInt8* enabled, SInt64* start, SInt64* end) const; // 4
-    SInt32 GetStoppedSamplePosition(SInt64* position) const;          // 7
-    SInt32 GetPlayingSamplePosition(SInt64* position) const;          // 7
-    SInt32 TransportEntry23(SInt32 a, SInt32 b, SInt32 c) const;      // 7
+    SInt32 GetTempo(double* beatsPerMinute) const;                                            // 2
+    SInt32 GetMeter(SInt32* numerator, SInt32* denominator) const;                            // 2
+    SInt32 IsPlaying(UInt8* playing) const;                                                   // 2
+    SInt32 GetTickPosition(SInt64* ticks) const;                                              // 4
+    SInt32 GetLoop(UInt8* enabled, SInt64* start, SInt64* end) const;                         // 4
+    SInt32 GetStoppedSamplePosition(SInt64* position) const;                                  // 7
+    SInt32 GetPlayingSamplePosition(SInt64* position) const;                                  // 7
+    SInt32 TransportEntry23(SInt32 a, SInt32 b, SInt32 c) const;                              // 7
     SInt32 GetBarInfo(SInt32* bar, SInt32* beat, SInt64* ticks, SInt64 samplePosition) const; // 7
 
 private:

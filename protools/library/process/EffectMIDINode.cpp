@@ -46,7 +46,8 @@ SInt32 CEffectMIDIAbstractNode::SlotIndex() const
     return m_nodeIndex >= 0 && m_nodeIndex < kFicMIDINodeSlots ? m_nodeIndex : -1;
 }
 
-template <typename Node> SInt32 CEffectMIDIAbstractNode::TakeSlot(Node* (&slots)[kFicMIDINodeSlots], Node* self)
+template <typename Node>
+SInt32 CEffectMIDIAbstractNode::TakeSlot(Node* (&slots)[kFicMIDINodeSlots], Node* self)
 {
     for (SInt32 index = 0; index < kFicMIDINodeSlots; ++index)
     {
@@ -60,7 +61,8 @@ template <typename Node> SInt32 CEffectMIDIAbstractNode::TakeSlot(Node* (&slots)
     return kMIDIRefused;
 }
 
-template <typename Node> void CEffectMIDIAbstractNode::ReleaseSlot(Node* (&slots)[kFicMIDINodeSlots], Node* self)
+template <typename Node>
+void CEffectMIDIAbstractNode::ReleaseSlot(Node* (&slots)[kFicMIDINodeSlots], Node* self)
 {
     const SInt32 index = SlotIndex();
     if (index >= 0 && slots[index] == self)
@@ -162,10 +164,12 @@ const SFicMIDIPacket* CEffectMIDINode::GetInputPackets() const
 
 // --- direct delivery nodes ------------------------------------------------------------------------
 
-CEffectMIDIDirectDeliveryNode::CEffectMIDIDirectDeliveryNode(SEffectMIDIClientRecord* record, SInt32 deliveryMode,
-                                                             EffectMIDIClientCallback callback, void* userData,
-                                                             SInt32 kind, const char* name)
-    : CEffectMIDINode(record, kind, name), m_callback(callback), m_userData(userData), m_deliveryMode(deliveryMode)
+CEffectMIDIDirectDeliveryNode::CEffectMIDIDirectDeliveryNode(SEffectMIDIClientRecord* record,
+                                                             SInt32 deliveryMode,
+                                                             EffectMIDIClientCallback callback,
+                                                             void* userData, SInt32 kind, const char* name)
+    : CEffectMIDINode(record, kind, name), m_callback(callback), m_userData(userData),
+      m_deliveryMode(deliveryMode)
 {
 }
 
@@ -219,7 +223,8 @@ SInt32 CEffectMIDIDirectDeliveryNode::Register(SInt32 word, const char* name)
     }
     if (m_kind == kAnyChannel)
     {
-        return HostCode(host->fOperations->fRegisterAnyChannelDirectInput(host, word, m_deliveryMode, &Dispatch));
+        return HostCode(
+            host->fOperations->fRegisterAnyChannelDirectInput(host, word, m_deliveryMode, &Dispatch));
     }
     const SInt32 index = SlotIndex();
     if (m_kind != kPerIndex || index < 0)
@@ -280,14 +285,16 @@ SInt32 CEffectMIDIDirectDeliveryNode::SetEnabled(UInt8 enabled)
     return 0;
 }
 
-void CEffectMIDIDirectDeliveryNode::Dispatch(UInt8 kind, std::intptr_t data, void* clientRecord, SInt32 nodeIndex)
+void CEffectMIDIDirectDeliveryNode::Dispatch(UInt8 kind, std::intptr_t data, void* clientRecord,
+                                             SInt32 nodeIndex)
 {
     auto* record = static_cast<SEffectMIDIClientRecord*>(clientRecord);
     if (record == nullptr)
     {
         return;
     }
-    const auto deliver = [](CEffectMIDIDirectDeliveryNode* node, SInt32 messageKind, std::intptr_t word) {
+    const auto deliver = [](CEffectMIDIDirectDeliveryNode* node, SInt32 messageKind, std::intptr_t word)
+    {
         if (node != nullptr && node->m_callback != nullptr)
         {
             node->m_callback(messageKind, word, node->m_userData);
@@ -316,8 +323,8 @@ void CEffectMIDIDirectDeliveryNode::Dispatch(UInt8 kind, std::intptr_t data, voi
 
 // --- buffered input nodes -------------------------------------------------------------------------
 
-CEffectMIDIBufferedNode::CEffectMIDIBufferedNode(SEffectMIDIClientRecord* record, SInt32 kind, const char* name,
-                                                 SFicMIDIPacket* buffer)
+CEffectMIDIBufferedNode::CEffectMIDIBufferedNode(SEffectMIDIClientRecord* record, SInt32 kind,
+                                                 const char* name, SFicMIDIPacket* buffer)
     : CEffectMIDINode(record, kind, name), m_buffer(buffer)
 {
 }
@@ -435,11 +442,13 @@ SInt32 CEffectMIDIRTASBufferedNode::Register(SInt32 word, const char* name)
     {
         return kMIDIRefused;
     }
-    return HostCode(host->fOperations->fRegisterInput(host, index, name != nullptr ? name : "", word, m_buffer));
+    return HostCode(
+        host->fOperations->fRegisterInput(host, index, name != nullptr ? name : "", word, m_buffer));
 }
 
 CEffectMIDIOtherBufferedNode::CEffectMIDIOtherBufferedNode(SEffectMIDIClientRecord* record, SInt32 sizeValue,
-                                                           SInt32 kind, const char* name, SFicMIDIPacket* buffer)
+                                                           SInt32 kind, const char* name,
+                                                           SFicMIDIPacket* buffer)
     : CEffectMIDIBufferedNode(record, kind, name, buffer), m_sizeValue(sizeValue)
 {
 }
@@ -453,7 +462,8 @@ SInt32 CEffectMIDIOtherBufferedNode::Register(SInt32 word, const char* name)
     }
     if (m_kind == kAnyChannel)
     {
-        return HostCode(host->fOperations->fRegisterAnyChannelInputWithSize(host, word, m_sizeValue, m_buffer));
+        return HostCode(
+            host->fOperations->fRegisterAnyChannelInputWithSize(host, word, m_sizeValue, m_buffer));
     }
     const SInt32 index = SlotIndex();
     if (m_kind != kPerIndex || index < 0)

@@ -108,7 +108,8 @@ class CEffectMIDIDirectDeliveryNode : public CEffectMIDINode
 {
 public:
     CEffectMIDIDirectDeliveryNode(SEffectMIDIClientRecord* record, SInt32 deliveryMode,
-                                  EffectMIDIClientCallback callback, void* userData, SInt32 kind, const char* name);
+                                  EffectMIDIClientCallback callback, void* userData, SInt32 kind,
+                                  const char* name);
     ~CEffectMIDIDirectDeliveryNode() override;
 
     SInt32 Close() override;
@@ -148,7 +149,8 @@ public:
     SFicMIDIPacket* GetBuffer() const { return m_buffer; }
 
 protected:
-    CEffectMIDIBufferedNode(SEffectMIDIClientRecord* record, SInt32 kind, const char* name, SFicMIDIPacket* buffer);
+    CEffectMIDIBufferedNode(SEffectMIDIClientRecord* record, SInt32 kind, const char* name,
+                            SFicMIDIPacket* buffer);
     void ReleaseSlot() override;
 
     SFicMIDIPacket* m_buffer;
@@ -166,8 +168,8 @@ public:
 class CEffectMIDIOtherBufferedNode : public CEffectMIDIBufferedNode
 {
 public:
-    CEffectMIDIOtherBufferedNode(SEffectMIDIClientRecord* record, SInt32 sizeValue, SInt32 kind, const char* name,
-                                 SFicMIDIPacket* buffer);
+    CEffectMIDIOtherBufferedNode(SEffectMIDIClientRecord* record, SInt32 sizeValue, SInt32 kind,
+                                 const char* name, SFicMIDIPacket* buffer);
     SInt32 Register(SInt32 word, const char* name) override;
 
     SInt32 GetNodeValue() const { return m_sizeValue; }

@@ -168,35 +168,40 @@ TEST_F(EffectMIDINodeTest, TransportQueriesAnswerFromTheVersionThatOffersThem)
         std::string expected;
     } rows[] = {
         {"tempo", 2,
-         [&] {
+         [&]
+         {
              double tempo = 0;
              const SInt32 result = query.GetTempo(&tempo);
              return std::make_pair(result, std::to_string(tempo));
          },
          std::to_string(120.0)},
         {"meter", 2,
-         [&] {
+         [&]
+         {
              SInt32 n = 0, d = 0;
              const SInt32 result = query.GetMeter(&n, &d);
              return std::make_pair(result, std::to_string(n) + "/" + std::to_string(d));
          },
          "7/8"},
         {"playing", 2,
-         [&] {
+         [&]
+         {
              UInt8 playing = 0;
              const SInt32 result = query.IsPlaying(&playing);
              return std::make_pair(result, std::to_string(playing));
          },
          "1"},
         {"ticks", 4,
-         [&] {
+         [&]
+         {
              SInt64 ticks = 0;
              const SInt32 result = query.GetTickPosition(&ticks);
              return std::make_pair(result, std::to_string(ticks));
          },
          "1920000"},
         {"loop", 4,
-         [&] {
+         [&]
+         {
              UInt8 on = 0;
              SInt64 start = 0, end = 0;
              const SInt32 result = query.GetLoop(&on, &start, &end);
@@ -205,21 +210,24 @@ TEST_F(EffectMIDINodeTest, TransportQueriesAnswerFromTheVersionThatOffersThem)
          },
          "1 960000-3840000"},
         {"stopped position", 7,
-         [&] {
+         [&]
+         {
              SInt64 position = 0;
              const SInt32 result = query.GetStoppedSamplePosition(&position);
              return std::make_pair(result, std::to_string(position));
          },
          "12000"},
         {"playing position", 7,
-         [&] {
+         [&]
+         {
              SInt64 position = 0;
              const SInt32 result = query.GetPlayingSamplePosition(&position);
              return std::make_pair(result, std::to_string(position));
          },
          "48000"},
         {"bar info", 7,
-         [&] {
+         [&]
+         {
              // 110000 samples are 4400000 ticks: nine eighths of 480000 and 80000 over.
              SInt32 bar = 0, beat = 0;
              SInt64 ticks = 0;
@@ -369,7 +377,8 @@ TEST_F(EffectMIDINodeTest, InputBuffersTakeWhatFitsAndNodesWithoutASlotReadNothi
     EXPECT_EQ(input.Close(), 0);
 
     ASSERT_EQ(input.Open(0, 1), 0);
-    EXPECT_EQ(Host().FillNodeBuffer(&m_record, 0, std::vector<SFicMIDIPacket>(kCapacity + 1)), CHostMIDI::kRefused);
+    EXPECT_EQ(Host().FillNodeBuffer(&m_record, 0, std::vector<SFicMIDIPacket>(kCapacity + 1)),
+              CHostMIDI::kRefused);
     EXPECT_EQ(Host().FillNodeBuffer(&m_record, 3, {packet}), CHostMIDI::kRefused) << "no node 3";
     EXPECT_EQ(Host().FillNodeBuffer(&m_record, 0, std::vector<SFicMIDIPacket>(kCapacity)), 0);
     EXPECT_EQ(input.GetInputPacketCount(), kCapacity);
@@ -509,7 +518,8 @@ TEST_F(EffectMIDINodeTest, ARefusedOrDestroyedNodeLeavesNoSlotBehind)
     int delivered = 0;
     {
         auto count = [](SInt32, std::intptr_t, void* user) { ++*static_cast<int*>(user); };
-        CEffectMIDIDirectDeliveryNode direct(&m_record, 0, count, &delivered, CEffectMIDINode::kPerIndex, "D");
+        CEffectMIDIDirectDeliveryNode direct(&m_record, 0, count, &delivered, CEffectMIDINode::kPerIndex,
+                                             "D");
         CInputNode input(&m_record, "In");
         CEffectMIDIRTASBufferedOutputNode output(&m_record, kCapacity, "Out");
         ASSERT_EQ(direct.Open(0, 1), 0);
@@ -535,7 +545,8 @@ TEST_F(EffectMIDINodeTest, DirectDeliveryReachesTheAddressedNodesInIndexOrder)
         std::vector<std::string>* log;
         std::string name;
     };
-    auto note = [](SInt32 kind, std::intptr_t data, void* user) {
+    auto note = [](SInt32 kind, std::intptr_t data, void* user)
+    {
         auto* u = static_cast<SUser*>(user);
         u->log->push_back(u->name + ":" + std::to_string(kind) + ":" + std::to_string(data));
     };
@@ -556,13 +567,11 @@ TEST_F(EffectMIDINodeTest, DirectDeliveryReachesTheAddressedNodesInIndexOrder)
         SInt32 index;
         std::vector<std::string> expected;
     } cases[] = {
-        {0, 7, 1, {"b:0:7"}},
-        {0, 8, kFicMIDIAnyChannelNodeIndex, {"any:0:8"}},
+        {0, 7, 1, {"b:0:7"}}, {0, 8, kFicMIDIAnyChannelNodeIndex, {"any:0:8"}},
         {0, 9, 2, {}},  // a node without a callback
         {0, 9, 9, {}},  // an empty slot
         {0, 9, 16, {}}, // no such slot
-        {0, 9, -1, {}},
-        {1, 5, 0, {"a:1:5", "b:1:5", "any:1:5"}},
+        {0, 9, -1, {}},       {1, 5, 0, {"a:1:5", "b:1:5", "any:1:5"}},
         {2, 5, 0, {}},
     };
     for (const auto& c : cases)
