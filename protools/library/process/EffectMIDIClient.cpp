@@ -1,6 +1,9 @@
 #include "protools/library/process/EffectMIDIClient.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/protools/FicTypes.h"
 #include "protools/library/dsp/DSPConnections.h"
@@ -12,6 +15,20 @@ namespace
 constexpr OSType kNoManufacturer = 0x58585858; // 'XXXX'
 
 } // namespace
+
+SFicMIDIPacket MakeMIDIPacket(double time, const UInt8* bytes, SInt32 length)
+{
+    SFicMIDIPacket packet{};
+    if (std::isfinite(time))
+    {
+        constexpr double lowest = std::numeric_limits<SInt32>::min();
+        constexpr double highest = std::numeric_limits<SInt32>::max();
+        packet.fTimeStamp = static_cast<SInt32>(std::clamp(std::trunc(time), lowest, highest));
+    }
+    packet.fLength = bytes != nullptr ? std::clamp<SInt32>(length, 0, kFicMIDIPacketMaxBytes) : 0;
+    std::copy(bytes, bytes + packet.fLength, packet.fBytes);
+    return packet;
+}
 
 SFicMIDIInterface* MIDIInterfaceFrom(const SEffectMIDIClientRecord* record, SInt32 version)
 {

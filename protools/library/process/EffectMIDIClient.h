@@ -35,6 +35,10 @@ struct SEffectMIDIClientRecord
     CEffectMIDIOutputNode* fOutputs[kFicMIDINodeSlots];
 };
 
+// The packet of one outgoing event: its time in samples cut to an integer (a time that is no number
+// or beyond 32 bits is pinned to 0 or the nearest end) and at most its first 4 bytes.
+SFicMIDIPacket MakeMIDIPacket(double time, const UInt8* bytes, SInt32 length);
+
 // Registers the record with the host at the highest version the host accepts, from
 // `highestVersion` down to 1, under the process's identity (a null process registers as the
 // manufacturer "XXXX"). The record keeps the instance ID; its version is set only once the host

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -360,6 +362,33 @@ TEST_F(EffectMIDINodeTest, AFullOutputBufferRefusesThePacketAndKeepsItsCount)
     EXPECT_EQ(output.AppendPacket(&extra), kMIDIRefused);
     Host().SetOutputCount(&m_record, 0, kCapacity + 100);
     EXPECT_EQ(output.AppendPacket(&extra), kMIDIRefused);
+}
+
+TEST(EffectMIDIPacketTest, AnEventBecomesOnePacketOfAtMostFourBytes)
+{
+    const UInt8 sysex[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const struct
+    {
+        double time;
+        SInt32 length;
+        SInt32 expectedTime;
+        SInt32 expectedLength;
+    } cases[] = {
+        {12.9, 3, 12, 3}, {0.0, 6, 0, 4}, // system exclusive: its first 4 bytes
+        {-1.5, 0, -1, 0}, {31.0, -2, 31, 0}, {1e12, 1, 2147483647, 1}, {std::nan(""), 1, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const SFicMIDIPacket packet = MakeMIDIPacket(c.time, sysex, c.length);
+        EXPECT_EQ(packet.fTimeStamp, c.expectedTime) << c.time;
+        EXPECT_EQ(packet.fLength, c.expectedLength) << c.length;
+        for (SInt32 i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(packet.fBytes[i], i < c.expectedLength ? sysex[i] : 0) << i;
+        }
+        EXPECT_EQ(packet.fReserved, 0);
+    }
+    EXPECT_EQ(MakeMIDIPacket(3.0, nullptr, 3).fLength, 0);
 }
 
 TEST_F(EffectMIDINodeTest, InputBuffersTakeWhatFitsAndNodesWithoutASlotReadNothing)
