@@ -176,6 +176,10 @@ CEffectMIDIDirectDeliveryNode::CEffectMIDIDirectDeliveryNode(SEffectMIDIClientRe
 CEffectMIDIDirectDeliveryNode::~CEffectMIDIDirectDeliveryNode()
 {
     // A node destroyed without Close must not stay reachable from the host's deliveries.
+    if (m_record == nullptr)
+    {
+        return;
+    }
     if (m_kind == kAnyChannel && m_record->fAnyChannelDirectInput == this)
     {
         m_record->fAnyChannelDirectInput = nullptr;
@@ -332,6 +336,10 @@ CEffectMIDIBufferedNode::CEffectMIDIBufferedNode(SEffectMIDIClientRecord* record
 CEffectMIDIBufferedNode::~CEffectMIDIBufferedNode()
 {
     // The owner frees the buffer with the node: the host must no longer find the node.
+    if (m_record == nullptr)
+    {
+        return;
+    }
     if (m_kind == kAnyChannel && m_record->fAnyChannelBufferedInput == this)
     {
         m_record->fAnyChannelBufferedInput = nullptr;
@@ -496,6 +504,10 @@ CEffectMIDIOutputNode::CEffectMIDIOutputNode(SEffectMIDIClientRecord* record, co
 
 CEffectMIDIOutputNode::~CEffectMIDIOutputNode()
 {
+    if (m_record == nullptr)
+    {
+        return;
+    }
     ReleaseSlot(m_record->fOutputs, static_cast<CEffectMIDIOutputNode*>(this));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/protools/HostMIDI.h"
 #include "protools/library/HostLibsTestSupport.h"
+#include "protools/library/ProcessTestSupport.h"
 #include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/process/EffectMIDIClient.h"
 #include "protools/library/process/EffectMIDINode.h"
@@ -129,6 +130,42 @@ TEST_F(EffectMIDINodeTest, RegistrationFallsBackToTheNewestVersionTheHostOffers)
             EXPECT_EQ(Host().ClientCount(), 0u);
         }
     }
+}
+
+TEST_F(EffectMIDINodeTest, ARegisteringProcessGivesTheHostItsIdentity)
+{
+    class CIdentityGroup : public CTestProcessGroup
+    {
+    public:
+        SInt32 GetTypeIdentity(SInt32, UInt32* manufacturerID, UInt32* productID, UInt32* typeID) override
+        {
+            *manufacturerID = FourChars("Manu");
+            *productID = FourChars("Prod");
+            *typeID = FourChars("Type");
+            return 0;
+        }
+    };
+    CIdentityGroup group;
+    CTestProcessType type;
+    type.SetGroup(&group);
+    CTestProcess process;
+    process.SetProcessType(&type);
+    process.SetInstanceID(4);
+
+    Host().SetVersion(6);
+    ASSERT_EQ(RegisterMIDIClient(m_record, kMIDIHighestInterfaceVersion, 9, &process), 0);
+    EXPECT_EQ(m_record.fVersion, 6);
+    ASSERT_EQ(Host().Identities().size(), 2u);
+    for (const SFicPlugInSpec& identity : Host().Identities())
+    {
+        EXPECT_EQ(identity.fManufacturerID, FourChars("Manu"));
+        EXPECT_EQ(identity.fProductID, FourChars("Prod"));
+        EXPECT_EQ(identity.fTypeID, FourChars("Type"));
+        EXPECT_EQ(identity.fInstanceID, 4);
+    }
+    EXPECT_EQ(m_record.fInstanceID, 9) << "the MIDI instance ID is the record's own";
+    EXPECT_EQ(UnregisterMIDIClient(m_record), 0);
+    process.SetProcessType(nullptr);
 }
 
 TEST_F(EffectMIDINodeTest, RegistrationWithoutAnInterfaceOrEngineIsAFailure)
