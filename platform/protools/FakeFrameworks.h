@@ -21,6 +21,11 @@ struct SFakeFrameworkHost
     // A property of a DAE object set up as a listener ("name", "type", "subtype", "taskvalue",
     // "task", ...), and "deleted" when the object is deleted.
     void (*fObjectProperty)(void* context, std::intptr_t object, const char* property, std::intptr_t value);
+    // The DAE's direct MIDI client registration: the host writes its interface into the first word
+    // of `record` when it accepts the version.
+    SInt16 (*fRegisterMIDIClient)(void* context, SInt32 version, void* record, const SFicPlugInSpec* identity,
+                                  void* clientRecord);
+    SInt16 (*fUnregisterMIDIClient)(void* context, void* interface);
 };
 
 // The name id the DAE answers for the root's own name (an empty text under parent 0).

@@ -7,6 +7,7 @@
 #include "platform/corefoundation/CFBundleIdentifiers.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/protools/FakeFrameworks.h"
+#include "platform/protools/HostMIDI.h"
 #include "platform/protools/ProToolsHost.h"
 
 #ifndef TESSELLAR_PROTOOLS_FRAMEWORKS_DIR
@@ -132,7 +133,8 @@ struct CProToolsHost::SFrameworks
 };
 
 CProToolsHost::CProToolsHost(const SHostOptions& options)
-    : m_service(std::make_unique<CStructureService>(*this)), m_frameworks(std::make_unique<SFrameworks>())
+    : m_service(std::make_unique<CStructureService>(*this)), m_frameworks(std::make_unique<SFrameworks>()),
+      m_midi(std::make_unique<CHostMIDI>())
 {
     assert(g_host == nullptr && "one host at a time");
     g_host = this;
@@ -145,7 +147,9 @@ CProToolsHost::CProToolsHost(const SHostOptions& options)
                           &CProToolsHost::DispatchTokenEntry,
                           &CProToolsHost::NextTokenEntry,
                           &CProToolsHost::DoneWithTokenEntry,
-                          &CProToolsHost::ObjectPropertyEntry};
+                          &CProToolsHost::ObjectPropertyEntry,
+                          &CProToolsHost::RegisterMIDIClientEntry,
+                          &CProToolsHost::UnregisterMIDIClientEntry};
     const std::string folder = std::string(TESSELLAR_PROTOOLS_FRAMEWORKS_DIR) +
                                (options.frameworks == EFrameworkSet::kFull ? "/full/" : "/lean/");
     const struct
@@ -565,6 +569,18 @@ void CProToolsHost::ObjectPropertyEntry(void* context, std::intptr_t object, con
     {
         listener.task = value;
     }
+}
+
+SInt16 CProToolsHost::RegisterMIDIClientEntry(void* context, SInt32 version, void* record,
+                                              const SFicPlugInSpec* identity, void* clientRecord)
+{
+    return static_cast<CProToolsHost*>(context)->m_midi->RegisterClient(version, record, identity,
+                                                                        clientRecord);
+}
+
+SInt16 CProToolsHost::UnregisterMIDIClientEntry(void* context, void* interface)
+{
+    return static_cast<CProToolsHost*>(context)->m_midi->UnregisterClient(interface);
 }
 
 } // namespace ProToolsStandIn

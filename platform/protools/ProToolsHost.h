@@ -79,6 +79,8 @@ struct SHostStructure
     std::vector<UInt32> lastDescription;
 };
 
+class CHostMIDI;
+
 class CProToolsHost
 {
 public:
@@ -148,6 +150,8 @@ public:
     void OfferPISI(SInt32 count, bool entered);
     int PISITryEnterCalls() const;
     Velto::CoreUtilities::CMemMessageLog& MessageLog() { return m_messageLog; }
+    // The direct MIDI client interface the DAE hands out.
+    CHostMIDI& MIDI() { return *m_midi; }
     CFBundleRef Bundle() const { return m_bundle; }
     static FicHostCallbackProc HostCallback();
 
@@ -176,6 +180,9 @@ private:
     static void DoneWithTokenEntry(void* context, void* token);
     static void ObjectPropertyEntry(void* context, std::intptr_t object, const char* property,
                                     std::intptr_t value);
+    static SInt16 RegisterMIDIClientEntry(void* context, SInt32 version, void* record,
+                                          const SFicPlugInSpec* identity, void* clientRecord);
+    static SInt16 UnregisterMIDIClientEntry(void* context, void* interface);
 
     std::unique_ptr<CStructureService> m_service;
     std::unique_ptr<SFrameworks> m_frameworks;
@@ -196,6 +203,7 @@ private:
     int m_tokensHandedBack = 0;
     std::unique_ptr<CPISI> m_pisi;
     Velto::CoreUtilities::CMemMessageLog m_messageLog;
+    std::unique_ptr<CHostMIDI> m_midi;
 };
 
 } // namespace ProToolsStandIn

@@ -290,6 +290,26 @@ FAKE_FRAMEWORK_EXPORT SInt16 FicSDSDoneWithToken(void* token)
     return 0;
 }
 
+// Direct MIDI clients belong to the host.
+FAKE_FRAMEWORK_EXPORT SInt16 FicRegisterDirectMIDIClient(SInt32 version, void* record,
+                                                         SFicPlugInSpec* identity, void* clientRecord)
+{
+    Log("FicRegisterDirectMIDIClient");
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    return host == nullptr || host->fRegisterMIDIClient == nullptr
+               ? static_cast<SInt16>(-1)
+               : host->fRegisterMIDIClient(host->fContext, version, record, identity, clientRecord);
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 FicUnRegisterDirectMIDIClient(void* client)
+{
+    Log("FicUnRegisterDirectMIDIClient");
+    const SFakeFrameworkHost* host = FakeFramework::AttachedHost();
+    return host == nullptr || host->fUnregisterMIDIClient == nullptr
+               ? static_cast<SInt16>(-1)
+               : host->fUnregisterMIDIClient(host->fContext, client);
+}
+
 FAKE_FRAMEWORK_EXPORT std::intptr_t FicPersonalityDoIdle()
 {
     Log("FicPersonalityDoIdle");
