@@ -31,6 +31,16 @@ CPlugIn::~CPlugIn()
 {
     delete m_userInterface;
     UnregisterSmartStructure(this);
+    // Ports still attached (those a count change made) would stay registered with the host and
+    // point at this plug-in; they go with it. Each takes itself out of its set.
+    for (CSet<CPlugInPort*>* ports : {&m_inputs, &m_outputs})
+    {
+        while (CPlugInPort* port = ports->GetAt(1))
+        {
+            ports->Remove(port);
+            delete port;
+        }
+    }
 }
 
 void CPlugIn::SetUserInterface(CPlugInUserInterface* userInterface)

@@ -41,6 +41,8 @@ public:
     CPlugIn& operator=(const CPlugIn&) = delete;
 
     // --- virtual operations, in slot order ---
+    // Deletes the user interface and the ports still attached; controls and workers belong to
+    // whoever made them.
     virtual ~CPlugIn();
     virtual SPlugInIdentity GetIdentity();
     virtual SInt32 GetInputCount();
