@@ -176,5 +176,13 @@ void CAdaptorPlugIn::DeletePorts()
 CAdaptorPlugIn::~CAdaptorPlugIn()
 {
     DeletePorts();
-    Publish();
+    try
+    {
+        Publish();
+    }
+    catch (...)
+    {
+        // A description that cannot be built leaves the host with the last one; nothing may leave a
+        // destructor.
+    }
 }
