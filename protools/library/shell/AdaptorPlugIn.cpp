@@ -36,8 +36,9 @@ SInt32 Gestalt(CProcessType* type, SInt32 selector)
 
 } // namespace
 
-CAdaptorPlugIn::CAdaptorPlugIn(const SPlugInIdentity& identity, CProcess* process, SPlugInConnection** inputTable,
-                               SPlugInConnection** outputTable, FicRenderCallbackProc callback)
+CAdaptorPlugIn::CAdaptorPlugIn(const SPlugInIdentity& identity, CProcess* process,
+                               SPlugInConnection** inputTable, SPlugInConnection** outputTable,
+                               FicRenderCallbackProc callback)
     : CPlugIn(identity), m_worker(this, callback != nullptr ? callback : ShellRenderStrict, m_name)
 {
     Build(process, inputTable, outputTable, callback != nullptr);
@@ -51,7 +52,8 @@ void CAdaptorPlugIn::Build(CProcess* process, SPlugInConnection** inputTable, SP
     // The type answers a Pascal string; one of 64 characters or more would not leave room for the
     // terminator in our buffer, so the name is cut to what the buffer holds.
     unsigned char typeName[256] = {};
-    if (type == nullptr || type->GetTypeName(static_cast<SInt32>(kNameRoom), reinterpret_cast<char*>(typeName)) != 0)
+    if (type == nullptr ||
+        type->GetTypeName(static_cast<SInt32>(kNameRoom), reinterpret_cast<char*>(typeName)) != 0)
     {
         std::strcpy(m_name, "<unknown>");
     }

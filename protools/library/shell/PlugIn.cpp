@@ -431,4 +431,6 @@ CPlugInPort* CPlugIn::NewOutput(SInt32 portNumber)
     return new (std::nothrow) CPlugInOutput(this, portNumber);
 }
 
-CDefaultPlugIn::CDefaultPlugIn(const SPlugInIdentity& identity, CPlugInType* type) : CPlugIn(identity, type) {}
+CDefaultPlugIn::CDefaultPlugIn(const SPlugInIdentity& identity, CPlugInType* type) : CPlugIn(identity, type)
+{
+}

@@ -130,7 +130,8 @@ SInt16 ValidatePortFormat(SInt16, SInt16, const void* record)
 
 // --- AS_Conn ---------------------------------------------------------------------------------------
 
-AS_Conn::AS_Conn(SInt32 inputCount, SInt32 outputCount, SPlugInConnection** inputs, SPlugInConnection** outputs)
+AS_Conn::AS_Conn(SInt32 inputCount, SInt32 outputCount, SPlugInConnection** inputs,
+                 SPlugInConnection** outputs)
     : m_inputCount(inputCount), m_outputCount(outputCount), m_inputs(inputs), m_outputs(outputs)
 {
     ClearConnectionTables(inputs, outputs, inputCount, outputCount);

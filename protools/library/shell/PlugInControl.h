@@ -7,8 +7,8 @@
 // Threads: the host's main thread.
 
 #include "platform/protools/FicTypes.h"
-#include "protools/library/shell/ShellErrors.h"
 #include "protools/library/shell/NameList.h"
+#include "protools/library/shell/ShellErrors.h"
 
 class CPlugIn;
 

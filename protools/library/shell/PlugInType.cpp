@@ -21,11 +21,8 @@ UInt32 WordAt(const SFicPlugInSpec* record, std::size_t byte)
 // --- CPlugInType ----------------------------------------------------------------------------------
 
 CPlugInType::CPlugInType(CPlugInGroup* group)
-    : m_group(group),
-      m_map(CreateVoidPtrMap()),
-      m_defaultPlugIn(CPlugInType::GetIdentity(), this),
-      m_defaultPort(&m_defaultPlugIn),
-      m_defaultControl(&m_defaultPlugIn),
+    : m_group(group), m_map(CreateVoidPtrMap()), m_defaultPlugIn(CPlugInType::GetIdentity(), this),
+      m_defaultPort(&m_defaultPlugIn), m_defaultControl(&m_defaultPlugIn),
       m_defaultUserInterface(&m_defaultPlugIn)
 {
     RegisterSmartStructure(this, kSmartStructurePlugInType);
@@ -211,12 +208,14 @@ SInt16 CPlugInGroup::Slot9()
 
 SInt16 CPlugInGroup::SelectTypes(SInt32 kind)
 {
-    m_types.ForEach([&](CPlugInType* type) {
-        if (type->GetTypeKind() == kind)
+    m_types.ForEach(
+        [&](CPlugInType* type)
         {
-            m_selectedTypes.Add(type);
-        }
-    });
+            if (type->GetTypeKind() == kind)
+            {
+                m_selectedTypes.Add(type);
+            }
+        });
     return 0;
 }
 
@@ -287,7 +286,8 @@ template <typename F> SInt32 CPlugInGroup::Broadcast(F ask)
 SInt32 CPlugInGroup::BroadcastA(SInt32 value)
 {
     m_lastBroadcast = value;
-    return Broadcast([&](CPlugIn& p) { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastA(value))); });
+    return Broadcast([&](CPlugIn& p)
+                     { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastA(value))); });
 }
 
 SInt32 CPlugInGroup::BroadcastB(SInt32 value)
@@ -297,7 +297,8 @@ SInt32 CPlugInGroup::BroadcastB(SInt32 value)
 
 SInt32 CPlugInGroup::BroadcastC(SInt32 value)
 {
-    return Broadcast([&](CPlugIn& p) { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastC(value))); });
+    return Broadcast([&](CPlugIn& p)
+                     { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastC(value))); });
 }
 
 SInt32 CPlugInGroup::BroadcastD(SInt32 a, SInt32 b)
@@ -307,7 +308,8 @@ SInt32 CPlugInGroup::BroadcastD(SInt32 a, SInt32 b)
 
 SInt32 CPlugInGroup::BroadcastE(UInt8 flag)
 {
-    return Broadcast([&](CPlugIn& p) { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastE(flag))); });
+    return Broadcast([&](CPlugIn& p)
+                     { return static_cast<SInt32>(static_cast<SInt16>(p.OnBroadcastE(flag))); });
 }
 
 SInt32 GetLastBroadcastValue(const CPlugInGroup& group)

@@ -24,7 +24,8 @@ struct SBlockView
 SBlockView ViewOf(void** block, const SFicRenderContext* context)
 {
     const auto* record = static_cast<const S_RTASP_CustomDataRecord*>(block[2]);
-    const SInt32 frames = record->fVariableBlocks != 0 ? context->fVariableFrameCount : kShellFixedBlockFrames;
+    const SInt32 frames =
+        record->fVariableBlocks != 0 ? context->fVariableFrameCount : kShellFixedBlockFrames;
     return {record, reinterpret_cast<SFicPortBuffer* const*>(block + 3), frames};
 }
 

@@ -74,9 +74,10 @@ TEST(FicTypesTest, PointerCarryingFieldsArePointerSized)
     EXPECT_EQ(sizeof(SFicMessage15Record::fPointer), sizeof(void*));
     EXPECT_EQ(sizeof(SFicRenderContext::fFallbackBuffer), sizeof(void*));
     // The two words of the render context keep their place after the widened buffer.
-    EXPECT_EQ(offsetof(SFicRenderContext, fProcessWord), offsetof(SFicRenderContext, fFallbackBuffer) +
-                                                             sizeof(void*) + 17 * sizeof(SInt32));
-    EXPECT_EQ(offsetof(SFicRenderContext, fVariableFrameCount), offsetof(SFicRenderContext, fProcessWord) + 4);
+    EXPECT_EQ(offsetof(SFicRenderContext, fProcessWord),
+              offsetof(SFicRenderContext, fFallbackBuffer) + sizeof(void*) + 17 * sizeof(SInt32));
+    EXPECT_EQ(offsetof(SFicRenderContext, fVariableFrameCount),
+              offsetof(SFicRenderContext, fProcessWord) + 4);
     EXPECT_EQ(sizeof(FicDescriptionWord), sizeof(void*));
     EXPECT_EQ(sizeof(SFicStructureDescription::fWords), sizeof(void*));
     EXPECT_EQ(sizeof(S_RTASP_CustomDataRecord::fProcess), sizeof(void*));

@@ -54,7 +54,8 @@ public:
         {
             return nameAnswer;
         }
-        const std::size_t length = std::min<std::size_t>(typeName.size(), static_cast<std::size_t>(maxLength));
+        const std::size_t length =
+            std::min<std::size_t>(typeName.size(), static_cast<std::size_t>(maxLength));
         name[0] = static_cast<char>(length);
         std::memcpy(name + 1, typeName.data(), length);
         return 0;
@@ -100,7 +101,8 @@ protected:
 
     std::unique_ptr<CAdaptorPlugIn> Make(FicRenderCallbackProc callback = nullptr)
     {
-        auto adaptor = std::make_unique<CAdaptorPlugIn>(m_identity, &m_process, m_inputTable, m_outputTable, callback);
+        auto adaptor =
+            std::make_unique<CAdaptorPlugIn>(m_identity, &m_process, m_inputTable, m_outputTable, callback);
         adaptor->Publish();
         return adaptor;
     }
@@ -232,7 +234,8 @@ TEST_F(AdaptorPlugInTest, PublicationHandsTheHostEveryMembersWordList)
     } rows[] = {
         {"plug-in", &a, 3,
          ShellWords{1, FourChars("Tswk"), FourChars("Prod"), FourChars("Type"), 0x55, 9, 3, ShellWord(in1),
-                    ShellWord(in2), ShellWord(side), 2, ShellWord(out1), ShellWord(out2), 1, ShellWord(worker)}},
+                    ShellWord(in2), ShellWord(side), 2, ShellWord(out1), ShellWord(out2), 1,
+                    ShellWord(worker)}},
         {"input 1", in1, 4, ShellWords{1, ShellWord(&a), 1}},
         {"input 2", in2, 4, ShellWords{1, ShellWord(&a), 2}},
         {"side chain", side, 4, ShellWords{1, ShellWord(&a), 3}},
@@ -243,7 +246,8 @@ TEST_F(AdaptorPlugInTest, PublicationHandsTheHostEveryMembersWordList)
                     ShellWord(in1), ShellWord(in2), ShellWord(side), 2, ShellWord(out1), ShellWord(out2), 0,
                     ShellWord(a.GetName()), 0}},
         {"instance record", block, 8,
-         ShellWords{1, 0, static_cast<FicDescriptionWord>(3 * sizeof(void*) + 16), Descriptions(block).at(0)[3]}},
+         ShellWords{1, 0, static_cast<FicDescriptionWord>(3 * sizeof(void*) + 16),
+                    Descriptions(block).at(0)[3]}},
     };
     for (const auto& row : rows)
     {

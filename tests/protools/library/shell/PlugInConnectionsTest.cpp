@@ -63,50 +63,49 @@ void RunConnCases(const std::string& operationName, const ConnOperation& operati
 TEST(PlugInConnectionsTest, CheckedOperationsOnATableOfTwoPorts)
 {
     RunConnCases("ConnIsFree",
-                 [](SInt32 p, SPlugInConnection*, UInt8* f, SPlugInConnection** in, SPlugInConnection**) {
-                     return ConnIsFree(p, f, in, 2);
-                 },
+                 [](SInt32 p, SPlugInConnection*, UInt8* f, SPlugInConnection** in, SPlugInConnection**)
+                 { return ConnIsFree(p, f, in, 2); },
                  {{"port 0", 0, false, false, 0, 0, SConnCase::kUnchanged},
                   {"port n + 1", 3, false, false, 0, 0, SConnCase::kUnchanged},
                   {"empty", 1, false, false, 0, 1, SConnCase::kUnchanged},
                   {"in use", 1, true, false, 0, 0, SConnCase::kUnchanged}});
     RunConnCases("ConnIsSet",
-                 [](SInt32 p, SPlugInConnection*, UInt8* f, SPlugInConnection** in, SPlugInConnection**) {
-                     return ConnIsSet(p, f, in, 2);
-                 },
+                 [](SInt32 p, SPlugInConnection*, UInt8* f, SPlugInConnection** in, SPlugInConnection**)
+                 { return ConnIsSet(p, f, in, 2); },
                  {{"port 0", 0, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"port n + 1", 3, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"empty", 1, false, false, 0, 0, SConnCase::kUnchanged},
                   {"in use", 1, true, false, 0, 1, SConnCase::kUnchanged}});
     RunConnCases("ConnClear",
-                 [](SInt32 p, SPlugInConnection*, UInt8*, SPlugInConnection** in, SPlugInConnection**) {
-                     return ConnClear(p, in, 2);
-                 },
+                 [](SInt32 p, SPlugInConnection*, UInt8*, SPlugInConnection** in, SPlugInConnection**)
+                 { return ConnClear(p, in, 2); },
                  {{"port 0", 0, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"port n + 1", 3, true, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"empty", 1, false, false, kConnNotConnected, -1, SConnCase::kEmpty},
                   {"in use", 1, true, false, 0, -1, SConnCase::kEmpty}});
     RunConnCases("ConnSetInput",
-                 [](SInt32 p, SPlugInConnection* c, UInt8*, SPlugInConnection** in, SPlugInConnection**) {
-                     return ConnSetInput(p, c, in, 2);
-                 },
+                 [](SInt32 p, SPlugInConnection* c, UInt8*, SPlugInConnection** in, SPlugInConnection**)
+                 { return ConnSetInput(p, c, in, 2); },
                  {{"port 0", 0, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"port n + 1", 3, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"empty", 1, false, true, 0, -1, SConnCase::kNew},
                   {"in use, new one", 1, true, true, kConnInputInUse, -1, SConnCase::kOld},
                   {"in use, null", 1, true, false, 0, -1, SConnCase::kEmpty}});
-    RunConnCases("ConnSetOutput",
-                 [](SInt32 p, SPlugInConnection* c, UInt8*, SPlugInConnection**, SPlugInConnection** out) {
-                     return ConnSetOutput(p, c, out, 2);
-                 },
-                 {{"port 0", 0, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
-                  {"in use, new one", 1, true, true, kConnOutputInUse, -1, SConnCase::kOld},
-                  {"in use, null", 1, true, false, 0, -1, SConnCase::kEmpty}},
-                 true);
+    RunConnCases(
+        "ConnSetOutput",
+        [](SInt32 p, SPlugInConnection* c, UInt8*, SPlugInConnection**, SPlugInConnection** out)
+        { return ConnSetOutput(p, c, out, 2); },
+        {{"port 0", 0, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
+         {"in use, new one", 1, true, true, kConnOutputInUse, -1, SConnCase::kOld},
+         {"in use, null", 1, true, false, 0, -1, SConnCase::kEmpty}},
+        true);
 
     // The same through the pair of tables behind the abstract interface.
-    const auto viaConn = [](auto call) {
-        return [call](SInt32 p, SPlugInConnection* c, UInt8* f, SPlugInConnection** in, SPlugInConnection** out) {
+    const auto viaConn = [](auto call)
+    {
+        return
+            [call](SInt32 p, SPlugInConnection* c, UInt8* f, SPlugInConnection** in, SPlugInConnection** out)
+        {
             SPlugInConnection* const keepIn = in[0];
             SPlugInConnection* const keepOut = out[0];
             AS_Conn conn(2, 2, in, out); // empties both tables
@@ -118,31 +117,36 @@ TEST(PlugInConnectionsTest, CheckedOperationsOnATableOfTwoPorts)
         };
     };
     RunConnCases("IsInputConnected",
-                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8* f) { return c.IsInputConnected(p, f); }),
+                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8* f)
+                         { return c.IsInputConnected(p, f); }),
                  {{"port 0", 0, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"port n + 1", 3, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
                   {"in use", 1, true, false, 0, 1, SConnCase::kUnchanged}});
     RunConnCases("IsOutputAvailable",
-                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8* f) { return c.IsOutputAvailable(p, f); }),
+                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8* f)
+                         { return c.IsOutputAvailable(p, f); }),
                  {{"port 0", 0, false, false, 0, 0, SConnCase::kUnchanged},
                   {"port n + 1", 3, false, false, 0, 0, SConnCase::kUnchanged},
                   {"empty", 1, false, false, 0, 1, SConnCase::kUnchanged},
                   {"in use", 1, true, false, 0, 0, SConnCase::kUnchanged}},
                  true);
-    RunConnCases("ConnectInput",
-                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection* x, UInt8*) { return c.ConnectInput(p, x); }),
-                 {{"port n + 1", 3, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
-                  {"in use", 1, true, true, kConnInputInUse, -1, SConnCase::kOld}});
-    RunConnCases("ConnectOutput",
-                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection* x, UInt8*) { return c.ConnectOutput(p, x); }),
-                 {{"in use", 1, true, true, kConnOutputInUse, -1, SConnCase::kOld},
-                  {"empty", 2, false, true, 0, -1, SConnCase::kNew}},
-                 true);
-    RunConnCases("DisconnectOutput",
-                 viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8*) { return c.DisconnectOutput(p); }),
-                 {{"port 0", 0, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
-                  {"empty", 2, false, false, kConnNotConnected, -1, SConnCase::kEmpty}},
-                 true);
+    RunConnCases(
+        "ConnectInput",
+        viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection* x, UInt8*) { return c.ConnectInput(p, x); }),
+        {{"port n + 1", 3, false, true, kConnBadPort, -1, SConnCase::kUnchanged},
+         {"in use", 1, true, true, kConnInputInUse, -1, SConnCase::kOld}});
+    RunConnCases(
+        "ConnectOutput",
+        viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection* x, UInt8*) { return c.ConnectOutput(p, x); }),
+        {{"in use", 1, true, true, kConnOutputInUse, -1, SConnCase::kOld},
+         {"empty", 2, false, true, 0, -1, SConnCase::kNew}},
+        true);
+    RunConnCases(
+        "DisconnectOutput",
+        viaConn([](PlugInConn& c, SInt32 p, SPlugInConnection*, UInt8*) { return c.DisconnectOutput(p); }),
+        {{"port 0", 0, false, false, kConnBadPort, -1, SConnCase::kUnchanged},
+         {"empty", 2, false, false, kConnNotConnected, -1, SConnCase::kEmpty}},
+        true);
 }
 
 TEST(PlugInConnectionsTest, StandardPortFormat)

@@ -60,7 +60,7 @@ TEST_F(PlugInShellTest, PortCountsChangeWhereThePlugInAllowsIt)
     auto* plugIn = static_cast<CResizablePlugIn*>(type.GetPlugIn(5));
     ASSERT_NE(plugIn, type.GetDefaultPlugIn());
     EXPECT_EQ(Structure(plugIn)->kind, 3);
-    EXPECT_EQ(PlugInDescriptions(plugIn), 3); // published when made: 2, the plug-in, 3
+    EXPECT_EQ(PlugInDescriptions(plugIn), 3);                     // published when made: 2, the plug-in, 3
     EXPECT_EQ(plugIn->GetIdentity().words[4], ShellWord(plugIn)); // its own owner
     EXPECT_EQ(plugIn->GetIdentity().words[3], 0x66u);
 
@@ -83,8 +83,8 @@ TEST_F(PlugInShellTest, PortCountsChangeWhereThePlugInAllowsIt)
     EXPECT_EQ(Structure(second), nullptr); // deleted and withdrawn
     EXPECT_EQ(Descriptions(plugIn).at(Descriptions(plugIn).size() - 2),
               (ShellWords{1, plugIn->GetIdentity().words[0], plugIn->GetIdentity().words[1],
-                          plugIn->GetIdentity().words[2], 0x66, ShellWord(plugIn), 1, ShellWord(plugIn->GetInput(1)),
-                          0, 0}));
+                          plugIn->GetIdentity().words[2], 0x66, ShellWord(plugIn), 1,
+                          ShellWord(plugIn->GetInput(1)), 0, 0}));
 
     EXPECT_EQ(plugIn->SetOutputCount(1), 0);
     EXPECT_EQ(Structure(plugIn->GetOutput(1))->kind, 5);
