@@ -73,18 +73,28 @@ struct SFicPlugInStemFormats
     SInt32 fFormats[3];
 };
 
-// What the host hands to a shell worker's render callback with each block.
+// What the host hands to a shell worker's render callback with each block. The host's record
+// has the fallback buffer at byte 12 and the two words at bytes 84 and 88; the buffer is
+// pointer-sized here, and the words between keep their places in field order.
 struct SFicRenderContext
 {
     SInt32 fReserved[3];
-    float* fFallbackBuffer;     // where an output points when the block fails
+    float* fFallbackBuffer; // where an output points when the block fails
+    SInt32 fReserved2[17];
     SInt32 fProcessWord;        // handed to the process through a pointer to a copy
     SInt32 fVariableFrameCount; // frames of this block when blocks may vary in length
 };
 
+// An entry of the render callback's block for one port: the record's first word is the port's
+// sample buffer for the block.
+struct SFicPortBuffer
+{
+    float* fSamples;
+};
+
 // The instance record a shell worker shares with the host (its data block); the render callback
 // finds it at entry 2 of the block. The process and the two connection tables are pointers.
-struct S_RTASP_CustomDataAdmin
+struct S_RTASP_CustomDataRecord
 {
     void* fProcess;
     void* fInputConnections;
@@ -124,10 +134,15 @@ inline constexpr const char* kFicNewPlugInEntry = "NewMachOPlugIn";
 inline constexpr const char* kFicClosePlugInEntry = "CloseMachOPlugIn";
 inline constexpr const char* kFicRoutineLookupEntry = "_PI_GetRoutineDescriptor";
 
-// A described structure: the description's 32-bit words, the buffer that owns them, its size.
+// One word of a structure description. Descriptions carry addresses of the described objects
+// (owners, ports, workers, callbacks), so each word is pointer-sized in this build; the host's
+// 32-bit words that carried them are widened, and plain numbers are stored zero-extended.
+typedef std::uintptr_t FicDescriptionWord;
+
+// A described structure: the description's words, the buffer that owns them, its size in bytes.
 struct SFicStructureDescription
 {
-    const UInt32* fWords;
+    const FicDescriptionWord* fWords;
     void* fOwnedBuffer;
     SInt32 fByteSize;
 };

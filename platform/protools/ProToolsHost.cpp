@@ -94,9 +94,17 @@ public:
             m_host.Log("describe", -1);
             return -1;
         }
-        const auto count = static_cast<std::size_t>(description->fByteSize) / sizeof(UInt32);
-        found->second.lastDescription.assign(description->fWords, description->fWords + count);
-        ++found->second.describeCount;
+        const auto count = static_cast<std::size_t>(description->fByteSize) / sizeof(FicDescriptionWord);
+        SHostStructure& structure = found->second;
+        structure.lastDescription.assign(description->fWords, description->fWords + count);
+        structure.descriptions.push_back(structure.lastDescription);
+        ++structure.describeCount;
+        if (m_host.m_supplyDataBlocks && structure.kind == 8 && count == 4 && description->fWords[0] == 1)
+        {
+            const auto size = static_cast<std::size_t>(description->fWords[2]);
+            structure.hostBlock = std::make_shared<std::vector<std::uint8_t>>(size, kHostBlockFill);
+            *reinterpret_cast<void**>(description->fWords[3]) = structure.hostBlock->data();
+        }
         m_host.Log("describe", 0);
         return 0;
     }

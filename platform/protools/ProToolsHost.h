@@ -76,7 +76,11 @@ struct SHostStructure
 {
     SInt32 kind = 0;
     int describeCount = 0;
-    std::vector<UInt32> lastDescription;
+    std::vector<FicDescriptionWord> lastDescription;
+    // Every description of the object, in order.
+    std::vector<std::vector<FicDescriptionWord>> descriptions;
+    // The host's own copy of a data block, when the host supplied one (SupplyDataBlocks).
+    std::shared_ptr<std::vector<std::uint8_t>> hostBlock;
 };
 
 class CHostMIDI;
@@ -124,6 +128,11 @@ public:
     void SetGestalt(OSType selector, SInt16 code, SInt32 value);
     // The code the host answers to the structure service request (0: the service is handed out).
     void SetStructureServiceAnswer(SInt16 code);
+    // While on, the host answers the description of a data block (kind 8: 1, kind, size, address of
+    // the plug-in's host-copy field) with a block of its own, filled with kHostBlockFill, whose
+    // address it stores in that field.
+    void SupplyDataBlocks(bool supply) { m_supplyDataBlocks = supply; }
+    static constexpr std::uint8_t kHostBlockFill = 0xA5;
     const std::vector<SHostEvent>& Events() const { return m_events; }
     // Events whose text is `what`, in order.
     std::vector<SHostEvent> EventsNamed(const std::string& what) const;
@@ -196,6 +205,7 @@ private:
     std::map<SInt16, SInt16> m_messageAnswers;
     std::map<OSType, std::pair<SInt16, SInt32>> m_gestalts;
     SInt16 m_structureServiceAnswer = 0;
+    bool m_supplyDataBlocks = false;
     std::vector<SHostToken> m_sentTokens;
     std::map<std::intptr_t, SHostListener> m_listeners;
     std::deque<SWaitingToken> m_waitingTokens;

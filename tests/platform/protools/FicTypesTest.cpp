@@ -73,11 +73,17 @@ TEST(FicTypesTest, PointerCarryingFieldsArePointerSized)
     EXPECT_EQ(sizeof(SFicMessage11Record::fHostContext), sizeof(void*));
     EXPECT_EQ(sizeof(SFicMessage15Record::fPointer), sizeof(void*));
     EXPECT_EQ(sizeof(SFicRenderContext::fFallbackBuffer), sizeof(void*));
+    // The two words of the render context keep their place after the widened buffer.
+    EXPECT_EQ(offsetof(SFicRenderContext, fProcessWord),
+              offsetof(SFicRenderContext, fFallbackBuffer) + sizeof(void*) + 17 * sizeof(SInt32));
+    EXPECT_EQ(offsetof(SFicRenderContext, fVariableFrameCount),
+              offsetof(SFicRenderContext, fProcessWord) + 4);
+    EXPECT_EQ(sizeof(FicDescriptionWord), sizeof(void*));
     EXPECT_EQ(sizeof(SFicStructureDescription::fWords), sizeof(void*));
-    EXPECT_EQ(sizeof(S_RTASP_CustomDataAdmin::fProcess), sizeof(void*));
-    EXPECT_EQ(sizeof(S_RTASP_CustomDataAdmin::fOutputConnections), sizeof(void*));
-    EXPECT_EQ(offsetof(S_RTASP_CustomDataAdmin, fInputChannelCount), 3 * sizeof(void*));
-    EXPECT_EQ(offsetof(S_RTASP_CustomDataAdmin, fVariableBlocks), 3 * sizeof(void*) + 12);
+    EXPECT_EQ(sizeof(S_RTASP_CustomDataRecord::fProcess), sizeof(void*));
+    EXPECT_EQ(sizeof(S_RTASP_CustomDataRecord::fOutputConnections), sizeof(void*));
+    EXPECT_EQ(offsetof(S_RTASP_CustomDataRecord, fInputChannelCount), 3 * sizeof(void*));
+    EXPECT_EQ(offsetof(S_RTASP_CustomDataRecord, fVariableBlocks), 3 * sizeof(void*) + 12);
     EXPECT_TRUE(
         (std::is_same_v<std::invoke_result_t<FicPointerRoutineProc, UInt32, SInt32, SInt32>, std::intptr_t>));
     EXPECT_EQ(sizeof(std::intptr_t), sizeof(void*));

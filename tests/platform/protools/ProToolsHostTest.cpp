@@ -177,7 +177,7 @@ TEST(ProToolsHostTest, CallbackMessages)
     int object = 0;
     EXPECT_EQ(service->Register(&object, 3), 0);
     EXPECT_EQ(service->Describe(&object, nullptr), -1);
-    const UInt32 words[] = {7, 8};
+    const FicDescriptionWord words[] = {7, 8};
     SFicStructureDescription description{words, nullptr, -8};
     EXPECT_EQ(service->Describe(&object, &description), -1); // a negative size is refused
     description.fByteSize = sizeof words;

@@ -39,10 +39,10 @@ TEST_F(StructureServiceTest, FetchedOnceAfterTheCallbackArrives)
     ASSERT_EQ(host.Structures().count(&m_object), 1u);
     EXPECT_EQ(host.Structures().at(&m_object).kind, -1); // the kind's sign is kept
 
-    const UInt32 words[] = {1, 2, 3};
+    const FicDescriptionWord words[] = {1, 2, 3};
     SFicStructureDescription description{words, nullptr, sizeof words};
     EXPECT_EQ(DescribeSmartStructure(&m_object, &description), 0);
-    EXPECT_EQ(host.Structures().at(&m_object).lastDescription, (std::vector<UInt32>{1, 2, 3}));
+    EXPECT_EQ(host.Structures().at(&m_object).lastDescription, (std::vector<FicDescriptionWord>{1, 2, 3}));
     EXPECT_EQ(UnregisterSmartStructure(&m_object), 0);
     EXPECT_EQ(host.Structures().count(&m_object), 0u);
     // The service's own answers come back: describing an unknown object fails.
