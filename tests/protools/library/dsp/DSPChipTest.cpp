@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/carbon/MacResources.h"
+#include "protools/library/HostLibsTestSupport.h"
+#include "protools/library/ProcessTestSupport.h"
+#include "protools/library/dsp/DSPHostCode.h"
+#include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/ProcessDSP.h"
+#include "protools/library/hostlibs/DAEEntries.h"
+#include "protools/library/util/DAEError.h"
+
+namespace
+{
+
+constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+
+std::intptr_t RecordOf(const SDsiDSPRecord* chip)
+{
+    return reinterpret_cast<std::intptr_t>(chip);
+}
+
+// Chips and their cards in pages mapped above 4 GiB, each page 4 GiB after the one before, so that
+// the chips' records differ only above their low 32 bits: a record cut to 32 bits names the wrong
+// chip.
+class CHighChips
+{
+public:
+    static constexpr int kCount = 3;
+
+    CHighChips()
+    {
+        constexpr std::uintptr_t kHint = 0x5a0000000000;
+        for (int i = 0; i < kCount; ++i)
+        {
+            void* want = reinterpret_cast<void*>(kHint + static_cast<std::uintptr_t>(i) * kFourGiB);
+            void* page = mmap(want, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            m_pages[i] = page == MAP_FAILED ? nullptr : page;
+            if (m_pages[i] == nullptr)
+            {
+                continue;
+            }
+            cards[i] = new (m_pages[i]) SDsiCardRecord{};
+            chips[i] = new (static_cast<char*>(m_pages[i]) + 256) SDsiDSPRecord{};
+            chips[i]->fCard = cards[i];
+            cards[i]->fFirstDSP = chips[i];
+            cards[i]->fCardType = 21;
+            if (i > 0 && chips[i - 1] != nullptr)
+            {
+                chips[i - 1]->fNext = chips[i];
+                cards[i - 1]->fNext = cards[i];
+            }
+        }
+    }
+    ~CHighChips()
+    {
+        for (void* page : m_pages)
+        {
+            if (page != nullptr)
+            {
+                munmap(page, 4096);
+            }
+        }
+    }
+    CHighChips(const CHighChips&) = delete;
+    CHighChips& operator=(const CHighChips&) = delete;
+
+    bool Ready() const
+    {
+        for (int i = 0; i < kCount; ++i)
+        {
+            if (chips[i] == nullptr || static_cast<std::uint64_t>(RecordOf(chips[i])) < kFourGiB)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool LowWordsAlike() const
+    {
+        return static_cast<std::uint32_t>(RecordOf(chips[0])) == static_cast<std::uint32_t>(RecordOf(chips[1]));
+    }
+
+    SDsiCardRecord* cards[kCount] = {};
+    SDsiDSPRecord* chips[kCount] = {};
+
+private:
+    void* m_pages[kCount] = {};
+};
+
+// A host with cards whose DSI serves the accessors: the layer is in DSI mode.
+class DSPChipTest : public HostLibsTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_chips.Ready()) << "no pages above 4 GiB";
+        m_script.firstCard = m_chips.cards[0];
+        m_script.firstDSP = m_chips.chips[0];
+        StartHost();
+        ASSERT_EQ(BindDAELibAccess(), 0);
+        DetectDSIAccessors();
+        ASSERT_TRUE(UsesDSIAccessors());
+    }
+    void TearDown() override
+    {
+        SetDSPDispatcherForTesting(nullptr);
+        HostLibsTest::TearDown();
+    }
+
+    SDsiDSPRecord* Chip(int i = 0) { return m_chips.chips[i]; }
+    void ClearSeen()
+    {
+        const SFakeDSIScript kept = m_script;
+        m_script = {};
+        m_script.firstCard = kept.firstCard;
+        m_script.firstDSP = kept.firstDSP;
+        m_script.readWords[0] = kept.readWords[0];
+        m_script.readWords[1] = kept.readWords[1];
+    }
+
+    CHighChips m_chips;
+};
+
+TEST(DSPChipFactoryTest, TheCardChoosesTheClass)
+{
+    ForgetDSIAccessorsForTesting();
+    const struct
+    {
+        SInt16 cardType;
+        SInt16 index;
+        UInt32 coreType;
+        const std::type_info* made; // null: refused
+    } cases[] = {
+        {18, 0, 1u << 9, &typeid(CProcessDSP)}, // card 18 wins over the DSP321 bit
+        {21, 0, 0, &typeid(COnyxChipDSP)},
+        {26, 5, 0, &typeid(CPrestoChipDSP)},
+        {28, 2, 0, &typeid(CPrestoChipDSP)},
+        {28, 3, 0, nullptr},
+        {28, 3, 1u << 9, &typeid(C321ChipDSP)},
+        {31, 3, 0, &typeid(CPrestoChipDSP)},
+        {19, 0, 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SDsiCardRecord card{};
+        card.fCardType = c.cardType;
+        SDsiDSPRecord chip{};
+        chip.fCard = &card;
+        chip.fIndexOnCard = c.index;
+        chip.fCoreType = c.coreType;
+        if (c.made == nullptr)
+        {
+            try
+            {
+                delete GetNewCProcessDSP(RecordOf(&chip));
+                ADD_FAILURE() << c.cardType << "/" << c.index;
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_STREQ(error.what(), "unrecognized card type in GetNewCProcessDSP()");
+            }
+            continue;
+        }
+        CProcessDSP* dsp = GetNewCProcessDSP(RecordOf(&chip));
+        EXPECT_EQ(typeid(*dsp), *c.made) << c.cardType << "/" << c.index;
+        delete dsp;
+    }
+}
+
+TEST_F(DSPChipTest, AttachMakesTheShellAndKeepsTheInfoRecordAsData)
+{
+    std::memset(Chip()->fInfo, 0xA5, sizeof Chip()->fInfo);
+    const SInt32 wordA = 0x01020304;
+    std::memcpy(Chip()->fInfo + 32, &wordA, 4);
+    COnyxChipDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    EXPECT_TRUE(dsp.IsInDSIMode());
+    EXPECT_EQ(dsp.GetDSPRecord(), RecordOf(Chip())) << "the whole record, above 4 GiB";
+    EXPECT_EQ(dsp.GetInfoWordA(), wordA);
+    EXPECT_EQ(dsp.GetHostPort(), nullptr) << "no register block in DSI mode";
+    SDsiShellRecord* shell = dsp.GetShell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->fShellID, 0x44696769);
+    EXPECT_EQ(shell->fIsStandard, 1);
+    EXPECT_EQ(shell->fHostCodeHandler, reinterpret_cast<void*>(&DSPHostCodeHandler));
+    EXPECT_EQ(shell->fMaxLocation, 0);
+    EXPECT_NE(dsp.GetCriticalSection(), 0);
+
+    // Host flags travel through the DSI's host bits.
+    dsp.SetHF1();
+    EXPECT_TRUE(dsp.GetHF1());
+    EXPECT_EQ(m_script.hostBits, 1u << kHostBitHF1);
+    dsp.ClearHF1();
+    EXPECT_FALSE(dsp.GetHF1());
+
+    // The info record is untouched by anything the object did.
+    UInt8 expected[78];
+    std::memset(expected, 0xA5, sizeof expected);
+    std::memcpy(expected + 32, &wordA, 4);
+    EXPECT_EQ(std::memcmp(Chip()->fInfo, expected, sizeof expected), 0);
+}
+
+TEST_F(DSPChipTest, LoadingTheCodeMakesTheObjectTheChipsClient)
+{
+    CTestBundleOnDisk bundle({{FourChars("SACD"), 7, {1, 2, 3, 4}, ""}});
+    ASSERT_NE(bundle.Bundle(), nullptr);
+    const SInt16 before = CurResFile();
+    CProcessDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    dsp.LoadDSPCode(bundle.Bundle(), 7);
+    EXPECT_EQ(Chip()->fClientValue, reinterpret_cast<std::intptr_t>(&dsp));
+    EXPECT_EQ(Chip()->fShell, dsp.GetShell());
+    EXPECT_EQ(dsp.GetShell()->fDSPCode, nullptr) << "no pointer to the released code is kept";
+    EXPECT_EQ(CurResFile(), before);
+
+    try
+    {
+        dsp.LoadDSPCode(bundle.Bundle(), 8);
+        ADD_FAILURE() << "no code resource 8";
+    }
+    catch (const CDAEError& error)
+    {
+        EXPECT_EQ(error.GetCode(), kDSPErrNoCodeResource);
+    }
+    EXPECT_EQ(CurResFile(), before);
+
+    dsp.DetachDSP();
+    EXPECT_EQ(Chip()->fClientValue, 0);
+    EXPECT_EQ(Chip()->fShell, nullptr) << "the host's first shell again";
+}
+
+TEST_F(DSPChipTest, HostCommandsWordsAndMessages)
+{
+    // Host command 5 as the DSI sees it, by class.
+    const struct
+    {
+        CProcessDSP* dsp;
+        UInt16 command;
+    } commands[] = {
+        {new CProcessDSP(), 23},
+        {new COnyxChipDSP(), 126},
+        {new CPrestoChipDSP(), 158},
+        {new C321ChipDSP(), 63},
+    };
+    for (const auto& c : commands)
+    {
+        c.dsp->AttachDSP(RecordOf(Chip()));
+        ClearSeen();
+        EXPECT_EQ(c.dsp->DoHostCommand(5), 0);
+        EXPECT_EQ(m_script.lastCommand, c.command) << typeid(*c.dsp).name();
+        delete c.dsp;
+    }
+
+    COnyxChipDSP onyx;
+    onyx.AttachDSP(RecordOf(Chip()));
+    ClearSeen();
+    m_script.readWords[0] = 0x800001;
+    EXPECT_EQ(onyx.GetLoLong(), -8388607) << "sign-extended from bit 23";
+    EXPECT_EQ(m_script.waitedBit, 0) << "waits for receive ready";
+    EXPECT_EQ(onyx.SendLoLong(0x123456), 0);
+    EXPECT_EQ(m_script.sent[0], 0x123456);
+
+    CProcessDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    ClearSeen();
+    dsp.PostMessage1(2, -3, 4, 5);
+    EXPECT_EQ(m_script.lastCommand, 13 + 18);
+    const std::vector<SInt32> posted(m_script.sent, m_script.sent + m_script.sentCount);
+    EXPECT_EQ(posted, (std::vector<SInt32>{1, 2, -3, 4, 5 + 0xFFC0}));
+
+    ClearSeen();
+    m_script.readWords[0] = 42;
+    EXPECT_EQ(dsp.QueryMessage12(), 42);
+    const std::vector<SInt32> asked(m_script.sent, m_script.sent + m_script.sentCount);
+    EXPECT_EQ(asked, (std::vector<SInt32>{12, -1, -1}));
+
+    ClearSeen();
+    m_script.readWords[0] = -1;
+    EXPECT_EQ(dsp.PostMessage11(0x12345678, 2, 3), kDSPErrNoShellAnswer);
+    EXPECT_EQ(m_script.sentCount, 3) << "only message 12 went";
+
+    SInt32 out = 0;
+    EXPECT_EQ(dsp.QueryMessage15Pair(true, 1, -1, &out), 1);
+    ClearSeen();
+    m_script.readWords[0] = 0x12;
+    m_script.readWords[1] = 0x345678;
+    EXPECT_EQ(dsp.GetCurrentTimeOfDay(&out), 0);
+    EXPECT_EQ(out, 0x12345678);
+
+    // A state block smaller than its count of words is refused before anything is sent.
+    Handle small = NewHandle(8);
+    ClearSeen();
+    EXPECT_EQ(dsp.SetStateData(small, 3, small, 0, 0, 0, 0, 0, 0), kDSPErrStateMemory);
+    EXPECT_EQ(dsp.SetStateData(small, 2, nullptr, 1, 0, 0, 0, 0, 0), kDSPErrStateMemory);
+    EXPECT_EQ(m_script.sentCount, 0);
+    EXPECT_EQ(dsp.SetStateData(small, 2, small, 2, 0, 0, 0, 0, 0), 0);
+    DisposeHandle(small);
+}
+
+// A chip that never gets ready: every exchange reports the time-out, none claims success.
+TEST_F(DSPChipTest, AChipThatDoesNotAnswerReportsATimeOut)
+{
+    CProcessDSP process;
+    process.AttachDSP(RecordOf(Chip()));
+    COnyxChipDSP onyx;
+    onyx.AttachDSP(RecordOf(Chip()));
+    m_script.waitAnswer = static_cast<SInt16>(kDSPErrTimedOut);
+    EXPECT_EQ(process.DoHostCommandWhenReady(3), kDSPErrTimedOut);
+    EXPECT_EQ(onyx.DoHostCommandWhenReady(3), kDSPErrTimedOut);
+    EXPECT_EQ(onyx.WaitStatusBits(1), kDSPErrTimedOut);
+    EXPECT_EQ(onyx.SendLoLong(1), kDSPErrTimedOut);
+    EXPECT_EQ(onyx.GetLoLong(), -1);
+    SInt32 replies[2] = {7, 7};
+    EXPECT_EQ(process.SendMessage(13, 2, replies, 1, 2), kDSPErrTimedOut);
+    EXPECT_EQ(replies[0], -1);
+    EXPECT_EQ(replies[1], -1);
+    EXPECT_EQ(process.QueryMessage12(), -1);
+    m_script.waitAnswer = 0;
+    m_script.commandAnswer = static_cast<SInt16>(kDSPErrTimedOut);
+    EXPECT_EQ(process.DoHostCommand(3), kDSPErrTimedOut);
+    EXPECT_EQ(process.SInitShell(), kDSPErrTimedOut);
+    EXPECT_EQ(onyx.DoHostCommand(3), kDSPErrTimedOut);
+}
+
+// --- the host's ways in ----------------------------------------------------------------------------------
+
+template <typename R, typename... A> R CallRoutine(SInt16 selector, A... args)
+{
+    void* routine = DSPHostCodeHandler(selector);
+    return reinterpret_cast<R (*)(A...)>(routine)(args...);
+}
+
+std::vector<SDispatcherRecord> g_dispatched;
+std::intptr_t g_dispatcherAnswer = 0;
+
+std::intptr_t RecordingDispatcher(SDispatcherRecord* record)
+{
+    g_dispatched.push_back(*record);
+    return record->fRequest == kDispatcherChooseRoutine ? Dispatcher(record) : g_dispatcherAnswer;
+}
+
+TEST_F(DSPChipTest, HostCodeRoutinesReachTheChipsClient)
+{
+    EXPECT_EQ(DSPHostCodeHandler(255), nullptr);
+    EXPECT_EQ(DSPHostCodeHandler(274), nullptr);
+    void* own = DSPHostCodeHandler(256);
+    ASSERT_NE(own, nullptr);
+
+    // No client yet: the accessor's answer, 0, and nothing reaches the DSI.
+    ClearSeen();
+    EXPECT_EQ((CallRoutine<SInt32>(256, Chip(), SInt32{1}, SInt32{2})), 0);
+    EXPECT_EQ((CallRoutine<SInt32>(262, Chip(), SInt16{1})), 0);
+    EXPECT_EQ((CallRoutine<SInt32>(268, Chip())), 0) << "no client, no Dispatcher";
+    EXPECT_EQ(m_script.lastShellOperation, nullptr);
+    EXPECT_EQ(CDSPGetLoLong(Chip()), 0);
+    EXPECT_EQ(CDSPGetLoLong(nullptr), 0);
+    CDSPDoHostCommand(Chip(), 5);
+    CDSPDoHostCommand(nullptr, 5);
+    EXPECT_EQ(m_script.lastCommand, 0);
+
+    CProcessDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    DspSetClientValue(Chip(), reinterpret_cast<std::intptr_t>(&dsp));
+    // Each routine with the arguments the host passes it.
+    using SInt32Args = std::vector<SInt32>;
+    const struct
+    {
+        SInt16 selector;
+        const char* operation;
+        SInt32Args args;
+    } routines[] = {
+        {256, "SGetXWord", {1, 2}},      {257, "SGetYWord", {3, 4}},       {258, "SGetPWord", {5, 6}},
+        {259, "SChangeXBits", {1, 2, 3}}, {260, "SChangeYBits", {4, 5, 6}}, {261, "SChangePBits", {7, 8, 9}},
+        {263, "SSetLeftRightBit", {1}},   {264, "SGetControlLatch", {2}},   {265, "SSetControlLatch", {3}},
+        {269, "SResumeShell", {}},        {270, "SSetInputDelay", {4}},     {271, "SSetOutputDelay", {5}},
+        {272, "SUpdateDSPPeripheral", {}},
+    };
+    for (const auto& r : routines)
+    {
+        ClearSeen();
+        m_script.shellAnswer = -33;
+        const SInt32Args& a = r.args;
+        SInt32 answer = 0;
+        switch (a.size())
+        {
+        case 0:
+            answer = CallRoutine<SInt32>(r.selector, Chip());
+            break;
+        case 1:
+            answer = CallRoutine<SInt32>(r.selector, Chip(), a[0]);
+            break;
+        case 2:
+            answer = CallRoutine<SInt32>(r.selector, Chip(), a[0], a[1]);
+            break;
+        default:
+            answer = CallRoutine<SInt32>(r.selector, Chip(), a[0], a[1], a[2]);
+            break;
+        }
+        EXPECT_EQ(answer, -33) << r.selector;
+        ASSERT_NE(m_script.lastShellOperation, nullptr) << r.selector;
+        EXPECT_STREQ(m_script.lastShellOperation, r.operation);
+        EXPECT_EQ(m_script.lastShellDSP, Chip()) << r.selector;
+        SInt32Args seen(m_script.lastShellArgs, m_script.lastShellArgs + a.size());
+        EXPECT_EQ(seen, a) << r.selector;
+    }
+    ClearSeen();
+    EXPECT_EQ((CallRoutine<SInt32>(262, Chip(), SInt16{9})), 0);
+    EXPECT_STREQ(m_script.lastShellOperation, "SExecute");
+    EXPECT_EQ(m_script.lastShellArgs[0], 9);
+    // Init and start are the shell code's own host commands; code information goes to the DSI
+    // without a group.
+    ClearSeen();
+    EXPECT_EQ((CallRoutine<SInt32>(266, Chip())), 0);
+    EXPECT_EQ(m_script.lastCommand, 0 + 18);
+    EXPECT_EQ((CallRoutine<SInt32>(267, Chip())), 0);
+    EXPECT_EQ(m_script.lastCommand, 1 + 18);
+    SInt16 info = 0;
+    EXPECT_EQ((CallRoutine<SInt32>(273, Chip(), SInt16{4}, reinterpret_cast<std::intptr_t>(&info))), 0);
+    EXPECT_STREQ(m_script.lastShellOperation, "SGetDSPCodeInfo");
+
+    // The exported commands.
+    ClearSeen();
+    CDSPDoHostCommand(Chip(), 5);
+    EXPECT_EQ(m_script.lastCommand, 5 + 18);
+    CDSPSendLoLong(Chip(), 0x777);
+    EXPECT_EQ(m_script.sent[0], 0x777);
+    m_script.readWords[0] = -5;
+    EXPECT_EQ(CDSPGetLoLong(Chip()), -5);
+}
+
+TEST_F(DSPChipTest, TheBundlesDispatcherIsAskedAroundTheShell)
+{
+    CProcessDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    DspSetClientValue(Chip(), reinterpret_cast<std::intptr_t>(&dsp));
+    void* own = DSPHostCodeHandler(256);
+
+    // The bundle's own Dispatcher keeps the routine and lets the shell go on.
+    SDispatcherRecord choose{};
+    choose.fCommand = 1;
+    choose.fRequest = kDispatcherChooseRoutine;
+    choose.fChoose.fSelector = 256;
+    choose.fChoose.fRoutine = own;
+    EXPECT_EQ(Dispatcher(&choose), reinterpret_cast<std::intptr_t>(own));
+    choose.fRequest = kDispatcherBeforeInitShell;
+    EXPECT_EQ(Dispatcher(&choose), 0);
+    EXPECT_EQ(Dispatcher(nullptr), 0);
+
+    g_dispatched.clear();
+    g_dispatcherAnswer = 0;
+    SetDSPDispatcherForTesting(&RecordingDispatcher);
+    EXPECT_EQ(DSPHostCodeHandler(256), own);
+    ASSERT_EQ(g_dispatched.size(), 1u);
+    EXPECT_EQ(g_dispatched[0].fChoose.fSelector, 256);
+
+    // A Dispatcher that objects before init: its answer, and the shell is not started.
+    g_dispatched.clear();
+    g_dispatcherAnswer = -9;
+    ClearSeen();
+    EXPECT_EQ((CallRoutine<SInt32>(266, Chip())), -9);
+    EXPECT_EQ(m_script.lastCommand, 0) << "the client was not asked";
+    ASSERT_EQ(g_dispatched.size(), 2u);
+    EXPECT_EQ(g_dispatched[1].fRequest, kDispatcherBeforeInitShell);
+    SDsiDSPRecord* told = g_dispatched[1].fShell.fDSP; // a packed field: read, not bound
+    EXPECT_EQ(told, Chip()) << "the whole record";
+
+    // After pause: the client first, then the Dispatcher's answer.
+    g_dispatched.clear();
+    ClearSeen();
+    EXPECT_EQ((CallRoutine<SInt32>(268, Chip())), -9);
+    EXPECT_STREQ(m_script.lastShellOperation, "SPauseShell");
+    m_script.shellAnswer = -4;
+    EXPECT_EQ((CallRoutine<SInt32>(268, Chip())), -4) << "a failed pause is answered at once";
+    // Each look-up of a routine asks the Dispatcher too: choose, after pause, choose.
+    ASSERT_EQ(g_dispatched.size(), 3u);
+    EXPECT_EQ(g_dispatched[1].fRequest, kDispatcherAfterPauseShell);
+    EXPECT_EQ(g_dispatched[2].fRequest, kDispatcherChooseRoutine);
+}
+
+TEST(DSPDispatcherRecordTest, LayoutIsPackedInTwos)
+{
+    unsigned char bytes[sizeof(SDispatcherRecord)] = {};
+    auto* record = reinterpret_cast<SDispatcherRecord*>(bytes);
+    record->fCommand = 1;
+    record->fRequest = 2;
+    record->fChoose.fSelector = 0x0102;
+    void* routine = reinterpret_cast<void*>(std::uintptr_t{0x1122334455667788});
+    std::memcpy(bytes + 10, &routine, sizeof routine);
+    void* read = record->fChoose.fRoutine;
+    EXPECT_EQ(read, routine);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[4], 2);
+    EXPECT_EQ(bytes[8], 0x02);
+    EXPECT_EQ(bytes[9], 0x01);
+    EXPECT_EQ(sizeof(SDispatcherRecord), 8 + sizeof(void*) + 4);
+}
+
+} // namespace
