@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,9 @@
 #include "protools/library/HostLibsTestSupport.h"
 #include "protools/library/ProcessTestSupport.h"
 #include "protools/library/dsp/DSPHostCode.h"
+#include "protools/library/dsp/DSPProcess.h"
+#include "protools/library/dsp/DSPProcessGroup.h"
+#include "protools/library/dsp/DSPProcessType.h"
 #include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/dsp/ProcessDSP.h"
 #include "protools/library/hostlibs/DAEEntries.h"
@@ -503,6 +508,182 @@ TEST(DSPDispatcherRecordTest, LayoutIsPackedInTwos)
     EXPECT_EQ(bytes[8], 0x02);
     EXPECT_EQ(bytes[9], 0x01);
     EXPECT_EQ(sizeof(SDispatcherRecord), 8 + sizeof(void*) + 4);
+}
+
+
+// --- allocation of a DSP for a new instance -----------------------------------------------------------
+
+class CAllocProcess : public CDSPProcess
+{
+public:
+    SInt32 GetInputCount(SInt16* count) override
+    {
+        *count = 1;
+        return 0;
+    }
+    SInt32 GetOutputCount(SInt16* count) override
+    {
+        *count = 1;
+        return 0;
+    }
+};
+
+class CAllocType : public CDSPProcessType
+{
+public:
+    SInt32 GetInputChannelCount(SInt32, SInt16* count) override
+    {
+        *count = 1;
+        return 0;
+    }
+    SInt32 GetOutputChannelCount(SInt32, SInt16* count) override
+    {
+        *count = 1;
+        return 0;
+    }
+    std::unique_ptr<std::vector<UInt8>> LoadNamedResource(OSType) override { return nullptr; }
+    CDSPProcess* CreateProcessObject() override { return new CAllocProcess(); }
+    CDSPProcess* Instance(SInt32 id) const { return dynamic_cast<CDSPProcess*>(FindInstance(id)); }
+};
+
+// The host hands out the DSPs of its queue (0: none is free) and takes them back.
+class CAllocGroup : public CDSPProcessGroup
+{
+public:
+    SInt32 GetProductName(char* name, SInt32 maxLength) override
+    {
+        std::strncpy(name, "Chips", static_cast<std::size_t>(maxLength));
+        return 0;
+    }
+    SInt32 GetTypeIdentity(SInt32, UInt32* manufacturerID, UInt32* productID, UInt32* typeID) override
+    {
+        *manufacturerID = *productID = *typeID = 0;
+        return 0;
+    }
+    void CreateTypes() override
+    {
+        type = new CAllocType();
+        AddProcessType(type);
+    }
+    SInt32 HostMessage10(std::intptr_t* record, SInt32* driverType, SInt16, SInt16, SInt16, SInt16) override
+    {
+        *record = 0;
+        *driverType = 0;
+        if (!queue.empty())
+        {
+            *record = queue.front();
+            queue.erase(queue.begin());
+            *driverType = 61072;
+        }
+        return 0;
+    }
+    SInt32 HostMessage11(std::intptr_t record, SInt32) override
+    {
+        returned.push_back(record);
+        return 0;
+    }
+
+    CAllocType* type = nullptr;
+    std::vector<std::intptr_t> queue;
+    std::vector<std::intptr_t> returned;
+};
+
+TEST_F(DSPChipTest, ANewInstanceGetsAWholeDSPUntilNoneIsFree)
+{
+    if (!m_chips.LowWordsAlike())
+    {
+        std::printf("note: the pages are not 4 GiB apart; the records are still above 4 GiB\n");
+    }
+    CTestBundleOnDisk bundle({{FourChars("SACD"), 0, {1, 2, 3, 4}, ""}});
+    auto* group = new CAllocGroup();
+    group->queue = {RecordOf(Chip(0)), RecordOf(Chip(1)), 0};
+    CScopedPlugIn plugIn(bundle.Bundle(), group);
+    ASSERT_EQ(plugIn.result, 0);
+    group->SetHostCallback(ProToolsStandIn::CProToolsHost::HostCallback());
+    CAllocType& type = *group->type;
+
+    CDSP* first = nullptr;
+    CDSP* second = nullptr;
+    ASSERT_EQ(type.GetDSPForNewInstanceFace(&first), 0);
+    ASSERT_EQ(type.GetDSPForNewInstanceFace(&second), 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->GetDSPRecord(), RecordOf(Chip(0)));
+    EXPECT_EQ(second->GetDSPRecord(), RecordOf(Chip(1)));
+    EXPECT_EQ(typeid(*first), typeid(COnyxChipDSP));
+    // Each chip's shell is loaded with its object as the client, named by the whole pointer.
+    EXPECT_EQ(Chip(0)->fClientValue, reinterpret_cast<std::intptr_t>(first));
+    EXPECT_EQ(Chip(1)->fClientValue, reinterpret_cast<std::intptr_t>(second));
+    EXPECT_EQ(Chip(0)->fShell, first->GetShell());
+    EXPECT_EQ(m_host->EventsNamed("message 13").size(), 2u) << "each shell announced";
+    EXPECT_EQ(*group->GetDSPObjectList(), (std::vector<CDSP*>{first, second}));
+    EXPECT_EQ(*group->GetAllocatedRecordList(), (std::vector<std::intptr_t>{RecordOf(Chip(0)), RecordOf(Chip(1))}));
+
+    // None free: refused, and nothing changes.
+    CDSP* none = reinterpret_cast<CDSP*>(1);
+    EXPECT_EQ(type.GetDSPForNewInstanceFace(&none), -7077);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(group->GetDSPObjectList()->size(), 2u);
+
+    // Two processes, one on each chip: each is the first of its type on its chip.
+    SInt32 a = 0;
+    SInt32 b = 0;
+    ASSERT_EQ(type.CreateInstance(&a), 0);
+    ASSERT_EQ(type.CreateInstance(&b), 0);
+    CDSPProcess* onFirst = type.Instance(a);
+    CDSPProcess* onSecond = type.Instance(b);
+    ASSERT_EQ(onFirst->AttachToDSPFace(first), 0);
+    ASSERT_EQ(onSecond->AttachToDSPFace(second), 0);
+    EXPECT_EQ(onFirst->GetAttachedDSPRecord(), RecordOf(Chip(0)));
+    EXPECT_EQ(onSecond->GetDSPRefB(), RecordOf(Chip(1)));
+    EXPECT_EQ(onFirst->GetIndexOnDSP(), 1);
+    EXPECT_EQ(onSecond->GetIndexOnDSP(), 1) << "another chip, even with the same low 32 bits";
+
+    // The shell asks the group for its code information through routine 273.
+    SInt16 usage = 0;
+    EXPECT_EQ((CallRoutine<SInt32>(273, Chip(0), SInt16{4}, reinterpret_cast<std::intptr_t>(&usage))), 0);
+    EXPECT_EQ(usage, 100);
+    char name[17] = {};
+    EXPECT_EQ((CallRoutine<SInt32>(273, Chip(0), SInt16{1}, reinterpret_cast<std::intptr_t>(name))), 0);
+    EXPECT_STREQ(name, "Chips");
+    EXPECT_EQ((CallRoutine<SInt32>(273, Chip(0), SInt16{2}, reinterpret_cast<std::intptr_t>(name))), -1);
+
+    // A used DSP is kept; once free it goes back to the host whole.
+    EXPECT_EQ(type.ReleaseDSPFace(first), 0);
+    EXPECT_EQ(group->GetDSPObjectList()->size(), 2u);
+    ASSERT_EQ(onFirst->DetachFromDSP(), 0);
+    ASSERT_EQ(onSecond->DetachFromDSP(), 0);
+    EXPECT_EQ(type.ReleaseDSPFace(first), 0);
+    EXPECT_EQ(type.ReleaseDSPFace(second), 0);
+    EXPECT_EQ(group->returned, (std::vector<std::intptr_t>{RecordOf(Chip(0)), RecordOf(Chip(1))}));
+    EXPECT_EQ(Chip(0)->fClientValue, 0);
+    EXPECT_TRUE(group->GetDSPObjectList()->empty());
+    EXPECT_TRUE(group->GetAllocatedRecordList()->empty());
+}
+
+TEST_F(DSPChipTest, TheDSPManagersRecordsAreKeptWhole)
+{
+    const SInt32 cycles = 1000000;
+    std::memcpy(Chip(2)->fInfo + 68, &cycles, 4);
+    auto scriptRecord = FakeLibraryEntry<FakeDSPManagerRecordProc>(kFicDSPManagerIdentifier, kFakeDSPManagerRecordEntry);
+    ASSERT_NE(scriptRecord, nullptr);
+    scriptRecord(RecordOf(Chip(2)));
+    CTestBundleOnDisk bundle({{FourChars("STR "), 128, {1, 'x'}, ""}});
+    auto* group = new CAllocGroup();
+    CScopedPlugIn plugIn(bundle.Bundle(), group);
+    ASSERT_EQ(plugIn.result, 0);
+    CAllocType& type = *group->type;
+
+    EXPECT_EQ(group->ReadDSPInfoWord(RecordOf(Chip(2))), cycles);
+    std::intptr_t record = 0;
+    EXPECT_EQ(type.AcquireDSPRecord(&record), 0);
+    EXPECT_EQ(record, RecordOf(Chip(2)));
+    EXPECT_EQ(*group->GetManagedRecordList(), std::vector<std::intptr_t>{RecordOf(Chip(2))});
+    EXPECT_EQ(type.ReleaseRecordIfUnassigned(record), 0);
+    EXPECT_EQ(m_host->EventsNamed("DSPManager ReleaseRecord").size(), 1u);
+    EXPECT_TRUE(group->GetManagedRecordList()->empty());
+    scriptRecord(1);
 }
 
 } // namespace
