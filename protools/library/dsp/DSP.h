@@ -5,10 +5,9 @@
 // 24-bit data words, host flags) and answers the shell operations the host asks of it.
 //
 // The chip is reached through the host's DSP system interface (DSI mode, chosen when the object is
-// attached while the DSI serves its accessors). The layer never drives the host-interface
-// registers itself unless a caller hands it a real register block (SetHostPort); without one every
-// direct operation answers as a chip without a DSP record does. The info record the object copies
-// is data and is never used as a register block.
+// attached while the DSI serves its accessors). The layer does not drive the host-interface
+// registers itself: without the DSI, an operation on a chip changes nothing and answers -7201 (a
+// read answers -1). The info record the object copies is data, never a register block.
 //
 // DSP records are the host's handles of its chips: pointer-sized (std::intptr_t) everywhere.
 //
@@ -140,11 +139,11 @@ public:
     void* GetHostPort() const { return m_registersCopy; }
     SInt32 GetInfoWordA() const { return m_infoWords[0]; }
     SInt32 GetInfoWordB() const { return m_infoWords[1]; }
-    // A 32-bit word of the copied info record (little room past it: 0 beyond the record).
+    // A 32-bit word of the copied info record; 0 for an offset past its end.
     SInt32 GetInfoWordAt(std::size_t offset) const;
     // Flushes writes on their way to the card; 0 in DSI mode.
     SInt32 SyncHostPort();
-    // A real register block for direct mode; DSI mode keeps none.
+    // Keeps a register block (none in DSI mode) and notes the card type.
     virtual void SetHostPort(void* registers);
 
     // The host flags of the 8-bit interface.
@@ -172,14 +171,11 @@ protected:
     SDsiDSPRecord* Record() const { return reinterpret_cast<SDsiDSPRecord*>(m_record); }
     SInt32 HostCommandBase() const { return m_hostCommandBase; }
     void SetHostCommandBase(SInt32 base) { m_hostCommandBase = base; }
-    // A direct-mode operation has a chip to work on only with a real register block.
-    bool HasDirectPort() const { return m_dsiMode == 0 && m_record != 0 && m_registers != nullptr; }
     void SetRegisterPointers(void* registers)
     {
         m_registers = registers;
         m_registersCopy = registers;
     }
-    void* Registers() const { return m_registers; }
     // The DSI command number of a host command.
     virtual UInt16 DsiCommandFor(SInt16 command) const
     {

@@ -414,11 +414,6 @@ SInt32 COnyxChipDSP::SendLoLong(SInt32 value)
     return WaitStatusBits(1);
 }
 
-SInt32 COnyxChipDSP::SendLoLongs(const SInt32* values, SInt32 count)
-{
-    return CDSP::SendLoLongs(values, count);
-}
-
 bool COnyxChipDSP::TrySendLoLong(SInt32 value)
 {
     return IsInDSIMode() && CallDsiSendLo24of32(Record(), value, 0) == 0;

@@ -115,7 +115,6 @@ public:
     SInt32 DoHostCommandWhenReady(SInt16 command) override;
     SInt32 GetLoLong() override;
     SInt32 SendLoLong(SInt32 value) override;
-    SInt32 SendLoLongs(const SInt32* values, SInt32 count) override;
     SInt16 SSetLeftRightBit(SInt32) override { return 0; }
     void SetHostPort(void* registers) override;
 

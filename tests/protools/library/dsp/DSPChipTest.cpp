@@ -21,6 +21,7 @@
 #include "protools/library/dsp/DSPProcessType.h"
 #include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/dsp/ProcessDSP.h"
+#include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/util/DAEError.h"
 
@@ -684,6 +685,51 @@ TEST_F(DSPChipTest, TheDSPManagersRecordsAreKeptWhole)
     EXPECT_EQ(m_host->EventsNamed("DSPManager ReleaseRecord").size(), 1u);
     EXPECT_TRUE(group->GetManagedRecordList()->empty());
     scriptRecord(1);
+}
+
+
+// A chip object whose word read fails and whose code information throws.
+class CFailingDSP : public CProcessDSP
+{
+public:
+    SInt16 SGetXWord(SInt32, SInt32) override { throw CDAEError(-55); }
+    SInt16 SGetDSPCodeInfo(SInt16, std::intptr_t) override { throw std::runtime_error("no information"); }
+};
+
+TEST_F(DSPChipTest, WordRoutinesRunInsideTheGroupLockAndThrowNothing)
+{
+    CTestBundleOnDisk bundle({{FourChars("STR "), 128, {1, 'x'}, ""}});
+    auto* group = new CAllocGroup();
+    CScopedPlugIn plugIn(bundle.Bundle(), group);
+    ASSERT_EQ(plugIn.result, 0);
+    const std::int32_t level = GetHostCallLockLevel();
+    ASSERT_NE(level, 0);
+    CFailingDSP dsp;
+    dsp.AttachDSP(RecordOf(Chip()));
+    DspSetClientValue(Chip(), reinterpret_cast<std::intptr_t>(&dsp));
+    const auto count = [&](const char* what) { return m_host->EventsNamed(what).size(); };
+    const auto entersDuring = [&](auto call)
+    {
+        const std::size_t before = count("DAE FicEnterCriticalSection");
+        const std::size_t leftBefore = count("DAE FicLeaveCriticalSection");
+        call();
+        const std::size_t entered = count("DAE FicEnterCriticalSection") - before;
+        EXPECT_EQ(count("DAE FicLeaveCriticalSection") - leftBefore, entered) << "every lock left";
+        return entered;
+    };
+
+    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(257, Chip(), SInt32{1}, SInt32{2})), 0); }), 2u)
+        << "the group lock around the chip's exchange";
+    EXPECT_EQ(entersDuring([&] { CallRoutine<SInt32>(263, Chip(), SInt32{1}); }), 1u) << "the exchange alone";
+    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(256, Chip(), SInt32{1}, SInt32{2})), -55); }), 1u)
+        << "a failing operation answers its code, the group lock is left";
+    EXPECT_EQ((CallRoutine<SInt32>(273, Chip(), SInt16{1}, std::intptr_t{0})), -1);
+
+    SetHostCallLockLevel(0);
+    EXPECT_EQ(entersDuring([&] { CallRoutine<SInt32>(257, Chip(), SInt32{1}, SInt32{2}); }), 1u)
+        << "no group lock at level 0";
+    SetHostCallLockLevel(level);
+    DspSetClientValue(Chip(), 0);
 }
 
 } // namespace
