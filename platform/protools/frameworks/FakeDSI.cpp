@@ -270,7 +270,8 @@ FAKE_FRAMEWORK_EXPORT SInt16 DsiSetHostBit(void*, SInt32 bit, UInt8 value)
     if (g_script != nullptr && bit >= 0 && bit < 16)
     {
         const auto mask = static_cast<UInt16>(1u << bit);
-        g_script->hostBits = static_cast<UInt16>(value != 0 ? g_script->hostBits | mask : g_script->hostBits & ~mask);
+        g_script->hostBits =
+            static_cast<UInt16>(value != 0 ? g_script->hostBits | mask : g_script->hostBits & ~mask);
     }
     return 0;
 }
@@ -328,7 +329,8 @@ FAKE_SHELL_OPERATION(SResumeShell, (SDsiDSPRecord * dsp))
 FAKE_SHELL_OPERATION(SSetInputDelay, (SDsiDSPRecord * dsp, SInt32 a), a)
 FAKE_SHELL_OPERATION(SSetOutputDelay, (SDsiDSPRecord * dsp, SInt32 a), a)
 FAKE_SHELL_OPERATION(SUpdateDSPPeripheral, (SDsiDSPRecord * dsp))
-FAKE_SHELL_OPERATION(SGetDSPCodeInfo, (SDsiDSPRecord * dsp, UInt16 a, std::intptr_t b), a, static_cast<SInt32>(b))
+FAKE_SHELL_OPERATION(SGetDSPCodeInfo, (SDsiDSPRecord * dsp, UInt16 a, std::intptr_t b), a,
+                     static_cast<SInt32>(b))
 #undef FAKE_SHELL_OPERATION
 
 FAKE_FRAMEWORK_EXPORT SInt16 DsiSendLo24of32(void*, SInt32 value, SInt32)

@@ -38,7 +38,7 @@ struct SFakeDSIScript
     SInt32 lastMessage = 0;
     SInt32 lastPayloadSize = 0;
     void* lastPayload = nullptr;
-    char lastPrintf[512] = {}; // the last text handed to DsiPrintf
+    char lastPrintf[512] = {};                // the last text handed to DsiPrintf
     const char* lastShellOperation = nullptr; // the entry name of the last shell operation
     SDsiDSPRecord* lastShellDSP = nullptr;
     SInt32 lastShellArgs[3] = {};

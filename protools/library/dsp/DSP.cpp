@@ -14,7 +14,7 @@ namespace
 
 constexpr SInt32 kCommandTimeout = 1000000000;
 constexpr SInt32 kBlockTimeout = 2000000000;
-constexpr SInt32 kShellID = 0x44696769; // 'Digi'
+constexpr SInt32 kShellID = 0x44696769;           // 'Digi'
 constexpr ResType kCodeResourceType = 0x53414344; // 'SACD'
 constexpr ResType kPenResourceType = 0x50454E20;  // 'PEN '
 
@@ -256,7 +256,8 @@ SInt32 CDSP::DoHostCommandWhenReady(SInt16 command)
     {
         return kDSPErrNoDSP;
     }
-    return static_cast<SInt16>(DsiDoHostCommandOnEmptyHostPort(Record(), DsiCommandFor(command), kCommandTimeout));
+    return static_cast<SInt16>(
+        DsiDoHostCommandOnEmptyHostPort(Record(), DsiCommandFor(command), kCommandTimeout));
 }
 
 SInt32 CDSP::Exchange(SInt16 command, bool argsFirst, SInt32 replyCount, SInt32* replies, SInt32 argCount,
@@ -274,9 +275,9 @@ SInt32 CDSP::Exchange(SInt16 command, bool argsFirst, SInt32 replyCount, SInt32*
     {
         return kDSPErrNoDSP;
     }
-    const SInt32 code =
-        static_cast<SInt16>(DsiDoHostCommandWithDataList(Record(), DsiCommandFor(command), argsFirst ? 1 : 0,
-                                                         replies != nullptr ? replyCount : 0, replies, argCount, args));
+    const SInt32 code = static_cast<SInt16>(
+        DsiDoHostCommandWithDataList(Record(), DsiCommandFor(command), argsFirst ? 1 : 0,
+                                     replies != nullptr ? replyCount : 0, replies, argCount, args));
     // A reply the exchange did not reach was never read.
     if (code != 0)
     {

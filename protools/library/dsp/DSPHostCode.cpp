@@ -205,17 +205,27 @@ extern "C"
 }
 
 void* const kRoutines[] = {
-    reinterpret_cast<void*>(&DSPGetXWord),        reinterpret_cast<void*>(&DSPGetYWord),
-    reinterpret_cast<void*>(&DSPGetPWord),        reinterpret_cast<void*>(&DSPChangeXBits),
-    reinterpret_cast<void*>(&DSPChangeYBits),     reinterpret_cast<void*>(&DSPChangePBits),
-    reinterpret_cast<void*>(&DSPExecute),         reinterpret_cast<void*>(&DSPSetLeftRightBit),
-    reinterpret_cast<void*>(&DSPGetControlLatch), reinterpret_cast<void*>(&DSPSetControlLatch),
-    reinterpret_cast<void*>(&DSPInitShell),       reinterpret_cast<void*>(&DSPStartShell),
-    reinterpret_cast<void*>(&DSPPauseShell),      reinterpret_cast<void*>(&DSPResumeShell),
-    reinterpret_cast<void*>(&DSPSetInputDelay),   reinterpret_cast<void*>(&DSPSetOutputDelay),
-    reinterpret_cast<void*>(&DSPUpdateDSPPeripheral), reinterpret_cast<void*>(&DSPGetDSPCodeInfo),
+    reinterpret_cast<void*>(&DSPGetXWord),
+    reinterpret_cast<void*>(&DSPGetYWord),
+    reinterpret_cast<void*>(&DSPGetPWord),
+    reinterpret_cast<void*>(&DSPChangeXBits),
+    reinterpret_cast<void*>(&DSPChangeYBits),
+    reinterpret_cast<void*>(&DSPChangePBits),
+    reinterpret_cast<void*>(&DSPExecute),
+    reinterpret_cast<void*>(&DSPSetLeftRightBit),
+    reinterpret_cast<void*>(&DSPGetControlLatch),
+    reinterpret_cast<void*>(&DSPSetControlLatch),
+    reinterpret_cast<void*>(&DSPInitShell),
+    reinterpret_cast<void*>(&DSPStartShell),
+    reinterpret_cast<void*>(&DSPPauseShell),
+    reinterpret_cast<void*>(&DSPResumeShell),
+    reinterpret_cast<void*>(&DSPSetInputDelay),
+    reinterpret_cast<void*>(&DSPSetOutputDelay),
+    reinterpret_cast<void*>(&DSPUpdateDSPPeripheral),
+    reinterpret_cast<void*>(&DSPGetDSPCodeInfo),
 };
-static_assert(sizeof kRoutines / sizeof kRoutines[0] == kLastDSPHostCodeSelector - kFirstDSPHostCodeSelector + 1);
+static_assert(sizeof kRoutines / sizeof kRoutines[0] ==
+              kLastDSPHostCodeSelector - kFirstDSPHostCodeSelector + 1);
 
 } // namespace
 

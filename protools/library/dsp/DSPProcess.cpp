@@ -83,24 +83,26 @@ SInt32 CaughtCode()
 
 SInt32 CDSPProcess::DeactivateTalkers()
 {
-    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateTalkers(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.DeactivateTalkers(); });
 }
 
 SInt32 CDSPProcess::DeactivateListeners()
 {
-    return SwitchConnections(*this,
-                             [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateListeners(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.DeactivateListeners(); });
 }
 
 SInt32 CDSPProcess::ReactivateTalkers()
 {
-    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateTalkers(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.ReactivateTalkers(); });
 }
 
 SInt32 CDSPProcess::ReactivateListeners()
 {
-    return SwitchConnections(*this,
-                             [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateListeners(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.ReactivateListeners(); });
 }
 
 CDSPProcess::CDSPProcess() = default;

@@ -5,11 +5,11 @@
 
 #include "protools/library/dsp/DSP.h"
 #include "protools/library/dsp/DSPConnections.h"
-#include "protools/library/dsp/ProcessDSP.h"
-#include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DSPProcessType.h"
 #include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/ProcessDSP.h"
+#include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/hostlibs/DSIEntries.h"
 #include "protools/library/hostlibs/DSPManager.h"
 #include "protools/library/util/DAEError.h"
@@ -278,7 +278,8 @@ SInt32 CDSPProcessGroup::AnnounceShell(std::intptr_t hostRecord, SInt32 driverTy
     return SendHostRequest13(hostRecord, driverType, reinterpret_cast<std::intptr_t>(shell));
 }
 
-SInt32 CDSPProcessGroup::CreateDSP(std::intptr_t record, CDSP** dsp, std::intptr_t hostRecord, SInt32 driverType)
+SInt32 CDSPProcessGroup::CreateDSP(std::intptr_t record, CDSP** dsp, std::intptr_t hostRecord,
+                                   SInt32 driverType)
 {
     *dsp = nullptr;
     auto* chip = reinterpret_cast<SDsiDSPRecord*>(record);

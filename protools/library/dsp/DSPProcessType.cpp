@@ -9,8 +9,8 @@
 #include "protools/library/dsp/DSPConnections.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DSPProcessGroup.h"
-#include "protools/library/dsp/ProcessDSP.h"
 #include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/ProcessDSP.h"
 #include "protools/library/hostlibs/DSPManager.h"
 #include "protools/library/util/DAEError.h"
 

@@ -49,8 +49,8 @@ public:
     SInt32 SetAddressPair(SInt32 first, SInt32 second);
     void GetAddressPair(SInt16* first, SInt16* second) const;
     // -108 for a missing state block or one smaller than its count of words.
-    SInt32 SetStateData(Handle xData, SInt32 xCount, Handle yData, SInt32 yCount, SInt32 p, SInt32 q, SInt32 r,
-                        SInt32 s, SInt32 t);
+    SInt32 SetStateData(Handle xData, SInt32 xCount, Handle yData, SInt32 yCount, SInt32 p, SInt32 q,
+                        SInt32 r, SInt32 s, SInt32 t);
     // -7433 (nothing sent) when the shell answers -1 to message 12.
     SInt32 PostMessage11(SInt32 a, SInt32 b, SInt32 c);
     SInt32 QueryMessage13(SInt32 a, SInt32 b);

@@ -93,7 +93,8 @@ public:
     }
     bool LowWordsAlike() const
     {
-        return static_cast<std::uint32_t>(RecordOf(chips[0])) == static_cast<std::uint32_t>(RecordOf(chips[1]));
+        return static_cast<std::uint32_t>(RecordOf(chips[0])) ==
+               static_cast<std::uint32_t>(RecordOf(chips[1]));
     }
 
     SDsiCardRecord* cards[kCount] = {};
@@ -385,10 +386,10 @@ TEST_F(DSPChipTest, HostCodeRoutinesReachTheChipsClient)
         const char* operation;
         SInt32Args args;
     } routines[] = {
-        {256, "SGetXWord", {1, 2}},      {257, "SGetYWord", {3, 4}},       {258, "SGetPWord", {5, 6}},
-        {259, "SChangeXBits", {1, 2, 3}}, {260, "SChangeYBits", {4, 5, 6}}, {261, "SChangePBits", {7, 8, 9}},
-        {263, "SSetLeftRightBit", {1}},   {264, "SGetControlLatch", {2}},   {265, "SSetControlLatch", {3}},
-        {269, "SResumeShell", {}},        {270, "SSetInputDelay", {4}},     {271, "SSetOutputDelay", {5}},
+        {256, "SGetXWord", {1, 2}},        {257, "SGetYWord", {3, 4}},       {258, "SGetPWord", {5, 6}},
+        {259, "SChangeXBits", {1, 2, 3}},  {260, "SChangeYBits", {4, 5, 6}}, {261, "SChangePBits", {7, 8, 9}},
+        {263, "SSetLeftRightBit", {1}},    {264, "SGetControlLatch", {2}},   {265, "SSetControlLatch", {3}},
+        {269, "SResumeShell", {}},         {270, "SSetInputDelay", {4}},     {271, "SSetOutputDelay", {5}},
         {272, "SUpdateDSPPeripheral", {}},
     };
     for (const auto& r : routines)
@@ -511,7 +512,6 @@ TEST(DSPDispatcherRecordTest, LayoutIsPackedInTwos)
     EXPECT_EQ(sizeof(SDispatcherRecord), 8 + sizeof(void*) + 4);
 }
 
-
 // --- allocation of a DSP for a new instance -----------------------------------------------------------
 
 class CAllocProcess : public CDSPProcess
@@ -619,7 +619,8 @@ TEST_F(DSPChipTest, ANewInstanceGetsAWholeDSPUntilNoneIsFree)
     EXPECT_EQ(Chip(0)->fShell, first->GetShell());
     EXPECT_EQ(m_host->EventsNamed("message 13").size(), 2u) << "each shell announced";
     EXPECT_EQ(*group->GetDSPObjectList(), (std::vector<CDSP*>{first, second}));
-    EXPECT_EQ(*group->GetAllocatedRecordList(), (std::vector<std::intptr_t>{RecordOf(Chip(0)), RecordOf(Chip(1))}));
+    EXPECT_EQ(*group->GetAllocatedRecordList(),
+              (std::vector<std::intptr_t>{RecordOf(Chip(0)), RecordOf(Chip(1))}));
 
     // None free: refused, and nothing changes.
     CDSP* none = reinterpret_cast<CDSP*>(1);
@@ -667,7 +668,8 @@ TEST_F(DSPChipTest, TheDSPManagersRecordsAreKeptWhole)
 {
     const SInt32 cycles = 1000000;
     std::memcpy(Chip(2)->fInfo + 68, &cycles, 4);
-    auto scriptRecord = FakeLibraryEntry<FakeDSPManagerRecordProc>(kFicDSPManagerIdentifier, kFakeDSPManagerRecordEntry);
+    auto scriptRecord =
+        FakeLibraryEntry<FakeDSPManagerRecordProc>(kFicDSPManagerIdentifier, kFakeDSPManagerRecordEntry);
     ASSERT_NE(scriptRecord, nullptr);
     scriptRecord(RecordOf(Chip(2)));
     CTestBundleOnDisk bundle({{FourChars("STR "), 128, {1, 'x'}, ""}});
@@ -686,7 +688,6 @@ TEST_F(DSPChipTest, TheDSPManagersRecordsAreKeptWhole)
     EXPECT_TRUE(group->GetManagedRecordList()->empty());
     scriptRecord(1);
 }
-
 
 // A chip object whose word read fails and whose code information throws.
 class CFailingDSP : public CProcessDSP
@@ -718,10 +719,12 @@ TEST_F(DSPChipTest, WordRoutinesRunInsideTheGroupLockAndThrowNothing)
         return entered;
     };
 
-    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(257, Chip(), SInt32{1}, SInt32{2})), 0); }), 2u)
+    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(257, Chip(), SInt32{1}, SInt32{2})), 0); }),
+              2u)
         << "the group lock around the chip's exchange";
     EXPECT_EQ(entersDuring([&] { CallRoutine<SInt32>(263, Chip(), SInt32{1}); }), 1u) << "the exchange alone";
-    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(256, Chip(), SInt32{1}, SInt32{2})), -55); }), 1u)
+    EXPECT_EQ(entersDuring([&] { EXPECT_EQ((CallRoutine<SInt32>(256, Chip(), SInt32{1}, SInt32{2})), -55); }),
+              1u)
         << "a failing operation answers its code, the group lock is left";
     EXPECT_EQ((CallRoutine<SInt32>(273, Chip(), SInt16{1}, std::intptr_t{0})), -1);
 

@@ -219,7 +219,8 @@ TEST(DSPProcessTest, APlacementWhoseConnectionsFailIsUndone)
         EXPECT_EQ(process.IsOnDSPFace(), placed ? 1 : 0) << c.result;
         EXPECT_EQ(dsp.GetUseCount(), placed ? 1 : 0) << c.result;
         EXPECT_EQ(process.GetDSPObject(), placed ? &dsp : nullptr) << c.result;
-        EXPECT_EQ(process.GetAttachedDSPRecord(), placed ? reinterpret_cast<std::intptr_t>(&chip) : 0) << c.result;
+        EXPECT_EQ(process.GetAttachedDSPRecord(), placed ? reinterpret_cast<std::intptr_t>(&chip) : 0)
+            << c.result;
         EXPECT_EQ(process.GetDSPRefA(), placed ? 3 : 0) << c.result;
         if (placed)
         {

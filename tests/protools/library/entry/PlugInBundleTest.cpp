@@ -279,7 +279,6 @@ TEST_F(PlugInBundleTest, AThrowingRoutineAnswersItsCodeAndTheHostStaysUp)
     EXPECT_EQ(count, 2);
 }
 
-
 // The host finds the bundle's DSP commands by name; before it has given the plug-in a DSP, no chip
 // has the plug-in as its client and they answer nothing.
 TEST_F(PlugInBundleTest, TheDSPCommandsAreExportedAndFindNoClientBeforeTheHostAsks)
@@ -310,7 +309,8 @@ TEST_F(PlugInBundleTest, TheDSPCommandsAreExportedAndFindNoClientBeforeTheHostAs
     record.fRequest = kDispatcherChooseRoutine;
     record.fChoose.fSelector = 256;
     record.fChoose.fRoutine = &routine;
-    EXPECT_EQ(dispatcher(&record), reinterpret_cast<std::intptr_t>(&routine)) << "the plug-in's choice stands";
+    EXPECT_EQ(dispatcher(&record), reinterpret_cast<std::intptr_t>(&routine))
+        << "the plug-in's choice stands";
     record.fRequest = kDispatcherAfterPauseShell;
     EXPECT_EQ(dispatcher(&record), 0);
     EXPECT_EQ(dispatcher(nullptr), 0);
