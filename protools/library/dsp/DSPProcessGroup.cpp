@@ -131,7 +131,14 @@ void CDSPProcessGroup::Terminate()
     {
         for (CDSP* dsp : *m_dspObjects)
         {
-            dsp->DetachDSP();
+            // Runs from the destructor too: a chip the host will not take back stops nothing.
+            try
+            {
+                dsp->DetachDSP();
+            }
+            catch (...)
+            {
+            }
         }
     }
     FreeLists();
