@@ -735,4 +735,28 @@ TEST_F(DSPChipTest, WordRoutinesRunInsideTheGroupLockAndThrowNothing)
     DspSetClientValue(Chip(), 0);
 }
 
+class CStuckDSP : public CProcessDSP
+{
+public:
+    void DetachDSP() override
+    {
+        ++detaches;
+        throw CDAEError(-2802);
+    }
+    int detaches = 0;
+};
+
+TEST_F(DSPChipTest, TerminationGoesOnPastAChipThatWillNotDetach)
+{
+    CAllocGroup group;
+    ASSERT_EQ(group.Initialize(), 0);
+    CStuckDSP stuck;
+    CStuckDSP next;
+    *group.GetDSPObjectList() = {&stuck, &next};
+    EXPECT_NO_THROW(group.Terminate());
+    EXPECT_EQ(stuck.detaches, 1);
+    EXPECT_EQ(next.detaches, 1);
+    EXPECT_EQ(group.GetDSPObjectList(), nullptr);
+}
+
 } // namespace
