@@ -186,8 +186,9 @@ public:
     virtual SInt32 RemoveProcess(IACFUnknown* process) = 0;
     virtual SInt32 ActivateProcess(IACFUnknown* process) = 0;
     virtual SInt32 DeactivateProcess(IACFUnknown* process) = 0;
-    virtual SInt32 RequestRecord(IACFUnknown* group, SInt32* record) = 0;
-    virtual SInt32 ReleaseRecord(SInt32 record) = 0;
+    // DSP records are the host's handles of its chips: pointer-sized.
+    virtual SInt32 RequestRecord(IACFUnknown* group, std::intptr_t* record) = 0;
+    virtual SInt32 ReleaseRecord(std::intptr_t record) = 0;
 
 protected:
     ~IFicDSPManager() = default;
@@ -205,7 +206,7 @@ inline constexpr const char* kFicDSPManagerIdentifier = "com.digidesign.framewor
 // are pointer-sized here; the integer-only records keep the host's layout.
 struct SFicMessage10Record // messages 10 and 17
 {
-    SInt32* fOut1;
+    std::intptr_t* fOut1; // the DSP record the host allocates
     SInt32* fOut2;
     void* fHostContext;
     SInt16 fD; // the four values of message 17
@@ -216,7 +217,7 @@ struct SFicMessage10Record // messages 10 and 17
 
 struct SFicMessage11Record
 {
-    SInt32 fA;
+    std::intptr_t fA; // the DSP record given back
     SInt32 fB;
     void* fHostContext;
 };

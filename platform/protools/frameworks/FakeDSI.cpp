@@ -76,9 +76,15 @@ FAKE_FRAMEWORK_EXPORT SInt16 ResetDSP(void*)
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 DsiLoadShell(void*, void*, void*)
+// The chip runs the shell from now on, for that client.
+FAKE_FRAMEWORK_EXPORT SInt16 DsiLoadShell(SDsiDSPRecord* dsp, SDsiShellRecord* shell, void* client)
 {
     Log("DsiLoadShell");
+    if (dsp != nullptr && g_script != nullptr)
+    {
+        dsp->fShell = shell;
+        dsp->fClient = reinterpret_cast<std::intptr_t>(client);
+    }
     return 0;
 }
 
@@ -235,33 +241,97 @@ FAKE_FRAMEWORK_EXPORT SInt16 DsiShellDSPCodeIsNULL(SDsiShellRecord* shell, UInt8
 FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommand(void*, UInt16 command, SInt32)
 {
     Log("DsiDoHostCommand");
-    if (g_script != nullptr)
+    if (g_script == nullptr)
     {
-        g_script->lastCommand = command;
+        return 0;
     }
+    if (g_script->commandAnswer != 0)
+    {
+        return g_script->commandAnswer;
+    }
+    g_script->lastCommand = command;
     return 0;
 }
 
 FAKE_FRAMEWORK_EXPORT SInt16 DsiWaitHostBit(void*, SInt32 bit, UInt8, SInt32)
 {
     Log("DsiWaitHostBit");
-    if (g_script != nullptr)
+    if (g_script == nullptr)
     {
-        g_script->waitedBit = bit;
+        return 0;
+    }
+    g_script->waitedBit = bit;
+    return g_script->waitAnswer;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 DsiSetHostBit(void*, SInt32 bit, UInt8 value)
+{
+    Log("DsiSetHostBit");
+    if (g_script != nullptr && bit >= 0 && bit < 16)
+    {
+        const auto mask = static_cast<UInt16>(1u << bit);
+        g_script->hostBits =
+            static_cast<UInt16>(value != 0 ? g_script->hostBits | mask : g_script->hostBits & ~mask);
     }
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 DsiSetHostBit(void*, SInt32, UInt8)
+// Unscripted, every host bit reads 1.
+FAKE_FRAMEWORK_EXPORT SInt16 DsiGetHostBit(void*, SInt32 bit, UInt8* value)
 {
-    Log("DsiSetHostBit");
-    return 0;
+    const bool set = g_script == nullptr || (bit >= 0 && bit < 16 && (g_script->hostBits & (1u << bit)) != 0);
+    if (value == nullptr)
+    {
+        Log("DsiGetHostBit");
+        return set ? 1 : 0; // asked without a byte: the bit is the answer
+    }
+    return Answer<UInt8>("DsiGetHostBit", value, set ? 1 : 0);
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 DsiGetHostBit(void*, SInt32, UInt8* value)
+// The DSP shell's operations: logged with their arguments, answering the scripted code.
+namespace
 {
-    return Answer<UInt8>("DsiGetHostBit", value, 1);
+SInt16 ShellOperation(const char* name, SDsiDSPRecord* dsp, SInt32 a = 0, SInt32 b = 0, SInt32 c = 0)
+{
+    Log(name);
+    if (g_script == nullptr)
+    {
+        return 0;
+    }
+    g_script->lastShellOperation = name;
+    g_script->lastShellDSP = dsp;
+    g_script->lastShellArgs[0] = a;
+    g_script->lastShellArgs[1] = b;
+    g_script->lastShellArgs[2] = c;
+    return g_script->shellAnswer;
 }
+} // namespace
+
+#define FAKE_SHELL_OPERATION(name, params, ...)                                                              \
+    FAKE_FRAMEWORK_EXPORT SInt16 name params                                                                 \
+    {                                                                                                        \
+        return ShellOperation(#name, dsp __VA_OPT__(, ) __VA_ARGS__);                                        \
+    }
+FAKE_SHELL_OPERATION(SGetXWord, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b), a, b)
+FAKE_SHELL_OPERATION(SGetYWord, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b), a, b)
+FAKE_SHELL_OPERATION(SGetPWord, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b), a, b)
+FAKE_SHELL_OPERATION(SChangeXBits, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b, SInt32 c), a, b, c)
+FAKE_SHELL_OPERATION(SChangeYBits, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b, SInt32 c), a, b, c)
+FAKE_SHELL_OPERATION(SChangePBits, (SDsiDSPRecord * dsp, SInt32 a, SInt32 b, SInt32 c), a, b, c)
+FAKE_SHELL_OPERATION(SExecute, (SDsiDSPRecord * dsp, UInt16 a), a)
+FAKE_SHELL_OPERATION(SSetLeftRightBit, (SDsiDSPRecord * dsp, SInt32 a), a)
+FAKE_SHELL_OPERATION(SGetControlLatch, (SDsiDSPRecord * dsp, SInt32 a), a)
+FAKE_SHELL_OPERATION(SSetControlLatch, (SDsiDSPRecord * dsp, SInt32 a), a)
+FAKE_SHELL_OPERATION(SInitShell, (SDsiDSPRecord * dsp))
+FAKE_SHELL_OPERATION(SStartShell, (SDsiDSPRecord * dsp))
+FAKE_SHELL_OPERATION(SPauseShell, (SDsiDSPRecord * dsp))
+FAKE_SHELL_OPERATION(SResumeShell, (SDsiDSPRecord * dsp))
+FAKE_SHELL_OPERATION(SSetInputDelay, (SDsiDSPRecord * dsp, SInt32 a), a)
+FAKE_SHELL_OPERATION(SSetOutputDelay, (SDsiDSPRecord * dsp, SInt32 a), a)
+FAKE_SHELL_OPERATION(SUpdateDSPPeripheral, (SDsiDSPRecord * dsp))
+FAKE_SHELL_OPERATION(SGetDSPCodeInfo, (SDsiDSPRecord * dsp, UInt16 a, std::intptr_t b), a,
+                     static_cast<SInt32>(b))
+#undef FAKE_SHELL_OPERATION
 
 FAKE_FRAMEWORK_EXPORT SInt16 DsiSendLo24of32(void*, SInt32 value, SInt32)
 {
@@ -274,11 +344,36 @@ FAKE_FRAMEWORK_EXPORT SInt16 DsiSendLo24of32(void*, SInt32 value, SInt32)
     {
         return g_script->sendAnswer;
     }
-    if (g_script->sentCount < 8)
+    if (g_script->sentCount < 16)
     {
         g_script->sent[g_script->sentCount] = value;
     }
     ++g_script->sentCount;
+    return 0;
+}
+
+// Whole blocks of words: sent and read one by one, as the single-word entries do.
+FAKE_FRAMEWORK_EXPORT SInt16 DsiGetLo24ofS32(void*, SInt32* value, SInt32);
+FAKE_FRAMEWORK_EXPORT SInt16 DsiSendLo24of32Check(void* dsp, void* data, SInt32 count, SInt32 timeout)
+{
+    Log("DsiSendLo24of32Check");
+    for (SInt32 i = 0; data != nullptr && i < count; ++i)
+    {
+        if (const SInt16 code = DsiSendLo24of32(dsp, static_cast<const SInt32*>(data)[i], timeout); code != 0)
+        {
+            return code;
+        }
+    }
+    return 0;
+}
+
+FAKE_FRAMEWORK_EXPORT SInt16 DsiGetLo24ofS32Check(void* dsp, void* data, SInt32 count, SInt32 timeout)
+{
+    Log("DsiGetLo24ofS32Check");
+    for (SInt32 i = 0; data != nullptr && i < count; ++i)
+    {
+        DsiGetLo24ofS32(dsp, static_cast<SInt32*>(data) + i, timeout);
+    }
     return 0;
 }
 
@@ -323,23 +418,74 @@ FAKE_FRAMEWORK_EXPORT SInt16 DsiPrintf(const char* text)
 
 #ifndef FAKE_FRAMEWORK_LEAN
 
+// The combined entries answer what the port would: the scripted wait and command codes, the
+// scripted words read back, and the words sent are seen like single sends (without their log lines).
 FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandOnEmptyHostPort(void*, UInt16 command, SInt32)
 {
     Log("DsiDoHostCommandOnEmptyHostPort");
-    if (g_script != nullptr)
+    if (g_script == nullptr)
     {
-        g_script->lastCommand = command;
+        return 0;
     }
+    g_script->waitedBit = 2;
+    if (g_script->waitAnswer != 0)
+    {
+        return g_script->waitAnswer;
+    }
+    if (g_script->commandAnswer != 0)
+    {
+        return g_script->commandAnswer;
+    }
+    g_script->lastCommand = command;
     return 0;
 }
 
-FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandWithDataList(void*, UInt16, UInt8, SInt32 readCount,
-                                                          SInt32* read, SInt32, const SInt32*)
+FAKE_FRAMEWORK_EXPORT SInt16 DsiDoHostCommandWithDataList(void*, UInt16 command, UInt8 sendFirst,
+                                                          SInt32 readCount, SInt32* read, SInt32 sendCount,
+                                                          const SInt32* send)
 {
     Log("DsiDoHostCommandWithDataList");
     for (SInt32 i = 0; read != nullptr && i < readCount; ++i)
     {
         read[i] = 0;
+    }
+    if (g_script == nullptr)
+    {
+        return 0;
+    }
+    const auto sendWords = [&]
+    {
+        for (SInt32 i = 0; send != nullptr && i < sendCount; ++i)
+        {
+            if (g_script->sentCount < 16)
+            {
+                g_script->sent[g_script->sentCount] = send[i];
+            }
+            ++g_script->sentCount;
+        }
+    };
+    if (sendFirst != 0)
+    {
+        sendWords();
+    }
+    g_script->waitedBit = 2;
+    if (g_script->waitAnswer != 0)
+    {
+        return g_script->waitAnswer;
+    }
+    if (g_script->commandAnswer != 0)
+    {
+        return g_script->commandAnswer;
+    }
+    g_script->lastCommand = command;
+    if (sendFirst == 0)
+    {
+        sendWords();
+    }
+    for (SInt32 i = 0; read != nullptr && i < readCount; ++i)
+    {
+        read[i] = g_script->readWords[g_script->readCount % 4];
+        ++g_script->readCount;
     }
     return 0;
 }

@@ -14,6 +14,7 @@ namespace
 
 SInt32 g_queryAnswer = 0;
 SInt32 g_liveObjects = 0;
+std::intptr_t g_record = 1;
 
 void Log(const char* entry)
 {
@@ -49,12 +50,12 @@ public:
     SInt32 RemoveProcess(IACFUnknown*) override { return Logged("RemoveProcess"); }
     SInt32 ActivateProcess(IACFUnknown*) override { return Logged("ActivateProcess"); }
     SInt32 DeactivateProcess(IACFUnknown*) override { return Logged("DeactivateProcess"); }
-    SInt32 RequestRecord(IACFUnknown*, SInt32* record) override
+    SInt32 RequestRecord(IACFUnknown*, std::intptr_t* record) override
     {
-        *record = 1;
+        *record = g_record;
         return Logged("RequestRecord");
     }
-    SInt32 ReleaseRecord(SInt32) override { return Logged("ReleaseRecord"); }
+    SInt32 ReleaseRecord(std::intptr_t) override { return Logged("ReleaseRecord"); }
 
     CFakeDSPManager() { ++g_liveObjects; }
 
@@ -75,6 +76,11 @@ private:
 FAKE_FRAMEWORK_EXPORT void TessellarFakeDSPManagerQueryAnswer(SInt32 answer)
 {
     g_queryAnswer = answer;
+}
+
+FAKE_FRAMEWORK_EXPORT void TessellarFakeDSPManagerRecord(std::intptr_t record)
+{
+    g_record = record;
 }
 
 FAKE_FRAMEWORK_EXPORT SInt32 TessellarFakeDSPManagerLiveObjects()

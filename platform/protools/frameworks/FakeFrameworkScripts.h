@@ -22,9 +22,13 @@ struct SFakeDSIScript
     SInt16 sendAnswer = 0;     // DsiSendLo24of32's code
     SInt32 sendMsgAnswer = 0;  // DsiSendMsg's answer
     SInt32 readWords[4] = {};  // what DsiGetLo24ofS32 reads, in turn
+    SInt16 waitAnswer = 0;     // DsiWaitHostBit's code (a time-out, say)
+    SInt16 commandAnswer = 0;  // DsiDoHostCommand's code
+    SInt16 shellAnswer = 0;    // the code of the shell operations (SGetXWord ... SGetDSPCodeInfo)
+    UInt16 hostBits = 0;       // the host bits DsiGetHostBit reads and DsiSetHostBit writes
 
     // What the interface saw.
-    SInt32 sent[8] = {}; // words sent with DsiSendLo24of32
+    SInt32 sent[16] = {}; // words sent with DsiSendLo24of32
     SInt32 sentCount = 0;
     SInt32 readCount = 0;
     SInt32 waitedBit = -1;              // the bit of the last DsiWaitHostBit
@@ -34,7 +38,10 @@ struct SFakeDSIScript
     SInt32 lastMessage = 0;
     SInt32 lastPayloadSize = 0;
     void* lastPayload = nullptr;
-    char lastPrintf[512] = {}; // the last text handed to DsiPrintf
+    char lastPrintf[512] = {};                // the last text handed to DsiPrintf
+    const char* lastShellOperation = nullptr; // the entry name of the last shell operation
+    SDsiDSPRecord* lastShellDSP = nullptr;
+    SInt32 lastShellArgs[3] = {};
 };
 
 typedef void (*FakeDSIScriptProc)(SFakeDSIScript* script);
@@ -45,4 +52,7 @@ inline constexpr const char* kFakeDSIScriptEntry = "TessellarFakeDSIScript";
 typedef void (*FakeDSPManagerQueryAnswerProc)(SInt32 answer);
 inline constexpr const char* kFakeDSPManagerQueryAnswerEntry = "TessellarFakeDSPManagerQueryAnswer";
 typedef SInt32 (*FakeDSPManagerLiveObjectsProc)();
+// The record its managers hand out (1 unless a test says otherwise).
+typedef void (*FakeDSPManagerRecordProc)(std::intptr_t record);
+inline constexpr const char* kFakeDSPManagerRecordEntry = "TessellarFakeDSPManagerRecord";
 inline constexpr const char* kFakeDSPManagerLiveObjectsEntry = "TessellarFakeDSPManagerLiveObjects";

@@ -2,7 +2,8 @@
 
 // The host's COM-style faces of a DSP process, a DSP process type and a DSP process group. The
 // first three operations of each are the root's (query, add-reference, release); the order of
-// the others is the host's.
+// the others is the host's. DSP records and the host's DSP value are the host's handles of its
+// chips: pointer-sized.
 
 #include <cstdint>
 
@@ -35,9 +36,9 @@ public:
     virtual SInt32 QueryTypeDSPValueFace(SInt32 a) = 0;
     virtual SInt32 GetTypeDSPAnswer() = 0;
     virtual void ClearHostDSPValue() = 0;
-    virtual SInt32 SetHostDSPValue(SInt32 value) = 0;
-    virtual SInt32 GetAttachedDSPRecord() = 0;
-    virtual SInt32 GetHostDSPValue() = 0;
+    virtual SInt32 SetHostDSPValue(std::intptr_t value) = 0;
+    virtual std::intptr_t GetAttachedDSPRecord() = 0;
+    virtual std::intptr_t GetHostDSPValue() = 0;
 
 protected:
     ~IProcess() = default;
@@ -68,8 +69,8 @@ public:
     virtual SInt32 ReleaseDSPFace(CDSP* dsp) = 0;
     virtual SInt32 GetDSPForNewInstanceFace(CDSP** dsp) = 0;
     virtual SInt32 GetTypeNameFace(SInt32 maxLength, char* name) = 0;
-    virtual SInt32 ReleaseRecordIfUnassigned(SInt32 record) = 0;
-    virtual SInt32 AcquireDSPRecord(SInt32* record) = 0;
+    virtual SInt32 ReleaseRecordIfUnassigned(std::intptr_t record) = 0;
+    virtual SInt32 AcquireDSPRecord(std::intptr_t* record) = 0;
     virtual IProcessGroup* GetGroupFace() = 0;
     virtual SInt32 GetTypeIDFace(OSType* id) = 0;
 

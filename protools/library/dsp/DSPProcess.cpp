@@ -83,24 +83,26 @@ SInt32 CaughtCode()
 
 SInt32 CDSPProcess::DeactivateTalkers()
 {
-    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateTalkers(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.DeactivateTalkers(); });
 }
 
 SInt32 CDSPProcess::DeactivateListeners()
 {
-    return SwitchConnections(*this,
-                             [](SConversantInfoFromCDSPProcess& record) { return record.DeactivateListeners(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.DeactivateListeners(); });
 }
 
 SInt32 CDSPProcess::ReactivateTalkers()
 {
-    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateTalkers(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.ReactivateTalkers(); });
 }
 
 SInt32 CDSPProcess::ReactivateListeners()
 {
-    return SwitchConnections(*this,
-                             [](SConversantInfoFromCDSPProcess& record) { return record.ReactivateListeners(); });
+    return SwitchConnections(*this, [](SConversantInfoFromCDSPProcess& record)
+                             { return record.ReactivateListeners(); });
 }
 
 CDSPProcess::CDSPProcess() = default;
@@ -160,7 +162,7 @@ SInt32 CDSPProcess::GetTypeDSPAnswer()
     }
 }
 
-SInt32 CDSPProcess::SetHostDSPValue(SInt32 value)
+SInt32 CDSPProcess::SetHostDSPValue(std::intptr_t value)
 {
     m_hostDSPValue = value;
     return 0;
@@ -184,7 +186,7 @@ SInt32 CDSPProcess::CallPrecisionHook()
     return reinterpret_cast<SInt16 (*)()>(address)();
 }
 
-void CDSPProcess::SetDSP(SInt32 record, CDSP* dsp)
+void CDSPProcess::SetDSP(std::intptr_t record, CDSP* dsp)
 {
     if (dsp != nullptr)
     {
@@ -262,9 +264,9 @@ SInt32 CDSPProcess::AttachToDSPFace(CDSP* dsp)
 
 SInt32 CDSPProcess::AttachToDSP(CDSP* dsp)
 {
-    const SInt32 record = dsp->GetDSPRecord();
+    const std::intptr_t record = dsp->GetDSPRecord();
     const SInt32 driver = dsp->GetClientData();
-    const auto place = [this](SInt32 a, SInt32 b, SInt32 r, CDSP* on)
+    const auto place = [this](SInt32 a, std::intptr_t b, std::intptr_t r, CDSP* on)
     {
         SetDSPRefA(a);
         SetDSPRefB(b);

@@ -38,9 +38,9 @@ public:
     SInt32 QueryTypeDSPValueFace(SInt32 a) override;
     SInt32 GetTypeDSPAnswer() override;
     void ClearHostDSPValue() override { m_hostDSPValue = 0; }
-    SInt32 SetHostDSPValue(SInt32 value) override;
-    SInt32 GetAttachedDSPRecord() override { return m_attachedRecord; }
-    SInt32 GetHostDSPValue() override { return m_hostDSPValue; }
+    SInt32 SetHostDSPValue(std::intptr_t value) override;
+    std::intptr_t GetAttachedDSPRecord() override { return m_attachedRecord; }
+    std::intptr_t GetHostDSPValue() override { return m_hostDSPValue; }
     SInt32 CallPrecisionHook() override;
 
     // --- overrides of the process ---
@@ -57,7 +57,7 @@ public:
     virtual void SetIndexOnDSP(SInt16 index) { m_indexOnDSP = index; }
     virtual SInt16 GetIndexOnDSP() { return m_indexOnDSP; }
     // A DSP object counts the processes placed on it.
-    virtual void SetDSP(SInt32 record, CDSP* dsp);
+    virtual void SetDSP(std::intptr_t record, CDSP* dsp);
     // The activations of the process's DSP connections when it moves on or off a DSP, through
     // its connection record: 0, or the first failing code after the switched channels went back.
     virtual SInt32 DeactivateTalkers();
@@ -73,7 +73,7 @@ public:
 private:
     CDSP* m_dsp = nullptr;
     CDSPProcessType* m_dspType = nullptr;
-    SInt32 m_attachedRecord = 0;
-    SInt32 m_hostDSPValue = 0;
+    std::intptr_t m_attachedRecord = 0;
+    std::intptr_t m_hostDSPValue = 0;
     SInt16 m_indexOnDSP = -1;
 };

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "protools/library/dsp/DSP.h"
+#include "protools/library/dsp/DSPConnections.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DSPProcessType.h"
 #include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/ProcessDSP.h"
+#include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/hostlibs/DSIEntries.h"
 #include "protools/library/hostlibs/DSPManager.h"
 #include "protools/library/util/DAEError.h"
@@ -99,8 +102,8 @@ SInt32 CDSPProcessGroup::Initialize()
     try
     {
         m_dspObjects = std::make_unique<std::vector<CDSP*>>();
-        m_allocatedRecords = std::make_unique<std::vector<SInt32>>();
-        m_managedRecords = std::make_unique<std::vector<SInt32>>();
+        m_allocatedRecords = std::make_unique<std::vector<std::intptr_t>>();
+        m_managedRecords = std::make_unique<std::vector<std::intptr_t>>();
         ThrowIfLongError(InitSADriver());
         const SInt32 result = CProcessGroup::Initialize();
         for (CProcessType* type : GetTypes())
@@ -128,7 +131,14 @@ void CDSPProcessGroup::Terminate()
     {
         for (CDSP* dsp : *m_dspObjects)
         {
-            dsp->DetachDSP();
+            // Runs from the destructor too: a chip the host will not take back stops nothing.
+            try
+            {
+                dsp->DetachDSP();
+            }
+            catch (...)
+            {
+            }
         }
     }
     FreeLists();
@@ -169,12 +179,12 @@ SInt16 CDSPProcessGroup::CapacityOf(SInt32 infoWord, SInt32 sampleRate)
     return sampleRate == 0 ? SInt16{0} : static_cast<SInt16>((infoWord / 2) / sampleRate);
 }
 
-SInt16 CDSPProcessGroup::GetDSPCapacity(SInt32 record)
+SInt16 CDSPProcessGroup::GetDSPCapacity(std::intptr_t record)
 {
     return CapacityOf(ReadDSPInfoWord(record), GetSampleRate());
 }
 
-void CDSPProcessGroup::GetDSPLoad(SInt16* a, SInt16* b, SInt32 record)
+void CDSPProcessGroup::GetDSPLoad(SInt16* a, SInt16* b, std::intptr_t record)
 {
     *a = 0;
     *b = 0;
@@ -191,7 +201,7 @@ void CDSPProcessGroup::GetDSPLoad(SInt16* a, SInt16* b, SInt32 record)
     }
 }
 
-SInt16 CDSPProcessGroup::GetDSPUsagePercent(SInt32 record)
+SInt16 CDSPProcessGroup::GetDSPUsagePercent(std::intptr_t record)
 {
     double sum = 0;
     ForEachDSPProcess(GetTypes(),
@@ -205,23 +215,126 @@ SInt16 CDSPProcessGroup::GetDSPUsagePercent(SInt32 record)
     return static_cast<SInt16>(std::min(sum, 100.0) + 0.5);
 }
 
-SInt32 CDSPProcessGroup::RequestDSPRecord(SInt32* record)
+SInt32 CDSPProcessGroup::RequestDSPRecord(std::intptr_t* record)
 {
     *record = 0;
     IFicDSPManager* manager = GetDSPManager();
     return manager == nullptr ? 0 : manager->RequestRecord(static_cast<IProcessGroup*>(this), record);
 }
 
-SInt32 CDSPProcessGroup::ReturnDSPRecord(SInt32 record)
+SInt32 CDSPProcessGroup::ReturnDSPRecord(std::intptr_t record)
 {
     IFicDSPManager* manager = GetDSPManager();
     return manager == nullptr ? 0 : static_cast<SInt16>(manager->ReleaseRecord(record));
 }
 
-bool CDSPProcessGroup::IsRecordAssigned(SInt32 record)
+bool CDSPProcessGroup::IsRecordAssigned(std::intptr_t record)
 {
     bool assigned = false;
     ForEachDSPProcess(GetTypes(), [&](CDSPProcess& process)
                       { assigned = assigned || process.GetHostDSPValue() == record; });
     return assigned;
+}
+
+SInt32 CDSPProcessGroup::ReadDSPInfoWord(std::intptr_t record)
+{
+    UInt8 info[kDsiInfoRecordSize] = {};
+    if (record == 0 || DspGetInfoRecord(reinterpret_cast<SDsiDSPRecord*>(record), info) != 0)
+    {
+        return 0;
+    }
+    SInt32 word = 0;
+    std::memcpy(&word, info + 68, sizeof word);
+    return word;
+}
+
+SInt32 CDSPProcessGroup::GetGroupInfo(void* record, SInt16 selector, std::intptr_t out)
+{
+    if (out == 0)
+    {
+        return -1;
+    }
+    switch (selector)
+    {
+    case 1:
+        GetProductName(reinterpret_cast<char*>(out), 16);
+        return 0;
+    case 4:
+    {
+        const SInt16 usage = GetDSPUsagePercent(reinterpret_cast<std::intptr_t>(record));
+        std::memcpy(reinterpret_cast<void*>(out), &usage, sizeof usage);
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+SInt16 CDSPProcessGroup::GetDSPCodeResourceID(SInt32 cardType, UInt32, std::intptr_t)
+{
+    return GetDSPCodeResourceIDForCard(cardType);
+}
+
+CDSP* CDSPProcessGroup::NewDSPObject(SInt32, UInt32, std::intptr_t record)
+{
+    return GetNewCProcessDSP(record);
+}
+
+SInt32 CDSPProcessGroup::AnnounceShell(std::intptr_t hostRecord, SInt32 driverType, SDsiShellRecord* shell)
+{
+    return SendHostRequest13(hostRecord, driverType, reinterpret_cast<std::intptr_t>(shell));
+}
+
+SInt32 CDSPProcessGroup::CreateDSP(std::intptr_t record, CDSP** dsp, std::intptr_t hostRecord,
+                                   SInt32 driverType)
+{
+    *dsp = nullptr;
+    auto* chip = reinterpret_cast<SDsiDSPRecord*>(record);
+    SInt32 cardType = 0;
+    DspGetCardTypeFromDSP(chip, &cardType);
+    UInt32 coreType = 0;
+    DspGetCoreType(chip, &coreType);
+    const SInt16 code = GetDSPCodeResourceID(cardType, coreType, record);
+    CDSP* made = NewDSPObject(cardType, coreType, record);
+    if (made == nullptr)
+    {
+        throw CDAEError(kDAEErrNullPointer);
+    }
+    bool attached = false;
+    bool listed = false;
+    try
+    {
+        if (m_dspObjects == nullptr)
+        {
+            throw CDAEError(kDAEErrNullPointer);
+        }
+        m_dspObjects->push_back(made);
+        listed = true;
+        made->AttachDSP(record);
+        made->SetClientData(driverType);
+        attached = true;
+        ThrowIfLongError(AnnounceShell(hostRecord, driverType, made->GetShell()));
+        made->LoadDSPCode(GetPlugInBundle(), code);
+    }
+    catch (...)
+    {
+        if (attached)
+        {
+            try
+            {
+                made->DetachDSP();
+            }
+            catch (...)
+            {
+            }
+        }
+        if (listed)
+        {
+            m_dspObjects->erase(std::find(m_dspObjects->begin(), m_dspObjects->end(), made));
+        }
+        delete made;
+        throw;
+    }
+    *dsp = made;
+    return 0;
 }

@@ -15,6 +15,7 @@
 #include "protools/library/shell/Unknown.h"
 
 class CDSP;
+struct SDsiShellRecord;
 
 class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public DOA::CUnknown
 {
@@ -41,30 +42,39 @@ public:
     // Detaches every DSP object and frees the lists; the types stay.
     void Terminate() override;
 
+    // The code information the DSP shell asks for: 1 the product name (16 characters at most), 4
+    // the DSP usage in percent (16-bit); -1 for other selectors or without a place for the answer.
+    SInt32 GetGroupInfo(void* record, SInt16 selector, std::intptr_t out) override;
+
     // --- operations of the DSP group ---
     // Half the chip's cycle word over the sample rate; 0 at a rate of 0.
-    virtual SInt16 GetDSPCapacity(SInt32 record);
+    virtual SInt16 GetDSPCapacity(std::intptr_t record);
     static SInt16 CapacityOf(SInt32 infoWord, SInt32 sampleRate);
-    // The cycle word (byte 68 of the chip's info record) of the DSP a record names. The records
-    // are the DSP manager's 32-bit numbers, which this build cannot turn into the host's DSP
-    // record: 0 until a DSP object keeps its info record.
-    virtual SInt32 ReadDSPInfoWord(SInt32) { return 0; }
-    virtual void GetDSPLoad(SInt16* a, SInt16* b, SInt32 record);
-    virtual SInt16 GetDSPUsagePercent(SInt32 record);
-    virtual SInt32 RequestDSPRecord(SInt32* record);
-    virtual SInt32 ReturnDSPRecord(SInt32 record);
-    virtual bool IsRecordAssigned(SInt32 record);
+    // The cycle word of the chip (byte 68 of its info record).
+    virtual SInt32 ReadDSPInfoWord(std::intptr_t record);
+    virtual void GetDSPLoad(SInt16* a, SInt16* b, std::intptr_t record);
+    virtual SInt16 GetDSPUsagePercent(std::intptr_t record);
+    virtual SInt32 RequestDSPRecord(std::intptr_t* record);
+    virtual SInt32 ReturnDSPRecord(std::intptr_t record);
+    virtual bool IsRecordAssigned(std::intptr_t record);
     virtual SInt32 OnDSPReleased(CDSP*) { return 0; }
-    virtual SInt32 GetTalkerCapacity(SInt32) { return 1; }
+    virtual SInt32 GetTalkerCapacity(std::intptr_t) { return 1; }
+    virtual SInt16 GetDSPCodeResourceIDForCard(SInt32) { return 0; }
+    virtual SInt16 GetDSPCodeResourceID(SInt32 cardType, UInt32 coreType, std::intptr_t record);
+    virtual CDSP* NewDSPObject(SInt32 cardType, UInt32 coreType, std::intptr_t record);
+    // Makes, attaches and loads the DSP object for the record; it joins the group's list. On
+    // failure nothing is left behind and the error is thrown.
+    virtual SInt32 CreateDSP(std::intptr_t record, CDSP** dsp, std::intptr_t hostRecord, SInt32 driverType);
+    virtual SInt32 AnnounceShell(std::intptr_t hostRecord, SInt32 driverType, SDsiShellRecord* shell);
 
     std::vector<CDSP*>* GetDSPObjectList() const { return m_dspObjects.get(); }
-    std::vector<SInt32>* GetAllocatedRecordList() const { return m_allocatedRecords.get(); }
-    std::vector<SInt32>* GetManagedRecordList() const { return m_managedRecords.get(); }
+    std::vector<std::intptr_t>* GetAllocatedRecordList() const { return m_allocatedRecords.get(); }
+    std::vector<std::intptr_t>* GetManagedRecordList() const { return m_managedRecords.get(); }
 
 private:
     void FreeLists();
 
-    std::unique_ptr<std::vector<SInt32>> m_allocatedRecords;
+    std::unique_ptr<std::vector<std::intptr_t>> m_allocatedRecords;
     std::unique_ptr<std::vector<CDSP*>> m_dspObjects;
-    std::unique_ptr<std::vector<SInt32>> m_managedRecords;
+    std::unique_ptr<std::vector<std::intptr_t>> m_managedRecords;
 };

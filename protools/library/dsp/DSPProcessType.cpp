@@ -1,12 +1,16 @@
 #include "protools/library/dsp/DSPProcessType.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "protools/library/dsp/DSP.h"
+#include "protools/library/dsp/DSPConnections.h"
 #include "protools/library/dsp/DSPProcess.h"
 #include "protools/library/dsp/DSPProcessGroup.h"
 #include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/ProcessDSP.h"
 #include "protools/library/hostlibs/DSPManager.h"
 #include "protools/library/util/DAEError.h"
 
@@ -22,6 +26,28 @@ template <typename Op> SInt32 Guarded(Op op)
     catch (...)
     {
         return kDAEErrUnexpected;
+    }
+}
+
+constexpr SInt32 kErrNoDSPRecord = -7077;
+constexpr SInt32 kSingleAddressGestalt = 35;
+
+// Messages 12, 14, 19 and 20 carry the DSP record in one of the host's 32-bit words: a record that
+// does not fit is refused rather than cut.
+SInt32 RecordWord(std::intptr_t record)
+{
+    if (record < INT32_MIN || record > INT32_MAX)
+    {
+        throw CDAEError(kDAEErrUnexpected);
+    }
+    return static_cast<SInt32>(record);
+}
+
+template <typename T> void EraseValue(std::vector<T>* list, T value)
+{
+    if (list != nullptr)
+    {
+        list->erase(std::remove(list->begin(), list->end(), value), list->end());
     }
 }
 
@@ -83,9 +109,18 @@ SInt32 CDSPProcessType::ReleaseDSPFace(CDSP* dsp)
 
 SInt32 CDSPProcessType::GetDSPForNewInstanceFace(CDSP** dsp)
 {
-    // Allocating a DSP for an instance needs the chip classes, which this build does not make.
-    *dsp = nullptr;
-    return kDAEErrUnexpected;
+    try
+    {
+        return GetDSPForNewInstance(dsp);
+    }
+    catch (const CDAEError& error)
+    {
+        return error.GetCode();
+    }
+    catch (...)
+    {
+        return kDAEErrUnexpected;
+    }
 }
 
 SInt32 CDSPProcessType::GetTypeNameFace(SInt32 maxLength, char* name)
@@ -93,7 +128,7 @@ SInt32 CDSPProcessType::GetTypeNameFace(SInt32 maxLength, char* name)
     return Guarded([&] { return GetTypeName(maxLength, name); });
 }
 
-SInt32 CDSPProcessType::ReleaseRecordIfUnassigned(SInt32 record)
+SInt32 CDSPProcessType::ReleaseRecordIfUnassigned(std::intptr_t record)
 {
     return Guarded(
         [&]
@@ -106,14 +141,14 @@ SInt32 CDSPProcessType::ReleaseRecordIfUnassigned(SInt32 record)
         });
 }
 
-SInt32 CDSPProcessType::AcquireDSPRecord(SInt32* record)
+SInt32 CDSPProcessType::AcquireDSPRecord(std::intptr_t* record)
 {
     return Guarded(
         [&]
         {
             if (m_managedRecords != nullptr)
             {
-                for (SInt32 candidate : *m_managedRecords)
+                for (std::intptr_t candidate : *m_managedRecords)
                 {
                     if (HasTalkerCapacity(candidate) && FitsOnDSP(candidate))
                     {
@@ -283,7 +318,8 @@ SInt32 CDSPProcessType::ReleaseDSP(CDSP* dsp)
     {
         return 0;
     }
-    const SInt32 record = dsp->GetDSPRecord();
+    const std::intptr_t record = dsp->GetDSPRecord();
+    const SInt32 driverType = dsp->GetClientData();
     const SInt32 result = m_dspGroup == nullptr ? 0 : m_dspGroup->OnDSPReleased(dsp);
     if (m_dspObjects != nullptr)
     {
@@ -292,21 +328,18 @@ SInt32 CDSPProcessType::ReleaseDSP(CDSP* dsp)
     }
     dsp->DetachDSP();
     delete dsp;
-    if (m_allocatedRecords != nullptr)
-    {
-        m_allocatedRecords->erase(std::remove(m_allocatedRecords->begin(), m_allocatedRecords->end(), record),
-                                  m_allocatedRecords->end());
-    }
-    return result;
+    const SInt32 freed = FreeDSPRecord(record, driverType, record);
+    // The host's refusal to take the DSP back is not lost behind the group's answer.
+    return result != 0 ? result : freed;
 }
 
-void CDSPProcessType::GetDSPRequirements(SInt16* a, SInt16* b, SInt32)
+void CDSPProcessType::GetDSPRequirements(SInt16* a, SInt16* b, std::intptr_t)
 {
     *a = 0;
     *b = 0;
 }
 
-void CDSPProcessType::GetInstanceRequirements(SInt16* a, SInt16* b, SInt32)
+void CDSPProcessType::GetInstanceRequirements(SInt16* a, SInt16* b, std::intptr_t)
 {
     *a = 0;
     *b = 0;
@@ -314,11 +347,11 @@ void CDSPProcessType::GetInstanceRequirements(SInt16* a, SInt16* b, SInt32)
 
 void CDSPProcessType::NumberProcessesOnDSP()
 {
-    SInt32 previous = -1;
+    std::intptr_t previous = -1;
     SInt16 number = 0;
     for (CProcess* instance : GetInstances())
     {
-        const SInt32 ref = instance->GetDSPRefB();
+        const std::intptr_t ref = instance->GetDSPRefB();
         number = ref == previous ? static_cast<SInt16>(number + 1) : SInt16{1};
         previous = ref;
         if (auto* process = dynamic_cast<CDSPProcess*>(instance))
@@ -336,7 +369,7 @@ SInt32 CDSPProcessType::QueryDSPKind()
     return answer;
 }
 
-SInt32 CDSPProcessType::AllocateDSPRecord(SInt32* record)
+SInt32 CDSPProcessType::AllocateDSPRecord(std::intptr_t* record)
 {
     if (m_dspGroup == nullptr)
     {
@@ -361,7 +394,7 @@ SInt32 CDSPProcessType::AllocateDSPRecord(SInt32* record)
     return 0;
 }
 
-bool CDSPProcessType::HasTalkerCapacity(SInt32 record)
+bool CDSPProcessType::HasTalkerCapacity(std::intptr_t record)
 {
     SInt32 sum = 0;
     if (m_dspGroup != nullptr)
@@ -386,7 +419,7 @@ bool CDSPProcessType::HasTalkerCapacity(SInt32 record)
     return m_dspGroup != nullptr && m_dspGroup->GetTalkerCapacity(record) >= sum;
 }
 
-bool CDSPProcessType::FitsOnDSP(SInt32 record)
+bool CDSPProcessType::FitsOnDSP(std::intptr_t record)
 {
     if (m_dspGroup == nullptr)
     {
@@ -402,7 +435,7 @@ bool CDSPProcessType::FitsOnDSP(SInt32 record)
     return a + b + c + d < capacity;
 }
 
-SInt32 CDSPProcessType::ReleaseDSPRecord(SInt32 record)
+SInt32 CDSPProcessType::ReleaseDSPRecord(std::intptr_t record)
 {
     if (m_dspGroup == nullptr)
     {
@@ -419,4 +452,182 @@ SInt32 CDSPProcessType::ReleaseDSPRecord(SInt32 record)
                                 m_managedRecords->end());
     }
     return 0;
+}
+
+// --- DSP allocation ------------------------------------------------------------------------------------
+
+SInt32 CDSPProcessType::GetDriverTypeOf(std::intptr_t record)
+{
+    return GetDriverType(reinterpret_cast<SDsiDSPRecord*>(record));
+}
+
+void CDSPProcessType::GetAllocationRequest(SInt16* a, SInt16* b, SInt16* c, SInt16* d)
+{
+    *a = 1;
+    *b = 1;
+    *c = 0;
+    *d = 0;
+}
+
+SInt32 CDSPProcessType::GetDSPForNewInstance(CDSP** dsp)
+{
+    *dsp = nullptr;
+    if (m_dspObjects != nullptr)
+    {
+        for (CDSP* candidate : *m_dspObjects)
+        {
+            const std::intptr_t record = candidate->GetDSPRecord();
+            if (CanReuseDSP(record) && FitsOnDSP(record))
+            {
+                *dsp = candidate;
+                return 0;
+            }
+        }
+    }
+    return AllocateNewDSPObject(dsp);
+}
+
+SInt32 CDSPProcessType::AllocateNewDSPObject(CDSP** dsp)
+{
+    std::intptr_t record = 0;
+    SInt32 driverType = 0;
+    return AllocateNewDSP(&record, dsp, &driverType);
+}
+
+SInt32 CDSPProcessType::AllocateNewDSP(std::intptr_t* record, CDSP** dsp, SInt32* driverType)
+{
+    *record = 0;
+    *dsp = nullptr;
+    *driverType = 0;
+    if (m_dspGroup == nullptr)
+    {
+        throw CDAEError(kDAEErrNoProcessList);
+    }
+    SInt16 request[4] = {};
+    GetAllocationRequest(&request[0], &request[1], &request[2], &request[3]);
+    try
+    {
+        const SInt32 asked =
+            m_dspGroup->HostMessage10(record, driverType, request[0], request[1], request[2], request[3]);
+        if (asked != 0)
+        {
+            return asked;
+        }
+        if (*record == 0)
+        {
+            return kErrNoDSPRecord;
+        }
+    }
+    catch (...)
+    {
+        if (*record != 0)
+        {
+            m_dspGroup->HostMessage11(*record, *driverType);
+        }
+        throw;
+    }
+
+    // Setting up the DSP for the record.
+    const std::intptr_t allocated = *record;
+    if (m_dspObjects != nullptr)
+    {
+        for (CDSP* existing : *m_dspObjects)
+        {
+            if (existing->GetDSPRecord() == allocated)
+            {
+                *dsp = existing;
+                return 0;
+            }
+        }
+    }
+    CDSP* made = nullptr;
+    bool listed = false;
+    try
+    {
+        if (m_allocatedRecords == nullptr)
+        {
+            throw CDAEError(kDAEErrNoProcessList);
+        }
+        m_allocatedRecords->push_back(allocated);
+        listed = true;
+        const SInt32 hostDriverType = GetDriverTypeOf(allocated);
+        ThrowIfLongError(m_dspGroup->CreateDSP(allocated, &made, allocated, hostDriverType));
+        ThrowIfLongError(PrepareDSP(allocated, made));
+        if (const SInt32 mode = GetAddressMode(); mode != 0)
+        {
+            const SInt16 start = mode == 2 ? SInt16{-1024} : SInt16{-1};
+            SInt32 first = start;
+            SInt32 second = start;
+            ThrowIfLongError(m_dspGroup->HostMessage12(RecordWord(allocated), hostDriverType, first, second));
+            if (auto* process = dynamic_cast<CProcessDSP*>(made))
+            {
+                process->SetAddressPair(static_cast<SInt16>(first), static_cast<SInt16>(second));
+            }
+        }
+        SInt32 single = 0;
+        if (GetGestalt(kSingleAddressGestalt, &single) == 0 && single != 0)
+        {
+            const SInt16 address = single == 1 ? SInt16{-1024} : SInt16{0};
+            m_dspGroup->HostMessage19(RecordWord(allocated), hostDriverType, address);
+            if (auto* process = dynamic_cast<CProcessDSP*>(made))
+            {
+                process->SetSingleAddress(address);
+            }
+        }
+        *dsp = made;
+        return 0;
+    }
+    catch (...)
+    {
+        try
+        {
+            if (listed)
+            {
+                EraseValue(m_allocatedRecords, allocated);
+            }
+            if (made != nullptr)
+            {
+                EraseValue(m_dspObjects, made);
+                made->DetachDSP();
+                m_dspGroup->OnDSPReleased(made);
+                delete made;
+                made = nullptr;
+                *dsp = nullptr;
+            }
+            m_dspGroup->HostMessage11(allocated, GetDriverTypeOf(allocated));
+        }
+        catch (...)
+        {
+            delete made;
+            *dsp = nullptr;
+        }
+        throw;
+    }
+}
+
+SInt32 CDSPProcessType::FreeDSPRecord(std::intptr_t record, SInt32 driverType, std::intptr_t sameRecord)
+{
+    if (m_dspGroup == nullptr)
+    {
+        throw CDAEError(kDAEErrNoProcessList);
+    }
+    if (GetAddressMode() != 0)
+    {
+        if (const SInt32 code = m_dspGroup->HostMessage14(RecordWord(record), driverType); code != 0)
+        {
+            return code;
+        }
+    }
+    SInt32 single = 0;
+    if (GetGestalt(kSingleAddressGestalt, &single) == 0 && single != 0)
+    {
+        if (const SInt32 code = m_dspGroup->HostMessage20(RecordWord(record), driverType); code != 0)
+        {
+            return code;
+        }
+    }
+    const SInt32 result = m_dspGroup->HostMessage11(record, driverType);
+    DspSetClientValue(reinterpret_cast<SDsiDSPRecord*>(sameRecord), 0);
+    EraseValue(m_allocatedRecords, sameRecord);
+    return result;
 }

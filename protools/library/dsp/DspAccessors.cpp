@@ -26,9 +26,10 @@ SInt16 Cut(SInt32 status)
     return static_cast<SInt16>(status);
 }
 
+// A DSP that the host lists without a card answers card type 0, and no read-back word.
 SInt16 DirectCardType(const SDsiDSPRecord* dsp)
 {
-    return dsp->fCard->fCardType;
+    return dsp->fCard != nullptr ? dsp->fCard->fCardType : SInt16{0};
 }
 
 SInt32 CardTypeFromDSP(SDsiDSPRecord* dsp)
@@ -275,7 +276,7 @@ SInt16 DspGetFirstDSPOnCard(SDsiCardRecord* card, SDsiDSPRecord** first)
 
 SInt16 DspGetHostPortReadBack(SDsiDSPRecord* dsp, UInt32* word)
 {
-    *word = g_usesDSIAccessors ? 0 : dsp->fCard->fHostPortReadBack;
+    *word = g_usesDSIAccessors || dsp->fCard == nullptr ? 0 : dsp->fCard->fHostPortReadBack;
     return 0;
 }
 

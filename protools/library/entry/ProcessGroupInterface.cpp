@@ -293,7 +293,7 @@ SInt32 CProcessGroupInterface::GetInstanceDSPRefsAgain(SInt32* first, SInt32* se
     return 0;
 }
 
-SInt32 CProcessGroupInterface::HostMessage10(SInt32* out1, SInt32* out2, SInt16 a, SInt16 b, SInt16 c,
+SInt32 CProcessGroupInterface::HostMessage10(std::intptr_t* out1, SInt32* out2, SInt16 a, SInt16 b, SInt16 c,
                                              SInt16 d)
 {
     Clear(out1);
@@ -318,7 +318,7 @@ SInt32 CProcessGroupInterface::HostMessage10(SInt32* out1, SInt32* out2, SInt16 
     return SendHostRecord(withValues ? kFicMessage17 : kFicMessage10, &record, sizeof record, true);
 }
 
-SInt32 CProcessGroupInterface::HostMessage11(SInt32 a, SInt32 b)
+SInt32 CProcessGroupInterface::HostMessage11(std::intptr_t a, SInt32 b)
 {
     const SFicMessage11Record record{a, b, m_hostContext};
     return SendHostRecord(kFicMessage11, &record, sizeof record, false);
@@ -580,7 +580,7 @@ SInt32 CProcessGroupInterface::HostMessage15(SInt32 a, void* pointer)
     return SendHostRequest15(a, pointer);
 }
 
-SInt32 CProcessGroupInterface::GetGroupInfo(void*, SInt16, SInt32)
+SInt32 CProcessGroupInterface::GetGroupInfo(void*, SInt16, std::intptr_t)
 {
     return kNotImplemented;
 }
@@ -965,8 +965,8 @@ SInt16 SendHostRequest20(SInt32 a, SInt32 b)
     return SendHostRecord(kFicMessage20, &record, sizeof record, false);
 }
 
-SInt32 CallGroupGetInfo(void* data, SInt32 kind, SInt32 value)
+SInt32 CallGroupGetInfo(void* data, SInt32 kind, std::intptr_t out)
 {
     CProcessGroupInterface* group = GetCurrentPlugInGroup();
-    return group == nullptr ? kNoGroupInfo : group->GetGroupInfo(data, static_cast<SInt16>(kind), value);
+    return group == nullptr ? kNoGroupInfo : group->GetGroupInfo(data, static_cast<SInt16>(kind), out);
 }

@@ -94,8 +94,8 @@ public:
                                       SInt32 value); // 36
     virtual SInt32 GetInstanceDSPRefsAgain(SInt32* first, SInt32* second, UInt32 typeID, SInt32 instanceID,
                                            SInt32 value); // 37
-    virtual SInt32 HostMessage10(SInt32* out1, SInt32* out2, SInt16 a, SInt16 b, SInt16 c, SInt16 d);
-    virtual SInt32 HostMessage11(SInt32 a, SInt32 b);
+    virtual SInt32 HostMessage10(std::intptr_t* out1, SInt32* out2, SInt16 a, SInt16 b, SInt16 c, SInt16 d);
+    virtual SInt32 HostMessage11(std::intptr_t a, SInt32 b);
     virtual SInt32 HostMessage12(SInt32 a, SInt32 b, SInt32 c, SInt32 d);
     virtual SInt32 HostMessage14(SInt32 a, SInt32 b);
     virtual SInt32 HostMessage19(SInt32 a, SInt32 b, SInt32 c);
@@ -162,7 +162,8 @@ public:
     virtual SInt32 HostRequest70(UInt8 flag);                                          // 70
     virtual SInt32 SetInstanceFlagB(UInt8 flag);                                       // 72
     virtual SInt32 HostMessage15(SInt32 a, void* pointer);
-    virtual SInt32 GetGroupInfo(void* data, SInt16 kind, SInt32 value);
+    // The answer goes where `out` points: pointer-sized.
+    virtual SInt32 GetGroupInfo(void* data, SInt16 kind, std::intptr_t out);
     virtual SInt32 HostRequest80(UInt32 typeID, SInt32 instanceID, SInt16* out);                    // 80
     virtual SInt32 HostRequest145(UInt32 typeID, SInt32 instanceID, SInt32* out);                   // 145
     virtual SInt32 EnableTypes(SInt32 typeKind);                                                    // 91
@@ -270,4 +271,4 @@ SInt16 SendHostRequest15(SInt32 value, void* result);
 SInt16 SendHostRequest19(SInt32 a, SInt32 b, SInt32 c);
 SInt16 SendHostRequest20(SInt32 a, SInt32 b);
 // GetGroupInfo on the current group; -7026 when there is none.
-SInt32 CallGroupGetInfo(void* data, SInt32 kind, SInt32 value);
+SInt32 CallGroupGetInfo(void* data, SInt32 kind, std::intptr_t out);

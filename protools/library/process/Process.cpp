@@ -436,12 +436,12 @@ SInt32 CProcess::GetDSPRefA()
     return m_dspRefA;
 }
 
-void CProcess::SetDSPRefB(SInt32 ref)
+void CProcess::SetDSPRefB(std::intptr_t ref)
 {
     m_dspRefB = ref;
 }
 
-SInt32 CProcess::GetDSPRefB()
+std::intptr_t CProcess::GetDSPRefB()
 {
     return m_dspRefB;
 }

@@ -76,8 +76,9 @@ public:
     virtual SInt16 GetInstanceID();
     virtual void SetDSPRefA(SInt32 ref);
     virtual SInt32 GetDSPRefA();
-    virtual void SetDSPRefB(SInt32 ref);
-    virtual SInt32 GetDSPRefB();
+    // The DSP record the process is placed on: pointer-sized.
+    virtual void SetDSPRefB(std::intptr_t ref);
+    virtual std::intptr_t GetDSPRefB();
     virtual SInt32 GetInputCount(SInt16* count) = 0;
     virtual SInt32 GetOutputCount(SInt16* count) = 0;
     virtual SInt32 SetInputCount(SInt16 count);
@@ -254,7 +255,7 @@ private:
     SInt16 m_typeIndex = -1;
     SInt16 m_instanceID = -1;
     SInt32 m_dspRefA = 0;
-    SInt32 m_dspRefB = 0;
+    std::intptr_t m_dspRefB = 0;
     std::unique_ptr<IProcessView> m_view;
     SInt16 m_inputCount = 0;
     SInt16 m_outputCount = 0;

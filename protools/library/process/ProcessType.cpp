@@ -572,7 +572,8 @@ SInt32 CProcessType::GetInstanceDSPRefB(SInt32 id, SInt32* ref)
     return WithInstance(id,
                         [&](CProcess& p)
                         {
-                            *ref = p.GetDSPRefB();
+                            // The host's routine answers a 32-bit word.
+                            *ref = static_cast<SInt32>(p.GetDSPRefB());
                             return 0;
                         });
 }

@@ -70,6 +70,7 @@ TEST(FicTypesTest, PointerCarryingFieldsArePointerSized)
 {
     EXPECT_EQ(sizeof(SFicMessage10Record::fOut1), sizeof(void*));
     EXPECT_EQ(sizeof(SFicMessage10Record::fHostContext), sizeof(void*));
+    EXPECT_EQ(sizeof(SFicMessage11Record::fA), sizeof(void*)); // a DSP record
     EXPECT_EQ(sizeof(SFicMessage11Record::fHostContext), sizeof(void*));
     EXPECT_EQ(sizeof(SFicMessage15Record::fPointer), sizeof(void*));
     EXPECT_EQ(sizeof(SFicRenderContext::fFallbackBuffer), sizeof(void*));

@@ -141,7 +141,7 @@ TEST(ProToolsHostTest, DSPManagerAnswersItsInterface)
     void* none = &manager;
     EXPECT_LT(object->QueryInterface(other, &none), 0);
     EXPECT_EQ(none, nullptr);
-    SInt32 record = 0;
+    std::intptr_t record = 0;
     EXPECT_EQ(static_cast<IFicDSPManager*>(manager)->RequestRecord(nullptr, &record), 0);
     EXPECT_EQ(record, 1);
     EXPECT_EQ(static_cast<IFicDSPManager*>(manager)->Release(), 1u);

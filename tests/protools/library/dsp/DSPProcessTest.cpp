@@ -154,14 +154,15 @@ TEST(DSPProcessTest, InterfaceQueries)
 TEST(DSPProcessTest, UseCountsFollowThePlacement)
 {
     ProToolsStandIn::CProToolsHost host;
+    SDsiDSPRecord chip{};
     CCountingDSP dsp;
-    dsp.AttachDSP(0x1234);
+    dsp.AttachDSP(reinterpret_cast<std::intptr_t>(&chip));
     dsp.SetClientData(7);
     CDSPTestProcess process;
     EXPECT_EQ(process.AttachToDSPFace(&dsp), 0) << "no 'cmvc': placed without connections";
     EXPECT_EQ(process.IsOnDSPFace(), 1);
     EXPECT_EQ(dsp.GetUseCount(), 1);
-    EXPECT_EQ(process.GetAttachedDSPRecord(), 0x1234);
+    EXPECT_EQ(process.GetAttachedDSPRecord(), reinterpret_cast<std::intptr_t>(&chip));
     EXPECT_EQ(process.GetDSPRefA(), 7);
     EXPECT_EQ(process.DetachFromDSP(), 0);
     EXPECT_EQ(process.IsOnDSPFace(), 0);
@@ -201,8 +202,9 @@ TEST(DSPProcessTest, APlacementWhoseConnectionsFailIsUndone)
     for (const auto& c : cases)
     {
         host.ClearEvents();
+        SDsiDSPRecord chip{};
         CCountingDSP dsp;
-        dsp.AttachDSP(0x99);
+        dsp.AttachDSP(reinterpret_cast<std::intptr_t>(&chip));
         dsp.SetClientData(3);
         CUnconnectableProcess process;
         process.SetDSPRefA(11);
@@ -217,7 +219,8 @@ TEST(DSPProcessTest, APlacementWhoseConnectionsFailIsUndone)
         EXPECT_EQ(process.IsOnDSPFace(), placed ? 1 : 0) << c.result;
         EXPECT_EQ(dsp.GetUseCount(), placed ? 1 : 0) << c.result;
         EXPECT_EQ(process.GetDSPObject(), placed ? &dsp : nullptr) << c.result;
-        EXPECT_EQ(process.GetAttachedDSPRecord(), placed ? 0x99 : 0) << c.result;
+        EXPECT_EQ(process.GetAttachedDSPRecord(), placed ? reinterpret_cast<std::intptr_t>(&chip) : 0)
+            << c.result;
         EXPECT_EQ(process.GetDSPRefA(), placed ? 3 : 0) << c.result;
         if (placed)
         {
@@ -346,8 +349,9 @@ TEST_F(DSPProcessGroupTest, UsageCapacityAndAssignedRecords)
     CDSPTestGroup group;
     ASSERT_EQ(group.Initialize(), 0);
     CDSPTestType& type = *group.type;
+    SDsiDSPRecord chip{};
     CCountingDSP dsp;
-    dsp.AttachDSP(0x55);
+    dsp.AttachDSP(reinterpret_cast<std::intptr_t>(&chip));
     SInt32 id = 0;
     for (int i = 0; i < 3; ++i)
     {

@@ -6,7 +6,9 @@
 #include "fixtures/protools_plugin/ProToolsFixtureProbe.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/corefoundation/CFString.h"
+#include "platform/protools/DsiRecords.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/dsp/DSPHostCode.h"
 
 using ProToolsStandIn::CProToolsHost;
 
@@ -275,6 +277,43 @@ TEST_F(PlugInBundleTest, AThrowingRoutineAnswersItsCodeAndTheHostStaysUp)
     // And the plug-in goes on working.
     EXPECT_EQ(m_host.Call<SInt16*>(22, &count), 0);
     EXPECT_EQ(count, 2);
+}
+
+// The host finds the bundle's DSP commands by name; before it has given the plug-in a DSP, no chip
+// has the plug-in as its client and they answer nothing.
+TEST_F(PlugInBundleTest, TheDSPCommandsAreExportedAndFindNoClientBeforeTheHostAsks)
+{
+    ASSERT_EQ(m_host.NewPlugIn(), 0);
+    using GetLoLongProc = SInt32 (*)(SDsiDSPRecord*);
+    using SendLoLongProc = void (*)(SDsiDSPRecord*, SInt32);
+    using DoHostCommandProc = void (*)(SDsiDSPRecord*, SInt16);
+    const auto getLoLong = Probe<GetLoLongProc>("CDSPGetLoLong");
+    const auto sendLoLong = Probe<SendLoLongProc>("CDSPSendLoLong");
+    const auto doHostCommand = Probe<DoHostCommandProc>("CDSPDoHostCommand");
+    const auto dispatcher = Probe<DSPDispatcherProc>("Dispatcher");
+    ASSERT_TRUE(getLoLong && sendLoLong && doHostCommand && dispatcher);
+
+    SDsiCardRecord card{};
+    card.fCardType = 21;
+    SDsiDSPRecord chip{};
+    chip.fCard = &card;
+    EXPECT_EQ(getLoLong(nullptr), 0);
+    EXPECT_EQ(getLoLong(&chip), 0);
+    sendLoLong(&chip, 5);
+    doHostCommand(&chip, 5);
+    doHostCommand(nullptr, 5);
+
+    int routine = 0;
+    SDispatcherRecord record{};
+    record.fCommand = 1;
+    record.fRequest = kDispatcherChooseRoutine;
+    record.fChoose.fSelector = 256;
+    record.fChoose.fRoutine = &routine;
+    EXPECT_EQ(dispatcher(&record), reinterpret_cast<std::intptr_t>(&routine))
+        << "the plug-in's choice stands";
+    record.fRequest = kDispatcherAfterPauseShell;
+    EXPECT_EQ(dispatcher(&record), 0);
+    EXPECT_EQ(dispatcher(nullptr), 0);
 }
 
 } // namespace

@@ -177,7 +177,7 @@ protected:
 
 TEST_F(HostMessageTest, WithoutACallbackNothingIsSent)
 {
-    SInt32 out1 = 3;
+    std::intptr_t out1 = 3;
     SInt32 out2 = 3;
     EXPECT_EQ(m_group.HostMessage10(&out1, &out2, 1, 2, 3, 4), -7175);
     EXPECT_EQ(out1, 0); // cleared before the check
@@ -233,7 +233,7 @@ TEST_F(HostMessageTest, ExtendedMessageOnlyWhenTheEngineSaysSo)
     // The group's initialisation binds the engine library; this group is not initialised.
     ASSERT_EQ(BindDAELibAccess(), 0);
     m_group.SetHostCallback(CProToolsHost::HostCallback());
-    SInt32 out1 = 0;
+    std::intptr_t out1 = 0;
     SInt32 out2 = 0;
     const struct
     {

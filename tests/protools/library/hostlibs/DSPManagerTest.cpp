@@ -50,7 +50,7 @@ TEST_F(HostLibsTest, TheInterfaceIsKeptWithAReferenceUntilTheLibraryGoes)
     EXPECT_EQ(m_host->EventsNamed("DSPManager GetDSPManager").size(), 1u) << "asked once";
     // The object lives on in the kept interface alone.
     EXPECT_EQ(LiveDSPManagers(), 1);
-    SInt32 record = 0;
+    std::intptr_t record = 0;
     EXPECT_EQ(manager->RequestRecord(nullptr, &record), 0);
     EXPECT_EQ(record, 1);
 
