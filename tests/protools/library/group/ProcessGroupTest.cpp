@@ -6,6 +6,7 @@
 #include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/ProcessTestSupport.h"
+#include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/hostlibs/LibAccess.h"
 #include "protools/library/process/AOSInfo.h"
 #include "protools/library/process/EffectProcess.h"
