@@ -26,6 +26,13 @@ inline bool CountsInLayout(const CChildEntry& entry)
     return entry.cell && entry.cell->IsVisible();
 }
 
+// Only a positive flex takes a share of spare space. A negative one would turn the share around and
+// could leave a column whose largest flex is 0 to divide by; NaN gives no share either.
+inline float PositiveFlex(float flex)
+{
+    return flex > 0.0f ? flex : 0.0f;
+}
+
 // Layout positions and shares round halves away from zero.
 inline int RoundToNearest(double x)
 {

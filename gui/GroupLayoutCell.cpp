@@ -262,7 +262,8 @@ void CGroupLayoutCell::ApplyRelativeSizes(bool& changed, float& flexTotal)
         if (!CountsInLayout(entry))
             continue;
         const CLayoutOptions& o = entry.options;
-        flexTotal = m_type == kLayoutStack ? std::max(flexTotal, o.GetFlex()) : flexTotal + o.GetFlex();
+        const float flex = PositiveFlex(o.GetFlex());
+        flexTotal = m_type == kLayoutStack ? std::max(flexTotal, flex) : flexTotal + flex;
         const C2DSize current = entry.cell->GetSize();
         C2DSize wanted = current;
         if (o.GetRelativeWidth() >= 0.0f)
@@ -287,9 +288,10 @@ void CGroupLayoutCell::ApplyFlex(float flexTotal, bool& changed)
     {
         for (CChildEntry& entry : m_children)
         {
-            if (!CountsInLayout(entry) || entry.options.GetFlex() == 0.0f)
+            const float flex = PositiveFlex(entry.options.GetFlex());
+            if (!CountsInLayout(entry) || flex == 0.0f)
                 continue;
-            const double ratio = entry.options.GetFlex() / flexTotal;
+            const double ratio = flex / flexTotal;
             const C2DSize s = entry.cell->GetSize();
             const C2DSize wanted(s.GetWidth() + RoundToNearest((innerWidth - s.GetWidth()) * ratio),
                                  s.GetHeight() + RoundToNearest(ratio * (innerHeight - s.GetHeight())));
@@ -312,9 +314,10 @@ void CGroupLayoutCell::ApplyFlex(float flexTotal, bool& changed)
     double carried = 0.0;
     for (CChildEntry& entry : m_children)
     {
-        if (!CountsInLayout(entry) || entry.options.GetFlex() == 0.0f)
+        const float flex = PositiveFlex(entry.options.GetFlex());
+        if (!CountsInLayout(entry) || flex == 0.0f)
             continue;
-        carried += entry.options.GetFlex() * perUnit;
+        carried += flex * perUnit;
         const int share = RoundToNearest(carried);
         carried -= share;
         const C2DSize s = entry.cell->GetSize();

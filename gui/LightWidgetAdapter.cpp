@@ -132,7 +132,7 @@ CLightWidget* CLightWidgetAdapter::CInputManager::SetFocus(CLightWidget* widget)
     {
         // The native focus change comes back through the adapter's keyboard target.
         if (widget != nullptr)
-            m_adapter.CWidgetBase::SetFocus();
+            m_adapter.CWidgetRoot::SetFocus(true);
         else
             m_adapter.ResignNativeFocus();
         return previous;

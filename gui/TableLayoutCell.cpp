@@ -297,7 +297,7 @@ void CTableLayoutCell::ApplyRelativeSizes(std::vector<float>& columnFlex, float&
                                          static_cast<float>(table.GetHeight() - 2 * GetVMargin()));
             changed = true;
         }
-        rowFlexTotal += row->settings.flex;
+        rowFlexTotal += PositiveFlex(row->settings.flex);
         size_t column = 0;
         for (CChildEntry& entry : row->cells)
         {
@@ -316,7 +316,7 @@ void CTableLayoutCell::ApplyRelativeSizes(std::vector<float>& columnFlex, float&
                 entry.cell->SetSize(wanted);
                 changed = true;
             }
-            columnFlex[column] = std::max(columnFlex[column], o.GetFlex());
+            columnFlex[column] = std::max(columnFlex[column], PositiveFlex(o.GetFlex()));
             ++column;
         }
     }
@@ -338,9 +338,10 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
         for (CRow* row : m_rows)
         {
             const size_t index = i++;
-            if (row->settings.flex == 0.0f)
+            const float flex = PositiveFlex(row->settings.flex);
+            if (flex == 0.0f)
                 continue;
-            carried += row->settings.flex * perUnit;
+            carried += flex * perUnit;
             const int share = RoundToNearest(carried);
             carried -= share;
             m_rowHeights[index] += share;
@@ -367,12 +368,13 @@ void CTableLayoutCell::ApplyFlex(const std::vector<float>& columnFlex, float row
             const CLayoutOptions& o = entry.options;
             const C2DSize current = entry.cell->GetSize();
             C2DSize wanted = current;
-            if (o.GetFlex() != 0.0f)
+            const float flex = PositiveFlex(o.GetFlex());
+            if (flex != 0.0f)
             {
-                carried += perUnit * o.GetFlex();
+                carried += perUnit * flex;
                 const int share = RoundToNearest(carried);
                 carried -= share;
-                wanted.SetWidth(RoundToNearest(o.GetFlex() * m_columnWidths[column] / columnFlex[column]) +
+                wanted.SetWidth(RoundToNearest(flex * m_columnWidths[column] / columnFlex[column]) +
                                 share);
             }
             if (o.GetRelativeHeight() >= 0.0f)

@@ -7,6 +7,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/Simple2DRegion.h"
+#include "gui/Cursor.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
@@ -279,7 +280,8 @@ struct CWidgetViewMethods
                 }
                 return;
             }
-            (widget->m_cursor != nullptr ? widget->m_cursor : NSCursor::arrowCursor())->set();
+            NSCursor* cursor = widget->m_cursor != nullptr ? widget->m_cursor->GetNativeCursor() : nullptr;
+            (cursor != nullptr ? cursor : NSCursor::arrowCursor())->set();
         }
         widget->OnTrackingEvent(event);
         widget->m_nativeEvents.Notify(event);
@@ -321,7 +323,7 @@ CWidgetBase::CWidgetBase()
 
 CWidgetBase::~CWidgetBase()
 {
-    m_deleting.Notify();
+    NotifyDeleted();
     if (m_view != nullptr)
     {
         NSView* view = m_view;
@@ -366,68 +368,6 @@ CWidgetBase* CWidgetBase::GetWidgetFromHandle(NSObject* handle)
 NSWindow* CWidgetBase::GetNativeWindow() const
 {
     return m_view != nullptr ? m_view->window() : nullptr;
-}
-
-C2DPoint CWidgetBase::GetPositionInParent() const
-{
-    return m_view != nullptr ? OSXGUIUtils::GetViewPosition(m_view) : m_position;
-}
-
-void CWidgetBase::Move(const C2DPoint& position)
-{
-    m_position = position;
-    if (m_view != nullptr)
-    {
-        OSXGUIUtils::SetViewPosition(m_view, position);
-    }
-}
-
-C2DSize CWidgetBase::GetSize() const
-{
-    return m_view != nullptr ? OSXGUIUtils::GetViewSize(m_view) : m_size;
-}
-
-void CWidgetBase::SetSize(const C2DSize& size)
-{
-    m_size = C2DSize(std::max(0, size.GetWidth()), std::max(0, size.GetHeight()));
-    if (m_view != nullptr)
-    {
-        OSXGUIUtils::SetViewSize(m_view, m_size);
-    }
-}
-
-void CWidgetBase::SetVisible(bool visible)
-{
-    m_visible = visible;
-    OSXGUIUtils::SetViewVisible(m_view, visible);
-}
-
-void CWidgetBase::SetEnabled(bool enabled)
-{
-    if (m_view != nullptr && class_respondsToSelector(object_getClass(m_view), sel_registerName("setEnabled:")))
-    {
-        OSXGUIUtils::SetViewEnabled(m_view, enabled);
-        return;
-    }
-    if (m_enabled != enabled)
-    {
-        m_enabled = enabled;
-        m_enabledChanged.Notify();
-    }
-}
-
-void CWidgetBase::SetOpacity(float opacity)
-{
-    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (m_view != nullptr)
-    {
-        m_view->setAlphaValue(m_opacity);
-    }
-}
-
-void CWidgetBase::SetFocus()
-{
-    OSXGUIUtils::FocusView(m_view);
 }
 
 bool CWidgetBase::IsInGUIThread() const
@@ -739,10 +679,8 @@ bool CWidgetBase::IsTransparent() const
 // ---------------------------------------------------------------------------------------------
 // CWidget
 
-CWidget::CWidget()
-{
-    m_cursor = NSCursor::arrowCursor();
-}
+// Without a cursor of its own the widget shows the arrow.
+CWidget::CWidget() = default;
 
 CWidget::~CWidget()
 {
@@ -806,7 +744,7 @@ bool CWidget::CreateNativeView(NSObject* parentHandle, objc_class* superclass, c
     }
     parent->addSubview(view);
     m_view = view;
-    SetOpacity(m_opacity);
+    view->setAlphaValue(m_opacity);
     BindToCurrentThread();
     COSXOpenEvent created(C2DRectangle(position, size));
     if (!NotifyCreated(created))

@@ -22,6 +22,7 @@
 #include "gui/EventInterfaces.h"
 #include "gui/mac/OSXThreadInvoker.h"
 #include "gui/mac/OSXTimerProvider.h"
+#include "gui/mac/WidgetRoot.h"
 
 struct objc_class;
 class NSCursor;
@@ -51,65 +52,40 @@ class COSXNativeBoolEvent;
 class IWidgetGraphics;
 struct CWidgetViewMethods;
 
-class CWidgetBase : public IWindowProc
+class CWidgetBase : public CWidgetRoot
 {
 public:
     CWidgetBase();
     ~CWidgetBase() override;
-    CWidgetBase(const CWidgetBase&) = delete;
-    CWidgetBase& operator=(const CWidgetBase&) = delete;
 
     // The widget of a view of this bundle (its instance variable, else the adapted-view registry).
     static CWidgetBase* GetWidgetFromHandle(NSObject* handle);
 
-    NSView* GetHandle() const { return m_view; }
     NSWindow* GetNativeWindow() const;
 
-    // Geometry: top-down, relative to the native parent. Kept while there is no view.
-    Core::C2DPoint GetPositionInParent() const;
-    virtual void Move(const Core::C2DPoint& position);
-    Core::C2DSize GetSize() const;
-    virtual void SetSize(const Core::C2DSize& size);
-    bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
-    bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled);
-    float GetOpacity() const { return m_opacity; }
-    void SetOpacity(float opacity);
-    bool AcceptsMouse() const { return m_acceptsMouse; }
-    void SetAcceptsMouse(bool accepts) { m_acceptsMouse = accepts; }
-    bool IsMouseOver() const { return m_mouseOver; }
-    bool HasFocus() const { return m_focus; }
-    void SetFocus();
-    void SetAcceptsKeyFocus(bool accepts) { m_acceptsKeyFocus = accepts; }
-    bool CanBecomeKeyView() const { return m_acceptsKeyFocus; }
-    void SetAutoRefresh(bool autoRefresh) { m_autoRefresh = autoRefresh; }
+    // The focus as the view's first-responder messages last reported it.
+    bool HasFocus() const override { return m_focus; }
+    void SetAcceptsKeyFocus(bool accepts) override { m_acceptsKeyFocus = accepts; }
+    bool CanBecomeKeyView() const override { return m_acceptsKeyFocus; }
+    void SetAutoRefresh(bool autoRefresh) override { m_autoRefresh = autoRefresh; }
+    void SetDrawingMode(int) override {}
+    void Update() override {}
     void SetKeepTopOnResize(bool keep) { m_keepTopOnResize = keep; }
-    // The cursor shown over the widget (null: the arrow). Not retained: shared system cursors.
-    void SetCursor(NSCursor* cursor) { m_cursor = cursor; }
+    bool IsTransparent() const override;
 
     // Any thread (see the class comment).
-    void Invalidate();
-    void InvalidateRect(const Core::C2DRectangle& rectangle);
+    void Invalidate() override;
+    void InvalidateRect(const Core::C2DRectangle& rectangle) override;
     bool IsInGUIThread() const;
     bool IsRefreshPending() const { return m_refreshPending.load(std::memory_order_acquire); }
 
-    virtual void Destroy();
+    void Destroy() override;
+    // Shows what is pending at once.
+    void Refresh() override;
 
-    System::ITimerProvider& GetTimerProvider() { return m_timerProvider; }
-    System::IThreadInvoker& GetThreadInvoker() { return m_threadInvoker; }
+    System::ITimerProvider& GetTimerProvider() override { return m_timerProvider; }
+    System::IThreadInvoker& GetThreadInvoker() override { return m_threadInvoker; }
     COSXThreadInvoker& GetOSXThreadInvoker() { return m_threadInvoker; }
-
-    Core::CEventProvider& GetSizeChangedEvent() { return m_sizeChanged; }
-    Core::CEventProvider& GetPositionChangedEvent() { return m_positionChanged; }
-    Core::CEventProvider& GetDestroyedEvent() { return m_destroyed; }
-    Core::CEventProvider& GetFocusChangedEvent() { return m_focusChanged; }
-    Core::CEventProvider& GetEnabledChangedEvent() { return m_enabledChanged; }
-    Core::CEventProvider& GetMouseOverChangedEvent() { return m_mouseOverChanged; }
-    Core::CEventProvider& GetWindowChangedEvent() { return m_windowChanged; }
-    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() { return m_nativeEvents; }
-    // Notified when the widget object itself is being deleted (holders of plain pointers let go).
-    Core::CEventProvider& GetDeletingEvent() { return m_deleting; }
 
     // The default handling: the saved class's implementation of the event's message.
     void CallNativeProc(INativeEvent& event) override;
@@ -139,12 +115,9 @@ protected:
     virtual void OnEnableChanged(const IEnableEvent& event);
     virtual void OnMovedToWindow(INativeEvent& event);
     virtual void OnDraw(Private::COSXNativeDrawEvent& event);
-    virtual bool IsTransparent() const;
 
-    void Refresh();
     void SetMouseOver(bool over);
 
-    NSView* m_view = nullptr;
     objc_class* m_savedClass = nullptr;
     COSXTimerProvider m_timerProvider;
     COSXThreadInvoker m_threadInvoker;
@@ -159,26 +132,6 @@ protected:
     std::atomic<bool> m_refreshPending{false};
     bool m_autoRefresh = false;
     Core::TCommand<CWidgetBase> m_refreshCommand{this, &CWidgetBase::Refresh};
-
-    // State kept while there is no view (the portable root's).
-    Core::C2DPoint m_position;
-    Core::C2DSize m_size;
-    bool m_visible = true;
-    bool m_enabled = true;
-    float m_opacity = 1.0f;
-    bool m_acceptsMouse = true;
-    bool m_mouseOver = false;
-    NSCursor* m_cursor = nullptr;
-
-    Core::CEventProvider m_sizeChanged;
-    Core::CEventProvider m_positionChanged;
-    Core::CEventProvider m_destroyed;
-    Core::CEventProvider m_focusChanged;
-    Core::CEventProvider m_enabledChanged;
-    Core::CEventProvider m_mouseOverChanged;
-    Core::CEventProvider m_windowChanged;
-    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
-    Core::CEventProvider m_deleting;
 
     friend struct CWidgetViewMethods;
 };
@@ -201,7 +154,7 @@ public:
     void SetSize(const Core::C2DSize& size) override;
 
     // 1 draws straight into the view; 2 through a cached bitmap of the widget's size.
-    void SetDrawingMode(int mode);
+    void SetDrawingMode(int mode) override;
     int GetDrawingMode() const { return m_drawingMode; }
     const Graphics::IBitmap* GetCachedBitmap() const { return m_cachedBitmap.get(); }
 

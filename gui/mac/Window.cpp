@@ -221,10 +221,14 @@ struct CWindowMethods
 CWindowBase::CWindowBase()
 {
     NSApplicationLoad();
+    // A window stays hidden until it is shown, at a size that is seen when it is.
+    m_visible = false;
+    m_size = C2DSize(200, 100);
 }
 
 CWindowBase::~CWindowBase()
 {
+    NotifyDeleted();
     if (m_window != nullptr)
     {
         NSWindow* window = m_window;
@@ -238,7 +242,10 @@ CWindowBase::~CWindowBase()
     }
     if (m_content != nullptr)
     {
-        m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+        // Also without a native window: a borrowed content widget outlives the window.
+        m_content->GetSizeChangedEvent().DetachListener(&m_contentListener);
+        m_contentListenerRegistered = false;
+        m_content->GetDeletedEvent().DetachListener(&m_contentDeletingListener);
         if (m_contentOwned)
         {
             delete m_content;
@@ -269,59 +276,6 @@ CWindowBase* CWindowBase::GetWindowFromHandle(NSObject* handle)
     return FindAdopted(handle);
 }
 
-C2DPoint CWindowBase::GetPosition() const
-{
-    return m_window != nullptr ? OSXGUIUtils::GetWindowPosition(m_window) : m_position;
-}
-
-void CWindowBase::SetPosition(const C2DPoint& position)
-{
-    m_position = position;
-    OSXGUIUtils::SetWindowPosition(m_window, position);
-}
-
-C2DSize CWindowBase::GetSize() const
-{
-    return m_window != nullptr ? OSXGUIUtils::GetWindowSize(m_window) : m_size;
-}
-
-void CWindowBase::SetSize(const C2DSize& size)
-{
-    m_size = size;
-    OSXGUIUtils::SetWindowSize(m_window, size);
-}
-
-C2DRectangle CWindowBase::GetClientRect() const
-{
-    return OSXGUIUtils::GetWindowContentRect(m_window);
-}
-
-void CWindowBase::SetVisible(bool visible)
-{
-    m_visible = visible;
-    OSXGUIUtils::ShowWindow(m_window, visible);
-}
-
-void CWindowBase::SetTitle(const char* title)
-{
-    m_title = title;
-    OSXGUIUtils::SetWindowTitle(m_window, title);
-}
-
-void CWindowBase::SetOpacity(float opacity)
-{
-    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
-    OSXGUIUtils::SetWindowAlpha(m_window, m_opacity);
-}
-
-void CWindowBase::BringToFront()
-{
-    if (m_window != nullptr)
-    {
-        m_window->makeKeyAndOrderFront();
-    }
-}
-
 CWidgetBase* CWindowBase::GetContentWidget()
 {
     if (m_window == nullptr)
@@ -331,8 +285,10 @@ CWidgetBase* CWindowBase::GetContentWidget()
     return GetOrCreateWidget(m_window->contentView());
 }
 
-void CWindowBase::SetContentWidget(CWidgetBase* widget, bool owned)
+void CWindowBase::SetContentWidget(IWidget* content, bool owned)
 {
+    // The window follows the widget's own end and size through the root's events.
+    auto* widget = dynamic_cast<CWidgetRoot*>(content);
     if (widget == nullptr)
     {
         return;
@@ -345,7 +301,7 @@ void CWindowBase::SetContentWidget(CWidgetBase* widget, bool owned)
     }
     if (m_content != nullptr)
     {
-        m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+        m_content->GetDeletedEvent().DetachListener(&m_contentDeletingListener);
     }
     if (m_content != nullptr && m_contentOwned && m_content != widget)
     {
@@ -354,7 +310,7 @@ void CWindowBase::SetContentWidget(CWidgetBase* widget, bool owned)
     m_content = widget;
     m_contentOwned = owned;
     // A borrowed content widget may be deleted before the window: forget it then.
-    widget->GetDeletingEvent().AddListener(&m_contentDeletingListener);
+    widget->GetDeletedEvent().AddListener(&m_contentDeletingListener);
     if (m_window != nullptr && widget->GetHandle() != nullptr)
     {
         NSView* view = widget->GetHandle();
@@ -377,21 +333,9 @@ void CWindowBase::OnContentDeleting()
         m_content->GetSizeChangedEvent().DetachListener(&m_contentListener);
         m_contentListenerRegistered = false;
     }
-    m_content->GetDeletingEvent().DetachListener(&m_contentDeletingListener);
+    m_content->GetDeletedEvent().DetachListener(&m_contentDeletingListener);
     m_content = nullptr;
     m_contentOwned = false;
-}
-
-void CWindowBase::OnContentSizeChanged()
-{
-    if (m_window != nullptr && m_content != nullptr && m_window->contentView() == m_content->GetHandle())
-    {
-        const C2DSize wanted = m_content->GetSize();
-        if (wanted != OSXGUIUtils::GetWindowContentSize(m_window))
-        {
-            OSXGUIUtils::SetWindowContentSize(m_window, wanted);
-        }
-    }
 }
 
 void CWindowBase::SetParentWindow(NSWindow* handle, bool child)
@@ -754,6 +698,11 @@ bool CWindow::CreateNativeWindow(NSWindow* parent, objc_class* nativeClass, cons
     AddObservers();
     window->setReleasedWhenClosed(true);
     window->recalculateKeyViewLoop();
+    // The default button cell belongs to the native window: give it to the new one.
+    if (IButton* button = m_defaultButtons.GetDefaultButton())
+    {
+        m_defaultButtons.SetDefaultButton(button);
+    }
     SetParentWindow(parent, false);
     if (m_visible)
     {

@@ -15,6 +15,8 @@
 #include "gui/EventInterfaces.h"
 #include "gui/mac/OSXThreadInvoker.h"
 #include "gui/mac/OSXTimerProvider.h"
+#include "gui/mac/Widget.h"
+#include "gui/mac/WindowRoot.h"
 
 struct objc_class;
 class NSObject;
@@ -30,68 +32,41 @@ class COSXNativeNSEvent;
 class COSXNativeBoolReturnEvent;
 } // namespace Private
 
-class CWidgetBase;
 struct CWindowMethods;
 
-class CWindowBase : public IWindowProc
+class CWindowBase : public CWindowRoot
 {
 public:
     CWindowBase();
     ~CWindowBase() override;
-    CWindowBase(const CWindowBase&) = delete;
-    CWindowBase& operator=(const CWindowBase&) = delete;
 
     // The framework window of a native window (its instance variable), null when none.
     static CWindowBase* GetWindowFromHandle(NSObject* handle);
     static const char* GetWindowIvarName();
 
-    NSWindow* GetHandle() const { return m_window; }
+    // The widget of the native window's content view (an adapter when it has none of its own).
+    CWidgetBase* GetContentWidget() override;
+    // Widgets of this toolkit only (others are refused); null does nothing.
+    void SetContentWidget(IWidget* widget, bool owned) override;
 
-    // State kept while there is no native window, applied when there is one.
-    Core::C2DPoint GetPosition() const;
-    void SetPosition(const Core::C2DPoint& position);
-    Core::C2DSize GetSize() const;
-    void SetSize(const Core::C2DSize& size);
-    // The content area: top-left in screen coordinates measured from the top of the first
-    // screen (top-down, like every position of the toolkit), and its size.
-    Core::C2DRectangle GetClientRect() const;
-    bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
-    void SetTitle(const char* title);
-    const char* GetTitle() const { return m_title.GetString(); }
-    void SetOpacity(float opacity);
-    void SetCloseOnEscape(bool close) { m_closeOnEscape = close; }
-    void SetHideOnClose(bool hide) { m_hideOnClose = hide; }
-    void BringToFront();
-
-    CWidgetBase* GetContentWidget();
-    // The widget must not be null.
-    void SetContentWidget(CWidgetBase* widget, bool owned);
-
-    void SetOwner(NSWindow* owner) { SetParentWindow(owner, false); }
+    void SetOwner(NSWindow* owner) override { SetParentWindow(owner, false); }
     void SetParentWindow(NSWindow* window, bool child);
     NSWindow* GetParentWindow() const;
 
     // A blocking modal run of the window (returns when it is stopped).
-    void RunModal();
-    void StopModal();
+    void RunModal() override;
+    void StopModal() override;
     // Asks for a modal run later (on the next turn of the main loop), never inside this call.
-    void SetModal(bool modal);
+    void SetModal(bool modal) override;
     bool IsInModalRun() const { return m_inBlockingModalRun; }
 
     // Closes the native window (the framework object stays).
-    virtual void Destroy();
+    void Destroy() override;
 
-    System::ITimerProvider& GetTimerProvider() { return m_timerProvider; }
-    System::IThreadInvoker& GetThreadInvoker() { return m_threadInvoker; }
+    System::ITimerProvider& GetTimerProvider() override { return m_timerProvider; }
+    System::IThreadInvoker& GetThreadInvoker() override { return m_threadInvoker; }
 
-    Core::CEventProvider& GetClosedEvent() { return m_closed; }
-    Core::CEventProvider& GetDestroyedEvent() { return m_destroyed; }
-    Core::CEventProvider& GetPositionChangedEvent() { return m_positionChanged; }
-    Core::CEventProvider& GetSizeChangedEvent() { return m_sizeChanged; }
-    Core::CEventProvider& GetFocusChangedEvent() { return m_focusChanged; }
     Core::CEventProvider& GetWillCloseEvent() { return m_willClose; }
-    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() { return m_nativeEvents; }
 
     void CallNativeProc(INativeEvent& event) override;
 
@@ -110,10 +85,8 @@ protected:
     virtual void CanBecomeKeyWindow(Private::COSXNativeBoolReturnEvent& event);
     virtual void OnWillClose() {}
     void BindToCurrentThread();
-    void OnContentSizeChanged();
     void OnContentDeleting();
 
-    NSWindow* m_window = nullptr;
     objc_class* m_savedSuperclass = nullptr;
     COSXTimerProvider m_timerProvider;
     COSXThreadInvoker m_threadInvoker;
@@ -121,28 +94,8 @@ protected:
     NSWindow* m_observedOwner = nullptr;
     bool m_inBlockingModalRun = false;
     bool m_modalRequested = false;
-
-    // The portable root's state.
-    Core::C2DPoint m_position;
-    Core::C2DSize m_size{200, 100};
-    Core::CCharString m_title;
-    bool m_visible = false;
-    float m_opacity = 1.0f;
-    CWidgetBase* m_content = nullptr;
-    bool m_contentOwned = false;
-    bool m_closeOnEscape = false;
-    bool m_hideOnClose = false;
-    bool m_closedByUser = false;
-    Core::TCommand<CWindowBase> m_contentListener{this, &CWindowBase::OnContentSizeChanged};
     Core::TCommand<CWindowBase> m_contentDeletingListener{this, &CWindowBase::OnContentDeleting};
-
-    Core::CEventProvider m_closed;
-    Core::CEventProvider m_destroyed;
-    Core::CEventProvider m_positionChanged;
-    Core::CEventProvider m_sizeChanged;
-    Core::CEventProvider m_focusChanged;
     Core::CEventProvider m_willClose;
-    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
 
     friend struct CWindowMethods;
 };

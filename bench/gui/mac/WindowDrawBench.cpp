@@ -79,7 +79,7 @@ struct Scene
         for (int i = 0; i < kColumns * kRows; ++i)
         {
             auto cell = std::make_unique<CFilledWidget>(CellColor(i));
-            cell->Move(C2DPoint(i % kColumns * cellWidth + 2, i / kColumns * cellHeight + 2));
+            cell->SetPosition(C2DPoint(i % kColumns * cellWidth + 2, i / kColumns * cellHeight + 2));
             cell->SetSize(C2DSize(cellWidth - 4, cellHeight - 4));
             cell->Create(root);
             cells.push_back(std::move(cell));

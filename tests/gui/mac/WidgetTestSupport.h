@@ -131,7 +131,7 @@ public:
 
     bool Place(Velto::GUI::CWidget& parent, const C2DRectangle& rect)
     {
-        Move(C2DPoint(rect.GetX(), rect.GetY()));
+        SetPosition(C2DPoint(rect.GetX(), rect.GetY()));
         SetSize(C2DSize(rect.GetWidth(), rect.GetHeight()));
         return Create(parent);
     }

@@ -1,0 +1,114 @@
+#pragma once
+
+// The portable root of every top-level window: the window's state lives in the object (enabled,
+// visible, position, size, opacity, title, content widget, default button) with its change
+// events, so it can be set before the native window exists (the Cocoa window applies it when it
+// makes one) and survives the native window's end. With a native window, setters also reach it and
+// getters read it. The Cocoa window (CWindowBase) completes it. GUI thread only.
+
+#include "core/CharString.h"
+#include "core/Command.h"
+#include "core/EventProvider.h"
+#include "core/Geometry.h"
+#include "gui/WidgetInterfaces.h"
+#include "gui/mac/DefaultButtonManager.h"
+
+namespace Velto::GUI
+{
+
+class CWidgetRoot;
+
+class CWindowRoot : public virtual IWindow, public IWindowProc
+{
+public:
+    CWindowRoot() = default;
+    ~CWindowRoot() override;
+    CWindowRoot(const CWindowRoot&) = delete;
+    CWindowRoot& operator=(const CWindowRoot&) = delete;
+
+    bool IsEnabled() const override { return m_enabled; }
+    Core::IEventProvider& GetEnabledChangedEvent() override { return m_enabledChanged; }
+    void SetEnabled(bool enabled) override;
+    // The window that owns this one (its own answer, else its parent window).
+    NSWindow* GetOwnerHandle() const override;
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override { return m_visible; }
+    bool IsShown() const override;
+    Core::IEventProvider& GetVisibilityChangedEvent() override { return m_visibilityChanged; }
+    // The top-left corner of the frame, top-down from the top of the main screen.
+    void SetPosition(const Core::C2DPoint& position) override;
+    void Move(const Core::C2DVector& delta) override;
+    Core::C2DPoint GetPosition() const override;
+    void BringToFront() override;
+    bool IsTransparent() const override;
+    // False does nothing: a window cannot hand the key state on by itself.
+    void SetFocus(bool focus) override;
+    bool HasFocus() const override;
+    Core::IEventProvider& GetFocusChangedEvent() override { return m_focusChanged; }
+    void SetOpacity(float opacity) override;
+    float GetOpacity() const override { return m_opacity; }
+    Core::IEventProvider& GetOpacityChangedEvent() override { return m_opacityChanged; }
+    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() override { return m_nativeEvents; }
+
+    NSWindow* GetHandle() const override { return m_window; }
+    void ShowOnTop() override;
+    Core::IEventProvider& GetClosedEvent() override { return m_closed; }
+    Core::IEventProvider& GetPositionChangedEvent() override { return m_positionChanged; }
+    void SetTitle(const char* title) override;
+    const char* GetTitle() override;
+    CDefaultButtonManager& GetDefaultButtonManager() override { return m_defaultButtons; }
+    void SetCloseOnEscape(bool close) override { m_closeOnEscape = close; }
+
+    // Keeps the top-left corner.
+    void SetSize(const Core::C2DSize& size) override;
+    // The stored size while there is no native window.
+    Core::C2DSize GetSize() const override;
+    Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
+    void SetHideOnClose(bool hide) { m_hideOnClose = hide; }
+
+    // Detaches from a parent window and closes the native window.
+    void Destroy() override;
+    Core::IEventProvider& GetDestroyedEvent() override { return m_destroyed; }
+    bool IsCreated() const override { return m_window != nullptr; }
+    Core::C2DSize GetClientSize() const override;
+    // The content area: its top-left corner top-down in screen coordinates, and its size.
+    Core::C2DRectangle GetClientRect() const override;
+    // Notified first thing when the window object goes.
+    Core::IEventProvider& GetDeletedEvent() { return m_deleted; }
+
+protected:
+    // Once: the native part calls it before it closes the window, the root's destructor otherwise.
+    void NotifyDeleted();
+    // Gives the native window the content widget's size, keeping its top-left corner.
+    void OnContentSizeChanged();
+
+    NSWindow* m_window = nullptr;
+    Core::CEventProvider m_deleted;
+    Core::CEventProvider m_destroyed;
+    Core::CEventProvider m_sizeChanged;
+    Core::CEventProvider m_focusChanged;
+    Core::CEventProvider m_opacityChanged;
+    Core::CEventProvider m_enabledChanged;
+    Core::CEventProvider m_visibilityChanged;
+    Core::CEventProvider m_closed;
+    Core::CEventProvider m_positionChanged;
+    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
+    Core::CCharString m_title;
+    bool m_enabled = true;
+    Core::C2DSize m_size;
+    bool m_visible = true;
+    Core::C2DPoint m_position;
+    float m_opacity = 1.0f;
+    CWidgetRoot* m_content = nullptr;
+    bool m_contentOwned = false;
+    Core::TCommand<CWindowRoot> m_contentListener{this, &CWindowRoot::OnContentSizeChanged};
+    CDefaultButtonManager m_defaultButtons;
+    bool m_closeOnEscape = false;
+    bool m_closedByUser = false;
+    bool m_hideOnClose = false;
+
+private:
+    bool m_deletedNotified = false;
+};
+
+} // namespace Velto::GUI
