@@ -1,6 +1,10 @@
 #pragma once
 
 #include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSButton.h"
+#include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSPopUpButton.h"
+#include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSCursor.h"
 #include "platform/appkit/NSEvent.h"

@@ -133,28 +133,6 @@ private:
     bool m_enabled = true;
 };
 
-// A push button: a click (press and release inside) sends its action to its target.
-class NSButton : public NSControl
-{
-public:
-    static Class classObject();
-    Class objectClass() const override;
-    static NSButton* alloc();
-
-    void setTarget(id target) { m_target = target; }
-    void setAction(SEL action) { m_action = action; }
-    int standInClickCount() const { return m_clicks; }
-    void nativeClick();
-
-protected:
-    NSButton() = default;
-
-private:
-    id m_target = nullptr; // not retained
-    SEL m_action = nullptr;
-    int m_clicks = 0;
-};
-
 enum : NSUInteger
 {
     NSTrackingMouseEnteredAndExited = 0x01,
@@ -200,3 +178,6 @@ public:
 private:
     CGContextRef m_port;
 };
+
+// Controls that used to live here; kept reachable for the files that include only this one.
+#include "platform/appkit/NSButton.h"

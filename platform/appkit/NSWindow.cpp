@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
 #include "platform/appkit/NSView.h"
@@ -29,6 +30,15 @@ NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
 
 void Nothing(id, SEL) {}
+// The end of the responder chain: Return clicks the default button.
+void KeyDown(id self, SEL, NSEvent* event)
+{
+    NSButtonCell* cell = static_cast<NSWindow*>(self)->defaultButtonCell();
+    if (cell != nullptr && cell->controlView() != nullptr && event->characters() == "\r")
+    {
+        cell->controlView()->performClick(nullptr);
+    }
+}
 void NothingForEvent(id, SEL, NSEvent*) {}
 BOOL Yes(id, SEL)
 {
@@ -88,11 +98,12 @@ void NSWindow::RegisterMethods(Class cls)
 {
     for (const char* name : {"mouseDown:", "mouseUp:", "mouseDragged:", "rightMouseDown:", "rightMouseUp:",
                              "rightMouseDragged:", "otherMouseDown:", "otherMouseUp:", "otherMouseDragged:",
-                             "keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
+                             "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
                              "mouseExited:", "cursorUpdate:"})
     {
         class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
     }
+    class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
@@ -117,6 +128,7 @@ NSWindow::NSWindow() : m_number(g_nextNumber++) {}
 
 NSWindow::~NSWindow()
 {
+    setDefaultButtonCell(nullptr);
     if (g_observer != nullptr)
     {
         g_observer->WindowGone(*this);
@@ -216,6 +228,32 @@ NSWindow* NSWindow::initWithContentRect(NSRect content, NSUInteger styleMask, NS
     view->release();
     m_firstResponder = this;
     return this;
+}
+
+void NSWindow::setDefaultButtonCell(NSButtonCell* cell)
+{
+    if (cell == m_defaultButtonCell)
+    {
+        return;
+    }
+    NSButtonCell* old = m_defaultButtonCell;
+    m_defaultButtonCell = cell;
+    if (cell != nullptr)
+    {
+        cell->retain();
+        if (cell->controlView() != nullptr)
+        {
+            cell->controlView()->setNeedsDisplay(true);
+        }
+    }
+    if (old != nullptr)
+    {
+        if (old->controlView() != nullptr)
+        {
+            old->controlView()->setNeedsDisplay(true);
+        }
+        old->release();
+    }
 }
 
 NSButton* NSWindow::standardWindowButton(NSUInteger kind) const
