@@ -30,15 +30,6 @@ NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
 
 void Nothing(id, SEL) {}
-// The end of the responder chain: Return clicks the default button.
-void KeyDown(id self, SEL, NSEvent* event)
-{
-    NSButtonCell* cell = static_cast<NSWindow*>(self)->defaultButtonCell();
-    if (cell != nullptr && cell->controlView() != nullptr && event->characters() == "\r")
-    {
-        cell->controlView()->performClick(nullptr);
-    }
-}
 void NothingForEvent(id, SEL, NSEvent*) {}
 BOOL Yes(id, SEL)
 {
@@ -98,12 +89,11 @@ void NSWindow::RegisterMethods(Class cls)
 {
     for (const char* name : {"mouseDown:", "mouseUp:", "mouseDragged:", "rightMouseDown:", "rightMouseUp:",
                              "rightMouseDragged:", "otherMouseDown:", "otherMouseUp:", "otherMouseDragged:",
-                             "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
+                             "keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
                              "mouseExited:", "cursorUpdate:"})
     {
         class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
     }
-    class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
@@ -659,6 +649,13 @@ void NSWindow::sendEvent(NSEvent* event)
     case NSKeyUp:
     case NSFlagsChanged:
     {
+        // Return is the default button's key equivalent: it goes there before any view.
+        if (event->type() == NSKeyDown && event->characters() == "\r" && m_defaultButtonCell != nullptr &&
+            m_defaultButtonCell->controlView() != nullptr && m_defaultButtonCell->controlView()->isEnabled())
+        {
+            m_defaultButtonCell->controlView()->performClick(nullptr);
+            break;
+        }
         id target = m_firstResponder != nullptr ? m_firstResponder : this;
         target->retain();
         objc_send<void, NSEvent*>(target, selector, event);
