@@ -5,6 +5,7 @@
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSPopUpButton.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSTabView.h"
 #include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSApplication.h"
