@@ -23,7 +23,8 @@ NSString* StringForToolTip(id self, SEL, NSView*, NSInteger, NSPoint point, void
 {
     void* tooltip = nullptr;
     object_getInstanceVariable(self, kIvar, &tooltip);
-    return tooltip != nullptr ? static_cast<CTooltipBase*>(tooltip)->AnswerStringForPoint(point.x, point.y) : nullptr;
+    return tooltip != nullptr ? static_cast<CTooltipBase*>(tooltip)->AnswerStringForPoint(point.x, point.y)
+                              : nullptr;
 }
 
 objc_class* OwnerClass()
@@ -35,8 +36,8 @@ objc_class* OwnerClass()
         return existing;
     }
     objc_class* cls = objc_allocateClassPair(NSObject::classObject(), name.c_str(), 0);
-    class_addMethod(cls, sel_registerName("view:stringForToolTip:point:userData:"), objc_imp(&StringForToolTip),
-                    "@@:@l{CGPoint=dd}^v");
+    class_addMethod(cls, sel_registerName("view:stringForToolTip:point:userData:"),
+                    objc_imp(&StringForToolTip), "@@:@l{CGPoint=dd}^v");
     class_addIvar(cls, kIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2, "^{CTooltipBase=}");
     registry.RegisterClass(cls);
     return cls;
@@ -184,7 +185,8 @@ NSString* CTooltipBase::AnswerStringForPoint(double x, double y)
     {
         const Core::C2DRectangle rect(m_ownerLightWidget->GetPositionInHost(), m_ownerLightWidget->GetSize());
         const bool inside = point.GetX() >= rect.GetX() && point.GetY() >= rect.GetY() &&
-                            point.GetX() < rect.GetX() + rect.GetWidth() && point.GetY() < rect.GetY() + rect.GetHeight();
+                            point.GetX() < rect.GetX() + rect.GetWidth() &&
+                            point.GetY() < rect.GetY() + rect.GetHeight();
         if (!inside || !m_ownerLightWidget->IsShown())
         {
             return nullptr;

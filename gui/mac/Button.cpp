@@ -12,7 +12,8 @@ namespace
 
 NSButton* AsButton(NSView* view)
 {
-    return view != nullptr && view->isKindOfClass(NSButton::classObject()) ? static_cast<NSButton*>(view) : nullptr;
+    return view != nullptr && view->isKindOfClass(NSButton::classObject()) ? static_cast<NSButton*>(view)
+                                                                           : nullptr;
 }
 
 void SetUpAction(NSButton* button, NSObject* target)

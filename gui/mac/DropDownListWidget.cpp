@@ -48,8 +48,9 @@ CDropDownListWidgetBase::~CDropDownListWidgetBase()
 NSPopUpButton* CDropDownListWidgetBase::GetPopUp() const
 {
     NSView* view = GetHandle();
-    return view != nullptr && view->isKindOfClass(NSPopUpButton::classObject()) ? static_cast<NSPopUpButton*>(view)
-                                                                                : nullptr;
+    return view != nullptr && view->isKindOfClass(NSPopUpButton::classObject())
+               ? static_cast<NSPopUpButton*>(view)
+               : nullptr;
 }
 
 bool CDropDownListWidgetBase::CreateNative(CWidget& parent)

@@ -60,7 +60,8 @@ private:
     NSPopUpButton* GetPopUp() const;
     void OnSelection(int index);
 
-    Core::TArgCommand<CDropDownListWidgetBase, int> m_selectionCommand{this, &CDropDownListWidgetBase::OnSelection};
+    Core::TArgCommand<CDropDownListWidgetBase, int> m_selectionCommand{this,
+                                                                       &CDropDownListWidgetBase::OnSelection};
     NSObject* m_itemTarget = nullptr;
     std::unique_ptr<Graphics::IFont> m_font;
 };

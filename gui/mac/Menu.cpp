@@ -23,8 +23,8 @@ SEL MenuItemSelected()
 
 CMenuBase::CItemData::CItemData(DataModel::IConstAction* action, IMenu* subMenu, bool owned, int index,
                                 CMenuBase& owner)
-    : m_action(action, owned ? Core::kOwned : Core::kBorrowed), m_subMenu(subMenu, owned ? Core::kOwned : Core::kBorrowed),
-      m_index(index), m_owner(owner)
+    : m_action(action, owned ? Core::kOwned : Core::kBorrowed),
+      m_subMenu(subMenu, owned ? Core::kOwned : Core::kBorrowed), m_index(index), m_owner(owner)
 {
     if (action != nullptr)
     {

@@ -17,8 +17,9 @@ CScrollablePane::~CScrollablePane()
 NSScrollView* CScrollablePane::GetScrollView() const
 {
     NSView* view = GetHandle();
-    return view != nullptr && view->isKindOfClass(NSScrollView::classObject()) ? static_cast<NSScrollView*>(view)
-                                                                                : nullptr;
+    return view != nullptr && view->isKindOfClass(NSScrollView::classObject())
+               ? static_cast<NSScrollView*>(view)
+               : nullptr;
 }
 
 bool CScrollablePane::CreateNative(CWidget& parent)

@@ -19,7 +19,8 @@ void DidSelect(id self, SEL, NSTabView* tabView, NSTabViewItem* item)
     {
         return;
     }
-    static_cast<Core::TIArgCommand<int>*>(command)->Execute(static_cast<int>(tabView->indexOfTabViewItem(item)));
+    static_cast<Core::TIArgCommand<int>*>(command)->Execute(
+        static_cast<int>(tabView->indexOfTabViewItem(item)));
 }
 
 objc_class* DelegateClass()
@@ -43,7 +44,8 @@ CTabWidget::CTabWidget() : m_delegate(class_createInstance(DelegateClass(), 0))
 {
     if (m_delegate != nullptr)
     {
-        object_setInstanceVariable(m_delegate, kIvar, static_cast<Core::TIArgCommand<int>*>(&m_selectionCommand));
+        object_setInstanceVariable(m_delegate, kIvar,
+                                   static_cast<Core::TIArgCommand<int>*>(&m_selectionCommand));
     }
     SetSize(Core::C2DSize(200, 200));
     SetAcceptsKeyFocus(true);
@@ -65,7 +67,8 @@ CTabWidget::~CTabWidget()
 NSTabView* CTabWidget::GetTabView() const
 {
     NSView* view = GetHandle();
-    return view != nullptr && view->isKindOfClass(NSTabView::classObject()) ? static_cast<NSTabView*>(view) : nullptr;
+    return view != nullptr && view->isKindOfClass(NSTabView::classObject()) ? static_cast<NSTabView*>(view)
+                                                                            : nullptr;
 }
 
 bool CTabWidget::CreateNative(CWidget& parent)

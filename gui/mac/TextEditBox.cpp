@@ -105,8 +105,9 @@ objc_class* CTextEditBoxBase::MakeViewClass(objc_class* superclass, const char* 
 NSTextField* CTextEditBoxBase::GetField() const
 {
     NSView* view = GetHandle();
-    return view != nullptr && view->isKindOfClass(NSTextField::classObject()) ? static_cast<NSTextField*>(view)
-                                                                              : nullptr;
+    return view != nullptr && view->isKindOfClass(NSTextField::classObject())
+               ? static_cast<NSTextField*>(view)
+               : nullptr;
 }
 
 bool CTextEditBoxBase::CreateNative(CWidget& parent)
@@ -276,7 +277,11 @@ bool CTextEditBoxBase::OnKeyEquivalent(NSEvent* event)
     if (HasFocus() && (event->modifierFlags() & 0xFFFF0000u) == NSCommandKeyMask)
     {
         const std::string& c = event->charactersIgnoringModifiers();
-        const char* action = c == "x" ? "cut:" : c == "c" ? "copy:" : c == "v" ? "paste:" : c == "a" ? "selectAll:" : nullptr;
+        const char* action = c == "x"   ? "cut:"
+                             : c == "c" ? "copy:"
+                             : c == "v" ? "paste:"
+                             : c == "a" ? "selectAll:"
+                                        : nullptr;
         NSWindow* window = GetHandle() != nullptr ? GetHandle()->window() : nullptr;
         if (action != nullptr && window != nullptr && window->firstResponder() != nullptr)
         {
@@ -290,7 +295,8 @@ bool CTextEditBoxBase::OnKeyEquivalent(NSEvent* event)
     {
         return false;
     }
-    return objc_msgSendSuperTyped<BOOL, NSEvent*>(view, m_savedClass, sel_registerName("performKeyEquivalent:"), event);
+    return objc_msgSendSuperTyped<BOOL, NSEvent*>(view, m_savedClass,
+                                                  sel_registerName("performKeyEquivalent:"), event);
 }
 
 void CTextEditBoxBase::OnNativeInput(Private::COSXNativeNSEvent& event)

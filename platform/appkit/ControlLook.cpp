@@ -101,8 +101,8 @@ void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour
     cairo_stroke(cr);
 }
 
-double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align, CTFontRef font,
-                CRGB colour)
+double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align,
+                CTFontRef font, CRGB colour)
 {
     PangoLayout* layout = MakeLayout(cr, text, font);
     int width = 0;

@@ -52,12 +52,13 @@ private:
     struct CGContextObject* m_context = nullptr;
 };
 
-void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, CRGB fill, CRGB edge);
+void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, CRGB fill,
+                     CRGB edge);
 void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour, double width);
 // Text in one line, vertically centred in the box; align 0 left, 1 centre. `font` may be null
 // (the stand-in's default face). Returns the width of the text in pixels.
-double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align, CTFontRef font,
-                CRGB colour);
+double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align,
+                CTFontRef font, CRGB colour);
 double MeasureText(const std::string& text, CTFontRef font);
 
 } // namespace AppKitStandIn

@@ -88,7 +88,8 @@ void NSButton::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("mouseUp:"), objc_imp(&MouseUp), "v@:@");
     class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
-    class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawRect), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawRect),
+                    "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     class_addMethod(cls, sel_registerName("performClick:"), objc_imp(&PerformClick), "v@:@");
 }
 
@@ -258,6 +259,7 @@ void NSButton::standInDraw()
         label = CRGB{1, 1, 1};
     }
     const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
-    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, radius, face, focused ? Look::kFocus : Look::kEdge);
+    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, radius, face,
+                    focused ? Look::kFocus : Look::kEdge);
     DrawText(cr, m_title, 4, 0, b.size.width - 8, b.size.height, 1, nullptr, label);
 }

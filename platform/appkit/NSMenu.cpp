@@ -61,14 +61,16 @@ public:
             add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
             add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { static_cast<NSMenuView*>(self)->Draw(); }),
                 "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-            add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Press(e); }),
+            add("mouseDown:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Press(e); }),
                 "v@:@");
             add("mouseDragged:",
                 objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Move(e); }), "v@:@");
-            add("mouseUp:", objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Release(e); }),
+            add("mouseUp:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Release(e); }),
                 "v@:@");
-            add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Key(e); }),
-                "v@:@");
+            add("keyDown:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Key(e); }), "v@:@");
             return true;
         }();
         (void)registered;
@@ -84,7 +86,8 @@ public:
         {
             NSMenuItem* item = menu.itemAtIndex(i);
             height += item->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
-            width = std::max(width, MeasureText(item->title(), menu.standInFont()) + kMarkWidth + kArrowWidth);
+            width =
+                std::max(width, MeasureText(item->title(), menu.standInFont()) + kMarkWidth + kArrowWidth);
         }
         return NSMakeSize(std::ceil(width), height);
     }
@@ -188,7 +191,9 @@ private:
         const NSInteger count = menu->numberOfItems();
         for (NSInteger n = 1; n <= count; ++n)
         {
-            const NSInteger index = ((highlighted < 0 ? (direction > 0 ? -1 : count) : highlighted) + direction * n + count * 2) % count;
+            const NSInteger index =
+                ((highlighted < 0 ? (direction > 0 ? -1 : count) : highlighted) + direction * n + count * 2) %
+                count;
             if (Choosable(menu->itemAtIndex(index)))
             {
                 Light(index);
@@ -269,8 +274,8 @@ private:
                 cairo_close_path(cr);
                 cairo_fill(cr);
             }
-            DrawText(cr, item->title(), kMarkWidth, top, b.size.width - kMarkWidth - kArrowWidth, kItemHeight, 0,
-                     menu->standInFont(), text);
+            DrawText(cr, item->title(), kMarkWidth, top, b.size.width - kMarkWidth - kArrowWidth, kItemHeight,
+                     0, menu->standInFont(), text);
             top += kItemHeight;
         }
     }
@@ -288,8 +293,8 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
     {
         return;
     }
-    XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                 GrabModeAsync, None, None, CurrentTime);
+    XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XGrabKeyboard(display, xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     while (!view.done && window.isVisible())
     {
@@ -477,8 +482,8 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
     g_tracked = this;
     const NSSize size = NSMenuView::Measure(*this);
     NSWindow* window = NSPanel::alloc()->initWithContentRect(
-        NSMakeRect(screenTopLeft.x, screenTopLeft.y - size.height, size.width, size.height), NSBorderlessWindowMask,
-        NSBackingStoreBuffered, false);
+        NSMakeRect(screenTopLeft.x, screenTopLeft.y - size.height, size.width, size.height),
+        NSBorderlessWindowMask, NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);
     window->setLevel(101); // above every window, like the Mac's pop-up menus
     NSMenuView::classObject();

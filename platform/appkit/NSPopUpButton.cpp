@@ -36,25 +36,30 @@ Class NSPopUpButton::classObject()
         objc_registerBuiltInClass(&g_popUpClass, [] { return static_cast<id>(NSPopUpButton::alloc()); });
         auto add = [](const char* name, IMP imp, const char* types)
         { class_addMethod(&g_popUpClass, sel_registerName(name), imp, types); };
-        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent*) { static_cast<NSPopUpButton*>(self)->standInOpenMenu(); }),
+        add("mouseDown:",
+            objc_imp(+[](id self, SEL, NSEvent*) { static_cast<NSPopUpButton*>(self)->standInOpenMenu(); }),
             "v@:@");
         add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
-        add("keyDown:", objc_imp(+[](id self, SEL selector, NSEvent* event) {
-                auto* button = static_cast<NSPopUpButton*>(self);
-                const std::string& c = event->characters();
-                if (c == " " || c == kUp || c == kDown)
-                {
-                    button->standInOpenMenu();
-                }
-                else if (button->superview() != nullptr)
-                {
-                    objc_msgSendTyped<void, NSEvent*>(button->superview(), selector, event);
-                }
-            }),
+        add("keyDown:",
+            objc_imp(+[](id self, SEL selector, NSEvent* event)
+                     {
+                         auto* button = static_cast<NSPopUpButton*>(self);
+                         const std::string& c = event->characters();
+                         if (c == " " || c == kUp || c == kDown)
+                         {
+                             button->standInOpenMenu();
+                         }
+                         else if (button->superview() != nullptr)
+                         {
+                             objc_msgSendTyped<void, NSEvent*>(button->superview(), selector, event);
+                         }
+                     }),
             "v@:@");
-        add("performClick:", objc_imp(+[](id self, SEL, id) { static_cast<NSPopUpButton*>(self)->standInOpenMenu(); }),
+        add("performClick:",
+            objc_imp(+[](id self, SEL, id) { static_cast<NSPopUpButton*>(self)->standInOpenMenu(); }),
             "v@:@");
-        add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { static_cast<NSPopUpButton*>(self)->standInDrawPopUp(); }),
+        add("drawRect:",
+            objc_imp(+[](id self, SEL, NSRect) { static_cast<NSPopUpButton*>(self)->standInDrawPopUp(); }),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
         return true;
     }();
@@ -228,7 +233,8 @@ void NSPopUpButton::standInDrawPopUp()
     const NSRect b = bounds();
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this && window->isKeyWindow();
-    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, 5, Look::kFace, focused ? Look::kFocus : Look::kEdge);
+    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, 5, Look::kFace,
+                    focused ? Look::kFocus : Look::kEdge);
     const CRGB text = isEnabled() ? Look::kText : Look::kDisabledText;
     NSMenuItem* item = selectedItem();
     if (item != nullptr)

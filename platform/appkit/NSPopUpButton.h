@@ -47,7 +47,7 @@ protected:
     ~NSPopUpButton() override;
 
 private:
-    NSMenu* m_menu = nullptr; // retained
+    NSMenu* m_menu = nullptr;         // retained
     NSMenuItem* m_selected = nullptr; // an item of the menu, not retained
     bool m_pullsDown = false;
     CTFontRef m_font = nullptr;

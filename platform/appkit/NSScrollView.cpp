@@ -12,7 +12,7 @@ using namespace AppKitStandIn;
 namespace
 {
 
-objc_class g_clipViewClass{"NSClipView", nullptr};   // superclass set on first use
+objc_class g_clipViewClass{"NSClipView", nullptr};     // superclass set on first use
 objc_class g_scrollViewClass{"NSScrollView", nullptr}; // superclass set on first use
 
 const char* const kUp = "\xEF\x9C\x80";
@@ -96,24 +96,31 @@ Class NSScrollView::classObject()
         { class_addMethod(&g_scrollViewClass, sel_registerName(name), imp, types); };
         add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { Scroll(self)->standInDrawScrollers(); }),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-        add("hitTest:", objc_imp(+[](id self, SEL, NSPoint point) {
-                Scroll(self)->tile();
-                return Scroll(self)->standInNativeHitTest(point);
-            }),
+        add("hitTest:",
+            objc_imp(+[](id self, SEL, NSPoint point)
+                     {
+                         Scroll(self)->tile();
+                         return Scroll(self)->standInNativeHitTest(point);
+                     }),
             "@@:{CGPoint=dd}");
         add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Scroll(self)->standInMouse(e); }), "v@:@");
-        add("mouseDragged:", objc_imp(+[](id self, SEL, NSEvent* e) { Scroll(self)->standInMouse(e); }), "v@:@");
-        add("scrollWheel:", objc_imp(+[](id self, SEL, NSEvent* e) {
-                // A positive delta turns the wheel up, towards the top of the document.
-                Scroll(self)->standInScrollLines(0, -e->deltaY());
-            }),
+        add("mouseDragged:", objc_imp(+[](id self, SEL, NSEvent* e) { Scroll(self)->standInMouse(e); }),
             "v@:@");
-        add("keyDown:", objc_imp(+[](id self, SEL selector, NSEvent* e) {
-                if (!Scroll(self)->standInKeyDown(e) && Scroll(self)->superview() != nullptr)
-                {
-                    objc_msgSendTyped<void, NSEvent*>(Scroll(self)->superview(), selector, e);
-                }
-            }),
+        add("scrollWheel:",
+            objc_imp(+[](id self, SEL, NSEvent* e)
+                     {
+                         // A positive delta turns the wheel up, towards the top of the document.
+                         Scroll(self)->standInScrollLines(0, -e->deltaY());
+                     }),
+            "v@:@");
+        add("keyDown:",
+            objc_imp(+[](id self, SEL selector, NSEvent* e)
+                     {
+                         if (!Scroll(self)->standInKeyDown(e) && Scroll(self)->superview() != nullptr)
+                         {
+                             objc_msgSendTyped<void, NSEvent*>(Scroll(self)->superview(), selector, e);
+                         }
+                     }),
             "v@:@");
         add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
         return true;
@@ -194,8 +201,10 @@ void NSScrollView::tile()
     const NSSize size = document != nullptr ? document->frame().size : NSMakeSize(0, 0);
     // A scroll bar is shown when asked for and (auto-hiding) needed; one may make the other needed.
     bool vertical = m_vertical && (!m_autohides || size.height > b.size.height);
-    bool horizontal = m_horizontal && (!m_autohides || size.width > b.size.width - (vertical ? kScrollerWidth : 0));
-    vertical = m_vertical && (!m_autohides || size.height > b.size.height - (horizontal ? kScrollerWidth : 0));
+    bool horizontal =
+        m_horizontal && (!m_autohides || size.width > b.size.width - (vertical ? kScrollerWidth : 0));
+    vertical =
+        m_vertical && (!m_autohides || size.height > b.size.height - (horizontal ? kScrollerWidth : 0));
     m_showsVertical = vertical;
     m_showsHorizontal = horizontal;
     const CGFloat width = std::max<CGFloat>(0, b.size.width - (vertical ? kScrollerWidth : 0));
@@ -219,7 +228,8 @@ void NSScrollView::standInScrollLines(double dx, double dy)
 bool NSScrollView::standInKeyDown(NSEvent* event)
 {
     const std::string& c = event->characters();
-    const double page = std::max<double>(1, contentView()->bounds().size.height / std::max<CGFloat>(1, m_verticalLine) - 1);
+    const double page =
+        std::max<double>(1, contentView()->bounds().size.height / std::max<CGFloat>(1, m_verticalLine) - 1);
     if (c == kUp || c == kDown)
     {
         standInScrollLines(0, c == kUp ? -1 : 1);
@@ -308,6 +318,7 @@ void NSScrollView::standInDrawScrollers()
         const double knob = std::max(16.0, track * visible.width / std::max<CGFloat>(1, size.width));
         const double range = std::max<CGFloat>(1, size.width - visible.width);
         const double left = (track - knob) * offset.x / range;
-        FillRoundedRect(cr, left + 2, y + 3, knob - 4, kScrollerWidth - 6, 4, Look::kPressedFace, Look::kEdge);
+        FillRoundedRect(cr, left + 2, y + 3, knob - 4, kScrollerWidth - 6, 4, Look::kPressedFace,
+                        Look::kEdge);
     }
 }

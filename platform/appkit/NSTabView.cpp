@@ -73,13 +73,16 @@ Class NSTabView::classObject()
         { class_addMethod(&g_tabViewClass, sel_registerName(name), imp, types); };
         add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { Tabs(self)->standInDrawTabs(); }),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Tabs(self)->standInMouseDown(e); }), "v@:@");
-        add("keyDown:", objc_imp(+[](id self, SEL selector, NSEvent* e) {
-                if (!Tabs(self)->standInKeyDown(e) && Tabs(self)->superview() != nullptr)
-                {
-                    objc_msgSendTyped<void, NSEvent*>(Tabs(self)->superview(), selector, e);
-                }
-            }),
+        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Tabs(self)->standInMouseDown(e); }),
+            "v@:@");
+        add("keyDown:",
+            objc_imp(+[](id self, SEL selector, NSEvent* e)
+                     {
+                         if (!Tabs(self)->standInKeyDown(e) && Tabs(self)->superview() != nullptr)
+                         {
+                             objc_msgSendTyped<void, NSEvent*>(Tabs(self)->superview(), selector, e);
+                         }
+                     }),
             "v@:@");
         add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
         return true;
@@ -111,7 +114,8 @@ NSTabView::~NSTabView()
 NSRect NSTabView::contentRect() const
 {
     const NSRect b = bounds();
-    return NSMakeRect(4, 4, std::max<CGFloat>(0, b.size.width - 8), std::max<CGFloat>(0, b.size.height - kStripHeight - 8));
+    return NSMakeRect(4, 4, std::max<CGFloat>(0, b.size.width - 8),
+                      std::max<CGFloat>(0, b.size.height - kStripHeight - 8));
 }
 
 void NSTabView::addTabViewItem(NSTabViewItem* item)
@@ -288,14 +292,15 @@ void NSTabView::standInDrawTabs()
     {
         const bool selected = m_items[i] == m_selected;
         FillRoundedRect(cr, extents[i].first, 2, extents[i].second, kStripHeight - 2, 4,
-                        selected ? Look::kOnFace : Look::kFace, selected && focused ? Look::kFocus : Look::kEdge);
+                        selected ? Look::kOnFace : Look::kFace,
+                        selected && focused ? Look::kFocus : Look::kEdge);
         if (selected)
         {
             cairo_rectangle(cr, extents[i].first + 1, kStripHeight - 2, extents[i].second - 2, 3);
             cairo_set_source_rgb(cr, Look::kOnFace.r, Look::kOnFace.g, Look::kOnFace.b);
             cairo_fill(cr);
         }
-        DrawText(cr, m_items[i]->label(), extents[i].first, 2, extents[i].second, kStripHeight - 2, 1, nullptr,
-                 Look::kText);
+        DrawText(cr, m_items[i]->label(), extents[i].first, 2, extents[i].second, kStripHeight - 2, 1,
+                 nullptr, Look::kText);
     }
 }

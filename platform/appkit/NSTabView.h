@@ -77,6 +77,6 @@ private:
 
     std::vector<NSTabViewItem*> m_items; // retained
     NSTabViewItem* m_selected = nullptr;
-    id m_delegate = nullptr; // not retained
+    id m_delegate = nullptr;     // not retained
     NSView* m_content = nullptr; // the subview holding the selected item's view (owned by the tree)
 };

@@ -67,8 +67,9 @@ NSTextField* Field(id self)
 
 CRGB ToRGB(NSColor* colour, CRGB fallback)
 {
-    return colour == nullptr ? fallback
-                             : CRGB{colour->redComponent(), colour->greenComponent(), colour->blueComponent()};
+    return colour == nullptr
+               ? fallback
+               : CRGB{colour->redComponent(), colour->greenComponent(), colour->blueComponent()};
 }
 
 } // namespace
@@ -91,13 +92,17 @@ Class NSTextField::classObject()
         objc_registerBuiltInClass(&g_textFieldClass, [] { return static_cast<id>(NSTextField::alloc()); });
         auto add = [](const char* name, IMP imp, const char* types)
         { class_addMethod(&g_textFieldClass, sel_registerName(name), imp, types); };
-        add("acceptsFirstResponder", objc_imp(+[](id self, SEL) -> BOOL { return Field(self)->isEditable(); }), "c@:");
-        add("resignFirstResponder", objc_imp(+[](id self, SEL) -> BOOL {
-                Field(self)->standInEndEditing();
-                return YES;
-            }),
+        add("acceptsFirstResponder",
+            objc_imp(+[](id self, SEL) -> BOOL { return Field(self)->isEditable(); }), "c@:");
+        add("resignFirstResponder",
+            objc_imp(+[](id self, SEL) -> BOOL
+                     {
+                         Field(self)->standInEndEditing();
+                         return YES;
+                     }),
             "c@:");
-        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent*) { Field(self)->standInBeginEditing(); }), "v@:@");
+        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent*) { Field(self)->standInBeginEditing(); }),
+            "v@:@");
         add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
         add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInKeyDown(e); }), "v@:@");
         add("keyUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
@@ -105,23 +110,28 @@ Class NSTextField::classObject()
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
         add("performKeyEquivalent:", objc_imp(+[](id, SEL, NSEvent*) -> BOOL { return NO; }), "c@:@");
         add("textDidBeginEditing:",
-            objc_imp(+[](id self, SEL, NSNotification*) {
-                NSNotificationCenter::defaultCenter().postNotificationName(NSControlTextDidBeginEditingNotification,
-                                                                           self);
-            }),
+            objc_imp(+[](id self, SEL, NSNotification*)
+                     {
+                         NSNotificationCenter::defaultCenter().postNotificationName(
+                             NSControlTextDidBeginEditingNotification, self);
+                     }),
             "v@:@");
         add("textDidChange:", objc_imp(+[](id self, SEL, NSNotification*) {
-                NSNotificationCenter::defaultCenter().postNotificationName(NSControlTextDidChangeNotification, self);
-            }),
-            "v@:@");
-        add("textDidEndEditing:", objc_imp(+[](id self, SEL, NSNotification*) {
-                NSNotificationCenter::defaultCenter().postNotificationName(NSControlTextDidEndEditingNotification,
+                NSNotificationCenter::defaultCenter().postNotificationName(NSControlTextDidChangeNotification,
                                                                            self);
             }),
+            "v@:@");
+        add("textDidEndEditing:",
+            objc_imp(+[](id self, SEL, NSNotification*)
+                     {
+                         NSNotificationCenter::defaultCenter().postNotificationName(
+                             NSControlTextDidEndEditingNotification, self);
+                     }),
             "v@:@");
         for (const char* command : {"cut:", "copy:", "paste:", "selectAll:"})
         {
-            add(command, objc_imp(+[](id self, SEL selector, id) { Field(self)->standInEdit(sel_getName(selector)); }),
+            add(command,
+                objc_imp(+[](id self, SEL selector, id) { Field(self)->standInEdit(sel_getName(selector)); }),
                 "v@:@");
         }
         return true;
@@ -372,7 +382,8 @@ void NSTextField::standInDraw()
     const bool focused = window != nullptr && window->firstResponder() == this;
     if (m_bordered)
     {
-        StrokeRect(cr, 0, 0, b.size.width, b.size.height, focused ? Look::kFocus : Look::kEdge, focused ? 2 : 1);
+        StrokeRect(cr, 0, 0, b.size.width, b.size.height, focused ? Look::kFocus : Look::kEdge,
+                   focused ? 2 : 1);
     }
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
     if (m_allSelected && !m_text.empty())

@@ -24,10 +24,12 @@ public:
         static const bool registered = []
         {
             g_toolTipViewClass.superclass = NSView::classObject();
-            objc_registerBuiltInClass(&g_toolTipViewClass, [] { return static_cast<id>(new NSToolTipView()); });
-            class_addMethod(&g_toolTipViewClass, sel_registerName("drawRect:"),
-                            objc_imp(+[](id self, SEL, NSRect) { static_cast<NSToolTipView*>(self)->Draw(); }),
-                            "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+            objc_registerBuiltInClass(&g_toolTipViewClass,
+                                      [] { return static_cast<id>(new NSToolTipView()); });
+            class_addMethod(
+                &g_toolTipViewClass, sel_registerName("drawRect:"),
+                objc_imp(+[](id self, SEL, NSRect) { static_cast<NSToolTipView*>(self)->Draw(); }),
+                "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
             return true;
         }();
         (void)registered;
@@ -80,8 +82,8 @@ const char* NSView::standInToolTipAt(NSPoint point)
         if (NSPointInRect(point, it->rect))
         {
             const ToolTip tip = *it;
-            auto* text = objc_msgSendTyped<NSString*, NSView*, NSInteger, NSPoint, void*>(tip.owner, ask, this, tip.tag,
-                                                                                          point, tip.userData);
+            auto* text = objc_msgSendTyped<NSString*, NSView*, NSInteger, NSPoint, void*>(
+                tip.owner, ask, this, tip.tag, point, tip.userData);
             return text != nullptr ? text->UTF8String() : nullptr;
         }
     }
@@ -105,9 +107,9 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
     {
         screen = window->convertBaseToScreen(screen);
     }
-    NSWindow* window = NSPanel::alloc()->initWithContentRect(
-        NSMakeRect(screen.x, screen.y - 20 - height, width, height), NSBorderlessWindowMask, NSBackingStoreBuffered,
-        false);
+    NSWindow* window =
+        NSPanel::alloc()->initWithContentRect(NSMakeRect(screen.x, screen.y - 20 - height, width, height),
+                                              NSBorderlessWindowMask, NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);
     window->setLevel(102);
     NSToolTipView::classObject();

@@ -23,8 +23,8 @@ struct TooltipScene
 {
     TooltipScene()
         : root(new CPanel(log, "root", C2DRectangle(0, 0, 160, 120), CColor(200, 200, 200))),
-          knob(new CPanel(log, "knob", C2DRectangle(20, 30, 40, 30), CColor(40, 60, 220))), adapter(*root, true),
-          window(log)
+          knob(new CPanel(log, "knob", C2DRectangle(20, 30, 40, 30), CColor(40, 60, 220))),
+          adapter(*root, true), window(log)
     {
         root->AddChild(*knob, true);
         window.SetPosition(C2DPoint(100, 100));

@@ -51,8 +51,9 @@ protected:
         // other servers started at the same time.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::vector<std::string> arguments = {kControlsXvfb,      "-displayfd", std::to_string(fds[1]), "-screen",
-                                              "0",        "640x480x24", "-nolisten",            "tcp"};
+        std::vector<std::string> arguments = {kControlsXvfb, "-displayfd", std::to_string(fds[1]),
+                                              "-screen",     "0",          "640x480x24",
+                                              "-nolisten",   "tcp"};
         std::vector<char*> argv;
         for (std::string& argument : arguments)
         {
@@ -129,7 +130,8 @@ protected:
         const int screen = DefaultScreen(display);
         const int width = DisplayWidth(display, screen);
         const int height = DisplayHeight(display, screen);
-        XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cairo_surface_flush(surface);
         unsigned char* data = cairo_image_surface_get_data(surface);
@@ -158,7 +160,8 @@ protected:
         event.xbutton.y = y;
         event.xbutton.button = button;
         event.xbutton.same_screen = True;
-        XSendEvent(GetDisplay(), window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSendEvent(GetDisplay(), window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
     }
 
     static void SendKey(Window window, int type, KeySym symbol)
@@ -191,7 +194,8 @@ public:
 
 // Clicks into the first new top-level window that shows up (the pop-up menu), from a connection
 // of its own: it touches only the X server, never the stand-in's objects.
-void ClickIntoNextNewWindow(const std::string& displayName, std::vector<Window> before, int x, int y, bool& clicked)
+void ClickIntoNextNewWindow(const std::string& displayName, std::vector<Window> before, int x, int y,
+                            bool& clicked)
 {
     Display* display = XOpenDisplay(displayName.c_str());
     if (display == nullptr)
@@ -222,8 +226,8 @@ void ClickIntoNextNewWindow(const std::string& displayName, std::vector<Window> 
                     event.xbutton.y = y;
                     event.xbutton.button = Button1;
                     event.xbutton.same_screen = True;
-                    XSendEvent(display, children[i], False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                               &event);
+                    XSendEvent(display, children[i], False,
+                               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
                 }
                 XFlush(display);
                 clicked = true;
