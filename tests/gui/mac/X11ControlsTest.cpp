@@ -19,6 +19,7 @@
 #include "datamodel/CaptureString.h"
 #include "gui/mac/Button.h"
 #include "gui/mac/DropDownListWidget.h"
+#include "gui/mac/TabWidget.h"
 #include "gui/mac/TextEditBox.h"
 #include "platform/appkit/X11Bridge.h"
 #include "support/CountingCommand.h"
@@ -259,17 +260,17 @@ std::vector<Window> TopLevelWindows(Display* display)
 
 } // namespace
 
-TEST_F(X11Controls, AButtonATextFieldAndAPopUpShowTakeAClickTypedTextAndAMenuChoice)
+TEST_F(X11Controls, AButtonATextFieldAPopUpAndTabsShowAndTakeClicksTypedTextAndAMenuChoice)
 {
     CPoolScope pool;
     std::vector<std::string> log;
     CTestWidget root(log, "root", CColor(236, 236, 236));
     CTestFrameWindow window(log);
     window.SetPosition(C2DPoint(100, 100));
-    window.SetSize(C2DSize(260, 120 + 22));
+    window.SetSize(C2DSize(260, 220 + 22));
     window.SetTitle("Native controls");
     window.Create(nullptr);
-    root.SetSize(C2DSize(260, 120));
+    root.SetSize(C2DSize(260, 220));
     root.Create(window);
 
     Velto::GUI::Widgets::CButton button;
@@ -288,6 +289,16 @@ TEST_F(X11Controls, AButtonATextFieldAndAPopUpShowTakeAClickTypedTextAndAMenuCho
     ASSERT_TRUE(list.Create(root));
     list.AddItem("Stereo");
     list.AddItem("Mono");
+    Velto::GUI::Widgets::CTabWidget tabs;
+    tabs.Move(C2DPoint(20, 115));
+    tabs.SetSize(C2DSize(220, 95));
+    ASSERT_TRUE(tabs.Create(root));
+    CTestWidget general(log, "general", CColor(120, 170, 230));
+    general.SetSize(C2DSize(212, 63));
+    CTestWidget output(log, "output", CColor(230, 160, 90));
+    output.SetSize(C2DSize(212, 63));
+    tabs.AddTab(general, "General");
+    tabs.AddTab(output, "Control Output");
     window.SetVisible(true);
     window.GetHandle()->displayIfNeeded();
 
@@ -310,6 +321,7 @@ TEST_F(X11Controls, AButtonATextFieldAndAPopUpShowTakeAClickTypedTextAndAMenuCho
     };
     EXPECT_TRUE(isFace(ScreenPixel(100 + 160, 122 + 84))) << "the button";
     EXPECT_TRUE(isFace(ScreenPixel(100 + 30, 122 + 84))) << "the pop-up";
+    EXPECT_EQ(ScreenPixel(100 + 60, 122 + 115 + 50), 0x78AAE6u) << "the tab view's first page";
     SaveScreenshot(BuildOutputPath("x11_native_controls.png").c_str());
 
     TessellarTest::CCounter clicked;
@@ -337,5 +349,14 @@ TEST_F(X11Controls, AButtonATextFieldAndAPopUpShowTakeAClickTypedTextAndAMenuCho
     clicker.join();
     EXPECT_TRUE(chosen);
     EXPECT_EQ(list.GetSelectedItem(), 1);
+
+    // A click on the second tab shows its page.
+    auto* tabView = static_cast<NSTabView*>(tabs.GetHandle());
+    const NSRect second = tabView->standInTabRect(1);
+    const int tabX = 20 + static_cast<int>(second.origin.x + second.size.width / 2);
+    SendButton(xWindow, ButtonPress, Button1, tabX, 115 + 12);
+    SendButton(xWindow, ButtonRelease, Button1, tabX, 115 + 12);
+    ASSERT_TRUE(Settle([&] { return tabs.GetCurrentTab() == 1; }));
+    EXPECT_TRUE(Settle([] { return ScreenPixel(100 + 60, 122 + 115 + 50) == 0xE6A05Au; })) << "the second page";
     button.GetClickedEvent().DetachListener(&clicked);
 }
