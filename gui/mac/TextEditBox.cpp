@@ -247,6 +247,7 @@ void CTextEditBoxBase::OnBeginEditing(NSObject* notification)
 {
     CallSuper("textDidBeginEditing:", notification);
     m_text.StartCapture();
+    m_capturing = true;
 }
 
 void CTextEditBoxBase::OnTextChanged(NSObject* notification)
@@ -267,6 +268,12 @@ void CTextEditBoxBase::OnEndEditing(NSObject* notification)
     {
         m_edited = false;
         m_text.SetValue(field->stringValue());
+    }
+    // Every editing started a capture: one that changed nothing must end it too, or the text
+    // object would stay captured.
+    if (m_capturing)
+    {
+        m_capturing = false;
         m_text.StopCapture();
     }
     CallSuper("textDidEndEditing:", notification);

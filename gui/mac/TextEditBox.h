@@ -77,6 +77,7 @@ private:
     std::unique_ptr<Graphics::IFont> m_font;
     bool m_bordered = true;
     bool m_edited = false;
+    bool m_capturing = false;
 };
 
 } // namespace Velto::GUI::Widgets

@@ -102,12 +102,14 @@ TEST(NativeTextEdit, WithoutChangeOnTypeOnlyTheEndOfAnEditingThatChangedSomethin
     EXPECT_STREQ(scene.text.GetValue(), "abcxy");
     EXPECT_EQ(scene.ends.count, 1);
 
-    // An editing without a change sends nothing.
+    // An editing without a change sends nothing, and still ends the capture it started.
     const int changes = scene.changes.count;
     scene.Focus();
+    EXPECT_TRUE(scene.text.IsCapturing());
     EndEditing(scene);
     EXPECT_EQ(scene.changes.count, changes);
-    EXPECT_EQ(scene.ends.count, 1);
+    EXPECT_EQ(scene.ends.count, 2);
+    EXPECT_FALSE(scene.text.IsCapturing());
 }
 
 TEST(NativeTextEdit, TheTextObjectUpdatesTheFieldWithoutRecursing)
