@@ -46,6 +46,11 @@ BOOL Yes(id, SEL)
 {
     return YES;
 }
+BOOL Redraw(id self, SEL)
+{
+    static_cast<NSView*>(self)->setNeedsDisplay(true);
+    return YES;
+}
 void PerformClick(id self, SEL, id sender)
 {
     static_cast<NSButton*>(self)->performClick(sender);
@@ -88,6 +93,9 @@ void NSButton::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("mouseUp:"), objc_imp(&MouseUp), "v@:@");
     class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+    // The focus ring comes and goes with the first responder.
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Redraw), "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Redraw), "c@:");
     class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawRect),
                     "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     class_addMethod(cls, sel_registerName("performClick:"), objc_imp(&PerformClick), "v@:@");

@@ -293,6 +293,8 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
     {
         return;
     }
+    // A grab succeeds only once the server has mapped the window.
+    XSync(display, False);
     XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XGrabKeyboard(display, xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);

@@ -98,6 +98,7 @@ Class NSTextField::classObject()
             objc_imp(+[](id self, SEL) -> BOOL
                      {
                          Field(self)->standInEndEditing();
+                         Field(self)->setNeedsDisplay(true); // the focus ring goes
                          return YES;
                      }),
             "c@:");
