@@ -1,5 +1,7 @@
 #include "gui/mac/OSXGUIUtils.h"
 
+#include "platform/appkit/NSMenu.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -850,6 +852,23 @@ void OnAction(id self, SEL, id)
     }
 }
 
+constexpr const char* kMenuCommandIvar = "m_callbackMember";
+constexpr const char* kMenuIvar = "m_menuMember";
+
+void OnMenuItemSelected(id self, SEL, id sender)
+{
+    void* command = nullptr;
+    void* menu = nullptr;
+    object_getInstanceVariable(self, kMenuCommandIvar, &command);
+    object_getInstanceVariable(self, kMenuIvar, &menu);
+    if (command == nullptr || menu == nullptr || sender == nullptr || !sender->isKindOfClass(NSMenuItem::classObject()))
+    {
+        return;
+    }
+    const NSInteger index = static_cast<NSMenu*>(menu)->indexOfItem(static_cast<NSMenuItem*>(sender));
+    static_cast<Core::TIArgCommand<int>*>(command)->Execute(static_cast<int>(index));
+}
+
 } // namespace
 
 objc_class* GetFlippedSubclass(objc_class* cls)
@@ -888,6 +907,37 @@ NSObject* CreateActionTarget(Core::ICommand* command)
         object_setInstanceVariable(target, kActionCommandIvar, command);
     }
     return target;
+}
+
+NSObject* CreateMenuItemTarget(Core::TIArgCommand<int>* command, NSMenu* menu)
+{
+    CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
+    const std::string name = registry.GetUniqueClassName("CPopupMenu_CMenuItemTarget");
+    objc_class* cls = FindClass(name.c_str());
+    if (cls == nullptr)
+    {
+        cls = objc_allocateClassPair(NSObject::classObject(), name.c_str(), 0);
+        class_addMethod(cls, sel_registerName("menuItemSelected:"), objc_imp(&OnMenuItemSelected), "v@:@");
+        const std::uint8_t alignment = alignof(void*) == 8 ? 3 : 2;
+        class_addIvar(cls, kMenuCommandIvar, sizeof(void*), alignment, "^{TIArgCommand<int>=^^?}");
+        class_addIvar(cls, kMenuIvar, sizeof(void*), alignment, "@");
+        registry.RegisterClass(cls);
+    }
+    NSObject* target = class_createInstance(cls, 0);
+    if (target != nullptr)
+    {
+        object_setInstanceVariable(target, kMenuCommandIvar, command);
+        object_setInstanceVariable(target, kMenuIvar, menu);
+    }
+    return target;
+}
+
+void SetMenuItemTargetMenu(NSObject* target, NSMenu* menu)
+{
+    if (target != nullptr)
+    {
+        object_setInstanceVariable(target, kMenuIvar, menu);
+    }
 }
 
 int TranslateKey(NSEvent* event)

@@ -26,9 +26,12 @@ class NSColor;
 class NSString;
 struct objc_class;
 
+class NSMenu;
+
 namespace Velto::Core
 {
 class ICommand;
+template <class Arg> class TIArgCommand;
 }
 
 namespace Velto::GUI
@@ -159,6 +162,10 @@ Graphics::CColor GetSystemColor(int kind);
 objc_class* GetFlippedSubclass(objc_class* cls);
 // A new target (the caller releases it) whose "onAction:" runs the command (borrowed).
 NSObject* CreateActionTarget(Core::ICommand* command);
+// A new target (the caller releases it) whose "menuItemSelected:" runs the command (borrowed)
+// with the sender's index in the target's menu (borrowed; null until set).
+NSObject* CreateMenuItemTarget(Core::TIArgCommand<int>* command, NSMenu* menu);
+void SetMenuItemTargetMenu(NSObject* target, NSMenu* menu);
 
 // Keys.
 int TranslateKey(NSEvent* event);

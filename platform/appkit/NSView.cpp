@@ -11,7 +11,6 @@ namespace
 
 objc_class g_viewClass{"NSView", NSObject::classObject()};
 objc_class g_controlClass{"NSControl", &g_viewClass};
-objc_class g_buttonClass{"NSButton", &g_controlClass};
 objc_class g_trackingAreaClass{"NSTrackingArea", NSObject::classObject()};
 
 thread_local NSGraphicsContext* t_currentContext = nullptr;
@@ -49,17 +48,6 @@ void SetEnabled(id self, SEL, BOOL enabled)
 {
     static_cast<NSControl*>(self)->nativeSetEnabled(enabled);
 }
-void ButtonMouseUp(id self, SEL, NSEvent* event)
-{
-    auto* button = static_cast<NSButton*>(self);
-    const NSPoint point = button->convertPointFromView(event->locationInWindow(), nullptr);
-    if (NSPointInRect(point, button->bounds()))
-    {
-        button->nativeClick();
-    }
-}
-void ButtonMouseDown(id, SEL, NSEvent*) {}
-
 id MakeView()
 {
     return NSView::alloc();
@@ -68,11 +56,6 @@ id MakeControl()
 {
     return NSControl::alloc();
 }
-id MakeButton()
-{
-    return NSButton::alloc();
-}
-
 } // namespace
 
 namespace
@@ -590,45 +573,6 @@ NSControl* NSControl::alloc()
 void NSControl::setEnabled(bool enabled)
 {
     objc_send<void, BOOL>(this, "setEnabled:", enabled);
-}
-
-Class NSButton::classObject()
-{
-    static const bool registered = []
-    {
-        NSControl::classObject();
-        objc_registerBuiltInClass(&g_buttonClass, &MakeButton);
-        class_addMethod(&g_buttonClass, sel_registerName("mouseDown:"), objc_imp(&ButtonMouseDown), "v@:@");
-        class_addMethod(&g_buttonClass, sel_registerName("mouseUp:"), objc_imp(&ButtonMouseUp), "v@:@");
-        class_addMethod(&g_buttonClass, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
-        return true;
-    }();
-    (void)registered;
-    return &g_buttonClass;
-}
-
-Class NSButton::objectClass() const
-{
-    return classObject();
-}
-
-NSButton* NSButton::alloc()
-{
-    classObject();
-    return new NSButton();
-}
-
-void NSButton::nativeClick()
-{
-    if (!isEnabled())
-    {
-        return;
-    }
-    ++m_clicks;
-    if (m_target != nullptr && m_action != nullptr)
-    {
-        objc_msgSendTyped<void, id>(m_target, m_action, this);
-    }
 }
 
 Class NSTrackingArea::classObject()

@@ -71,6 +71,17 @@ public:
     NSView* hitTest(NSPoint pointInSuperview);
     void drawRect(NSRect rect);
 
+    // Tooltip rectangles (view coordinates): when the pointer rests in one, its owner (not
+    // retained) is asked "view:stringForToolTip:point:userData:" for the text. Tags start at 1.
+    // Defined in NSToolTip.cpp.
+    NSInteger addToolTipRect(NSRect rect, id owner, void* userData);
+    void removeToolTip(NSInteger tag);
+    std::size_t standInToolTipCount() const { return m_toolTips.size(); }
+    NSRect standInToolTipRect(std::size_t index) const { return m_toolTips[index].rect; }
+    // What the owner of the rectangle under the point answers, as Cocoa asks it when the pointer
+    // rests there; null when no rectangle holds the point or the owner answers none.
+    const char* standInToolTipAt(NSPoint point);
+
     // How often drawRect: ran, and the rectangles of the last run (test hooks).
     int standInDrawCount() const { return m_drawCount; }
     const std::vector<NSRect>& standInLastDrawnRects() const { return m_lastDrawn; }
@@ -109,6 +120,15 @@ private:
     std::vector<NSRect> m_rectsBeingDrawn;
     std::vector<NSRect> m_lastDrawn;
     int m_drawCount = 0;
+    struct ToolTip
+    {
+        NSInteger tag;
+        NSRect rect;
+        id owner;
+        void* userData;
+    };
+    std::vector<ToolTip> m_toolTips;
+    NSInteger m_nextToolTipTag = 1;
 
     friend class NSWindow;
 };
@@ -131,28 +151,6 @@ protected:
 
 private:
     bool m_enabled = true;
-};
-
-// A push button: a click (press and release inside) sends its action to its target.
-class NSButton : public NSControl
-{
-public:
-    static Class classObject();
-    Class objectClass() const override;
-    static NSButton* alloc();
-
-    void setTarget(id target) { m_target = target; }
-    void setAction(SEL action) { m_action = action; }
-    int standInClickCount() const { return m_clicks; }
-    void nativeClick();
-
-protected:
-    NSButton() = default;
-
-private:
-    id m_target = nullptr; // not retained
-    SEL m_action = nullptr;
-    int m_clicks = 0;
 };
 
 enum : NSUInteger
@@ -200,3 +198,6 @@ public:
 private:
     CGContextRef m_port;
 };
+
+// Controls that used to live here; kept reachable for the files that include only this one.
+#include "platform/appkit/NSButton.h"

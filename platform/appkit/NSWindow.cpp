@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
 #include "platform/appkit/NSView.h"
@@ -117,6 +118,7 @@ NSWindow::NSWindow() : m_number(g_nextNumber++) {}
 
 NSWindow::~NSWindow()
 {
+    setDefaultButtonCell(nullptr);
     if (g_observer != nullptr)
     {
         g_observer->WindowGone(*this);
@@ -216,6 +218,32 @@ NSWindow* NSWindow::initWithContentRect(NSRect content, NSUInteger styleMask, NS
     view->release();
     m_firstResponder = this;
     return this;
+}
+
+void NSWindow::setDefaultButtonCell(NSButtonCell* cell)
+{
+    if (cell == m_defaultButtonCell)
+    {
+        return;
+    }
+    NSButtonCell* old = m_defaultButtonCell;
+    m_defaultButtonCell = cell;
+    if (cell != nullptr)
+    {
+        cell->retain();
+        if (cell->controlView() != nullptr)
+        {
+            cell->controlView()->setNeedsDisplay(true);
+        }
+    }
+    if (old != nullptr)
+    {
+        if (old->controlView() != nullptr)
+        {
+            old->controlView()->setNeedsDisplay(true);
+        }
+        old->release();
+    }
 }
 
 NSButton* NSWindow::standardWindowButton(NSUInteger kind) const
@@ -621,6 +649,13 @@ void NSWindow::sendEvent(NSEvent* event)
     case NSKeyUp:
     case NSFlagsChanged:
     {
+        // Return is the default button's key equivalent: it goes there before any view.
+        if (event->type() == NSKeyDown && event->characters() == "\r" && m_defaultButtonCell != nullptr &&
+            m_defaultButtonCell->controlView() != nullptr && m_defaultButtonCell->controlView()->isEnabled())
+        {
+            m_defaultButtonCell->controlView()->performClick(nullptr);
+            break;
+        }
         id target = m_firstResponder != nullptr ? m_firstResponder : this;
         target->retain();
         objc_send<void, NSEvent*>(target, selector, event);

@@ -17,6 +17,7 @@
 #include "platform/carbon/CarbonWindows.h"
 
 class NSButton;
+class NSButtonCell;
 class NSEvent;
 class NSView;
 class NSTrackingArea;
@@ -107,6 +108,9 @@ public:
     void recalculateKeyViewLoop() {}
     // The title-bar buttons (owned by the window).
     NSButton* standardWindowButton(NSUInteger kind) const;
+    // The button Return clicks when no view takes the key (retained; null: none).
+    void setDefaultButtonCell(NSButtonCell* cell);
+    NSButtonCell* defaultButtonCell() const { return m_defaultButtonCell; }
 
     // Routes an event: mouse presses to the view under the pointer (and first responder when it
     // accepts), drags and releases to the view that took the press, keys to the first responder,
@@ -166,6 +170,7 @@ private:
     id m_firstResponder = nullptr;
     NSView* m_mouseDownView = nullptr; // retained while the button is down
     NSButton* m_buttons[3] = {nullptr, nullptr, nullptr};
+    NSButtonCell* m_defaultButtonCell = nullptr;
     std::vector<std::uint32_t> m_pixels;
     int m_width = 0;
     int m_height = 0;

@@ -145,6 +145,14 @@ public:
             Handle(event);
             any = true;
         }
+        if (any)
+        {
+            // What the input changed shows at once, as the Mac's run loop redraws after events.
+            for (NSWindow* window : NSWindow::standInOrderedWindows())
+            {
+                window->displayIfNeeded();
+            }
+        }
         return any;
     }
 

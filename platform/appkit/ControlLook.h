@@ -1,0 +1,64 @@
+#pragma once
+
+// The one plain look in which the stand-in draws its native controls (buttons, pop-ups, text
+// fields, menus, tabs, tooltips): cairo shapes and Pango text, in a view's top-down coordinates.
+// Internal to the AppKit stand-in.
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/coretext/CoreText.h"
+
+class NSView;
+
+namespace AppKitStandIn
+{
+
+struct CRGB
+{
+    double r, g, b;
+};
+
+namespace Look
+{
+constexpr CRGB kText{0.1, 0.1, 0.1};
+constexpr CRGB kDisabledText{0.55, 0.55, 0.55};
+constexpr CRGB kFace{0.97, 0.97, 0.97};
+constexpr CRGB kPressedFace{0.78, 0.80, 0.84};
+constexpr CRGB kOnFace{0.86, 0.88, 0.92};
+constexpr CRGB kDefaultFace{0.33, 0.55, 0.90};
+constexpr CRGB kEdge{0.55, 0.55, 0.55};
+constexpr CRGB kFocus{0.25, 0.50, 0.95};
+constexpr CRGB kHighlight{0.25, 0.45, 0.85};
+constexpr CRGB kTooltipFace{1.0, 1.0, 0.82};
+constexpr double kFontPixels = 12;
+} // namespace Look
+
+// Drawing of a view inside its drawRect:: the cairo context of the current graphics context set
+// up so that (0, 0) is the view's top-left corner and y grows downward. Null when nothing draws.
+class CControlPainter
+{
+public:
+    explicit CControlPainter(NSView* view);
+    ~CControlPainter();
+    CControlPainter(const CControlPainter&) = delete;
+    CControlPainter& operator=(const CControlPainter&) = delete;
+
+    cairo_t* Get() const { return m_cr; }
+
+private:
+    cairo_t* m_cr = nullptr;
+    struct CGContextObject* m_context = nullptr;
+};
+
+void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, CRGB fill,
+                     CRGB edge);
+void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour, double width);
+// Text in one line, vertically centred in the box; align 0 left, 1 centre. `font` may be null
+// (the stand-in's default face). Returns the width of the text in pixels.
+double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align,
+                CTFontRef font, CRGB colour);
+double MeasureText(const std::string& text, CTFontRef font);
+
+} // namespace AppKitStandIn

@@ -1,0 +1,273 @@
+#include "platform/appkit/NSButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/ControlLook.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSWindow.h"
+
+using namespace AppKitStandIn;
+
+namespace
+{
+
+objc_class g_buttonClass{"NSButton", nullptr}; // superclass set on first use
+objc_class g_buttonCellClass{"NSButtonCell", NSObject::classObject()};
+
+id MakeButton()
+{
+    return NSButton::alloc();
+}
+
+void MouseDown(id self, SEL, NSEvent*)
+{
+    static_cast<NSButton*>(self)->standInMouseDown();
+}
+void MouseUp(id self, SEL, NSEvent* event)
+{
+    static_cast<NSButton*>(self)->standInMouseUp(event);
+}
+void KeyDown(id self, SEL selector, NSEvent* event)
+{
+    auto* button = static_cast<NSButton*>(self);
+    if (!button->standInKeyDown(event))
+    {
+        // Not ours: up the responder chain (the window clicks its default button on Return).
+        id next = button->superview() != nullptr ? static_cast<id>(button->superview()) : button->window();
+        objc_msgSendTyped<void, NSEvent*>(next, selector, event);
+    }
+}
+void DrawRect(id self, SEL, NSRect)
+{
+    static_cast<NSButton*>(self)->standInDraw();
+}
+BOOL Yes(id, SEL)
+{
+    return YES;
+}
+BOOL Redraw(id self, SEL)
+{
+    static_cast<NSView*>(self)->setNeedsDisplay(true);
+    return YES;
+}
+void PerformClick(id self, SEL, id sender)
+{
+    static_cast<NSButton*>(self)->performClick(sender);
+}
+
+bool IsFocused(NSView* view)
+{
+    NSWindow* window = view->window();
+    return window != nullptr && window->firstResponder() == view && window->isKeyWindow();
+}
+
+} // namespace
+
+Class NSButtonCell::classObject()
+{
+    return &g_buttonCellClass;
+}
+
+Class NSButtonCell::objectClass() const
+{
+    return classObject();
+}
+
+Class NSButton::classObject()
+{
+    static const bool registered = []
+    {
+        g_buttonClass.superclass = NSControl::classObject();
+        objc_registerBuiltInClass(&g_buttonClass, &MakeButton);
+        RegisterMethods(&g_buttonClass);
+        return true;
+    }();
+    (void)registered;
+    return &g_buttonClass;
+}
+
+void NSButton::RegisterMethods(Class cls)
+{
+    class_addMethod(cls, sel_registerName("mouseDown:"), objc_imp(&MouseDown), "v@:@");
+    class_addMethod(cls, sel_registerName("mouseUp:"), objc_imp(&MouseUp), "v@:@");
+    class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
+    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+    // The focus ring comes and goes with the first responder.
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Redraw), "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Redraw), "c@:");
+    class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawRect),
+                    "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    class_addMethod(cls, sel_registerName("performClick:"), objc_imp(&PerformClick), "v@:@");
+}
+
+Class NSButton::objectClass() const
+{
+    return classObject();
+}
+
+NSButton* NSButton::alloc()
+{
+    classObject();
+    return new NSButton();
+}
+
+NSButton::~NSButton()
+{
+    if (m_cell != nullptr)
+    {
+        m_cell->standInForget();
+        m_cell->release();
+    }
+}
+
+NSButtonCell* NSButton::cell()
+{
+    if (m_cell == nullptr)
+    {
+        m_cell = new NSButtonCell(this);
+    }
+    return m_cell;
+}
+
+void NSButton::setTitle(const char* title)
+{
+    m_title = title != nullptr ? title : "";
+    setNeedsDisplay(true);
+}
+
+void NSButton::setButtonType(NSInteger type)
+{
+    m_type = type;
+    setNeedsDisplay(true);
+}
+
+void NSButton::setBezelStyle(NSInteger style)
+{
+    m_bezel = style;
+    setNeedsDisplay(true);
+}
+
+void NSButton::setState(NSInteger state)
+{
+    // Without the mixed state a -1 reads as on, as on the Mac.
+    const NSInteger value = state < 0 && !m_allowsMixedState ? 1 : state;
+    if (value != m_state)
+    {
+        m_state = value;
+        setNeedsDisplay(true);
+    }
+}
+
+void NSButton::performClick(id)
+{
+    nativeClick();
+}
+
+void NSButton::nativeClick()
+{
+    if (!isEnabled())
+    {
+        return;
+    }
+    ++m_clicks;
+    if (m_type == NSPushOnPushOffButton || m_type == NSToggleButton || m_type == NSSwitchButton)
+    {
+        setState(m_state == 0 ? 1 : 0);
+    }
+    retain();
+    if (m_target != nullptr && m_action != nullptr)
+    {
+        objc_msgSendTyped<void, id>(m_target, m_action, this);
+    }
+    release();
+}
+
+void NSButton::standInMouseDown()
+{
+    if (isEnabled())
+    {
+        m_pressed = true;
+        setNeedsDisplay(true);
+    }
+}
+
+void NSButton::standInMouseUp(NSEvent* event)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    setNeedsDisplay(true);
+    const NSPoint point = convertPointFromView(event->locationInWindow(), nullptr);
+    // A release without a press inside (the title-bar buttons get only the release) still clicks.
+    (void)wasPressed;
+    if (NSPointInRect(point, bounds()))
+    {
+        nativeClick();
+    }
+}
+
+bool NSButton::standInKeyDown(NSEvent* event)
+{
+    if (event->characters() == " " && (event->modifierFlags() & (NSCommandKeyMask | NSControlKeyMask)) == 0)
+    {
+        performClick(nullptr);
+        return true;
+    }
+    return false;
+}
+
+void NSButton::standInDraw()
+{
+    CControlPainter painter(this);
+    cairo_t* cr = painter.Get();
+    if (cr == nullptr)
+    {
+        return;
+    }
+    const NSRect b = bounds();
+    const CRGB text = isEnabled() ? Look::kText : Look::kDisabledText;
+    const bool focused = IsFocused(this);
+    if (m_type == NSSwitchButton)
+    {
+        const double side = std::min<double>(14, std::min(b.size.width, b.size.height));
+        const double top = std::floor((b.size.height - side) / 2);
+        FillRoundedRect(cr, 0, top, side, side, 3, m_pressed ? Look::kPressedFace : Look::kFace,
+                        focused ? Look::kFocus : Look::kEdge);
+        if (m_state != 0)
+        {
+            cairo_new_path(cr);
+            cairo_move_to(cr, 3, top + side / 2);
+            cairo_line_to(cr, side * 0.42, top + side - 3.5);
+            cairo_line_to(cr, side - 3, top + 3);
+            cairo_set_line_width(cr, 2);
+            cairo_set_source_rgb(cr, text.r, text.g, text.b);
+            cairo_stroke(cr);
+        }
+        if (!m_title.empty())
+        {
+            DrawText(cr, m_title, side + 4, 0, b.size.width - side - 4, b.size.height, 0, nullptr, text);
+        }
+        return;
+    }
+    NSWindow* window = this->window();
+    const bool isDefault = window != nullptr && m_cell != nullptr && window->defaultButtonCell() == m_cell;
+    CRGB face = Look::kFace;
+    CRGB label = text;
+    if (m_pressed)
+    {
+        face = Look::kPressedFace;
+    }
+    else if (m_state != 0 && m_type != NSMomentaryLightButton)
+    {
+        face = Look::kOnFace;
+    }
+    else if (isDefault)
+    {
+        face = Look::kDefaultFace;
+        label = CRGB{1, 1, 1};
+    }
+    const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
+    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, radius, face,
+                    focused ? Look::kFocus : Look::kEdge);
+    DrawText(cr, m_title, 4, 0, b.size.width - 8, b.size.height, 1, nullptr, label);
+}

@@ -1,0 +1,531 @@
+#include "platform/appkit/NSMenu.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/appkit/ControlLook.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSView.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/X11Bridge.h"
+
+using namespace AppKitStandIn;
+
+namespace
+{
+
+objc_class g_menuClass{"NSMenu", NSObject::classObject()};
+objc_class g_menuItemClass{"NSMenuItem", NSObject::classObject()};
+objc_class g_menuViewClass{"NSMenuView", nullptr}; // superclass set on first use
+
+NSMenu::TrackingHook& Hook()
+{
+    static auto* hook = new NSMenu::TrackingHook();
+    return *hook;
+}
+NSMenu* g_tracked = nullptr;
+
+constexpr double kItemHeight = 20;
+constexpr double kSeparatorHeight = 9;
+constexpr double kMarkWidth = 20;
+constexpr double kArrowWidth = 18;
+
+const char* const kUp = "\xEF\x9C\x80";   // U+F700
+const char* const kDown = "\xEF\x9C\x81"; // U+F701
+
+bool Choosable(const NSMenuItem* item)
+{
+    return item != nullptr && !item->isSeparatorItem() && item->isEnabled();
+}
+
+// The content of a menu's pop-up window: lays the items out top-down and takes every pointer
+// event (it answers every hit test, so a click outside the menu reaches it and dismisses).
+class NSMenuView : public NSView
+{
+public:
+    static Class classObject()
+    {
+        static const bool registered = []
+        {
+            g_menuViewClass.superclass = NSView::classObject();
+            objc_registerBuiltInClass(&g_menuViewClass, [] { return static_cast<id>(new NSMenuView()); });
+            auto add = [](const char* name, IMP imp, const char* types)
+            { class_addMethod(&g_menuViewClass, sel_registerName(name), imp, types); };
+            add("hitTest:", objc_imp(+[](id self, SEL, NSPoint) { return static_cast<NSView*>(self); }),
+                "@@:{CGPoint=dd}");
+            add("isFlipped", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
+            add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
+            add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { static_cast<NSMenuView*>(self)->Draw(); }),
+                "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+            add("mouseDown:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Press(e); }),
+                "v@:@");
+            add("mouseDragged:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Move(e); }), "v@:@");
+            add("mouseUp:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Release(e); }),
+                "v@:@");
+            add("keyDown:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Key(e); }), "v@:@");
+            return true;
+        }();
+        (void)registered;
+        return &g_menuViewClass;
+    }
+    Class objectClass() const override { return classObject(); }
+
+    static NSSize Measure(NSMenu& menu)
+    {
+        double width = 100;
+        double height = 4;
+        for (NSInteger i = 0; i < menu.numberOfItems(); ++i)
+        {
+            NSMenuItem* item = menu.itemAtIndex(i);
+            height += item->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
+            width =
+                std::max(width, MeasureText(item->title(), menu.standInFont()) + kMarkWidth + kArrowWidth);
+        }
+        return NSMakeSize(std::ceil(width), height);
+    }
+
+    NSMenu* menu = nullptr;
+    NSInteger highlighted = -1;
+    NSMenuItem* chosen = nullptr;
+    bool done = false;
+    bool pressed = false;
+    bool moved = false;
+
+private:
+    NSInteger ItemAt(NSPoint p) const
+    {
+        if (!NSPointInRect(p, bounds()))
+        {
+            return -1;
+        }
+        double top = 2;
+        for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
+        {
+            const double h = menu->itemAtIndex(i)->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
+            if (p.y >= top && p.y < top + h)
+            {
+                return i;
+            }
+            top += h;
+        }
+        return -1;
+    }
+    double TopOf(NSInteger index) const
+    {
+        double top = 2;
+        for (NSInteger i = 0; i < index; ++i)
+        {
+            top += menu->itemAtIndex(i)->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
+        }
+        return top;
+    }
+    void Light(NSInteger index)
+    {
+        if (index != highlighted)
+        {
+            highlighted = index;
+            setNeedsDisplay(true);
+        }
+    }
+    void Choose(NSInteger index)
+    {
+        NSMenuItem* item = menu->itemAtIndex(index);
+        if (!Choosable(item))
+        {
+            return;
+        }
+        if (item->submenu() != nullptr)
+        {
+            // The sub-menu opens beside its item; what it answers is the answer of this menu.
+            const NSRect frame = window()->frame();
+            const NSPoint topLeft = NSMakePoint(NSMaxX(frame) - 2, NSMaxY(frame) - TopOf(index));
+            chosen = item->submenu()->standInTrack(topLeft, 0);
+            // Its action has gone already: this menu only closes.
+            done = true;
+            nested = true;
+            return;
+        }
+        chosen = item;
+        done = true;
+    }
+    void Press(NSEvent* event)
+    {
+        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
+        if (index < 0)
+        {
+            done = true; // a click outside dismisses
+            return;
+        }
+        pressed = true;
+        Light(index);
+    }
+    void Move(NSEvent* event)
+    {
+        moved = true;
+        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
+        Light(Choosable(menu->itemAtIndex(index)) ? index : -1);
+    }
+    void Release(NSEvent* event)
+    {
+        // The release of the click that opened the menu leaves it open.
+        if (!pressed && !moved)
+        {
+            return;
+        }
+        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
+        if (index >= 0)
+        {
+            Choose(index);
+        }
+    }
+    void Step(int direction)
+    {
+        const NSInteger count = menu->numberOfItems();
+        for (NSInteger n = 1; n <= count; ++n)
+        {
+            const NSInteger index =
+                ((highlighted < 0 ? (direction > 0 ? -1 : count) : highlighted) + direction * n + count * 2) %
+                count;
+            if (Choosable(menu->itemAtIndex(index)))
+            {
+                Light(index);
+                return;
+            }
+        }
+    }
+    void Key(NSEvent* event)
+    {
+        const std::string& c = event->characters();
+        if (c == "\x1b")
+        {
+            done = true;
+        }
+        else if (c == "\r" || c == " ")
+        {
+            if (highlighted >= 0)
+            {
+                Choose(highlighted);
+            }
+        }
+        else if (c == kUp)
+        {
+            Step(-1);
+        }
+        else if (c == kDown)
+        {
+            Step(1);
+        }
+    }
+    void Draw()
+    {
+        CControlPainter painter(this);
+        cairo_t* cr = painter.Get();
+        if (cr == nullptr)
+        {
+            return;
+        }
+        const NSRect b = bounds();
+        cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
+        cairo_paint(cr);
+        StrokeRect(cr, 0, 0, b.size.width, b.size.height, Look::kEdge, 1);
+        double top = 2;
+        for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
+        {
+            NSMenuItem* item = menu->itemAtIndex(i);
+            if (item->isSeparatorItem())
+            {
+                cairo_rectangle(cr, 6, top + 4, b.size.width - 12, 1);
+                cairo_set_source_rgb(cr, Look::kEdge.r, Look::kEdge.g, Look::kEdge.b);
+                cairo_fill(cr);
+                top += kSeparatorHeight;
+                continue;
+            }
+            CRGB text = item->isEnabled() ? Look::kText : Look::kDisabledText;
+            if (i == highlighted && item->isEnabled())
+            {
+                cairo_rectangle(cr, 1, top, b.size.width - 2, kItemHeight);
+                cairo_set_source_rgb(cr, Look::kHighlight.r, Look::kHighlight.g, Look::kHighlight.b);
+                cairo_fill(cr);
+                text = CRGB{1, 1, 1};
+            }
+            cairo_set_source_rgb(cr, text.r, text.g, text.b);
+            if (item->state() != 0)
+            {
+                cairo_new_path(cr);
+                cairo_move_to(cr, 5, top + 10);
+                cairo_line_to(cr, 9, top + 14);
+                cairo_line_to(cr, 15, top + 5);
+                cairo_set_line_width(cr, 2);
+                cairo_stroke(cr);
+            }
+            if (item->submenu() != nullptr)
+            {
+                cairo_move_to(cr, b.size.width - 13, top + 6);
+                cairo_line_to(cr, b.size.width - 7, top + 10);
+                cairo_line_to(cr, b.size.width - 13, top + 14);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }
+            DrawText(cr, item->title(), kMarkWidth, top, b.size.width - kMarkWidth - kArrowWidth, kItemHeight,
+                     0, menu->standInFont(), text);
+            top += kItemHeight;
+        }
+    }
+
+public:
+    bool nested = false;
+};
+
+// Waits for the user under the display, with the pointer and keyboard taken by the menu.
+void RunInteractive(NSWindow& window, NSMenuView& view)
+{
+    auto* display = static_cast<Display*>(CX11Bridge::GetDisplay());
+    const Window xWindow = CX11Bridge::GetXWindow(&window);
+    if (display == nullptr || xWindow == 0)
+    {
+        return;
+    }
+    // A grab succeeds only once the server has mapped the window.
+    XSync(display, False);
+    XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(display, xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    while (!view.done && window.isVisible())
+    {
+        if (!CX11Bridge::Pump())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        window.displayIfNeeded();
+    }
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+}
+
+} // namespace
+
+Class NSMenuItem::classObject()
+{
+    return &g_menuItemClass;
+}
+
+Class NSMenuItem::objectClass() const
+{
+    return classObject();
+}
+
+NSMenuItem* NSMenuItem::alloc()
+{
+    return new NSMenuItem();
+}
+
+NSMenuItem* NSMenuItem::initWithTitle(const char* title, SEL action, const char* keyEquivalent)
+{
+    setTitle(title);
+    m_action = action;
+    m_keyEquivalent = keyEquivalent != nullptr ? keyEquivalent : "";
+    return this;
+}
+
+NSMenuItem* NSMenuItem::separatorItem()
+{
+    auto* item = new NSMenuItem();
+    item->m_separator = true;
+    item->m_enabled = false;
+    item->autorelease();
+    return item;
+}
+
+NSMenuItem::~NSMenuItem()
+{
+    setSubmenu(nullptr);
+}
+
+void NSMenuItem::setSubmenu(NSMenu* submenu)
+{
+    if (submenu != nullptr)
+    {
+        submenu->retain();
+    }
+    if (m_submenu != nullptr)
+    {
+        m_submenu->release();
+    }
+    m_submenu = submenu;
+}
+
+Class NSMenu::classObject()
+{
+    return &g_menuClass;
+}
+
+Class NSMenu::objectClass() const
+{
+    return classObject();
+}
+
+NSMenu* NSMenu::alloc()
+{
+    return new NSMenu();
+}
+
+NSMenu* NSMenu::initWithTitle(const char* title)
+{
+    setTitle(title);
+    return this;
+}
+
+NSMenu::~NSMenu()
+{
+    removeAllItems();
+    standInSetFont(nullptr);
+}
+
+void NSMenu::standInSetFont(CTFontRef font)
+{
+    if (font != nullptr)
+    {
+        CFRetain(font);
+    }
+    if (m_font != nullptr)
+    {
+        CFRelease(m_font);
+    }
+    m_font = font;
+}
+
+NSMenuItem* NSMenu::addItemWithTitle(const char* title, SEL action, const char* keyEquivalent)
+{
+    NSMenuItem* item = NSMenuItem::alloc()->initWithTitle(title, action, keyEquivalent);
+    addItem(item);
+    item->release();
+    return item;
+}
+
+void NSMenu::addItem(NSMenuItem* item)
+{
+    insertItem(item, numberOfItems());
+}
+
+void NSMenu::insertItem(NSMenuItem* item, NSInteger index)
+{
+    // An item belongs to one menu at a time (the Mac refuses the second).
+    if (item == nullptr || item->menu() != nullptr || index < 0 || index > numberOfItems())
+    {
+        return;
+    }
+    item->retain();
+    item->standInSetMenu(this);
+    m_items.insert(m_items.begin() + index, item);
+}
+
+void NSMenu::removeItemAtIndex(NSInteger index)
+{
+    if (index < 0 || index >= numberOfItems())
+    {
+        return;
+    }
+    NSMenuItem* item = m_items[static_cast<std::size_t>(index)];
+    m_items.erase(m_items.begin() + index);
+    item->standInSetMenu(nullptr);
+    item->release();
+}
+
+void NSMenu::removeAllItems()
+{
+    while (!m_items.empty())
+    {
+        removeItemAtIndex(numberOfItems() - 1);
+    }
+}
+
+NSMenuItem* NSMenu::itemAtIndex(NSInteger index) const
+{
+    return index >= 0 && index < numberOfItems() ? m_items[static_cast<std::size_t>(index)] : nullptr;
+}
+
+NSInteger NSMenu::indexOfItem(const NSMenuItem* item) const
+{
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    return it == m_items.end() ? -1 : static_cast<NSInteger>(it - m_items.begin());
+}
+
+void NSMenu::setSubmenu(NSMenu* submenu, NSMenuItem* item)
+{
+    if (item != nullptr)
+    {
+        item->setSubmenu(submenu);
+    }
+}
+
+void NSMenu::standInSetTrackingHook(TrackingHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+NSMenu* NSMenu::standInTrackedMenu()
+{
+    return g_tracked;
+}
+
+NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
+{
+    retain();
+    NSMenu* outer = g_tracked;
+    g_tracked = this;
+    const NSSize size = NSMenuView::Measure(*this);
+    NSWindow* window = NSPanel::alloc()->initWithContentRect(
+        NSMakeRect(screenTopLeft.x, screenTopLeft.y - size.height, size.width, size.height),
+        NSBorderlessWindowMask, NSBackingStoreBuffered, false);
+    window->setReleasedWhenClosed(false);
+    window->setLevel(101); // above every window, like the Mac's pop-up menus
+    NSMenuView::classObject();
+    auto* view = new NSMenuView();
+    view->initWithFrame(NSMakeRect(0, 0, size.width, size.height));
+    view->menu = this;
+    view->highlighted = Choosable(itemAtIndex(highlighted)) ? highlighted : -1;
+    window->setContentView(view);
+    window->orderFront();
+    window->makeFirstResponder(view);
+    window->display();
+    NSMenuItem* chosen = nullptr;
+    if (Hook())
+    {
+        chosen = Hook()(*this, *window);
+    }
+    else if (CX11Bridge::IsRunning())
+    {
+        RunInteractive(*window, *view);
+        chosen = view->chosen;
+    }
+    const bool alreadySent = view->nested;
+    window->orderOut();
+    window->setContentView(nullptr);
+    view->release();
+    window->release();
+    g_tracked = outer;
+    if (chosen != nullptr && !alreadySent && Choosable(chosen) && chosen->submenu() == nullptr)
+    {
+        chosen->retain();
+        if (chosen->target() != nullptr && chosen->action() != nullptr)
+        {
+            objc_msgSendTyped<void, id>(chosen->target(), chosen->action(), chosen);
+        }
+        chosen->release();
+    }
+    else if (chosen != nullptr && !alreadySent)
+    {
+        chosen = nullptr; // a disabled item, a separator or a sub-menu's own item chooses nothing
+    }
+    release();
+    return chosen;
+}

@@ -1,0 +1,263 @@
+#include "platform/appkit/NSSavePanel.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSString.h"
+
+extern char** environ;
+
+namespace
+{
+
+objc_class g_savePanelClass{"NSSavePanel", NSObject::classObject()};
+objc_class g_openPanelClass{"NSOpenPanel", &g_savePanelClass};
+
+NSSavePanel::AnswerHook& Hook()
+{
+    static auto* hook = new NSSavePanel::AnswerHook();
+    return *hook;
+}
+
+// zenity on the search path, "" when it is not installed.
+std::string FindZenity()
+{
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= list.size())
+    {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start);
+        if (!folder.empty())
+        {
+            const std::string candidate = folder + "/zenity";
+            if (access(candidate.c_str(), X_OK) == 0)
+            {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+// Runs the program with the arguments (no shell) and answers its standard output and whether
+// it exited with 0.
+bool RunAndRead(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+    {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+    {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0)
+    {
+        close(fds[0]);
+        return false;
+    }
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got > 0)
+        {
+            // A path is short; a program that writes without end is not waited for beyond this.
+            if (output.size() < 64 * 1024)
+            {
+                output.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        else if (got == 0 || errno != EINTR)
+        {
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+Class NSSavePanel::classObject()
+{
+    return &g_savePanelClass;
+}
+
+Class NSSavePanel::objectClass() const
+{
+    return classObject();
+}
+
+NSSavePanel* NSSavePanel::alloc()
+{
+    return new NSSavePanel();
+}
+
+NSSavePanel::~NSSavePanel()
+{
+    setAllowedFileTypes(nullptr);
+}
+
+void NSSavePanel::setAllowedFileTypes(NSArray* types)
+{
+    if (types != nullptr)
+    {
+        types->retain();
+    }
+    if (m_allowedTypes != nullptr)
+    {
+        m_allowedTypes->release();
+    }
+    m_allowedTypes = types;
+}
+
+void NSSavePanel::standInSetAnswerHook(AnswerHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+void NSSavePanel::fillTypes(Request& request, NSArray* types) const
+{
+    request.allTypes = types == nullptr;
+    if (types == nullptr)
+    {
+        return;
+    }
+    for (NSUInteger i = 0; i < types->count(); ++i)
+    {
+        NSObject* type = types->objectAtIndex(i);
+        if (type != nullptr && type->isKindOfClass(NSString::classObject()))
+        {
+            request.types.emplace_back(static_cast<NSString*>(type)->UTF8String());
+        }
+    }
+}
+
+NSInteger NSSavePanel::runModalForDirectory(const char* directory, const char* file)
+{
+    Request request;
+    request.kind = Request::Save;
+    request.directory = directory != nullptr ? directory : "";
+    request.file = file != nullptr ? file : "";
+    fillTypes(request, m_allowedTypes);
+    return run(std::move(request));
+}
+
+std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& request)
+{
+    std::vector<std::string> arguments = {"zenity", "--file-selection"};
+    if (request.kind == Request::Save)
+    {
+        arguments.emplace_back("--save");
+    }
+    if (request.kind == Request::ChooseFolder)
+    {
+        arguments.emplace_back("--directory");
+    }
+    if (!request.title.empty())
+    {
+        arguments.push_back("--title=" + request.title);
+    }
+    std::string start = request.directory;
+    if (!start.empty() && start.back() != '/')
+    {
+        start += '/';
+    }
+    start += request.file;
+    if (!start.empty())
+    {
+        arguments.push_back("--filename=" + start);
+    }
+    if (!request.allTypes && !request.types.empty())
+    {
+        std::string filter;
+        for (const std::string& type : request.types)
+        {
+            filter += (filter.empty() ? "*." : " *.") + type;
+        }
+        arguments.push_back("--file-filter=" + filter);
+    }
+    return arguments;
+}
+
+NSInteger NSSavePanel::run(Request request)
+{
+    request.title = m_title;
+    request.treatsPackagesAsDirectories = m_treatsPackagesAsDirectories;
+    Answer answer;
+    if (Hook())
+    {
+        answer = Hook()(request);
+    }
+    else if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
+    {
+        const std::string zenity = FindZenity();
+        std::string output;
+        if (!zenity.empty() && RunAndRead(zenity, standInZenityArguments(request), output))
+        {
+            while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+            {
+                output.pop_back();
+            }
+            answer.ok = !output.empty();
+            answer.path = output;
+        }
+    }
+    if (!answer.ok)
+    {
+        return NSCancelButton;
+    }
+    m_filename = answer.path;
+    return NSOKButton;
+}
+
+Class NSOpenPanel::classObject()
+{
+    return &g_openPanelClass;
+}
+
+Class NSOpenPanel::objectClass() const
+{
+    return classObject();
+}
+
+NSOpenPanel* NSOpenPanel::alloc()
+{
+    return new NSOpenPanel();
+}
+
+NSInteger NSOpenPanel::runModalForDirectory(const char* directory, const char* file, NSArray* types)
+{
+    Request request;
+    request.kind = m_canChooseDirectories && !m_canChooseFiles ? Request::ChooseFolder : Request::Open;
+    request.directory = directory != nullptr ? directory : "";
+    request.file = file != nullptr ? file : "";
+    fillTypes(request, types);
+    return run(std::move(request));
+}

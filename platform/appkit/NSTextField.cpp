@@ -1,0 +1,405 @@
+#include "platform/appkit/NSTextField.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/ControlLook.h"
+#include "platform/appkit/NSCursor.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSWindow.h"
+
+using namespace AppKitStandIn;
+
+const char* const NSControlTextDidBeginEditingNotification = "NSControlTextDidBeginEditingNotification";
+const char* const NSControlTextDidChangeNotification = "NSControlTextDidChangeNotification";
+const char* const NSControlTextDidEndEditingNotification = "NSControlTextDidEndEditingNotification";
+
+namespace
+{
+
+objc_class g_textFieldClass{"NSTextField", nullptr}; // superclass set on first use
+objc_class g_textFieldCellClass{"NSTextFieldCell", NSObject::classObject()};
+
+const char* const kLeft = "\xEF\x9C\x82";   // U+F702
+const char* const kRight = "\xEF\x9C\x83";  // U+F703
+const char* const kDelete = "\xEF\x9C\xA8"; // U+F728, forward delete
+
+// The text the stand-in's cut and copy leave for paste (one per process, like a pasteboard).
+std::string& Clipboard()
+{
+    static auto* text = new std::string();
+    return *text;
+}
+
+std::size_t PreviousBoundary(const std::string& text, std::size_t at)
+{
+    if (at == 0)
+    {
+        return 0;
+    }
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+    {
+        --at;
+    }
+    return at;
+}
+
+std::size_t NextBoundary(const std::string& text, std::size_t at)
+{
+    if (at >= text.size())
+    {
+        return text.size();
+    }
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+    {
+        ++at;
+    }
+    return at;
+}
+
+NSTextField* Field(id self)
+{
+    return static_cast<NSTextField*>(self);
+}
+
+CRGB ToRGB(NSColor* colour, CRGB fallback)
+{
+    return colour == nullptr
+               ? fallback
+               : CRGB{colour->redComponent(), colour->greenComponent(), colour->blueComponent()};
+}
+
+} // namespace
+
+Class NSTextFieldCell::classObject()
+{
+    return &g_textFieldCellClass;
+}
+
+Class NSTextFieldCell::objectClass() const
+{
+    return classObject();
+}
+
+Class NSTextField::classObject()
+{
+    static const bool registered = []
+    {
+        g_textFieldClass.superclass = NSControl::classObject();
+        objc_registerBuiltInClass(&g_textFieldClass, [] { return static_cast<id>(NSTextField::alloc()); });
+        auto add = [](const char* name, IMP imp, const char* types)
+        { class_addMethod(&g_textFieldClass, sel_registerName(name), imp, types); };
+        add("acceptsFirstResponder",
+            objc_imp(+[](id self, SEL) -> BOOL { return Field(self)->isEditable(); }), "c@:");
+        add("resignFirstResponder",
+            objc_imp(+[](id self, SEL) -> BOOL
+                     {
+                         Field(self)->standInEndEditing();
+                         Field(self)->setNeedsDisplay(true); // the focus ring goes
+                         return YES;
+                     }),
+            "c@:");
+        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent*) { Field(self)->standInBeginEditing(); }),
+            "v@:@");
+        add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
+        add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInKeyDown(e); }), "v@:@");
+        add("keyUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
+        add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { Field(self)->standInDraw(); }),
+            "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+        add("performKeyEquivalent:", objc_imp(+[](id, SEL, NSEvent*) -> BOOL { return NO; }), "c@:@");
+        add("textDidBeginEditing:",
+            objc_imp(+[](id self, SEL, NSNotification*)
+                     {
+                         NSNotificationCenter::defaultCenter().postNotificationName(
+                             NSControlTextDidBeginEditingNotification, self);
+                     }),
+            "v@:@");
+        add("textDidChange:", objc_imp(+[](id self, SEL, NSNotification*) {
+                NSNotificationCenter::defaultCenter().postNotificationName(NSControlTextDidChangeNotification,
+                                                                           self);
+            }),
+            "v@:@");
+        add("textDidEndEditing:",
+            objc_imp(+[](id self, SEL, NSNotification*)
+                     {
+                         NSNotificationCenter::defaultCenter().postNotificationName(
+                             NSControlTextDidEndEditingNotification, self);
+                     }),
+            "v@:@");
+        for (const char* command : {"cut:", "copy:", "paste:", "selectAll:"})
+        {
+            add(command,
+                objc_imp(+[](id self, SEL selector, id) { Field(self)->standInEdit(sel_getName(selector)); }),
+                "v@:@");
+        }
+        return true;
+    }();
+    (void)registered;
+    return &g_textFieldClass;
+}
+
+Class NSTextField::objectClass() const
+{
+    return classObject();
+}
+
+NSTextField* NSTextField::alloc()
+{
+    classObject();
+    return new NSTextField();
+}
+
+NSTextField::NSTextField() : m_cell(new NSTextFieldCell()) {}
+
+NSTextField::~NSTextField()
+{
+    setTextColor(nullptr);
+    setBackgroundColor(nullptr);
+    setFont(nullptr);
+    m_cell->release();
+}
+
+void NSTextField::setStringValue(const char* text)
+{
+    m_text = text != nullptr ? text : "";
+    m_caret = m_text.size();
+    m_allSelected = false;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::setBordered(bool bordered)
+{
+    m_bordered = bordered;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::setTextColor(NSColor* colour)
+{
+    if (colour != nullptr)
+    {
+        colour->retain();
+    }
+    if (m_textColor != nullptr)
+    {
+        m_textColor->release();
+    }
+    m_textColor = colour;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::setBackgroundColor(NSColor* colour)
+{
+    if (colour != nullptr)
+    {
+        colour->retain();
+    }
+    if (m_backgroundColor != nullptr)
+    {
+        m_backgroundColor->release();
+    }
+    m_backgroundColor = colour;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::setFont(CTFontRef font)
+{
+    if (font != nullptr)
+    {
+        CFRetain(font);
+    }
+    if (m_font != nullptr)
+    {
+        CFRelease(m_font);
+    }
+    m_font = font;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::selectText(id)
+{
+    if (NSWindow* window = this->window())
+    {
+        window->makeFirstResponder(this);
+    }
+    standInBeginEditing();
+    m_allSelected = true;
+    setNeedsDisplay(true);
+}
+
+void NSTextField::Send(const char* selector, const char* notification)
+{
+    auto* note = new NSNotification(notification, this);
+    objc_send<void, NSNotification*>(this, selector, note);
+    note->release();
+}
+
+void NSTextField::standInBeginEditing()
+{
+    if (m_editing || !m_editable || !isEnabled())
+    {
+        return;
+    }
+    m_editing = true;
+    m_caret = m_text.size();
+    setNeedsDisplay(true);
+    Send("textDidBeginEditing:", "NSTextDidBeginEditingNotification");
+}
+
+void NSTextField::standInEndEditing()
+{
+    if (!m_editing)
+    {
+        return;
+    }
+    m_editing = false;
+    m_allSelected = false;
+    setNeedsDisplay(true);
+    Send("textDidEndEditing:", "NSTextDidEndEditingNotification");
+}
+
+void NSTextField::Changed()
+{
+    setNeedsDisplay(true);
+    Send("textDidChange:", "NSTextDidChangeNotification");
+}
+
+void NSTextField::Insert(const std::string& text)
+{
+    if (m_allSelected)
+    {
+        m_text.clear();
+        m_caret = 0;
+        m_allSelected = false;
+    }
+    m_text.insert(m_caret, text);
+    m_caret += text.size();
+    Changed();
+}
+
+void NSTextField::standInEdit(const char* command)
+{
+    const std::string name = command;
+    if (name == "selectAll:")
+    {
+        m_allSelected = true;
+        setNeedsDisplay(true);
+        return;
+    }
+    if (name == "copy:" || name == "cut:")
+    {
+        if (m_allSelected)
+        {
+            Clipboard() = m_text;
+            if (name == "cut:" && m_editable)
+            {
+                standInBeginEditing();
+                m_allSelected = true;
+                Insert("");
+            }
+        }
+        return;
+    }
+    if (name == "paste:" && m_editable)
+    {
+        standInBeginEditing();
+        Insert(Clipboard());
+    }
+}
+
+void NSTextField::standInKeyDown(NSEvent* event)
+{
+    if ((event->modifierFlags() & NSCommandKeyMask) != 0)
+    {
+        // Key equivalents first, as the Mac does before keyDown:.
+        static const SEL equivalent = sel_registerName("performKeyEquivalent:");
+        objc_msgSendTyped<BOOL, NSEvent*>(this, equivalent, event);
+        return;
+    }
+    if (!m_editable || !isEnabled())
+    {
+        return;
+    }
+    const std::string& c = event->characters();
+    if (c == "\r" || c == "\t" || c == "\x19")
+    {
+        standInEndEditing();
+        return;
+    }
+    standInBeginEditing();
+    if (c == "\x7F" || c == "\b")
+    {
+        if (m_allSelected)
+        {
+            Insert("");
+        }
+        else if (m_caret > 0)
+        {
+            const std::size_t from = PreviousBoundary(m_text, m_caret);
+            m_text.erase(from, m_caret - from);
+            m_caret = from;
+            Changed();
+        }
+    }
+    else if (c == kDelete)
+    {
+        if (m_caret < m_text.size())
+        {
+            m_text.erase(m_caret, NextBoundary(m_text, m_caret) - m_caret);
+            Changed();
+        }
+    }
+    else if (c == kLeft || c == kRight)
+    {
+        m_allSelected = false;
+        m_caret = c == kLeft ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
+        setNeedsDisplay(true);
+    }
+    else if (!c.empty() && static_cast<unsigned char>(c[0]) >= 0x20 && c != "\x1b" &&
+             !(c.size() == 3 && static_cast<unsigned char>(c[0]) == 0xEF &&
+               (static_cast<unsigned char>(c[1]) & 0xFC) == 0x9C))
+    {
+        // Printable text; the private-use function keys (U+F700 to U+F8FF) are not.
+        Insert(c);
+    }
+}
+
+void NSTextField::standInDraw()
+{
+    CControlPainter painter(this);
+    cairo_t* cr = painter.Get();
+    if (cr == nullptr)
+    {
+        return;
+    }
+    const NSRect b = bounds();
+    const CRGB background = ToRGB(m_backgroundColor, CRGB{1, 1, 1});
+    cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
+    cairo_set_source_rgb(cr, background.r, background.g, background.b);
+    cairo_fill(cr);
+    NSWindow* window = this->window();
+    const bool focused = window != nullptr && window->firstResponder() == this;
+    if (m_bordered)
+    {
+        StrokeRect(cr, 0, 0, b.size.width, b.size.height, focused ? Look::kFocus : Look::kEdge,
+                   focused ? 2 : 1);
+    }
+    const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
+    if (m_allSelected && !m_text.empty())
+    {
+        const double width = MeasureText(m_text, m_font);
+        cairo_rectangle(cr, 3, 3, std::min(width + 1, b.size.width - 6), b.size.height - 6);
+        cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
+        cairo_fill(cr);
+    }
+    DrawText(cr, m_text, 4, 0, b.size.width - 8, b.size.height, 0, m_font, text);
+    if (m_editing && !m_allSelected)
+    {
+        const double x = 4 + MeasureText(m_text.substr(0, m_caret), m_font);
+        cairo_rectangle(cr, std::floor(x), 4, 1, b.size.height - 8);
+        cairo_set_source_rgb(cr, text.r, text.g, text.b);
+        cairo_fill(cr);
+    }
+}

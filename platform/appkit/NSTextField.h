@@ -1,0 +1,85 @@
+#pragma once
+
+// Single-line text fields of the AppKit stand-in, drawn in the plain look. A click or a key while
+// the field is the first responder starts editing ("textDidBeginEditing:"); typed characters,
+// Backspace, Delete and the arrow keys edit the text at the caret ("textDidChange:" after each
+// change); Return, Tab or losing the first responder end editing ("textDidEndEditing:"). These
+// three messages, "performKeyEquivalent:" and "cut:" / "copy:" / "paste:" / "selectAll:" are
+// methods of the class, so a run-time subclass can take them and call back into the built-in
+// ones; the built-in ones post the matching NSControl notifications.
+
+#include <string>
+
+#include "platform/appkit/NSView.h"
+#include "platform/coretext/CoreText.h"
+
+class NSColor;
+
+extern const char* const NSControlTextDidBeginEditingNotification;
+extern const char* const NSControlTextDidChangeNotification;
+extern const char* const NSControlTextDidEndEditingNotification;
+
+class NSTextFieldCell : public NSObject
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+    NSTextFieldCell() = default;
+    void setScrollable(bool scrollable) { m_scrollable = scrollable; }
+    bool isScrollable() const { return m_scrollable; }
+
+private:
+    bool m_scrollable = false;
+};
+
+class NSTextField : public NSControl
+{
+public:
+    static Class classObject();
+    Class objectClass() const override;
+    static NSTextField* alloc();
+
+    const char* stringValue() const { return m_text.c_str(); }
+    void setStringValue(const char* text);
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable) { m_editable = editable; }
+    bool isBordered() const { return m_bordered; }
+    void setBordered(bool bordered);
+    void setTextColor(NSColor* colour);
+    NSColor* textColor() const { return m_textColor; }
+    void setBackgroundColor(NSColor* colour);
+    NSColor* backgroundColor() const { return m_backgroundColor; }
+    void setFont(CTFontRef font);
+    CTFontRef font() const { return m_font; }
+    NSTextFieldCell* cell() const { return m_cell; }
+    // Selects the whole text and starts editing (making the field first responder).
+    void selectText(id sender);
+
+    bool standInIsEditing() const { return m_editing; }
+    // The built-in implementations (run-time subclasses reach them through super).
+    void standInKeyDown(NSEvent* event);
+    void standInBeginEditing();
+    void standInEndEditing();
+    void standInDraw();
+    void standInEdit(const char* command);
+
+protected:
+    NSTextField();
+    ~NSTextField() override;
+
+private:
+    void Changed();
+    void Insert(const std::string& text);
+    void Send(const char* selector, const char* notification);
+
+    std::string m_text;
+    std::size_t m_caret = 0;
+    bool m_allSelected = false;
+    bool m_editing = false;
+    bool m_editable = true;
+    bool m_bordered = true;
+    NSColor* m_textColor = nullptr;       // retained
+    NSColor* m_backgroundColor = nullptr; // retained
+    CTFontRef m_font = nullptr;           // retained
+    NSTextFieldCell* m_cell = nullptr;    // owned
+};

@@ -1,0 +1,126 @@
+#include "platform/appkit/NSToolTip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/appkit/ControlLook.h"
+#include "platform/appkit/NSView.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSString.h"
+
+using namespace AppKitStandIn;
+
+namespace
+{
+
+objc_class g_toolTipViewClass{"NSToolTipView", nullptr}; // superclass set on first use
+
+class NSToolTipView : public NSView
+{
+public:
+    static Class classObject()
+    {
+        static const bool registered = []
+        {
+            g_toolTipViewClass.superclass = NSView::classObject();
+            objc_registerBuiltInClass(&g_toolTipViewClass,
+                                      [] { return static_cast<id>(new NSToolTipView()); });
+            class_addMethod(
+                &g_toolTipViewClass, sel_registerName("drawRect:"),
+                objc_imp(+[](id self, SEL, NSRect) { static_cast<NSToolTipView*>(self)->Draw(); }),
+                "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+            return true;
+        }();
+        (void)registered;
+        return &g_toolTipViewClass;
+    }
+    Class objectClass() const override { return classObject(); }
+
+    std::string text;
+
+private:
+    void Draw()
+    {
+        CControlPainter painter(this);
+        cairo_t* cr = painter.Get();
+        if (cr == nullptr)
+        {
+            return;
+        }
+        const NSRect b = bounds();
+        cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
+        cairo_set_source_rgb(cr, Look::kTooltipFace.r, Look::kTooltipFace.g, Look::kTooltipFace.b);
+        cairo_fill(cr);
+        StrokeRect(cr, 0, 0, b.size.width, b.size.height, Look::kEdge, 1);
+        DrawText(cr, text, 5, 0, b.size.width - 10, b.size.height, 0, nullptr, Look::kText);
+    }
+};
+
+} // namespace
+
+NSInteger NSView::addToolTipRect(NSRect rect, id owner, void* userData)
+{
+    const NSInteger tag = m_nextToolTipTag++;
+    m_toolTips.push_back(ToolTip{tag, rect, owner, userData});
+    return tag;
+}
+
+void NSView::removeToolTip(NSInteger tag)
+{
+    m_toolTips.erase(std::remove_if(m_toolTips.begin(), m_toolTips.end(),
+                                    [tag](const ToolTip& tip) { return tip.tag == tag; }),
+                     m_toolTips.end());
+}
+
+const char* NSView::standInToolTipAt(NSPoint point)
+{
+    static const SEL ask = sel_registerName("view:stringForToolTip:point:userData:");
+    // The last rectangle added wins where they overlap.
+    for (auto it = m_toolTips.rbegin(); it != m_toolTips.rend(); ++it)
+    {
+        if (NSPointInRect(point, it->rect))
+        {
+            const ToolTip tip = *it;
+            auto* text = objc_msgSendTyped<NSString*, NSView*, NSInteger, NSPoint, void*>(
+                tip.owner, ask, this, tip.tag, point, tip.userData);
+            return text != nullptr ? text->UTF8String() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+namespace AppKitStandIn
+{
+
+NSWindow* ShowToolTip(NSView* view, NSPoint point)
+{
+    const char* text = view != nullptr ? view->standInToolTipAt(point) : nullptr;
+    if (text == nullptr || *text == '\0')
+    {
+        return nullptr;
+    }
+    const double width = std::ceil(MeasureText(text, nullptr)) + 10;
+    const double height = 20;
+    NSPoint screen = view->convertPointToView(point, nullptr);
+    if (NSWindow* window = view->window())
+    {
+        screen = window->convertBaseToScreen(screen);
+    }
+    NSWindow* window =
+        NSPanel::alloc()->initWithContentRect(NSMakeRect(screen.x, screen.y - 20 - height, width, height),
+                                              NSBorderlessWindowMask, NSBackingStoreBuffered, false);
+    window->setReleasedWhenClosed(false);
+    window->setLevel(102);
+    NSToolTipView::classObject();
+    auto* content = new NSToolTipView();
+    content->initWithFrame(NSMakeRect(0, 0, width, height));
+    content->text = text;
+    window->setContentView(content);
+    content->release();
+    window->orderFront();
+    window->display();
+    return window;
+}
+
+} // namespace AppKitStandIn

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "gui/mac/FileDialog.h"
+#include "platform/appkit/NSSavePanel.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+
+using Velto::GUI::Dialogs::CFileOpenDialog;
+using Velto::GUI::Dialogs::CFileSaveDialog;
+using Velto::GUI::Dialogs::CFolderSelectDialog;
+
+namespace
+{
+
+// Answers every panel with a fixed answer and keeps what the panel asked.
+struct PanelScript
+{
+    explicit PanelScript(bool ok, std::string path = "")
+    {
+        NSSavePanel::standInSetAnswerHook(
+            [this, ok, path](const NSSavePanel::Request& request)
+            {
+                asked.push_back(request);
+                return NSSavePanel::Answer{ok, path};
+            });
+    }
+    ~PanelScript() { NSSavePanel::standInSetAnswerHook(nullptr); }
+    std::vector<NSSavePanel::Request> asked;
+};
+
+struct OwnedPath
+{
+    ~OwnedPath() { delete[] text; }
+    char* text = nullptr;
+};
+
+} // namespace
+
+TEST(FileDialog, PatternsBecomeExtensionsAndAnyCatchAllPieceAllowsEveryType)
+{
+    struct Case
+    {
+        std::vector<const char*> calls;
+        bool restricted;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {{"*.vst"}, true, {"vst"}},
+        {{"*.vst;*.vst3"}, true, {"vst", "vst3"}},
+        {{"*.vst", "*.vst3"}, true, {"vst", "vst3"}},
+        {{"*"}, false, {}},
+        {{"*.xml;*"}, false, {}},
+        {{"*.xml;"}, false, {}},
+        {{"*.a;;*.b"}, false, {}},
+        {{""}, true, {}},
+        {{"*.preset", ""}, true, {"preset"}},
+    };
+    for (const Case& c : cases)
+    {
+        CFileOpenDialog dialog;
+        for (const char* patterns : c.calls)
+        {
+            dialog.SetFileTypes("Files", patterns);
+        }
+        std::vector<std::string> types;
+        EXPECT_EQ(dialog.GetAllowedTypes(types), c.restricted) << c.calls.front();
+        EXPECT_EQ(types, c.types) << c.calls.front();
+    }
+}
+
+TEST(FileDialog, OpenHandsTheFirstDisplayAndTypesToThePanelAndTheAnswerBack)
+{
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    {
+        PanelScript script(true, "/home/u/Plug-ins/Delay.vst");
+        CFileOpenDialog dialog;
+        dialog.SetTitle("Load Plug-in");
+        dialog.SetDefaultFile("/home/u/Plug-ins/Old.vst");
+        dialog.SetFileTypes("Plug-ins", "*.vst");
+        dialog.SetOpenBundles(false);
+        OwnedPath path;
+        ASSERT_TRUE(dialog.Show(nullptr, path.text));
+        EXPECT_STREQ(path.text, "/home/u/Plug-ins/Delay.vst");
+        ASSERT_EQ(script.asked.size(), 1u);
+        const NSSavePanel::Request& asked = script.asked[0];
+        EXPECT_EQ(asked.kind, NSSavePanel::Request::Open);
+        EXPECT_EQ(asked.title, "Load Plug-in");
+        EXPECT_EQ(asked.directory, "/home/u/Plug-ins/") << "a file given as a path names the folder";
+        EXPECT_EQ(asked.file, "Old.vst");
+        EXPECT_FALSE(asked.allTypes);
+        EXPECT_EQ(asked.types, std::vector<std::string>{"vst"});
+        EXPECT_FALSE(asked.treatsPackagesAsDirectories);
+    }
+    {
+        // With a folder and a plain name, both go as they are; Cancel gives false and null.
+        PanelScript script(false);
+        CFileOpenDialog dialog;
+        dialog.SetDefaultDirectory("C:\\Presets");
+        dialog.SetDefaultFile("a.preset");
+        char* path = reinterpret_cast<char*>(&script); // anything: Show must reset it
+        EXPECT_FALSE(dialog.Show(nullptr, path));
+        EXPECT_EQ(path, nullptr);
+        EXPECT_EQ(script.asked[0].directory, "C:/Presets");
+        EXPECT_EQ(script.asked[0].file, "a.preset");
+        EXPECT_TRUE(script.asked[0].allTypes);
+    }
+    pool->drain();
+}
+
+TEST(FileDialog, SaveAddsTheDefaultExtensionOnlyWhenTheNameHasNone)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/u/Presets/Warm", "/home/u/Presets/Warm.preset"},
+        // A dot in a folder name is no extension of the file.
+        {"/home/u/My.Presets/Warm", "/home/u/My.Presets/Warm.preset"},
+        {"/home/u/Presets/Warm.preset", "/home/u/Presets/Warm.preset"},
+        {"/home/u/Presets/Warm.xml", "/home/u/Presets/Warm.xml"},
+    };
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    for (const Case& c : cases)
+    {
+        PanelScript script(true, c.chosen);
+        CFileSaveDialog dialog;
+        dialog.SetDefaultExtension("preset");
+        dialog.SetFileTypes("Presets Files (*.preset)", "*.preset");
+        OwnedPath path;
+        ASSERT_TRUE(dialog.Show(nullptr, path.text));
+        EXPECT_STREQ(path.text, c.expected);
+        EXPECT_EQ(script.asked[0].kind, NSSavePanel::Request::Save);
+        EXPECT_EQ(script.asked[0].types, std::vector<std::string>{"preset"});
+    }
+    pool->drain();
+}
+
+TEST(FileDialog, TheFolderDialogKeepsThePathOnCancelAndChoosesFoldersOnly)
+{
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    char previous[] = "kept";
+    {
+        PanelScript script(false);
+        CFolderSelectDialog dialog;
+        dialog.SetDefaultFolder("/home/u");
+        char* path = previous;
+        EXPECT_FALSE(dialog.Show(nullptr, path));
+        EXPECT_EQ(path, previous);
+        EXPECT_EQ(script.asked[0].kind, NSSavePanel::Request::ChooseFolder);
+        EXPECT_EQ(script.asked[0].directory, "/home/u");
+    }
+    {
+        PanelScript script(true, "/home/u/Skins");
+        CFolderSelectDialog dialog;
+        OwnedPath path;
+        ASSERT_TRUE(dialog.Show(nullptr, path.text));
+        EXPECT_STREQ(path.text, "/home/u/Skins");
+    }
+    pool->drain();
+}
+
+TEST(FileDialog, ZenityGetsEachSettingAsOneArgumentWithoutAShell)
+{
+    NSSavePanel::Request request;
+    request.kind = NSSavePanel::Request::Save;
+    request.title = "Save Preset As";
+    request.directory = "/home/u/it's; $(rm -rf ~)";
+    request.file = "a b.preset";
+    request.allTypes = false;
+    request.types = {"preset", "xml"};
+    EXPECT_EQ(NSSavePanel::standInZenityArguments(request),
+              (std::vector<std::string>{"zenity", "--file-selection", "--save", "--title=Save Preset As",
+                                        "--filename=/home/u/it's; $(rm -rf ~)/a b.preset",
+                                        "--file-filter=*.preset *.xml"}));
+}
+
+TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
+{
+    // A stand-in zenity on a private search path answers with the last of its arguments' values.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessellar-zenity-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream script(folder / "zenity");
+        script << "#!/bin/sh\n"
+                  "for a in \"$@\"; do case \"$a\" in --filename=*) f=\"${a#--filename=}\";; esac; done\n"
+                  "[ -n \"$f\" ] || exit 1\n"
+                  "printf '%s\\n' \"${f}chosen\"\n";
+    }
+    std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string keptDisplay = oldDisplay != nullptr ? oldDisplay : "";
+    setenv("PATH", folder.c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    CFolderSelectDialog dialog;
+    dialog.SetDefaultFolder("/home/u/a b;c/");
+    OwnedPath path;
+    EXPECT_TRUE(dialog.Show(nullptr, path.text));
+    EXPECT_STREQ(path.text, "/home/u/a b;c/chosen");
+    CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
+    OwnedPath none;
+    EXPECT_FALSE(cancelled.Show(nullptr, none.text));
+    pool->drain();
+
+    setenv("PATH", oldPath.c_str(), 1);
+    if (oldDisplay != nullptr)
+    {
+        setenv("DISPLAY", keptDisplay.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("DISPLAY");
+    }
+    std::filesystem::remove_all(folder);
+}
