@@ -10,20 +10,13 @@
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "gui/WidgetInterfaces.h"
 #include "gui/mac/Widget.h"
 
 class NSButton;
 
 namespace Velto::GUI
 {
-
-class IButton
-{
-public:
-    virtual void SetDefault(bool isDefault) = 0;
-    virtual void PerformClick() = 0;
-    virtual ~IButton() = default;
-};
 
 class IButtonEventsHandler
 {

@@ -110,7 +110,7 @@ void CTabWidget::AddTab(CWidget& page, const char* label)
     {
         tabView->selectTabViewItemAtIndex(0);
     }
-    page.Move(Core::C2DPoint(0, 0));
+    page.SetPosition(Core::C2DPoint(0, 0));
     item->release();
 }
 

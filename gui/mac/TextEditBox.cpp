@@ -4,6 +4,7 @@
 
 #include "datamodel/CaptureObject.h"
 #include "graphics/Font.h"
+#include "gui/Cursor.h"
 #include "gui/EventInterfaces.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
@@ -65,6 +66,25 @@ bool SameText(const char* a, const char* b)
 
 } // namespace
 
+namespace
+{
+
+// The text cursor over the box. System cursors live as long as the process, so copies share the
+// native cursor without counting.
+class CSystemCursor final : public ICursor
+{
+public:
+    explicit CSystemCursor(NSCursor* cursor) : m_cursor(cursor) {}
+    NSCursor* GetNativeCursor() const override { return m_cursor; }
+    ICursor* Clone() const override { return new CSystemCursor(m_cursor); }
+    void SetNativeCursor(NSCursor* cursor) override { m_cursor = cursor; }
+
+private:
+    NSCursor* m_cursor;
+};
+
+} // namespace
+
 CTextEditBoxBase::CTextEditBoxBase(DataModel::TICaptureValue<const char*>& text)
     : m_text(text), m_changeCommand(std::make_unique<Core::TCommand<CTextEditBoxBase>>(
                         this, &CTextEditBoxBase::OnTextObjectChanged)),
@@ -72,7 +92,8 @@ CTextEditBoxBase::CTextEditBoxBase(DataModel::TICaptureValue<const char*>& text)
       m_editingBackgroundColor(OSXGUIUtils::GetSystemColor(1))
 {
     m_text.GetValueChangedEvent().AddListener(m_changeCommand.get());
-    SetCursor(OSXGUIUtils::GetSystemCursor(12));
+    const CSystemCursor textCursor(OSXGUIUtils::GetSystemCursor(12));
+    SetCursor(&textCursor);
     SetSize(Core::C2DSize(75, 23));
     SetAcceptsKeyFocus(true);
 }

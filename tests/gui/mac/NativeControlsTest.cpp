@@ -40,7 +40,7 @@ struct ControlScene
 
     template <class W> bool Place(W& widget, const C2DRectangle& rect)
     {
-        widget.Move(C2DPoint(rect.GetX(), rect.GetY()));
+        widget.SetPosition(C2DPoint(rect.GetX(), rect.GetY()));
         widget.SetSize(C2DSize(rect.GetWidth(), rect.GetHeight()));
         return widget.Create(root);
     }

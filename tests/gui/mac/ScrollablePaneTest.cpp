@@ -22,7 +22,7 @@ struct PaneScene
         window.Create(nullptr);
         root.SetSize(C2DSize(160, 120));
         root.Create(window);
-        pane.Move(C2DPoint(10, 10));
+        pane.SetPosition(C2DPoint(10, 10));
         pane.SetSize(C2DSize(120, 100));
         created = pane.Create(root);
         window.SetVisible(true);
@@ -87,7 +87,7 @@ TEST(NativeScrollablePane, OwnedContentIsDeletedWhenReplacedButNotWhenSetAgain)
     PaneScene scene;
     CTestWidget* owned = scene.MakeContent(C2DSize(100, 300), CColor(90, 160, 90));
     CCounter ownedDeleted;
-    owned->GetDeletingEvent().AddListener(&ownedDeleted);
+    owned->GetDeletedEvent().AddListener(&ownedDeleted);
     scene.pane.SetContent(owned, true);
     scene.pane.SetContent(owned, true);
     EXPECT_EQ(ownedDeleted.count, 0);
@@ -97,13 +97,13 @@ TEST(NativeScrollablePane, OwnedContentIsDeletedWhenReplacedButNotWhenSetAgain)
     borrowed.SetSize(C2DSize(50, 50));
     borrowed.Create(scene.pane);
     CCounter borrowedDeleted;
-    borrowed.GetDeletingEvent().AddListener(&borrowedDeleted);
+    borrowed.GetDeletedEvent().AddListener(&borrowedDeleted);
     scene.pane.SetContent(&borrowed, false);
     EXPECT_EQ(ownedDeleted.count, 1);
     scene.pane.SetContent(nullptr, false);
     EXPECT_EQ(borrowedDeleted.count, 0);
     EXPECT_EQ(scene.ScrollView()->documentView(), nullptr);
-    borrowed.GetDeletingEvent().DetachListener(&borrowedDeleted);
+    borrowed.GetDeletedEvent().DetachListener(&borrowedDeleted);
 }
 
 TEST(NativeScrollablePane, APaneScrolledHalfWayDrawsContentAndScrollBar)

@@ -23,7 +23,7 @@ struct TabScene
         window.Create(nullptr);
         root.SetSize(C2DSize(220, 140));
         root.Create(window);
-        tabs.Move(C2DPoint(10, 10));
+        tabs.SetPosition(C2DPoint(10, 10));
         tabs.SetSize(C2DSize(200, 120));
         // Pages as big as the content area under the strip.
         general.SetSize(C2DSize(192, 88));

@@ -29,7 +29,7 @@ struct EditScene
         window.Create(nullptr);
         root.SetSize(C2DSize(200, 60));
         root.Create(window);
-        box.Move(C2DPoint(20, 18));
+        box.SetPosition(C2DPoint(20, 18));
         box.SetSize(C2DSize(160, 24));
         created = box.Create(root);
         window.SetVisible(true);

@@ -275,22 +275,22 @@ TEST_F(X11Controls, AButtonATextFieldAPopUpAndTabsShowAndTakeClicksTypedTextAndA
 
     Velto::GUI::Widgets::CButton button;
     button.SetText("Apply");
-    button.Move(C2DPoint(150, 80));
+    button.SetPosition(C2DPoint(150, 80));
     button.SetSize(C2DSize(90, 25));
     ASSERT_TRUE(button.Create(root));
     Velto::DataModel::Objects::CCaptureString text;
     Velto::GUI::Widgets::CTextEditBoxBase field(text);
-    field.Move(C2DPoint(20, 20));
+    field.SetPosition(C2DPoint(20, 20));
     field.SetSize(C2DSize(220, 24));
     ASSERT_TRUE(field.Create(root));
     CListRecorder list;
-    list.Move(C2DPoint(20, 80));
+    list.SetPosition(C2DPoint(20, 80));
     list.SetSize(C2DSize(110, 25));
     ASSERT_TRUE(list.Create(root));
     list.AddItem("Stereo");
     list.AddItem("Mono");
     Velto::GUI::Widgets::CTabWidget tabs;
-    tabs.Move(C2DPoint(20, 115));
+    tabs.SetPosition(C2DPoint(20, 115));
     tabs.SetSize(C2DSize(220, 95));
     ASSERT_TRUE(tabs.Create(root));
     CTestWidget general(log, "general", CColor(120, 170, 230));
