@@ -389,10 +389,14 @@ TEST(SkinCollection, ForEachItemsLetGoBeforeTheSourceItemsGo)
     EXPECT_EQ(rig.Param("meters[2].level")->GetValue(), 0.25);
 }
 
+// Inner content names its own item parameter: the outer replay has already replaced item_id.
 TEST(SkinCollection, NestedCollectionsPublishEveryLevelIntoTheSkin)
 {
     CModelRig rig;
     ASSERT_TRUE(rig.Load(R"(<COLLECTION id="rows" count="3">
+                              <FOREACH id="$item_id$.meters" collection_id="$item_id$.cells" item_name="meter">
+                                <PARAM id="$meter$.level" exposed="true"/>
+                              </FOREACH>
                               <COLLECTION id="$item_id$.cells" count="2" item_name="cell">
                                 <PARAM id="$cell$.gain" min="0" max="1" exposed="true"/>
                               </COLLECTION>
@@ -403,8 +407,10 @@ TEST(SkinCollection, NestedCollectionsPublishEveryLevelIntoTheSkin)
     rig.Param("rows[0].cells[1].gain")->SetValue(0.75);
     EXPECT_EQ(rig.Param("out")->GetValue(), 0.75);
     EXPECT_FALSE(Has(rig, "rows[].cells[].gain"));
+    EXPECT_EQ(CountItems(rig, "rows[2].meters", ".level"), 2);
     rig.Find<DataModel::ICollection>("rows[1].cells")->SetCount(4);
     EXPECT_EQ(CountItems(rig, "rows[1].cells", ".gain"), 4);
+    EXPECT_EQ(CountItems(rig, "rows[1].meters", ".level"), 4);
     rig.Find<DataModel::ICollection>("rows")->SetCount(1);
     EXPECT_FALSE(Has(rig, "rows[1].cells"));
     EXPECT_FALSE(Has(rig, "rows[1].cells[3].gain"));
