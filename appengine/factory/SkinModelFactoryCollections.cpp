@@ -10,6 +10,8 @@
 #include "appengine/parser/SkinParser.h"
 #include "core/MessageLog.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace Velto::AppEngine
@@ -59,13 +61,16 @@ bool CSkinModelFactory::OnCollectionStart(const IConstNamedAttributes& a)
         m_exposedIds->Add(countName.c_str());
     }
 
+    // The count the element asks for is "count" raised to "min_count", then lowered to "max_count"
+    // (no maximum: any); what lies beyond the limit on items is refused with an error.
     constexpr int kLimit = CSkinCollectionBase::kMaxItemCount;
     const int count = GetIntAttribute(a, "count", 0);
-    const int maxCount = GetIntAttribute(a, "max_count", kLimit);
-    if (count > kLimit || maxCount > kLimit)
+    const int minCount = GetIntAttribute(a, "min_count", 0);
+    const int maxCount = GetIntAttribute(a, "max_count", INT_MAX);
+    if (std::min(std::max(count, minCount), maxCount) > kLimit || (maxCount > kLimit && maxCount != INT_MAX))
         Log(Core::kSeverityError, std::string("Collection '") + id + "': a collection holds at most " +
                                       std::to_string(kLimit) + " items.");
-    collection->SetRange(GetIntAttribute(a, "min_count", 0), maxCount);
+    collection->SetRange(minCount, maxCount);
     const int initial = collection->Bound(count);
 
     bool result = true;
