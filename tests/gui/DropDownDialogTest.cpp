@@ -96,6 +96,7 @@ TEST(DropDownDialog, OpensWithTheFirstItemSelectedTheListFocusedAndOkAsTheDefaul
     EXPECT_EQ(scene.dialog.GetDefaultButtonManager().GetDefaultButton(), &scene.dialog.GetOkButton());
     EXPECT_STREQ(scene.dialog.GetOkButton().GetText(), "Ok");
     EXPECT_STREQ(scene.dialog.GetCancelButton().GetText(), "Cancel");
+    EXPECT_EQ(scene.Native()->title(), "VST Plug-In Shell - Select");
 
     // The laid-out content: margins of 20 and 10, the list across the inner width, the buttons
     // at the right below it, the window around its content.
@@ -123,6 +124,9 @@ TEST(DropDownDialog, EachWayOfEndingTheRunAnswersItsOwnPair)
         {"Ok after a choice", [](DialogScene& s) { s.Choose(2), s.ClickOn(s.dialog.GetOkButton()); }, true, 2},
         {"Ok on the first item", [](DialogScene& s) { s.ClickOn(s.dialog.GetOkButton()); }, true, 0},
         {"Return presses Ok", [](DialogScene& s) { SendKey(s.Native(), NSKeyDown, "\r"); }, true, 0},
+        {"Return presses Cancel once it had the focus",
+         [](DialogScene& s) { s.dialog.GetCancelButton().SetFocus(true), SendKey(s.Native(), NSKeyDown, "\r"); },
+         false, 0},
         {"Cancel answers the item shown", [](DialogScene& s) { s.Choose(1), s.ClickOn(s.dialog.GetCancelButton()); },
          false, 1},
         {"Escape", [](DialogScene& s) { s.Choose(2), SendKey(s.Native(), NSKeyDown, "\x1b"); }, false, -1},
