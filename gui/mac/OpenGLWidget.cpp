@@ -152,13 +152,16 @@ COpenGLWidget::CMatrix COpenGLWidget::RotationMatrix(float rx, float ry, float r
 
 std::array<float, 3> COpenGLWidget::AnglesOfMatrix(const CMatrix& m)
 {
-    if (m[8] != -1.0f && m[8] != 1.0f)
+    // Products of rotations read back from OpenGL can stray just past 1, where asin has no answer
+    // and the view would be left with angles that are not numbers.
+    const float sine = std::clamp(m[8], -1.0f, 1.0f);
+    if (sine != -1.0f && sine != 1.0f)
     {
-        return {static_cast<float>(std::atan2(m[9], m[10])), static_cast<float>(-std::asin(m[8])),
+        return {static_cast<float>(std::atan2(m[9], m[10])), static_cast<float>(-std::asin(sine)),
                 static_cast<float>(std::atan2(m[4], m[0]))};
     }
     // Gimbal lock: the turn about z merges into the one about x.
-    return {static_cast<float>(std::atan2(m[1], m[2])), static_cast<float>(m[8] * M_PI / 2), 0.0f};
+    return {static_cast<float>(std::atan2(m[1], m[2])), static_cast<float>(sine * M_PI / 2), 0.0f};
 }
 
 void COpenGLWidget::SetupView()

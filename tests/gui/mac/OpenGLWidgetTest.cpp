@@ -284,6 +284,20 @@ TEST(RotatingView, TheRotationMatrixIsTheProductOfOpenGLRotations)
     EXPECT_NEAR(scene.view.GetRotationX(), 90.0f, 1e-4);
 }
 
+TEST(RotatingView, AnglesOfAMatrixJustPastTheGimbalLockStayNumbers)
+{
+    for (float sine : {std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 1.0f})
+    {
+        COpenGLWidget::CMatrix m = COpenGLWidget::RotationMatrix(0.3f, static_cast<float>(-M_PI / 2), 0.0f);
+        m[8] = sine;
+        const auto angles = COpenGLWidget::AnglesOfMatrix(m);
+        for (float angle : angles)
+            EXPECT_TRUE(std::isfinite(angle)) << sine;
+        EXPECT_NEAR(angles[1], sine > 0 ? M_PI / 2 : -M_PI / 2, 1e-6);
+        EXPECT_EQ(angles[2], 0.0f);
+    }
+}
+
 TEST(RotatingView, TheTrackballTurnsAboutAnAxisInTheViewPlane)
 {
     struct CCase

@@ -16,6 +16,7 @@
 
 #include "WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
+#include "gui/mac/OpenGLWidget.h"
 #include "support/CountingCommand.h"
 
 extern char** environ;
@@ -251,4 +252,28 @@ TEST_F(X11Windows, AResizeFromTheDisplayRelayoutsAndCloseSendsWillClose)
     XSendEvent(GetDisplay(), xWindow, False, NoEventMask, &close);
     ASSERT_TRUE(Settle([&] { return willClose.count == 1; }));
     EXPECT_EQ(scene.window.GetHandle(), nullptr);
+}
+
+TEST_F(X11Windows, AnOpenGLViewShowsOnTheDisplay)
+{
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CTestWidget root(log, "root", CColor(90, 90, 90));
+    Velto::GUI::OpenGL::COpenGLWidget view;
+    CTestFrameWindow window(log);
+    window.SetPosition(C2DPoint(100, 100));
+    window.SetSize(C2DSize(200, 120 + 22));
+    window.SetTitle("3D view");
+    window.Create(nullptr);
+    root.SetSize(C2DSize(200, 120));
+    root.Create(window);
+    view.SetSize(C2DSize(200, 120));
+    view.SetTranslationZ(-6.0f);
+    ASSERT_TRUE(view.Create(root));
+    window.SetVisible(true);
+    window.GetHandle()->displayIfNeeded();
+    // The test scene's cube, red face forward, right of the centre; the parent shows around it.
+    ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 150, 122 + 60) == 0xFF0000u; })) << "cube on screen";
+    EXPECT_EQ(ScreenPixel(100 + 3, 122 + 3), 0x5A5A5Au);
+    SaveScreenshot(BuildOutputPath("x11_opengl_view.png").c_str());
 }
