@@ -1,10 +1,13 @@
 #pragma once
 
-// OpenGL for views of the AppKit stand-in, over Mesa through EGL on its surfaceless platform: a
-// pixel format is an EGL configuration, and a context draws into an off-screen buffer of its
-// view's size. flushBuffer reads the picture back and, during a view's drawRect:, draws it into
-// the view, so GL views show in window pixels and screenshots like any other view. Contexts made
-// current here are current on the calling thread only.
+// OpenGL for views of the AppKit stand-in, over Mesa. Headless, through EGL on its surfaceless
+// platform: a pixel format is an EGL configuration, and a context draws into an off-screen buffer
+// of its view's size. While the X11 bridge shows windows on a display, a context is a GLX context
+// that draws into an X11 child window over its view, and flushBuffer swaps it onto the screen.
+// Either way flushBuffer reads the picture back and, during a view's drawRect:, draws it into the
+// view, so GL views show in window pixels and screenshots like any other view. Contexts made
+// current here are current on the calling thread only. A GLX context must go before the bridge
+// closes its display.
 
 #include <cstdint>
 #include <vector>
@@ -45,11 +48,14 @@ public:
     // The attribute list the format was made from, without the final 0.
     const std::vector<NSOpenGLPixelFormatAttribute>& standInAttributes() const { return m_attributes; }
     void* standInConfig() const { return m_config; }
+    // The matching GLX configuration while the X11 bridge runs (null otherwise or when none).
+    void* standInGLXConfig() const { return m_glxConfig; }
 
 private:
     NSOpenGLPixelFormat() = default;
 
     void* m_config = nullptr;
+    void* m_glxConfig = nullptr;
     std::vector<NSOpenGLPixelFormatAttribute> m_attributes;
 };
 
@@ -79,6 +85,8 @@ public:
     // Test hooks: how often the buffer was made, and the last picture flushed (premultiplied
     // 0xAARRGGBB words, rows top-down).
     int standInDrawableCount() const { return m_drawables; }
+    // Whether the context draws on the X11 display (GLX) rather than off-screen (EGL).
+    bool standInOnDisplay() const { return m_glx != nullptr; }
     const std::vector<std::uint32_t>& standInFlushedPixels(int* width, int* height) const;
 
 protected:
@@ -87,8 +95,18 @@ protected:
 private:
     NSOpenGLContext() = default;
     void destroySurface();
+    bool makeCurrentOnDisplay();
+    void updateOnDisplay(int width, int height);
 
     void* m_context = nullptr;
+    // GLX: the context, its configuration, the 1 x 1 buffer it uses without a view, and the
+    // child window over the view with its colour map.
+    void* m_glx = nullptr;
+    void* m_glxConfig = nullptr;
+    unsigned long m_glxPbuffer = 0;
+    unsigned long m_child = 0;
+    unsigned long m_childParent = 0;
+    unsigned long m_colormap = 0;
     void* m_config = nullptr;
     void* m_surface = nullptr;
     NSView* m_view = nullptr;
