@@ -17,6 +17,7 @@
 #include "WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
 #include "gui/mac/OpenGLWidget.h"
+#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 extern char** environ;
