@@ -31,9 +31,11 @@ namespace
 
 constexpr OSType kMaker = FourChars("Mkr_");
 constexpr OSType kPlugInCode = FourChars("Plug");
-constexpr OSType kSideChainType = FourChars("RtSc"); // stereo, side chain, 32-frame blocks
-constexpr OSType kVariableType = FourChars("RtVb");  // stereo, blocks of any length
-constexpr OSType kOfflineType = FourChars("Offl");   // a real-time type whose instance is offline
+constexpr OSType kSideChainType = FourChars("RtSc");   // stereo, side chain, 32-frame blocks
+constexpr OSType kVariableType = FourChars("RtVb");    // stereo, blocks of any length
+constexpr OSType kOfflineType = FourChars("Offl");     // a real-time type whose instance is offline
+constexpr OSType kWideType = FourChars("RtWd");        // four channels: more than the process's 3 ports
+constexpr OSType kWideOfflineType = FourChars("OfWd"); // 48 channels and a side chain: port 49
 constexpr OSType kVariableQuantum = FourChars("vqta");
 constexpr SInt32 kGestaltSideChain = 5;
 constexpr SInt32 kGestaltVariableBlocks = 48;
@@ -152,6 +154,8 @@ public:
             {kSideChainType, "Side Chain Test\nSC", kGestaltSideChain, &CreateRTAS},
             {kVariableType, "Variable Test\nVB", kGestaltVariableBlocks, &CreateRTAS},
             {kOfflineType, "Offline Test\nOF", kGestaltSideChain, &CreateAS},
+            {kWideType, "Wide Test\nWD", kGestaltVariableBlocks, &CreateRTAS},
+            {kWideOfflineType, "Wide Offline Test\nOW", kGestaltSideChain, &CreateAS},
         };
         for (const auto& t : types)
         {
@@ -160,7 +164,18 @@ public:
             type->SetGeneralSetting(6);
             type->AddGestalt(t.gestalt);
             type->SetCreateFunction(t.create);
-            type->SetStemFormats(1, 1, 0);
+            if (t.id == kWideType)
+            {
+                type->SetChannelCounts(4, 4);
+            }
+            else if (t.id == kWideOfflineType)
+            {
+                type->SetChannelCounts(48, 2);
+            }
+            else
+            {
+                type->SetStemFormats(1, 1, 0);
+            }
             AddEffectType(type);
         }
     }
@@ -628,6 +643,34 @@ TEST_F(EffectProcessRTASTest, TheAudioSuiteProcessAnswersThroughTheHost)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Aux!");
 
     EXPECT_EQ((Host().Call<UInt32, SInt32>(20, kOfflineType, id)), 0);
+}
+
+// Blocks and shells that would reach beyond the connection lists are refused, not written past.
+TEST_F(EffectProcessRTASTest, PortsBeyondTheListsAreRefused)
+{
+    // A real-time instance of four channels whose process lists hold three ports: its blocks play
+    // the fallback and RenderAudio is never reached.
+    SInt32 id = Create(kWideType);
+    CTestRTASProcess& process = *g_lastRTAS;
+    ASSERT_EQ(process.GetShell()->GetInputPortCount(), 4);
+    std::vector<float> extra(kBufferFrames);
+    ProToolsStandIn::SHostRenderBlock block;
+    block.inputs = {m_in[0].data(), m_in[1].data(), m_in[2].data(), extra.data()};
+    block.outputs = {m_out[0].data(), m_out[1].data(), extra.data(), extra.data()};
+    ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    EXPECT_EQ(process.blocks, 0);
+    for (float* output : block.outputs)
+    {
+        EXPECT_EQ(output, Host().FallbackBuffer());
+    }
+    EXPECT_EQ((Host().Call<UInt32, SInt32>(20, kWideType, id)), 0);
+
+    // An offline instance whose side chain would be port 49 of its 48-port tables gets no shell,
+    // and the type takes it back.
+    id = 0;
+    EXPECT_EQ((Host().Call<UInt32, SInt32*>(19, kWideOfflineType, &id)), kConnBadPort);
+    UInt8 flag = 0;
+    EXPECT_NE((Host().Call<UInt32, SInt32, SInt32, UInt8*>(27, kWideOfflineType, id, 1, &flag)), 0);
 }
 
 } // namespace
