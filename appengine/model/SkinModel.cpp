@@ -821,8 +821,9 @@ void CSkinModel::AddBinding(ISkinDynamicObjectsDictionary& dictionary, IDynamicO
 {
     if (entry == nullptr || (dependent == nullptr && !release))
         return;
-    const bool watched = std::any_of(m_watches.begin(), m_watches.end(),
-                                     [&](const auto& watch) { return &watch->GetDictionary() == &dictionary; });
+    const bool watched =
+        std::any_of(m_watches.begin(), m_watches.end(),
+                    [&](const auto& watch) { return &watch->GetDictionary() == &dictionary; });
     if (!watched)
         m_watches.push_back(std::make_unique<CDictionaryWatch>(*this, dictionary));
     m_bindings.push_back(CBinding{&dictionary, entry, dependent, std::move(release)});
@@ -848,7 +849,8 @@ void CSkinModel::OnBoundEntryLeaving(ISkinDynamicObjectsDictionary& dictionary, 
     // Taken out first: letting go may change values, and with them counts and dictionaries.
     std::vector<Core::IDisconnect*> dependents;
     for (const CBinding& binding : leaving)
-        if (!binding.release && std::find(dependents.begin(), dependents.end(), binding.dependent) == dependents.end())
+        if (!binding.release &&
+            std::find(dependents.begin(), dependents.end(), binding.dependent) == dependents.end())
             dependents.push_back(binding.dependent);
     for (Core::IDisconnect* dependent : dependents)
         ForgetDependent(dependent);
@@ -883,7 +885,8 @@ void CSkinModel::ForgetBindings()
 
 std::size_t CSkinModel::GetLinkCount() const
 {
-    return static_cast<std::size_t>(std::count_if(m_links.begin(), m_links.end(), [](auto* link) { return link != nullptr; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_links.begin(), m_links.end(), [](auto* link) { return link != nullptr; }));
 }
 
 std::size_t CSkinModel::GetDisconnectableCount() const

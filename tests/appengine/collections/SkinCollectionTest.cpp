@@ -423,11 +423,11 @@ TEST(SkinCollection, NestedCollectionsPublishEveryLevelIntoTheSkin)
 struct SItemLinkCase
 {
     const char* name;
-    bool nested;        // rows[i].cells[j].gain rather than rows[i].gain
+    bool nested; // rows[i].cells[j].gain rather than rows[i].gain
     const char* links;
-    const char* shrink;   // the collection whose count drops
-    int count;            // to this
-    const char* written;  // values written here after the drop must reach nothing freed
+    const char* shrink;              // the collection whose count drops
+    int count;                       // to this
+    const char* written;             // values written here after the drop must reach nothing freed
     const char* unreached = nullptr; // rebuilt after the drop, not linked: keeps its default
     const char* following = nullptr; // still linked to what is written: follows it
     const char* read = nullptr;      // read after the drop, with what it read gone
@@ -485,9 +485,10 @@ TEST_P(SkinCollectionItemLinkTest, LinksLetGoOfTheObjectsOfDeletedItems)
 INSTANTIATE_TEST_SUITE_P(
     SkinCollection, SkinCollectionItemLinkTest,
     testing::Values(
-        SItemLinkCase{"NestedSource", true, R"(<PARAM_LINK from="rows[2].cells[1].gain" to="out"/>)", "rows[2].cells", 1,
-                      "out"},
-        SItemLinkCase{"Target", false, R"(<PARAM_LINK from="out" to="rows[2].gain"/>)", "rows", 2, "out", "rows[2].gain"},
+        SItemLinkCase{"NestedSource", true, R"(<PARAM_LINK from="rows[2].cells[1].gain" to="out"/>)",
+                      "rows[2].cells", 1, "out"},
+        SItemLinkCase{"Target", false, R"(<PARAM_LINK from="out" to="rows[2].gain"/>)", "rows", 2, "out",
+                      "rows[2].gain"},
         SItemLinkCase{"Connection", false, R"(<PARAM_CONNECTION id1="out" id2="rows[2].gain"/>)", "rows", 2,
                       "out", "rows[2].gain"},
         SItemLinkCase{"MultiLinkSource", false,
