@@ -431,6 +431,7 @@ struct SItemLinkCase
     const char* unreached = nullptr; // rebuilt after the drop, not linked: keeps its default
     const char* following = nullptr; // still linked to what is written: follows it
     const char* read = nullptr;      // read after the drop, with what it read gone
+    const char* group = nullptr;     // a group that had the object as a member
 };
 
 constexpr const char* kNestedRows = R"(<COLLECTION id="rows" count="3">
@@ -465,6 +466,12 @@ TEST_P(SkinCollectionItemLinkTest, LinksLetGoOfTheObjectsOfDeletedItems)
     {
         EXPECT_EQ(rig.ConstParam(c.read)->GetValue(), 0.0) << c.name;
     }
+    if (c.group != nullptr)
+    {
+        const auto& members = rig.Find<DataModel::IObjectsGroup>(c.group)->GetMembers();
+        EXPECT_NE(members.FindObject("out"), nullptr);
+        EXPECT_EQ(members.FindObject("rows[2].gain"), nullptr);
+    }
     rig.model.SetEnabled(false);
     rig.model.SetEnabled(true);
     // Growing back builds a new object under the old identifier: the link does not reach it.
@@ -498,6 +505,8 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(<CURVE id="c"/><CURVE_VALUE_PARAM id="v" curve_id="c" x_param_id="rows[2].gain"/>
                            <PARAM_LINK from="v" to="out"/>)",
                       "rows", 2, nullptr, nullptr, nullptr, "v"},
+        SItemLinkCase{"GroupMember", false, R"(<GROUP id="g" object_ids="out;rows[2].gain" exposed="true"/>)",
+                      "rows", 2, "out", nullptr, nullptr, nullptr, "g"},
         SItemLinkCase{"InsideAnotherItem", false,
                       R"(<COLLECTION id="meters" count="1">
                            <PARAM id="$item_id$.level" min="0" max="1"/>
