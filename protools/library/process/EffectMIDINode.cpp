@@ -124,6 +124,58 @@ SInt32 CEffectMIDINode::Open(SInt32 word, UInt8 enableFlag)
     return SetEnabled(enableFlag);
 }
 
+template <typename Node>
+SInt32 CEffectMIDINode::CloseInput(Node* (&slots)[kFicMIDINodeSlots], Node* self,
+                                   const SInputOperations& operations)
+{
+    if (m_kind == kAnyChannel)
+    {
+        ReleaseSlot();
+        return 0;
+    }
+    if (m_kind != kPerIndex)
+    {
+        return kMIDIRefused;
+    }
+    SInt32 result = 0;
+    const SInt32 index = SlotIndex();
+    SFicMIDIInterface* host = Host(1);
+    if (host != nullptr && index >= 0)
+    {
+        result = HostCode((host->fOperations->*operations.unregister)(host, index));
+    }
+    CEffectMIDIAbstractNode::ReleaseSlot(slots, self);
+    return result;
+}
+
+SInt32 CEffectMIDINode::RenameInput(const char* name, const SInputOperations& operations)
+{
+    SFicMIDIInterface* host = Host(operations.renameVersion);
+    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
+    {
+        return kMIDIRefused;
+    }
+    const std::string text = TakeName(name);
+    (host->fOperations->*operations.rename)(host, m_nodeIndex, text.c_str());
+    return 0;
+}
+
+SInt32 CEffectMIDINode::SetInputEnabled(UInt8 enabled, const SInputOperations& operations)
+{
+    if (enabled == m_enabled)
+    {
+        return 0;
+    }
+    SFicMIDIInterface* host = Host(kEnableVersion);
+    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
+    {
+        return kMIDIRefused;
+    }
+    (host->fOperations->*operations.enable)(host, m_nodeIndex, enabled);
+    m_enabled = enabled;
+    return 0;
+}
+
 SInt32 CEffectMIDINode::PrepareInput(SInt32 a, SInt32 b)
 {
     SFicMIDIInterface* host = Host(1);
@@ -239,54 +291,23 @@ SInt32 CEffectMIDIDirectDeliveryNode::Register(SInt32 word, const char* name)
                                                             m_deliveryMode, &Dispatch));
 }
 
+const CEffectMIDINode::SInputOperations CEffectMIDIDirectDeliveryNode::kOperations = {
+    &SFicMIDIOperations::fUnregisterDirectInput, &SFicMIDIOperations::fRenameDirectInput,
+    &SFicMIDIOperations::fEnableDirectInput, kRenameDirectVersion};
+
 SInt32 CEffectMIDIDirectDeliveryNode::Close()
 {
-    if (m_kind == kAnyChannel)
-    {
-        ReleaseSlot();
-        return 0;
-    }
-    if (m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    SInt32 result = 0;
-    const SInt32 index = SlotIndex();
-    SFicMIDIInterface* host = Host(1);
-    if (host != nullptr && index >= 0)
-    {
-        result = HostCode(host->fOperations->fUnregisterDirectInput(host, index));
-    }
-    CEffectMIDIAbstractNode::ReleaseSlot(m_record->fDirectInputs, this);
-    return result;
+    return CloseInput(m_record->fDirectInputs, this, kOperations);
 }
 
 SInt32 CEffectMIDIDirectDeliveryNode::Rename(const char* name)
 {
-    SFicMIDIInterface* host = Host(kRenameDirectVersion);
-    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    const std::string text = TakeName(name);
-    host->fOperations->fRenameDirectInput(host, m_nodeIndex, text.c_str());
-    return 0;
+    return RenameInput(name, kOperations);
 }
 
 SInt32 CEffectMIDIDirectDeliveryNode::SetEnabled(UInt8 enabled)
 {
-    if (enabled == m_enabled)
-    {
-        return 0;
-    }
-    SFicMIDIInterface* host = Host(kEnableVersion);
-    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    host->fOperations->fEnableDirectInput(host, m_nodeIndex, enabled);
-    m_enabled = enabled;
-    return 0;
+    return SetInputEnabled(enabled, kOperations);
 }
 
 void CEffectMIDIDirectDeliveryNode::Dispatch(UInt8 kind, std::intptr_t data, void* clientRecord,
@@ -378,54 +399,23 @@ void CEffectMIDIBufferedNode::ReleaseSlot()
     m_nodeIndex = kNoSlot;
 }
 
+const CEffectMIDINode::SInputOperations CEffectMIDIBufferedNode::kOperations = {
+    &SFicMIDIOperations::fUnregisterInput, &SFicMIDIOperations::fRenameInput,
+    &SFicMIDIOperations::fEnableInput, kRenameInputVersion};
+
 SInt32 CEffectMIDIBufferedNode::Close()
 {
-    if (m_kind == kAnyChannel)
-    {
-        ReleaseSlot();
-        return 0;
-    }
-    if (m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    SInt32 result = 0;
-    const SInt32 index = SlotIndex();
-    SFicMIDIInterface* host = Host(1);
-    if (host != nullptr && index >= 0)
-    {
-        result = HostCode(host->fOperations->fUnregisterInput(host, index));
-    }
-    CEffectMIDIAbstractNode::ReleaseSlot(m_record->fBufferedInputs, this);
-    return result;
+    return CloseInput(m_record->fBufferedInputs, this, kOperations);
 }
 
 SInt32 CEffectMIDIBufferedNode::Rename(const char* name)
 {
-    SFicMIDIInterface* host = Host(kRenameInputVersion);
-    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    const std::string text = TakeName(name);
-    host->fOperations->fRenameInput(host, m_nodeIndex, text.c_str());
-    return 0;
+    return RenameInput(name, kOperations);
 }
 
 SInt32 CEffectMIDIBufferedNode::SetEnabled(UInt8 enabled)
 {
-    if (enabled == m_enabled)
-    {
-        return 0;
-    }
-    SFicMIDIInterface* host = Host(kEnableVersion);
-    if (host == nullptr || m_open == 0 || m_kind != kPerIndex)
-    {
-        return kMIDIRefused;
-    }
-    host->fOperations->fEnableInput(host, m_nodeIndex, enabled);
-    m_enabled = enabled;
-    return 0;
+    return SetInputEnabled(enabled, kOperations);
 }
 
 CEffectMIDIRTASBufferedNode::CEffectMIDIRTASBufferedNode(SEffectMIDIClientRecord* record, SInt32 kind,

@@ -94,6 +94,19 @@ protected:
     // Undoes AllocateSlot after a refused registration.
     virtual void ReleaseSlot() = 0;
 
+    // The host operations in which buffered and direct inputs differ.
+    struct SInputOperations
+    {
+        SInt32 (*SFicMIDIOperations::*unregister)(SFicMIDIInterface* self, SInt32 index);
+        SInt32 (*SFicMIDIOperations::*rename)(SFicMIDIInterface* self, SInt32 index, const char* text);
+        SInt32 (*SFicMIDIOperations::*enable)(SFicMIDIInterface* self, SInt32 index, UInt8 enabled);
+        SInt32 renameVersion;
+    };
+    template <typename Node>
+    SInt32 CloseInput(Node* (&slots)[kFicMIDINodeSlots], Node* self, const SInputOperations& operations);
+    SInt32 RenameInput(const char* name, const SInputOperations& operations);
+    SInt32 SetInputEnabled(UInt8 enabled, const SInputOperations& operations);
+
     SInt32 m_enabled = 1;
     SInt32 m_kind;
 
@@ -130,6 +143,7 @@ protected:
     void ReleaseSlot() override;
 
 private:
+    static const SInputOperations kOperations;
     EffectMIDIClientCallback m_callback;
     void* m_userData;
     SInt32 m_deliveryMode;
@@ -154,6 +168,9 @@ protected:
     void ReleaseSlot() override;
 
     SFicMIDIPacket* m_buffer;
+
+private:
+    static const SInputOperations kOperations;
 };
 
 class CEffectMIDIRTASBufferedNode : public CEffectMIDIBufferedNode
