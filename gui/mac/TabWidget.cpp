@@ -71,9 +71,9 @@ NSTabView* CTabWidget::GetTabView() const
                                                                             : nullptr;
 }
 
-bool CTabWidget::CreateNative(CWidget& parent)
+bool CTabWidget::CreateNative(IWidget& parent)
 {
-    const bool created = CreateNativeView(parent.GetHandle(), NSTabView::classObject(), "CTabWidget");
+    const bool created = CreateNativeView(parent.GetNativeHandle(), NSTabView::classObject(), "CTabWidget");
     if (NSTabView* tabView = GetTabView())
     {
         tabView->setDelegate(m_delegate);

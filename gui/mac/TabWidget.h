@@ -28,7 +28,7 @@ public:
     void RemoveAllTabs();
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSTabView* GetTabView() const;
