@@ -22,7 +22,7 @@ public:
     ~CTabWidget() override;
 
     // The tab widget must be created first; a page not created yet is created inside it.
-    void AddTab(CWidget& page, const char* label);
+    void AddTab(ICreatableWidget& page, const char* label);
     void SetCurrentTab(int index);
     int GetCurrentTab();
     void RemoveAllTabs();
