@@ -129,6 +129,48 @@ public:
             GuardedUpdate(nullptr);
     }
 
+    // Detaches from every entry of the source and drops them, as if it had never been added; the
+    // targets keep their values until the next update. A gesture the link started for it ends.
+    void RemoveSource(TSource* source)
+    {
+        bool removed = false;
+        for (std::size_t i = 0; i < m_sources.size();)
+        {
+            CSourceEntry& entry = *m_sources[i];
+            if (entry.source != source)
+            {
+                ++i;
+                continue;
+            }
+            if (source->IsCapturing())
+                OnSourceCaptureEnded(source);
+            source->GetCaptureStartedEvent().DetachListener(&entry.started);
+            source->GetCaptureEndedEvent().DetachListener(&entry.ended);
+            source->GetValueChangedEvent().DetachListener(&entry.changed);
+            m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        }
+        if (removed)
+            OnSourcesRemoved();
+    }
+
+    // Drops every entry of the target; a gesture the link started on it ends.
+    void RemoveTarget(TTarget* target)
+    {
+        for (std::size_t i = 0; i < m_targets.size();)
+        {
+            if (m_targets[i].target != target)
+            {
+                ++i;
+                continue;
+            }
+            const bool forwarded = m_targets[i].forwarded;
+            m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+            if (forwarded && target->IsCapturing())
+                target->StopCapture();
+        }
+    }
+
     // Detaches from every source and drops them; gestures the link started end.
     void RemoveAllSources()
     {

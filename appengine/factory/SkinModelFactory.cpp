@@ -10,6 +10,7 @@
 #include "core/MessageLog.h"
 #include "core/Ownership.h"
 #include "datamodel/ModelState.h"
+#include "datamodel/wrappers/ConnectCommand.h"
 #include "math/formula/FormulaCompiler.h"
 
 #include <cfloat>
@@ -279,6 +280,30 @@ bool CSkinModelFactory::RunList(std::vector<std::unique_ptr<Core::TIReturnComman
     return result;
 }
 
+// The objects of a collection item leave the dictionary, and are destroyed, when the count goes
+// down; what was bound to one of them must let go of it first. The model that holds the bound
+// link or object hears of it.
+bool CSkinModelFactory::RunLinkList()
+{
+    bool result = true;
+    for (std::size_t i = 0; i < m_linkCommands.size(); ++i)
+    {
+        Core::TIReturnCommand<bool>& command = *m_linkCommands[i];
+        const bool ran = command.Execute();
+        result = ran && result;
+        if (!ran || m_objects == nullptr)
+            continue;
+        if (auto* bound = dynamic_cast<const IConnectBinding*>(&command))
+        {
+            IConnectBinding::CBinding binding = bound->GetBinding();
+            if (binding.entry != nullptr)
+                m_model->AddBinding(*m_objects, binding.entry, binding.dependent, std::move(binding.release));
+        }
+    }
+    m_linkCommands.clear();
+    return result;
+}
+
 namespace
 {
 
@@ -373,7 +398,7 @@ bool CSkinModelFactory::OnModelEnd()
     m_countCommands.clear();
 
     Log(Core::kSeverityInfo, "Linking objects...");
-    result = RunList(m_linkCommands) && result;
+    result = RunLinkList() && result;
 
     Log(Core::kSeverityInfo, "Executing Post Build Commands");
     result = RunList(m_postBuildCommands) && result;

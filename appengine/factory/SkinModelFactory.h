@@ -197,6 +197,8 @@ private:
     bool RunBuild(const char* document, bool isText);
     void TakeModelDictionaries();
     bool RunList(std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>>& list);
+    // Runs the link commands and tells the model what each bound.
+    bool RunLinkList();
     void QueueLink(Core::TIReturnCommand<bool>* command);
     bool IsReferenced(const char* name) const;
     bool IsReferenced(const std::string& name) const { return IsReferenced(name.c_str()); }

@@ -38,7 +38,8 @@ bool IsEmpty(const char* text)
 }
 
 // Adds the model object of an identifier to a group at link time, under its alias or identifier.
-class CGroupMemberCommand : public Core::TIReturnCommand<bool>
+// A member that leaves the dictionary (its collection item deleted) leaves the group as well.
+class CGroupMemberCommand : public Core::TIReturnCommand<bool>, public IConnectBinding
 {
 public:
     CGroupMemberCommand(ISkinDynamicObjectsDictionary* dictionary, CObjectsGroup* group, std::string id,
@@ -50,16 +51,29 @@ public:
     {
         Runtime::IDynamicObject* object =
             FindTypedObject<Runtime::IDynamicObject>(*m_dictionary, m_id.c_str(), true);
-        if (object == nullptr)
+        if (object == nullptr || !m_group->AddObject(Name().c_str(), object))
             return false;
-        return m_group->AddObject(m_alias.empty() ? m_id.c_str() : m_alias.c_str(), object);
+        m_bound = object;
+        return true;
+    }
+
+    CBinding GetBinding() const override
+    {
+        CBinding binding;
+        binding.entry = m_bound;
+        binding.release = [group = m_group, name = Name()]
+        { group->GetMembers().RemoveObject(name.c_str()); };
+        return binding;
     }
 
 private:
+    const std::string& Name() const { return m_alias.empty() ? m_id : m_alias; }
+
     ISkinDynamicObjectsDictionary* m_dictionary;
     CObjectsGroup* m_group;
     std::string m_id;
     std::string m_alias;
+    Runtime::IDynamicObject* m_bound = nullptr;
 };
 
 // A custom action resolves its identifiers through this view of the model at link time.

@@ -100,10 +100,19 @@ bool CSkinModelFactory::ReadMultiLinkEnds(Link& link, const IConstNamedAttribute
     Core::CCharString from, to;
     if (!ReadLinkEnds(a, from, to))
         return false;
+    // An end that leaves (an item deleted) is dropped alone: the others keep working.
     for (const std::string& piece : SplitList(from.GetString()))
-        QueueLink(new TConnectCommand<Link, Source>(m_objects, &link, &Link::AddSource, piece.c_str()));
+    {
+        auto* command = new TConnectCommand<Link, Source>(m_objects, &link, &Link::AddSource, piece.c_str());
+        command->SetRelease(&Link::RemoveSource);
+        QueueLink(command);
+    }
     for (const std::string& piece : SplitList(to.GetString()))
-        QueueLink(new TConnectCommand<Link, Target>(m_objects, &link, &Link::AddTarget, piece.c_str()));
+    {
+        auto* command = new TConnectCommand<Link, Target>(m_objects, &link, &Link::AddTarget, piece.c_str());
+        command->SetRelease(&Link::RemoveTarget);
+        QueueLink(command);
+    }
     return ExposeEnabledParam(link, a, "");
 }
 

@@ -350,13 +350,23 @@ bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& a)
         return false;
     const char* curve = a.GetValue("curve_id");
     const char* x = a.GetValue("x_param_id");
+    // An input that leaves (an item deleted) gives way to the placeholder, as a missing one does.
+    ISkinModel* model = m_model;
     if (curve != nullptr)
-        QueueLink(new TConnectCommand<CCaptureCurveValueParam, IConstCaptureCurve>(
-            m_objects, param, &CCaptureCurveValueParam::SetCurve, curve));
+    {
+        auto* command = new TConnectCommand<CCaptureCurveValueParam, IConstCaptureCurve>(
+            m_objects, param, &CCaptureCurveValueParam::SetCurve, curve);
+        command->SetRelease([model](CCaptureCurveValueParam& target, const IConstCaptureCurve*)
+                            { target.SetCurve(&model->GetCurvePlaceholder()); });
+        QueueLink(command);
+    }
     if (curve != nullptr && x != nullptr)
     {
-        QueueLink(new TConnectCommand<CCaptureCurveValueParam, IConstCaptureParam>(
-            m_objects, param, &CCaptureCurveValueParam::SetXParam, x));
+        auto* command = new TConnectCommand<CCaptureCurveValueParam, IConstCaptureParam>(
+            m_objects, param, &CCaptureCurveValueParam::SetXParam, x);
+        command->SetRelease([model](CCaptureCurveValueParam& target, const IConstCaptureParam*)
+                            { target.SetXParam(&model->GetParamPlaceholder()); });
+        QueueLink(command);
         return true;
     }
     Log(Core::kSeverityError, "Cannot create curve, an id field is missing.");
@@ -377,18 +387,29 @@ bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& a)
     const char* surface = a.GetValue("surface_id");
     const char* x = a.GetValue("x_param_id");
     const char* y = a.GetValue("y_param_id");
+    // An input that leaves (an item deleted) gives way to the placeholder, as a missing one does.
+    ISkinModel* model = m_model;
     if (surface != nullptr)
     {
-        QueueLink(new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureSurface>(
-            m_objects, param, &CCaptureSurfaceValueParam::SetSurface, surface));
+        auto* command = new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureSurface>(
+            m_objects, param, &CCaptureSurfaceValueParam::SetSurface, surface);
+        command->SetRelease([model](CCaptureSurfaceValueParam& target, const IConstCaptureSurface*)
+                            { target.SetSurface(&model->GetSurfacePlaceholder()); });
+        QueueLink(command);
         if (x != nullptr)
         {
-            QueueLink(new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureParam>(
-                m_objects, param, &CCaptureSurfaceValueParam::SetXParam, x));
+            auto* xCommand = new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureParam>(
+                m_objects, param, &CCaptureSurfaceValueParam::SetXParam, x);
+            xCommand->SetRelease([model](CCaptureSurfaceValueParam& target, const IConstCaptureParam*)
+                                 { target.SetXParam(&model->GetParamPlaceholder()); });
+            QueueLink(xCommand);
             if (y != nullptr)
             {
-                QueueLink(new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureParam>(
-                    m_objects, param, &CCaptureSurfaceValueParam::SetYParam, y));
+                auto* yCommand = new TConnectCommand<CCaptureSurfaceValueParam, IConstCaptureParam>(
+                    m_objects, param, &CCaptureSurfaceValueParam::SetYParam, y);
+                yCommand->SetRelease([model](CCaptureSurfaceValueParam& target, const IConstCaptureParam*)
+                                     { target.SetYParam(&model->GetParamPlaceholder()); });
+                QueueLink(yCommand);
                 return true;
             }
         }

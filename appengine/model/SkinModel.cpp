@@ -780,6 +780,119 @@ void CSkinModel::RemoveDisconnectable(Core::IDisconnect* object)
 {
     m_disconnectables.erase(std::remove(m_disconnectables.begin(), m_disconnectables.end(), object),
                             m_disconnectables.end());
+    // Its owner may delete it now: nothing may reach it through a binding afterwards.
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [&](const CBinding& binding) { return binding.dependent == object; }),
+                     m_bindings.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bindings to objects that may leave
+
+class CSkinModel::CDictionaryWatch
+{
+public:
+    CDictionaryWatch(CSkinModel& model, ISkinDynamicObjectsDictionary& dictionary)
+        : m_model(model), m_dictionary(dictionary)
+    {
+        dictionary.GetObjectRemovedEventProvider().AddListener(m_listener);
+    }
+    ~CDictionaryWatch() { m_dictionary.GetObjectRemovedEventProvider().DetachListener(&m_listener); }
+
+    CDictionaryWatch(const CDictionaryWatch&) = delete;
+    CDictionaryWatch& operator=(const CDictionaryWatch&) = delete;
+
+    ISkinDynamicObjectsDictionary& GetDictionary() const { return m_dictionary; }
+
+private:
+    void OnRemoved(IConstSkinDynamicObjectsDictionary::Entry& entry)
+    {
+        m_model.OnBoundEntryLeaving(m_dictionary, entry.object);
+    }
+
+    CSkinModel& m_model;
+    ISkinDynamicObjectsDictionary& m_dictionary;
+    Core::TArgCommand<CDictionaryWatch, IConstSkinDynamicObjectsDictionary::Entry&> m_listener{
+        this, &CDictionaryWatch::OnRemoved};
+};
+
+void CSkinModel::AddBinding(ISkinDynamicObjectsDictionary& dictionary, IDynamicObject* entry,
+                            Core::IDisconnect* dependent, std::function<void()> release)
+{
+    if (entry == nullptr || (dependent == nullptr && !release))
+        return;
+    const bool watched =
+        std::any_of(m_watches.begin(), m_watches.end(),
+                    [&](const auto& watch) { return &watch->GetDictionary() == &dictionary; });
+    if (!watched)
+        m_watches.push_back(std::make_unique<CDictionaryWatch>(*this, dictionary));
+    m_bindings.push_back(CBinding{&dictionary, entry, dependent, std::move(release)});
+}
+
+// The entry's object still exists: whatever is bound to it lets go now, before it is destroyed,
+// and from then on acts as if its identifier had never been found.
+void CSkinModel::OnBoundEntryLeaving(ISkinDynamicObjectsDictionary& dictionary, IDynamicObject* entry)
+{
+    std::vector<CBinding> leaving;
+    for (auto it = m_bindings.begin(); it != m_bindings.end();)
+    {
+        if (it->dictionary == &dictionary && it->entry == entry)
+        {
+            leaving.push_back(std::move(*it));
+            it = m_bindings.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    // Taken out first: letting go may change values, and with them counts and dictionaries.
+    std::vector<Core::IDisconnect*> dependents;
+    for (const CBinding& binding : leaving)
+        if (!binding.release &&
+            std::find(dependents.begin(), dependents.end(), binding.dependent) == dependents.end())
+            dependents.push_back(binding.dependent);
+    for (Core::IDisconnect* dependent : dependents)
+        ForgetDependent(dependent);
+    for (const CBinding& binding : leaving)
+        if (binding.release)
+            binding.release();
+    for (Core::IDisconnect* dependent : dependents)
+        dependent->Disconnect();
+}
+
+// A disconnected dependent is bound to nothing and listed nowhere; an owned one stays owned.
+void CSkinModel::ForgetDependent(Core::IDisconnect* dependent)
+{
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [&](const CBinding& binding) { return binding.dependent == dependent; }),
+                     m_bindings.end());
+    for (IDisconnectAndPause*& link : m_links)
+        if (link != nullptr && static_cast<Core::IDisconnect*>(link) == dependent)
+            link = nullptr;
+    for (Core::IDisconnect*& object : m_disconnectables)
+        if (object == dependent)
+            object = nullptr;
+    m_ownedUnlisted.erase(std::remove(m_ownedUnlisted.begin(), m_ownedUnlisted.end(), dependent),
+                          m_ownedUnlisted.end());
+}
+
+void CSkinModel::ForgetBindings()
+{
+    m_bindings.clear();
+    m_watches.clear();
+}
+
+std::size_t CSkinModel::GetLinkCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_links.begin(), m_links.end(), [](auto* link) { return link != nullptr; }));
+}
+
+std::size_t CSkinModel::GetDisconnectableCount() const
+{
+    return static_cast<std::size_t>(std::count_if(m_disconnectables.begin(), m_disconnectables.end(),
+                                                  [](auto* object) { return object != nullptr; }));
 }
 
 void CSkinModel::TakeOwnership(Core::IDestroy* object)
@@ -861,7 +974,8 @@ void CSkinModel::SetEnabled(bool enabled)
         for (std::size_t i = 0; i < m_proxies.size(); ++i)
             m_proxies[i]->UpdateValue();
         for (std::size_t i = 0; i < m_links.size(); ++i)
-            m_links[i]->Pause(false);
+            if (m_links[i] != nullptr)
+                m_links[i]->Pause(false);
         m_enabled = true;
         m_enabledChanged.Notify();
     }
@@ -870,7 +984,8 @@ void CSkinModel::SetEnabled(bool enabled)
         m_enabled = false;
         m_enabledChanged.Notify();
         for (std::size_t i = 0; i < m_links.size(); ++i)
-            m_links[i]->Pause(true);
+            if (m_links[i] != nullptr)
+                m_links[i]->Pause(true);
     }
 }
 
@@ -893,15 +1008,19 @@ void CSkinModel::DisconnectObjects()
     for (IDynamicObject* entry : persistent)
         DetachPersistentListeners(entry);
 
+    // Everything bound is disconnected below, while the objects it is bound to still exist.
+    ForgetBindings();
     std::vector<Core::IDisconnect*> disconnectables;
     std::vector<IDisconnectAndPause*> links;
     disconnectables.swap(m_disconnectables);
     links.swap(m_links);
     m_proxies.clear();
     for (Core::IDisconnect* object : disconnectables)
-        object->Disconnect();
+        if (object != nullptr)
+            object->Disconnect();
     for (IDisconnectAndPause* link : links)
-        link->Disconnect();
+        if (link != nullptr)
+            link->Disconnect();
     // Owned objects that no list held (a wrapper whose identifier was taken) still listen to
     // what they adapt, which may be deleted before them.
     DisconnectOwnedUnlisted();

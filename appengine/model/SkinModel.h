@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,12 @@ public:
     virtual void AddDisconnectable(Core::IDisconnect* object, Owned owned) = 0;
     // Every entry of the object; nothing is deleted.
     virtual void RemoveDisconnectable(Core::IDisconnect* object) = 0;
+    // Something of this model bound to the object of an entry of a dictionary (this model's, or
+    // the enclosing model's for a collection item). When the entry leaves that dictionary, while
+    // its object still exists, release runs; without a release the dependent is disconnected and
+    // dropped from the links and disconnectables. Forgotten by DisconnectObjects.
+    virtual void AddBinding(ISkinDynamicObjectsDictionary& dictionary, Runtime::IDynamicObject* entry,
+                            Core::IDisconnect* dependent, std::function<void()> release) = 0;
     // Deleted by Clear, newest first.
     virtual void TakeOwnership(Core::IDestroy* object) = 0;
 
@@ -345,6 +352,8 @@ public:
     void AddLink(DataModel::IDisconnectAndPause* link, Owned owned) override;
     void AddDisconnectable(Core::IDisconnect* object, Owned owned) override;
     void RemoveDisconnectable(Core::IDisconnect* object) override;
+    void AddBinding(ISkinDynamicObjectsDictionary& dictionary, Runtime::IDynamicObject* entry,
+                    Core::IDisconnect* dependent, std::function<void()> release) override;
     void TakeOwnership(Core::IDestroy* object) override;
 
     CSkinModelExposure& GetReferencedIds() override { return m_referencedIds; }
@@ -380,9 +389,10 @@ public:
     Core::IEventProvider& GetEnabledChangedEvent() { return m_enabledChanged; }
 
     std::size_t GetOwnedCount() const { return m_owned.size(); }
-    std::size_t GetLinkCount() const { return m_links.size(); }
-    std::size_t GetDisconnectableCount() const { return m_disconnectables.size(); }
+    std::size_t GetLinkCount() const;
+    std::size_t GetDisconnectableCount() const;
     std::size_t GetProxyCount() const { return m_proxies.size(); }
+    std::size_t GetBindingCount() const { return m_bindings.size(); }
 
 private:
     // The steps every registration shares: the entry when referenced, companions, ownership,
@@ -422,9 +432,14 @@ private:
     Core::IEventProvider* FindChangeEvent(Runtime::IDynamicObject* entry) const;
     void DetachPersistentListeners(Runtime::IDynamicObject* entry);
     void DisconnectOwnedUnlisted();
+    // An entry left a dictionary that something of this model is bound to.
+    void OnBoundEntryLeaving(ISkinDynamicObjectsDictionary& dictionary, Runtime::IDynamicObject* entry);
+    void ForgetDependent(Core::IDisconnect* dependent);
+    void ForgetBindings();
     void OnPersistentChanged() { m_persistentChanged.Notify(); }
     void OnTrackedChanged() { m_trackedChanged.Notify(); }
 
+    // A dependent dropped while these lists are walked leaves a null behind; walks skip nulls.
     std::vector<DataModel::IDisconnectAndPause*> m_links;
     std::vector<Core::IDisconnect*> m_disconnectables;
     std::vector<DataModel::IProxyValueUpdate*> m_proxies;
@@ -461,6 +476,17 @@ private:
 
     IAppScriptEngineFactory* m_scriptEngineFactory = nullptr;
     IAppScriptEngine* m_scriptEngine = nullptr;
+
+    struct CBinding
+    {
+        ISkinDynamicObjectsDictionary* dictionary;
+        Runtime::IDynamicObject* entry;
+        Core::IDisconnect* dependent;
+        std::function<void()> release;
+    };
+    class CDictionaryWatch; // listens to the removals of one dictionary
+    std::vector<CBinding> m_bindings;
+    std::vector<std::unique_ptr<CDictionaryWatch>> m_watches;
 };
 
 } // namespace Velto::AppEngine

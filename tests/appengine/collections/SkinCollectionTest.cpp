@@ -417,6 +417,104 @@ TEST(SkinCollection, NestedCollectionsPublishEveryLevelIntoTheSkin)
     EXPECT_TRUE(Has(rig, "rows[0].cells[1].gain"));
 }
 
+// A link that names an item's object by its fixed identifier holds that object itself: once the
+// item goes, the link must let go of it before the object is destroyed (the sanitizer sees it
+// otherwise), and from then on act as a link whose identifier is unknown.
+struct SItemLinkCase
+{
+    const char* name;
+    bool nested; // rows[i].cells[j].gain rather than rows[i].gain
+    const char* links;
+    const char* shrink;              // the collection whose count drops
+    int count;                       // to this
+    const char* written;             // values written here after the drop must reach nothing freed
+    const char* unreached = nullptr; // rebuilt after the drop, not linked: keeps its default
+    const char* following = nullptr; // still linked to what is written: follows it
+    const char* read = nullptr;      // read after the drop, with what it read gone
+    const char* group = nullptr;     // a group that had the object as a member
+};
+
+constexpr const char* kNestedRows = R"(<COLLECTION id="rows" count="3">
+                                         <COLLECTION id="$item_id$.cells" count="2" item_name="cell">
+                                           <PARAM id="$cell$.gain" min="0" max="1"/>
+                                         </COLLECTION>
+                                       </COLLECTION>
+                                       <PARAM id="out" min="0" max="1"/>)";
+constexpr const char* kRows = R"(<COLLECTION id="rows" count="3">
+                                   <PARAM id="$item_id$.gain" min="0" max="1"/>
+                                 </COLLECTION>
+                                 <PARAM id="out" min="0" max="1"/>)";
+
+class SkinCollectionItemLinkTest : public testing::TestWithParam<SItemLinkCase>
+{
+};
+
+TEST_P(SkinCollectionItemLinkTest, LinksLetGoOfTheObjectsOfDeletedItems)
+{
+    const SItemLinkCase& c = GetParam();
+    CModelRig rig;
+    ASSERT_TRUE(rig.Load(std::string(c.nested ? kNestedRows : kRows) + c.links)) << c.name;
+    rig.Find<DataModel::ICollection>(c.shrink)->SetCount(c.count);
+    auto write = [&](double value)
+    {
+        if (c.written != nullptr)
+            rig.Param(c.written)->SetValue(value);
+    };
+    write(0.5);
+    write(0.25);
+    if (c.read != nullptr)
+    {
+        EXPECT_EQ(rig.ConstParam(c.read)->GetValue(), 0.0) << c.name;
+    }
+    if (c.group != nullptr)
+    {
+        const auto& members = rig.Find<DataModel::IObjectsGroup>(c.group)->GetMembers();
+        EXPECT_NE(members.FindObject("out"), nullptr);
+        EXPECT_EQ(members.FindObject("rows[2].gain"), nullptr);
+    }
+    rig.model.SetEnabled(false);
+    rig.model.SetEnabled(true);
+    // Growing back builds a new object under the old identifier: the link does not reach it.
+    rig.Find<DataModel::ICollection>(c.shrink)->SetCount(c.count + 1);
+    write(0.75);
+    if (c.unreached != nullptr)
+    {
+        EXPECT_EQ(rig.Param(c.unreached)->GetValue(), 0.0) << c.name;
+    }
+    if (c.following != nullptr)
+    {
+        EXPECT_EQ(rig.Param(c.following)->GetValue(), 0.75) << c.name;
+    }
+    rig.model.DisconnectObjects();
+    rig.model.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SkinCollection, SkinCollectionItemLinkTest,
+    testing::Values(
+        SItemLinkCase{"NestedSource", true, R"(<PARAM_LINK from="rows[2].cells[1].gain" to="out"/>)",
+                      "rows[2].cells", 1, "out"},
+        SItemLinkCase{"Target", false, R"(<PARAM_LINK from="out" to="rows[2].gain"/>)", "rows", 2, "out",
+                      "rows[2].gain"},
+        SItemLinkCase{"Connection", false, R"(<PARAM_CONNECTION id1="out" id2="rows[2].gain"/>)", "rows", 2,
+                      "out", "rows[2].gain"},
+        SItemLinkCase{"MultiLinkSource", false,
+                      R"(<PARAM_MULTI_LINK from="rows[0].gain;rows[2].gain" to="out" mux_function="max"/>)",
+                      "rows", 2, "rows[0].gain", nullptr, "out"},
+        SItemLinkCase{"CurveValueInput", false,
+                      R"(<CURVE id="c"/><CURVE_VALUE_PARAM id="v" curve_id="c" x_param_id="rows[2].gain"/>
+                           <PARAM_LINK from="v" to="out"/>)",
+                      "rows", 2, nullptr, nullptr, nullptr, "v"},
+        SItemLinkCase{"GroupMember", false, R"(<GROUP id="g" object_ids="out;rows[2].gain" exposed="true"/>)",
+                      "rows", 2, "out", nullptr, nullptr, nullptr, "g"},
+        SItemLinkCase{"InsideAnotherItem", false,
+                      R"(<COLLECTION id="meters" count="1">
+                           <PARAM id="$item_id$.level" min="0" max="1"/>
+                           <PARAM_LINK from="out" to="rows[2].gain"/>
+                         </COLLECTION>)",
+                      "rows", 2, "out", "rows[2].gain"}),
+    [](const testing::TestParamInfo<SItemLinkCase>& info) { return std::string(info.param.name); });
+
 TEST(SkinCollection, PrecompiledItemsShowTheScriptModelWhatItemsDeclare)
 {
     CModelRig rig;

@@ -279,3 +279,49 @@ TEST(EffectProcessMIDIAloneTest, WithoutAGroupOrAClientNothingIsClaimed)
 
 } // namespace
 } // namespace EffectProcessMIDITests
+
+namespace EffectProcessMIDITests
+{
+namespace
+{
+
+// Every byte of a real chunk set to values that break lengths, markers and types, and every
+// shorter cut of it: each restore stays inside the record it is given (the record is allocated for
+// exactly its size, so ASan reports any read past it) and an answer other than 0 changes nothing.
+TEST_F(EffectProcessMIDITest, MutatedChunksNeverReadPastTheirSize)
+{
+    auto process = Registered();
+    const std::vector<UInt8> saved = Saved(*process);
+    ASSERT_FALSE(saved.empty());
+
+    std::vector<std::vector<UInt8>> mutants;
+    for (std::size_t at = 0; at < saved.size(); ++at)
+    {
+        for (const UInt8 value : {UInt8{0x00}, UInt8{0x01}, UInt8{0x7F}, UInt8{0x80}, UInt8{0xFF},
+                                  static_cast<UInt8>(saved[at] ^ 0x55)})
+        {
+            std::vector<UInt8> mutant = saved;
+            mutant[at] = value;
+            mutants.push_back(mutant);
+        }
+    }
+    for (std::size_t length = 0; length < saved.size(); ++length)
+    {
+        mutants.emplace_back(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+
+    for (const std::vector<UInt8>& mutant : mutants)
+    {
+        const SInt32 before = process->GetMIDIInstanceID();
+        const SInt32 answer = Restore(*process, mutant);
+        if (answer != 0)
+        {
+            EXPECT_EQ(process->GetMIDIInstanceID(), before);
+        }
+        // Whatever was restored, the instance still writes a chunk of the size it announces.
+        EXPECT_EQ(Saved(*process).size() + kFicPlugInChunkHeaderSize, static_cast<std::size_t>(Size(*process)));
+    }
+}
+
+} // namespace
+} // namespace EffectProcessMIDITests
