@@ -9,9 +9,9 @@ CCustomWidget::CCustomWidget(bool flag) : m_flag(flag) {}
 
 CCustomWidget::~CCustomWidget() = default;
 
-bool CCustomWidget::CreateNative(CWidget& parent)
+bool CCustomWidget::CreateNative(IWidget& parent)
 {
-    return CreateNativeView(parent.GetHandle(), NSView::classObject(), "CWidget");
+    return CreateNativeView(parent.GetNativeHandle(), NSView::classObject(), "CWidget");
 }
 
 } // namespace Velto::GUI

@@ -20,7 +20,7 @@ public:
 
 protected:
     // A plain view inside the parent's view; derived classes keep this.
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     bool m_flag;

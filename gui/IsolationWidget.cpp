@@ -5,9 +5,9 @@
 namespace Velto::GUI
 {
 
-bool CIsolationWidget::CreateNative(CWidget& parent)
+bool CIsolationWidget::CreateNative(IWidget& parent)
 {
-    return CreateInHandle(parent.GetHandle());
+    return CreateInHandle(parent.GetNativeHandle());
 }
 
 } // namespace Velto::GUI

@@ -18,7 +18,7 @@ public:
 
 protected:
     // Inside the parent's native view.
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 };
 
 } // namespace Velto::GUI

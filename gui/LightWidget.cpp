@@ -270,6 +270,12 @@ ILightWidgetHost* CLightWidget::GetHost() const
     return m_parent != nullptr ? m_parent->GetHost() : m_host;
 }
 
+IWidget* CLightWidget::GetHostWidget() const
+{
+    ILightWidgetHost* host = GetHost();
+    return host != nullptr ? host->GetWidget() : nullptr;
+}
+
 IInputManager* CLightWidget::GetInputManager() const
 {
     return m_parent != nullptr ? m_parent->GetInputManager() : m_inputManager;
@@ -421,6 +427,15 @@ C2DRectangle GetVisibleRectInHost(const CLightWidget& widget)
         visible = visible.GetIntersection(C2DRectangle(ancestor->GetPosition(), ancestor->GetSize()));
     }
     return visible;
+}
+
+bool CreateInLightWidget(ICreatableWidget& widget, ILightWidget& lightWidget)
+{
+    IWidget* host = lightWidget.GetHostWidget();
+    if (host == nullptr)
+        return false;
+    widget.Move(C2DVector(C2DPoint(), lightWidget.GetPositionInHost()));
+    return widget.Create(*host);
 }
 
 // Recursive graphics

@@ -15,6 +15,7 @@
 #include "core/Geometry.h"
 #include "graphics/2DGraphics.h"
 #include "gui/InputTargets.h"
+#include "gui/WidgetInterfaces.h"
 
 namespace Velto::Graphics
 {
@@ -54,10 +55,13 @@ public:
     virtual bool IsInKeyWindow() const = 0;
     // A host point to top-down screen coordinates, in place.
     virtual void ConvertToScreen(Core::C2DPoint& point) const = 0;
+    // The native widget behind the host, under which native widgets made inside the tree go;
+    // null for hosts that are no native widget.
+    virtual IWidget* GetWidget() { return nullptr; }
     virtual ~ILightWidgetHost() = default;
 };
 
-class CLightWidget
+class CLightWidget : public ILightWidget
 {
 public:
     enum EWidgetState
@@ -69,7 +73,7 @@ public:
     };
 
     CLightWidget();
-    virtual ~CLightWidget();
+    ~CLightWidget() override;
     CLightWidget(const CLightWidget&) = delete;
     CLightWidget& operator=(const CLightWidget&) = delete;
 
@@ -94,7 +98,7 @@ public:
     Core::C2DPoint GetPosition() const { return m_position; }
     void SetPosition(const Core::C2DPoint& position);
     void Move(const Core::C2DVector& delta);
-    Core::C2DPoint GetPositionInHost() const;
+    Core::C2DPoint GetPositionInHost() const override;
     // (0, 0) without host.
     Core::C2DPoint GetScreenPosition() const;
     Core::C2DSize GetSize() const { return GetGraphics().GetSize(); }
@@ -128,6 +132,7 @@ public:
     // Tree.
     CLightWidget* GetParent() const { return m_parent; }
     ILightWidgetHost* GetHost() const;
+    IWidget* GetHostWidget() const override;
     IInputManager* GetInputManager() const;
     // Makes the widget a root hosted by the host (leaving its parent, if any).
     void SetHost(ILightWidgetHost* host, IInputManager* manager);
@@ -288,5 +293,9 @@ void ConvertToScreenPoint(const CLightWidget& widget, Core::C2DPoint& point);
 // The part of the widget that shows, in host coordinates: its rectangle cut by every ancestor's.
 // Empty as soon as the widget or an ancestor is hidden. Places native editors and tooltips.
 Core::C2DRectangle GetVisibleRectInHost(const CLightWidget& widget);
+
+// Makes the native widget inside the light widget: placed by the light widget's position in its
+// host and created under the host's native widget. False without a hosting native widget.
+bool CreateInLightWidget(ICreatableWidget& widget, ILightWidget& lightWidget);
 
 } // namespace Velto::GUI

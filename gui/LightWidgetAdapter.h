@@ -150,6 +150,7 @@ private:
     void InvalidateRect(const Core::C2DRectangle& rectangle) override { CWidgetBase::InvalidateRect(rectangle); }
     bool IsInKeyWindow() const override;
     void ConvertToScreen(Core::C2DPoint& point) const override;
+    IWidget* GetWidget() override { return this; }
 
     void DropFocus();
     void ResignNativeFocus();

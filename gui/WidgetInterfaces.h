@@ -144,6 +144,46 @@ public:
     virtual void SetModal(bool modal) = 0;
 };
 
+// What a native widget made inside a light widget needs of it: the native widget hosting its tree
+// and where the light widget lies there.
+class ILightWidget
+{
+public:
+    // Null while the tree is not hosted by a native widget.
+    virtual IWidget* GetHostWidget() const = 0;
+    virtual Core::C2DPoint GetPositionInHost() const = 0;
+    virtual ~ILightWidget() = default;
+};
+
+// Something that makes its native part as a child of a parent of any kind: inside a light
+// widget (under the native widget hosting its tree), under a widget, or in a window. Each answers
+// whether the native part exists afterwards.
+class IChildCreate
+{
+public:
+    virtual bool Create(ILightWidget& parent) = 0;
+    virtual bool Create(IWidget& parent) = 0;
+    virtual bool Create(IWindow& parent) = 0;
+    virtual ~IChildCreate() = default;
+};
+
+class ICreatableWidget : public virtual IWidget, public IChildCreate
+{
+};
+
+class ICreatableWindow : public virtual IWindow, public IChildCreate
+{
+};
+
+// A framework object standing in for a native object somebody else made.
+class IObjectAdapter
+{
+public:
+    // Lets go of the native object (giving it back its own class) without deleting either.
+    virtual void Detach() = 0;
+    virtual ~IObjectAdapter() = default;
+};
+
 // A push button as the default-button manager sees it.
 class IButton : public virtual IWidget
 {

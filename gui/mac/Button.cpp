@@ -50,9 +50,9 @@ NSButton* CButton::GetButton() const
     return AsButton(GetHandle());
 }
 
-bool CButton::CreateNative(CWidget& parent)
+bool CButton::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSButton::classObject(), "CButton"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSButton::classObject(), "CButton"))
     {
         return false;
     }
@@ -165,9 +165,9 @@ void CCheckBoxBase::ApplyStyle()
     }
 }
 
-bool CCheckBoxBase::CreateNative(CWidget& parent)
+bool CCheckBoxBase::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSButton::classObject(), "CCheckBoxBase"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSButton::classObject(), "CCheckBoxBase"))
     {
         return false;
     }

@@ -47,7 +47,7 @@ public:
     virtual void OnClicked() {}
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSButton* GetButton() const;
@@ -79,7 +79,7 @@ public:
     virtual IButtonEventsHandler& GetEventsHandler() = 0;
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSButton* GetButton() const;

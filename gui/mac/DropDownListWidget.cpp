@@ -53,9 +53,9 @@ NSPopUpButton* CDropDownListWidgetBase::GetPopUp() const
                : nullptr;
 }
 
-bool CDropDownListWidgetBase::CreateNative(CWidget& parent)
+bool CDropDownListWidgetBase::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSPopUpButton::classObject(), "CDropDownListWidgetBase"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSPopUpButton::classObject(), "CDropDownListWidgetBase"))
     {
         return false;
     }

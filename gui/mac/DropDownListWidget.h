@@ -54,7 +54,7 @@ public:
     virtual IDropDownListEventsHandler& GetEventsHandler() = 0;
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSPopUpButton* GetPopUp() const;

@@ -22,9 +22,9 @@ NSScrollView* CScrollablePane::GetScrollView() const
                : nullptr;
 }
 
-bool CScrollablePane::CreateNative(CWidget& parent)
+bool CScrollablePane::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSScrollView::classObject(), "CScrollablePane"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSScrollView::classObject(), "CScrollablePane"))
     {
         return false;
     }

@@ -33,7 +33,7 @@ public:
     void SetHorizontalLineScroll(int pixels);
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSScrollView* GetScrollView() const;

@@ -71,9 +71,9 @@ NSTabView* CTabWidget::GetTabView() const
                                                                             : nullptr;
 }
 
-bool CTabWidget::CreateNative(CWidget& parent)
+bool CTabWidget::CreateNative(IWidget& parent)
 {
-    const bool created = CreateNativeView(parent.GetHandle(), NSTabView::classObject(), "CTabWidget");
+    const bool created = CreateNativeView(parent.GetNativeHandle(), NSTabView::classObject(), "CTabWidget");
     if (NSTabView* tabView = GetTabView())
     {
         tabView->setDelegate(m_delegate);
@@ -85,7 +85,7 @@ bool CTabWidget::CreateNative(CWidget& parent)
     return created;
 }
 
-void CTabWidget::AddTab(CWidget& page, const char* label)
+void CTabWidget::AddTab(ICreatableWidget& page, const char* label)
 {
     NSTabView* tabView = GetTabView();
     if (tabView == nullptr)
@@ -94,11 +94,11 @@ void CTabWidget::AddTab(CWidget& page, const char* label)
     }
     NSTabViewItem* item = NSTabViewItem::alloc()->initWithIdentifier(nullptr);
     item->setLabel(label);
-    if (page.GetHandle() == nullptr)
+    if (!page.IsCreated())
     {
-        page.Create(*this);
+        page.Create(static_cast<IWidget&>(*this));
     }
-    if (NSView* view = page.GetHandle())
+    if (NSView* view = page.GetNativeHandle())
     {
         view->retain();
         view->removeFromSuperview();

@@ -22,13 +22,13 @@ public:
     ~CTabWidget() override;
 
     // The tab widget must be created first; a page not created yet is created inside it.
-    void AddTab(CWidget& page, const char* label);
+    void AddTab(ICreatableWidget& page, const char* label);
     void SetCurrentTab(int index);
     int GetCurrentTab();
     void RemoveAllTabs();
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
 
 private:
     NSTabView* GetTabView() const;

@@ -131,9 +131,9 @@ NSTextField* CTextEditBoxBase::GetField() const
                : nullptr;
 }
 
-bool CTextEditBoxBase::CreateNative(CWidget& parent)
+bool CTextEditBoxBase::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSTextField::classObject(), "CTextEditBoxBase"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSTextField::classObject(), "CTextEditBoxBase"))
     {
         return false;
     }

@@ -57,7 +57,7 @@ public:
     bool OnKeyEquivalent(NSEvent* event);
 
 protected:
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
     objc_class* MakeViewClass(objc_class* superclass, const char* name) override;
     void OnNativeInput(Private::COSXNativeNSEvent& event) override;
 

@@ -692,21 +692,47 @@ bool CWidget::CreateInHandle(NSObject* parentHandle)
     return CreateNativeView(parentHandle, NSView::classObject(), "CWidget");
 }
 
-bool CWidget::CreateNative(CWidget& parent)
+bool CWidget::Create(IWidget& parent)
 {
-    return CreateNativeView(parent.GetHandle(), NSView::classObject(), "CWidget");
+    // Through the widget-parent form, so that kinds that take their parent in that form are reached.
+    if (auto* widget = dynamic_cast<CWidget*>(&parent))
+    {
+        return CreateNative(*widget);
+    }
+    return CreateNative(parent);
 }
 
 bool CWidget::Create(CWindowBase& window)
 {
-    CWidgetBase* content = window.GetContentWidget();
+    return CreateNative(static_cast<IWindow&>(window));
+}
+
+bool CWidget::CreateNative(ILightWidget& parent)
+{
+    IWidget* host = parent.GetHostWidget();
+    if (host == nullptr)
+    {
+        return false;
+    }
+    Move(Core::C2DVector(C2DPoint(), parent.GetPositionInHost()));
+    return Create(*host);
+}
+
+bool CWidget::CreateNative(IWindow& parent)
+{
+    IWidget* content = parent.GetContentWidget();
     bool created = false;
     if (content != nullptr)
     {
-        created = CreateNativeView(content->GetHandle(), NSView::classObject(), "CWidget");
+        created = Create(*content);
     }
-    window.SetContentWidget(this, false);
+    parent.SetContentWidget(this, false);
     return created;
+}
+
+bool CWidget::CreateNative(IWidget& parent)
+{
+    return CreateNativeView(parent.GetNativeHandle(), NSView::classObject(), "CWidget");
 }
 
 bool CWidget::CreateNativeView(NSObject* parentHandle, objc_class* superclass, const char* baseName)

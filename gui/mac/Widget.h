@@ -138,7 +138,7 @@ protected:
 
 class CWindowBase;
 
-class CWidget : public CWidgetBase
+class CWidget : public CWidgetBase, public ICreatableWidget
 {
 public:
     CWidget();
@@ -150,6 +150,10 @@ public:
     bool Create(CWidget& parent) { return CreateNative(parent); }
     // As the content widget of a window.
     bool Create(CWindowBase& window);
+    // Inside a light widget: placed by its position in the host, under the host's view.
+    bool Create(ILightWidget& parent) override { return CreateNative(parent); }
+    bool Create(IWidget& parent) override;
+    bool Create(IWindow& parent) override { return CreateNative(parent); }
 
     void SetSize(const Core::C2DSize& size) override;
 
@@ -167,7 +171,16 @@ public:
     bool IsTransparent() const override;
 
 protected:
-    virtual bool CreateNative(CWidget& parent);
+    // False when the light widget's tree has no native host.
+    virtual bool CreateNative(ILightWidget& parent);
+    // Into the window's content view; the widget becomes the window's (borrowed) content widget
+    // whatever the creation gives.
+    virtual bool CreateNative(IWindow& parent);
+    // Each widget kind makes its own view under the parent's view (as a rule with
+    // CreateNativeView); a plain widget makes a plain view.
+    virtual bool CreateNative(IWidget& parent);
+    // Kinds may still take a widget parent in this form; widget parents reach the kind through it.
+    virtual bool CreateNative(CWidget& parent) { return CreateNative(static_cast<IWidget&>(parent)); }
     bool CreateNativeView(NSObject* parentHandle, objc_class* superclass, const char* baseName);
     virtual bool NotifyCreated(const IWindowCreateEvent& event);
 

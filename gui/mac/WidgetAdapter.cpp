@@ -143,9 +143,10 @@ CWidgetAdapter::CWidgetAdapter(NSView* view)
 
 CWidgetAdapter::~CWidgetAdapter()
 {
+    // A detached adapter is still listed for unload: deleting it must not leave the list naming it.
+    Unlist(this);
     if (m_view != nullptr)
     {
-        Unlist(this);
         // A view still bound at this point stays where it is: only its class is restored.
         Detach();
     }

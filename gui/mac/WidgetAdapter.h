@@ -12,11 +12,11 @@
 namespace Velto::GUI
 {
 
-class CWidgetAdapter final : public CWidgetBase
+class CWidgetAdapter final : public CWidgetBase, public IObjectAdapter
 {
 public:
     // Detaches: class switched back, registry entry removed, handle forgotten. Not deleted.
-    void Detach();
+    void Detach() override;
 
     ~CWidgetAdapter() override;
 

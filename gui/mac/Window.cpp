@@ -587,6 +587,12 @@ CWindow::CWindow() = default;
 
 CWindow::~CWindow() = default;
 
+bool CWindow::CreateNative(ILightWidget& parent)
+{
+    IWidget* host = parent.GetHostWidget();
+    return host != nullptr && CreateNative(*host);
+}
+
 objc_class* CWindow::CreateClass(objc_class* superclass, const char* name)
 {
     objc_class* cls = CWindowBase::CreateClass(superclass, name);

@@ -113,7 +113,7 @@ enum EWindowStyle : std::uint32_t
     kWindowResizable = 128
 };
 
-class CWindow : public CWindowBase
+class CWindow : public CWindowBase, public ICreatableWindow
 {
 public:
     CWindow();
@@ -121,6 +121,12 @@ public:
 
     // Creates the native window with the given parent (null: none).
     bool Create(NSWindow* parent) { return CreateWindow(parent); }
+    // Owned by the window of the light widget's host; false when the light widget is not hosted.
+    bool Create(ILightWidget& parent) override { return CreateNative(parent); }
+    // Owned by the widget's window.
+    bool Create(IWidget& parent) override { return CreateNative(parent); }
+    // Owned by the parent window.
+    bool Create(IWindow& parent) override { return CreateNative(parent); }
 
     virtual IWidgetEventsTarget* GetEventsTarget() { return &m_eventsTarget; }
     virtual IKeyboardTarget* GetKeyboardTarget() { return &m_keyboardTarget; }
@@ -132,6 +138,9 @@ public:
     bool CreateNativeWindow(NSWindow* parent, objc_class* nativeClass, const char* baseName, unsigned long styleMask);
 
 protected:
+    virtual bool CreateNative(ILightWidget& parent);
+    virtual bool CreateNative(IWindow& parent) { return CreateWindow(parent.GetHandle()); }
+    virtual bool CreateNative(IWidget& parent) { return CreateWindow(parent.GetOwnerHandle()); }
     // Each concrete window creates its native window with one of the variants.
     virtual bool CreateWindow(NSWindow* parent) = 0;
     objc_class* CreateClass(objc_class* superclass, const char* name) override;
@@ -150,11 +159,12 @@ private:
 // its own class (and back when the adapter lets go), so its messages reach the framework. Made by
 // AdoptWindow; deletes itself when its window is destroyed; the adapters left at unload are
 // detached and deleted.
-class CWindowAdapter final : public CWindowBase
+class CWindowAdapter final : public CWindowBase, public IObjectAdapter
 {
 public:
     ~CWindowAdapter() override;
-    void Detach();
+    // Gives the window its own class back and lets go of it; the adapter is not deleted.
+    void Detach() override;
 
 private:
     explicit CWindowAdapter(NSWindow* window);
