@@ -102,9 +102,9 @@ void COpenGLWidgetBase::OnFrameChanged()
     ClearCurrent();
 }
 
-bool COpenGLWidgetBase::CreateNative(CWidget& parent)
+bool COpenGLWidgetBase::CreateNative(IWidget& parent)
 {
-    if (!CreateNativeView(parent.GetHandle(), NSView::classObject(), "COpenGLWidgetBase"))
+    if (!CreateNativeView(parent.GetNativeHandle(), NSView::classObject(), "COpenGLWidgetBase"))
         return false;
     object_setInstanceVariable(m_view, kWidgetIvar, this);
     return true;

@@ -40,7 +40,7 @@ protected:
 
     objc_class* MakeViewClass(objc_class* superclass, const char* name) override;
     void OnFrameChanged() override;
-    bool CreateNative(CWidget& parent) override;
+    bool CreateNative(IWidget& parent) override;
     bool NotifyCreated(const IWindowCreateEvent& event) override;
     void OnDraw(Private::COSXNativeDrawEvent& event) override;
     void OnMovedToWindow(INativeEvent& event) override;

@@ -694,11 +694,6 @@ bool CWidget::CreateInHandle(NSObject* parentHandle)
 
 bool CWidget::Create(IWidget& parent)
 {
-    // Through the widget-parent form, so that kinds that take their parent in that form are reached.
-    if (auto* widget = dynamic_cast<CWidget*>(&parent))
-    {
-        return CreateNative(*widget);
-    }
     return CreateNative(parent);
 }
 

@@ -147,7 +147,7 @@ public:
     // Makes the view under a native parent view: false when the parent is no view or the
     // widget-events target refuses.
     bool CreateInHandle(NSObject* parentHandle);
-    bool Create(CWidget& parent) { return CreateNative(parent); }
+    bool Create(CWidget& parent) { return CreateNative(static_cast<IWidget&>(parent)); }
     // As the content widget of a window.
     bool Create(CWindowBase& window);
     // Inside a light widget: placed by its position in the host, under the host's view.
@@ -179,8 +179,6 @@ protected:
     // Each widget kind makes its own view under the parent's view (as a rule with
     // CreateNativeView); a plain widget makes a plain view.
     virtual bool CreateNative(IWidget& parent);
-    // Kinds may still take a widget parent in this form; widget parents reach the kind through it.
-    virtual bool CreateNative(CWidget& parent) { return CreateNative(static_cast<IWidget&>(parent)); }
     bool CreateNativeView(NSObject* parentHandle, objc_class* superclass, const char* baseName);
     virtual bool NotifyCreated(const IWindowCreateEvent& event);
 
