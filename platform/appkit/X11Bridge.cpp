@@ -69,6 +69,18 @@ public:
         height = std::max(1, static_cast<int>(std::lround(content.size.height)));
     }
 
+    // The X11 window of a stand-in window, made now (and left unmapped) when it has none yet.
+    unsigned long Realize(NSWindow& window)
+    {
+        auto it = m_shown.find(&window);
+        if (it == m_shown.end())
+        {
+            it = Create(window);
+            XFlush(m_display);
+        }
+        return it->second.xWindow;
+    }
+
     void WindowChanged(NSWindow& window) override
     {
         int x = 0;
@@ -87,17 +99,7 @@ public:
         }
         if (it == m_shown.end())
         {
-            Shown shown;
-            shown.xWindow = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, 0,
-                                                0xECECEC);
-            XSelectInput(m_display, shown.xWindow,
-                         ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                             KeyReleaseMask | StructureNotifyMask);
-            XSetWMProtocols(m_display, shown.xWindow, &m_deleteAtom, 1);
-            XStoreName(m_display, shown.xWindow, window.title().c_str());
-            shown.width = width;
-            shown.height = height;
-            it = m_shown.emplace(&window, shown).first;
+            it = Create(window);
         }
         else if (width != it->second.width || height != it->second.height)
         {
@@ -157,6 +159,26 @@ public:
     }
 
 private:
+    std::map<NSWindow*, Shown>::iterator Create(NSWindow& window)
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        ContentGeometry(window, x, y, width, height);
+        Shown shown;
+        shown.xWindow =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, 0, 0xECECEC);
+        XSelectInput(m_display, shown.xWindow,
+                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                         KeyReleaseMask | StructureNotifyMask);
+        XSetWMProtocols(m_display, shown.xWindow, &m_deleteAtom, 1);
+        XStoreName(m_display, shown.xWindow, window.title().c_str());
+        shown.width = width;
+        shown.height = height;
+        return m_shown.emplace(&window, shown).first;
+    }
+
     NSWindow* WindowOf(Window xWindow) const
     {
         for (const auto& [window, shown] : m_shown)
@@ -407,6 +429,11 @@ void CX11Bridge::Sync()
     {
         XSync(g_bridge->GetDisplay(), False);
     }
+}
+
+unsigned long CX11Bridge::RealizeXWindow(NSWindow* window)
+{
+    return g_bridge != nullptr && window != nullptr ? g_bridge->Realize(*window) : 0;
 }
 
 unsigned long CX11Bridge::GetXWindow(NSWindow* window)

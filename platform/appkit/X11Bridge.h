@@ -26,6 +26,10 @@ public:
     // Waits until the display has processed every request sent so far.
     static void Sync();
 
+    // The X11 window of a stand-in window, made at once (unmapped while the window is hidden) so
+    // that another library can embed into it before it is shown; 0 without a display. It goes
+    // with the window.
+    static unsigned long RealizeXWindow(NSWindow* window);
     // Test side: the X11 window of a stand-in window (0 when none), and the display itself.
     static unsigned long GetXWindow(NSWindow* window);
     static void* GetDisplay();
