@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -81,6 +82,37 @@ public:
         return it->second.xWindow;
     }
 
+    unsigned long CreateEmbed(NSWindow& window, int x, int y, int width, int height)
+    {
+        const Window parent = Realize(window);
+        const Window embed = XCreateSimpleWindow(m_display, parent, x, y, static_cast<unsigned>(std::max(1, width)),
+                                                 static_cast<unsigned>(std::max(1, height)), 0, 0, 0);
+        XMapWindow(m_display, embed);
+        XFlush(m_display);
+        m_embeds[embed] = &window;
+        return embed;
+    }
+
+    // Embedded windows went with their window already when it is gone: only known ones are touched.
+    void MoveResizeEmbed(unsigned long embed, int x, int y, int width, int height)
+    {
+        if (m_embeds.count(embed) != 0)
+        {
+            XMoveResizeWindow(m_display, embed, x, y, static_cast<unsigned>(std::max(1, width)),
+                              static_cast<unsigned>(std::max(1, height)));
+            XFlush(m_display);
+        }
+    }
+
+    void DestroyEmbed(unsigned long embed)
+    {
+        if (m_embeds.erase(embed) != 0)
+        {
+            XDestroyWindow(m_display, embed);
+            XFlush(m_display);
+        }
+    }
+
     void WindowChanged(NSWindow& window) override
     {
         int x = 0;
@@ -128,6 +160,10 @@ public:
 
     void WindowGone(NSWindow& window) override
     {
+        for (auto embed = m_embeds.begin(); embed != m_embeds.end();)
+        {
+            embed = embed->second == &window ? m_embeds.erase(embed) : std::next(embed);
+        }
         auto it = m_shown.find(&window);
         if (it != m_shown.end())
         {
@@ -372,6 +408,7 @@ private:
     Display* m_display;
     Atom m_deleteAtom;
     std::map<NSWindow*, Shown> m_shown;
+    std::map<unsigned long, NSWindow*> m_embeds;
     unsigned int m_lastButton = 0;
     Time m_lastTime = 0;
     int m_lastX = 0;
@@ -434,6 +471,27 @@ void CX11Bridge::Sync()
 unsigned long CX11Bridge::RealizeXWindow(NSWindow* window)
 {
     return g_bridge != nullptr && window != nullptr ? g_bridge->Realize(*window) : 0;
+}
+
+unsigned long CX11Bridge::CreateEmbedWindow(NSWindow* window, int x, int y, int width, int height)
+{
+    return g_bridge != nullptr && window != nullptr ? g_bridge->CreateEmbed(*window, x, y, width, height) : 0;
+}
+
+void CX11Bridge::MoveResizeEmbedWindow(unsigned long embed, int x, int y, int width, int height)
+{
+    if (g_bridge != nullptr)
+    {
+        g_bridge->MoveResizeEmbed(embed, x, y, width, height);
+    }
+}
+
+void CX11Bridge::DestroyEmbedWindow(unsigned long embed)
+{
+    if (g_bridge != nullptr)
+    {
+        g_bridge->DestroyEmbed(embed);
+    }
 }
 
 unsigned long CX11Bridge::GetXWindow(NSWindow* window)
