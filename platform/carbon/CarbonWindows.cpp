@@ -1,5 +1,7 @@
 #include "platform/carbon/CarbonWindows.h"
 
+#include "platform/carbon/HIView.h"
+
 struct OpaqueWindowPtr
 {
     WindowClass windowClass;
@@ -89,6 +91,7 @@ extern "C"
 
     void DisposeWindow(WindowRef window)
     {
+        CarbonStandIn::DisposeViewsOf(window);
         delete window;
     }
 
