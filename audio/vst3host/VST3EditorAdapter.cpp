@@ -1,5 +1,7 @@
 #include "audio/vst3host/VST3EditorAdapter.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -56,12 +58,13 @@ tresult PLUGIN_API CVST3EditorAdapter::queryInterface(const Steinberg::TUID iid,
 {
     if (obj == nullptr)
         return kInvalidArgument;
-    if (Steinberg::QueryInterfaceAs<Steinberg::IPlugFrame>(iid, obj, this))
+    if (Steinberg::QueryInterfaceAs<Steinberg::IPlugFrame>(iid, obj, this) ||
+        Steinberg::QueryInterfaceAs<Steinberg::Linux::IRunLoop>(iid, obj, this))
         return kResultOk;
     if (Steinberg::FUnknown::iid == iid)
     {
         addRef();
-        *obj = static_cast<Steinberg::FUnknown*>(this);
+        *obj = static_cast<Steinberg::FUnknown*>(static_cast<Steinberg::IPlugFrame*>(this));
         return kResultOk;
     }
     *obj = nullptr;
@@ -139,6 +142,110 @@ void CVST3EditorAdapter::ReleaseView()
         m_view->release();
         m_view = nullptr;
     }
+    ReleaseHandlers();
+}
+
+tresult PLUGIN_API CVST3EditorAdapter::registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                            Steinberg::Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    handler->addRef();
+    m_eventHandlers.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3EditorAdapter::unregisterEventHandler(Steinberg::Linux::IEventHandler* handler)
+{
+    bool found = false;
+    for (auto it = m_eventHandlers.begin(); it != m_eventHandlers.end();)
+    {
+        if (it->handler == handler)
+        {
+            it->handler->release();
+            it = m_eventHandlers.erase(it);
+            found = true;
+        }
+        else
+            ++it;
+    }
+    return found ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API CVST3EditorAdapter::registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                     Steinberg::Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+    handler->addRef();
+    m_timers.push_back({handler, milliseconds, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API CVST3EditorAdapter::unregisterTimer(Steinberg::Linux::ITimerHandler* handler)
+{
+    bool found = false;
+    for (auto it = m_timers.begin(); it != m_timers.end();)
+    {
+        if (it->handler == handler)
+        {
+            it->handler->release();
+            it = m_timers.erase(it);
+            found = true;
+        }
+        else
+            ++it;
+    }
+    return found ? kResultOk : kInvalidArgument;
+}
+
+void CVST3EditorAdapter::UpdateBounds()
+{
+    // Handlers may unregister themselves or others while called: each is looked up again first.
+    constexpr Steinberg::Linux::TimerInterval kTick = 50;
+    const std::vector<STimer> timers = m_timers;
+    for (const STimer& timer : timers)
+    {
+        auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                               [&](const STimer& each) { return each.handler == timer.handler; });
+        if (it == m_timers.end())
+            continue;
+        it->elapsed += kTick;
+        if (it->elapsed < it->interval)
+            continue;
+        it->elapsed = 0;
+        Steinberg::Linux::ITimerHandler* handler = it->handler;
+        handler->addRef();
+        handler->onTimer();
+        handler->release();
+    }
+    const std::vector<SEventHandler> handlers = m_eventHandlers;
+    for (const SEventHandler& each : handlers)
+    {
+        pollfd ready{each.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0)
+            continue;
+        const bool stillThere = std::any_of(m_eventHandlers.begin(), m_eventHandlers.end(),
+                                            [&](const SEventHandler& h)
+                                            { return h.handler == each.handler && h.fd == each.fd; });
+        if (!stillThere)
+            continue;
+        each.handler->addRef();
+        each.handler->onFDIsSet(each.fd);
+        each.handler->release();
+    }
+}
+
+void CVST3EditorAdapter::ReleaseHandlers()
+{
+    std::vector<SEventHandler> handlers;
+    handlers.swap(m_eventHandlers);
+    for (const SEventHandler& each : handlers)
+        each.handler->release();
+    std::vector<STimer> timers;
+    timers.swap(m_timers);
+    for (const STimer& each : timers)
+        each.handler->release();
 }
 
 void CVST3EditorAdapter::Detach()
