@@ -91,7 +91,8 @@ bool CAUEditorAdapter::HasView(AudioUnit unit)
         std::memcpy(&location, data.data(), sizeof location);
         if (location != nullptr)
             CFRelease(location);
-        for (std::size_t at = sizeof(CFURLRef); at + sizeof(CFStringRef) <= data.size(); at += sizeof(CFStringRef))
+        for (std::size_t at = sizeof(CFURLRef); at + sizeof(CFStringRef) <= data.size();
+             at += sizeof(CFStringRef))
         {
             CFStringRef name = nullptr;
             std::memcpy(&name, data.data() + at, sizeof name);
@@ -150,7 +151,8 @@ NSView* CAUEditorAdapter::MakeCocoaView()
     std::memcpy(&location, data.data(), sizeof location);
     std::vector<CFStringRef> classNames((data.size() - sizeof(CFURLRef)) / sizeof(CFStringRef));
     for (std::size_t i = 0; i < classNames.size(); ++i)
-        std::memcpy(&classNames[i], data.data() + sizeof(CFURLRef) + i * sizeof(CFStringRef), sizeof(CFStringRef));
+        std::memcpy(&classNames[i], data.data() + sizeof(CFURLRef) + i * sizeof(CFStringRef),
+                    sizeof(CFStringRef));
 
     NSView* view = nullptr;
     const std::string folder = location != nullptr ? BundleFolder(location) : std::string();
@@ -165,7 +167,8 @@ NSView* CAUEditorAdapter::MakeCocoaView()
                 continue;
             if (class_respondsToSelector(cls, sel_registerName("init")))
                 objc_send<id>(factory, "init");
-            const NSSize preferred{static_cast<CGFloat>(m_size.GetWidth()), static_cast<CGFloat>(m_size.GetHeight())};
+            const NSSize preferred{static_cast<CGFloat>(m_size.GetWidth()),
+                                   static_cast<CGFloat>(m_size.GetHeight())};
             view = objc_send<NSView*, AudioUnit, NSSize>(factory, kMakeViewSelector, m_unit, preferred);
             if (view != nullptr)
                 view->retain();

@@ -104,7 +104,8 @@ bool CVST3EditorAdapter::Open(GUI::IWidget* hostWidget)
 {
     Close();
     NSView* hostView = hostWidget != nullptr ? hostWidget->GetNativeHandle() : nullptr;
-    if (m_view == nullptr || hostView == nullptr || m_view->isPlatformTypeSupported(kPlatformType) != kResultTrue)
+    if (m_view == nullptr || hostView == nullptr ||
+        m_view->isPlatformTypeSupported(kPlatformType) != kResultTrue)
         return false;
     m_parent = hostView;
     Steinberg::ViewRect rect{};
@@ -114,8 +115,8 @@ bool CVST3EditorAdapter::Open(GUI::IWidget* hostWidget)
     if (NSWindow* window = GUI::GetWidgetWindow(hostView))
     {
         const Core::C2DPoint at = PlaceInWindow(hostView);
-        m_embedWindow = AppKitStandIn::CX11Bridge::CreateEmbedWindow(window, at.GetX(), at.GetY(), m_size.GetWidth(),
-                                                                     m_size.GetHeight());
+        m_embedWindow = AppKitStandIn::CX11Bridge::CreateEmbedWindow(window, at.GetX(), at.GetY(),
+                                                                     m_size.GetWidth(), m_size.GetHeight());
         if (m_embedWindow != 0)
             parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_embedWindow));
     }
@@ -225,9 +226,9 @@ void CVST3EditorAdapter::UpdateBounds()
         pollfd ready{each.fd, POLLIN, 0};
         if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0)
             continue;
-        const bool stillThere = std::any_of(m_eventHandlers.begin(), m_eventHandlers.end(),
-                                            [&](const SEventHandler& h)
-                                            { return h.handler == each.handler && h.fd == each.fd; });
+        const bool stillThere =
+            std::any_of(m_eventHandlers.begin(), m_eventHandlers.end(),
+                        [&](const SEventHandler& h) { return h.handler == each.handler && h.fd == each.fd; });
         if (!stillThere)
             continue;
         each.handler->addRef();

@@ -52,7 +52,8 @@ public:
     // Deletes the adapter at 0.
     Steinberg::uint32 PLUGIN_API release() override;
     // kInvalidArgument for another view or no rectangle; else the size is applied, the view told.
-    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view,
+                                             Steinberg::ViewRect* newSize) override;
 
     // The run loop: handlers are held (one reference each) until unregistered or the view goes.
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,

@@ -52,8 +52,8 @@ bool CVSTEditorAdapter::Open(GUI::IWidget* hostWidget)
 bool CVSTEditorAdapter::OpenEditor(NSView* hostView)
 {
     ReadEffectSize();
-    const bool cocoaView = Dispatch(m_effect, effCanDo, 0, 0, const_cast<char*>("hasCockosViewAsConfig")) ==
-                           kCocoaViewAnswer;
+    const bool cocoaView =
+        Dispatch(m_effect, effCanDo, 0, 0, const_cast<char*>("hasCockosViewAsConfig")) == kCocoaViewAnswer;
     void* parent = hostView;
     if (!cocoaView)
     {

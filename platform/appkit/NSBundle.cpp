@@ -15,7 +15,9 @@ Class NSBundle::objectClass() const
 
 NSBundle* NSBundle::bundleWithPath(const char* path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path == nullptr || stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
     {
         return nullptr;

@@ -24,7 +24,8 @@ extern "C"
             return kParamErr;
         }
         *outControl = nullptr;
-        return view->CreateCarbonView(inAudioUnit, inWindow, inParentControl, *inLocation, *inSize, outControl);
+        return view->CreateCarbonView(inAudioUnit, inWindow, inParentControl, *inLocation, *inSize,
+                                      outControl);
     }
 
 } // extern "C"

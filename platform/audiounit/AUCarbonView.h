@@ -38,8 +38,9 @@ namespace AudioUnitStandIn
 class CAudioUnitCarbonViewObject : public CAudioUnitObject
 {
 public:
-    virtual OSStatus CreateCarbonView(AudioUnit unit, WindowRef window, HIViewRef parent, const Float32Point& location,
-                                      const Float32Point& size, HIViewRef* outControl) = 0;
+    virtual OSStatus CreateCarbonView(AudioUnit unit, WindowRef window, HIViewRef parent,
+                                      const Float32Point& location, const Float32Point& size,
+                                      HIViewRef* outControl) = 0;
 };
 
 } // namespace AudioUnitStandIn

@@ -38,11 +38,12 @@ extern "C"
         if (views.empty())
         {
             const CarbonWindowBounds bounds = CarbonStandIn::GetWindowBounds(window);
-            views.push_back(std::make_unique<OpaqueHIViewRef>(OpaqueHIViewRef{
-                window,
-                HIRect{{0, 0}, {static_cast<double>(bounds.right - bounds.left),
-                                static_cast<double>(bounds.bottom - bounds.top)}},
-                true}));
+            views.push_back(std::make_unique<OpaqueHIViewRef>(
+                OpaqueHIViewRef{window,
+                                HIRect{{0, 0},
+                                       {static_cast<double>(bounds.right - bounds.left),
+                                        static_cast<double>(bounds.bottom - bounds.top)}},
+                                true}));
         }
         return views.front().get();
     }

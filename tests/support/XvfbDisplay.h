@@ -46,8 +46,8 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return "no pipe";
-        std::vector<std::string> arguments = {kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                              screen, "-nolisten",  "tcp"};
+        std::vector<std::string> arguments = {
+            kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());

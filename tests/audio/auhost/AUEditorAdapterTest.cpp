@@ -33,7 +33,8 @@ constexpr ComponentDescription kBrokenCocoaUnit{FourCC("aufx"), FourCC("ebrk"), 
 constexpr ComponentDescription kControlLessUnit{FourCC("aufx"), FourCC("enoc"), kMaker, 0, 0};
 constexpr ComponentDescription kViewLessUnit{FourCC("aufx"), FourCC("enov"), kMaker, 0, 0};
 constexpr ComponentDescription kCarbonView{kAudioUnitCarbonViewComponentType, FourCC("ecvw"), kMaker, 0, 0};
-constexpr ComponentDescription kControlLessView{kAudioUnitCarbonViewComponentType, FourCC("encv"), kMaker, 0, 0};
+constexpr ComponentDescription kControlLessView{kAudioUnitCarbonViewComponentType, FourCC("encv"), kMaker, 0,
+                                                0};
 
 // What the fakes saw and made.
 struct SFakes
@@ -50,7 +51,8 @@ SFakes g_fakes;
 // The view's folder: a name with a space, which reaches the host percent-escaped.
 std::string ViewBundleFolder()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "Tessellar Editor Fake.bundle";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "Tessellar Editor Fake.bundle";
     std::filesystem::create_directories(folder);
     return folder.string();
 }
@@ -80,7 +82,8 @@ void RegisterViewFactories()
     {
         Class cls = objc_allocateClassPair(NSObject::classObject(), name, 0);
         class_addMethod(cls, sel_registerName("interfaceVersion"), objc_imp(&InterfaceVersion), "I@:");
-        class_addMethod(cls, sel_registerName("uiViewForAudioUnit:withSize:"), objc_imp(&MakeView), "@@:^{}{}");
+        class_addMethod(cls, sel_registerName("uiViewForAudioUnit:withSize:"), objc_imp(&MakeView),
+                        "@@:^{}{}");
         if (std::string(name) == "TsEdViewFactory")
             class_addProtocol(cls, protocol);
         objc_registerClassPair(cls);
@@ -132,8 +135,8 @@ void RegisterUnits()
                        cocoa.cocoaViewClasses = {"TsEdNotAFactory", "TsEdViewFactory"};
                        RegisterComponent(kCocoaUnit, "Tests: Cocoa View", "", unit(cocoa));
                        CAudioUnitTraits carbon = Traits(kCarbonUnit);
-                       carbon.uiComponents = {AudioComponentDescription{kCarbonView.componentType,
-                                                                        kCarbonView.componentSubType, kMaker, 0, 0}};
+                       carbon.uiComponents = {AudioComponentDescription{
+                           kCarbonView.componentType, kCarbonView.componentSubType, kMaker, 0, 0}};
                        RegisterComponent(kCarbonUnit, "Tests: Carbon View", "", unit(carbon));
                        CAudioUnitTraits broken = carbon;
                        broken.description = kBrokenCocoaUnit;
@@ -303,8 +306,9 @@ TEST(AUEditorAdapter, UpdateBoundsFollowsBothDimensionsOfTheCarbonControl)
     }
     EXPECT_EQ(host.sizes, (std::vector<C2DSize>{C2DSize(250, 150), C2DSize(250, 190), C2DSize(280, 190)}));
     // The Carbon window stays over the widget at the new size.
-    EXPECT_TRUE(SameBounds(CarbonStandIn::GetWindowBounds(Velto::GUI::GetCarbonWindowRef(editor.GetEditorWindow())),
-                           host.SlotOnScreen()));
+    EXPECT_TRUE(
+        SameBounds(CarbonStandIn::GetWindowBounds(Velto::GUI::GetCarbonWindowRef(editor.GetEditorWindow())),
+                   host.SlotOnScreen()));
 }
 
 TEST(AUEditorAdapter, AFailedOpenLeavesNoWindowNorComponent)

@@ -39,7 +39,10 @@ struct CFakeEffect
         effect.dispatcher = &Dispatch;
     }
 
-    void SetRect(ERect& rect, VstInt16 width, VstInt16 height) { rect = ERect{10, 20, VstInt16(10 + height), VstInt16(20 + width)}; }
+    void SetRect(ERect& rect, VstInt16 width, VstInt16 height)
+    {
+        rect = ERect{10, 20, VstInt16(10 + height), VstInt16(20 + width)};
+    }
 
     int Count(VstInt32 opcode) const
     {
@@ -75,10 +78,15 @@ struct CFakeEffect
             self->opened = true;
             self->openParent = ptr;
             return 1;
-        case effEditClose: self->opened = false; return 1;
+        case effEditClose:
+            self->opened = false;
+            return 1;
         case effCanDo:
-            return std::strcmp(static_cast<const char*>(ptr), "hasCockosViewAsConfig") == 0 ? self->cocoaAnswer : 0;
-        default: return 0;
+            return std::strcmp(static_cast<const char*>(ptr), "hasCockosViewAsConfig") == 0
+                       ? self->cocoaAnswer
+                       : 0;
+        default:
+            return 0;
         }
     }
 };
@@ -86,7 +94,9 @@ struct CFakeEffect
 // A host window at (200, 100) whose content holds the slot's editor widget at (10, 20).
 struct SHost
 {
-    SHost() : root(log, "root", Velto::Graphics::CColor(200, 200, 200)), slot(log, "slot", Velto::Graphics::CColor(90, 90, 90)), window(log)
+    SHost()
+        : root(log, "root", Velto::Graphics::CColor(200, 200, 200)),
+          slot(log, "slot", Velto::Graphics::CColor(90, 90, 90)), window(log)
     {
         window.SetPosition(C2DPoint(200, 100));
         window.SetSize(C2DSize(400, 322));
@@ -150,7 +160,8 @@ TEST(VSTEditorAdapter, OpensInACarbonChildWindowOverTheHostWidget)
     EXPECT_EQ(editor.GetSize(), C2DSize(0, 0));
 
     ASSERT_TRUE(editor.Open(&host.slot));
-    EXPECT_EQ((std::vector<VstInt32>{effEditGetRect, effCanDo, effEditOpen, effEditGetRect}), fake.EditorCalls());
+    EXPECT_EQ((std::vector<VstInt32>{effEditGetRect, effCanDo, effEditOpen, effEditGetRect}),
+              fake.EditorCalls());
     EXPECT_EQ(editor.GetSize(), C2DSize(300, 200));
     EXPECT_EQ(host.follower.count, 1);
     EXPECT_EQ(host.slot.GetSize(), C2DSize(300, 200));
@@ -255,8 +266,8 @@ TEST(VSTEditorAdapter, SizeChangedFiresOnlyForRealChanges)
         EXPECT_EQ(host.follower.count, c.events);
         EXPECT_EQ(editor.GetSize(), C2DSize(c.afterWidth, c.afterHeight));
         // The Carbon window ends over the widget at its final size.
-        EXPECT_TRUE(CarbonStandIn::GetWindowBounds(Velto::GUI::GetCarbonWindowRef(editor.GetEditorWindow())) ==
-                    ScreenRectOf(host.slot));
+        EXPECT_TRUE(CarbonStandIn::GetWindowBounds(
+                        Velto::GUI::GetCarbonWindowRef(editor.GetEditorWindow())) == ScreenRectOf(host.slot));
     }
 }
 
@@ -350,8 +361,8 @@ TEST(VSTEditorAdapter, TheHostCallbackRelaysTheEffectsSizeReports)
                                                          const_cast<char*>("sizeWindow"), 0.0f),
                   1);
         EXPECT_FALSE(editor->IsPollingSize());
-        EXPECT_EQ(Velto::Audio::VSTHost::VSTHostCallback(&fake->effect, audioMasterSizeWindow, 400, 300, nullptr,
-                                                         0.0f),
+        EXPECT_EQ(Velto::Audio::VSTHost::VSTHostCallback(&fake->effect, audioMasterSizeWindow, 400, 300,
+                                                         nullptr, 0.0f),
                   1);
         EXPECT_EQ(editor->GetSize(), C2DSize(400, 300));
         fake->opcodes.clear();

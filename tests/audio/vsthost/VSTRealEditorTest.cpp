@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <set>
 
 #include "VSTHostTestSupport.h"
@@ -112,7 +112,8 @@ TEST(VSTRealEditor, ADpfEditorDrawsOverTheSlotResizesAndCloses)
 
         // The effect draws from its idle calls, which the editor window's timer makes.
         const C2DRectangle area = slot.ScreenRect();
-        EXPECT_TRUE(CXvfbDisplay::Settle([&] { return ColoursIn(area) > 64; }, [&] { editor->UpdateBounds(); }))
+        EXPECT_TRUE(
+            CXvfbDisplay::Settle([&] { return ColoursIn(area) > 64; }, [&] { editor->UpdateBounds(); }))
             << "the editor's pixels did not reach the screen";
         CXvfbDisplay::SaveScreenshot(BuildOutputPath("vst2_real_editor.png").c_str());
 

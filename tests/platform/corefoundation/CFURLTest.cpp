@@ -42,8 +42,8 @@ TEST(CFURL, APathIsEscapedInTheURLAndDecodedBackWhole)
         CFStringRef none = Make("");
         CFStringRef decoded = CFURLCreateStringByReplacingPercentEscapes(nullptr, escaped, none);
         EXPECT_EQ(Text(decoded), std::string(c.path) + (c.directory ? "/" : ""));
-        for (CFTypeRef object : {CFTypeRef(path), CFTypeRef(url), CFTypeRef(escaped), CFTypeRef(none),
-                                 CFTypeRef(decoded)})
+        for (CFTypeRef object :
+             {CFTypeRef(path), CFTypeRef(url), CFTypeRef(escaped), CFTypeRef(none), CFTypeRef(decoded)})
             CFRelease(object);
     }
 }
