@@ -51,8 +51,7 @@ SFakes g_fakes;
 // The view's folder: a name with a space, which reaches the host percent-escaped.
 std::string ViewBundleFolder()
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "Tessellar Editor Fake.bundle";
+    const std::filesystem::path folder = BuildOutputPath("Tessellar Editor Fake.bundle");
     std::filesystem::create_directories(folder);
     return folder.string();
 }
