@@ -1,5 +1,6 @@
 #include "audio/auhost/AUPluginAdapter.h"
 
+#include "audio/auhost/AUEditorAdapter.h"
 #include "audio/auhost/AUStateKeys.h"
 #include "platform/corefoundation/CFPropertyList.h"
 
@@ -120,11 +121,19 @@ CAUPluginAdapter::CAUPluginAdapter(AudioUnit unit, const char* name, const char*
         }
         CFRelease(presets);
     }
+    if (unit != nullptr && CAUEditorAdapter::HasView(unit))
+        m_editor = std::make_unique<CAUEditorAdapter>(unit);
 }
 
 CAUPluginAdapter::~CAUPluginAdapter()
 {
+    m_editor.reset();
     m_presets.GetVector().SetSize(0, true);
+}
+
+Plugin::IPluginEditor* CAUPluginAdapter::GetEditor()
+{
+    return m_editor.get();
 }
 
 bool CAUPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const

@@ -23,9 +23,12 @@
 #include "core/Collection.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Velto::Audio::AUHost
 {
+
+class CAUEditorAdapter;
 
 class CAUPluginAdapter : public virtual Plugin::IAudioPlugin
 {
@@ -47,13 +50,14 @@ public:
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
-    // Editors of hosted Audio Units are not shown yet.
-    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    // Null for a unit without a view.
+    Plugin::IPluginEditor* GetEditor() override;
     Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
 
     const CAUIdentifier& GetIdentifier() const { return m_identifier; }
     std::int32_t GetStateVersion() const { return m_stateVersion; }
     CAUAudioProcessor& GetProcessor() { return m_processor; }
+    CAUEditorAdapter* GetEditorAdapter() { return m_editor.get(); }
     AudioUnit GetUnit() const { return m_processor.GetUnit(); }
 
     // The framework's category code for a component type.
@@ -66,6 +70,8 @@ private:
     std::int32_t m_stateVersion = kStateVersion;
     CoreUtilities::TDynamicCollection<CAUPreset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
         m_presets;
+    // Goes before the processor closes the unit.
+    std::unique_ptr<CAUEditorAdapter> m_editor;
 };
 
 } // namespace Velto::Audio::AUHost

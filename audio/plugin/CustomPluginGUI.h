@@ -9,11 +9,7 @@
 
 #include "core/DataStream.h"
 #include "core/EventProvider.h"
-
-namespace Velto::Graphics
-{
-class IConst2DSize;
-}
+#include "core/Geometry.h"
 
 namespace Velto::GUI
 {
@@ -40,7 +36,7 @@ public:
     virtual void Close() = 0;
     // Changes the visibility only when it differs from the current one.
     virtual void Show(bool visible) = 0;
-    virtual const Graphics::IConst2DSize& GetSize() const = 0;
+    virtual Core::C2DSize GetSize() const = 0;
     virtual Core::IEventProvider& GetSizeChangedEvent() = 0;
     ~ICustomPluginGUI() override = default;
 };

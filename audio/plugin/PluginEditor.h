@@ -7,6 +7,7 @@
 // Threads: the GUI thread.
 
 #include "audio/plugin/CustomPluginGUI.h"
+#include "core/Geometry.h"
 
 namespace Velto::Audio::Plugin
 {
@@ -14,13 +15,17 @@ namespace Velto::Audio::Plugin
 class IPluginEditor
 {
 public:
-    virtual const Graphics::IConst2DSize& GetSize() const = 0;
+    // The editor's size in pixels; 0 x 0 while it is closed.
+    virtual Core::C2DSize GetSize() const = 0;
+    // Notified only when the size really changes.
     virtual Core::IEventProvider& GetSizeChangedEvent() = 0;
     virtual ~IPluginEditor() = default;
-    // Opens the editor in the host's widget and shows it; false when it could not be opened.
+    // Opens the editor in the host's widget and shows it; false when it could not be opened (also
+    // without a widget). Opening an open editor closes it first.
     virtual bool Open(GUI::IWidget* hostWidget) = 0;
     virtual void Close() = 0;
-    // Nothing: the GUI follows its host widget by itself.
+    // Called every 50 ms while the host's editor window exists: editors that cannot tell their
+    // size changes poll them here.
     virtual void UpdateBounds() = 0;
 };
 
@@ -33,7 +38,7 @@ public:
     CPluginEditor& operator=(const CPluginEditor&) = delete;
     ~CPluginEditor() override = default;
 
-    const Graphics::IConst2DSize& GetSize() const override { return m_gui.GetSize(); }
+    Core::C2DSize GetSize() const override { return m_gui.GetSize(); }
     Core::IEventProvider& GetSizeChangedEvent() override { return m_gui.GetSizeChangedEvent(); }
     // Shown even when opening failed; answers what the GUI's open answered.
     bool Open(GUI::IWidget* hostWidget) override

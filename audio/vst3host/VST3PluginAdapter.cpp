@@ -1,5 +1,6 @@
 #include "audio/vst3host/VST3PluginAdapter.h"
 
+#include "audio/vst3host/VST3EditorAdapter.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "audio/vst3host/VST3Text.h"
 #include "core/Bundle.h"
@@ -131,8 +132,19 @@ CVST3PluginAdapter::CVST3PluginAdapter(Steinberg::Vst::IComponent* component,
             controller2->setKnobMode(Steinberg::Vst::kLinearMode);
             controller2->release();
         }
+        if (Steinberg::IPlugView* view = m_controller->createView(Steinberg::Vst::ViewType::kEditor))
+        {
+            if (CVST3EditorAdapter::IsViewSupported(view))
+                m_editor = new CVST3EditorAdapter(view);
+            view->release();
+        }
     }
     BuildPresets();
+}
+
+Plugin::IPluginEditor* CVST3PluginAdapter::GetEditor()
+{
+    return m_editor;
 }
 
 CVST3PluginAdapter::~CVST3PluginAdapter()
@@ -142,6 +154,9 @@ CVST3PluginAdapter::~CVST3PluginAdapter()
         m_handler->ClearOwner();
     ConnectParts(false);
     m_processor->Release();
+    // The view goes while the plug-in is still initialised.
+    if (m_editor != nullptr)
+        m_editor->ReleaseView();
     if (m_controller != nullptr)
     {
         if (!m_singleObject)
@@ -155,6 +170,9 @@ CVST3PluginAdapter::~CVST3PluginAdapter()
     if (m_handler != nullptr)
         m_handler->release();
     m_handler = nullptr;
+    if (m_editor != nullptr)
+        m_editor->release();
+    m_editor = nullptr;
     m_presets.GetVector().SetSize(0, false);
     m_processor.reset();
     m_hostApplication.reset();

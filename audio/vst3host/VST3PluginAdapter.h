@@ -13,7 +13,8 @@
 //
 // A plug-in's controller is the component itself (a single-object plug-in) or an object of the
 // class the component names (getControllerClassId). A single object is initialised, connected and
-// terminated once, as the component. Editors are not shown: GetEditor answers null.
+// terminated once, as the component. The editor wraps the controller's "editor" view when it can be
+// shown on this system; else GetEditor answers null.
 //
 // The adapter keeps its module entered (see VST3PluginLoader.h) and its bundle loaded until every
 // object of the plug-in has been released.
@@ -36,6 +37,8 @@
 
 namespace Velto::Audio::VST3Host
 {
+
+class CVST3EditorAdapter;
 
 class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin
 {
@@ -63,7 +66,7 @@ public:
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor.get(); }
-    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    Plugin::IPluginEditor* GetEditor() override;
     Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
 
     CVST3AudioProcessor& GetProcessor() { return *m_processor; }
@@ -72,6 +75,8 @@ public:
     Steinberg::Vst::IEditController* GetController() const { return m_controller; }
     CVST3ComponentHandler* GetComponentHandler() const { return m_handler; }
     bool IsSingleObject() const { return m_singleObject; }
+    // Null without a view this system can show.
+    CVST3EditorAdapter* GetEditorAdapter() const { return m_editor; }
 
 private:
     void ConnectParts(bool connect);
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<CVST3AudioProcessor> m_processor;
     std::unique_ptr<CVST3HostApplication> m_hostApplication;
     CVST3ComponentHandler* m_handler = nullptr; // one reference, null without a controller
+    CVST3EditorAdapter* m_editor = nullptr;     // the first reference, null without a view
     CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
         m_presets;
 };

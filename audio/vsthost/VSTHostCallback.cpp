@@ -1,5 +1,6 @@
 #include "audio/vsthost/VSTHostCallback.h"
 
+#include "audio/vsthost/VSTEditorAdapter.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 
 #include <atomic>
@@ -109,7 +110,7 @@ CEffectCreationScope::~CEffectCreationScope()
     CreationLock().unlock();
 }
 
-VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float)
+VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float)
 {
     switch (opcode)
     {
@@ -136,7 +137,14 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
             return adapter->GetProcessor().ReceiveEffectEvents(static_cast<const VstEvents*>(ptr)) ? 1 : 0;
         return 0;
     case audioMasterSizeWindow:
-        // The editor adapter takes the size from here once editors are shown.
+        if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+        {
+            if (CVSTEditorAdapter* editor = adapter->GetEditorAdapter())
+            {
+                editor->SetHostResizes(true);
+                editor->SetSize(index, static_cast<std::int32_t>(value));
+            }
+        }
         return 1;
     case audioMasterIOChanged:
         // Effects announce a new latency this way, after a resume or from inside a block.
@@ -165,6 +173,15 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     case audioMasterGetVendorVersion:
         return kHostVendorVersion;
     case audioMasterCanDo:
+        if (ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0)
+        {
+            // An effect that asks will tell its size changes itself.
+            if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
+            {
+                if (CVSTEditorAdapter* editor = adapter->GetEditorAdapter())
+                    editor->SetHostResizes(true);
+            }
+        }
         return ptr != nullptr && CanDo(static_cast<const char*>(ptr)) ? 1 : 0;
     case audioMasterGetLanguage:
         return kVstLangEnglish;

@@ -1,5 +1,6 @@
 #include "audio/vsthost/VSTPluginAdapter.h"
 
+#include "audio/vsthost/VSTEditorAdapter.h"
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Bundle.h"
@@ -91,14 +92,23 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, CFBundleRef bundle, const 
     m_presets.GetVector().SetSize(programs, false);
     for (VstInt32 i = 0; i < programs; ++i)
         m_presets.GetVector()[i] = CVSTPreset(i, m_effect);
+
+    if ((m_effect->flags & effFlagsHasEditor) != 0)
+        m_editor = std::make_unique<CVSTEditorAdapter>(m_effect);
 }
 
 CVSTPluginAdapter::~CVSTPluginAdapter()
 {
+    m_editor.reset();
     m_ready.store(false, std::memory_order_release);
     m_effect->resvd1 = 0;
     Dispatch(m_effect, effClose);
     System::ReleaseBundle(m_bundle);
+}
+
+Plugin::IPluginEditor* CVSTPluginAdapter::GetEditor()
+{
+    return m_editor.get();
 }
 
 bool CVSTPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const

@@ -29,9 +29,12 @@
 #include "platform/vst2/VST2.h"
 
 #include <atomic>
+#include <memory>
 
 namespace Velto::Audio::VSTHost
 {
+
+class CVSTEditorAdapter;
 
 class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin
 {
@@ -52,14 +55,15 @@ public:
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
-    // Editors of hosted VST 2 effects are not shown yet.
-    Plugin::IPluginEditor* GetEditor() override { return nullptr; }
+    // Null for an effect without an editor.
+    Plugin::IPluginEditor* GetEditor() override;
     Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
 
     VstInt32 GetUniqueID() const { return m_effect->uniqueID; }
     std::int32_t GetStateVersion() const { return m_stateVersion; }
     AEffect* GetEffect() const { return m_effect; }
     CVSTAudioProcessor& GetProcessor() { return m_processor; }
+    CVSTEditorAdapter* GetEditorAdapter() { return m_editor.get(); }
 
     // Any thread: the host callback serves the effect only while this is true.
     bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
@@ -82,6 +86,8 @@ private:
     std::int32_t m_stateVersion = kStateVersion;
     CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
         m_presets;
+    // Goes before the effect is closed: closing an open editor sends effEditClose.
+    std::unique_ptr<CVSTEditorAdapter> m_editor;
 };
 
 } // namespace Velto::Audio::VSTHost

@@ -31,6 +31,9 @@ public:
     void setFrameOrigin(NSPoint origin);
     void setFrameSize(NSSize size);
     void setPostsFrameChangedNotifications(bool posts) { m_postsFrameChanged = posts; }
+    // Kept for callers that turn it off; the stand-in never resizes subviews itself.
+    void setAutoresizesSubviews(bool resizes) { m_autoresizesSubviews = resizes; }
+    bool autoresizesSubviews() const { return m_autoresizesSubviews; }
 
     NSView* superview() const { return m_superview; }
     const std::vector<NSView*>& subviews() const { return m_subviews; }
@@ -117,6 +120,7 @@ private:
     bool m_hidden = false;
     CGFloat m_alpha = 1.0;
     bool m_postsFrameChanged = false;
+    bool m_autoresizesSubviews = true;
     bool m_needsDisplay = false;
     std::vector<NSRect> m_rectsBeingDrawn;
     std::vector<NSRect> m_lastDrawn;

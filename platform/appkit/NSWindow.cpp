@@ -155,6 +155,7 @@ NSWindow::~NSWindow()
     CGContextRelease(m_context);
     if (m_carbonWindow != nullptr)
     {
+        CarbonStandIn::SetWindowChangedCallback(m_carbonWindow, nullptr, nullptr);
         DisposeWindow(m_carbonWindow);
     }
 }
@@ -167,6 +168,30 @@ NSWindow* NSWindow::initWithWindowRef(WindowRef carbonWindow)
                                    bounds.bottom - bounds.top),
                         NSBorderlessWindowMask, NSBackingStoreBuffered, true);
     m_carbonWindow = carbonWindow;
+    // What is done to the Carbon window shows through this one (and so on a display).
+    CarbonStandIn::SetWindowChangedCallback(
+        carbonWindow,
+        [](WindowRef carbon, void* context)
+        {
+            auto* window = static_cast<NSWindow*>(context);
+            const CarbonWindowBounds now = CarbonStandIn::GetWindowBounds(carbon);
+            const CGFloat height = NSScreen::mainScreen()->frame().size.height;
+            const NSRect frame = NSMakeRect(now.left, height - now.bottom, now.right - now.left, now.bottom - now.top);
+            if (!NSEqualRects(frame, window->frame()))
+            {
+                window->setFrame(frame, true);
+            }
+            const bool shown = CarbonStandIn::IsWindowShown(carbon);
+            if (shown && !window->isVisible())
+            {
+                window->orderFront();
+            }
+            else if (!shown && window->isVisible())
+            {
+                window->orderOut();
+            }
+        },
+        this);
     return this;
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -69,6 +70,49 @@ public:
         height = std::max(1, static_cast<int>(std::lround(content.size.height)));
     }
 
+    // The X11 window of a stand-in window, made now (and left unmapped) when it has none yet.
+    unsigned long Realize(NSWindow& window)
+    {
+        auto it = m_shown.find(&window);
+        if (it == m_shown.end())
+        {
+            it = Create(window);
+            XFlush(m_display);
+        }
+        return it->second.xWindow;
+    }
+
+    unsigned long CreateEmbed(NSWindow& window, int x, int y, int width, int height)
+    {
+        const Window parent = Realize(window);
+        const Window embed = XCreateSimpleWindow(m_display, parent, x, y, static_cast<unsigned>(std::max(1, width)),
+                                                 static_cast<unsigned>(std::max(1, height)), 0, 0, 0);
+        XMapWindow(m_display, embed);
+        XFlush(m_display);
+        m_embeds[embed] = &window;
+        return embed;
+    }
+
+    // Embedded windows went with their window already when it is gone: only known ones are touched.
+    void MoveResizeEmbed(unsigned long embed, int x, int y, int width, int height)
+    {
+        if (m_embeds.count(embed) != 0)
+        {
+            XMoveResizeWindow(m_display, embed, x, y, static_cast<unsigned>(std::max(1, width)),
+                              static_cast<unsigned>(std::max(1, height)));
+            XFlush(m_display);
+        }
+    }
+
+    void DestroyEmbed(unsigned long embed)
+    {
+        if (m_embeds.erase(embed) != 0)
+        {
+            XDestroyWindow(m_display, embed);
+            XFlush(m_display);
+        }
+    }
+
     void WindowChanged(NSWindow& window) override
     {
         int x = 0;
@@ -87,17 +131,7 @@ public:
         }
         if (it == m_shown.end())
         {
-            Shown shown;
-            shown.xWindow = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, 0,
-                                                0xECECEC);
-            XSelectInput(m_display, shown.xWindow,
-                         ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                             KeyReleaseMask | StructureNotifyMask);
-            XSetWMProtocols(m_display, shown.xWindow, &m_deleteAtom, 1);
-            XStoreName(m_display, shown.xWindow, window.title().c_str());
-            shown.width = width;
-            shown.height = height;
-            it = m_shown.emplace(&window, shown).first;
+            it = Create(window);
         }
         else if (width != it->second.width || height != it->second.height)
         {
@@ -126,6 +160,10 @@ public:
 
     void WindowGone(NSWindow& window) override
     {
+        for (auto embed = m_embeds.begin(); embed != m_embeds.end();)
+        {
+            embed = embed->second == &window ? m_embeds.erase(embed) : std::next(embed);
+        }
         auto it = m_shown.find(&window);
         if (it != m_shown.end())
         {
@@ -157,6 +195,26 @@ public:
     }
 
 private:
+    std::map<NSWindow*, Shown>::iterator Create(NSWindow& window)
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        ContentGeometry(window, x, y, width, height);
+        Shown shown;
+        shown.xWindow =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, 0, 0xECECEC);
+        XSelectInput(m_display, shown.xWindow,
+                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                         KeyReleaseMask | StructureNotifyMask);
+        XSetWMProtocols(m_display, shown.xWindow, &m_deleteAtom, 1);
+        XStoreName(m_display, shown.xWindow, window.title().c_str());
+        shown.width = width;
+        shown.height = height;
+        return m_shown.emplace(&window, shown).first;
+    }
+
     NSWindow* WindowOf(Window xWindow) const
     {
         for (const auto& [window, shown] : m_shown)
@@ -350,6 +408,7 @@ private:
     Display* m_display;
     Atom m_deleteAtom;
     std::map<NSWindow*, Shown> m_shown;
+    std::map<unsigned long, NSWindow*> m_embeds;
     unsigned int m_lastButton = 0;
     Time m_lastTime = 0;
     int m_lastX = 0;
@@ -406,6 +465,32 @@ void CX11Bridge::Sync()
     if (g_bridge != nullptr)
     {
         XSync(g_bridge->GetDisplay(), False);
+    }
+}
+
+unsigned long CX11Bridge::RealizeXWindow(NSWindow* window)
+{
+    return g_bridge != nullptr && window != nullptr ? g_bridge->Realize(*window) : 0;
+}
+
+unsigned long CX11Bridge::CreateEmbedWindow(NSWindow* window, int x, int y, int width, int height)
+{
+    return g_bridge != nullptr && window != nullptr ? g_bridge->CreateEmbed(*window, x, y, width, height) : 0;
+}
+
+void CX11Bridge::MoveResizeEmbedWindow(unsigned long embed, int x, int y, int width, int height)
+{
+    if (g_bridge != nullptr)
+    {
+        g_bridge->MoveResizeEmbed(embed, x, y, width, height);
+    }
+}
+
+void CX11Bridge::DestroyEmbedWindow(unsigned long embed)
+{
+    if (g_bridge != nullptr)
+    {
+        g_bridge->DestroyEmbed(embed);
     }
 }
 

@@ -26,6 +26,16 @@ public:
     // Waits until the display has processed every request sent so far.
     static void Sync();
 
+    // The X11 window of a stand-in window, made at once (unmapped while the window is hidden) so
+    // that another library can embed into it before it is shown; 0 without a display. It goes
+    // with the window.
+    static unsigned long RealizeXWindow(NSWindow* window);
+    // A child X11 window inside a stand-in window's X11 window (realized when needed), at a place
+    // of its content (top-down), for a library that embeds into a part of a window; 0 without a
+    // display. Destroyed by the caller, or with the window.
+    static unsigned long CreateEmbedWindow(NSWindow* window, int x, int y, int width, int height);
+    static void MoveResizeEmbedWindow(unsigned long embed, int x, int y, int width, int height);
+    static void DestroyEmbedWindow(unsigned long embed);
     // Test side: the X11 window of a stand-in window (0 when none), and the display itself.
     static unsigned long GetXWindow(NSWindow* window);
     static void* GetDisplay();

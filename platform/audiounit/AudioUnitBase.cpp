@@ -290,6 +290,13 @@ OSStatus CAudioUnitBase::GetPropertySize(AudioUnitPropertyID id, AudioUnitScope 
         return m_traits.parameters[static_cast<std::size_t>(ParameterIndex(element))].valueStrings.empty()
                    ? kAudioUnitErr_InvalidProperty
                    : noErr;
+    case kAudioUnitProperty_CocoaUI:
+        if (m_traits.cocoaViewClasses.empty())
+        {
+            return kAudioUnitErr_InvalidProperty;
+        }
+        size = static_cast<UInt32>(sizeof(CFURLRef) + m_traits.cocoaViewClasses.size() * sizeof(CFStringRef));
+        return needGlobal();
     case kAudioUnitProperty_GetUIComponentList:
         if (m_traits.uiComponents.empty())
         {
@@ -472,6 +479,22 @@ OSStatus CAudioUnitBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scop
             CFRelease(s);
         }
         return PutValue(outData, ioSize, static_cast<CFArrayRef>(array));
+    }
+    case kAudioUnitProperty_CocoaUI:
+    {
+        // The location and the names are new references that the caller releases.
+        auto* bytes = static_cast<unsigned char*>(outData);
+        CFStringRef path = MakeCFString(m_traits.cocoaBundlePath);
+        const CFURLRef location = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
+        CFRelease(path);
+        std::memcpy(bytes, &location, sizeof location);
+        for (std::size_t i = 0; i < m_traits.cocoaViewClasses.size(); ++i)
+        {
+            const CFStringRef name = MakeCFString(m_traits.cocoaViewClasses[i]);
+            std::memcpy(bytes + sizeof(CFURLRef) + i * sizeof(CFStringRef), &name, sizeof name);
+        }
+        *ioSize = size;
+        return noErr;
     }
     case kAudioUnitProperty_GetUIComponentList:
         std::memcpy(outData, m_traits.uiComponents.data(), size);

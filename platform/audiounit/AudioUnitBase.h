@@ -66,6 +66,10 @@ struct CAudioUnitTraits
     bool sendsMIDI = false;
     // kAudioUnitProperty_GetUIComponentList; empty: not supported.
     std::vector<AudioComponentDescription> uiComponents;
+    // kAudioUnitProperty_CocoaUI: the view bundle's folder and its view factory classes; no
+    // classes: not supported.
+    std::string cocoaBundlePath;
+    std::vector<std::string> cocoaViewClasses;
 };
 
 // One MIDI message that the unit received (MusicDeviceMIDIEvent or MusicDeviceSysEx).

@@ -1,16 +1,28 @@
 #include "platform/carbon/CarbonWindows.h"
 
+#include "platform/carbon/HIView.h"
+
 struct OpaqueWindowPtr
 {
     WindowClass windowClass;
     WindowAttributes attributes;
     CarbonWindowBounds bounds;
     bool shown;
+    CarbonStandIn::WindowChangedCallback changed = nullptr;
+    void* context = nullptr;
 };
 
 namespace
 {
 constexpr OSStatus kParamErr = -50;
+
+void Changed(WindowRef window)
+{
+    if (window->changed != nullptr)
+    {
+        window->changed(window, window->context);
+    }
+}
 } // namespace
 
 extern "C"
@@ -23,7 +35,7 @@ extern "C"
         {
             return kParamErr;
         }
-        *window = new OpaqueWindowPtr{windowClass, attributes, *bounds, false};
+        *window = new OpaqueWindowPtr{windowClass, attributes, *bounds, false, nullptr, nullptr};
         return 0;
     }
 
@@ -43,6 +55,7 @@ extern "C"
         {
             window->bounds.right = static_cast<SInt16>(window->bounds.left + width);
             window->bounds.bottom = static_cast<SInt16>(window->bounds.top + height);
+            Changed(window);
         }
     }
 
@@ -54,6 +67,7 @@ extern "C"
             const SInt16 height = static_cast<SInt16>(window->bounds.bottom - window->bounds.top);
             window->bounds = CarbonWindowBounds{top, left, static_cast<SInt16>(top + height),
                                                 static_cast<SInt16>(left + width)};
+            Changed(window);
         }
     }
 
@@ -62,6 +76,7 @@ extern "C"
         if (window != nullptr)
         {
             window->shown = true;
+            Changed(window);
         }
     }
 
@@ -70,11 +85,13 @@ extern "C"
         if (window != nullptr)
         {
             window->shown = false;
+            Changed(window);
         }
     }
 
     void DisposeWindow(WindowRef window)
     {
+        CarbonStandIn::DisposeViewsOf(window);
         delete window;
     }
 
@@ -96,6 +113,15 @@ WindowAttributes GetWindowAttributes(WindowRef window)
 bool IsWindowShown(WindowRef window)
 {
     return window != nullptr && window->shown;
+}
+
+void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, void* context)
+{
+    if (window != nullptr)
+    {
+        window->changed = callback;
+        window->context = context;
+    }
 }
 
 } // namespace CarbonStandIn

@@ -48,5 +48,9 @@ namespace CarbonStandIn
 CarbonWindowBounds GetWindowBounds(WindowRef window);
 WindowAttributes GetWindowAttributes(WindowRef window);
 bool IsWindowShown(WindowRef window);
+// The Cocoa window made over a Carbon window follows it: called after every size, move, show and
+// hide (null: nobody follows).
+using WindowChangedCallback = void (*)(WindowRef window, void* context);
+void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, void* context);
 
 } // namespace CarbonStandIn

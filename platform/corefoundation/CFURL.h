@@ -24,5 +24,13 @@ extern "C"
     Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, std::uint8_t* buffer,
                                              CFIndex maxBufLen);
     Boolean CFURLHasDirectoryPath(CFURLRef url);
+    // The URL's path as a URL carries it: percent escapes for bytes outside the unreserved ones and
+    // '/', and a trailing '/' for a directory. One reference, owned by the caller; null for null.
+    CFStringRef CFURLCopyPath(CFURLRef url);
+    // The text with every percent escape decoded, except escapes of the characters in
+    // `charactersToLeaveEscaped` (null: decode none). Null for a malformed escape or a result that
+    // is not UTF-8.
+    CFStringRef CFURLCreateStringByReplacingPercentEscapes(CFAllocatorRef allocator, CFStringRef originalString,
+                                                           CFStringRef charactersToLeaveEscaped);
 
 } // extern "C"

@@ -14,6 +14,11 @@ struct objc_selector
     std::string name;
 };
 
+struct objc_protocol
+{
+    std::string name;
+};
+
 namespace
 {
 
@@ -21,6 +26,7 @@ struct ClassInfo
 {
     std::unordered_map<SEL, IMP> methods;
     std::vector<std::string> ivars;
+    std::unordered_set<Protocol*> protocols;
     ObjCFactory factory = nullptr; // built-in classes only
     bool builtIn = false;
     bool registered = false;
@@ -33,6 +39,7 @@ struct Tables
     std::unordered_map<std::string, std::unique_ptr<objc_selector>> selectors;
     std::unordered_map<Class, ClassInfo> classes;
     std::unordered_map<std::string, Class> byName; // registered or being made
+    std::unordered_map<std::string, std::unique_ptr<objc_protocol>> protocols;
     // Instance variable values per object, by name.
     std::unordered_map<const NSObject*, std::map<std::string, void*>> ivarValues;
     // Lookups already made (dropped whenever a method is added or a class goes).
@@ -287,6 +294,71 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
     }
     tables.lookups.emplace(std::make_pair(cls, selector), found);
     return found;
+}
+
+Protocol* objc_allocateProtocol(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto& slot = tables.protocols[name];
+    if (slot != nullptr)
+    {
+        return nullptr;
+    }
+    slot = std::make_unique<objc_protocol>(objc_protocol{name});
+    return slot.get();
+}
+
+Protocol* objc_getProtocol(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.protocols.find(name);
+    return it != tables.protocols.end() ? it->second.get() : nullptr;
+}
+
+const char* protocol_getName(Protocol* protocol)
+{
+    return protocol != nullptr ? protocol->name.c_str() : nullptr;
+}
+
+bool class_addProtocol(Class cls, Protocol* protocol)
+{
+    if (cls == nullptr || protocol == nullptr)
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    auto it = tables.classes.find(cls);
+    return it != tables.classes.end() && it->second.protocols.insert(protocol).second;
+}
+
+bool class_conformsToProtocol(Class cls, Protocol* protocol)
+{
+    if (protocol == nullptr)
+    {
+        return false;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard<std::recursive_mutex> guard(tables.lock);
+    for (Class c = cls; c != nullptr; c = c->superclass)
+    {
+        auto it = tables.classes.find(c);
+        if (it != tables.classes.end() && it->second.protocols.count(protocol) != 0)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool class_respondsToSelector(Class cls, SEL selector)

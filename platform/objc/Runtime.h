@@ -61,6 +61,15 @@ Class object_setClass(id object, Class cls);
 bool object_setInstanceVariable(id object, const char* name, void* value);
 bool object_getInstanceVariable(id object, const char* name, void** value);
 
+// Protocols, known by name. A class conforms to the protocols added to it or to a superclass.
+typedef struct objc_protocol Protocol;
+// Null for a null name or a name in use; the protocol is registered at once and never freed.
+Protocol* objc_allocateProtocol(const char* name);
+Protocol* objc_getProtocol(const char* name);
+const char* protocol_getName(Protocol* protocol);
+bool class_addProtocol(Class cls, Protocol* protocol);
+bool class_conformsToProtocol(Class cls, Protocol* protocol);
+
 // Built-in classes: known to objc_getClass, and able to make instances of themselves and of
 // classes made under them.
 using ObjCFactory = id (*)();

@@ -52,6 +52,43 @@ public:
     TESSELLAR_VST3_IID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3)
 };
 
+// What a host offers views on Linux through its frame: the view's X11 connection and timers are
+// served from the host's own loop.
+namespace Linux
+{
+
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+class IEventHandler : public FUnknown
+{
+public:
+    virtual void PLUGIN_API onFDIsSet(FileDescriptor fd) = 0;
+
+    TESSELLAR_VST3_IID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983)
+};
+
+class ITimerHandler : public FUnknown
+{
+public:
+    virtual void PLUGIN_API onTimer() = 0;
+
+    TESSELLAR_VST3_IID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9)
+};
+
+class IRunLoop : public FUnknown
+{
+public:
+    virtual tresult PLUGIN_API registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult PLUGIN_API unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult PLUGIN_API registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult PLUGIN_API unregisterTimer(ITimerHandler* handler) = 0;
+
+    TESSELLAR_VST3_IID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389)
+};
+
+} // namespace Linux
+
 namespace Vst::ViewType
 {
 inline constexpr CString kEditor = "editor";

@@ -224,7 +224,10 @@ TEST(VST3PluginLoader, SeparatePartsAreConnectedAndShareTheState)
     EXPECT_EQ(loaded.Log().setComponentHandlerCalls, 1);
     EXPECT_EQ(loaded.Log().setKnobModeCalls, 1);
     EXPECT_EQ(loaded.Log().lastKnobMode, Steinberg::Vst::kLinearMode);
-    EXPECT_EQ(loaded.adapter->GetEditor(), nullptr);
+    // The controller's view is wrapped as the editor, which became its frame.
+    EXPECT_NE(loaded.adapter->GetEditor(), nullptr);
+    EXPECT_EQ(loaded.Log().viewsCreated, 1);
+    EXPECT_TRUE(loaded.Log().viewFrameSet);
 }
 
 } // namespace

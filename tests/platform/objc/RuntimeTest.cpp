@@ -121,3 +121,25 @@ TEST(ObjCRuntime, TheLastReleaseGoesThroughDealloc)
     object->release();
     EXPECT_EQ(g_deallocs, 1);
 }
+
+TEST(ObjCRuntime, ProtocolsAreKnownByNameAndInheritedBySubclasses)
+{
+    Protocol* protocol = objc_allocateProtocol("TsRuntimeTestProtocol");
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_EQ(objc_allocateProtocol("TsRuntimeTestProtocol"), nullptr) << "the name is taken";
+    EXPECT_EQ(objc_getProtocol("TsRuntimeTestProtocol"), protocol);
+    EXPECT_EQ(objc_getProtocol("TsNoSuchProtocol"), nullptr);
+
+    Class base = objc_allocateClassPair(NSObject::classObject(), "TsProtocolBase", 0);
+    objc_registerClassPair(base);
+    Class derived = objc_allocateClassPair(base, "TsProtocolDerived", 0);
+    objc_registerClassPair(derived);
+    EXPECT_FALSE(class_conformsToProtocol(derived, protocol));
+    EXPECT_TRUE(class_addProtocol(base, protocol));
+    EXPECT_TRUE(class_conformsToProtocol(base, protocol));
+    EXPECT_TRUE(class_conformsToProtocol(derived, protocol));
+    EXPECT_FALSE(class_conformsToProtocol(NSObject::classObject(), protocol));
+    EXPECT_FALSE(class_conformsToProtocol(base, nullptr));
+    objc_disposeClassPair(derived);
+    objc_disposeClassPair(base);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+// An Xvfb server of our own on a free display number, with the stand-in's X11 bridge started on
+// it, for tests that check what really reaches a display (real plug-in editors, for instance).
+// Start() fails with a reason when Xvfb is missing or does not come up; the server ends with the
+// object. Header-only: link X11 and cairo.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/appkit/X11Bridge.h"
+
+extern char** environ;
+
+namespace TessellarTest
+{
+
+class CXvfbDisplay
+{
+public:
+    CXvfbDisplay() = default;
+    CXvfbDisplay(const CXvfbDisplay&) = delete;
+    CXvfbDisplay& operator=(const CXvfbDisplay&) = delete;
+    ~CXvfbDisplay() { Stop(); }
+
+    // Empty when the display runs, else why not.
+    std::string Start(const char* screen = "640x480x24")
+    {
+        static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+        if (access(kXvfb, X_OK) != 0)
+            return "Xvfb is not installed";
+        // Xvfb picks a free display number itself and tells it through a pipe: no race with other
+        // servers started at the same time.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "no pipe";
+        std::vector<std::string> arguments = {
+            kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_server, kXvfb, nullptr, nullptr, argv.data(), environ) != 0)
+            m_server = 0;
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (m_server != 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (m_server == 0 || number.empty())
+            return "Xvfb did not start";
+        m_name = ":" + number;
+        // The server needs a moment to listen; a bounded wait, not a timing assumption.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        AppKitStandIn::CX11Bridge::Stop();
+        while (!AppKitStandIn::CX11Bridge::Start(m_name.c_str()))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return "Xvfb did not come up";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    void Stop()
+    {
+        AppKitStandIn::CX11Bridge::Stop();
+        if (m_server != 0)
+        {
+            kill(m_server, SIGTERM);
+            int status = 0;
+            waitpid(m_server, &status, 0);
+            m_server = 0;
+        }
+    }
+
+    // The display's name (":N"), for libraries that open their own connection.
+    const std::string& GetName() const { return m_name; }
+    static Display* GetDisplay() { return static_cast<Display*>(AppKitStandIn::CX11Bridge::GetDisplay()); }
+
+    // Lets the server, the bridge and anything else that reacts to pumping run until the
+    // condition holds (bounded).
+    static bool Settle(const std::function<bool()>& done, const std::function<void()>& pump = {})
+    {
+        for (int round = 0; round < 400; ++round)
+        {
+            AppKitStandIn::CX11Bridge::Sync();
+            AppKitStandIn::CX11Bridge::Pump();
+            if (pump)
+                pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The screen's pixels as 0xRRGGBB, rows top to bottom.
+    static std::vector<std::uint32_t> Screen(int& width, int& height)
+    {
+        Display* display = GetDisplay();
+        const int screen = DefaultScreen(display);
+        width = DisplayWidth(display, screen);
+        height = DisplayHeight(display, screen);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<std::size_t>(y * width + x)] =
+                    static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    static void SaveScreenshot(const char* path)
+    {
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> pixels = Screen(width, height);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y)
+        {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < width; ++x)
+                row[x] = pixels[static_cast<std::size_t>(y * width + x)];
+        }
+        cairo_surface_mark_dirty(surface);
+        cairo_surface_write_to_png(surface, path);
+        cairo_surface_destroy(surface);
+    }
+
+private:
+    std::string m_name;
+    pid_t m_server = 0;
+};
+
+} // namespace TessellarTest
