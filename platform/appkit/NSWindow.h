@@ -61,6 +61,8 @@ public:
     NSWindow* initWithWindowRef(WindowRef carbonWindow);
     // The Carbon window behind this one, made on first use for a window made in Cocoa.
     WindowRef windowRef();
+    // The Carbon window behind this one, null when none was made (never makes one).
+    WindowRef standInCarbonWindow() const { return m_carbonWindow; }
 
     NSRect frame() const { return m_frame; }
     NSRect contentRectForFrameRect(NSRect frame) const { return contentRectForFrameRect(frame, m_styleMask); }

@@ -1,16 +1,39 @@
 #include "platform/carbon/CarbonWindows.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 struct OpaqueWindowPtr
 {
     WindowClass windowClass;
     WindowAttributes attributes;
     CarbonWindowBounds bounds;
     bool shown;
+    int references = 1;
+    bool active = false;
+    std::string title;
+    GrafPort* port = nullptr;
 };
 
 namespace
 {
 constexpr OSStatus kParamErr = -50;
+constexpr OSStatus kErrInvalidWindowRef = -5600;
+
+// Live windows, front to back. GUI thread only.
+std::vector<WindowRef>& WindowList()
+{
+    static std::vector<WindowRef> list;
+    return list;
+}
+
+bool IsLive(WindowRef window)
+{
+    const auto& list = WindowList();
+    return window != nullptr && std::find(list.begin(), list.end(), window) != list.end();
+}
+
 } // namespace
 
 extern "C"
@@ -23,7 +46,13 @@ extern "C"
         {
             return kParamErr;
         }
-        *window = new OpaqueWindowPtr{windowClass, attributes, *bounds, false};
+        auto* made = new OpaqueWindowPtr;
+        made->windowClass = windowClass;
+        made->attributes = attributes;
+        made->bounds = *bounds;
+        made->shown = false;
+        *window = made;
+        WindowList().insert(WindowList().begin(), *window);
         return 0;
     }
 
@@ -75,7 +104,119 @@ extern "C"
 
     void DisposeWindow(WindowRef window)
     {
-        delete window;
+        ReleaseWindow(window);
+    }
+
+    OSStatus RetainWindow(WindowRef window)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        ++window->references;
+        return 0;
+    }
+
+    OSStatus ReleaseWindow(WindowRef window)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        if (--window->references == 0)
+        {
+            auto& list = WindowList();
+            list.erase(std::remove(list.begin(), list.end(), window), list.end());
+            delete window;
+        }
+        return 0;
+    }
+
+    Boolean IsValidWindowPtr(WindowRef window)
+    {
+        return IsLive(window);
+    }
+
+    WindowRef FrontNonFloatingWindow(void)
+    {
+        for (WindowRef window : WindowList())
+        {
+            if (window->shown && window->windowClass != kFloatingWindowClass &&
+                window->windowClass != kUtilityWindowClass)
+            {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    WindowRef GetNextWindowOfClass(WindowRef window, WindowClass windowClass, Boolean mustBeVisible)
+    {
+        const auto& list = WindowList();
+        auto it = std::find(list.begin(), list.end(), window);
+        if (it == list.end())
+        {
+            return nullptr;
+        }
+        for (++it; it != list.end(); ++it)
+        {
+            if ((*it)->windowClass == windowClass && (!mustBeVisible || (*it)->shown))
+            {
+                return *it;
+            }
+        }
+        return nullptr;
+    }
+
+    OSStatus ActivateWindow(WindowRef window, Boolean activate)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        window->active = activate;
+        return 0;
+    }
+
+    OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title)
+    {
+        if (!IsLive(window) || title == nullptr)
+        {
+            return kErrInvalidWindowRef;
+        }
+        *title = CFStringCreateWithCString(nullptr, window->title.c_str(), kCFStringEncodingUTF8);
+        return *title != nullptr ? 0 : kParamErr;
+    }
+
+    OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title)
+    {
+        if (!IsLive(window) || title == nullptr)
+        {
+            return kErrInvalidWindowRef;
+        }
+        char text[1024] = {};
+        if (!CFStringGetCString(title, text, sizeof text, kCFStringEncodingUTF8))
+        {
+            return kParamErr;
+        }
+        window->title = text;
+        return 0;
+    }
+
+    WindowRef GetWindowOfQuickDrawPort(GrafPort* port)
+    {
+        if (port == nullptr)
+        {
+            return nullptr;
+        }
+        for (WindowRef window : WindowList())
+        {
+            if (window->port == port)
+            {
+                return window;
+            }
+        }
+        return nullptr;
     }
 
 } // extern "C"
@@ -96,6 +237,30 @@ WindowAttributes GetWindowAttributes(WindowRef window)
 bool IsWindowShown(WindowRef window)
 {
     return window != nullptr && window->shown;
+}
+
+bool IsWindowActive(WindowRef window)
+{
+    return IsLive(window) && window->active;
+}
+
+void BringWindowToFront(WindowRef window)
+{
+    auto& list = WindowList();
+    auto it = std::find(list.begin(), list.end(), window);
+    if (it != list.end())
+    {
+        list.erase(it);
+        list.insert(list.begin(), window);
+    }
+}
+
+void SetWindowPort(WindowRef window, GrafPort* port)
+{
+    if (IsLive(window))
+    {
+        window->port = port;
+    }
 }
 
 } // namespace CarbonStandIn
