@@ -85,7 +85,8 @@ bool CMyRTASWindow::IsSkippedHostWindow(WindowRef candidate) const
     const auto ownLevel = static_cast<NSUInteger>(own != nullptr ? own->level() : 0);
     for (NSWindow* window : NSApp->windows())
     {
-        if (window->standInCarbonWindow() == candidate && static_cast<NSUInteger>(window->level()) >= ownLevel)
+        if (window->standInCarbonWindow() == candidate &&
+            static_cast<NSUInteger>(window->level()) >= ownLevel)
         {
             return true;
         }
@@ -107,8 +108,8 @@ CRTASPluginViewHelper::CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASPluginIns
 CRTASPluginViewHelper::~CRTASPluginViewHelper()
 {
     CAutoreleasePool pool;
-    // The GUI lives on after us: it must not keep views of a window that is about to go.
-    if (m_attached)
+    // The GUI lives on after us: it must not keep views of ours that are about to go.
+    if (m_attached || m_measuring)
     {
         m_gui->Close();
     }
@@ -134,6 +135,7 @@ void CRTASPluginViewHelper::GetViewRect(Rect* rect)
     if (!m_attached && m_measuringView != nullptr)
     {
         m_gui->Open(Velto::GUI::GetOrCreateWidget(m_measuringView));
+        m_measuring = true;
     }
     const C2DSize size = m_gui->GetSize();
     *rect = Rect{0, 0, static_cast<SInt16>(size.GetHeight()), static_cast<SInt16>(size.GetWidth())};
@@ -152,6 +154,7 @@ void CRTASPluginViewHelper::SetViewPort(OpaqueGrafPtr* port)
             m_hostWindow = nullptr;
         }
         m_attached = false;
+        m_measuring = false;
         return;
     }
 
@@ -190,6 +193,7 @@ void CRTASPluginViewHelper::SetViewPort(OpaqueGrafPtr* port)
     }
     m_gui->Open(content);
     m_attached = true;
+    m_measuring = false;
 
     // A port whose origin lies above and left of its window's content (negative bounds) draws the
     // view that far inside: the window goes there too.
@@ -204,6 +208,9 @@ void CRTASPluginViewHelper::SetViewPort(OpaqueGrafPtr* port)
     m_window->SetPosition(position);
     m_gui->SetVisible(true);
     content->SetSize(m_gui->GetSize());
+    // The toolkit keeps the top edge of a window grown from nothing only to within a point: place
+    // it again now that it has its size.
+    m_window->SetPosition(position);
     m_window->SetVisible(true);
     ApplyOpacity();
 }

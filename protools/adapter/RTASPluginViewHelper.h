@@ -54,7 +54,7 @@ class CRTASPluginViewHelper
 public:
     // Both are borrowed; the GUI outlives the helper.
     CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASPluginInstance& instance);
-    // Leaves the host window and closes the GUI when it is open in our window.
+    // Leaves the host window and closes the GUI when it is open in one of our views.
     virtual ~CRTASPluginViewHelper();
     CRTASPluginViewHelper(const CRTASPluginViewHelper&) = delete;
     CRTASPluginViewHelper& operator=(const CRTASPluginViewHelper&) = delete;
@@ -77,16 +77,19 @@ public:
 private:
     void ApplyOpacity();
 
-    Velto::Core::TCommand<CRTASPluginViewHelper> m_sizeListener{this, &CRTASPluginViewHelper::OnGUISizeChanged};
+    Velto::Core::TCommand<CRTASPluginViewHelper> m_sizeListener{this,
+                                                                &CRTASPluginViewHelper::OnGUISizeChanged};
     IRTASPluginGUI* m_gui;
     IRTASPluginInstance* m_instance;
     NSView* m_measuringView = nullptr;
     std::unique_ptr<CMyRTASWindow> m_window;
     NSWindow* m_hostWindow = nullptr;
     Velto::Core::C2DSize m_lastSize;
-    Velto::Core::TCommand<CRTASPluginViewHelper> m_opacityListener{this,
-                                                                   &CRTASPluginViewHelper::OnGUIOpacityChanged};
+    Velto::Core::TCommand<CRTASPluginViewHelper> m_opacityListener{
+        this, &CRTASPluginViewHelper::OnGUIOpacityChanged};
     bool m_attached = false;
+    // The GUI was last opened in the measuring view.
+    bool m_measuring = false;
 };
 
 } // namespace VeltoExt::RTASPlugin

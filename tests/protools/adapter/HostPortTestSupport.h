@@ -6,6 +6,7 @@
 #include "platform/carbon/MacTypes.h"
 
 struct OpaqueGrafPtr;
+struct GrafPort;
 class CPlugInView;
 
 namespace TessellarTest
@@ -14,7 +15,7 @@ namespace TessellarTest
 // An off-screen port whose bounds start at (left, top), as a host's port with its origin moved.
 OpaqueGrafPtr* NewHostPort(int width, int height, SInt16 left, SInt16 top);
 void DisposeHostPort(OpaqueGrafPtr* port);
-struct GrafPort* AsQuickDrawPort(OpaqueGrafPtr* port);
+GrafPort* AsQuickDrawPort(OpaqueGrafPtr* port);
 
 CPlugInView* NewHostView(Rect rect);
 void DeleteHostView(CPlugInView* view);

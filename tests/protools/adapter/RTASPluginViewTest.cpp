@@ -90,16 +90,16 @@ TEST(HostWindowSizeToken, HoldsTheReferenceTheCodesAndItsSize)
 {
     const CHostWindowSizeToken token = MakeHostWindowSizeChangedToken(0x01020304);
     // Little-endian host order: each number's low byte first.
-    const std::uint8_t expected[kHostWindowSizeTokenSize] = {
-        0x04, 0x03, 0x02, 0x01, // host reference
-        'V',  'T',  'E',  'S',  // 'SETV'
-        'S',  'R',  'N',  'W',  // 'WNRS'
-        'N',  'D',  'G',  'D',  // 'DGDN'
-        'c',  'o',  'r',  'P',  // 'Proc'
-        0x04, 0x03, 0x02, 0x01, // host reference again
-        0,    0,    0,    0,    0, 0, 0, 0, // two zero words
-        0,    0,    0,    0,    // reserved
-        38,   0};               // record size
+    const std::uint8_t expected[kHostWindowSizeTokenSize] = {0x04, 0x03, 0x02, 0x01, // host reference
+                                                             'V',  'T',  'E',  'S',  // 'SETV'
+                                                             'S',  'R',  'N',  'W',  // 'WNRS'
+                                                             'N',  'D',  'G',  'D',  // 'DGDN'
+                                                             'c',  'o',  'r',  'P',  // 'Proc'
+                                                             0x04, 0x03, 0x02, 0x01, // host reference again
+                                                             0,    0,    0,    0,
+                                                             0,    0,    0,    0, // two zero words
+                                                             0,    0,    0,    0, // reserved
+                                                             38,   0};            // record size
     EXPECT_EQ(std::memcmp(token.data(), expected, sizeof expected), 0);
 }
 
