@@ -31,6 +31,8 @@ bool CMyRTASWindow::CreateWindow(NSWindow* parent)
     {
         return false;
     }
+    GetHandle()->setExcludedFromWindowsMenu(true);
+    GetHandle()->setHasShadow(false);
     SetParentWindow(parent, true);
     return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "HostPortTestSupport.h"
@@ -10,6 +11,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/objc/Runtime.h"
 #include "protools/adapter/HostWindowSizeToken.h"
 #include "protools/adapter/RTASPluginGUI.h"
 #include "protools/adapter/RTASPluginInstance.h"
@@ -162,6 +164,10 @@ TEST_F(PluginWindowTest, AttachingPlacesABorderlessChildWindowOverThePortAndOpen
     EXPECT_EQ(PluginWindow()->parentWindow(), wrapper);
     EXPECT_EQ(PluginWindow()->styleMask(), static_cast<NSUInteger>(NSBorderlessWindowMask));
     EXPECT_TRUE(PluginWindow()->isVisible());
+    EXPECT_FALSE(PluginWindow()->hasShadow());
+    EXPECT_TRUE(PluginWindow()->isExcludedFromWindowsMenu());
+    // The class name carries the bundle's image address, so that two bundles never share a class.
+    EXPECT_EQ(std::string(class_getName(object_getClass(PluginWindow()))).rfind("__TWACMyRTASWindow", 0), 0u);
     EXPECT_GE(PluginWindow()->level(), wrapper->level());
     // The port's (-20, -10) origin puts the view 20 right and 10 down of the content's corner.
     EXPECT_EQ(m_helper->GetWindow().GetPosition(), C2DPoint(220, 110));
