@@ -118,6 +118,28 @@ NSWindow* NSApplication::keyWindow() const
     return nullptr;
 }
 
+std::vector<NSWindow*> NSApplication::windows() const
+{
+    return NSWindow::standInOrderedWindows();
+}
+
+void NSApplication::sendEvent(NSEvent* event)
+{
+    if (event == nullptr)
+    {
+        return;
+    }
+    if (m_sendEventHook)
+    {
+        m_sendEventHook(event);
+        return;
+    }
+    if (NSWindow* window = keyWindow())
+    {
+        window->sendEvent(event);
+    }
+}
+
 void NSApplication::standInRunPending()
 {
     while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) == kCFRunLoopRunHandledSource)

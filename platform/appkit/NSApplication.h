@@ -11,6 +11,7 @@
 #include "platform/appkit/AppKitTypes.h"
 #include "platform/cocoa/NSApplication.h"
 
+class NSEvent;
 class NSWindow;
 
 enum : NSInteger
@@ -36,6 +37,11 @@ public:
     // The number of modal runs in progress (nested runs count each).
     std::size_t standInModalDepth() const { return m_runs.size(); }
     NSWindow* keyWindow() const;
+    // The application's windows on screen, back to front.
+    std::vector<NSWindow*> windows() const;
+    // Dispatches an event: to the hook when a test set one (it stands for whatever the host does
+    // with the event), else to the key window.
+    void sendEvent(NSEvent* event);
 
     // Runs pending main-thread work once in the default mode (test hook for "the next turn of the
     // event loop").
@@ -43,6 +49,7 @@ public:
     void standInSetModalIdleHook(std::function<bool()> hook) { m_idleHook = std::move(hook); }
     // Events of a display (the X11 bridge), polled while modal runs wait.
     void standInSetEventPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+    void standInSetSendEventHook(std::function<void(NSEvent*)> hook) { m_sendEventHook = std::move(hook); }
 
 private:
     NSApplication() = default;
@@ -56,6 +63,7 @@ private:
     std::vector<Run> m_runs;
     std::function<bool()> m_idleHook;
     std::function<bool()> m_pump;
+    std::function<void(NSEvent*)> m_sendEventHook;
 };
 
 #define NSApp (NSApplication::sharedApplication())

@@ -61,6 +61,8 @@ public:
     NSWindow* initWithWindowRef(WindowRef carbonWindow);
     // The Carbon window behind this one, made on first use for a window made in Cocoa.
     WindowRef windowRef();
+    // The Carbon window behind this one, null when none was made (never makes one).
+    WindowRef standInCarbonWindow() const { return m_carbonWindow; }
 
     NSRect frame() const { return m_frame; }
     NSRect contentRectForFrameRect(NSRect frame) const { return contentRectForFrameRect(frame, m_styleMask); }
@@ -81,6 +83,10 @@ public:
     NSInteger level() const { return m_level; }
     void setLevel(NSInteger level) { m_level = level; }
     NSInteger windowNumber() const { return m_number; }
+    bool hasShadow() const { return m_hasShadow; }
+    void setHasShadow(bool shadow) { m_hasShadow = shadow; }
+    bool isExcludedFromWindowsMenu() const { return m_excludedFromWindowsMenu; }
+    void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
 
     bool isVisible() const { return m_visible; }
     void orderFront();
@@ -163,6 +169,8 @@ private:
     NSInteger m_level = 0;
     NSInteger m_number = 0;
     bool m_visible = false;
+    bool m_hasShadow = true;
+    bool m_excludedFromWindowsMenu = false;
     bool m_releasedWhenClosed = true;
     bool m_autorecalculatesKeyViewLoop = false;
     NSWindow* m_parent = nullptr;

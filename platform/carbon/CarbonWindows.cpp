@@ -1,5 +1,9 @@
 #include "platform/carbon/CarbonWindows.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/carbon/HIView.h"
 
 struct OpaqueWindowPtr
@@ -10,6 +14,10 @@ struct OpaqueWindowPtr
     bool shown;
     CarbonStandIn::WindowChangedCallback changed = nullptr;
     void* context = nullptr;
+    int references = 1;
+    bool active = false;
+    std::string title;
+    GrafPort* port = nullptr;
 };
 
 namespace
@@ -23,6 +31,22 @@ void Changed(WindowRef window)
         window->changed(window, window->context);
     }
 }
+
+constexpr OSStatus kErrInvalidWindowRef = -5600;
+
+// Live windows, front to back. GUI thread only.
+std::vector<WindowRef>& WindowList()
+{
+    static std::vector<WindowRef> list;
+    return list;
+}
+
+bool IsLive(WindowRef window)
+{
+    const auto& list = WindowList();
+    return window != nullptr && std::find(list.begin(), list.end(), window) != list.end();
+}
+
 } // namespace
 
 extern "C"
@@ -35,7 +59,13 @@ extern "C"
         {
             return kParamErr;
         }
-        *window = new OpaqueWindowPtr{windowClass, attributes, *bounds, false, nullptr, nullptr};
+        auto* made = new OpaqueWindowPtr;
+        made->windowClass = windowClass;
+        made->attributes = attributes;
+        made->bounds = *bounds;
+        made->shown = false;
+        *window = made;
+        WindowList().insert(WindowList().begin(), *window);
         return 0;
     }
 
@@ -91,8 +121,120 @@ extern "C"
 
     void DisposeWindow(WindowRef window)
     {
-        CarbonStandIn::DisposeViewsOf(window);
-        delete window;
+        ReleaseWindow(window);
+    }
+
+    OSStatus RetainWindow(WindowRef window)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        ++window->references;
+        return 0;
+    }
+
+    OSStatus ReleaseWindow(WindowRef window)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        if (--window->references == 0)
+        {
+            auto& list = WindowList();
+            list.erase(std::remove(list.begin(), list.end(), window), list.end());
+            CarbonStandIn::DisposeViewsOf(window);
+            delete window;
+        }
+        return 0;
+    }
+
+    Boolean IsValidWindowPtr(WindowRef window)
+    {
+        return IsLive(window);
+    }
+
+    WindowRef FrontNonFloatingWindow(void)
+    {
+        for (WindowRef window : WindowList())
+        {
+            if (window->shown && window->windowClass != kFloatingWindowClass &&
+                window->windowClass != kUtilityWindowClass)
+            {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    WindowRef GetNextWindowOfClass(WindowRef window, WindowClass windowClass, Boolean mustBeVisible)
+    {
+        const auto& list = WindowList();
+        auto it = std::find(list.begin(), list.end(), window);
+        if (it == list.end())
+        {
+            return nullptr;
+        }
+        for (++it; it != list.end(); ++it)
+        {
+            if ((*it)->windowClass == windowClass && (!mustBeVisible || (*it)->shown))
+            {
+                return *it;
+            }
+        }
+        return nullptr;
+    }
+
+    OSStatus ActivateWindow(WindowRef window, Boolean activate)
+    {
+        if (!IsLive(window))
+        {
+            return kErrInvalidWindowRef;
+        }
+        window->active = activate;
+        return 0;
+    }
+
+    OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title)
+    {
+        if (!IsLive(window) || title == nullptr)
+        {
+            return kErrInvalidWindowRef;
+        }
+        *title = CFStringCreateWithCString(nullptr, window->title.c_str(), kCFStringEncodingUTF8);
+        return *title != nullptr ? 0 : kParamErr;
+    }
+
+    OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title)
+    {
+        if (!IsLive(window) || title == nullptr)
+        {
+            return kErrInvalidWindowRef;
+        }
+        char text[1024] = {};
+        if (!CFStringGetCString(title, text, sizeof text, kCFStringEncodingUTF8))
+        {
+            return kParamErr;
+        }
+        window->title = text;
+        return 0;
+    }
+
+    WindowRef GetWindowOfQuickDrawPort(GrafPort* port)
+    {
+        if (port == nullptr)
+        {
+            return nullptr;
+        }
+        for (WindowRef window : WindowList())
+        {
+            if (window->port == port)
+            {
+                return window;
+            }
+        }
+        return nullptr;
     }
 
 } // extern "C"
@@ -121,6 +263,30 @@ void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, 
     {
         window->changed = callback;
         window->context = context;
+    }
+}
+
+bool IsWindowActive(WindowRef window)
+{
+    return IsLive(window) && window->active;
+}
+
+void BringWindowToFront(WindowRef window)
+{
+    auto& list = WindowList();
+    auto it = std::find(list.begin(), list.end(), window);
+    if (it != list.end())
+    {
+        list.erase(it);
+        list.insert(list.begin(), window);
+    }
+}
+
+void SetWindowPort(WindowRef window, GrafPort* port)
+{
+    if (IsLive(window))
+    {
+        window->port = port;
     }
 }
 

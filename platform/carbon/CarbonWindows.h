@@ -5,6 +5,11 @@
 // that tests read back.
 
 #include "platform/carbon/MacTypes.h"
+#include "platform/corefoundation/CFString.h"
+
+// QuickDraw's ports (platform/carbon/QuickDraw.h, which cannot be included beside this header: it
+// treats a port as its own window).
+struct GrafPort;
 
 extern "C"
 {
@@ -16,6 +21,7 @@ extern "C"
     enum : WindowClass
     {
         kAlertWindowClass = 1,
+        kFloatingWindowClass = 5,
         kDocumentWindowClass = 6,
         kUtilityWindowClass = 8,
         kPlainWindowClass = 13
@@ -37,7 +43,25 @@ extern "C"
     void MoveWindow(WindowRef window, SInt16 left, SInt16 top, Boolean front);
     void ShowWindow(WindowRef window);
     void HideWindow(WindowRef window);
+    // Windows are counted references: DisposeWindow drops one like ReleaseWindow, and the record
+    // goes with the last.
     void DisposeWindow(WindowRef window);
+    OSStatus RetainWindow(WindowRef window);
+    OSStatus ReleaseWindow(WindowRef window);
+    // Whether the reference names a live window.
+    Boolean IsValidWindowPtr(WindowRef window);
+    // The front-most visible window that is not a floating or utility window; null when none.
+    WindowRef FrontNonFloatingWindow(void);
+    // The next window behind this one in the window list of that class (visible ones only when
+    // asked); null when none.
+    WindowRef GetNextWindowOfClass(WindowRef window, WindowClass windowClass, Boolean mustBeVisible);
+    OSStatus ActivateWindow(WindowRef window, Boolean activate);
+    // Retained by the caller.
+    OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title);
+    OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
+    // The window whose content a QuickDraw port draws (a host gives a plug-in that port); null when
+    // the port belongs to no window.
+    WindowRef GetWindowOfQuickDrawPort(GrafPort* port);
 
 } // extern "C"
 
@@ -52,5 +76,10 @@ bool IsWindowShown(WindowRef window);
 // hide (null: nobody follows).
 using WindowChangedCallback = void (*)(WindowRef window, void* context);
 void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, void* context);
+bool IsWindowActive(WindowRef window);
+// Puts the window in front of every other one in the window list.
+void BringWindowToFront(WindowRef window);
+// Gives the window the port its content is drawn in (null: none).
+void SetWindowPort(WindowRef window, GrafPort* port);
 
 } // namespace CarbonStandIn

@@ -1,0 +1,8 @@
+#include "protools/adapter/RTASPluginView.h"
+
+namespace VeltoExt::RTASPlugin
+{
+
+void CRTASPluginView::DrawContents(const Rect&) {}
+
+} // namespace VeltoExt::RTASPlugin
