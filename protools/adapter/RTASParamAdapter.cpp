@@ -99,19 +99,13 @@ void CRTASParamAdapter::SetFromControlValue(std::int32_t controlValue)
     m_valueChanged.Notify();
 }
 
-void CRTASParamAdapter::SetFromCoreValue(double value)
+void CRTASParamAdapter::SetFromCoreValue(double value, bool asEdit)
 {
-    if (value == m_value.load(std::memory_order_acquire))
+    const double current = m_value.load(std::memory_order_acquire);
+    if (!(value < current || value > current))
         return;
     m_value.store(value, std::memory_order_release);
-    if (!OnMainThread())
-    {
-        Queue(kDirectSet | kNotify);
-        return;
-    }
-    if (m_host != nullptr)
-        m_host->SetControlValue(m_controlIndex, ValueToControl(value));
-    m_valueChanged.Notify();
+    Queue((asEdit ? kEdit : kDirectSet) | kNotify);
 }
 
 void CRTASParamAdapter::DeliverPending()

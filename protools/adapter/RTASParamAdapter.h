@@ -9,10 +9,10 @@
 //
 // Two host paths: SetValue is an edit of the plug-in (the host records it like a user edit, so
 // automation can follow), SetFromCoreValue sets the control directly (outputs the host does not
-// automate). Host calls belong to the host's main thread: when the plug-in side changes a value on
-// another thread (the audio thread for outputs and MIDI-driven inputs), the value is stored at
-// once and the host call and the value-changed notification wait for DeliverPending, which the
-// instance runs on the main thread.
+// automate). Host calls belong to the host's main thread: output values from the render call, and
+// changes the plug-in side makes on another thread (MIDI-driven inputs), are stored at once while
+// the host call and the value-changed notification wait for DeliverPending, which the instance
+// runs on the main thread.
 //
 // Threads, per member: m_value and m_capturing any thread; m_pending written by any thread, taken
 // by the main thread; the rest is set by Fill on the main thread before the core is connected.
@@ -74,8 +74,9 @@ public:
 
     // Main thread: the host changed the control. The host is not called back.
     void SetFromControlValue(std::int32_t controlValue);
-    // The core's output value, set on the host control without an edit (audio thread: queued).
-    void SetFromCoreValue(double value);
+    // Audio thread: the core's output value. It is stored at once; the host control is set (an
+    // edit when asEdit, so automation records it) and listeners are told at DeliverPending.
+    void SetFromCoreValue(double value, bool asEdit = false);
     // Main thread: the host calls and notifications queued by other threads, in order.
     void DeliverPending();
     bool HasPending() const { return m_pending.load(std::memory_order_acquire) != 0; }

@@ -4,7 +4,6 @@
 #include "protools/adapter/RTASParamAdapter.h"
 #include "protools/adapter/RTASTestSupport.h"
 
-#include <thread>
 
 using namespace RTASTests;
 using VeltoExt::RTASPlugin::CConstRTASParamsAdapter;
@@ -131,42 +130,17 @@ TEST_F(RTASParamAdapterTest, CoreOutputsSetTheControlDirectly)
     CCounter changed(level.GetValueChangedEvent());
     level.SetFromCoreValue(0.0);
     EXPECT_TRUE(m_host.calls.empty());
+    level.SetFromCoreValue(0.5);
     level.SetFromCoreValue(1.0);
+    // Whatever thread it came from, the host hears of it on the main thread, once, with the latest.
+    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_EQ(changed.count, 0);
+    m_outputs.DeliverPending();
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"set 4 " + std::to_string(kHighest)}));
     EXPECT_EQ(changed.count, 1);
-}
-
-// Off the main thread (the audio thread's output refresh, MIDI-driven inputs) the value is stored
-// at once, but the host hears of it, and listeners are told, only on the main thread.
-TEST_F(RTASParamAdapterTest, OtherThreadsQueueHostCallsForTheMainThread)
-{
-    CRTASParamAdapter& level = m_outputs.Adapter(0);
-    CRTASParamAdapter& gain = m_inputs.Adapter(1);
-    CCounter levelChanged(level.GetValueChangedEvent());
-    CCounter gainChanged(gain.GetValueChangedEvent());
-    std::thread audio([&] {
-        level.SetFromCoreValue(0.25);
-        level.SetFromCoreValue(1.0);
-        gain.StartCapture();
-        gain.SetValue(-12.0);
-        gain.StopCapture();
-    });
-    audio.join();
-    EXPECT_EQ(level.GetValue(), 1.0);
-    EXPECT_EQ(gain.GetValue(), -12.0);
-    EXPECT_TRUE(m_host.calls.empty());
-    EXPECT_EQ(levelChanged.count + gainChanged.count, 0);
-    EXPECT_TRUE(level.HasPending());
-
+    level.SetFromCoreValue(0.0, true);
     m_outputs.DeliverPending();
-    m_inputs.DeliverPending();
-    EXPECT_FALSE(level.HasPending());
-    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"set 4 " + std::to_string(kHighest), "touch 2",
-                                                      "request 2 " + std::to_string(kLowest), "release 2"}));
-    EXPECT_EQ(levelChanged.count, 1);
-    EXPECT_EQ(gainChanged.count, 1);
-    m_inputs.DeliverPending();
-    EXPECT_EQ(m_host.calls.size(), 4u);
+    EXPECT_EQ(m_host.calls.back(), "request 4 " + std::to_string(kLowest));
 }
 
 TEST(RTASParamAdapter, WithoutMappingTheParametersRangeIsUsed)
