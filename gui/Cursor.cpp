@@ -1,5 +1,6 @@
 #include "gui/Cursor.h"
 
+#include "gui/mac/OSXGUIUtils.h"
 #include "platform/appkit/AppKit.h"
 
 namespace Velto::GUI
@@ -14,6 +15,20 @@ CCursor::CCursor(CRecord& shared) : m_record(&shared)
 {
     ++m_record->count;
     m_record->changed.Notify();
+}
+
+CCursor* CCursor::CreateFromFile(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    NSCursor* native = OSXGUIUtils::LoadCustomCursor(path);
+    return native != nullptr ? new CCursor(native) : nullptr;
+}
+
+CCursor* CCursor::CreateStandard(int kind)
+{
+    NSCursor* native = OSXGUIUtils::CreateSystemCursor(kind);
+    return native != nullptr ? new CCursor(native) : nullptr;
 }
 
 CCursor::~CCursor()

@@ -27,6 +27,11 @@ public:
     // Takes over one retain of the cursor (null: a cursor without shape, shown as the arrow).
     explicit CCursor(NSCursor* cursor);
     ~CCursor() override;
+
+    // Cursor files give no cursor on this platform: null.
+    static CCursor* CreateFromFile(const char* path);
+    // A new cursor on the platform's standard cursor of that kind (unknown kinds: the arrow).
+    static CCursor* CreateStandard(int kind);
     CCursor(const CCursor&) = delete;
     CCursor& operator=(const CCursor&) = delete;
 

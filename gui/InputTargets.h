@@ -37,6 +37,24 @@ public:
     void OnFocusLost(const IEvent&) override {}
 };
 
+// Hands each call to a receiver: the base of handlers that claim one or two of a widget's or
+// window's events (usually the creation) and leave the rest to the default handling they were
+// given. The receiver is borrowed and must outlive the target.
+class CWidgetEventsTarget : public virtual IWidgetEventsTarget
+{
+public:
+    explicit CWidgetEventsTarget(IWidgetEventsTarget& receiver) : m_receiver(&receiver) {}
+    bool OnCreate(const IWindowCreateEvent& event) override { return m_receiver->OnCreate(event); }
+    void OnDestroy(const IEvent& event) override { m_receiver->OnDestroy(event); }
+    void OnSize(const ISizeEvent& event) override { m_receiver->OnSize(event); }
+    void OnMove(const IPositionEvent& event) override { m_receiver->OnMove(event); }
+    void OnEnable(const IEnableEvent& event) override { m_receiver->OnEnable(event); }
+    void OnMovedToWindow(const IEvent& event) override { m_receiver->OnMovedToWindow(event); }
+
+private:
+    IWidgetEventsTarget* m_receiver;
+};
+
 // An event that only carries its native event (null for the toolkit's own notifications).
 class CEvent : public virtual IEvent
 {

@@ -72,6 +72,10 @@ CTooltipBase::~CTooltipBase()
     }
 }
 
+CTooltip::CTooltip(bool balloon) : CTooltipBase(m_held, balloon) {}
+
+CTooltip::~CTooltip() = default;
+
 bool CTooltipBase::Create(CLightWidget& parent, CWidgetBase* hostWidget)
 {
     Detach();

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "core/Command.h"
+#include "core/Holder.h"
+#include "datamodel/CaptureText.h"
 
 class NSObject;
 class NSString;
@@ -84,6 +86,19 @@ private:
     long m_tag = -1;
     NSObject* m_owner = nullptr;
     NSString* m_lastString = nullptr;
+};
+
+// The tooltip with its own text (rather than a text of the skin model). The text object is held
+// ahead of the tooltip part, so it is there before the tooltip reads it and outlives it.
+class CTooltip : public Core::THolder<DataModel::CCaptureText>, public CTooltipBase
+{
+public:
+    explicit CTooltip(bool balloon = false);
+    ~CTooltip() override;
+
+    // A copy; announced every time, and shown the next time Cocoa asks.
+    void SetText(const char* text) { m_held.SetValue(text); }
+    const DataModel::CCaptureText& GetText() const { return m_held; }
 };
 
 } // namespace Widgets

@@ -17,6 +17,7 @@ packages=(
   libxerces-c-dev
   libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libx11-dev xvfb
+  libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 sudo_cmd=()

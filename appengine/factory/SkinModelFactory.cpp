@@ -1,5 +1,6 @@
 #include "appengine/factory/SkinModelFactory.h"
 
+#include "appengine/collections/SkinCollection.h"
 #include "appengine/factory/CustomActionFactory.h"
 #include "appengine/factory/FormulaReferences.h"
 #include "appengine/model/AppScriptEngine.h"
@@ -53,7 +54,8 @@ private:
 
 CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model,
                                      ISkinModel* outerModel)
-    : m_log(log), m_parser(parser), m_model(model), m_outerModel(outerModel)
+    : m_log(log), m_parser(parser), m_model(model), m_outerModel(outerModel),
+      m_loadLog(std::make_shared<Core::IMessageLog*>(log))
 {
     TakeModelDictionaries();
     if (m_parser != nullptr)
@@ -66,6 +68,8 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser
 
 CSkinModelFactory::~CSkinModelFactory()
 {
+    // Collections outlive their load; from now on they report to their model's log.
+    *m_loadLog = nullptr;
     Reset();
     m_customActionFactories.clear();
 }
@@ -252,6 +256,12 @@ void CSkinModelFactory::RegisterBuildHandlers()
     RegisterStart("PERSISTENT_PARAMS", &CSkinModelFactory::OnPersistentObjects);
     RegisterStart("PERSISTENT_OBJECTS", &CSkinModelFactory::OnPersistentObjects);
     RegisterStart("EXPOSED_OBJECTS", &CSkinModelFactory::OnExposedObjects);
+    RegisterStart("COLLECTION", &CSkinModelFactory::OnCollectionStart);
+    m_parser->SetElementEndHandler("COLLECTION", new Core::TReturnCommand<CSkinModelFactory, bool>(
+                                                     this, &CSkinModelFactory::OnCollectionEnd));
+    RegisterStart("FOREACH", &CSkinModelFactory::OnForEachStart);
+    m_parser->SetElementEndHandler(
+        "FOREACH", new Core::TReturnCommand<CSkinModelFactory, bool>(this, &CSkinModelFactory::OnForEachEnd));
     RegisterStart("GROUP", &CSkinModelFactory::OnGroup);
     RegisterStart("SCRIPT", &CSkinModelFactory::OnScript);
 }
@@ -302,6 +312,8 @@ bool CSkinModelFactory::OnModelEnd()
     if (m_outerModel == nullptr || m_dynamicBuild)
     {
         Log(Core::kSeverityInfo, "Pre-Compiling Collections...");
+        for (CSkinCollectionBase* collection : m_precompileCollections)
+            result = collection->Precompile() && result;
         IAppScriptEngine* engine = m_model->PeekScriptEngine();
         if (m_outerModel == nullptr && engine != nullptr)
         {
@@ -317,6 +329,15 @@ bool CSkinModelFactory::OnModelEnd()
                          { declared.AddObject(id, entry, false); });
             result = engine->DeclareObjects(declared) && result;
         }
+        // Inside a precompiled item the nested precompiled items stay until that item goes.
+        if (!m_dynamicBuild)
+        {
+            for (CSkinCollectionBase* collection : m_precompileCollections)
+                collection->DisconnectPrecompiledItem();
+            for (CSkinCollectionBase* collection : m_precompileCollections)
+                collection->DiscardPrecompiledItem();
+        }
+        m_precompileCollections.clear();
     }
 
     if (!m_dynamicBuild)
@@ -375,6 +396,11 @@ void CSkinModelFactory::Reset()
     m_preLinkCommands.clear();
     m_countCommands.clear();
     m_linkCommands.clear();
+    // A load that stopped before the end of MODEL must not leave the next one collections of a
+    // model that may have been cleared since.
+    m_precompileCollections.clear();
+    m_pendingCollection = nullptr;
+    m_pendingForEach = nullptr;
 }
 
 void CSkinModelFactory::AddPreLinkCommand(Core::TIReturnCommand<bool>* command)
@@ -449,7 +475,8 @@ void CSkinModelFactory::Log(int severity, const std::string& text)
         m_log->Log(severity, text.c_str(), 0);
 }
 
-const char* CSkinModelFactory::RequiredId(const Containers::IConstNamedAttributes& attributes, const char* what)
+const char* CSkinModelFactory::RequiredId(const Containers::IConstNamedAttributes& attributes,
+                                          const char* what)
 {
     const char* id = attributes.GetValue("id");
     if (id != nullptr && *id != '\0')

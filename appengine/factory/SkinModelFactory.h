@@ -24,6 +24,7 @@
 //
 // Threads: the thread that loads the skin; no locks.
 
+#include "appengine/collections/CollectionLog.h"
 #include "appengine/model/SkinModelExposure.h"
 #include "core/CharString.h"
 #include "core/NamedAttributes.h"
@@ -63,8 +64,12 @@ class CParamValueToText;
 namespace Velto::AppEngine
 {
 
+class CForEachSkinCollection;
 class CModelState;
+class CSkinCollection;
+class CSkinCollectionBase;
 class CSkinParser;
+class ISkinCollectionItemFactory;
 class ICustomActionFactory;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
@@ -138,6 +143,14 @@ public:
     void ApplyPersistenceFlags(const char* id, const Containers::IConstNamedAttributes& attributes);
     void AddPersistentId(const char* id) { m_persistentIds.Add(id); }
     void RecordObjectReference(const Containers::IConstNamedAttributes& attributes, const char* name);
+
+    // Hand an item factory (owned from the call on) to the COLLECTION, or the FOREACH, whose start
+    // was handled last and which has none yet; with none waiting the factory is deleted. The
+    // user-interface elements make their own item factories at the ends of those elements.
+    bool SetCollectionItemFactory(ISkinCollectionItemFactory* factory);
+    bool SetForEachItemFactory(ISkinCollectionItemFactory* factory);
+    // The log that collections made by this factory report to while it lives.
+    CCollectionLog MakeCollectionLog(ISkinModel* model) const { return CCollectionLog(m_loadLog, model); }
 
     // The text is a new[] buffer the caller frees; stays null for an empty file. Files above
     // kMaxTextFileSize are refused.
@@ -254,6 +267,11 @@ private:
     bool OnExposedObjects(const Attributes& a);
     bool OnGroup(const Attributes& a);
     bool OnScript(const Attributes& a);
+    bool OnCollectionStart(const Attributes& a);
+    bool OnCollectionEnd();
+    bool OnForEachStart(const Attributes& a);
+    bool OnForEachEnd();
+    bool EndCollectionContent(bool forEach);
 
     template <class Link, class Source, class Target> bool MakeSingleLink(const Attributes& a, Link*& link);
     template <class Link, class Source, class Target> bool ReadMultiLinkEnds(Link& link, const Attributes& a);
@@ -262,6 +280,7 @@ private:
 
     const CModelState* m_pendingState = nullptr;
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_preLinkCommands;
+    std::vector<CSkinCollectionBase*> m_precompileCollections; // owned by the model
     std::vector<std::unique_ptr<Core::ICommand>> m_countCommands;
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_linkCommands;
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_postBuildCommands;
@@ -274,11 +293,16 @@ private:
     CSkinModelExposure* m_referencedIds = nullptr;
     CSkinModelExposure* m_exposedIds = nullptr;
     bool m_preParsed = false;
+    // Waiting for their item factories; owned by the model.
+    CForEachSkinCollection* m_pendingForEach = nullptr;
+    CSkinCollection* m_pendingCollection = nullptr;
     Containers::CNamedAttributes m_variables;
     std::map<std::string, int> m_scriptSectionCounts;
     std::unordered_map<std::string, std::unique_ptr<CCustomActionEntry>> m_customActionFactories;
     Core::ICapture* m_userInterfaceCapture = nullptr;
     bool m_dynamicBuild = false;
+    // Holds the log while this factory lives; emptied by the destructor.
+    CLoadLogCell m_loadLog;
 };
 
 } // namespace Velto::AppEngine

@@ -1,6 +1,8 @@
 #include "appengine/model/SkinObjectProxies.h"
 
+#include "appengine/model/SkinModel.h"
 #include "core/TypeInfo.h"
+#include "datamodel/CaptureObjectMTProxy.h"
 
 namespace Velto::AppEngine
 {
@@ -14,32 +16,22 @@ template <class I> I* Ask(Runtime::IDynamicObject& entry)
 }
 
 // The writable form of a kind first, then the read-only one. 1 added, 0 refused, -1 not this kind.
-template <class Forms, class WritableAdd, class ConstAdd>
+template <class IConstK, class IK, class Proxy, class ConstProxy, class WritableAdd, class ConstAdd>
 int TryKind(Runtime::IDynamicObject& entry, const char* name, ISkinModel& target, ISkinModel& source,
             const ISkinModelExposure* filter, WritableAdd addWritable, ConstAdd addConst)
 {
-    using IK = typename Forms::Writable;
-    using IConstK = typename Forms::ReadOnly;
     if (IK* writable = Ask<IK>(entry))
     {
-        auto* proxy =
-            new TMTCaptureProxy<IConstK, IK>(*writable, target.GetThreadInvoker(), source.GetThreadInvoker());
+        auto* proxy = new Proxy(writable, target.GetThreadInvoker(), source.GetThreadInvoker());
         return (target.*addWritable)(name, proxy, filter, Core::kOwned) ? 1 : 0;
     }
     if (IConstK* readOnly = Ask<IConstK>(entry))
     {
-        auto* proxy = new TConstMTCaptureProxy<IConstK>(*readOnly, target.GetThreadInvoker(),
-                                                        source.GetThreadInvoker());
+        auto* proxy = new ConstProxy(readOnly, target.GetThreadInvoker(), source.GetThreadInvoker());
         return (target.*addConst)(name, proxy, filter, Core::kOwned) ? 1 : 0;
     }
     return -1;
 }
-
-template <class IConstK, class IK> struct TKind
-{
-    using ReadOnly = IConstK;
-    using Writable = IK;
-};
 
 } // namespace
 
@@ -47,25 +39,26 @@ int AddProxyOf(Runtime::IDynamicObject& entry, const char* name, ISkinModel& tar
                const ISkinModelExposure* filter)
 {
     using namespace DataModel;
-    int outcome = TryKind<TKind<IConstCaptureSurface, ICaptureSurface>>(entry, name, target, source, filter,
-                                                                        &ISkinModel::AddMTProxySurface,
-                                                                        &ISkinModel::AddMTProxyConstSurface);
+    int outcome = TryKind<IConstCaptureSurface, ICaptureSurface, CSurfaceMTProxy, CConstSurfaceMTProxy>(
+        entry, name, target, source, filter, &ISkinModel::AddMTProxySurface,
+        &ISkinModel::AddMTProxyConstSurface);
     if (outcome < 0)
-        outcome = TryKind<TKind<IConstCaptureCurve, ICaptureCurve>>(entry, name, target, source, filter,
-                                                                    &ISkinModel::AddMTProxyCurve,
-                                                                    &ISkinModel::AddMTProxyConstCurve);
+        outcome = TryKind<IConstCaptureCurve, ICaptureCurve, CCurveMTProxy, CConstCurveMTProxy>(
+            entry, name, target, source, filter, &ISkinModel::AddMTProxyCurve,
+            &ISkinModel::AddMTProxyConstCurve);
     if (outcome < 0)
-        outcome = TryKind<TKind<IConstCaptureCustomProperty, ICaptureCustomProperty>>(
-            entry, name, target, source, filter, &ISkinModel::AddMTProxyCustomProperty,
-            &ISkinModel::AddMTProxyConstCustomProperty);
+        outcome = TryKind<IConstCaptureCustomProperty, ICaptureCustomProperty, CCustomPropertyMTProxy,
+                          CConstCustomPropertyMTProxy>(entry, name, target, source, filter,
+                                                       &ISkinModel::AddMTProxyCustomProperty,
+                                                       &ISkinModel::AddMTProxyConstCustomProperty);
     if (outcome < 0)
-        outcome = TryKind<TKind<IConstCaptureParam, ICaptureParam>>(entry, name, target, source, filter,
-                                                                    &ISkinModel::AddMTProxyParam,
-                                                                    &ISkinModel::AddMTProxyConstParam);
+        outcome = TryKind<IConstCaptureParam, ICaptureParam, CParamMTProxy, CConstParamMTProxy>(
+            entry, name, target, source, filter, &ISkinModel::AddMTProxyParam,
+            &ISkinModel::AddMTProxyConstParam);
     if (outcome < 0)
-        outcome = TryKind<TKind<IConstCaptureString, ICaptureString>>(entry, name, target, source, filter,
-                                                                      &ISkinModel::AddMTProxyString,
-                                                                      &ISkinModel::AddMTProxyConstString);
+        outcome = TryKind<IConstCaptureString, ICaptureString, CStringMTProxy, CConstStringMTProxy>(
+            entry, name, target, source, filter, &ISkinModel::AddMTProxyString,
+            &ISkinModel::AddMTProxyConstString);
     return outcome;
 }
 

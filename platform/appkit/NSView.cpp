@@ -97,6 +97,9 @@ void NSView::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("acceptsFirstMouse:"), objc_imp(&NoForEvent), "c@:@");
     class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawNothing), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     class_addMethod(cls, sel_registerName("viewDidMoveToWindow"), objc_imp(&Nothing), "v@:");
+    // Sent before each drawRect: so that views drawing by other means (OpenGL) can attach to
+    // their view first.
+    class_addMethod(cls, sel_registerName("lockFocus"), objc_imp(&Nothing), "v@:");
 }
 
 Class NSView::objectClass() const
@@ -468,6 +471,12 @@ NSView* NSView::standInNativeHitTest(NSPoint pointInSuperview)
     return this;
 }
 
+void NSView::lockFocus()
+{
+    static const SEL selector = sel_registerName("lockFocus");
+    objc_msgSendTyped<void>(this, selector);
+}
+
 void NSView::drawRect(NSRect rect)
 {
     static const SEL selector = sel_registerName("drawRect:");
@@ -525,6 +534,7 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     NSGraphicsContext::setCurrentContext(&graphics);
     ++m_drawCount;
     m_lastDrawn = m_rectsBeingDrawn;
+    lockFocus();
     drawRect(areaInView);
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();

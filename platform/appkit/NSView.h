@@ -4,8 +4,8 @@
 // unless the superview is flipped) that draw into their window's backing store through
 // CoreGraphics. The messages a subclass made at run time may override (mouse and key messages,
 // hit testing, first-responder questions, drawing, "isFlipped", "isOpaque", "dealloc",
-// "viewDidMoveToWindow", "setEnabled:") are methods of the class, sent through the object run
-// time; the C++ members below send them.
+// "viewDidMoveToWindow", "setEnabled:", "lockFocus") are methods of the class, sent through the
+// object run time; the C++ members below send them.
 
 #include <vector>
 
@@ -69,6 +69,7 @@ public:
     bool isFlipped() const;
     bool isOpaque() const;
     NSView* hitTest(NSPoint pointInSuperview);
+    void lockFocus();
     void drawRect(NSRect rect);
 
     // Tooltip rectangles (view coordinates): when the pointer rests in one, its owner (not

@@ -80,8 +80,11 @@ struct SFicRenderContext
 {
     SInt32 fReserved[3];
     float* fFallbackBuffer; // where an output points when the block fails
-    SInt32 fReserved2[17];
-    SInt32 fProcessWord;        // handed to the process through a pointer to a copy
+    SInt32 fReserved2[15];
+    SInt32 fMIDINodeValue; // the value the host wants the instance's MIDI input node to have
+    SInt32 fReserved3;
+    SInt32 fProcessWord;        // handed to the process through a pointer to a copy; the MIDI
+                                // input node's prepare word too
     SInt32 fVariableFrameCount; // frames of this block when blocks may vary in length
 };
 

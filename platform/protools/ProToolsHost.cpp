@@ -228,6 +228,25 @@ bool CProToolsHost::Load(const std::string& bundlePath)
     return complete;
 }
 
+bool CProToolsHost::Attach(CFBundleRef bundle, FicNewPlugInProc newPlugIn, FicClosePlugInProc closePlugIn,
+                           FicRoutineLookupProc lookUp)
+{
+    if (m_bundle != nullptr || m_newPlugIn != nullptr)
+    {
+        return false;
+    }
+    if (bundle != nullptr)
+    {
+        CFRetain(bundle);
+    }
+    m_bundle = bundle;
+    m_newPlugIn = newPlugIn;
+    m_closePlugIn = closePlugIn;
+    m_lookUp = lookUp;
+    Log("attach");
+    return true;
+}
+
 SInt32 CProToolsHost::NewPlugIn()
 {
     if (m_newPlugIn == nullptr)
@@ -589,6 +608,81 @@ SInt16 CProToolsHost::RegisterMIDIClientEntry(void* context, SInt32 version, voi
 SInt16 CProToolsHost::UnregisterMIDIClientEntry(void* context, void* interface)
 {
     return static_cast<CProToolsHost*>(context)->m_midi->UnregisterClient(interface);
+}
+
+bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
+{
+    const auto found = m_structures.find(const_cast<void*>(worker));
+    if (found == m_structures.end())
+    {
+        return false;
+    }
+    // The worker's words: 6, callback, 4, data block count, blocks, input count, inputs, output
+    // count, outputs, ...
+    const std::vector<FicDescriptionWord>& words = found->second.lastDescription;
+    std::size_t at = 0;
+    auto next = [&](FicDescriptionWord* word)
+    {
+        if (at >= words.size())
+        {
+            return false;
+        }
+        *word = words[at++];
+        return true;
+    };
+    FicDescriptionWord tag = 0, callback = 0, kind = 0, blockCount = 0, firstBlock = 0;
+    if (!next(&tag) || !next(&callback) || !next(&kind) || !next(&blockCount) || callback == 0 ||
+        blockCount < 1 || !next(&firstBlock))
+    {
+        return false;
+    }
+    at += static_cast<std::size_t>(blockCount - 1);
+    FicDescriptionWord inputCount = 0;
+    if (!next(&inputCount) || inputCount != block.inputs.size())
+    {
+        return false;
+    }
+    at += static_cast<std::size_t>(inputCount);
+    FicDescriptionWord outputCount = 0;
+    if (!next(&outputCount) || outputCount != block.outputs.size())
+    {
+        return false;
+    }
+    const auto data = m_structures.find(reinterpret_cast<void*>(firstBlock));
+    if (data == m_structures.end() || data->second.hostBlock == nullptr)
+    {
+        return false;
+    }
+
+    // Fixed arrays: the host's render path allocates nothing, so that tests can watch the
+    // plug-in's.
+    const std::size_t portCount = block.inputs.size() + block.outputs.size();
+    if (portCount > kMaxRenderPorts)
+    {
+        return false;
+    }
+    SFicPortBuffer ports[kMaxRenderPorts] = {};
+    void* entries[3 + kMaxRenderPorts] = {};
+    for (std::size_t i = 0; i < portCount; ++i)
+    {
+        ports[i].fSamples =
+            i < block.inputs.size() ? block.inputs[i] : block.outputs[i - block.inputs.size()];
+        entries[3 + i] = &ports[i];
+    }
+    entries[2] = data->second.hostBlock->data();
+    SFicRenderContext context{};
+    context.fFallbackBuffer = m_fallback.data();
+    context.fVariableFrameCount = block.frames;
+    context.fMIDINodeValue = block.midiNodeValue;
+    context.fProcessWord = block.processWord;
+
+    reinterpret_cast<FicRenderCallbackProc>(callback)(entries, &context);
+
+    for (std::size_t j = 0; j < block.outputs.size(); ++j)
+    {
+        block.outputs[j] = ports[block.inputs.size() + j].fSamples;
+    }
+    return true;
 }
 
 } // namespace ProToolsStandIn

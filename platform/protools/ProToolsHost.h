@@ -85,6 +85,18 @@ struct SHostStructure
 
 class CHostMIDI;
 
+// One block the host renders through a published worker. The inputs and outputs are the sample
+// buffers of the worker's input and output ports in their published order; after the call the
+// outputs hold where the plug-in left each output entry (the fallback buffer when it gave up).
+struct SHostRenderBlock
+{
+    std::vector<float*> inputs;
+    std::vector<float*> outputs;
+    SInt32 frames = 32;       // the context's frame count of a block of varying length
+    SInt32 midiNodeValue = 0; // the context's wish for the MIDI input node's value
+    SInt32 processWord = 0;   // the context's process word
+};
+
 class CProToolsHost
 {
 public:
@@ -95,6 +107,10 @@ public:
 
     // Opens the bundle and resolves its three entries; false when any is missing.
     bool Load(const std::string& bundlePath);
+    // In place of Load, for a plug-in linked into the host's own program: its three entries and the
+    // bundle it is opened on (retained). False when the host holds a plug-in already.
+    bool Attach(CFBundleRef bundle, FicNewPlugInProc newPlugIn, FicClosePlugInProc closePlugIn,
+                FicRoutineLookupProc lookUp);
     // NewMachOPlugIn with the bundle.
     SInt32 NewPlugIn();
     // CloseMachOPlugIn, when the plug-in is open.
@@ -138,6 +154,16 @@ public:
     std::vector<SHostEvent> EventsNamed(const std::string& what) const;
     void ClearEvents() { m_events.clear(); }
     const std::map<void*, SHostStructure>& Structures() const { return m_structures; }
+    // Calls the render callback of a published worker as the host's engine does: entry 2 of the
+    // block is the host's copy of the worker's first data block (SupplyDataBlocks must be on),
+    // then one entry per input port and per output port. False, with nothing called, when the
+    // worker is not published, has no callback or data block, or the buffers do not match its
+    // ports (at most kMaxRenderPorts). Allocates nothing.
+    bool RenderWorker(const void* worker, SHostRenderBlock& block);
+    // What a failed block's outputs point at: kFallbackFrames samples of silence.
+    const float* FallbackBuffer() const { return m_fallback.data(); }
+    static constexpr std::size_t kFallbackFrames = 4096;
+    static constexpr std::size_t kMaxRenderPorts = 64;
 
     // The control service behind the DAE's tokens.
     const std::vector<SHostToken>& SentTokens() const { return m_sentTokens; }
@@ -214,6 +240,7 @@ private:
     std::unique_ptr<CPISI> m_pisi;
     Velto::CoreUtilities::CMemMessageLog m_messageLog;
     std::unique_ptr<CHostMIDI> m_midi;
+    std::vector<float> m_fallback = std::vector<float>(kFallbackFrames, 0.0f);
 };
 
 } // namespace ProToolsStandIn

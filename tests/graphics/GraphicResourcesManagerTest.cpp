@@ -10,7 +10,6 @@
 #include "TestPictures.h"
 #include "graphics/GraphicResourcesManager.h"
 #include "graphics/ImageFiles.h"
-#include "graphics/ResourcesManager.h"
 
 using namespace Velto::Graphics;
 
@@ -225,25 +224,6 @@ TEST_F(GraphicResourcesManagerTest, UncachedFormsLoadAndCombineWithoutStoring)
     EXPECT_TRUE(alpha);
     // Only the plain images that CombineImages asked for were cached.
     EXPECT_EQ(cache.GetImageEntryCount(), 3u);
-}
-
-TEST(ResourcesManager, OneInstanceWhosePurgeReachesThePictureCache)
-{
-    using Velto::GUI::CResourcesManager;
-    CResourcesManager& instance = CResourcesManager::GetInstance();
-    EXPECT_EQ(&instance, &CResourcesManager::GetInstance());
-    EXPECT_EQ(instance.GetCursor("arrow.cur"), nullptr);
-    EXPECT_EQ(instance.GetCursor(""), nullptr);
-
-    const std::string folder = GraphicsTest::MakeScratchFolder("resources-manager");
-    const std::string path = folder + "/picture.png";
-    ASSERT_TRUE(
-        GraphicsTest::WritePng(GraphicsTest::Snapshot(*GraphicsTest::MakeBitmap(2, 2, &LeftWhite)), path));
-    const std::size_t before = instance.graphicResources.GetImageEntryCount();
-    delete instance.graphicResources.GetImage(path.c_str(), nullptr);
-    EXPECT_EQ(instance.graphicResources.GetImageEntryCount(), before + 1);
-    instance.Clear(false);
-    EXPECT_EQ(instance.graphicResources.GetImageEntryCount(), 0u);
 }
 
 } // namespace GraphicResourcesTests

@@ -7,6 +7,7 @@
 #include "gui/Tooltip.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "platform/appkit/NSToolTip.h"
+#include "support/CountingCommand.h"
 #include "support/GoldenImage.h"
 
 using namespace TessellarTest;
@@ -129,6 +130,42 @@ TEST(NativeTooltip, TheShownTooltipDrawsItsTextInThePlainLook)
     int height = 0;
     const std::uint32_t* pixels = shown->standInPixels(&width, &height);
     EXPECT_TRUE(MatchesGolden(CopyPixels(pixels, width, height, width), "gui/native_tooltip", 8));
+    shown->orderOut();
+    shown->release();
+}
+
+TEST(Tooltip, ItsOwnTextIsEmptyUntilSetAndShowsAsSetWhenCocoaAsks)
+{
+    TooltipScene scene;
+    Velto::GUI::Widgets::CTooltip tooltip;
+    ASSERT_TRUE(tooltip.Create(*scene.knob, &scene.adapter));
+    EXPECT_EQ(scene.TextAt(25, 35), "") << "never set: the empty string, not none";
+
+    TessellarTest::CCounter announced;
+    tooltip.GetText().GetValueChangedEvent().AddListener(&announced);
+    tooltip.SetText("Bypass");
+    tooltip.SetText("Bypass");
+    EXPECT_EQ(announced.count, 2) << "each assignment is announced";
+    EXPECT_EQ(scene.View()->standInToolTipCount(), 1u) << "and nothing else happens";
+    EXPECT_EQ(scene.TextAt(25, 35), "Bypass");
+    tooltip.SetText(nullptr);
+    EXPECT_EQ(scene.TextAt(25, 35), "");
+    tooltip.GetText().GetValueChangedEvent().DetachListener(&announced);
+}
+
+TEST(Tooltip, TheShownTooltipDrawsItsOwnText)
+{
+    TooltipScene scene;
+    Velto::GUI::Widgets::CTooltip tooltip(true);
+    tooltip.SetText("Solo");
+    ASSERT_TRUE(tooltip.Create(scene.adapter));
+    NSWindow* shown = AppKitStandIn::ShowToolTip(
+        scene.View(), Velto::GUI::OSXGUIUtils::PointToView(scene.View(), C2DPoint(100, 100)));
+    ASSERT_NE(shown, nullptr);
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = shown->standInPixels(&width, &height);
+    EXPECT_TRUE(MatchesGolden(CopyPixels(pixels, width, height, width), "gui/tooltip", 8));
     shown->orderOut();
     shown->release();
 }

@@ -214,20 +214,20 @@ void CDSPProcess::Shutdown()
     CProcess::Shutdown();
 }
 
-SInt32 CDSPProcess::ConnectInput(SInt32 port, SInt32 connection)
+SInt32 CDSPProcess::ConnectInput(SInt32 port, std::intptr_t connection)
 {
     if (m_dsp != nullptr)
     {
-        m_dsp->PostMessage1(GetTypeIndex(), m_indexOnDSP, port, connection);
+        m_dsp->PostMessage1(GetTypeIndex(), m_indexOnDSP, port, static_cast<SInt32>(connection));
     }
     return 0;
 }
 
-SInt32 CDSPProcess::ConnectOutput(SInt32 port, SInt32 connection)
+SInt32 CDSPProcess::ConnectOutput(SInt32 port, std::intptr_t connection)
 {
     if (m_dsp != nullptr)
     {
-        m_dsp->PostMessage2(GetTypeIndex(), m_indexOnDSP, port, connection);
+        m_dsp->PostMessage2(GetTypeIndex(), m_indexOnDSP, port, static_cast<SInt32>(connection));
     }
     return 0;
 }

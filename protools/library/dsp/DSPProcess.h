@@ -45,8 +45,8 @@ public:
 
     // --- overrides of the process ---
     void Shutdown() override;
-    SInt32 ConnectInput(SInt32 port, SInt32 connection) override;
-    SInt32 ConnectOutput(SInt32 port, SInt32 connection) override;
+    SInt32 ConnectInput(SInt32 port, std::intptr_t connection) override;
+    SInt32 ConnectOutput(SInt32 port, std::intptr_t connection) override;
     SInt32 DisconnectInput(SInt32 port) override;
     SInt32 DisconnectOutput(SInt32 port) override;
 

@@ -242,11 +242,11 @@ SInt32 CProcessGroupInterface::IsOutputConnected(UInt32, SInt32, SInt32, UInt8* 
     Clear(connected);
     return 0;
 }
-SInt32 CProcessGroupInterface::ConnectInput(UInt32, SInt32, SInt32, SInt32)
+SInt32 CProcessGroupInterface::ConnectInput(UInt32, SInt32, SInt32, std::intptr_t)
 {
     return 0;
 }
-SInt32 CProcessGroupInterface::ConnectOutput(UInt32, SInt32, SInt32, SInt32)
+SInt32 CProcessGroupInterface::ConnectOutput(UInt32, SInt32, SInt32, std::intptr_t)
 {
     return 0;
 }

@@ -83,8 +83,10 @@ public:
     virtual SInt32 IsInputConnected(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* connected);  // 27
     virtual SInt32 QueryInputPort(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* answer);       // 28
     virtual SInt32 IsOutputConnected(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* connected); // 29
-    virtual SInt32 ConnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port, SInt32 connection);     // 30
-    virtual SInt32 ConnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port, SInt32 connection);    // 31
+    virtual SInt32 ConnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port,
+                                std::intptr_t connection); // 30
+    virtual SInt32 ConnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port,
+                                 std::intptr_t connection);                                            // 31
     virtual SInt32 DisconnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port);                     // 32
     virtual SInt32 DisconnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port);                    // 33
     virtual SInt32 GroupQueryF();

@@ -694,11 +694,11 @@ SInt32 CProcessGroup::IsOutputConnected(UInt32 t, SInt32 i, SInt32 port, UInt8* 
 {
     return GetProcessType(t)->IsOutputConnected(i, port, connected);
 }
-SInt32 CProcessGroup::ConnectInput(UInt32 t, SInt32 i, SInt32 port, SInt32 connection)
+SInt32 CProcessGroup::ConnectInput(UInt32 t, SInt32 i, SInt32 port, std::intptr_t connection)
 {
     return GetProcessType(t)->ConnectInput(i, port, connection);
 }
-SInt32 CProcessGroup::ConnectOutput(UInt32 t, SInt32 i, SInt32 port, SInt32 connection)
+SInt32 CProcessGroup::ConnectOutput(UInt32 t, SInt32 i, SInt32 port, std::intptr_t connection)
 {
     return GetProcessType(t)->ConnectOutput(i, port, connection);
 }

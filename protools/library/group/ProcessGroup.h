@@ -99,8 +99,8 @@ public:
     SInt32 IsInputConnected(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* connected) override;
     SInt32 QueryInputPort(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* answer) override;
     SInt32 IsOutputConnected(UInt32 typeID, SInt32 instanceID, SInt32 port, UInt8* connected) override;
-    SInt32 ConnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port, SInt32 connection) override;
-    SInt32 ConnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port, SInt32 connection) override;
+    SInt32 ConnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port, std::intptr_t connection) override;
+    SInt32 ConnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port, std::intptr_t connection) override;
     SInt32 DisconnectInput(UInt32 typeID, SInt32 instanceID, SInt32 port) override;
     SInt32 DisconnectOutput(UInt32 typeID, SInt32 instanceID, SInt32 port) override;
     SInt32 GetInstanceDSPRefs(SInt32* first, SInt32* second, UInt32 typeID, SInt32 instanceID,

@@ -1,9 +1,12 @@
 #include "protools/library/process/EffectProcess.h"
 
+#include "protools/library/process/EffectType.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "protools/library/process/AOSInfo.h"
+#include "protools/library/process/EffectType.h"
 #include "protools/library/process/PluginControl.h"
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/util/ControlValues.h"
@@ -60,6 +63,16 @@ void CEffectProcess::Initialize()
 {
     if (CProcessType* type = GetProcessType())
     {
+        // An effect instance has its type's channels; the shell sizes its ports by them.
+        if (dynamic_cast<CEffectType*>(type) != nullptr)
+        {
+            SInt16 inputs = 0;
+            SInt16 outputs = 0;
+            type->GetInputChannelCount(0, &inputs);
+            type->GetOutputChannelCount(0, &outputs);
+            StoreChannelCounts(inputs, outputs);
+            type->GetStemFormats(&m_stemFormats);
+        }
         m_typeKind = type->GetKind();
         SInt32 port = 0;
         if (type->GetGestalt(5, &port) == 0)
@@ -486,9 +499,10 @@ void CEffectProcess::AddAOSInfo(CAOSInfo* info)
     m_aosInfos->Add(info);
 }
 
-bool CEffectProcess::HasAOSInfo(SInt32 index) const
+bool CEffectProcess::HasAOSInfo(SInt32 port) const
 {
-    return m_aosInfos->IsValidIndex(index);
+    // The instance's own ports are the channels of its extra output buses.
+    return m_aosInfos->ContainsChannel(port);
 }
 
 SInt32 CEffectProcess::GetNumAOSInfos(SInt32* count)

@@ -80,7 +80,8 @@ public:
     void AddMeter(CMeter* meter);
     SInt32 ReadAllMeters(SInt32* values, UInt8* clips);
     void AddAOSInfo(CAOSInfo* info);
-    bool HasAOSInfo(SInt32 index) const;
+    // True for a port that lies inside one of the extra output buses (the instance's own ports).
+    bool HasAOSInfo(SInt32 port) const;
     void AddExtraName(SInt32 id, const char* name);
 
     CMeterSet& GetMeterSet() { return m_meters; }
@@ -88,6 +89,7 @@ public:
     SInt32 GetChunkControlCount() const { return m_chunkControlCount; }
     UInt8 IsSpecialInputConnected() const { return m_specialInputConnected; }
     SInt32 GetTypeKind() const { return m_typeKind; }
+    SInt32 GetSpecialInputPort() const { return m_specialInputPort; }
     // The owner's meter buffers, one element per meter once initialised.
     SInt32* MeterValues() { return m_meterValues.data(); }
     UInt8* MeterClips() { return m_meterClips.data(); }

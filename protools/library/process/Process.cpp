@@ -494,12 +494,12 @@ SInt32 CProcess::IsOutputConnected(SInt32, UInt8* connected)
     return 0;
 }
 
-SInt32 CProcess::ConnectInput(SInt32, SInt32)
+SInt32 CProcess::ConnectInput(SInt32, std::intptr_t)
 {
     return 0;
 }
 
-SInt32 CProcess::ConnectOutput(SInt32, SInt32)
+SInt32 CProcess::ConnectOutput(SInt32, std::intptr_t)
 {
     return 0;
 }

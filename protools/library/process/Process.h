@@ -10,6 +10,7 @@
 // Threads: the host's main thread, except the has-rendered flag (set after each block on the
 // audio thread, read and cleared by the meters on the thread of the host's meter queries).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -86,8 +87,9 @@ public:
     virtual SInt32 IsInputConnected(SInt32 port, UInt8* connected);
     virtual SInt32 IsOutputAvailable(SInt32 port, UInt8* available);
     virtual SInt32 IsOutputConnected(SInt32 port, UInt8* connected);
-    virtual SInt32 ConnectInput(SInt32 port, SInt32 connection);
-    virtual SInt32 ConnectOutput(SInt32 port, SInt32 connection);
+    // The connection is the host's connection object: pointer-sized.
+    virtual SInt32 ConnectInput(SInt32 port, std::intptr_t connection);
+    virtual SInt32 ConnectOutput(SInt32 port, std::intptr_t connection);
     virtual SInt32 DisconnectInput(SInt32 port);
     virtual SInt32 DisconnectOutput(SInt32 port);
     virtual SInt32 GetNumControls(SInt16* count);
@@ -233,14 +235,20 @@ public:
     SInt32 GetHostValue2() const { return m_hostValue2; }
     UInt8 GetClipLatch() const { return m_clipLatch; }
     // Written on the audio thread after each block, cleared by the meters.
-    UInt8 HasRendered() const { return m_hasRendered; }
-    void SetHasRendered(UInt8 rendered) { m_hasRendered = rendered; }
+    UInt8 HasRendered() const { return m_hasRendered.load(std::memory_order_acquire); }
+    void SetHasRendered(UInt8 rendered) { m_hasRendered.store(rendered, std::memory_order_release); }
     UInt8 IsOnDSP() const { return m_onDSP; }
     void SetOnDSP(UInt8 on) { m_onDSP = on; }
 
 protected:
     SInt16 StoredInputCount() const { return m_inputCount; }
     SInt16 StoredOutputCount() const { return m_outputCount; }
+    // The counts a derived process takes from its type, without asking CanSetInputCount.
+    void StoreChannelCounts(SInt16 inputs, SInt16 outputs)
+    {
+        m_inputCount = inputs;
+        m_outputCount = outputs;
+    }
 
 private:
     // True while index names an element of the automation arrays (1..size - 1).
@@ -265,7 +273,7 @@ private:
     UInt8 m_clipLatch = 0;
     SInt8 m_hostFormatKind = 0;
     SInt32 m_hostFormatValue = 0;
-    UInt8 m_hasRendered = 1;
+    std::atomic<UInt8> m_hasRendered{1};
     SInt32 m_instanceNameID = 0;
     SInt32 m_groupNameID = 0;
     // The automation link, control count + 1 elements while the group holds its DAE task object;

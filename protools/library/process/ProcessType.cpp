@@ -542,11 +542,11 @@ SInt32 CProcessType::IsOutputConnected(SInt32 id, SInt32 port, UInt8* connected)
 {
     return WithInstance(id, [&](CProcess& p) { return p.IsOutputConnected(port, connected); });
 }
-SInt32 CProcessType::ConnectInput(SInt32 id, SInt32 port, SInt32 connection)
+SInt32 CProcessType::ConnectInput(SInt32 id, SInt32 port, std::intptr_t connection)
 {
     return WithInstance(id, [&](CProcess& p) { return p.ConnectInput(port, connection); });
 }
-SInt32 CProcessType::ConnectOutput(SInt32 id, SInt32 port, SInt32 connection)
+SInt32 CProcessType::ConnectOutput(SInt32 id, SInt32 port, std::intptr_t connection)
 {
     return WithInstance(id, [&](CProcess& p) { return p.ConnectOutput(port, connection); });
 }

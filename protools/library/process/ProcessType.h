@@ -68,8 +68,8 @@ public:
     virtual SInt32 IsInputConnected(SInt32 instanceID, SInt32 port, UInt8* connected);
     virtual SInt32 QueryInputPort(SInt32 instanceID, SInt32 port, UInt8* answer);
     virtual SInt32 IsOutputConnected(SInt32 instanceID, SInt32 port, UInt8* connected);
-    virtual SInt32 ConnectInput(SInt32 instanceID, SInt32 port, SInt32 connection);
-    virtual SInt32 ConnectOutput(SInt32 instanceID, SInt32 port, SInt32 connection);
+    virtual SInt32 ConnectInput(SInt32 instanceID, SInt32 port, std::intptr_t connection);
+    virtual SInt32 ConnectOutput(SInt32 instanceID, SInt32 port, std::intptr_t connection);
     virtual SInt32 DisconnectInput(SInt32 instanceID, SInt32 port);
     virtual SInt32 DisconnectOutput(SInt32 instanceID, SInt32 port);
     virtual SInt32 GetInstanceDSPRefA(SInt32 instanceID, SInt32* ref);

@@ -83,7 +83,13 @@ public:
     };
 
     void Disconnect() override {}
-    bool DeclareObjects(Runtime::IDynamicObjectsDictionary&) override { return true; }
+    bool DeclareObjects(Runtime::IDynamicObjectsDictionary& objects) override
+    {
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(objects.GetNames());
+        for (names->GoToFirst(); !names->IsEnd(); names->GoToNext())
+            declared.emplace_back(names->GetValue());
+        return true;
+    }
     bool BindObjects(Runtime::IDynamicObjectsDictionary&) override { return true; }
     IScriptLoader* GetScriptLoader() override { return this; }
 
@@ -108,7 +114,7 @@ public:
         return true;
     }
 
-    std::vector<std::string> commands, files, sections;
+    std::vector<std::string> commands, files, sections, declared;
     int builds = 0;
     int scriptRuns = 0;
 };

@@ -16,6 +16,8 @@
 
 #include "WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
+#include "gui/mac/OpenGLWidget.h"
+#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 extern char** environ;
@@ -251,4 +253,79 @@ TEST_F(X11Windows, AResizeFromTheDisplayRelayoutsAndCloseSendsWillClose)
     XSendEvent(GetDisplay(), xWindow, False, NoEventMask, &close);
     ASSERT_TRUE(Settle([&] { return willClose.count == 1; }));
     EXPECT_EQ(scene.window.GetHandle(), nullptr);
+}
+
+TEST_F(X11Windows, AnOpenGLViewShowsOnTheDisplay)
+{
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CTestWidget root(log, "root", CColor(90, 90, 90));
+    Velto::GUI::OpenGL::COpenGLWidget view;
+    CTestFrameWindow window(log);
+    window.SetPosition(C2DPoint(100, 100));
+    window.SetSize(C2DSize(200, 120 + 22));
+    window.SetTitle("3D view");
+    window.Create(nullptr);
+    root.SetSize(C2DSize(200, 120));
+    root.Create(window);
+    view.SetSize(C2DSize(200, 120));
+    view.SetTranslationZ(-6.0f);
+    ASSERT_TRUE(view.Create(root));
+    window.SetVisible(true);
+    window.GetHandle()->displayIfNeeded();
+    // The first draw after the window is on the display moves the picture into a child window.
+    view.Invalidate();
+    window.GetHandle()->displayIfNeeded();
+    // A GLX context drawing into a child window of the window's own X11 window.
+    ASSERT_NE(view.GetContext(), nullptr);
+    EXPECT_TRUE(view.GetContext()->standInOnDisplay());
+    Window rootWindow = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(GetDisplay(), CX11Bridge::GetXWindow(window.GetHandle()), &rootWindow, &parent, &children, &count);
+    EXPECT_EQ(count, 1u);
+    if (children != nullptr)
+        XFree(children);
+    // The test scene's cube, red face forward, right of the centre; the parent shows around it.
+    ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 150, 122 + 60) == 0xFF0000u; })) << "cube on screen";
+    // On the display the view is an opaque GL surface: the cleared background is black there.
+    EXPECT_EQ(ScreenPixel(100 + 3, 122 + 3), 0x000000u);
+    const auto viewPixels = []
+    {
+        XImage* image = XGetImage(GetDisplay(), DefaultRootWindow(GetDisplay()), 100, 122, 200, 120, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    const std::vector<unsigned long> before = viewPixels();
+    // Input over the GL view reaches it through the window: a drag turns the scene.
+    const Window xWindow = CX11Bridge::GetXWindow(window.GetHandle());
+    SendButton(xWindow, ButtonPress, Button1, 100, 60);
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.display = GetDisplay();
+    motion.xmotion.window = xWindow;
+    motion.xmotion.x = 140;
+    motion.xmotion.y = 60;
+    motion.xmotion.state = Button1Mask;
+    motion.xmotion.same_screen = True;
+    XSendEvent(GetDisplay(), xWindow, False, PointerMotionMask, &motion);
+    SendButton(xWindow, ButtonRelease, Button1, 140, 60);
+    ASSERT_TRUE(Settle([&] { return view.GetRotationY() < -10.0f; })) << "the view turned";
+    window.GetHandle()->displayIfNeeded();
+    EXPECT_TRUE(Settle(
+        [&]
+        {
+            const std::vector<unsigned long> after = viewPixels();
+            int changed = 0;
+            for (std::size_t i = 0; i < after.size(); ++i)
+                changed += after[i] != before[i] ? 1 : 0;
+            return changed > 500;
+        }))
+        << "and shows it";
+    SaveScreenshot(BuildOutputPath("x11_opengl_view.png").c_str());
 }

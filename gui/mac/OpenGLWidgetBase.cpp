@@ -1,0 +1,198 @@
+#include "gui/mac/OpenGLWidgetBase.h"
+
+#include <GL/gl.h>
+
+#include "gui/mac/OSXNativeEvent.h"
+#include "platform/appkit/AppKit.h"
+#include "platform/appkit/NSOpenGL.h"
+
+namespace Velto::GUI::OpenGL
+{
+
+namespace
+{
+
+constexpr const char* kWidgetIvar = "m_COpenGLWidgetBaseMember";
+constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
+
+NSOpenGLPixelFormat* MakePixelFormat(const NSOpenGLPixelFormatAttribute* attributes)
+{
+    return NSOpenGLPixelFormat::alloc()->initWithAttributes(attributes);
+}
+
+std::string GLText(GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+struct COpenGLViewMethods
+{
+    static COpenGLWidgetBase* WidgetOf(id self)
+    {
+        void* widget = nullptr;
+        object_getInstanceVariable(self, kWidgetIvar, &widget);
+        return static_cast<COpenGLWidgetBase*>(widget);
+    }
+
+    static void LockFocus(id self, SEL selector)
+    {
+        COpenGLWidgetBase* widget = WidgetOf(self);
+        if (widget == nullptr)
+        {
+            // The implementation above the run-time class's own.
+            objc_class* cls = object_getClass(self);
+            while (cls != nullptr && class_getMethodImplementation(cls, selector) == objc_imp(&LockFocus))
+                cls = class_getSuperclass(cls);
+            objc_msgSendSuperTyped<void>(self, cls, selector);
+            return;
+        }
+        Private::COSXNativeEvent event(self, selector);
+        widget->OnLockFocus(event);
+    }
+};
+
+COpenGLWidgetBase::COpenGLWidgetBase() = default;
+
+COpenGLWidgetBase::~COpenGLWidgetBase()
+{
+    if (m_view != nullptr)
+        object_setInstanceVariable(m_view, kWidgetIvar, nullptr);
+    if (m_context != nullptr)
+    {
+        if (NSOpenGLContext::currentContext() == m_context)
+            NSOpenGLContext::clearCurrentContext();
+        m_context->clearDrawable();
+        m_context->release();
+        m_context = nullptr;
+    }
+}
+
+void COpenGLWidgetBase::MakeCurrent()
+{
+    if (m_context != nullptr)
+        m_context->makeCurrentContext();
+}
+
+void COpenGLWidgetBase::ClearCurrent()
+{
+    NSOpenGLContext::clearCurrentContext();
+}
+
+objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char* name)
+{
+    objc_class* cls = CWidget::MakeViewClass(superclass, name);
+    if (cls == nullptr)
+        return nullptr;
+    class_addMethod(cls, sel_registerName("lockFocus"), objc_imp(&COpenGLViewMethods::LockFocus), "v@:");
+    class_addIvar(cls, kWidgetIvar, sizeof(void*), kPointerAlignment, "^v");
+    return cls;
+}
+
+void COpenGLWidgetBase::OnFrameChanged()
+{
+    CWidget::OnFrameChanged();
+    if (m_context == nullptr)
+        return;
+    m_context->update();
+    MakeCurrent();
+    SetupView();
+    ClearCurrent();
+}
+
+bool COpenGLWidgetBase::CreateNative(CWidget& parent)
+{
+    if (!CreateNativeView(parent.GetHandle(), NSView::classObject(), "COpenGLWidgetBase"))
+        return false;
+    object_setInstanceVariable(m_view, kWidgetIvar, this);
+    return true;
+}
+
+bool COpenGLWidgetBase::NotifyCreated(const IWindowCreateEvent& event)
+{
+    MakeContext();
+    return CWidget::NotifyCreated(event);
+}
+
+void COpenGLWidgetBase::MakeContext()
+{
+    if (m_context != nullptr)
+    {
+        // A view made again keeps the context; it attaches to the new view on its first draw.
+        m_context->clearDrawable();
+        return;
+    }
+    // Multisampling with 4 samples, else 2, else none.
+    NSOpenGLPixelFormat* format = nullptr;
+    for (NSOpenGLPixelFormatAttribute samples : {4u, 2u})
+    {
+        const NSOpenGLPixelFormatAttribute attributes[] = {
+            NSOpenGLPFAAccelerated,   NSOpenGLPFADoubleBuffer, NSOpenGLPFANoRecovery, NSOpenGLPFADepthSize, 32,
+            NSOpenGLPFASampleBuffers, 1,                       NSOpenGLPFASamples,    samples,              0};
+        format = MakePixelFormat(attributes);
+        if (format != nullptr)
+            break;
+    }
+    if (format == nullptr)
+    {
+        const NSOpenGLPixelFormatAttribute plain[] = {NSOpenGLPFAAccelerated, NSOpenGLPFADoubleBuffer,
+                                                      NSOpenGLPFADepthSize, 32, 0};
+        format = MakePixelFormat(plain);
+    }
+    if (format == nullptr)
+        return;
+    m_context = NSOpenGLContext::alloc()->initWithFormat(format, nullptr);
+    format->release();
+    if (m_context == nullptr)
+        return;
+    m_context->clearDrawable();
+    MakeCurrent();
+    m_vendor = GLText(GL_VENDOR);
+    m_renderer = GLText(GL_RENDERER);
+    m_version = GLText(GL_VERSION);
+    ClearCurrent();
+}
+
+void COpenGLWidgetBase::OnLockFocus(INativeEvent& event)
+{
+    CallNativeProc(event);
+    if (m_context == nullptr)
+        return;
+    if (m_context->view() != m_view)
+    {
+        m_context->setView(m_view);
+        MakeCurrent();
+        SetupView();
+        ClearCurrent();
+    }
+    m_context->update();
+}
+
+void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
+{
+    if (m_context == nullptr)
+        return;
+    MakeCurrent();
+    Render();
+    m_context->flushBuffer();
+    ClearCurrent();
+}
+
+void COpenGLWidgetBase::OnMovedToWindow(INativeEvent& event)
+{
+    CWidget::OnMovedToWindow(event);
+    if (m_context != nullptr)
+        m_context->update();
+}
+
+void COpenGLWidgetBase::OnNativeDealloc(Private::COSXNativeEvent& event)
+{
+    // The context must not keep a view that is going.
+    if (m_context != nullptr && m_context->view() == m_view)
+        m_context->clearDrawable();
+    CWidget::OnNativeDealloc(event);
+}
+
+} // namespace Velto::GUI::OpenGL
