@@ -59,7 +59,7 @@ void CRTASParamAdapter::SetValue(double value)
         return;
     }
     if (m_host != nullptr)
-        m_host->RequestControlValue(m_controlIndex, ValueToControl(value));
+        m_host->RequestHostControlValue(m_controlIndex, ValueToControl(value));
     m_valueChanged.Notify();
 }
 
@@ -73,7 +73,7 @@ void CRTASParamAdapter::StartCapture()
         return;
     }
     if (m_host != nullptr)
-        m_host->TouchControl(m_controlIndex);
+        m_host->TouchHostControl(m_controlIndex);
     m_captureStarted.Notify();
 }
 
@@ -87,7 +87,7 @@ void CRTASParamAdapter::StopCapture()
         return;
     }
     if (m_host != nullptr)
-        m_host->ReleaseControl(m_controlIndex);
+        m_host->ReleaseHostControl(m_controlIndex);
     m_captureEnded.Notify();
 }
 
@@ -120,7 +120,7 @@ void CRTASParamAdapter::DeliverPending()
     const bool restarted = started && ended && IsCapturing();
     auto end = [this] {
         if (m_host != nullptr)
-            m_host->ReleaseControl(m_controlIndex);
+            m_host->ReleaseHostControl(m_controlIndex);
         m_captureEnded.Notify();
     };
     if (restarted)
@@ -128,7 +128,7 @@ void CRTASParamAdapter::DeliverPending()
     if (started)
     {
         if (m_host != nullptr)
-            m_host->TouchControl(m_controlIndex);
+            m_host->TouchHostControl(m_controlIndex);
         m_captureStarted.Notify();
     }
     // The latest value stands for every change queued meanwhile.
@@ -136,9 +136,9 @@ void CRTASParamAdapter::DeliverPending()
     if (m_host != nullptr)
     {
         if ((pending & kEdit) != 0)
-            m_host->RequestControlValue(m_controlIndex, control);
+            m_host->RequestHostControlValue(m_controlIndex, control);
         else if ((pending & kDirectSet) != 0)
-            m_host->SetControlValue(m_controlIndex, control);
+            m_host->SetHostControlValue(m_controlIndex, control);
     }
     if ((pending & kNotify) != 0)
         m_valueChanged.Notify();

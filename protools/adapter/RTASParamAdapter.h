@@ -40,11 +40,11 @@ class IRTASControlHost
 {
 public:
     // A change made by the plug-in, passed to the host as a user edit; the host's status.
-    virtual std::int32_t RequestControlValue(std::int32_t index, std::int32_t value) = 0;
+    virtual std::int32_t RequestHostControlValue(std::int32_t index, std::int32_t value) = 0;
     // Sets the control's value without an edit; the host's status.
-    virtual std::int32_t SetControlValue(std::int32_t index, std::int32_t value) = 0;
-    virtual void TouchControl(std::int32_t index) = 0;
-    virtual void ReleaseControl(std::int32_t index) = 0;
+    virtual std::int32_t SetHostControlValue(std::int32_t index, std::int32_t value) = 0;
+    virtual void TouchHostControl(std::int32_t index) = 0;
+    virtual void ReleaseHostControl(std::int32_t index) = 0;
     virtual ~IRTASControlHost() = default;
 };
 

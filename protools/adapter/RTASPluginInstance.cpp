@@ -223,7 +223,7 @@ void CRTASPluginInstance::ReadMIDIInput(const SBlock& block)
     if (block.midiPackets == nullptr || block.midiPacketCount <= 0)
         return;
     // The host's count is not trusted beyond the buffer it filled.
-    const std::int32_t count = std::min(block.midiPacketCount, kMaxMIDIPackets);
+    const std::int32_t count = std::min(block.midiPacketCount, std::max(block.midiPacketCapacity, 0));
     bool controllerChange = false;
     Velto::Audio::MIDI::CMIDIEvent event;
     for (std::int32_t p = 0; p < count; ++p)

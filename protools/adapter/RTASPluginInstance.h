@@ -56,12 +56,14 @@ public:
         // The packets the host put into the instance's MIDI input buffer for this block.
         const SFicMIDIPacket* midiPackets = nullptr;
         std::int32_t midiPacketCount = 0;
+        // How many packets the buffer holds; a larger count from the host is not trusted.
+        std::int32_t midiPacketCapacity = kMaxMIDIPackets;
         // May be null.
         CEffectMIDIBufferedOutputNode* midiOutput = nullptr;
         const CEffectMIDITransport* transport = nullptr;
     };
 
-    // The host MIDI input buffer's room: 16 KiB of 16-byte packets.
+    // The host MIDI input buffer's room unless the block says otherwise: 16 KiB of 16-byte packets.
     static constexpr std::int32_t kMaxMIDIPackets = 1024;
     // Events kept for the core per block; later ones still reach its controller handling.
     static constexpr int kMaxBlockEvents = 2048;

@@ -55,18 +55,18 @@ inline Velto::Audio::Plugin::CMIDICCSetting* MakeMapping(double min, double max,
 class CRecordingHost : public VeltoExt::RTASPlugin::IRTASControlHost
 {
 public:
-    std::int32_t RequestControlValue(std::int32_t index, std::int32_t value) override
+    std::int32_t RequestHostControlValue(std::int32_t index, std::int32_t value) override
     {
         calls.push_back("request " + std::to_string(index) + " " + std::to_string(value));
         return 0;
     }
-    std::int32_t SetControlValue(std::int32_t index, std::int32_t value) override
+    std::int32_t SetHostControlValue(std::int32_t index, std::int32_t value) override
     {
         calls.push_back("set " + std::to_string(index) + " " + std::to_string(value));
         return 0;
     }
-    void TouchControl(std::int32_t index) override { calls.push_back("touch " + std::to_string(index)); }
-    void ReleaseControl(std::int32_t index) override { calls.push_back("release " + std::to_string(index)); }
+    void TouchHostControl(std::int32_t index) override { calls.push_back("touch " + std::to_string(index)); }
+    void ReleaseHostControl(std::int32_t index) override { calls.push_back("release " + std::to_string(index)); }
 
     std::vector<std::string> calls;
 };
