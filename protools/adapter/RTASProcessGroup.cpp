@@ -2,6 +2,11 @@
 
 #include "audio/dsp/ChannelNegotiation.h"
 #include "protools/adapter/AbbreviateText.h"
+#include "protools/adapter/RTASEffectProcess.h"
+#include "protools/library/util/DAEError.h"
+
+#include <memory>
+#include <mutex>
 
 #include <array>
 
@@ -214,6 +219,22 @@ void CRTASProcessGroup::CreateEffectTypes()
             throw;
         }
     }
+}
+
+CProcessGroupInterface* CreateRTASProcessGroup(const SRTASGroupProduct& product)
+{
+    if (product.productInfo == nullptr || product.createFilter == nullptr)
+        throw CDAEError(kDAEErrNullPointer);
+    // The process information can only be read from a filter: one is made and dropped, once.
+    static std::once_flag once;
+    static std::unique_ptr<Velto::Audio::DSP::CProcessInfo> processInfo;
+    std::call_once(once, [&product] {
+        std::unique_ptr<Velto::Audio::DSP::IFilter> filter(product.createFilter());
+        processInfo = filter != nullptr ? std::make_unique<Velto::Audio::DSP::CProcessInfo>(filter->GetProcessInfo())
+                                        : std::make_unique<Velto::Audio::DSP::CProcessInfo>();
+    });
+    return new CRTASProcessGroup(product.productTypeCode, product.manufacturerCode, &CreateRTASProcess,
+                                 *product.productInfo, *processInfo, 1, product.plainTypeNumbers);
 }
 
 } // namespace VeltoExt::RTASPlugin

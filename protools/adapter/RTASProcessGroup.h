@@ -8,6 +8,7 @@
 //
 // Threads: the host's thread that loads the bundle, before any instance exists.
 
+#include "audio/dsp/Filter.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "core/CharString.h"
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 #include <vector>
+
+class CProcessGroupInterface;
 
 namespace VeltoExt::RTASPlugin
 {
@@ -53,6 +56,18 @@ std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const Velto::Audio::DSP::IP
 // short name without stereo and mono markers shortened to 16, 12, 8 and 4 characters.
 Velto::Core::CCharString BuildNameList(const Velto::Audio::DSP::IConstFilterProductInfo& info);
 
+// What the bundle's group hook knows of its product.
+struct SRTASGroupProduct
+{
+    std::uint32_t productTypeCode = 0;
+    std::uint32_t manufacturerCode = 0;
+    const Velto::Audio::DSP::IConstFilterProductInfo* productInfo = nullptr;
+    // A new filter of the product (the caller owns it); the group reads its process information
+    // from a temporary one, once per process.
+    Velto::Audio::DSP::IFilter* (*createFilter)() = nullptr;
+    bool plainTypeNumbers = false;
+};
+
 class CRTASProcessGroup : public CEffectGroupMIDI
 {
 public:
@@ -79,5 +94,9 @@ private:
     Velto::Audio::DSP::CProcessInfo m_processInfo;
     bool m_plainTypeNumbers;
 };
+
+// The bundle's plug-in group (its group hook answers it); instances are made by CreateRTASProcess
+// for the product that SetRTASProduct named. Throws CDAEError -7053 without a product filter.
+CProcessGroupInterface* CreateRTASProcessGroup(const SRTASGroupProduct& product);
 
 } // namespace VeltoExt::RTASPlugin
