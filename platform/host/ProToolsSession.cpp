@@ -29,6 +29,8 @@ struct CProToolsSession::CInsert
     CProToolsType type;
     SInt32 id = 0;
     const void* worker = nullptr;
+    // The instance's record with the host's MIDI, null when it registered none.
+    const void* midiClient = nullptr;
     int inputPorts = 0;
     int outputPorts = 0;
     std::vector<SPlugInConnection> inputs;
@@ -112,6 +114,7 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
     for (const auto& [object, structure] : m_host->Structures())
         if (structure.kind == kWorkerKind)
             workers.push_back(object);
+    const std::vector<const void*> clients = m_host->MIDI().ClientRecords();
     auto insert = std::make_unique<CInsert>();
     insert->type = *type;
     if (const SInt32 code = m_host->Call<UInt32, SInt32*>(19, type->id, &insert->id); code != 0)
@@ -119,6 +122,9 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
         error = "the plug-in made no instance (" + std::to_string(code) + ")";
         return -1;
     }
+    for (const void* client : m_host->MIDI().ClientRecords())
+        if (std::find(clients.begin(), clients.end(), client) == clients.end())
+            insert->midiClient = client;
     // The new instance's worker, and the ports it publishes (a side chain is an extra input).
     for (const auto& [object, structure] : m_host->Structures())
     {
@@ -151,6 +157,21 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
             31, type->id, insert->id, p, reinterpret_cast<std::intptr_t>(&insert->outputs[static_cast<std::size_t>(p - 1)]));
     m_inserts.push_back(std::move(insert));
     return static_cast<int>(m_inserts.size()) - 1;
+}
+
+const void* CProToolsSession::GetWorker(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->worker;
+}
+
+int CProToolsSession::GetInputPorts(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->inputPorts;
+}
+
+int CProToolsSession::GetOutputPorts(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->outputPorts;
 }
 
 void CProToolsSession::Remove(int insert)
@@ -239,8 +260,7 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
     output.channels.clear();
     output.Resize(i.outputPorts, total);
 
-    const std::vector<const void*> clients = m_host->MIDI().ClientRecords();
-    const void* client = clients.empty() ? nullptr : clients.back();
+    const void* client = i.midiClient;
     std::size_t next = 0;
     std::vector<SFicMIDIPacket> packets;
     packets.reserve(64);

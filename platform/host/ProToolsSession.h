@@ -68,6 +68,12 @@ public:
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
                                  CAudioBuffer& output);
 
+    // For callers that drive the blocks themselves: the host and the insert's render worker.
+    ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
+    const void* GetWorker(int insert) const;
+    int GetInputPorts(int insert) const;
+    int GetOutputPorts(int insert) const;
+
 private:
     struct CInsert;
     // A chunk of the state text as the host keeps it, stamped with the insert type's identity.

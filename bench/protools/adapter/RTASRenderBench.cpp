@@ -1,13 +1,20 @@
 // The Pro Tools adapter's render path against the framework's own plug-in path, on the same
-// product chain (the effect's empty chain, stereo) with the same core, in one run. Each iteration
-// renders one block through each; the counters give both mean block times, the adapter's overhead
-// per block (adapter minus framework) and the allocations the adapter path made after warm-up.
+// product chain (the effect's empty chain, stereo), in one run. Each iteration renders one block
+// through each; the counters give both mean block times, the adapter's overhead per block (adapter
+// minus framework) and the allocations the adapter path made after warm-up.
+//
+// "AdapterVsFramework" times the adapter's instance alone (CRTASPluginInstance::Render) against the
+// framework's processor, both over a core built here. "HostPathVsInstance" times the rest of the
+// host path: the host stand-in's render call of the product bundle's published worker (the shell,
+// the real-time process, then the same instance and product) and back, against the instance alone;
+// the two overheads add up to the host path's against the framework's.
 
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "product/ProductIdentity.h"
 #include "protools/adapter/RTASPluginInstance.h"
+#include "platform/host/ProToolsSession.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "tests/audio/plugin/AudioPluginTestSupport.h"
 
@@ -17,6 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -96,7 +105,7 @@ void AdapterVsFramework(benchmark::State& state)
     std::vector<float> in(static_cast<std::size_t>(2 * frames));
     std::vector<float> out(static_cast<std::size_t>(2 * frames));
     for (std::size_t i = 0; i < in.size(); ++i)
-        in[i] = 0.25f * static_cast<float>((i % 64) - 32) / 32.0f;
+        in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
     const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
     const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
 
@@ -178,6 +187,111 @@ void AdapterVsFramework(benchmark::State& state)
     state.counters["adapter_allocs"] = static_cast<double>(g_allocations.load());
 }
 
+void HostPathVsInstance(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    constexpr double kRate = 48000.0;
+
+    Velto::OfflineHost::CProToolsSession session;
+    std::string error;
+    if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, frames, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int insert = session.Insert(2, 2, error);
+    if (insert < 0)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    Plugin::Test::CTestStaticSettings settings;
+    const Plugin::CPluginInternalsParams params = ProductParams();
+    VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
+                                                       new Plugin::CAudioPluginInternalsBase(params, settings));
+    instance.Configure(kRate, frames, 2, 2);
+
+    std::vector<float> in(static_cast<std::size_t>(3 * frames), 0.0f);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(2 * frames); ++i)
+        in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
+    std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    std::vector<float> hostOut(static_cast<std::size_t>(2 * frames));
+    const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
+    const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
+    VeltoExt::RTASPlugin::CRTASPluginInstance::SBlock direct;
+    direct.inputs = inputs.data();
+    direct.hostInputs = 2;
+    direct.outputs = outputs.data();
+    direct.hostOutputs = 2;
+    direct.frames = frames;
+
+    ProToolsStandIn::SHostRenderBlock block;
+    for (int c = 0; c < session.GetInputPorts(insert); ++c)
+        block.inputs.push_back(in.data() + std::min(c, 2) * frames);
+    block.outputs = {hostOut.data(), hostOut.data() + frames};
+    block.frames = frames;
+    block.midiNodeValue = 1024;
+    const void* worker = session.GetWorker(insert);
+    auto& host = session.GetHost();
+    const auto renderHost = [&] {
+        block.outputs[0] = hostOut.data();
+        block.outputs[1] = hostOut.data() + frames;
+        return host.RenderWorker(worker, block);
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        instance.Render(direct);
+        if (!renderHost())
+        {
+            state.SkipWithError("the host could not render the insert's worker");
+            return;
+        }
+    }
+    if (hostOut != out || *std::max_element(hostOut.begin(), hostOut.end()) <= 0.0f)
+    {
+        state.SkipWithError("the host path renders another block than the instance alone");
+        return;
+    }
+    double directSeconds = 0.0;
+    double hostSeconds = 0.0;
+    long blocks = 0;
+    g_allocations.store(0);
+    const auto timeDirect = [&] {
+        const auto start = Clock::now();
+        instance.Render(direct);
+        directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto timeHost = [&] {
+        const auto start = Clock::now();
+        t_counting = true;
+        renderHost();
+        t_counting = false;
+        hostSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if ((blocks & 1) == 0)
+        {
+            timeDirect();
+            timeHost();
+        }
+        else
+        {
+            timeHost();
+            timeDirect();
+        }
+        ++blocks;
+        benchmark::DoNotOptimize(hostOut.data());
+    }
+    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
+    state.counters["instance_ns"] = 1e9 * directSeconds / n;
+    state.counters["host_path_ns"] = 1e9 * hostSeconds / n;
+    state.counters["overhead_ns"] = 1e9 * (hostSeconds - directSeconds) / n;
+    state.counters["host_path_allocs"] = static_cast<double>(g_allocations.load());
+}
+
 } // namespace
 
+BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
