@@ -106,5 +106,28 @@ TEST(ProductBundle, TheHostLoadsTheEffectAndRendersAnInstance)
     host.ClosePlugIn();
 }
 
+// A host that closes the plug-in and another that opens it again in the same process: the second
+// gets an instance published through its own structure service, not the first host's.
+TEST(ProductBundle, ASecondHostOpensThePlugInAfresh)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ProToolsStandIn::CProToolsHost host;
+        host.SupplyDataBlocks(true);
+        ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
+        ASSERT_EQ(host.Start(), 0);
+        ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+        SInt32 id = 0;
+        ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+        int workers = 0;
+        for (const auto& [object, structure] : host.Structures())
+            workers += structure.kind == 7 ? 1 : 0;
+        EXPECT_EQ(workers, 1);
+        EXPECT_EQ((host.Call<UInt32, SInt32>(20, kStereoType, id)), 0);
+        host.ClosePlugIn();
+    }
+}
+
 } // namespace
 } // namespace ProductBundleTests
