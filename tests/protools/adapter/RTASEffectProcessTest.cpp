@@ -161,6 +161,27 @@ TEST_F(RTASEffectProcessTest, HostControlsAreBypassThenParametersThenOutputs)
     EXPECT_EQ(process.GetControlForPage(CRTASEffectProcess::kPageTableType, -1, 0, 4), 0);
 }
 
+TEST_F(RTASEffectProcessTest, SampleRateChangesReachTheCoreOnce)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    const double before = process.GetInstance().GetCore().GetSampleRate().GetValue();
+    EXPECT_EQ(before, static_cast<double>(process.GetSampleRate()));
+    ASSERT_EQ(Host().Call<SInt32>(7, 96000), 0);
+    EXPECT_EQ(process.GetSampleRate(), 96000);
+    EXPECT_EQ(process.GetInstance().GetCore().GetSampleRate().GetValue(), 96000.0);
+    // The block size and channels stay as configured.
+    EXPECT_EQ(process.GetInstance().GetCore().GetMaxBlockSize().GetValue(),
+              static_cast<double>(CEffectProcessRTAS::GetMaximumBlockFrames()));
+    SInt32 latency = -1;
+    EXPECT_EQ(process.GetDelaySamplesLong(&latency), 0);
+    EXPECT_EQ(latency, 0);
+    // The core keeps rendering at the new rate.
+    auto block = Block();
+    ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    EXPECT_EQ(m_out[0], m_in[0]);
+}
+
 TEST_F(RTASEffectProcessTest, TheHostsBlocksRenderThroughTheCoreWithoutAllocating)
 {
     SInt32 id = 0;
