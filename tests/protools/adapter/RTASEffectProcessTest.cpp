@@ -41,8 +41,34 @@ Plugin::Test::CTestStaticSettings& Settings()
     return settings;
 }
 
+// A stereo effect whose one configuration has three stereo output buses (a main and two extra).
+class CMultiOutputFilter : public Plugin::Test::CTestFilter
+{
+public:
+    CMultiOutputFilter()
+    {
+        const DSP::CBusInfo in[1] = {DSP::CBusInfo("Main", 0, 2)};
+        const DSP::CBusInfo out[3] = {DSP::CBusInfo("Main", 0, 2), DSP::CBusInfo("Room", 2, 2),
+                                      DSP::CBusInfo("Hall", 4, 2)};
+        const DSP::CIOConfiguration configurations[1] = {DSP::CIOConfiguration(1, 3, in, out, "Outs")};
+        m_info = DSP::CProcessInfo(1, configurations, -1);
+    }
+    const DSP::IProcessInfo& GetProcessInfo() const override { return m_info; }
+
+private:
+    DSP::CProcessInfo m_info;
+};
+
+bool& MultiOutput()
+{
+    static bool multi = false;
+    return multi;
+}
+
 Plugin::CPluginInternalsParams TestParams()
 {
+    if (MultiOutput())
+        return Plugin::Test::MakeParams(new CMultiOutputFilter());
     Plugin::Test::CTestFilterConfig config;
     config.params = 2;
     config.outputParams = 1;
@@ -260,6 +286,45 @@ TEST_F(RTASEffectProcessTest, TheStateChunkTravelsThroughTheHostsRoutines)
     bytes.back() = 'x';
     EXPECT_NE((Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, kStereoType, second, kMaker, chunk)), 0);
     EXPECT_EQ(b.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 0.5);
+}
+
+// The product's group for the multi-output effect: its instances announce the extra output buses.
+class RTASMultiOutputTest : public RTASEffectProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        MultiOutput() = true;
+        RTASEffectProcessTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RTASEffectProcessTest::TearDown();
+        MultiOutput() = false;
+    }
+};
+
+TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
+{
+    SInt32 id = 0;
+    ASSERT_EQ((Host().Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+    ASSERT_NE(g_last, nullptr);
+    SInt32 count = 0;
+    ASSERT_EQ(g_last->GetNumAOSInfos(&count), 0);
+    ASSERT_EQ(count, 2);
+    const struct
+    {
+        SInt32 firstChannel;
+        const char* name;
+    } expected[] = {{3, "Room"}, {5, "Hall"}};
+    for (SInt32 i = 0; i < 2; ++i)
+    {
+        SFicPlugInStemInfo info{};
+        ASSERT_EQ(g_last->GetAOSInfo(i, &info), 0) << i;
+        EXPECT_EQ(info.fFirstChannel, expected[i].firstChannel) << i;
+        EXPECT_EQ(info.fStemFormat, 1) << i; // stereo, as the type's output
+        EXPECT_STREQ(info.fName, expected[i].name) << i;
+    }
 }
 
 } // namespace
