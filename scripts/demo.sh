@@ -4,7 +4,11 @@
 # dpf-plugins-vst) into serial and parallel slots of the chain, renders audio (and MIDI) through it
 # block by block with the tail the chain needs, saves the state as a preset file, restores it into
 # a second instance, renders again and compares, and mutes each powered row to show it is heard.
-# Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth.
+# Then the host's view: the same bundle driven through its Pro Tools entry points as the host does
+# (effect types, an insert restored from the preset as its state chunk, renders of the host's
+# 32-frame quantum, a second insert restored from the chunk and compared sample for sample).
+# Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth,
+# the MIDI reaching the insert through the host's MIDI node on the Pro Tools path.
 #
 #   scripts/demo.sh                 both demos, output in build/release
 #   scripts/demo.sh [OPTIONS] INPUT.wav OUTPUT.wav PRESET.xml

@@ -18,6 +18,7 @@
 #include "platform/host/ChainLayout.h"
 #include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
+#include "platform/host/ProToolsSession.h"
 #include "platform/host/ProductBundle.h"
 #include "platform/host/SoundFile.h"
 #include "serialization/XMLPresetFile.h"
@@ -53,6 +54,8 @@ struct CArguments
     std::string bundles;
     bool synth = false;
     int blockSize = 512;
+    // The host's render quantum for the Pro Tools path.
+    int quantum = 32;
     double maxTailSeconds = kDefaultMaxTailSeconds;
     std::string midi;
     std::string savePreset;
@@ -84,8 +87,8 @@ bool ParseArguments(int argc, char** argv, CArguments& arguments)
         const std::string word = argv[i];
         if (word == "--synth")
             arguments.synth = true;
-        else if ((word == "--bundles" || word == "--block" || word == "--midi" || word == "--max-tail" ||
-                  word == "--save-preset") &&
+        else if ((word == "--bundles" || word == "--block" || word == "--quantum" || word == "--midi" ||
+                  word == "--max-tail" || word == "--save-preset") &&
                  i + 1 < argc)
         {
             const char* value = argv[++i];
@@ -105,7 +108,7 @@ bool ParseArguments(int argc, char** argv, CArguments& arguments)
             {
                 if (!ParseNumber(value, 1.0, 8192.0, number) || number != std::floor(number))
                     return false;
-                arguments.blockSize = static_cast<int>(number);
+                (word == "--quantum" ? arguments.quantum : arguments.blockSize) = static_cast<int>(number);
             }
         }
         else if (word.starts_with("--"))
@@ -296,6 +299,84 @@ bool MakeInstance(const CProductBundle& bundle, const std::string& state, double
     return restored.Parse(state.c_str(), state.size()) && instance.plugin->DeSerializeFrom(restored);
 }
 
+
+// The host's view: the bundle through its Pro Tools entry points, as the host drives it.
+bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset, const CAudioBuffer& input,
+                     const CMIDISequence* midi, const CAudioBuffer& frameworkOutput, double rate, int channels,
+                     int quantum, bool& matched, std::string& error)
+{
+    CProToolsSession session;
+    if (!session.Open(bundlePath, rate, quantum, error))
+        return false;
+    std::printf("pro tools host: %zu effect types offered:", session.GetTypes().size());
+    for (const CProToolsType& type : session.GetTypes())
+        std::printf(" %d/%d", type.inputs, type.outputs);
+    std::printf(" (inputs/outputs)\n");
+    const int first = session.Insert(channels, channels, error);
+    if (first < 0)
+        return false;
+    char* printed = nullptr;
+    const bool printedPreset = preset.SaveToString(printed);
+    std::unique_ptr<char[]> presetText(printed);
+    if (!printedPreset || presetText == nullptr || !session.SetState(first, presetText.get()))
+    {
+        error = "the insert refused the preset as its state chunk";
+        return false;
+    }
+    std::string state;
+    int chunkSize = 0;
+    if (!session.GetState(first, state, chunkSize))
+    {
+        error = "the insert gave no state chunk";
+        return false;
+    }
+    std::printf("  insert: %d/%d channels, %d host controls ('bypa' first), state chunk of %d bytes\n", channels,
+                channels, session.GetControlCount(first), chunkSize);
+
+    const int frames = frameworkOutput.GetFrameCount();
+    CAudioBuffer firstOutput;
+    SeedNoise();
+    const CProToolsRenderReport report = session.Render(first, input, midi, frames, firstOutput);
+    std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call\n", report.blocks,
+                quantum, rate);
+    std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
+                report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
+                report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
+                100.0 * report.maxBlockSeconds / report.budgetSeconds);
+    if (midi != nullptr)
+        std::printf("  %d MIDI messages through the insert's MIDI node\n", report.midiMessages);
+    // The insert may have more outputs than the framework's processor (extra output buses).
+    double fromFramework = 0.0;
+    for (int c = 0; c < std::min(firstOutput.GetChannelCount(), frameworkOutput.GetChannelCount()); ++c)
+        for (int f = 0; f < std::min(firstOutput.GetFrameCount(), frameworkOutput.GetFrameCount()); ++f)
+            fromFramework = std::max(fromFramework, static_cast<double>(std::fabs(
+                                                        firstOutput.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] -
+                                                        frameworkOutput.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)])));
+    std::printf("  peak out %s; largest difference from the framework's render %s%s\n",
+                Decibels(PeakLevel(firstOutput)).c_str(), Decibels(fromFramework).c_str(),
+                fromFramework == 0.0 ? " (identical)" : " (blocks of another size, and the host's transport)");
+
+    const int second = session.Insert(channels, channels, error);
+    if (second < 0)
+        return false;
+    if (!session.SetState(second, state))
+    {
+        error = "the second insert refused the first one's state chunk";
+        return false;
+    }
+    const bool sameState = session.CompareState(second, state);
+    CAudioBuffer secondOutput;
+    SeedNoise();
+    session.Render(second, input, midi, frames, secondOutput);
+    const double difference = MaxDifference(firstOutput, secondOutput);
+    std::printf("  second insert, restored from the chunk: state %s; render %s\n",
+                sameState ? "compares equal" : "compares DIFFERENT",
+                difference == 0.0 ? "identical, sample for sample"
+                                  : ("differs by up to " + Decibels(difference)).c_str());
+    matched = sameState && difference <= 1e-6;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -304,7 +385,8 @@ int main(int argc, char** argv)
     if (!ParseArguments(argc, argv, arguments))
     {
         std::fprintf(stderr,
-                     "usage: tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--midi FILE.mid]\n"
+                     "usage: tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--quantum FRAMES]\n"
+                     "                      [--midi FILE.mid]\n"
                      "                      [--max-tail SECONDS] [--save-preset FILE]\n"
                      "                      [INPUT.wav|- OUTPUT.wav PRESET.xml]\n");
         return 2;
@@ -483,6 +565,11 @@ int main(int argc, char** argv)
         }
     }
 
+    bool hostMatched = true;
+    if (!RunProToolsHost(bundlePath, preset, input, hasMIDI ? &midi : nullptr, firstOutput, rate, channels,
+                         arguments.quantum, hostMatched, error))
+        return Fail(error);
+
     if (!WriteSoundFile(arguments.output.c_str(), firstOutput, error))
         return Fail(error);
     std::printf("output: %s, %d channels, %.2f s, peak %s\n", arguments.output.c_str(),
@@ -490,5 +577,5 @@ int main(int argc, char** argv)
                 Decibels(PeakLevel(firstOutput)).c_str());
 
     first.reset();
-    return matched && missing == 0 ? 0 : 1;
+    return matched && hostMatched && missing == 0 ? 0 : 1;
 }

@@ -80,6 +80,14 @@ public:
     const std::vector<SInt32>& RegistrationVersions() const { return m_askedVersions; }
     const std::vector<SFicPlugInSpec>& Identities() const { return m_identities; }
     std::size_t ClientCount() const { return m_clients.size(); }
+    // The client records of the registered clients, in no particular order.
+    std::vector<const void*> ClientRecords() const
+    {
+        std::vector<const void*> records;
+        for (const auto& client : m_clients)
+            records.push_back(client.first);
+        return records;
+    }
     // The calls of the client registered with this record (empty when there is none).
     std::vector<SHostMIDICall> Calls(const void* clientRecord) const;
     std::vector<SHostMIDICall> CallsOf(const void* clientRecord, SInt32 entry) const;

@@ -10,7 +10,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "protools/adapter/RTASHostPort.h"
 #include "protools/adapter/RTASPluginGUI.h"
-#include "protools/adapter/RTASPluginInstance.h"
+#include "protools/adapter/RTASViewInstance.h"
 
 namespace VeltoExt::RTASPlugin
 {
@@ -98,7 +98,7 @@ bool CMyRTASWindow::IsSkippedHostWindow(WindowRef candidate) const
 
 // --- the helper ----------------------------------------------------------------------------------
 
-CRTASPluginViewHelper::CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASPluginInstance& instance)
+CRTASPluginViewHelper::CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASViewInstance& instance)
     : m_gui(&gui), m_instance(&instance), m_window(std::make_unique<CMyRTASWindow>())
 {
     CAutoreleasePool pool;

@@ -25,7 +25,7 @@ namespace VeltoExt::RTASPlugin
 {
 
 class IRTASPluginGUI;
-class IRTASPluginInstance;
+class IRTASViewInstance;
 
 // A borderless window that hands key-down events back to the host, so that the host's keyboard
 // shortcuts keep working while the plug-in window has the focus.
@@ -53,7 +53,7 @@ class CRTASPluginViewHelper
 {
 public:
     // Both are borrowed; the GUI outlives the helper.
-    CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASPluginInstance& instance);
+    CRTASPluginViewHelper(IRTASPluginGUI& gui, IRTASViewInstance& instance);
     // Leaves the host window and closes the GUI when it is open in one of our views.
     virtual ~CRTASPluginViewHelper();
     CRTASPluginViewHelper(const CRTASPluginViewHelper&) = delete;
@@ -80,7 +80,7 @@ private:
     Velto::Core::TCommand<CRTASPluginViewHelper> m_sizeListener{this,
                                                                 &CRTASPluginViewHelper::OnGUISizeChanged};
     IRTASPluginGUI* m_gui;
-    IRTASPluginInstance* m_instance;
+    IRTASViewInstance* m_instance;
     NSView* m_measuringView = nullptr;
     std::unique_ptr<CMyRTASWindow> m_window;
     NSWindow* m_hostWindow = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/protools/FicTypes.h"
 #include "protools/library/entry/HostRoutines.h"
 #include "protools/library/entry/ProcessGroupInterface.h"
+#include "protools/library/hostlibs/StructureService.h"
 #include "protools/library/util/DAEError.h"
 
 namespace
@@ -109,6 +110,8 @@ extern "C"
             g_bundle = nullptr;
         }
         DestroyGroup();
+        // The service came from the host that is closing the plug-in; a later opening asks anew.
+        ForgetStructureService();
     }
 
     std::int32_t GetRoutineBySelector(std::uint32_t selector, void** routine)

@@ -60,8 +60,13 @@ void* GetCurrentSmartStructure()
     return g_currentStructure;
 }
 
-void ForgetStructureServiceForTesting()
+void ForgetStructureService()
 {
     g_service = nullptr;
     g_gaveUp = false;
+}
+
+void ForgetStructureServiceForTesting()
+{
+    ForgetStructureService();
 }

@@ -32,5 +32,8 @@ SInt32 DescribeSmartStructure(void* object, SFicStructureDescription* descriptio
 void NoteSmartStructureConstructed(void* structure);
 void* GetCurrentSmartStructure();
 
-// Forgets the fetched service and a refusal (tests only).
+// Forgets the fetched service and a refusal: the plug-in was closed, and the host that handed the
+// service over may be gone by the time it is opened again.
+void ForgetStructureService();
+// The same, for tests.
 void ForgetStructureServiceForTesting();

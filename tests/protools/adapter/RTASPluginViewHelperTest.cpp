@@ -14,7 +14,7 @@
 #include "platform/objc/Runtime.h"
 #include "protools/adapter/HostWindowSizeToken.h"
 #include "protools/adapter/RTASPluginGUI.h"
-#include "protools/adapter/RTASPluginInstance.h"
+#include "protools/adapter/RTASViewInstance.h"
 #include "protools/adapter/RTASPluginViewHelper.h"
 #include "protools/library/HostLibsTestSupport.h"
 
@@ -70,7 +70,7 @@ public:
     Velto::Core::CEventProvider opacityChanged;
 };
 
-class CFakeInstance final : public IRTASPluginInstance
+class CFakeInstance final : public IRTASViewInstance
 {
 public:
     CPlugInView* GetPlugInView() override { return view; }

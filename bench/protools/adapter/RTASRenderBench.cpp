@@ -1,0 +1,297 @@
+// The Pro Tools adapter's render path against the framework's own plug-in path, on the same
+// product chain (the effect's empty chain, stereo), in one run. Each iteration renders one block
+// through each; the counters give both mean block times, the adapter's overhead per block (adapter
+// minus framework) and the allocations the adapter path made after warm-up.
+//
+// "AdapterVsFramework" times the adapter's instance alone (CRTASPluginInstance::Render) against the
+// framework's processor, both over a core built here. "HostPathVsInstance" times the rest of the
+// host path: the host stand-in's render call of the product bundle's published worker (the shell,
+// the real-time process, then the same instance and product) and back, against the instance alone;
+// the two overheads add up to the host path's against the framework's.
+
+#include "audio/dsp/AudioStreams.h"
+#include "audio/dsp/Filter.h"
+#include "audio/plugin/AudioPluginFromCore.h"
+#include "product/ProductIdentity.h"
+#include "protools/adapter/RTASPluginInstance.h"
+#include "platform/host/ProToolsSession.h"
+#include "protools/library/entry/PlugInEntry.h"
+#include "tests/audio/plugin/AudioPluginTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+std::atomic<long> g_allocations{0};
+thread_local bool t_counting = false;
+
+} // namespace
+
+static void (*volatile g_release)(void*) = std::free;
+
+void* operator new(std::size_t size)
+{
+    if (t_counting)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+void operator delete(void* memory) noexcept
+{
+    g_release(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    g_release(memory);
+}
+
+// This program loads no bundle.
+CProcessGroupInterface* CreatePlugInGroup()
+{
+    return nullptr;
+}
+
+namespace
+{
+
+using namespace Velto::Audio;
+using Clock = std::chrono::steady_clock;
+
+Plugin::CPluginInternalsParams ProductParams()
+{
+    const auto& identity = PluginsFilters::GetProductIdentity(PluginsFilters::EProductVariant::kFx);
+    Plugin::CPluginInternalsParams params;
+    params.filter = identity.CreateFilter();
+    params.productInfo = &identity.GetProductInfo();
+    params.packageInfo = &identity.GetPackageInfo();
+    PluginsFilters::FillPluginInternalsOptions(params.options);
+    return params;
+}
+
+void AdapterVsFramework(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    constexpr double kRate = 48000.0;
+
+    Plugin::Test::CTestStaticSettings frameworkSettings;
+    const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
+    Plugin::CAudioPluginFromCore framework("bench", frameworkParams,
+                                           new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = frames;
+    framework.GetProcessor().Init(kRate, setup);
+
+    Plugin::Test::CTestStaticSettings adapterSettings;
+    const Plugin::CPluginInternalsParams adapterParams = ProductParams();
+    VeltoExt::RTASPlugin::CRTASPluginInstance adapter(
+        adapterParams, nullptr, PluginsFilters::kManufacturerCode,
+        new Plugin::CAudioPluginInternalsBase(adapterParams, adapterSettings));
+    adapter.Configure(kRate, frames, 2, 2);
+
+    std::vector<float> in(static_cast<std::size_t>(2 * frames));
+    std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
+    const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
+    const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
+
+    std::array<float*, 2> frameworkIn = {in.data(), in.data() + frames};
+    DSP::CAudioStreams frameworkInputs(frameworkIn.data(), 2);
+    DSP::CAudioStreams frameworkOutputs(const_cast<float* const*>(outputs.data()), 2);
+    frameworkInputs.SetBuffers(frameworkIn.data(), frames);
+    frameworkOutputs.SetBuffers(outputs.data(), frames);
+    DSP::CProcessData data;
+    data.inputs = &frameworkInputs;
+    data.outputs = &frameworkOutputs;
+    data.sampleCount = frames;
+
+    VeltoExt::RTASPlugin::CRTASPluginInstance::SBlock block;
+    block.inputs = inputs.data();
+    block.hostInputs = 2;
+    block.outputs = outputs.data();
+    block.hostOutputs = 2;
+    block.frames = frames;
+
+    // Both paths must render the same block before their times mean anything.
+    std::vector<float> frameworkOut(out.size());
+    for (int i = 0; i < 64; ++i)
+    {
+        framework.GetProcessor().Process(data);
+        frameworkOut = out;
+        adapter.Render(block);
+    }
+    if (frameworkOut != out)
+    {
+        state.SkipWithError("the adapter path renders another block than the framework path");
+        return;
+    }
+    double level = 0.0;
+    for (float sample : out)
+        level = std::max(level, static_cast<double>(std::fabs(sample)));
+    if (level == 0.0)
+    {
+        state.SkipWithError("the chain rendered silence");
+        return;
+    }
+    double frameworkSeconds = 0.0;
+    double adapterSeconds = 0.0;
+    long blocks = 0;
+    g_allocations.store(0);
+    // The two run in turn, each first every other block, so neither gains from the other's cache.
+    const auto timeFramework = [&] {
+        const auto start = Clock::now();
+        framework.GetProcessor().Process(data);
+        frameworkSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto timeAdapter = [&] {
+        const auto start = Clock::now();
+        t_counting = true;
+        adapter.Render(block);
+        t_counting = false;
+        adapterSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if ((blocks & 1) == 0)
+        {
+            timeFramework();
+            timeAdapter();
+        }
+        else
+        {
+            timeAdapter();
+            timeFramework();
+        }
+        ++blocks;
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
+    state.counters["framework_ns"] = 1e9 * frameworkSeconds / n;
+    state.counters["adapter_ns"] = 1e9 * adapterSeconds / n;
+    state.counters["overhead_ns"] = 1e9 * (adapterSeconds - frameworkSeconds) / n;
+    state.counters["ratio"] = frameworkSeconds > 0.0 ? adapterSeconds / frameworkSeconds : 0.0;
+    state.counters["adapter_allocs"] = static_cast<double>(g_allocations.load());
+}
+
+void HostPathVsInstance(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    constexpr double kRate = 48000.0;
+
+    Velto::OfflineHost::CProToolsSession session;
+    std::string error;
+    if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, frames, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int insert = session.Insert(2, 2, error);
+    if (insert < 0)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    Plugin::Test::CTestStaticSettings settings;
+    const Plugin::CPluginInternalsParams params = ProductParams();
+    VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
+                                                       new Plugin::CAudioPluginInternalsBase(params, settings));
+    instance.Configure(kRate, frames, 2, 2);
+
+    std::vector<float> in(static_cast<std::size_t>(3 * frames), 0.0f);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(2 * frames); ++i)
+        in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
+    std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    std::vector<float> hostOut(static_cast<std::size_t>(2 * frames));
+    const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
+    const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
+    VeltoExt::RTASPlugin::CRTASPluginInstance::SBlock direct;
+    direct.inputs = inputs.data();
+    direct.hostInputs = 2;
+    direct.outputs = outputs.data();
+    direct.hostOutputs = 2;
+    direct.frames = frames;
+
+    ProToolsStandIn::SHostRenderBlock block;
+    for (int c = 0; c < session.GetInputPorts(insert); ++c)
+        block.inputs.push_back(in.data() + std::min(c, 2) * frames);
+    block.outputs = {hostOut.data(), hostOut.data() + frames};
+    block.frames = frames;
+    block.midiNodeValue = 1024;
+    const void* worker = session.GetWorker(insert);
+    auto& host = session.GetHost();
+    const auto renderHost = [&] {
+        block.outputs[0] = hostOut.data();
+        block.outputs[1] = hostOut.data() + frames;
+        return host.RenderWorker(worker, block);
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        instance.Render(direct);
+        if (!renderHost())
+        {
+            state.SkipWithError("the host could not render the insert's worker");
+            return;
+        }
+    }
+    if (hostOut != out || *std::max_element(hostOut.begin(), hostOut.end()) <= 0.0f)
+    {
+        state.SkipWithError("the host path renders another block than the instance alone");
+        return;
+    }
+    double directSeconds = 0.0;
+    double hostSeconds = 0.0;
+    long blocks = 0;
+    g_allocations.store(0);
+    const auto timeDirect = [&] {
+        const auto start = Clock::now();
+        instance.Render(direct);
+        directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto timeHost = [&] {
+        const auto start = Clock::now();
+        t_counting = true;
+        renderHost();
+        t_counting = false;
+        hostSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if ((blocks & 1) == 0)
+        {
+            timeDirect();
+            timeHost();
+        }
+        else
+        {
+            timeHost();
+            timeDirect();
+        }
+        ++blocks;
+        benchmark::DoNotOptimize(hostOut.data());
+    }
+    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
+    state.counters["instance_ns"] = 1e9 * directSeconds / n;
+    state.counters["host_path_ns"] = 1e9 * hostSeconds / n;
+    state.counters["overhead_ns"] = 1e9 * (hostSeconds - directSeconds) / n;
+    state.counters["host_path_allocs"] = static_cast<double>(g_allocations.load());
+}
+
+} // namespace
+
+BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,313 @@
+#include "platform/host/ProToolsSession.h"
+
+#include "platform/host/MIDIFile.h"
+#include "platform/protools/HostMIDI.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace Velto::OfflineHost
+{
+
+namespace
+{
+
+constexpr OSType kVariableQuantum = 0x76717461; // 'vqta'
+constexpr SInt32 kWorkerKind = 7;
+using Clock = std::chrono::steady_clock;
+
+std::string Pascal(const char* text)
+{
+    return std::string(text + 1, static_cast<unsigned char>(text[0]));
+}
+
+} // namespace
+
+struct CProToolsSession::CInsert
+{
+    CProToolsType type;
+    SInt32 id = 0;
+    const void* worker = nullptr;
+    // The instance's record with the host's MIDI, null when it registered none.
+    const void* midiClient = nullptr;
+    int inputPorts = 0;
+    int outputPorts = 0;
+    std::vector<SPlugInConnection> inputs;
+    std::vector<SPlugInConnection> outputs;
+};
+
+CProToolsSession::CProToolsSession() = default;
+
+CProToolsSession::~CProToolsSession()
+{
+    for (std::size_t i = 0; i < m_inserts.size(); ++i)
+        Remove(static_cast<int>(i));
+    if (m_host != nullptr)
+        m_host->ClosePlugIn();
+}
+
+bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, int quantum, std::string& error)
+{
+    m_host = std::make_unique<ProToolsStandIn::CProToolsHost>();
+    m_host->SupplyDataBlocks(true);
+    m_host->MIDI().SetVersion(7);
+    m_host->MIDI().Transport().sampleRate = sampleRate;
+    // Blocks other than 32 frames need the host's blocks of varying length.
+    m_host->SetGestalt(kVariableQuantum, 0, quantum != 32 ? 1 : 0);
+    m_sampleRate = sampleRate;
+    m_quantum = quantum;
+    if (!m_host->Load(bundlePath))
+    {
+        error = bundlePath + " does not export the Pro Tools entry points";
+        return false;
+    }
+    if (const SInt32 code = m_host->Start(); code != 0)
+    {
+        error = "NewMachOPlugIn answered " + std::to_string(code);
+        return false;
+    }
+    m_host->Call<SInt32>(91, 3);
+    m_host->Call<SInt32>(7, static_cast<SInt32>(sampleRate));
+    SInt16 count = 0;
+    m_host->Call<SInt16*>(22, &count);
+    for (SInt32 t = 1; t <= count; ++t)
+    {
+        UInt32 maker = 0;
+        UInt32 product = 0;
+        CProToolsType type;
+        if (m_host->Call<SInt32, UInt32*, UInt32*, UInt32*>(6, t, &maker, &product, &type.id) != 0)
+            continue;
+        m_manufacturer = maker;
+        type.manufacturer = maker;
+        type.product = product;
+        SInt16 in = 0;
+        SInt16 out = 0;
+        m_host->Call<UInt32, SInt32, SInt16*>(10, type.id, 0, &in);
+        m_host->Call<UInt32, SInt32, SInt16*>(17, type.id, 0, &out);
+        char name[64] = {};
+        if (m_host->Call<UInt32, SInt32, char*>(5, type.id, 31, name) == 0)
+            type.name = Pascal(name);
+        type.inputs = in;
+        type.outputs = out;
+        m_types.push_back(type);
+    }
+    if (m_types.empty())
+    {
+        error = "the plug-in offers no effect type";
+        return false;
+    }
+    return true;
+}
+
+int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
+{
+    const auto type = std::find_if(m_types.begin(), m_types.end(), [&](const CProToolsType& t) {
+        return t.inputs == inputs && t.outputs == outputs;
+    });
+    if (type == m_types.end())
+    {
+        error = "no effect type for " + std::to_string(inputs) + " in, " + std::to_string(outputs) + " out";
+        return -1;
+    }
+    std::vector<const void*> workers;
+    for (const auto& [object, structure] : m_host->Structures())
+        if (structure.kind == kWorkerKind)
+            workers.push_back(object);
+    const std::vector<const void*> clients = m_host->MIDI().ClientRecords();
+    auto insert = std::make_unique<CInsert>();
+    insert->type = *type;
+    if (const SInt32 code = m_host->Call<UInt32, SInt32*>(19, type->id, &insert->id); code != 0)
+    {
+        error = "the plug-in made no instance (" + std::to_string(code) + ")";
+        return -1;
+    }
+    for (const void* client : m_host->MIDI().ClientRecords())
+        if (std::find(clients.begin(), clients.end(), client) == clients.end())
+            insert->midiClient = client;
+    // The new instance's worker, and the ports it publishes (a side chain is an extra input).
+    for (const auto& [object, structure] : m_host->Structures())
+    {
+        if (structure.kind != kWorkerKind || std::find(workers.begin(), workers.end(), object) != workers.end())
+            continue;
+        insert->worker = object;
+        const auto& words = structure.lastDescription;
+        if (words.size() > 4)
+        {
+            const std::size_t at = 4 + static_cast<std::size_t>(words[3]);
+            if (at < words.size())
+                insert->inputPorts = static_cast<int>(words[at]);
+            const std::size_t outAt = at + 1 + static_cast<std::size_t>(insert->inputPorts);
+            if (outAt < words.size())
+                insert->outputPorts = static_cast<int>(words[outAt]);
+        }
+    }
+    if (insert->worker == nullptr)
+    {
+        error = "the instance published no render worker";
+        return -1;
+    }
+    insert->inputs.resize(static_cast<std::size_t>(insert->inputPorts));
+    insert->outputs.resize(static_cast<std::size_t>(insert->outputPorts));
+    for (int p = 1; p <= insert->inputPorts; ++p)
+        m_host->Call<UInt32, SInt32, SInt32, std::intptr_t>(
+            30, type->id, insert->id, p, reinterpret_cast<std::intptr_t>(&insert->inputs[static_cast<std::size_t>(p - 1)]));
+    for (int p = 1; p <= insert->outputPorts; ++p)
+        m_host->Call<UInt32, SInt32, SInt32, std::intptr_t>(
+            31, type->id, insert->id, p, reinterpret_cast<std::intptr_t>(&insert->outputs[static_cast<std::size_t>(p - 1)]));
+    m_inserts.push_back(std::move(insert));
+    return static_cast<int>(m_inserts.size()) - 1;
+}
+
+const void* CProToolsSession::GetWorker(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->worker;
+}
+
+int CProToolsSession::GetInputPorts(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->inputPorts;
+}
+
+int CProToolsSession::GetOutputPorts(int insert) const
+{
+    return m_inserts[static_cast<std::size_t>(insert)]->outputPorts;
+}
+
+void CProToolsSession::Remove(int insert)
+{
+    if (insert < 0 || insert >= static_cast<int>(m_inserts.size()) || m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+        return;
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    m_host->Call<UInt32, SInt32>(20, i.type.id, i.id);
+    m_inserts[static_cast<std::size_t>(insert)].reset();
+}
+
+int CProToolsSession::GetControlCount(int insert)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    SInt32 count = 0;
+    m_host->Call<UInt32, SInt32, SInt32*>(40, i.type.id, i.id, &count);
+    return count;
+}
+
+bool CProToolsSession::GetState(int insert, std::string& text, int& chunkSize)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    SInt32 size = 0;
+    if (m_host->Call<UInt32, SInt32, UInt32, SInt32*>(65, i.type.id, i.id, m_manufacturer, &size) != 0 ||
+        size <= static_cast<SInt32>(kFicPlugInChunkHeaderSize))
+        return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    chunk->fSize = size;
+    if (m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, i.type.id, i.id, m_manufacturer, chunk) != 0 ||
+        chunk->fSize != size || bytes.back() != 0)
+        return false;
+    text.assign(reinterpret_cast<const char*>(bytes.data() + kFicPlugInChunkHeaderSize));
+    chunkSize = size;
+    return true;
+}
+
+std::vector<std::uint8_t> CProToolsSession::MakeChunk(const CProToolsType& type, const std::string& text) const
+{
+    std::vector<std::uint8_t> bytes(kFicPlugInChunkHeaderSize + text.size() + 1, 0);
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    chunk->fSize = static_cast<SInt32>(bytes.size());
+    chunk->fManufacturerID = type.manufacturer;
+    chunk->fProductID = type.product;
+    chunk->fTypeID = type.id;
+    chunk->fChunkID = m_manufacturer;
+    std::memcpy(bytes.data() + kFicPlugInChunkHeaderSize, text.c_str(), text.size() + 1);
+    return bytes;
+}
+
+bool CProToolsSession::SetState(int insert, const std::string& text)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    std::vector<std::uint8_t> bytes = MakeChunk(i.type, text);
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    return m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, i.type.id, i.id, m_manufacturer, chunk) == 0;
+}
+
+bool CProToolsSession::CompareState(int insert, const std::string& text)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    std::vector<std::uint8_t> bytes = MakeChunk(i.type, text);
+    UInt8 equal = 1;
+    return m_host->Call<UInt32, SInt32, SFicPlugInChunk*, UInt8*>(
+               128, i.type.id, i.id, reinterpret_cast<SFicPlugInChunk*>(bytes.data()), &equal) == 0 &&
+           equal != 0;
+}
+
+CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                               int frames, CAudioBuffer& output)
+{
+    CProToolsRenderReport report;
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    const int channels = i.type.inputs;
+    const int quantum = m_quantum;
+    const int total = (frames + quantum - 1) / quantum * quantum;
+    // The host's buffers: the inputs padded to whole blocks, a silent side chain.
+    CAudioBuffer source;
+    source.Resize(std::max(i.inputPorts, 1), total);
+    for (int c = 0; c < std::min(channels, input.GetChannelCount()); ++c)
+        std::copy(input.channels[static_cast<std::size_t>(c)].begin(),
+                  input.channels[static_cast<std::size_t>(c)].begin() +
+                      std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(input.GetFrameCount()), total),
+                  source.channels[static_cast<std::size_t>(c)].begin());
+    output.sampleRate = m_sampleRate;
+    output.channels.clear();
+    output.Resize(i.outputPorts, total);
+
+    const void* client = i.midiClient;
+    std::size_t next = 0;
+    std::vector<SFicMIDIPacket> packets;
+    packets.reserve(64);
+    ProToolsStandIn::SHostRenderBlock block;
+    block.frames = quantum;
+    block.midiNodeValue = 1024;
+    report.budgetSeconds = quantum / m_sampleRate;
+    double sum = 0.0;
+    for (int done = 0; done < total; done += quantum)
+    {
+        block.inputs.clear();
+        block.outputs.clear();
+        for (int c = 0; c < i.inputPorts; ++c)
+            block.inputs.push_back(source.channels[static_cast<std::size_t>(c)].data() + done);
+        for (int c = 0; c < i.outputPorts; ++c)
+            block.outputs.push_back(output.channels[static_cast<std::size_t>(c)].data() + done);
+        if (midi != nullptr && client != nullptr)
+        {
+            packets.clear();
+            for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
+            {
+                SFicMIDIPacket packet{};
+                packet.fTimeStamp = static_cast<SInt32>(std::max<long long>(midi->messages[next].frame - done, 0));
+                packet.fLength = std::clamp(midi->messages[next].size, 0, 3);
+                std::memcpy(packet.fBytes, midi->messages[next].bytes, static_cast<std::size_t>(packet.fLength));
+                packets.push_back(packet);
+            }
+            report.midiMessages += static_cast<int>(packets.size());
+            m_host->MIDI().FillNodeBuffer(client, 0, packets);
+        }
+        m_host->MIDI().Transport().playing = true;
+        m_host->MIDI().Transport().playingPosition = done;
+        const auto start = Clock::now();
+        m_host->RenderWorker(i.worker, block);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        sum += seconds;
+        report.maxBlockSeconds = std::max(report.maxBlockSeconds, seconds);
+        ++report.blocks;
+        // A block the plug-in gave up on plays the host's fallback (silence).
+        for (int c = 0; c < i.outputPorts; ++c)
+            if (block.outputs[static_cast<std::size_t>(c)] != output.channels[static_cast<std::size_t>(c)].data() + done)
+                std::fill_n(output.channels[static_cast<std::size_t>(c)].data() + done, quantum, 0.0f);
+    }
+    for (auto& channel : output.channels)
+        channel.resize(static_cast<std::size_t>(frames));
+    report.meanBlockSeconds = report.blocks > 0 ? sum / report.blocks : 0.0;
+    return report;
+}
+
+} // namespace Velto::OfflineHost

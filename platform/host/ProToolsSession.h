@@ -1,0 +1,90 @@
+#pragma once
+
+// A product bundle driven the way the Pro Tools host drives it, through its exported entry points
+// only (NewMachOPlugIn, the routine table, the published render worker): the effect types it
+// offers, an insert of the type for a channel count, its host controls, its state chunk, and
+// offline renders of the host's quantum with MIDI handed over through the instance's MIDI node.
+//
+// Threads: everything on the calling thread. One session per process (the host stand-in's rule).
+
+#include "platform/host/SoundFile.h"
+#include "platform/protools/ProToolsHost.h"
+#include "protools/library/shell/PlugInConnections.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velto::OfflineHost
+{
+
+struct CMIDISequence;
+
+// One effect type as the host lists it.
+struct CProToolsType
+{
+    std::uint32_t id = 0;
+    std::uint32_t manufacturer = 0;
+    std::uint32_t product = 0;
+    std::string name;
+    int inputs = 0;
+    int outputs = 0;
+};
+
+struct CProToolsRenderReport
+{
+    int blocks = 0;
+    int midiMessages = 0;
+    double meanBlockSeconds = 0.0;
+    double maxBlockSeconds = 0.0;
+    double budgetSeconds = 0.0;
+};
+
+class CProToolsSession
+{
+public:
+    CProToolsSession();
+    ~CProToolsSession();
+    CProToolsSession(const CProToolsSession&) = delete;
+    CProToolsSession& operator=(const CProToolsSession&) = delete;
+
+    // Loads the bundle, opens the plug-in and lists its types; false with a message.
+    bool Open(const std::string& bundlePath, double sampleRate, int quantum, std::string& error);
+    const std::vector<CProToolsType>& GetTypes() const { return m_types; }
+
+    // A new insert of the first type with these channel counts; its index, or -1 with a message.
+    int Insert(int inputs, int outputs, std::string& error);
+    void Remove(int insert);
+    int GetControlCount(int insert);
+    // The state chunk's text and size; false when the plug-in gave none.
+    bool GetState(int insert, std::string& text, int& chunkSize);
+    // Hands a state text to the insert as its chunk; false when it refused it.
+    bool SetState(int insert, const std::string& text);
+    // Whether the insert's current state equals the chunk of this text.
+    bool CompareState(int insert, const std::string& text);
+    // Renders `input` (channels beyond the insert's read silence) for `frames` frames in blocks of
+    // the host's quantum, MIDI handed to the insert's input node at its sample positions.
+    CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
+                                 CAudioBuffer& output);
+
+    // For callers that drive the blocks themselves: the host and the insert's render worker.
+    ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
+    const void* GetWorker(int insert) const;
+    int GetInputPorts(int insert) const;
+    int GetOutputPorts(int insert) const;
+
+private:
+    struct CInsert;
+    // A chunk of the state text as the host keeps it, stamped with the insert type's identity.
+    std::vector<std::uint8_t> MakeChunk(const CProToolsType& type, const std::string& text) const;
+
+    std::unique_ptr<ProToolsStandIn::CProToolsHost> m_host;
+    std::vector<CProToolsType> m_types;
+    std::vector<std::unique_ptr<CInsert>> m_inserts;
+    std::uint32_t m_manufacturer = 0;
+    double m_sampleRate = 48000.0;
+    int m_quantum = 32;
+};
+
+} // namespace Velto::OfflineHost

@@ -1,0 +1,149 @@
+#include "protools/adapter/RTASParamAdapter.h"
+
+#include "audio/dsp/ChannelNegotiation.h"
+#include "audio/midi/MIDICCSetting.h"
+#include "datamodel/ParamPositionMapper.h"
+#include "protools/library/util/ControlValues.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeltoExt::RTASPlugin
+{
+
+CRTASParamAdapter::CRTASParamAdapter() : m_info(2, 0.0, 0.0), m_mainThread(std::this_thread::get_id())
+{
+}
+
+void CRTASParamAdapter::Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
+                             const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex)
+{
+    m_info.Set(info);
+    m_value.store(m_info.GetDefault(), std::memory_order_release);
+    m_mapping = mapping;
+    m_host = host;
+    m_controlIndex = controlIndex;
+    m_mainThread = std::this_thread::get_id();
+}
+
+std::int32_t CRTASParamAdapter::ValueToControl(double value) const
+{
+    double position = 0.0;
+    if (m_mapping != nullptr)
+        position = Velto::Audio::DSP::ValueToNormalizedPosition(m_info, *m_mapping, value);
+    else
+    {
+        position = m_info.GetPositionMapper().ValueToPosition(value);
+        position = std::isnan(position) ? 0.0 : std::clamp(position, 0.0, 1.0);
+    }
+    return DoubleToControlValue(position, 0.0, 1.0);
+}
+
+double CRTASParamAdapter::ControlToValue(std::int32_t controlValue) const
+{
+    const double position = std::clamp(ControlValueToDouble(controlValue, 0.0, 1.0), 0.0, 1.0);
+    if (m_mapping != nullptr)
+        return Velto::Audio::DSP::NormalizedPositionToValue(m_info, *m_mapping, position);
+    return m_info.GetPositionMapper().PositionToValue(position);
+}
+
+void CRTASParamAdapter::SetValue(double value)
+{
+    const double current = m_value.load(std::memory_order_acquire);
+    if (!(value < current || value > current))
+        return;
+    m_value.store(value, std::memory_order_release);
+    if (!OnMainThread())
+    {
+        Queue(kEdit | kNotify);
+        return;
+    }
+    if (m_host != nullptr)
+        m_host->RequestHostControlValue(m_controlIndex, ValueToControl(value));
+    m_valueChanged.Notify();
+}
+
+void CRTASParamAdapter::StartCapture()
+{
+    if (m_capturing.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (!OnMainThread())
+    {
+        Queue(kCaptureStarted);
+        return;
+    }
+    if (m_host != nullptr)
+        m_host->TouchHostControl(m_controlIndex);
+    m_captureStarted.Notify();
+}
+
+void CRTASParamAdapter::StopCapture()
+{
+    if (!m_capturing.exchange(false, std::memory_order_acq_rel))
+        return;
+    if (!OnMainThread())
+    {
+        Queue(kCaptureEnded);
+        return;
+    }
+    if (m_host != nullptr)
+        m_host->ReleaseHostControl(m_controlIndex);
+    m_captureEnded.Notify();
+}
+
+void CRTASParamAdapter::SetFromControlValue(std::int32_t controlValue)
+{
+    if (ValueToControl(m_value.load(std::memory_order_acquire)) == controlValue)
+        return;
+    m_value.store(ControlToValue(controlValue), std::memory_order_release);
+    m_valueChanged.Notify();
+}
+
+void CRTASParamAdapter::SetFromCoreValue(double value, bool asEdit)
+{
+    const double current = m_value.load(std::memory_order_acquire);
+    if (!(value < current || value > current))
+        return;
+    m_value.store(value, std::memory_order_release);
+    Queue((asEdit ? kEdit : kDirectSet) | kNotify);
+}
+
+void CRTASParamAdapter::DeliverPending()
+{
+    const std::uint32_t pending = m_pending.exchange(0, std::memory_order_acq_rel);
+    if (pending == 0)
+        return;
+    // A gesture that both began and ended since the last delivery is told in that order around
+    // the value; when it ended and a new one began, the end comes first.
+    const bool started = (pending & kCaptureStarted) != 0;
+    const bool ended = (pending & kCaptureEnded) != 0;
+    const bool restarted = started && ended && IsCapturing();
+    auto end = [this] {
+        if (m_host != nullptr)
+            m_host->ReleaseHostControl(m_controlIndex);
+        m_captureEnded.Notify();
+    };
+    if (restarted)
+        end();
+    if (started)
+    {
+        if (m_host != nullptr)
+            m_host->TouchHostControl(m_controlIndex);
+        m_captureStarted.Notify();
+    }
+    // The latest value stands for every change queued meanwhile.
+    const std::int32_t control = ValueToControl(m_value.load(std::memory_order_acquire));
+    if (m_host != nullptr)
+    {
+        if ((pending & kEdit) != 0)
+            m_host->RequestHostControlValue(m_controlIndex, control);
+        else if ((pending & kDirectSet) != 0)
+            m_host->SetHostControlValue(m_controlIndex, control);
+    }
+    if ((pending & kNotify) != 0)
+        m_valueChanged.Notify();
+    if (ended && !restarted)
+        end();
+}
+
+} // namespace VeltoExt::RTASPlugin

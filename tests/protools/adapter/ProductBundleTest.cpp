@@ -1,0 +1,133 @@
+// The product's bundle as the host stand-in loads it: through its Pro Tools entry points only.
+
+#include <gtest/gtest.h>
+
+#include "platform/protools/ProToolsHost.h"
+#include "protools/library/shell/PlugInConnections.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ProductBundleTests
+{
+namespace
+{
+
+constexpr std::uint32_t kMaker = 0x74726E77; // 'trnw'
+constexpr UInt32 kStereoType = 0x30303130;   // '0010': configuration 1, the first stereo one
+constexpr SInt32 kFrames = 32;
+
+std::string Pascal(const char* text)
+{
+    return std::string(text + 1, static_cast<unsigned char>(text[0]));
+}
+
+TEST(ProductBundle, TheHostLoadsTheEffectAndRendersAnInstance)
+{
+    ProToolsStandIn::CProToolsHost host;
+    host.SupplyDataBlocks(true);
+    ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
+    ASSERT_EQ(host.Start(), 0);
+    ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+    SInt16 types = 0;
+    ASSERT_EQ(host.Call<SInt16*>(22, &types), 0);
+    EXPECT_GE(types, 1);
+    // The types offered, by type index: one per channel configuration, the stereo one among them.
+    UInt32 stereo = 0;
+    for (SInt32 t = 1; t <= types; ++t)
+    {
+        UInt32 maker = 0;
+        UInt32 product = 0;
+        UInt32 type = 0;
+        ASSERT_EQ((host.Call<SInt32, UInt32*, UInt32*, UInt32*>(6, t, &maker, &product, &type)), 0);
+        SInt16 in = 0;
+        SInt16 out = 0;
+        host.Call<UInt32, SInt32, SInt16*>(10, type, 0, &in);
+        host.Call<UInt32, SInt32, SInt16*>(17, type, 0, &out);
+        if (in == 2 && out == 2 && stereo == 0)
+            stereo = type;
+    }
+    ASSERT_EQ(stereo, kStereoType);
+    char name[64] = {};
+    ASSERT_EQ((host.Call<UInt32, SInt32, char*>(5, kStereoType, 31, name)), 0);
+    EXPECT_FALSE(Pascal(name).empty());
+
+    SInt32 id = 0;
+    ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+    // The stereo type has a side-chain input: ports 1 and 2 and the side chain at 3.
+    SPlugInConnection inputs[3] = {};
+    SPlugInConnection outputs[2] = {};
+    for (SInt32 p = 1; p <= 3; ++p)
+        ASSERT_EQ((host.Call<UInt32, SInt32, SInt32, std::intptr_t>(30, kStereoType, id, p,
+                                                                     reinterpret_cast<std::intptr_t>(&inputs[p - 1]))),
+                  0);
+    for (SInt32 p = 1; p <= 2; ++p)
+        ASSERT_EQ((host.Call<UInt32, SInt32, SInt32, std::intptr_t>(
+                      31, kStereoType, id, p, reinterpret_cast<std::intptr_t>(&outputs[p - 1]))),
+                  0);
+    SInt32 controls = 0;
+    ASSERT_EQ((host.Call<UInt32, SInt32, SInt32*>(40, kStereoType, id, &controls)), 0);
+    EXPECT_GT(controls, 40);
+
+    // The instance's worker is the structure of kind 7 the plug-in published.
+    const void* worker = nullptr;
+    for (const auto& [object, structure] : host.Structures())
+        if (structure.kind == 7)
+            worker = object;
+    ASSERT_NE(worker, nullptr);
+    std::vector<float> in[3] = {std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, -0.25f),
+                                std::vector<float>(kFrames, 0.0f)};
+    std::vector<float> out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    ProToolsStandIn::SHostRenderBlock block;
+    block.inputs = {in[0].data(), in[1].data(), in[2].data()};
+    block.outputs = {out[0].data(), out[1].data()};
+    for (int i = 0; i < 8; ++i)
+    {
+        block.outputs = {out[0].data(), out[1].data()};
+        ASSERT_TRUE(host.RenderWorker(worker, block));
+    }
+    EXPECT_EQ(block.outputs[0], out[0].data());
+    // The empty chain passes its input through (after its latency, which is none).
+    EXPECT_EQ(out[0], in[0]);
+    EXPECT_EQ(out[1], in[1]);
+
+    SInt32 size = 0;
+    ASSERT_EQ((host.Call<UInt32, SInt32, UInt32, SInt32*>(65, kStereoType, id, kMaker, &size)), 0);
+    ASSERT_GT(size, 57);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    chunk->fSize = size;
+    ASSERT_EQ((host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, kStereoType, id, kMaker, chunk)), 0);
+    UInt8 equal = 1;
+    ASSERT_EQ((host.Call<UInt32, SInt32, SFicPlugInChunk*, UInt8*>(128, kStereoType, id, chunk, &equal)), 0);
+    EXPECT_EQ(equal, 1);
+    EXPECT_EQ((host.Call<UInt32, SInt32>(20, kStereoType, id)), 0);
+    host.ClosePlugIn();
+}
+
+// A host that closes the plug-in and another that opens it again in the same process: the second
+// gets an instance published through its own structure service, not the first host's.
+TEST(ProductBundle, ASecondHostOpensThePlugInAfresh)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ProToolsStandIn::CProToolsHost host;
+        host.SupplyDataBlocks(true);
+        ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
+        ASSERT_EQ(host.Start(), 0);
+        ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+        SInt32 id = 0;
+        ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+        int workers = 0;
+        for (const auto& [object, structure] : host.Structures())
+            workers += structure.kind == 7 ? 1 : 0;
+        EXPECT_EQ(workers, 1);
+        EXPECT_EQ((host.Call<UInt32, SInt32>(20, kStereoType, id)), 0);
+        host.ClosePlugIn();
+    }
+}
+
+} // namespace
+} // namespace ProductBundleTests

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include "audio/plugin/AudioPluginTestSupport.h"
+#include "platform/protools/HostMIDI.h"
+#include "platform/protools/ProToolsHost.h"
+#include "protools/adapter/RTASEffectProcess.h"
+#include "protools/adapter/RTASPluginInstance.h"
+#include "protools/adapter/RTASProcessGroup.h"
+#include "protools/library/HostLibsTestSupport.h"
+#include "protools/library/ProcessTestSupport.h"
+#include "protools/library/TestGroup.h"
+#include "protools/library/entry/HostRoutines.h"
+#include "protools/library/entry/PlugInEntry.h"
+#include "protools/library/hostlibs/StructureService.h"
+#include "protools/library/process/EffectMIDINodeClient.h"
+#include "protools/library/process/PluginControl.h"
+#include "protools/library/shell/AdaptorPlugIn.h"
+#include "protools/library/shell/PlugInConnections.h"
+#include "support/AllocationHook.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RTASEffectProcessTests
+{
+namespace
+{
+
+using namespace Velto::Audio;
+using namespace VeltoExt::RTASPlugin;
+
+constexpr std::uint32_t kMaker = 0x74726E77;      // 'trnw'
+constexpr std::uint32_t kProductCode = 0x54737446; // 'TstF'
+constexpr OSType kStereoType = 0x30303030;        // '0000'
+constexpr SInt32 kFrames = 32;
+
+Plugin::Test::CTestStaticSettings& Settings()
+{
+    static Plugin::Test::CTestStaticSettings settings;
+    return settings;
+}
+
+// A stereo effect whose one configuration has three stereo output buses (a main and two extra).
+class CMultiOutputFilter : public Plugin::Test::CTestFilter
+{
+public:
+    CMultiOutputFilter()
+    {
+        const DSP::CBusInfo in[1] = {DSP::CBusInfo("Main", 0, 2)};
+        const DSP::CBusInfo out[3] = {DSP::CBusInfo("Main", 0, 2), DSP::CBusInfo("Room", 2, 2),
+                                      DSP::CBusInfo("Hall", 4, 2)};
+        const DSP::CIOConfiguration configurations[1] = {DSP::CIOConfiguration(1, 3, in, out, "Outs")};
+        m_info = DSP::CProcessInfo(1, configurations, -1);
+    }
+    const DSP::IProcessInfo& GetProcessInfo() const override { return m_info; }
+
+private:
+    DSP::CProcessInfo m_info;
+};
+
+bool& MultiOutput()
+{
+    static bool multi = false;
+    return multi;
+}
+
+Plugin::CPluginInternalsParams TestParams()
+{
+    if (MultiOutput())
+        return Plugin::Test::MakeParams(new CMultiOutputFilter());
+    Plugin::Test::CTestFilterConfig config;
+    config.params = 2;
+    config.outputParams = 1;
+    return Plugin::Test::MakeParams(new Plugin::Test::CTestFilter(config));
+}
+
+Plugin::CAudioPluginInternalsBase* TestCore(const Plugin::CPluginInternalsParams& params)
+{
+    return new Plugin::CAudioPluginInternalsBase(params, Settings());
+}
+
+CRTASEffectProcess* g_last = nullptr;
+
+CDSPProcess* CreateTracked(CEffectType& type)
+{
+    g_last = dynamic_cast<CRTASEffectProcess*>(CreateRTASProcess(type));
+    return g_last;
+}
+
+class RTASEffectProcessTest : public HostLibsTest
+{
+protected:
+    void SetUp() override
+    {
+        SetRTASProduct(SRTASProduct{&TestParams, &TestCore, kMaker});
+        ForgetStructureServiceForTesting();
+        StartHost();
+        ASSERT_EQ(BindDAELibAccess(), 0);
+        Host().SupplyDataBlocks(true);
+        Host().MIDI().SetVersion(7);
+        ASSERT_TRUE(Host().Attach(m_bundle.Bundle(), &NewMachOPlugIn, &CloseMachOPlugIn, &GetRoutineBySelector));
+        const Plugin::CPluginInternalsParams params = TestParams();
+        std::unique_ptr<DSP::IFilter> filter(params.filter);
+        const DSP::CFilterProductInfo product("Tarnwick Audio", "Test Chain (Stereo)", "1.0");
+        NextTestGroup() =
+            new CRTASProcessGroup(kProductCode, kMaker, &CreateTracked, product, filter->GetProcessInfo(), 1);
+        ASSERT_EQ(Host().Start(), 0);
+        ASSERT_EQ(Host().Call<SInt32>(91, 3), 0);
+        g_last = nullptr;
+    }
+    void TearDown() override
+    {
+        if (m_host != nullptr)
+            m_host->ClosePlugIn();
+        ForgetStructureServiceForTesting();
+        HostLibsTest::TearDown();
+        SetRTASProduct(SRTASProduct{});
+    }
+
+    ProToolsStandIn::CProToolsHost& Host() { return *m_host; }
+
+    // A new stereo instance with both inputs and outputs connected.
+    CRTASEffectProcess& Insert(SInt32& id, std::size_t slot = 0)
+    {
+        EXPECT_EQ((Host().Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+        EXPECT_NE(g_last, nullptr);
+        for (SInt32 p = 1; p <= 2; ++p)
+        {
+            EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, std::intptr_t>(
+                          30, kStereoType, id, p, reinterpret_cast<std::intptr_t>(&m_inputs[slot][p - 1]))),
+                      0);
+            EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, std::intptr_t>(
+                          31, kStereoType, id, p, reinterpret_cast<std::intptr_t>(&m_outputs[slot][p - 1]))),
+                      0);
+        }
+        return *g_last;
+    }
+    ProToolsStandIn::SHostRenderBlock Block()
+    {
+        ProToolsStandIn::SHostRenderBlock block;
+        block.inputs = {m_in[0].data(), m_in[1].data()};
+        block.outputs = {m_out[0].data(), m_out[1].data()};
+        block.frames = kFrames;
+        return block;
+    }
+
+    CTestBundleOnDisk m_bundle{{{FourChars("STR "), 128, {1, 'x'}, ""}}};
+    SPlugInConnection m_inputs[2][2] = {};
+    SPlugInConnection m_outputs[2][2] = {};
+    std::vector<float> m_in[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    std::vector<float> m_out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+};
+
+TEST_F(RTASEffectProcessTest, HostControlsAreBypassThenParametersThenOutputs)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    // Bypass and the filter's two parameters, then its one output.
+    SInt16 count = 0;
+    ASSERT_EQ(process.GetNumControls(&count), 0);
+    EXPECT_EQ(count, 4);
+    OSType controlID = 0;
+    ASSERT_EQ(process.GetControlID(1, &controlID), 0);
+    EXPECT_EQ(controlID, CRTASEffectProcess::kBypassID);
+    ASSERT_EQ(process.GetControlID(3, &controlID), 0);
+    EXPECT_EQ(controlID, 3u);
+    char name[32] = {};
+    ASSERT_EQ(process.GetControlNameOfLength(4, name, 31, 0, nullptr), 0);
+    EXPECT_STREQ(name, "OUT:Out0");
+
+    // Control 1 is the bypass; indices that name no control reach nothing.
+    for (SInt32 index : {0, -1, 5})
+        EXPECT_FALSE(process.GetInstance().ApplyControlValue(index, 1));
+    EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 1, 2147483647)), 0);
+    EXPECT_TRUE(process.GetInstance().IsBypassed());
+    EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 1, -2147483647 - 1)), 0);
+    EXPECT_FALSE(process.GetInstance().IsBypassed());
+    EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 2, 2147483647)), 0);
+    EXPECT_EQ(process.GetInstance().GetInputAdapters().GetAt(1).GetValue(), 1.0);
+    (Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 0, 5));
+    (Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 9, 5));
+
+    // The page table the host reads: one page of controls 1 to 4.
+    EXPECT_EQ(process.GetNumPages(CRTASEffectProcess::kPageTableType, -1), 1);
+    EXPECT_EQ(process.GetControlForPage(CRTASEffectProcess::kPageTableType, -1, 0, 3), 4);
+    EXPECT_EQ(process.GetControlForPage(CRTASEffectProcess::kPageTableType, -1, 0, 4), 0);
+}
+
+TEST_F(RTASEffectProcessTest, SampleRateChangesReachTheCoreOnce)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    const double before = process.GetInstance().GetCore().GetSampleRate().GetValue();
+    EXPECT_EQ(before, static_cast<double>(process.GetSampleRate()));
+    ASSERT_EQ(Host().Call<SInt32>(7, 96000), 0);
+    EXPECT_EQ(process.GetSampleRate(), 96000);
+    EXPECT_EQ(process.GetInstance().GetCore().GetSampleRate().GetValue(), 96000.0);
+    // The block size and channels stay as configured.
+    EXPECT_EQ(process.GetInstance().GetCore().GetMaxBlockSize().GetValue(),
+              static_cast<double>(CEffectProcessRTAS::GetMaximumBlockFrames()));
+    SInt32 latency = -1;
+    EXPECT_EQ(process.GetDelaySamplesLong(&latency), 0);
+    EXPECT_EQ(latency, 0);
+    // The core keeps rendering at the new rate.
+    auto block = Block();
+    ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    EXPECT_EQ(m_out[0], m_in[0]);
+}
+
+TEST_F(RTASEffectProcessTest, TheHostsBlocksRenderThroughTheCoreWithoutAllocating)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < kFrames; ++i)
+            m_in[c][i] = 0.01f * static_cast<float>(i) - static_cast<float>(c) * 0.5f;
+    auto block = Block();
+    ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    EXPECT_EQ(m_out[0], m_in[0]);
+    EXPECT_EQ(m_out[1], m_in[1]);
+    Velto::Tests::CAllocationScope scope;
+    for (int i = 0; i < 100; ++i)
+    {
+        block.outputs[0] = m_out[0].data();
+        block.outputs[1] = m_out[1].data();
+        ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    }
+    EXPECT_EQ(scope.GetAllocations(), 0);
+    EXPECT_EQ(m_out[1], m_in[1]);
+}
+
+TEST_F(RTASEffectProcessTest, HostMIDIReachesTheCoreThroughTheInstancesNode)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    ASSERT_TRUE(process.IsMIDISetUp());
+    CEffectMIDINodeClient* client = process.GetMIDINodeClient();
+    ASSERT_NE(client->InputNode(), nullptr);
+    Plugin::IMIDICCSetting& setting = process.GetInstance().GetCore().GetMIDIController().GetInputCCSettings().GetAt(2);
+    setting.SetMIDIEnabled(true);
+    setting.SetNumber(7);
+    SFicMIDIPacket packet{};
+    packet.fLength = 3;
+    packet.fBytes[0] = 0xB0;
+    packet.fBytes[1] = 7;
+    packet.fBytes[2] = 127;
+    ASSERT_EQ(Host().MIDI().FillNodeBuffer(&client->Record(), 0, {packet}), 0);
+    auto block = Block();
+    block.midiNodeValue = 1024;
+    ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+    EXPECT_EQ(process.GetInstance().GetCore().GetMIDIController().GetLastCCMessage().GetValue(), 127);
+    EXPECT_EQ(process.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 1.0);
+}
+
+TEST_F(RTASEffectProcessTest, TheStateChunkTravelsThroughTheHostsRoutines)
+{
+    SInt32 first = 0;
+    CRTASEffectProcess& a = Insert(first, 0);
+    a.GetInstance().GetInputAdapters().Adapter(2).SetValue(0.25);
+    SInt32 size = 0;
+    ASSERT_EQ((Host().Call<UInt32, SInt32, UInt32, SInt32*>(65, kStereoType, first, kMaker, &size)), 0);
+    ASSERT_GT(size, 57);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    chunk->fSize = size;
+    ASSERT_EQ((Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, kStereoType, first, kMaker, chunk)), 0);
+    EXPECT_EQ(chunk->fSize, size);
+    EXPECT_EQ(bytes.back(), 0);
+    EXPECT_EQ(chunk->fChunkID, kMaker);
+
+    SInt32 second = 0;
+    CRTASEffectProcess& b = Insert(second, 1);
+    ASSERT_NE(&a, &b);
+    UInt8 equal = 1;
+    ASSERT_EQ((Host().Call<UInt32, SInt32, SFicPlugInChunk*, UInt8*>(128, kStereoType, second, chunk, &equal)), 0);
+    EXPECT_EQ(equal, 0);
+    ASSERT_EQ((Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, kStereoType, second, kMaker, chunk)), 0);
+    EXPECT_EQ(b.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 0.25);
+    equal = 1;
+    ASSERT_EQ((Host().Call<UInt32, SInt32, SFicPlugInChunk*, UInt8*>(128, kStereoType, second, chunk, &equal)), 0);
+    EXPECT_EQ(equal, 1);
+
+    // A damaged chunk is refused and changes nothing.
+    b.GetInstance().GetInputAdapters().Adapter(2).SetValue(0.5);
+    bytes.back() = 'x';
+    EXPECT_NE((Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, kStereoType, second, kMaker, chunk)), 0);
+    EXPECT_EQ(b.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 0.5);
+}
+
+// The product's group for the multi-output effect: its instances announce the extra output buses.
+class RTASMultiOutputTest : public RTASEffectProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        MultiOutput() = true;
+        RTASEffectProcessTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RTASEffectProcessTest::TearDown();
+        MultiOutput() = false;
+    }
+};
+
+TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
+{
+    SInt32 id = 0;
+    ASSERT_EQ((Host().Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+    ASSERT_NE(g_last, nullptr);
+    SInt32 count = 0;
+    ASSERT_EQ(g_last->GetNumAOSInfos(&count), 0);
+    ASSERT_EQ(count, 2);
+    const struct
+    {
+        SInt32 firstChannel;
+        const char* name;
+    } expected[] = {{3, "Room"}, {5, "Hall"}};
+    for (SInt32 i = 0; i < 2; ++i)
+    {
+        SFicPlugInStemInfo info{};
+        ASSERT_EQ(g_last->GetAOSInfo(i, &info), 0) << i;
+        EXPECT_EQ(info.fFirstChannel, expected[i].firstChannel) << i;
+        EXPECT_EQ(info.fStemFormat, 1) << i; // stereo, as the type's output
+        EXPECT_STREQ(info.fName, expected[i].name) << i;
+    }
+}
+
+} // namespace
+} // namespace RTASEffectProcessTests

@@ -1,0 +1,116 @@
+// The adapter's promises across threads: what the audio thread (or any thread but the host's main
+// thread) changes is stored at once and reaches the host and the listeners only on the main thread.
+
+#include <gtest/gtest.h>
+
+#include "audio/plugin/AudioPluginTestSupport.h"
+#include "core/Command.h"
+#include "protools/adapter/RTASParamAdapter.h"
+#include "protools/adapter/RTASPluginInstance.h"
+#include "protools/adapter/RTASTestSupport.h"
+
+#include <array>
+#include <memory>
+#include <thread>
+
+#include "protools/library/entry/PlugInEntry.h"
+
+// This program loads no bundle: the library's group hook has nothing to make.
+CProcessGroupInterface* CreatePlugInGroup()
+{
+    return nullptr;
+}
+
+namespace RTASThreadsTests
+{
+namespace
+{
+
+using namespace RTASTests;
+using VeltoExt::RTASPlugin::CConstRTASParamsAdapter;
+using VeltoExt::RTASPlugin::CRTASParamAdapter;
+using VeltoExt::RTASPlugin::CRTASParamsAdapter;
+using VeltoExt::RTASPlugin::CRTASPluginInstance;
+
+class CCounter
+{
+public:
+    explicit CCounter(Velto::Core::IEventProvider& event) : m_event(event) { m_event.AddListener(m_command); }
+    ~CCounter() { m_event.DetachListener(&m_command); }
+    void Count() { ++count; }
+    int count = 0;
+
+private:
+    Velto::Core::IEventProvider& m_event;
+    Velto::Core::TCommand<CCounter> m_command{this, &CCounter::Count};
+};
+
+TEST(RTASThreads, GesturesAndEditsFromAnotherThreadWaitForTheMainThread)
+{
+    CParamInfos infos;
+    infos.Add(MakeParam("Bypass", 0, 0.0, 1.0, 0.0));
+    infos.Add(MakeParam("Gain", 2, -12.0, 12.0, 0.0, "dB"));
+    CRecordingHost host;
+    CRTASParamsAdapter inputs;
+    inputs.Fill(&host, infos, nullptr, 1);
+    CRTASParamAdapter& gain = inputs.Adapter(1);
+    CCounter changed(gain.GetValueChangedEvent());
+    CCounter started(gain.GetCaptureStartedEvent());
+    std::thread other([&] {
+        gain.StartCapture();
+        gain.SetValue(-12.0);
+        gain.StopCapture();
+    });
+    other.join();
+    EXPECT_EQ(gain.GetValue(), -12.0);
+    EXPECT_FALSE(gain.IsCapturing());
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(changed.count + started.count, 0);
+    ASSERT_TRUE(gain.HasPending());
+
+    inputs.DeliverPending();
+    EXPECT_FALSE(gain.HasPending());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"touch 2", "request 2 " + std::to_string(-2147483647 - 1),
+                                                    "release 2"}));
+    EXPECT_EQ(changed.count, 1);
+    EXPECT_EQ(started.count, 1);
+    inputs.DeliverPending();
+    EXPECT_EQ(host.calls.size(), 3u);
+}
+
+TEST(RTASThreads, RenderedOutputsReachTheHostControlsFromTheMainThread)
+{
+    using namespace Velto::Audio;
+    Plugin::Test::CTestStaticSettings settings;
+    Plugin::Test::CTestFilterConfig config;
+    config.outputParams = 1;
+    auto* filter = new Plugin::Test::CTestFilter(config);
+    Plugin::CPluginInternalsParams params = Plugin::Test::MakeParams(filter);
+    CRecordingHost host;
+    CRTASPluginInstance instance(params, &host, 0x74726E77, new Plugin::CAudioPluginInternalsBase(params, settings));
+    instance.Configure(48000.0, 32, 2, 2);
+    filter->nextOutput.store(1.0);
+
+    std::array<std::array<float, 32>, 2> in{};
+    std::array<std::array<float, 32>, 2> out{};
+    const std::array<const float*, 2> inputs = {in[0].data(), in[1].data()};
+    const std::array<float*, 2> outputs = {out[0].data(), out[1].data()};
+    CRTASPluginInstance::SBlock block;
+    block.inputs = inputs.data();
+    block.hostInputs = 2;
+    block.outputs = outputs.data();
+    block.hostOutputs = 2;
+    block.frames = 32;
+    std::thread audio([&] {
+        for (int i = 0; i < 200; ++i)
+            instance.Render(block);
+    });
+    audio.join();
+    EXPECT_EQ(instance.GetOutputAdapters().GetAt(0).GetValue(), 1.0);
+    EXPECT_TRUE(host.calls.empty());
+    instance.DeliverPending();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"set 3 2147483647"}));
+}
+
+} // namespace
+} // namespace RTASThreadsTests
