@@ -69,6 +69,8 @@ private:
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
+    // Each ring's size, read per block by every delay change; the rings answer it only virtually.
+    Velto::Core::Array<int> m_capacities;
     int m_maxDelay = 0;
     int m_flushedSamples = 0;
 };
