@@ -126,6 +126,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_capacities.SetCount(channelCount);
     }
     m_maxDelay = std::max(maxDelay, 0);
+    m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
         Grow(m_rings[c], m_maxDelay);
@@ -140,6 +141,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
 void CMultiChannelDelay::EnsureCapacity(int samples)
 {
     m_maxDelay = std::max(m_maxDelay, samples);
+    m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
         Grow(m_rings[c], samples);
@@ -149,6 +151,11 @@ void CMultiChannelDelay::EnsureCapacity(int samples)
 
 void CMultiChannelDelay::SetDelay(int delay)
 {
+    // The chain sets the same delay on every line every block: nothing to clamp again.
+    if (m_uniform && delay == m_uniformDelay)
+        return;
+    m_uniform = true;
+    m_uniformDelay = delay;
     for (int c = 0; c < m_delays.GetCount(); ++c)
         m_delays[c] = Clamp(c, delay);
 }
@@ -156,7 +163,10 @@ void CMultiChannelDelay::SetDelay(int delay)
 void CMultiChannelDelay::SetChannelDelay(int channel, int delay)
 {
     if (channel >= 0 && channel < m_delays.GetCount())
+    {
         m_delays[channel] = Clamp(channel, delay);
+        m_uniform = false;
+    }
 }
 
 int CMultiChannelDelay::GetChannelDelay(int channel) const
