@@ -87,7 +87,8 @@ template <bool Flushing>
 #define TESSELLAR_GAIN_WIDE 1
 // Where the processor has AVX, eight samples to a register (no fused multiply-add: each product
 // rounds before the add, as it does without AVX).
-template <bool Flushing> [[gnu::target("avx")]] void SteadyContiguousWide(const float* x, float* y, int n, float gain)
+template <bool Flushing>
+[[gnu::target("avx")]] void SteadyContiguousWide(const float* x, float* y, int n, float gain)
 {
     SteadyContiguous<Flushing>(x, y, n, gain);
 }

@@ -149,7 +149,8 @@ using CQuad = double __attribute__((vector_size(32)));
 
 // One step of four segments side by side. With g = b - c (never positive) and t = b - e the step is
 // b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
-[[gnu::always_inline]] inline void StepQuad(const CQuad& e, const CQuad& k, CQuad& linear, CQuad& gap, CQuad& highest)
+[[gnu::always_inline]] inline void StepQuad(const CQuad& e, const CQuad& k, CQuad& linear, CQuad& gap,
+                                            CQuad& highest)
 {
     const CQuad t = linear - e;
     linear = t * k + e;
@@ -158,7 +159,8 @@ using CQuad = double __attribute__((vector_size(32)));
 }
 
 #if defined(__SSE__) || defined(__x86_64__)
-// Four floats to four doubles: one instruction with AVX.
+// Four floats to four doubles: one instruction with AVX (inlined where the body is, in the AVX
+// function).
 [[gnu::always_inline]] inline void WidenPlain(const __m128& x, CQuad& y)
 {
     using CFour = float __attribute__((vector_size(16)));
