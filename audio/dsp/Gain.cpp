@@ -67,13 +67,62 @@ template <bool Flushing> inline float Scaled(float gain, float x)
         return FlushDenormal(gain * x);
 }
 
+// Contiguous channels. Each sample is one multiply and one add however wide the registers are, so
+// the wide form below gives the same bits as this one.
+template <bool Flushing>
+[[gnu::always_inline]] inline void SteadyContiguous(const float* x, float* y, int n, float gain)
+{
+    for (int k = 0; k < n; ++k)
+        y[k] = Scaled<Flushing>(gain, x[k]);
+}
+
+template <bool Flushing>
+[[gnu::always_inline]] inline void RampContiguous(const float* x, float* y, int n, const float* gains)
+{
+    for (int k = 0; k < n; ++k)
+        y[k] = Scaled<Flushing>(gains[k], x[k]);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSELLAR_GAIN_WIDE 1
+// Where the processor has AVX, eight samples to a register (no fused multiply-add: each product
+// rounds before the add, as it does without AVX).
+template <bool Flushing>
+[[gnu::target("avx")]] void SteadyContiguousWide(const float* x, float* y, int n, float gain)
+{
+    SteadyContiguous<Flushing>(x, y, n, gain);
+}
+
+template <bool Flushing>
+[[gnu::target("avx")]] void RampContiguousWide(const float* x, float* y, int n, const float* gains)
+{
+    RampContiguous<Flushing>(x, y, n, gains);
+}
+#endif
+
+// A read of what the run-time library found at start-up.
+inline bool HasWideRegisters()
+{
+#ifdef TESSELLAR_GAIN_WIDE
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
 template <bool Flushing>
 void SteadyChannel(const float* x, int xStride, float* y, int yStride, int n, float gain)
 {
     if (xStride == 1 && yStride == 1)
     {
-        for (int k = 0; k < n; ++k)
-            y[k] = Scaled<Flushing>(gain, x[k]);
+#ifdef TESSELLAR_GAIN_WIDE
+        if (HasWideRegisters())
+        {
+            SteadyContiguousWide<Flushing>(x, y, n, gain);
+            return;
+        }
+#endif
+        SteadyContiguous<Flushing>(x, y, n, gain);
         return;
     }
     for (int k = 0; k < n; ++k, x += xStride, y += yStride)
@@ -86,8 +135,14 @@ void RampChannel(const float* x, int xStride, float* y, int yStride, int n, cons
 {
     if (xStride == 1 && yStride == 1)
     {
-        for (int k = 0; k < n; ++k)
-            y[k] = Scaled<Flushing>(gains[k], x[k]);
+#ifdef TESSELLAR_GAIN_WIDE
+        if (HasWideRegisters())
+        {
+            RampContiguousWide<Flushing>(x, y, n, gains);
+            return;
+        }
+#endif
+        RampContiguous<Flushing>(x, y, n, gains);
         return;
     }
     for (int k = 0; k < n; ++k, x += xStride, y += yStride)

@@ -96,8 +96,11 @@ void Delay(Velto::Core::TCircularBuffer<float>& ring, int delay, const float* x,
 } // namespace
 
 CMultiChannelDelay::CMultiChannelDelay(int channelCount)
-    : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0)
+    : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0),
+      m_capacities(channelCount > 0 ? channelCount : 0)
 {
+    for (int c = 0; c < m_rings.GetCount(); ++c)
+        m_capacities[c] = m_rings[c].GetCount();
 }
 
 void CMultiChannelDelay::Grow(CRing& ring, int samples)
@@ -111,7 +114,7 @@ void CMultiChannelDelay::Grow(CRing& ring, int samples)
 
 int CMultiChannelDelay::Clamp(int channel, int delay) const
 {
-    return std::clamp(delay, 0, m_rings[channel].GetCount());
+    return std::clamp(delay, 0, m_capacities[channel]);
 }
 
 void CMultiChannelDelay::Init(int maxDelay, int channelCount)
@@ -120,11 +123,14 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
     {
         m_rings.SetCount(channelCount);
         m_delays.SetCount(channelCount);
+        m_capacities.SetCount(channelCount);
     }
     m_maxDelay = std::max(maxDelay, 0);
+    m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
         Grow(m_rings[c], m_maxDelay);
+        m_capacities[c] = m_rings[c].GetCount();
         m_rings[c].Clear();
         m_rings[c].SetPosition(0);
         m_delays[c] = Clamp(c, m_delays[c]);
@@ -135,12 +141,21 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
 void CMultiChannelDelay::EnsureCapacity(int samples)
 {
     m_maxDelay = std::max(m_maxDelay, samples);
+    m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
+    {
         Grow(m_rings[c], samples);
+        m_capacities[c] = m_rings[c].GetCount();
+    }
 }
 
 void CMultiChannelDelay::SetDelay(int delay)
 {
+    // The chain sets the same delay on every line every block: nothing to clamp again.
+    if (m_uniform && delay == m_uniformDelay)
+        return;
+    m_uniform = true;
+    m_uniformDelay = delay;
     for (int c = 0; c < m_delays.GetCount(); ++c)
         m_delays[c] = Clamp(c, delay);
 }
@@ -148,7 +163,10 @@ void CMultiChannelDelay::SetDelay(int delay)
 void CMultiChannelDelay::SetChannelDelay(int channel, int delay)
 {
     if (channel >= 0 && channel < m_delays.GetCount())
+    {
         m_delays[channel] = Clamp(channel, delay);
+        m_uniform = false;
+    }
 }
 
 int CMultiChannelDelay::GetChannelDelay(int channel) const
@@ -158,7 +176,7 @@ int CMultiChannelDelay::GetChannelDelay(int channel) const
 
 int CMultiChannelDelay::GetChannelCapacity(int channel) const
 {
-    return channel >= 0 && channel < m_rings.GetCount() ? m_rings[channel].GetCount() : 0;
+    return channel >= 0 && channel < m_capacities.GetCount() ? m_capacities[channel] : 0;
 }
 
 void CMultiChannelDelay::Process(const CProcessData& data)
@@ -196,7 +214,7 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         if (y == nullptr)
             continue;
         // When the ring holds the block and its delay, write first and read back: whole copies.
-        if (delay + count <= m_rings[c].GetCount() && (xStride == 0 || xStride == 1))
+        if (delay + count <= m_capacities[c] && (xStride == 0 || xStride == 1))
         {
             Write(m_rings[c], x, xStride, count);
             ReadBack(m_rings[c], delay, y, out.GetStride(), count);
@@ -261,7 +279,7 @@ bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sample
 {
     const int n = std::min({channels, outputs.GetCount(), GetChannelCount()});
     for (int c = 0; c < n; ++c)
-        if (m_delays[c] + sampleCount > m_rings[c].GetCount())
+        if (m_delays[c] + sampleCount > m_capacities[c])
             return false;
     for (int c = 0; c < n; ++c)
     {

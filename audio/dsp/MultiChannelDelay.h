@@ -69,7 +69,12 @@ private:
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
+    // Each ring's size, read per block by every delay change; the rings answer it only virtually.
+    Velto::Core::Array<int> m_capacities;
     int m_maxDelay = 0;
+    // Every channel's delay is what SetDelay(m_uniformDelay) made it, with the present ring sizes.
+    bool m_uniform = false;
+    int m_uniformDelay = 0;
     int m_flushedSamples = 0;
 };
 

@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <emmintrin.h>
+#include <immintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace Velto::Audio::DSP::Filters
 {
 
@@ -131,69 +137,133 @@ inline double ReleaseStep(double envelope, double e, double release)
     return e > envelope ? e : (envelope - e) * release + e;
 }
 
-// The eight segments of x, each `segment` samples long, stepped side by side from 0: per segment
-// the linear run b, the run c and the highest sample. Four segments per vector; the compiler keeps
-// each vector in registers. With g = b - c (never positive) and t = b - e the step is
-// b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
-[[gnu::always_inline]] inline void StepSegmentsBody(const float* x, int segment, double release,
-                                                    double* linear, double* runFromZero, double* highest)
+// Per segment of a block: the linear run b, the run c from 0 and the highest sample.
+struct CSegmentRuns
 {
-    using CQuad = double __attribute__((vector_size(32)));
+    double linear[kSegments];
+    double runFromZero[kSegments];
+    double highest[kSegments];
+};
+
+using CQuad = double __attribute__((vector_size(32)));
+
+// One step of four segments side by side. With g = b - c (never positive) and t = b - e the step is
+// b <- t k + e and g <- min(t, g) k, which is c <- max(e, (c - e) k + e) in two operations fewer.
+[[gnu::always_inline]] inline void StepQuad(const CQuad& e, const CQuad& k, CQuad& linear, CQuad& gap,
+                                            CQuad& highest)
+{
+    const CQuad t = linear - e;
+    linear = t * k + e;
+    gap = (t < gap ? t : gap) * k;
+    highest = e > highest ? e : highest;
+}
+
+#if defined(__SSE__) || defined(__x86_64__)
+// Four floats to four doubles: one instruction with AVX (inlined where the body is, in the AVX
+// function).
+[[gnu::always_inline]] inline void WidenPlain(const __m128& x, CQuad& y)
+{
+    using CFour = float __attribute__((vector_size(16)));
+    y = __builtin_convertvector(reinterpret_cast<const CFour&>(x), CQuad);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx")]] inline void WidenAvx(const __m128& x, CQuad& y)
+{
+    y = reinterpret_cast<CQuad>(_mm256_cvtps_pd(x));
+}
+#endif
+#endif
+
+// The eight segments of each of P channels, each `segment` samples long, stepped side by side from
+// 0. Four segments per vector; the compiler keeps each vector in registers, and the P channels'
+// chains are independent, so the processor has P times as many in flight. Samples are read four
+// segments by four samples at once and turned into four steps' vectors, which gives each vector
+// exactly the samples (and so the results) of reading them one by one.
+template <int P, bool Wide>
+[[gnu::always_inline]] inline void StepSegmentsBody(const float* const* xs, int segment, double release,
+                                                    CSegmentRuns* runs)
+{
     constexpr int kQuads = kSegments / 4;
-    CQuad linearQuads[kQuads] = {};
-    CQuad gapQuads[kQuads] = {};
-    CQuad highestQuads[kQuads] = {};
+    CQuad linearQuads[P][kQuads] = {};
+    CQuad gapQuads[P][kQuads] = {};
+    CQuad highestQuads[P][kQuads] = {};
     const CQuad k = {release, release, release, release};
-    for (int i = 0; i < segment; ++i)
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= segment; i += 4)
+        for (int p = 0; p < P; ++p)
+            for (int q = 0; q < kQuads; ++q)
+            {
+                const float* at = xs[p] + 4 * q * segment + i;
+                __m128 r0 = _mm_and_ps(_mm_loadu_ps(at), absMask);
+                __m128 r1 = _mm_and_ps(_mm_loadu_ps(at + segment), absMask);
+                __m128 r2 = _mm_and_ps(_mm_loadu_ps(at + 2 * segment), absMask);
+                __m128 r3 = _mm_and_ps(_mm_loadu_ps(at + 3 * segment), absMask);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const __m128 rows[4] = {r0, r1, r2, r3};
+                for (const __m128& row : rows)
+                {
+                    CQuad e;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+                    if constexpr (Wide)
+                        WidenAvx(row, e);
+                    else
+#endif
+                        WidenPlain(row, e);
+                    StepQuad(e, k, linearQuads[p][q], gapQuads[p][q], highestQuads[p][q]);
+                }
+            }
+#endif
+    for (; i < segment; ++i)
+        for (int p = 0; p < P; ++p)
+            for (int q = 0; q < kQuads; ++q)
+            {
+                const float* at = xs[p] + 4 * q * segment + i;
+                const CQuad e = {std::fabs(static_cast<double>(at[0])),
+                                 std::fabs(static_cast<double>(at[segment])),
+                                 std::fabs(static_cast<double>(at[2 * segment])),
+                                 std::fabs(static_cast<double>(at[3 * segment]))};
+                StepQuad(e, k, linearQuads[p][q], gapQuads[p][q], highestQuads[p][q]);
+            }
+    for (int p = 0; p < P; ++p)
         for (int q = 0; q < kQuads; ++q)
-        {
-            const float* at = x + 4 * q * segment + i;
-            const CQuad e = {std::fabs(static_cast<double>(at[0])),
-                             std::fabs(static_cast<double>(at[segment])),
-                             std::fabs(static_cast<double>(at[2 * segment])),
-                             std::fabs(static_cast<double>(at[3 * segment]))};
-            const CQuad t = linearQuads[q] - e;
-            linearQuads[q] = t * k + e;
-            gapQuads[q] = (t < gapQuads[q] ? t : gapQuads[q]) * k;
-            highestQuads[q] = e > highestQuads[q] ? e : highestQuads[q];
-        }
-    for (int q = 0; q < kQuads; ++q)
-        for (int h = 0; h < 4; ++h)
-        {
-            linear[4 * q + h] = linearQuads[q][h];
-            runFromZero[4 * q + h] = linearQuads[q][h] - gapQuads[q][h];
-            highest[4 * q + h] = highestQuads[q][h];
-        }
+            for (int h = 0; h < 4; ++h)
+            {
+                runs[p].linear[4 * q + h] = linearQuads[p][q][h];
+                runs[p].runFromZero[4 * q + h] = linearQuads[p][q][h] - gapQuads[p][q][h];
+                runs[p].highest[4 * q + h] = highestQuads[p][q][h];
+            }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // Where the processor has AVX the same steps run four segments to a register (no fused
 // multiply-add: the products round as they do without it).
-[[gnu::target("avx")]] void StepSegmentsWide(const float* x, int segment, double release, double* linear,
-                                             double* runFromZero, double* highest)
+template <int P>
+[[gnu::target("avx")]] void StepSegmentsWide(const float* const* xs, int segment, double release,
+                                             CSegmentRuns* runs)
 {
-    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+    StepSegmentsBody<P, true>(xs, segment, release, runs);
 }
 #endif
 
-void StepSegmentsNarrow(const float* x, int segment, double release, double* linear, double* runFromZero,
-                        double* highest)
+template <int P>
+void StepSegmentsNarrow(const float* const* xs, int segment, double release, CSegmentRuns* runs)
 {
-    StepSegmentsBody(x, segment, release, linear, runFromZero, highest);
+    StepSegmentsBody<P, false>(xs, segment, release, runs);
 }
 
-void StepSegments(const float* x, int segment, double release, double* linear, double* runFromZero,
-                  double* highest)
+template <int P> void StepSegments(const float* const* xs, int segment, double release, CSegmentRuns* runs)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     // A read of what the run-time library found at start-up.
     if (__builtin_cpu_supports("avx"))
     {
-        StepSegmentsWide(x, segment, release, linear, runFromZero, highest);
+        StepSegmentsWide<P>(xs, segment, release, runs);
         return;
     }
 #endif
-    StepSegmentsNarrow(x, segment, release, linear, runFromZero, highest);
+    StepSegmentsNarrow<P>(xs, segment, release, runs);
 }
 
 // What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
@@ -207,15 +277,14 @@ void StepSegments(const float* x, int segment, double release, double* linear, d
 // gives them: an envelope never rises above both its last value and the sample, so after the first sample it
 // only sets a new high where it jumps to the sample itself, and the highest value, the peak hold
 // and the place of its last rise follow from the samples' maximum.
-void RunReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment)
+void FinishReleaseOnlyLane(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment,
+                           const CSegmentRuns& runs)
 {
     const float* x = lane.x;
     const double first = FlushTiny(ReleaseStep(lane.envelope, std::fabs(static_cast<double>(x[0])), release));
-
-    double linear[kSegments];
-    double runFromZero[kSegments];
-    double highest[kSegments];
-    StepSegments(x, segment, release, linear, runFromZero, highest);
+    const double* linear = runs.linear;
+    const double* runFromZero = runs.runFromZero;
+    const double* highest = runs.highest;
     double highestSample = 0.0;
     for (int l = 0; l < kSegments; ++l)
         highestSample = std::max(highestSample, highest[l]);
@@ -468,6 +537,24 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         m_segmentPower = std::pow(release, segment);
     }
     const double releasePower = m_segmentPower;
+    // Block-wise lanes also go two at a time, for the same reason.
+    CMeterLane blockLanes[2];
+    int blockPending = 0;
+    const auto runBlockWise = [&]
+    {
+        const float* xs[2] = {blockLanes[0].x, blockLanes[1].x};
+        CSegmentRuns runs[2];
+        if (blockPending == 2)
+            StepSegments<2>(xs, segment, release, runs);
+        else if (blockPending == 1)
+            StepSegments<1>(xs, segment, release, runs);
+        for (int l = 0; l < blockPending; ++l)
+        {
+            FinishReleaseOnlyLane(blockLanes[l], data.sampleCount, release, releasePower, segment, runs[l]);
+            storeLane(blockLanes[l]);
+        }
+        blockPending = 0;
+    };
     for (int c = 0; c < channels; ++c)
     {
         const CChannelState& state = m_channels[c];
@@ -495,14 +582,16 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         if (blockWise && lane.stride == 1 && lane.counter == 0 &&
             static_cast<long long>(lane.holdCounter) + data.sampleCount <= meterHold)
         {
-            RunReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment);
-            storeLane(lane);
+            blockLanes[blockPending] = lane;
+            if (++blockPending == 2)
+                runBlockWise();
             continue;
         }
         if (++pending == 2)
             run();
     }
     run();
+    runBlockWise();
     if (data.variations != nullptr)
         SetProperties(data.variations->GetEndProperties());
 }

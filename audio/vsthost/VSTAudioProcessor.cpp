@@ -541,6 +541,8 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
         m_inputPointers[static_cast<std::size_t>(i)] = scratch;
     }
 
+    // Whether some output goes through the scratch and must be copied back after the call.
+    bool anyStrided = false;
     for (int j = 0; j < outputs; ++j)
     {
         float* target = m_outputScratch.data() + static_cast<std::size_t>(j) * m_scratchFrames;
@@ -552,13 +554,16 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
                 if (float* samples = stream.GetWritableData())
                     target = samples + start;
             }
+            else
+                anyStrided = true;
         }
         m_outputPointers[static_cast<std::size_t>(j)] = target;
     }
 
     m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(), frames);
 
-    const int copied = std::min({blockOutputs, outputs, m_configuration.GetOutputs().GetCount()});
+    const int copied =
+        anyStrided ? std::min({blockOutputs, outputs, m_configuration.GetOutputs().GetCount()}) : 0;
     for (int j = 0; j < copied; ++j)
     {
         DSP::IAudioStream& stream = data.outputs->GetAt(j);

@@ -246,10 +246,30 @@ TEST(CPeakMeterOutputs, SingleChannelNamesAndPrivateOutputs)
 
 // Channels are metered two at a time; whichever channels are silent at the floor and skipped,
 // each channel must read exactly what a meter of that channel alone reads.
-TEST(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
+// Channels are metered two at a time, in the sample-by-sample form (attack or hold set) and in the
+// block-wise form (neither), whose vector loop reads four samples at a time and leaves a remainder
+// when a segment (an eighth of the block) is not a multiple of four.
+struct CAloneCase
+{
+    const char* name;
+    double attack;
+    double hold;
+    int block;
+};
+
+std::ostream& operator<<(std::ostream& os, const CAloneCase& c)
+{
+    return os << c.name;
+}
+
+class CPeakMeterChannels : public ::testing::TestWithParam<CAloneCase>
+{
+};
+
+TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
 {
     constexpr int kChannels = 5;
-    constexpr int kBlock = 300;
+    const int kBlock = GetParam().block;
     const auto makeMeter = [](int channels)
     {
         CPeakMeterParams params;
@@ -260,8 +280,8 @@ TEST(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
         meter->Init(48000.0, setup);
         CFilterProperties properties;
         properties.SetDefaults(*meter);
-        properties.GetParamValues().SetValue(CPeakMeter::kHold, 2.0);
-        properties.GetParamValues().SetValue(CPeakMeter::kAttack, 1.0);
+        properties.GetParamValues().SetValue(CPeakMeter::kHold, GetParam().hold);
+        properties.GetParamValues().SetValue(CPeakMeter::kAttack, GetParam().attack);
         meter->SetProperties(properties);
         return meter;
     };
@@ -310,6 +330,13 @@ TEST(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, CPeakMeterChannels,
+                         ::testing::Values(CAloneCase{"SampleBySample", 1.0, 2.0, 300},
+                                           CAloneCase{"BlockWiseWithRemainder", 0.0, 0.0, 300},
+                                           CAloneCase{"BlockWiseWhole", 0.0, 0.0, 512},
+                                           CAloneCase{"BlockWiseShortSegments", 0.0, 0.0, 24}),
+                         [](const ::testing::TestParamInfo<CAloneCase>& info) { return info.param.name; });
 
 // The meter against a plain sample-by-sample follower of the same coefficients. Where the block-wise
 // form applies (no attack time, no hold) the envelope may differ by rounding only; the peak hold,
