@@ -623,7 +623,9 @@ void SetWindowSize(NSObject* handle, const C2DSize& size)
         return;
     }
     NSRect frame = window->frame();
-    frame.origin.y = frame.origin.y + Top(frame.size.height) - Top(size.GetHeight());
+    // The top edge stays: measured as origin plus height, so that an empty height (whose top row
+    // does not exist) moves nothing either.
+    frame.origin.y = frame.origin.y + frame.size.height - size.GetHeight();
     frame.size = NSMakeSize(size.GetWidth(), size.GetHeight());
     window->setFrame(frame, true);
 }

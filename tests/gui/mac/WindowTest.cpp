@@ -253,3 +253,20 @@ TEST(CocoaWindow, ABorrowedContentWidgetDeletedFirstIsForgotten)
     scene.window.Destroy();
     EXPECT_EQ(scene.window.GetHandle(), nullptr);
 }
+
+// Resizing keeps the window's top-left corner wherever the size goes, through empty heights too.
+TEST(CocoaWindow, AResizeKeepsTheTopLeftCornerThroughEmptyHeights)
+{
+    WindowScene scene;
+    NSWindow* native = scene.window.GetHandle();
+    const NSRect start = native->frame();
+    const double top = start.origin.y + start.size.height; // bottom-up: the frame's top edge
+    for (const C2DSize size : {C2DSize(300, 0), C2DSize(300, 100), C2DSize(300, 0), C2DSize(300, 1),
+                               C2DSize(200, 222)})
+    {
+        Velto::GUI::OSXGUIUtils::SetWindowSize(native, size);
+        const NSRect frame = native->frame();
+        EXPECT_EQ(frame.origin.x, start.origin.x) << size.GetWidth() << " x " << size.GetHeight();
+        EXPECT_EQ(frame.origin.y + frame.size.height, top) << size.GetWidth() << " x " << size.GetHeight();
+    }
+}
