@@ -38,6 +38,9 @@ public:
     virtual void Show(bool visible) = 0;
     virtual Core::C2DSize GetSize() const = 0;
     virtual Core::IEventProvider& GetSizeChangedEvent() = 0;
+    // 0 (transparent) to 1 (opaque); hosts that place the GUI in a window of their own apply it there.
+    virtual double GetOpacity() const = 0;
+    virtual Core::IEventProvider& GetOpacityChangedEvent() = 0;
     ~ICustomPluginGUI() override = default;
 };
 

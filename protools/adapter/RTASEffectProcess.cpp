@@ -1,8 +1,12 @@
 #include "protools/adapter/RTASEffectProcess.h"
 
 #include "audio/dsp/Filter.h"
+#include "protools/adapter/HostWindowSizeToken.h"
+#include "protools/adapter/RTASCustomPluginGUI.h"
 #include "protools/adapter/RTASPluginControl.h"
 #include "protools/adapter/RTASPluginInstance.h"
+#include "protools/adapter/RTASPluginViewHelper.h"
+#include "protools/adapter/RTASProcessView.h"
 #include "protools/adapter/RTASProcessGroup.h"
 #include "protools/library/process/AOSInfo.h"
 #include "protools/library/process/EffectMIDINode.h"
@@ -74,6 +78,11 @@ CRTASEffectProcess::CRTASEffectProcess(const SRTASProduct& product) : m_manufact
     AddChunk(m_manufacturerCode, kStateChunkName, kChunkValue);
     SetPortCount(PortCountFor(m_instance->GetCore().GetFilter()));
     SetMIDIClient(std::make_unique<CEffectMIDINodeClient>());
+    if (Velto::Audio::Plugin::ICustomPluginGUI* gui = m_instance->GetCore().GetGUI())
+    {
+        m_gui = std::make_unique<CRTASCustomPluginGUI>(*gui);
+        m_viewHelper = std::make_unique<CRTASPluginViewHelper>(*m_gui, *this);
+    }
 }
 
 CRTASEffectProcess::~CRTASEffectProcess()
@@ -81,9 +90,51 @@ CRTASEffectProcess::~CRTASEffectProcess()
     // The host forgets the client before its nodes go; then the core stops its queued work.
     if (IsMIDIRegistered())
         UnregisterMIDIClient();
+    // The plug-in window closes the GUI it shows, so it goes while the core still owns the GUI.
+    m_viewHelper.reset();
+    m_gui.reset();
     if (m_changeListener != nullptr)
         m_instance->GetCore().GetStateChangedEvent().DetachListener(m_changeListener.get());
     m_instance.reset();
+}
+
+// --- the host view ---------------------------------------------------------------------------------
+
+void CRTASEffectProcess::GetViewRect(Rect* rect)
+{
+    if (m_viewHelper != nullptr && rect != nullptr)
+        m_viewHelper->GetViewRect(rect);
+    else
+        CProcess::GetViewRect(rect);
+}
+
+void CRTASEffectProcess::SetViewPort(OpaqueGrafPtr* port)
+{
+    CProcess::SetViewPort(port);
+    if (m_viewHelper != nullptr)
+        m_viewHelper->SetViewPort(port);
+}
+
+IProcessView* CRTASEffectProcess::CreateView()
+{
+    return NewProcessViewOf(CreatePlugInView());
+}
+
+CPlugInView* CRTASEffectProcess::CreatePlugInView()
+{
+    return NewRTASPluginView(m_gui.get());
+}
+
+CPlugInView* CRTASEffectProcess::GetPlugInView()
+{
+    return GetHostViewOf(GetView());
+}
+
+SInt32 CRTASEffectProcess::NotifyHostWindowSizeChanged()
+{
+    SInt32 hostReference = 0;
+    GetInstanceNameID(&hostReference);
+    return PostHostWindowSizeChanged(hostReference);
 }
 
 CEffectMIDINodeClient* CRTASEffectProcess::GetMIDINodeClient() const

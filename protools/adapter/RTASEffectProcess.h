@@ -5,7 +5,9 @@
 // host its controls (control 1 the master bypass 'bypa' standing for the core's input parameter 0,
 // then one control per further input parameter, then one per output parameter), its processing
 // configuration, render call, latency, page table and state chunk, and registers as the host's
-// MIDI client with one input and one output node.
+// MIDI client with one input and one output node. Its host view draws nothing: when the core has a
+// GUI, the plug-in window over the host window (CRTASPluginViewHelper) shows it and answers the
+// view's size.
 //
 // Threads: construction, Initialize, controls, chunks, idle and destruction on the host's main
 // thread; RenderAudio on its audio thread.
@@ -13,6 +15,7 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "core/Command.h"
 #include "protools/adapter/RTASParamAdapter.h"
+#include "protools/adapter/RTASViewInstance.h"
 #include "protools/library/process/EffectProcessMIDI.h"
 #include "protools/library/process/EffectProcessRTAS.h"
 
@@ -23,12 +26,15 @@
 
 class CEffectMIDINodeClient;
 class CEffectType;
+class CPlugInView;
 
 namespace VeltoExt::RTASPlugin
 {
 
+class CRTASCustomPluginGUI;
 class CRTASPluginControl;
 class CRTASPluginInstance;
+class CRTASPluginViewHelper;
 
 // What the bundle's product gives every instance: the record its plug-in core is built from, and
 // (for tests and benchmarks) a maker of the core; null makes the product's own.
@@ -44,7 +50,10 @@ struct SRTASProduct
 void SetRTASProduct(const SRTASProduct& product);
 const SRTASProduct& GetRTASProduct();
 
-class CRTASEffectProcess : public CEffectProcessMIDI, public CEffectProcessRTAS, private IRTASControlHost
+class CRTASEffectProcess : public CEffectProcessMIDI,
+                           public CEffectProcessRTAS,
+                           public IRTASViewInstance,
+                           private IRTASControlHost
 {
 public:
     static constexpr OSType kBypassID = 0x62797061; // 'bypa'
@@ -71,6 +80,22 @@ public:
     // The library's count plus the changes the plug-in core reported.
     SInt32 GetChangeCount(SInt32* count) override;
 
+    // --- the host view (main thread) ---
+    // The plug-in window's rectangle when there is one and rect is not null; else the library's.
+    void GetViewRect(Rect* rect) override;
+    // The library's view first, then the plug-in window (null detaches both).
+    void SetViewPort(OpaqueGrafPtr* port) override;
+    // The library's view factory: the host view below, held for the library.
+    IProcessView* CreateView() override;
+    // A new host view over the core's GUI (null GUI allowed); the caller owns it.
+    CPlugInView* CreatePlugInView();
+    // IRTASViewInstance: the host view the library holds now, looked up on every call because the
+    // library deletes its view on shutdown; null while it holds none.
+    CPlugInView* GetPlugInView() override;
+    SInt32 NotifyHostWindowSizeChanged() override;
+    // Null when the core has no GUI.
+    CRTASPluginViewHelper* GetViewHelper() const { return m_viewHelper.get(); }
+
     CRTASPluginInstance& GetInstance() { return *m_instance; }
     CEffectMIDINodeClient* GetMIDINodeClient() const;
     bool IsMIDISetUp() const { return m_midiSetUp; }
@@ -87,6 +112,9 @@ private:
     void ReleaseHostControl(std::int32_t index) override;
 
     std::unique_ptr<CRTASPluginInstance> m_instance;
+    // Both exist only when the core has a GUI, and go before the core that owns it.
+    std::unique_ptr<CRTASCustomPluginGUI> m_gui;
+    std::unique_ptr<CRTASPluginViewHelper> m_viewHelper;
     std::uint32_t m_manufacturerCode;
     // Indexed by host control index - 1; entry 0 (the bypass) stays null. Initialize only.
     std::vector<CRTASPluginControl*> m_pendingControls;

@@ -1,6 +1,7 @@
 #include "HostPortTestSupport.h"
 
 #include "platform/carbon/QuickDraw.h"
+#include "protools/adapter/RTASPluginView.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/views/PlugInView.h"
 
@@ -45,6 +46,17 @@ Rect HostViewRect(const CPlugInView& view)
     Rect rect{};
     view.GetRect(rect);
     return rect;
+}
+
+bool HostViewHasPort(const CPlugInView& view, OpaqueGrafPtr* port)
+{
+    return view.GetPort() == reinterpret_cast<GrafPtr>(port);
+}
+
+VeltoExt::RTASPlugin::IRTASPluginGUI* HostViewGUI(CPlugInView* view)
+{
+    auto* host = dynamic_cast<VeltoExt::RTASPlugin::CRTASPluginView*>(view);
+    return host != nullptr ? host->GetGUI() : nullptr;
 }
 
 } // namespace TessellarTest

@@ -9,6 +9,11 @@ struct OpaqueGrafPtr;
 struct GrafPort;
 class CPlugInView;
 
+namespace VeltoExt::RTASPlugin
+{
+class IRTASPluginGUI;
+}
+
 namespace TessellarTest
 {
 
@@ -20,5 +25,8 @@ GrafPort* AsQuickDrawPort(OpaqueGrafPtr* port);
 CPlugInView* NewHostView(Rect rect);
 void DeleteHostView(CPlugInView* view);
 Rect HostViewRect(const CPlugInView& view);
+bool HostViewHasPort(const CPlugInView& view, OpaqueGrafPtr* port);
+// The GUI of an instance's host view; null for any other view.
+VeltoExt::RTASPlugin::IRTASPluginGUI* HostViewGUI(CPlugInView* view);
 
 } // namespace TessellarTest
