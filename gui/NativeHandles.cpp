@@ -1,6 +1,7 @@
 #include "gui/NativeHandles.h"
 
 #include "gui/WidgetInterfaces.h"
+#include "gui/mac/CarbonHosting.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "platform/appkit/AppKit.h"
 
@@ -264,6 +265,17 @@ NSWindow* GetParentWindow(NSObject* window)
     if (IWindow* framework = WindowOf(window))
         return framework->GetOwnerHandle();
     return OSXGUIUtils::GetOwningWindow(window);
+}
+
+void ShowCarbonChildWithParent(NSWindow* window)
+{
+    WindowRef carbon = GetCarbonWindowRef(window);
+    if (carbon == nullptr)
+        return;
+    if (IsWindowVisible(GetParentWindow(window)))
+        ShowWindow(carbon);
+    else
+        HideWindow(carbon);
 }
 
 void SetWindowParent(NSObject* window, NSObject* parent)

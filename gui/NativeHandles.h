@@ -62,6 +62,9 @@ Core::C2DSize GetWindowSize(NSObject* window);
 // The frame's top-left corner, title bar included.
 Core::C2DPoint GetWindowScreenPosition(NSObject* window);
 NSWindow* GetParentWindow(NSObject* window);
+// Shows the Carbon window of a child window made by CreateCarbonChildWindow while its parent
+// window is shown, and hides it otherwise.
+void ShowCarbonChildWithParent(NSWindow* window);
 void SetWindowParent(NSObject* window, NSObject* parent);
 void GetWindowTitle(NSObject* window, Core::CCharString& title);
 

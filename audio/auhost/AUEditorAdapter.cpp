@@ -218,7 +218,7 @@ bool CAUEditorAdapter::OpenCarbonView(NSView* hostView)
                                 static_cast<std::int32_t>(frame.size.height)));
         HIViewSetVisible(control, true);
     }
-    ShowEditorWindowWithHost();
+    GUI::ShowCarbonChildWithParent(m_editorWindow);
     return control != nullptr;
 }
 
@@ -277,21 +277,10 @@ void CAUEditorAdapter::ApplySize(const Core::C2DSize& size)
         GUI::FitCarbonWindowToWidget(m_editorWindow, m_hostView);
 }
 
-void CAUEditorAdapter::ShowEditorWindowWithHost()
-{
-    WindowRef carbon = GUI::GetCarbonWindowRef(m_editorWindow);
-    if (carbon == nullptr)
-        return;
-    if (GUI::IsWindowVisible(GUI::GetParentWindow(m_editorWindow)))
-        ShowWindow(carbon);
-    else
-        HideWindow(carbon);
-}
-
 void CAUEditorAdapter::OnShowHide()
 {
     if (m_editorWindow != nullptr)
-        ShowEditorWindowWithHost();
+        GUI::ShowCarbonChildWithParent(m_editorWindow);
 }
 
 } // namespace Velto::Audio::AUHost

@@ -58,7 +58,6 @@ private:
     NSView* MakeCocoaView();
     bool OpenCarbonView(NSView* hostView);
     void ApplySize(const Core::C2DSize& size);
-    void ShowEditorWindowWithHost();
     void OnShowHide();
 
     bool m_pollSize = true;

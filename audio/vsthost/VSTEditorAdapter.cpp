@@ -74,7 +74,7 @@ bool CVSTEditorAdapter::OpenEditor(NSView* hostView)
     if (m_editorWindow != nullptr)
     {
         GUI::FitCarbonWindowToWidget(m_editorWindow, hostView);
-        ShowEditorWindowWithHost();
+        GUI::ShowCarbonChildWithParent(m_editorWindow);
     }
     return true;
 }
@@ -129,21 +129,10 @@ void CVSTEditorAdapter::ApplySize(const Core::C2DSize& size)
         GUI::FitCarbonWindowToWidget(m_editorWindow, m_hostView);
 }
 
-void CVSTEditorAdapter::ShowEditorWindowWithHost()
-{
-    WindowRef carbon = GUI::GetCarbonWindowRef(m_editorWindow);
-    if (carbon == nullptr)
-        return;
-    if (GUI::IsWindowVisible(GUI::GetParentWindow(m_editorWindow)))
-        ShowWindow(carbon);
-    else
-        HideWindow(carbon);
-}
-
 void CVSTEditorAdapter::OnShowHide()
 {
     if (m_editorWindow != nullptr)
-        ShowEditorWindowWithHost();
+        GUI::ShowCarbonChildWithParent(m_editorWindow);
 }
 
 } // namespace Velto::Audio::VSTHost

@@ -59,7 +59,6 @@ private:
     void ApplySize(const Core::C2DSize& size);
     // Asks effEditGetRect and applies the size when the effect gives a rectangle.
     void ReadEffectSize();
-    void ShowEditorWindowWithHost();
     void OnShowHide();
 
     bool m_pollSize = true;

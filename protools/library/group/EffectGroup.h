@@ -53,8 +53,8 @@ public:
     SInt32 GetGestalt(UInt32 typeID, SInt32 selector, SInt32* value) override;
     // a of -3: b is the kind and the counts are the type's; else a and b are the counts.
     SInt32 MatchPlugInSpec(SFicPlugInSpec* spec, SInt32 a, SInt32 b) override;
-    // Finds the first available effect type like the spec's and names it in the spec; -7055 when
-    // none. Channel counts are compared only when a stem format is -1.
+    // Finds the first available effect type like the plug-in spec record's and names it in that record; -7055
+    // when none. Channel counts are compared only when a stem format is -1.
     SInt32 MatchPlugInSpecStems(SFicPlugInSpec* spec, SInt32 kind, SInt32 inCount, SInt32 outCount,
                                 SInt32 inFormat, SInt32 outFormat) override;
     void CreateTypes() override;

@@ -339,7 +339,7 @@ TEST_F(EffectGroupTest, PlugInSpecsMatchTheFirstLikeType)
         SInt32 a;
         SInt32 b;
         SInt32 answer;
-        OSType matched; // the type the spec names afterwards
+        OSType matched; // the type the plug-in spec record names afterwards
     };
     const std::vector<SCase> cases = {
         {"mono to stereo", kMaker, FourChars("MoMo"), 1, 2, 0, FourChars("MoSt")},
