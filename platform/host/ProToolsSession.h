@@ -64,7 +64,8 @@ public:
     // Whether the insert's current state equals the chunk of this text.
     bool CompareState(int insert, const std::string& text);
     // Renders `input` (channels beyond the insert's read silence) for `frames` frames in blocks of
-    // the host's quantum, MIDI handed to the insert's input node at its sample positions.
+    // the host's quantum, MIDI handed to the insert's input node at its sample positions. One silent
+    // block with the transport stopped goes first, as the host's engine runs before playback.
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
                                  CAudioBuffer& output);
 
