@@ -340,8 +340,10 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
     CAudioBuffer firstOutput;
     SeedNoise();
     const CProToolsRenderReport report = session.Render(first, input, midi, frames, firstOutput);
-    std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call\n", report.blocks,
-                quantum, rate);
+    const int latency = session.GetLatency(first);
+    std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
+                "(%.2f ms)\n",
+                report.blocks, quantum, rate, latency, 1000.0 * latency / rate);
     std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
                 report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
                 report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,

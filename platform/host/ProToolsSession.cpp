@@ -191,6 +191,15 @@ int CProToolsSession::GetControlCount(int insert)
     return count;
 }
 
+int CProToolsSession::GetLatency(int insert)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    SInt32 samples = 0;
+    if (m_host->Call<UInt32, SInt32, SInt32*>(145, i.type.id, i.id, &samples) != 0)
+        return -1;
+    return samples;
+}
+
 bool CProToolsSession::GetState(int insert, std::string& text, int& chunkSize)
 {
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];

@@ -57,6 +57,8 @@ public:
     int Insert(int inputs, int outputs, std::string& error);
     void Remove(int insert);
     int GetControlCount(int insert);
+    // The delay in samples the insert reports to the host, or -1 when it answered an error.
+    int GetLatency(int insert);
     // The state chunk's text and size; false when the plug-in gave none.
     bool GetState(int insert, std::string& text, int& chunkSize);
     // Hands a state text to the insert as its chunk; false when it refused it.

@@ -183,6 +183,7 @@ TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
     const std::string preset = "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
                                "<inputCustomProperties count=\"66\">" +
                                SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+                               SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
                                "</inputCustomProperties></Preset>";
     CProToolsSession session;
     std::string error;
@@ -196,6 +197,8 @@ TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
     ASSERT_GE(output.GetChannelCount(), 2);
     output.channels.resize(2);
     EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
+    // The latent fixture's latency reaches the host's delay query.
+    EXPECT_EQ(session.GetLatency(insert), kFixtureLatency);
 }
 
 TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
