@@ -6,7 +6,8 @@
 # a second instance, renders again and compares, and mutes each powered row to show it is heard.
 # Then the host's view: the same bundle driven through its Pro Tools entry points as the host does
 # (effect types, an insert restored from the preset as its state chunk, renders of the host's
-# 32-frame quantum, a second insert restored from the chunk and compared sample for sample).
+# 32-frame quantum, a second insert restored from the chunk and compared sample for sample); the
+# insert's render is the WAV written.
 # Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth,
 # the MIDI reaching the insert through the host's MIDI node on the Pro Tools path.
 #
@@ -19,7 +20,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tessellar-host
+# TESSELLAR_JOBS: how many compile jobs (all cores by default).
+cmake --build "$build" -j "${TESSELLAR_JOBS:-$(nproc)}" --target tessellar-host
 
 run() {
   echo "== tessellar-host $*"
@@ -40,7 +42,7 @@ fi
 
 cd "$build"
 run ./tessellar-host --save-preset tessellar-host-session.preset
-echo "== demo: rendered $build/tessellar-host-output.wav and saved the session as $build/tessellar-host-session.preset"
+echo "== demo: rendered $build/tessellar-host-output.wav through the host's entry points and saved the session as $build/tessellar-host-session.preset"
 echo
 run ./tessellar-host --synth
-echo "== demo: rendered the demo phrase through TessellarSynth into $build/tessellar-host-synth.wav"
+echo "== demo: rendered the demo phrase through TessellarSynth's entry points into $build/tessellar-host-synth.wav"

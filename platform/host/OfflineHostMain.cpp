@@ -3,7 +3,9 @@
 // plug-ins, renders a sound file (or a generated test signal) and a Standard MIDI File through it
 // block by block with the tail the chain needs, saves the plug-in's state, restores that state into
 // a second instance, renders again and checks that both renders agree. Each powered middle row is
-// then muted in an instance of its own, to show what it adds to the output.
+// then muted in an instance of its own, to show what it adds to the output. Last the host's view:
+// the bundle driven through its Pro Tools entry points as the host drives it; that insert's render
+// is the sound file written.
 //
 //   tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--midi FILE.mid] [--max-tail SECONDS]
 //                  [--save-preset FILE] [INPUT.wav OUTPUT.wav PRESET.xml]
@@ -301,9 +303,10 @@ bool MakeInstance(const CProductBundle& bundle, const std::string& state, double
 
 
 // The host's view: the bundle through its Pro Tools entry points, as the host drives it.
+// `output` receives the insert's main channels, rendered for as long as the framework's render.
 bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset, const CAudioBuffer& input,
                      const CMIDISequence* midi, const CAudioBuffer& frameworkOutput, double rate, int channels,
-                     int quantum, bool& matched, std::string& error)
+                     int quantum, CAudioBuffer& output, bool& matched, std::string& error)
 {
     CProToolsSession session;
     if (!session.Open(bundlePath, rate, quantum, error))
@@ -337,8 +340,10 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
     CAudioBuffer firstOutput;
     SeedNoise();
     const CProToolsRenderReport report = session.Render(first, input, midi, frames, firstOutput);
-    std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call\n", report.blocks,
-                quantum, rate);
+    const int latency = session.GetLatency(first);
+    std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
+                "(%.2f ms)\n",
+                report.blocks, quantum, rate, latency, 1000.0 * latency / rate);
     std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
                 report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
                 report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
@@ -352,9 +357,11 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
             fromFramework = std::max(fromFramework, static_cast<double>(std::fabs(
                                                         firstOutput.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] -
                                                         frameworkOutput.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)])));
+    // Plug-ins that work in blocks of their own (a reverb's internal block, say) sound a little
+    // different for every block size: --block and --quantum of the same size render the same.
     std::printf("  peak out %s; largest difference from the framework's render %s%s\n",
                 Decibels(PeakLevel(firstOutput)).c_str(), Decibels(fromFramework).c_str(),
-                fromFramework == 0.0 ? " (identical)" : " (blocks of another size, and the host's transport)");
+                fromFramework == 0.0 ? " (identical)" : " (blocks of another size)");
 
     const int second = session.Insert(channels, channels, error);
     if (second < 0)
@@ -374,6 +381,9 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
                 difference == 0.0 ? "identical, sample for sample"
                                   : ("differs by up to " + Decibels(difference)).c_str());
     matched = sameState && difference <= 1e-6;
+    output.sampleRate = firstOutput.sampleRate;
+    output.channels.assign(firstOutput.channels.begin(),
+                           firstOutput.channels.begin() + std::min(channels, firstOutput.GetChannelCount()));
     return true;
 }
 
@@ -566,15 +576,17 @@ int main(int argc, char** argv)
     }
 
     bool hostMatched = true;
+    CAudioBuffer hostOutput;
     if (!RunProToolsHost(bundlePath, preset, input, hasMIDI ? &midi : nullptr, firstOutput, rate, channels,
-                         arguments.quantum, hostMatched, error))
+                         arguments.quantum, hostOutput, hostMatched, error))
         return Fail(error);
 
-    if (!WriteSoundFile(arguments.output.c_str(), firstOutput, error))
+    // The file holds what the host heard: the insert's render through its entry points.
+    if (!WriteSoundFile(arguments.output.c_str(), hostOutput, error))
         return Fail(error);
-    std::printf("output: %s, %d channels, %.2f s, peak %s\n", arguments.output.c_str(),
-                firstOutput.GetChannelCount(), firstOutput.GetFrameCount() / firstOutput.sampleRate,
-                Decibels(PeakLevel(firstOutput)).c_str());
+    std::printf("output: %s, %d channels, %.2f s, peak %s (the insert's render)\n", arguments.output.c_str(),
+                hostOutput.GetChannelCount(), hostOutput.GetFrameCount() / hostOutput.sampleRate,
+                Decibels(PeakLevel(hostOutput)).c_str());
 
     first.reset();
     return matched && hostMatched && missing == 0 ? 0 : 1;

@@ -191,6 +191,15 @@ int CProToolsSession::GetControlCount(int insert)
     return count;
 }
 
+int CProToolsSession::GetLatency(int insert)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    SInt32 samples = 0;
+    if (m_host->Call<UInt32, SInt32, SInt32*>(145, i.type.id, i.id, &samples) != 0)
+        return -1;
+    return samples;
+}
+
 bool CProToolsSession::GetState(int insert, std::string& text, int& chunkSize)
 {
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
@@ -269,6 +278,23 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
     block.midiNodeValue = 1024;
     report.budgetSeconds = quantum / m_sampleRate;
     double sum = 0.0;
+
+    // The host's engine runs while the transport stands, from the moment an insert is placed: a
+    // state restored before playback has taken hold on a block edge by the time playback starts.
+    // One silent block with the transport stopped stands for that time, its output not kept.
+    {
+        std::vector<float> silence(static_cast<std::size_t>(quantum), 0.0f);
+        std::vector<float> discarded(static_cast<std::size_t>(quantum) * static_cast<std::size_t>(i.outputPorts));
+        for (int c = 0; c < i.inputPorts; ++c)
+            block.inputs.push_back(silence.data());
+        for (int c = 0; c < i.outputPorts; ++c)
+            block.outputs.push_back(discarded.data() + static_cast<std::ptrdiff_t>(c) * quantum);
+        if (midi != nullptr && i.midiClient != nullptr)
+            m_host->MIDI().FillNodeBuffer(i.midiClient, 0, packets);
+        m_host->MIDI().Transport().playing = false;
+        m_host->MIDI().Transport().playingPosition = 0;
+        m_host->RenderWorker(i.worker, block);
+    }
     for (int done = 0; done < total; done += quantum)
     {
         block.inputs.clear();

@@ -57,6 +57,8 @@ public:
     int Insert(int inputs, int outputs, std::string& error);
     void Remove(int insert);
     int GetControlCount(int insert);
+    // The delay in samples the insert reports to the host, or -1 when it answered an error.
+    int GetLatency(int insert);
     // The state chunk's text and size; false when the plug-in gave none.
     bool GetState(int insert, std::string& text, int& chunkSize);
     // Hands a state text to the insert as its chunk; false when it refused it.
@@ -64,7 +66,8 @@ public:
     // Whether the insert's current state equals the chunk of this text.
     bool CompareState(int insert, const std::string& text);
     // Renders `input` (channels beyond the insert's read silence) for `frames` frames in blocks of
-    // the host's quantum, MIDI handed to the insert's input node at its sample positions.
+    // the host's quantum, MIDI handed to the insert's input node at its sample positions. One silent
+    // block with the transport stopped goes first, as the host's engine runs before playback.
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
                                  CAudioBuffer& output);
 

@@ -111,7 +111,7 @@ const IIOConfiguration& CRTASPluginInstance::GetConfiguration(int k) const
     return VeltoExt::RTASPlugin::GetConfiguration(m_core.GetFilter()->GetProcessInfo(), k);
 }
 
-void CRTASPluginInstance::Configure(double sampleRate, int maxBlockSize, int hostInputs, int hostOutputs)
+void CRTASPluginInstance::Configure(double sampleRate, int maxBlockSize, int hostInputs, int hostOutputs, bool reset)
 {
     if (m_core.GetFilter() == nullptr)
         return;
@@ -134,7 +134,7 @@ void CRTASPluginInstance::Configure(double sampleRate, int maxBlockSize, int hos
             inputs += inputBuses.GetAt(b).GetChannelCount();
     }
     Velto::Audio::DSP::CProcessSetup setup;
-    setup.resetToDefaults = true;
+    setup.resetToDefaults = reset;
     setup.maxBlockSize = maxBlockSize;
     setup.variationCapacity = 1;
     setup.ioConfigurationIndex = k;
@@ -152,7 +152,7 @@ void CRTASPluginInstance::SetSampleRate(double sampleRate, int hostInputs, int h
         return;
     // The block size and channels stay as configured: only the rate changes, without a reset.
     const double maxBlock = m_core.GetMaxBlockSize().GetValue();
-    Configure(sampleRate, maxBlock > 0.0 ? static_cast<int>(maxBlock) : -1, hostInputs, hostOutputs);
+    Configure(sampleRate, maxBlock > 0.0 ? static_cast<int>(maxBlock) : -1, hostInputs, hostOutputs, false);
 }
 
 int CRTASPluginInstance::GetLatency()

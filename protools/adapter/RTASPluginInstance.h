@@ -85,8 +85,9 @@ public:
     int FindConfigurationIndex(int hostInputs, int hostOutputs) const;
     // Configuration k, or the main one when k names none.
     const Velto::Audio::DSP::IIOConfiguration& GetConfiguration(int k) const;
-    // Applies the configuration matching the host's counts with a fresh reset.
-    void Configure(double sampleRate, int maxBlockSize, int hostInputs, int hostOutputs);
+    // Applies the configuration matching the host's counts; `reset` (a new instance) puts the
+    // core's settings back to their defaults, a rate change keeps them.
+    void Configure(double sampleRate, int maxBlockSize, int hostInputs, int hostOutputs, bool reset = true);
     // Re-applies the configuration at a new rate; nothing when the rate is the same.
     void SetSampleRate(double sampleRate, int hostInputs, int hostOutputs);
     int GetHostOutputChannels() const { return m_hostOutputChannels.load(std::memory_order_acquire); }

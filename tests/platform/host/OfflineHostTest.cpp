@@ -7,6 +7,7 @@
 #include "platform/host/ChainLayout.h"
 #include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
+#include "platform/host/ProToolsSession.h"
 #include "platform/host/ProductBundle.h"
 #include "platform/host/SoundFile.h"
 #include "platform/vst2/VST2.h"
@@ -173,6 +174,31 @@ TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(again.channels[c], output.channels[c]) << "channel " << c;
     EXPECT_EQ(Save(*second), state);
+}
+
+// The host's path: a state chunk restored just before playback is heard from the first sample
+// played, as in the framework's render (the host's engine has run a block since the restore).
+TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
+{
+    const std::string preset = "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
+                               "<inputCustomProperties count=\"66\">" +
+                               SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+                               SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
+                               "</inputCustomProperties></Preset>";
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    const int insert = session.Insert(2, 2, error);
+    ASSERT_GE(insert, 0) << error;
+    ASSERT_TRUE(session.SetState(insert, preset));
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
+    CAudioBuffer output;
+    session.Render(insert, input, nullptr, input.GetFrameCount(), output);
+    ASSERT_GE(output.GetChannelCount(), 2);
+    output.channels.resize(2);
+    EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
+    // The latent fixture's latency reaches the host's delay query.
+    EXPECT_EQ(session.GetLatency(insert), kFixtureLatency);
 }
 
 TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)

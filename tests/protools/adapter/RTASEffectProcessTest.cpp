@@ -193,9 +193,12 @@ TEST_F(RTASEffectProcessTest, SampleRateChangesReachTheCoreOnce)
     CRTASEffectProcess& process = Insert(id);
     const double before = process.GetInstance().GetCore().GetSampleRate().GetValue();
     EXPECT_EQ(before, static_cast<double>(process.GetSampleRate()));
+    process.GetInstance().GetInputAdapters().Adapter(2).SetValue(0.75);
     ASSERT_EQ(Host().Call<SInt32>(7, 96000), 0);
     EXPECT_EQ(process.GetSampleRate(), 96000);
     EXPECT_EQ(process.GetInstance().GetCore().GetSampleRate().GetValue(), 96000.0);
+    // The user's settings survive the change.
+    EXPECT_EQ(process.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 0.75);
     // The block size and channels stay as configured.
     EXPECT_EQ(process.GetInstance().GetCore().GetMaxBlockSize().GetValue(),
               static_cast<double>(CEffectProcessRTAS::GetMaximumBlockFrames()));
