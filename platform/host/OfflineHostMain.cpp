@@ -2,10 +2,11 @@
 // (or TessellarSynth), makes a plug-in, restores a preset that fills the chain's slots with VST 2
 // plug-ins, renders a sound file (or a generated test signal) and a Standard MIDI File through it
 // block by block with the tail the chain needs, saves the plug-in's state, restores that state into
-// a second instance, renders again and checks that both renders agree. Each powered middle row is
-// then muted in an instance of its own, to show what it adds to the output. Last the host's view:
-// the bundle driven through its Pro Tools entry points as the host drives it; that insert's render
-// is the sound file written.
+// a second instance, renders again and checks that both renders agree. Last the host's view: the
+// bundle driven through its Pro Tools entry points as the host drives it, the insert rendered with
+// the tail it needs, a second insert restored from the state chunk and compared, and each powered
+// middle row switched off through its host control on an insert of its own, to show what it adds
+// to the output; the first insert's render is the sound file written.
 //
 //   tessellar-host [--bundles FOLDER] [--synth] [--block FRAMES] [--midi FILE.mid] [--max-tail SECONDS]
 //                  [--save-preset FILE] [INPUT.wav OUTPUT.wav PRESET.xml]
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,8 @@ constexpr double kQuietHoldSeconds = 0.5;
 constexpr double kDefaultMaxTailSeconds = 30.0;
 constexpr double kLongestMaxTailSeconds = 600.0;
 constexpr double kRateWithoutInput = 48000.0;
+// A host control's lowest value: a switch off.
+constexpr std::int32_t kLowestControlValue = INT32_MIN;
 
 struct CArguments
 {
@@ -260,6 +264,28 @@ void PrintTail(const CRenderReport& report, const CTailPolicy& policy, double sa
                 Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
+// The tail of the insert's render: the host learns only the insert's latency, so past that the
+// quiet output (or the cap) ends it.
+void PrintHostTail(const CProToolsRenderReport& report, const CTailPolicy& policy, double sampleRate)
+{
+    const char* why = "";
+    switch (report.tailEnd)
+    {
+    case ETailEnd::kLength:
+        why = "ended with the reported latency";
+        break;
+    case ETailEnd::kQuiet:
+        why = "ended once the output had stayed below -120 dBFS for the hold";
+        break;
+    case ETailEnd::kCap:
+        why = "cut at the cap, the output still sounding";
+        break;
+    }
+    std::printf("  tail: %s after the input (the insert reports a latency of %d samples; %s; hold %s, cap %s)\n",
+                Seconds(report.tailFrames, sampleRate).c_str(), report.latency, why,
+                Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
+}
+
 // The names of the plug-ins in a middle row, in column order.
 std::string RowPlugins(const CProductBundle& bundle, Velto::Audio::Plugin::IAudioPlugin& plugin,
                        const CChainLayout& layout, int row)
@@ -303,10 +329,11 @@ bool MakeInstance(const CProductBundle& bundle, const std::string& state, double
 
 
 // The host's view: the bundle through its Pro Tools entry points, as the host drives it.
-// `output` receives the insert's main channels, rendered for as long as the framework's render.
+// `output` receives the insert's main channels: the content, then the tail `tail` gives.
 bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset, const CAudioBuffer& input,
                      const CMIDISequence* midi, const CAudioBuffer& frameworkOutput, double rate, int channels,
-                     int quantum, CAudioBuffer& output, bool& matched, std::string& error)
+                     int quantum, const CTailPolicy& tail, const CChainLayout* layout, CAudioBuffer& output,
+                     bool& matched, std::string& error)
 {
     CProToolsSession session;
     if (!session.Open(bundlePath, rate, quantum, error))
@@ -336,11 +363,10 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
     std::printf("  insert: %d/%d channels, %d host controls ('bypa' first), state chunk of %d bytes\n", channels,
                 channels, session.GetControlCount(first), chunkSize);
 
-    const int frames = frameworkOutput.GetFrameCount();
     CAudioBuffer firstOutput;
     SeedNoise();
-    const CProToolsRenderReport report = session.Render(first, input, midi, frames, firstOutput);
-    const int latency = session.GetLatency(first);
+    const CProToolsRenderReport report = session.Render(first, input, midi, tail, firstOutput);
+    const int latency = report.latency;
     std::printf("  render: %d blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
                 "(%.2f ms)\n",
                 report.blocks, quantum, rate, latency, 1000.0 * latency / rate);
@@ -348,6 +374,7 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
                 report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
                 report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
                 100.0 * report.maxBlockSeconds / report.budgetSeconds);
+    PrintHostTail(report, tail, rate);
     if (midi != nullptr)
         std::printf("  %d MIDI messages through the insert's MIDI node\n", report.midiMessages);
     // The insert may have more outputs than the framework's processor (extra output buses).
@@ -374,13 +401,45 @@ bool RunProToolsHost(const std::string& bundlePath, const CXmlDataObject& preset
     const bool sameState = session.CompareState(second, state);
     CAudioBuffer secondOutput;
     SeedNoise();
-    session.Render(second, input, midi, frames, secondOutput);
+    // The second render replays the first one's length exactly, so they compare sample by sample.
+    session.Render(second, input, midi, CTailPolicy::Fixed(report.tailFrames), secondOutput);
     const double difference = MaxDifference(firstOutput, secondOutput);
     std::printf("  second insert, restored from the chunk: state %s; render %s\n",
                 sameState ? "compares equal" : "compares DIFFERENT",
                 difference == 0.0 ? "identical, sample for sample"
                                   : ("differs by up to " + Decibels(difference)).c_str());
     matched = sameState && difference <= 1e-6;
+    session.Remove(second);
+
+    // What each playing middle row adds: the same render with that row's power control moved to
+    // off, on an insert of its own restored from the chunk.
+    if (layout != nullptr && layout->HasMiddleColumns() && layout->PlayingRowCount() > 0)
+    {
+        std::printf("rows heard: each playing row powered off in an insert of its own\n");
+        for (int r = 0; r < layout->rows; ++r)
+        {
+            if (!layout->Plays(r))
+                continue;
+            const int muted = session.Insert(channels, channels, error);
+            if (muted < 0)
+                return false;
+            // Host control 1 is 'bypa', the processor's parameter 0; the others follow in order.
+            const int control = layout->rowStates[static_cast<std::size_t>(r)].powerParam + 1;
+            if (!session.SetState(muted, state) || !session.SetControlValue(muted, control, kLowestControlValue))
+            {
+                error = "an insert for the row check refused the chunk or the row's power control";
+                return false;
+            }
+            CAudioBuffer mutedOutput;
+            SeedNoise();
+            session.Render(muted, input, midi, CTailPolicy::Fixed(report.tailFrames), mutedOutput);
+            const double change = MaxDifference(firstOutput, mutedOutput);
+            std::printf("  row %d off: output peak %s; the output changes by up to %s: row %d is %s\n", r + 1,
+                        Decibels(PeakLevel(mutedOutput)).c_str(), Decibels(change).c_str(), r + 1,
+                        ToDecibels(change) > -120.0 ? "heard" : "NOT heard");
+            session.Remove(muted);
+        }
+    }
     output.sampleRate = firstOutput.sampleRate;
     output.channels.assign(firstOutput.channels.begin(),
                            firstOutput.channels.begin() + std::min(channels, firstOutput.GetChannelCount()));
@@ -552,33 +611,10 @@ int main(int argc, char** argv)
         std::printf("second render: largest difference %s (%g)%s\n", Decibels(difference).c_str(), difference,
                     matched ? "" : ": the renders DIFFER");
 
-    // What each playing middle row adds: the same render with that row powered off.
-    if (hasLayout && layout.HasMiddleColumns() && layout.PlayingRowCount() > 0)
-    {
-        std::printf("rows heard: each playing row powered off in an instance of its own\n");
-        for (int r = 0; r < layout.rows; ++r)
-        {
-            if (!layout.Plays(r))
-                continue;
-            CInstance muted;
-            if (!MakeInstance(bundle, state, rate, arguments.blockSize, channels, muted))
-                return Fail("an instance for the row check refused the saved state");
-            muted.plugin->GetAudioProcessor()->SetParameterValue(
-                layout.rowStates[static_cast<std::size_t>(r)].powerParam, 0.0);
-            CAudioBuffer mutedOutput;
-            SeedNoise();
-            muted.renderer->Render(input, hasMIDI ? &midi : nullptr, sameLength, mutedOutput);
-            const double change = MaxDifference(firstOutput, mutedOutput);
-            std::printf("  row %d off: output peak %s; the output changes by up to %s: row %d is %s\n", r + 1,
-                        Decibels(PeakLevel(mutedOutput)).c_str(), Decibels(change).c_str(), r + 1,
-                        ToDecibels(change) > -120.0 ? "heard" : "NOT heard");
-        }
-    }
-
     bool hostMatched = true;
     CAudioBuffer hostOutput;
     if (!RunProToolsHost(bundlePath, preset, input, hasMIDI ? &midi : nullptr, firstOutput, rate, channels,
-                         arguments.quantum, hostOutput, hostMatched, error))
+                         arguments.quantum, tail, hasLayout ? &layout : nullptr, hostOutput, hostMatched, error))
         return Fail(error);
 
     // The file holds what the host heard: the insert's render through its entry points.

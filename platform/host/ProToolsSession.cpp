@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace Velto::OfflineHost
@@ -191,6 +193,12 @@ int CProToolsSession::GetControlCount(int insert)
     return count;
 }
 
+bool CProToolsSession::SetControlValue(int insert, int control, std::int32_t value)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    return m_host->Call<UInt32, SInt32, SInt32, SInt32>(99, i.type.id, i.id, control, value) == 0;
+}
+
 int CProToolsSession::GetLatency(int insert)
 {
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
@@ -252,11 +260,36 @@ bool CProToolsSession::CompareState(int insert, const std::string& text)
 CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
                                                int frames, CAudioBuffer& output)
 {
+    return RenderFor(insert, input, midi, std::max(frames, 0), CTailPolicy::Fixed(0), output);
+}
+
+CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                               const CTailPolicy& tail, CAudioBuffer& output)
+{
+    // The content: the input, or the sequence up to its end when that lasts longer.
+    long long content = input.GetFrameCount();
+    if (midi != nullptr)
+    {
+        content = std::max<long long>(content, midi->endFrame);
+        if (!midi->messages.empty())
+            content = std::max<long long>(content, midi->messages.back().frame + 1);
+    }
+    content = std::min<long long>(content, INT_MAX / 2 - static_cast<long long>(std::max(tail.maxFrames, 0)));
+    return RenderFor(insert, input, midi, static_cast<int>(content), tail, output);
+}
+
+CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                                  int contentFrames, const CTailPolicy& tail, CAudioBuffer& output)
+{
     CProToolsRenderReport report;
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
     const int channels = i.type.inputs;
     const int quantum = m_quantum;
-    const int total = (frames + quantum - 1) / quantum * quantum;
+    const int maxTail = std::max(tail.maxFrames, 0);
+    int minTail = std::clamp(tail.minFrames, 0, maxTail);
+    bool askedReport = !tail.addReport;
+    const int capacity = contentFrames + maxTail;
+    const int total = (capacity + quantum - 1) / quantum * quantum;
     // The host's buffers: the inputs padded to whole blocks, a silent side chain.
     CAudioBuffer source;
     source.Resize(std::max(i.inputPorts, 1), total);
@@ -268,6 +301,11 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
     output.sampleRate = m_sampleRate;
     output.channels.clear();
     output.Resize(i.outputPorts, total);
+    // Frames at the end of what was rendered during which every main output stayed below the floor.
+    long long quietRun = 0;
+    bool waitedForQuiet = false;
+    const auto settled = [&] { return tail.holdFrames <= 0 || quietRun >= tail.holdFrames; };
+    const int mainOutputs = std::min(i.type.outputs, i.outputPorts);
 
     const void* client = i.midiClient;
     std::size_t next = 0;
@@ -295,8 +333,22 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
         m_host->MIDI().Transport().playingPosition = 0;
         m_host->RenderWorker(i.worker, block);
     }
-    for (int done = 0; done < total; done += quantum)
+    int done = 0;
+    for (; done < capacity; done += quantum)
     {
+        if (!askedReport && done >= contentFrames)
+        {
+            askedReport = true;
+            report.latency = GetLatency(insert);
+            minTail = std::clamp(std::max(report.latency, 0), minTail, maxTail);
+        }
+        // The tail ends on the first block edge at which it may, as a live engine's would.
+        if (done - contentFrames >= minTail)
+        {
+            if (settled())
+                break;
+            waitedForQuiet = true;
+        }
         block.inputs.clear();
         block.outputs.clear();
         for (int c = 0; c < i.inputPorts; ++c)
@@ -329,9 +381,22 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
         for (int c = 0; c < i.outputPorts; ++c)
             if (block.outputs[static_cast<std::size_t>(c)] != output.channels[static_cast<std::size_t>(c)].data() + done)
                 std::fill_n(output.channels[static_cast<std::size_t>(c)].data() + done, quantum, 0.0f);
+        for (int f = 0; f < quantum; ++f)
+        {
+            bool quiet = true;
+            for (int c = 0; c < mainOutputs && quiet; ++c)
+                quiet = std::fabs(output.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(done + f)]) <
+                        tail.floor;
+            quietRun = quiet ? quietRun + 1 : 0;
+        }
     }
+    report.tailEnd = !settled() ? ETailEnd::kCap : waitedForQuiet ? ETailEnd::kQuiet : ETailEnd::kLength;
+    if (!tail.addReport)
+        report.latency = GetLatency(insert);
+    const int rendered = std::min(done, capacity);
+    report.tailFrames = std::max(rendered - contentFrames, 0);
     for (auto& channel : output.channels)
-        channel.resize(static_cast<std::size_t>(frames));
+        channel.resize(static_cast<std::size_t>(rendered));
     report.meanBlockSeconds = report.blocks > 0 ? sum / report.blocks : 0.0;
     return report;
 }

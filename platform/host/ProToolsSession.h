@@ -7,6 +7,7 @@
 //
 // Threads: everything on the calling thread. One session per process (the host stand-in's rule).
 
+#include "platform/host/OfflineRenderer.h"
 #include "platform/host/SoundFile.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/shell/PlugInConnections.h"
@@ -39,6 +40,11 @@ struct CProToolsRenderReport
     double meanBlockSeconds = 0.0;
     double maxBlockSeconds = 0.0;
     double budgetSeconds = 0.0;
+    // Frames rendered after the input and the MIDI sequence, and why they ended there.
+    int tailFrames = 0;
+    ETailEnd tailEnd = ETailEnd::kLength;
+    // The delay the insert reported to the host as the content ended (-1: it answered an error).
+    int latency = 0;
 };
 
 class CProToolsSession
@@ -57,6 +63,9 @@ public:
     int Insert(int inputs, int outputs, std::string& error);
     void Remove(int insert);
     int GetControlCount(int insert);
+    // Sets host control `control` (1 is 'bypa', then the input parameters) to a control value, as
+    // the host does when the user moves it; false when the insert answered an error.
+    bool SetControlValue(int insert, int control, std::int32_t value);
     // The delay in samples the insert reports to the host, or -1 when it answered an error.
     int GetLatency(int insert);
     // The state chunk's text and size; false when the plug-in gave none.
@@ -70,6 +79,12 @@ public:
     // block with the transport stopped goes first, as the host's engine runs before playback.
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
                                  CAudioBuffer& output);
+    // The same for as long as the longer of the input and the sequence, then the tail the policy
+    // gives: a policy that adds the report takes the latency the insert reports to the host as the
+    // least (the host learns no tail from the insert, so the quiet output ends it). Blocks keep the
+    // host's quantum; the cap cuts the render short.
+    CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                 const CTailPolicy& tail, CAudioBuffer& output);
 
     // For callers that drive the blocks themselves: the host and the insert's render worker.
     ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
@@ -81,6 +96,8 @@ private:
     struct CInsert;
     // A chunk of the state text as the host keeps it, stamped with the insert type's identity.
     std::vector<std::uint8_t> MakeChunk(const CProToolsType& type, const std::string& text) const;
+    CProToolsRenderReport RenderFor(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                    int contentFrames, const CTailPolicy& tail, CAudioBuffer& output);
 
     std::unique_ptr<ProToolsStandIn::CProToolsHost> m_host;
     std::vector<CProToolsType> m_types;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -199,6 +200,88 @@ TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
     EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
     // The latent fixture's latency reaches the host's delay query.
     EXPECT_EQ(session.GetLatency(insert), kFixtureLatency);
+}
+
+// The host's path: the render goes on past the input until the output has stayed quiet for the
+// hold (the insert's latency at least), or stops at the cap; a repeat of the same length renders
+// the same.
+TEST(ProToolsSession, TheTailEndsOnceTheOutputStaysQuietOrAtTheCap)
+{
+    const std::string preset = "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
+                               "<inputCustomProperties count=\"66\">" +
+                               SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
+                               "</inputCustomProperties></Preset>";
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
+    struct SCase
+    {
+        double holdSeconds;
+        double maxSeconds;
+        ETailEnd end;
+    };
+    for (const SCase& c : {SCase{0.01, 1.0, ETailEnd::kQuiet}, SCase{0.5, 0.01, ETailEnd::kCap}})
+    {
+        const int insert = session.Insert(2, 2, error);
+        ASSERT_GE(insert, 0) << error;
+        ASSERT_TRUE(session.SetState(insert, preset));
+        const CTailPolicy policy = CTailPolicy::FromReport(kRate, c.holdSeconds, c.maxSeconds);
+        CAudioBuffer output;
+        const CProToolsRenderReport report = session.Render(insert, input, nullptr, policy, output);
+        EXPECT_EQ(report.tailEnd, c.end) << c.holdSeconds;
+        EXPECT_EQ(report.latency, kFixtureLatency);
+        EXPECT_EQ(output.GetFrameCount(), input.GetFrameCount() + report.tailFrames);
+        if (c.end == ETailEnd::kCap)
+        {
+            EXPECT_EQ(report.tailFrames, policy.maxFrames);
+        }
+        else
+        {
+            EXPECT_GE(report.tailFrames, std::max(policy.holdFrames, kFixtureLatency));
+            EXPECT_LE(report.tailFrames, kFixtureLatency + policy.holdFrames + 64);
+            for (int f = output.GetFrameCount() - policy.holdFrames; f < output.GetFrameCount(); ++f)
+            {
+                ASSERT_LT(std::fabs(output.channels[0][f]), policy.floor) << f;
+            }
+        }
+        CAudioBuffer again;
+        ASSERT_TRUE(session.SetState(insert, preset));
+        session.Render(insert, input, nullptr, CTailPolicy::Fixed(report.tailFrames), again);
+        EXPECT_EQ(again.GetFrameCount(), output.GetFrameCount());
+        session.Remove(insert);
+    }
+}
+
+// The host switching a row off through its power control: host control 1 is 'bypa' (parameter
+// 0), so row N's power ("Power N", parameter 7 + N) is control 8 + N.
+TEST(ProToolsSession, ARowPowerControlTakesTheRowOut)
+{
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
+    struct SCase
+    {
+        int control;
+        float gain;
+    };
+    for (const SCase& c : {SCase{0, 0.375f}, SCase{9, 0.25f}, SCase{10, 0.5f}})
+    {
+        const int insert = session.Insert(2, 2, error);
+        ASSERT_GE(insert, 0) << error;
+        ASSERT_TRUE(session.SetState(insert, RowsPreset(true, true)));
+        if (c.control > 0)
+        {
+            ASSERT_TRUE(session.SetControlValue(insert, c.control, INT32_MIN));
+        }
+        CAudioBuffer output;
+        session.Render(insert, input, nullptr, input.GetFrameCount(), output);
+        ASSERT_GE(output.GetChannelCount(), 2);
+        output.channels.resize(2);
+        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6) << "control " << c.control;
+        session.Remove(insert);
+    }
 }
 
 TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
