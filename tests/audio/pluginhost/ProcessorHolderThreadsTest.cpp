@@ -49,6 +49,9 @@ TEST(ProcessorHolderThreads, SetUpsOfCopiesNeverOverlapABlockAndReleasesLeaveThe
 
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
+    // A value the holder refused because the message loop has not yet taken back what it retired
+    // (a loop starved by a busy machine): offered again at the next block, never dropped here.
+    IPropertyValueItem* pending = nullptr;
     std::thread audio(
         [&]
         {
@@ -57,10 +60,12 @@ TEST(ProcessorHolderThreads, SetUpsOfCopiesNeverOverlapABlockAndReleasesLeaveThe
             while (!stop.load())
             {
                 // The product takes a new value at the start of a block.
-                if (IPropertyValueItem* value = mailbox.exchange(nullptr))
+                if (pending == nullptr)
+                    pending = mailbox.exchange(nullptr);
+                if (pending != nullptr && holder->SetPropertyValue(pending))
                 {
-                    EXPECT_TRUE(holder->SetPropertyValue(value));
-                    value->Release(); // the holder keeps its own reference
+                    pending->Release(); // the holder keeps its own reference
+                    pending = nullptr;
                 }
                 holder->Process(path.block, &path.scratch);
                 holder->UpdateLatency();
@@ -96,6 +101,8 @@ TEST(ProcessorHolderThreads, SetUpsOfCopiesNeverOverlapABlockAndReleasesLeaveThe
 
     if (IPropertyValueItem* left = mailbox.exchange(nullptr))
         left->Release();
+    if (pending != nullptr)
+        pending->Release();
     holder.reset();
     model.reset();
     EXPECT_TRUE(Eventually([&] { return queue.GetQueuedCount() == 0; }));
