@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # The system's main job, end to end: a Release build of both bundles and the offline host, which
-# loads a bundle as a host would, restores a preset that puts real VST 2 plug-ins (Debian's
-# dpf-plugins-vst) into serial and parallel slots of the chain, renders audio (and MIDI) through it
-# block by block, saves the state as a preset file, restores it into a second instance, renders
-# again and compares. Then the host's view: the same bundle driven through its Pro Tools entry
-# points as the host does (effect types, an insert restored from the preset as its state chunk,
-# renders of the host's 32-frame quantum with the tail the chain needs, a second insert restored
-# from the chunk and compared sample for sample, each powered row switched off through its host
-# control to show it is heard); the insert's render is the WAV written.
+# drives a bundle through its Pro Tools entry points as the host does: effect types, an insert
+# handed a preset that puts real VST 2 plug-ins (Debian's dpf-plugins-vst) into serial and parallel
+# slots of the chain as its state chunk, the rows read from its host controls, renders of the host's
+# 32-frame quantum with the tail the chain needs, the state saved as a preset file, a second insert
+# restored from the chunk and compared sample for sample, each powered row switched off through its
+# host control to show it is heard; the insert's render is the WAV written.
 # Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth,
-# the MIDI reaching the insert through the host's MIDI node on the Pro Tools path.
+# the MIDI reaching the insert through the host's MIDI node.
 #
 #   scripts/demo.sh                 both demos, output in build/release
 #   scripts/demo.sh [OPTIONS] INPUT.wav OUTPUT.wav PRESET.xml

@@ -1,13 +1,9 @@
 #include "platform/host/ChainLayout.h"
 
-#include "audio/plugin/AudioPlugin.h"
-#include "core/ObjectInfo.h"
-#include "datamodel/CaptureObject.h"
-#include "datamodel/ParamInfo.h"
+#include "platform/host/ProToolsSession.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <charconv>
 #include <string>
 
 namespace Velto::OfflineHost
@@ -18,13 +14,26 @@ namespace
 
 constexpr int kMaxRows = 8;
 
-int FindParam(const Audio::Plugin::IAudioProcessor& processor, const std::string& name)
+const CProToolsControl* FindControl(const std::vector<CProToolsControl>& controls, const std::string& name)
 {
-    const auto& params = processor.GetParams();
-    for (int i = 0; i < params.GetCount(); ++i)
-        if (name == params.GetAt(i).GetInfo().GetName())
-            return i;
-    return -1;
+    const auto found = std::find_if(controls.begin(), controls.end(),
+                                    [&](const CProToolsControl& c) { return c.name == name; });
+    return found != controls.end() ? &*found : nullptr;
+}
+
+// A switch is on in the upper half of the control range, as the host draws it.
+bool IsOn(const CProToolsControl& control)
+{
+    return control.value > 0;
+}
+
+// Counts are read from the text the plug-in shows for them: the host knows no parameter ranges.
+bool ReadCount(const CProToolsControl& control, int& count)
+{
+    const char* begin = control.text.data();
+    const char* end = begin + control.text.size();
+    const auto [stop, error] = std::from_chars(begin, end, count);
+    return error == std::errc() && stop == end;
 }
 
 } // namespace
@@ -47,28 +56,25 @@ int CChainLayout::PlayingRowCount() const
     return count;
 }
 
-bool ReadChainLayout(const Audio::Plugin::IAudioProcessor& processor, CChainLayout& layout)
+bool ReadChainLayout(const std::vector<CProToolsControl>& controls, CChainLayout& layout)
 {
     layout = CChainLayout();
-    const auto& params = processor.GetParams();
-    const int columns = FindParam(processor, "Columns");
-    const int rows = FindParam(processor, "Rows");
-    const int summing = FindParam(processor, "Summing");
-    if (columns < 0 || rows < 0 || summing < 0)
+    const CProToolsControl* columns = FindControl(controls, "Columns");
+    const CProToolsControl* rows = FindControl(controls, "Rows");
+    const CProToolsControl* summing = FindControl(controls, "Summing");
+    if (columns == nullptr || rows == nullptr || summing == nullptr || !ReadCount(*columns, layout.columns) ||
+        !ReadCount(*rows, layout.rows))
         return false;
-    layout.columns = static_cast<int>(std::lround(params.GetAt(columns).GetValue()));
-    layout.rows = std::clamp(static_cast<int>(std::lround(params.GetAt(rows).GetValue())), 0, kMaxRows);
-    layout.averaged = params.GetAt(summing).GetValue() < 0.5;
+    layout.rows = std::clamp(layout.rows, 0, kMaxRows);
+    // "Average" is the switch's lower setting, "Sum" its upper.
+    layout.averaged = !IsOn(*summing);
     for (int r = 0; r < layout.rows; ++r)
     {
-        CChainLayout::CRow row;
-        row.powerParam = FindParam(processor, "Power " + std::to_string(r + 1));
-        const int solo = FindParam(processor, "Solo " + std::to_string(r + 1));
-        if (row.powerParam < 0 || solo < 0)
+        const CProToolsControl* power = FindControl(controls, "Power " + std::to_string(r + 1));
+        const CProToolsControl* solo = FindControl(controls, "Solo " + std::to_string(r + 1));
+        if (power == nullptr || solo == nullptr)
             return false;
-        row.powered = params.GetAt(row.powerParam).GetValue() > 0.5;
-        row.soloed = params.GetAt(solo).GetValue() > 0.5;
-        layout.rowStates.push_back(row);
+        layout.rowStates.push_back(CChainLayout::CRow{IsOn(*power), IsOn(*solo), power->index});
     }
     return true;
 }

@@ -1,17 +1,14 @@
 #pragma once
 
-// The chain's arrangement as a host sees it through the plug-in's parameters (by their names, as a
-// host shows them): columns, rows, how the rows are summed, and each row's power and solo.
+// The chain's arrangement as a host sees it through the insert's host controls (by their names, as
+// the host lists them): columns, rows, how the rows are summed, and each row's power and solo.
 
 #include <vector>
 
-namespace Velto::Audio::Plugin
-{
-class IAudioProcessor;
-}
-
 namespace Velto::OfflineHost
 {
+
+struct CProToolsControl;
 
 struct CChainLayout
 {
@@ -19,8 +16,8 @@ struct CChainLayout
     {
         bool powered = false;
         bool soloed = false;
-        // The processor's parameter index of the row's power.
-        int powerParam = -1;
+        // The host control of the row's power.
+        int powerControl = -1;
     };
 
     int columns = 0;
@@ -36,7 +33,8 @@ struct CChainLayout
     int PlayingRowCount() const;
 };
 
-// False when the processor lacks the chain's parameters.
-bool ReadChainLayout(const Audio::Plugin::IAudioProcessor& processor, CChainLayout& layout);
+// False when the controls lack the chain's ("Columns", "Rows", "Summing", "Power n", "Solo n") or
+// a count does not read as a number.
+bool ReadChainLayout(const std::vector<CProToolsControl>& controls, CChainLayout& layout);
 
 } // namespace Velto::OfflineHost

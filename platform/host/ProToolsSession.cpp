@@ -104,9 +104,9 @@ bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, in
 
 int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
 {
-    const auto type = std::find_if(m_types.begin(), m_types.end(), [&](const CProToolsType& t) {
-        return t.inputs == inputs && t.outputs == outputs;
-    });
+    const auto type =
+        std::find_if(m_types.begin(), m_types.end(),
+                     [&](const CProToolsType& t) { return t.inputs == inputs && t.outputs == outputs; });
     if (type == m_types.end())
     {
         error = "no effect type for " + std::to_string(inputs) + " in, " + std::to_string(outputs) + " out";
@@ -130,7 +130,8 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
     // The new instance's worker, and the ports it publishes (a side chain is an extra input).
     for (const auto& [object, structure] : m_host->Structures())
     {
-        if (structure.kind != kWorkerKind || std::find(workers.begin(), workers.end(), object) != workers.end())
+        if (structure.kind != kWorkerKind ||
+            std::find(workers.begin(), workers.end(), object) != workers.end())
             continue;
         insert->worker = object;
         const auto& words = structure.lastDescription;
@@ -153,10 +154,12 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
     insert->outputs.resize(static_cast<std::size_t>(insert->outputPorts));
     for (int p = 1; p <= insert->inputPorts; ++p)
         m_host->Call<UInt32, SInt32, SInt32, std::intptr_t>(
-            30, type->id, insert->id, p, reinterpret_cast<std::intptr_t>(&insert->inputs[static_cast<std::size_t>(p - 1)]));
+            30, type->id, insert->id, p,
+            reinterpret_cast<std::intptr_t>(&insert->inputs[static_cast<std::size_t>(p - 1)]));
     for (int p = 1; p <= insert->outputPorts; ++p)
         m_host->Call<UInt32, SInt32, SInt32, std::intptr_t>(
-            31, type->id, insert->id, p, reinterpret_cast<std::intptr_t>(&insert->outputs[static_cast<std::size_t>(p - 1)]));
+            31, type->id, insert->id, p,
+            reinterpret_cast<std::intptr_t>(&insert->outputs[static_cast<std::size_t>(p - 1)]));
     m_inserts.push_back(std::move(insert));
     return static_cast<int>(m_inserts.size()) - 1;
 }
@@ -178,7 +181,8 @@ int CProToolsSession::GetOutputPorts(int insert) const
 
 void CProToolsSession::Remove(int insert)
 {
-    if (insert < 0 || insert >= static_cast<int>(m_inserts.size()) || m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+    if (insert < 0 || insert >= static_cast<int>(m_inserts.size()) ||
+        m_inserts[static_cast<std::size_t>(insert)] == nullptr)
         return;
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
     m_host->Call<UInt32, SInt32>(20, i.type.id, i.id);
@@ -188,9 +192,41 @@ void CProToolsSession::Remove(int insert)
 int CProToolsSession::GetControlCount(int insert)
 {
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
-    SInt32 count = 0;
-    m_host->Call<UInt32, SInt32, SInt32*>(40, i.type.id, i.id, &count);
+    SInt16 count = 0;
+    if (m_host->Call<UInt32, SInt32, SInt16*>(40, i.type.id, i.id, &count) != 0)
+        return 0;
     return count;
+}
+
+std::vector<CProToolsControl> CProToolsSession::GetControls(int insert)
+{
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    // Names as the host asks for them (31 characters), value texts at the longest the host shows.
+    constexpr SInt32 kNameRoom = 32;
+    constexpr SInt32 kTextRoom = 64;
+    std::vector<CProToolsControl> controls;
+    const int count = GetControlCount(insert);
+    for (int index = 1; index <= count; ++index)
+    {
+        CProToolsControl control;
+        control.index = index;
+        char name[kNameRoom] = {};
+        SInt32 value = 0;
+        if (m_host->Call<UInt32, SInt32, SInt32, char*>(44, i.type.id, i.id, index, name) != 0 ||
+            m_host->Call<UInt32, SInt32, SInt32, SInt32*>(45, i.type.id, i.id, index, &value) != 0)
+            continue;
+        char text[kTextRoom] = {};
+        if (m_host->Call<UInt32, SInt32, SInt32, SInt32, char*, SInt32>(90, i.type.id, i.id, index, value,
+                                                                        text, kTextRoom - 1) != 0)
+            text[0] = '\0';
+        name[kNameRoom - 1] = '\0';
+        text[kTextRoom - 1] = '\0';
+        control.name = name;
+        control.value = value;
+        control.text = text;
+        controls.push_back(std::move(control));
+    }
+    return controls;
 }
 
 bool CProToolsSession::SetControlValue(int insert, int control, std::int32_t value)
@@ -218,7 +254,8 @@ bool CProToolsSession::GetState(int insert, std::string& text, int& chunkSize)
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
     chunk->fSize = size;
-    if (m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, i.type.id, i.id, m_manufacturer, chunk) != 0 ||
+    if (m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, i.type.id, i.id, m_manufacturer, chunk) !=
+            0 ||
         chunk->fSize != size || bytes.back() != 0)
         return false;
     text.assign(reinterpret_cast<const char*>(bytes.data() + kFicPlugInChunkHeaderSize));
@@ -226,7 +263,8 @@ bool CProToolsSession::GetState(int insert, std::string& text, int& chunkSize)
     return true;
 }
 
-std::vector<std::uint8_t> CProToolsSession::MakeChunk(const CProToolsType& type, const std::string& text) const
+std::vector<std::uint8_t> CProToolsSession::MakeChunk(const CProToolsType& type,
+                                                      const std::string& text) const
 {
     std::vector<std::uint8_t> bytes(kFicPlugInChunkHeaderSize + text.size() + 1, 0);
     auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
@@ -244,7 +282,8 @@ bool CProToolsSession::SetState(int insert, const std::string& text)
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
     std::vector<std::uint8_t> bytes = MakeChunk(i.type, text);
     auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
-    return m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, i.type.id, i.id, m_manufacturer, chunk) == 0;
+    return m_host->Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, i.type.id, i.id, m_manufacturer,
+                                                                  chunk) == 0;
 }
 
 bool CProToolsSession::CompareState(int insert, const std::string& text)
@@ -257,14 +296,15 @@ bool CProToolsSession::CompareState(int insert, const std::string& text)
            equal != 0;
 }
 
-CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
-                                               int frames, CAudioBuffer& output)
+CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input,
+                                               const CMIDISequence* midi, int frames, CAudioBuffer& output)
 {
     return RenderFor(insert, input, midi, std::max(frames, 0), CTailPolicy::Fixed(0), output);
 }
 
-CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
-                                               const CTailPolicy& tail, CAudioBuffer& output)
+CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input,
+                                               const CMIDISequence* midi, const CTailPolicy& tail,
+                                               CAudioBuffer& output)
 {
     // The content: the input, or the sequence up to its end when that lasts longer.
     long long content = input.GetFrameCount();
@@ -278,8 +318,9 @@ CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& i
     return RenderFor(insert, input, midi, static_cast<int>(content), tail, output);
 }
 
-CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
-                                                  int contentFrames, const CTailPolicy& tail, CAudioBuffer& output)
+CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer& input,
+                                                  const CMIDISequence* midi, int contentFrames,
+                                                  const CTailPolicy& tail, CAudioBuffer& output)
 {
     CProToolsRenderReport report;
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
@@ -322,7 +363,8 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer
     // One silent block with the transport stopped stands for that time, its output not kept.
     {
         std::vector<float> silence(static_cast<std::size_t>(quantum), 0.0f);
-        std::vector<float> discarded(static_cast<std::size_t>(quantum) * static_cast<std::size_t>(i.outputPorts));
+        std::vector<float> discarded(static_cast<std::size_t>(quantum) *
+                                     static_cast<std::size_t>(i.outputPorts));
         for (int c = 0; c < i.inputPorts; ++c)
             block.inputs.push_back(silence.data());
         for (int c = 0; c < i.outputPorts; ++c)
@@ -361,9 +403,11 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer
             for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
             {
                 SFicMIDIPacket packet{};
-                packet.fTimeStamp = static_cast<SInt32>(std::max<long long>(midi->messages[next].frame - done, 0));
+                packet.fTimeStamp =
+                    static_cast<SInt32>(std::max<long long>(midi->messages[next].frame - done, 0));
                 packet.fLength = std::clamp(midi->messages[next].size, 0, 3);
-                std::memcpy(packet.fBytes, midi->messages[next].bytes, static_cast<std::size_t>(packet.fLength));
+                std::memcpy(packet.fBytes, midi->messages[next].bytes,
+                            static_cast<std::size_t>(packet.fLength));
                 packets.push_back(packet);
             }
             report.midiMessages += static_cast<int>(packets.size());
@@ -379,14 +423,17 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer
         ++report.blocks;
         // A block the plug-in gave up on plays the host's fallback (silence).
         for (int c = 0; c < i.outputPorts; ++c)
-            if (block.outputs[static_cast<std::size_t>(c)] != output.channels[static_cast<std::size_t>(c)].data() + done)
+            if (block.outputs[static_cast<std::size_t>(c)] !=
+                output.channels[static_cast<std::size_t>(c)].data() + done)
                 std::fill_n(output.channels[static_cast<std::size_t>(c)].data() + done, quantum, 0.0f);
         for (int f = 0; f < quantum; ++f)
         {
             bool quiet = true;
             for (int c = 0; c < mainOutputs && quiet; ++c)
-                quiet = std::fabs(output.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(done + f)]) <
-                        tail.floor;
+                quiet =
+                    std::fabs(
+                        output.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(done + f)]) <
+                    tail.floor;
             quietRun = quiet ? quietRun + 1 : 0;
         }
     }

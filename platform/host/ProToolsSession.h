@@ -33,6 +33,16 @@ struct CProToolsType
     int outputs = 0;
 };
 
+// A host control as the host shows it in its automation lists.
+struct CProToolsControl
+{
+    int index = 0;
+    std::string name;
+    std::int32_t value = 0;
+    // The control's current value as the plug-in writes it for the host.
+    std::string text;
+};
+
 struct CProToolsRenderReport
 {
     int blocks = 0;
@@ -63,6 +73,8 @@ public:
     int Insert(int inputs, int outputs, std::string& error);
     void Remove(int insert);
     int GetControlCount(int insert);
+    // Every host control of the insert, from 1 ('bypa') on, with its name and current value.
+    std::vector<CProToolsControl> GetControls(int insert);
     // Sets host control `control` (1 is 'bypa', then the input parameters) to a control value, as
     // the host does when the user moves it; false when the insert answered an error.
     bool SetControlValue(int insert, int control, std::int32_t value);

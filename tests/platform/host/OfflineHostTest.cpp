@@ -3,8 +3,10 @@
 // the output, the state carried into a second instance and through a preset file; and the sound
 // files the host reads and writes.
 
+#include "../../fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "platform/host/ChainLayout.h"
+#include "platform/host/HostTestSettings.h"
 #include "platform/host/MIDIFile.h"
 #include "platform/host/OfflineRenderer.h"
 #include "platform/host/ProToolsSession.h"
@@ -13,8 +15,6 @@
 #include "platform/vst2/VST2.h"
 #include "serialization/XMLPresetFile.h"
 #include "serialization/XmlDataObject.h"
-#include "../../fixtures/vst2_plugins/VST2FixtureProbe.h"
-#include "platform/host/HostTestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ namespace
 using namespace Velto::OfflineHost;
 using Velto::Serialization::CXmlDataObject;
 
-using HostTest::kRate;
 using HostTest::kBlock;
+using HostTest::kRate;
 // A tail that is not a whole number of blocks, so the last block is short.
 constexpr int kTail = 1000;
 constexpr const char* kVSTValueClass = "{37B3E375-2258-4189-8507-350088B68F4C}";
@@ -50,10 +50,12 @@ std::string SlotRecord(int slot, const std::string& path, VstInt32 id, double ga
     const std::string key = "Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9"; // content{class}
     const std::string idText = std::to_string(id);
     return "<obj" + std::to_string(slot) + " isNull=\"0\" type=\"" + kVSTValueClass + "\"><" + key +
-           " type=\"vst\" path=\"" + path + "\" pluginID=\"" + idText + "\" savedState=\"1\" pluginName=\"Fixture\">" +
-           "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"/><plugin" + idText + " version=\"2\" bypassed=\"0\" uniqueID=\"" +
-           idText + "\" p0=\"" + std::to_string(gain) + "\" p1=\"0\" p2=\"0\" programNumber=\"0\" programName=\"A\"/></" +
-           key + "></obj" + std::to_string(slot) + ">";
+           " type=\"vst\" path=\"" + path + "\" pluginID=\"" + idText +
+           "\" savedState=\"1\" pluginName=\"Fixture\">" +
+           "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"/><plugin" + idText +
+           " version=\"2\" bypassed=\"0\" uniqueID=\"" + idText + "\" p0=\"" + std::to_string(gain) +
+           "\" p1=\"0\" p2=\"0\" programNumber=\"0\" programName=\"A\"/></" + key + "></obj" +
+           std::to_string(slot) + ">";
 }
 
 // Three columns, two rows: the effect fixture at half gain first, a missing plug-in in the middle
@@ -69,13 +71,13 @@ std::string ChainPreset()
 }
 
 // Three columns, two rows, the effect fixture alone in each middle row: gain 0.5 in row 1, 0.25 in
-// row 2; the rows' power as given.
-std::string RowsPreset(bool firstPowered, bool secondPowered)
+// row 2; the rows' power as given; `more` adds parameter attributes (p7 is "Summing", p80 "Solo 1").
+std::string RowsPreset(bool firstPowered, bool secondPowered, const std::string& more = "")
 {
     return std::string(
                "<Preset version=\"4\" progName=\"Rows\"><inputParams count=\"88\" p1=\"3\" p2=\"2\" p8=\"") +
-           (firstPowered ? "1" : "0") + "\" p9=\"" + (secondPowered ? "1" : "0") +
-           "\"/><inputCustomProperties count=\"66\">" +
+           (firstPowered ? "1" : "0") + "\" p9=\"" + (secondPowered ? "1" : "0") + "\" " + more +
+           "/><inputCustomProperties count=\"66\">" +
            SlotRecord(8, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
            SlotRecord(9, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.125) +
            "</inputCustomProperties></Preset>";
@@ -108,7 +110,8 @@ protected:
         EXPECT_NE(plugin, nullptr);
         if (plugin == nullptr)
             return plugin;
-        renderers.push_back(std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2));
+        renderers.push_back(
+            std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2));
         CXmlDataObject xml("Preset");
         EXPECT_TRUE(xml.Parse(state.c_str(), state.size()));
         EXPECT_TRUE(plugin->DeSerializeFrom(xml));
@@ -139,9 +142,10 @@ TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
         int slot;
         CProductBundle::ESlot state;
     };
-    for (const SSlotCase& c : {SSlotCase{0, CProductBundle::ESlot::kLoaded}, SSlotCase{8, CProductBundle::ESlot::kMissing},
-                               SSlotCase{56, CProductBundle::ESlot::kLoaded}, SSlotCase{1, CProductBundle::ESlot::kEmpty},
-                               SSlotCase{64, CProductBundle::ESlot::kEmpty}})
+    for (const SSlotCase& c :
+         {SSlotCase{0, CProductBundle::ESlot::kLoaded}, SSlotCase{8, CProductBundle::ESlot::kMissing},
+          SSlotCase{56, CProductBundle::ESlot::kLoaded}, SSlotCase{1, CProductBundle::ESlot::kEmpty},
+          SSlotCase{64, CProductBundle::ESlot::kEmpty}})
     {
         std::string name;
         EXPECT_EQ(bundle.DescribeSlot(*first, c.slot, name), c.state) << "slot " << c.slot;
@@ -181,14 +185,16 @@ TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
 // played, as in the framework's render (the host's engine has run a block since the restore).
 TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
 {
-    const std::string preset = "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
-                               "<inputCustomProperties count=\"66\">" +
-                               SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
-                               SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
-                               "</inputCustomProperties></Preset>";
+    const std::string preset =
+        "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
+        "<inputCustomProperties count=\"66\">" +
+        SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+        SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
+        "</inputCustomProperties></Preset>";
     CProToolsSession session;
     std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+        << error;
     const int insert = session.Insert(2, 2, error);
     ASSERT_GE(insert, 0) << error;
     ASSERT_TRUE(session.SetState(insert, preset));
@@ -207,13 +213,15 @@ TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
 // the same.
 TEST(ProToolsSession, TheTailEndsOnceTheOutputStaysQuietOrAtTheCap)
 {
-    const std::string preset = "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
-                               "<inputCustomProperties count=\"66\">" +
-                               SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
-                               "</inputCustomProperties></Preset>";
+    const std::string preset =
+        "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" p1=\"1\" p2=\"1\"/>"
+        "<inputCustomProperties count=\"66\">" +
+        SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
+        "</inputCustomProperties></Preset>";
     CProToolsSession session;
     std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+        << error;
     const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
     struct SCase
     {
@@ -259,7 +267,8 @@ TEST(ProToolsSession, ARowPowerControlTakesTheRowOut)
 {
     CProToolsSession session;
     std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error)) << error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+        << error;
     const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
     struct SCase
     {
@@ -288,10 +297,12 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
 {
     // Files that exist but are not plug-ins of the expected kind, and a path stepping out of its
     // folder, count as missing.
-    const std::string escaping = std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/../vst2_plugins/VST2FixtureEffect";
+    const std::string escaping =
+        std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/../vst2_plugins/VST2FixtureEffect";
     const std::string preset = "<Preset version=\"4\"><inputCustomProperties count=\"66\">" +
                                SlotRecord(0, "/etc/passwd", kFixtureEffectID, 0.5) +
-                               SlotRecord(1, escaping, kFixtureEffectID, 0.5) + "</inputCustomProperties></Preset>";
+                               SlotRecord(1, escaping, kFixtureEffectID, 0.5) +
+                               "</inputCustomProperties></Preset>";
     CProductBundle::PluginPtr plugin = Restore(preset);
     ASSERT_NE(plugin, nullptr);
     const char* const reasons[] = {"(no such file)", "(refused path)"};
@@ -303,44 +314,90 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
     }
 }
 
-TEST_F(OfflineHost, PoweredMiddleRowsReachTheOutput)
+// The host reads the rows' arrangement from the insert's host controls, and what it reads is what
+// plays; a row switched off through its power control reads as off and goes quiet.
+TEST(ProToolsSession, TheRowsArrangementReadFromTheHostControlsIsWhatPlays)
 {
-    // Rows are averaged; with no row playing the middle passes the signal on.
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+        << error;
+    const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
+    // With no row playing the middle passes the signal on.
     struct SCase
     {
         bool first;
         bool second;
+        std::string more;
+        bool averaged;
+        bool firstPlays;
+        bool secondPlays;
         float gain;
     };
-    const CAudioBuffer input = MakeTestSignal(kRate, 0.1);
-    for (const SCase& c : {SCase{false, false, 1.0f}, SCase{true, false, 0.5f}, SCase{false, true, 0.25f},
-                           SCase{true, true, 0.375f}})
+    const SCase cases[] = {
+        {false, false, "", true, false, false, 1.0f},
+        {true, false, "", true, true, false, 0.5f},
+        {false, true, "", true, false, true, 0.25f},
+        {true, true, "", true, true, true, 0.375f},
+        {true, true, "p7=\"1\"", false, true, true, 0.75f},
+        {true, true, "p80=\"1\"", true, true, false, 0.5f},
+    };
+    for (const SCase& c : cases)
     {
-        CProductBundle::PluginPtr plugin = Restore(RowsPreset(c.first, c.second));
-        ASSERT_NE(plugin, nullptr);
+        SCOPED_TRACE(testing::Message() << c.first << c.second << " " << c.more);
+        const int insert = session.Insert(2, 2, error);
+        ASSERT_GE(insert, 0) << error;
+        ASSERT_TRUE(session.SetState(insert, RowsPreset(c.first, c.second, c.more)));
         CChainLayout layout;
-        ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+        ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
         EXPECT_EQ(layout.columns, 3);
         ASSERT_EQ(layout.rows, 2);
-        EXPECT_TRUE(layout.averaged);
-        EXPECT_EQ(layout.Plays(0), c.first);
-        EXPECT_EQ(layout.Plays(1), c.second);
+        EXPECT_EQ(layout.averaged, c.averaged);
+        EXPECT_EQ(layout.Plays(0), c.firstPlays);
+        EXPECT_EQ(layout.Plays(1), c.secondPlays);
         CAudioBuffer output;
-        renderers.back()->Render(input, 0, output);
-        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6) << c.first << c.second;
-    }
+        session.Render(insert, input, nullptr, input.GetFrameCount(), output);
+        ASSERT_GE(output.GetChannelCount(), 2);
+        output.channels.resize(2);
+        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6);
 
-    // A host powering a row off through the plug-in's parameter, as the demo's row check does.
-    CProductBundle::PluginPtr plugin = Restore(RowsPreset(true, true));
-    ASSERT_NE(plugin, nullptr);
+        if (c.first && c.second && c.more.empty())
+        {
+            // Row 2 off through the power control the layout names.
+            ASSERT_TRUE(session.SetControlValue(insert, layout.rowStates[1].powerControl, INT32_MIN));
+            ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
+            EXPECT_FALSE(layout.Plays(1));
+            session.Render(insert, input, nullptr, input.GetFrameCount(), output);
+            output.channels.resize(2);
+            EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
+        }
+        session.Remove(insert);
+    }
+}
+
+TEST(ChainLayout, ControlsWithoutTheChainsAreRefused)
+{
+    const auto control = [](int index, const char* name, std::int32_t value, const char* text) {
+        return CProToolsControl{index, name, value, text};
+    };
+    const std::vector<CProToolsControl> whole = {
+        control(2, "Columns", 0, "3"), control(3, "Rows", 0, "1"), control(8, "Summing", INT32_MAX, "Sum"),
+        control(9, "Power 1", INT32_MAX, "On"), control(81, "Solo 1", INT32_MIN, "Off")};
     CChainLayout layout;
-    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
-    plugin->GetAudioProcessor()->SetParameterValue(layout.rowStates[1].powerParam, 0.0);
-    CAudioBuffer output;
-    renderers.back()->Render(input, 0, output);
-    EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
-    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
-    EXPECT_FALSE(layout.Plays(1));
+    ASSERT_TRUE(ReadChainLayout(whole, layout));
+    EXPECT_FALSE(layout.averaged);
+    ASSERT_EQ(layout.rows, 1);
+    EXPECT_EQ(layout.rowStates[0].powerControl, 9);
+    EXPECT_TRUE(layout.Plays(0));
+
+    std::vector<CProToolsControl> noSolo = whole;
+    noSolo.pop_back();
+    std::vector<CProToolsControl> wordyCount = whole;
+    wordyCount[0].text = "3 columns";
+    std::vector<CProToolsControl> noRows = whole;
+    noRows.erase(noRows.begin() + 1);
+    for (const auto* controls : {&noSolo, &wordyCount, &noRows})
+        EXPECT_FALSE(ReadChainLayout(*controls, layout));
 }
 
 TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
@@ -411,10 +468,23 @@ TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
     for (const int slot : {0, 8, 9, 56})
     {
         std::string name;
-        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded) << slot << " " << name;
+        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded)
+            << slot << " " << name;
     }
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+        << error;
+    const int insert = session.Insert(2, 2, error);
+    ASSERT_GE(insert, 0) << error;
+    CXmlDataObject xml("Preset");
+    ASSERT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml").c_str()));
+    char* text = nullptr;
+    ASSERT_TRUE(xml.SaveToString(text));
+    std::unique_ptr<char[]> owned(text);
+    ASSERT_TRUE(session.SetState(insert, owned.get()));
     CChainLayout layout;
-    ASSERT_TRUE(ReadChainLayout(*plugin->GetAudioProcessor(), layout));
+    ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
     EXPECT_TRUE(layout.HasMiddleColumns());
     EXPECT_EQ(layout.rows, 2);
     EXPECT_EQ(layout.PlayingRowCount(), 2);
@@ -426,8 +496,8 @@ TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
     ASSERT_NE(plugin, nullptr);
     CMIDISequence phrase;
     std::string error;
-    ASSERT_TRUE(ReadMIDIFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoPhrase.mid").c_str(), kRate, phrase,
-                             error))
+    ASSERT_TRUE(ReadMIDIFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoPhrase.mid").c_str(), kRate,
+                             phrase, error))
         << error;
     CAudioBuffer silence;
     silence.sampleRate = kRate;
