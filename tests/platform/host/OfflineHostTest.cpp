@@ -94,6 +94,25 @@ double WorstAgainstGain(const CAudioBuffer& input, const CAudioBuffer& output, f
     return worst;
 }
 
+// Opens the effect bundle in the session and inserts a stereo instance holding `state`: the insert,
+// or -1 after a reported failure.
+int OpenInsertWithState(CProToolsSession& session, const std::string& state)
+{
+    std::string error;
+    if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+    {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    const int insert = session.Insert(2, 2, error);
+    if (insert < 0 || !session.SetState(insert, state))
+    {
+        ADD_FAILURE() << "the insert refused the state " << error;
+        return -1;
+    }
+    return insert;
+}
+
 class OfflineHost : public testing::Test
 {
 protected:
@@ -192,12 +211,8 @@ TEST(ProToolsSession, AStateRestoredBeforePlaybackIsHeardFromTheFirstSample)
         SlotRecord(56, FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.5) +
         "</inputCustomProperties></Preset>";
     CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
-        << error;
-    const int insert = session.Insert(2, 2, error);
-    ASSERT_GE(insert, 0) << error;
-    ASSERT_TRUE(session.SetState(insert, preset));
+    const int insert = OpenInsertWithState(session, preset);
+    ASSERT_GE(insert, 0);
     const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
     CAudioBuffer output;
     session.Render(insert, input, nullptr, input.GetFrameCount(), output);
@@ -261,38 +276,6 @@ TEST(ProToolsSession, TheTailEndsOnceTheOutputStaysQuietOrAtTheCap)
     }
 }
 
-// The host switching a row off through its power control: host control 1 is 'bypa' (parameter
-// 0), so row N's power ("Power N", parameter 7 + N) is control 8 + N.
-TEST(ProToolsSession, ARowPowerControlTakesTheRowOut)
-{
-    CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
-        << error;
-    const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
-    struct SCase
-    {
-        int control;
-        float gain;
-    };
-    for (const SCase& c : {SCase{0, 0.375f}, SCase{9, 0.25f}, SCase{10, 0.5f}})
-    {
-        const int insert = session.Insert(2, 2, error);
-        ASSERT_GE(insert, 0) << error;
-        ASSERT_TRUE(session.SetState(insert, RowsPreset(true, true)));
-        if (c.control > 0)
-        {
-            ASSERT_TRUE(session.SetControlValue(insert, c.control, INT32_MIN));
-        }
-        CAudioBuffer output;
-        session.Render(insert, input, nullptr, input.GetFrameCount(), output);
-        ASSERT_GE(output.GetChannelCount(), 2);
-        output.channels.resize(2);
-        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6) << "control " << c.control;
-        session.Remove(insert);
-    }
-}
-
 TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
 {
     // Files that exist but are not plug-ins of the expected kind, and a path stepping out of its
@@ -323,6 +306,16 @@ TEST(ProToolsSession, TheRowsArrangementReadFromTheHostControlsIsWhatPlays)
     ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
         << error;
     const CAudioBuffer input = MakeTestSignal(kRate, 0.05);
+    // The main channels' largest difference from the input scaled by `gain`.
+    const auto RenderAgainstGain = [&](int insert, float gain)
+    {
+        CAudioBuffer output;
+        session.Render(insert, input, nullptr, input.GetFrameCount(), output);
+        if (output.GetChannelCount() < 2)
+            return static_cast<double>(INFINITY);
+        output.channels.resize(2);
+        return WorstAgainstGain(input, output, gain);
+    };
     // With no row playing the middle passes the signal on.
     struct SCase
     {
@@ -355,22 +348,28 @@ TEST(ProToolsSession, TheRowsArrangementReadFromTheHostControlsIsWhatPlays)
         EXPECT_EQ(layout.averaged, c.averaged);
         EXPECT_EQ(layout.Plays(0), c.firstPlays);
         EXPECT_EQ(layout.Plays(1), c.secondPlays);
-        CAudioBuffer output;
-        session.Render(insert, input, nullptr, input.GetFrameCount(), output);
-        ASSERT_GE(output.GetChannelCount(), 2);
-        output.channels.resize(2);
-        EXPECT_LT(WorstAgainstGain(input, output, c.gain), 1e-6);
+        EXPECT_LT(RenderAgainstGain(insert, c.gain), 1e-6);
+        session.Remove(insert);
+    }
 
-        if (c.first && c.second && c.more.empty())
-        {
-            // Row 2 off through the power control the layout names.
-            ASSERT_TRUE(session.SetControlValue(insert, layout.rowStates[1].powerControl, INT32_MIN));
-            ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
-            EXPECT_FALSE(layout.Plays(1));
-            session.Render(insert, input, nullptr, input.GetFrameCount(), output);
-            output.channels.resize(2);
-            EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6);
-        }
+    // Each row switched off through the power control the layout names: host control 1 is 'bypa'
+    // (parameter 0), so row N's power ("Power N", parameter 7 + N) is control 8 + N.
+    const float otherRowGain[] = {0.25f, 0.5f};
+    for (int row = 0; row < 2; ++row)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << row + 1 << " off");
+        const int insert = session.Insert(2, 2, error);
+        ASSERT_GE(insert, 0) << error;
+        ASSERT_TRUE(session.SetState(insert, RowsPreset(true, true)));
+        CChainLayout layout;
+        ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
+        const int control = layout.rowStates[static_cast<std::size_t>(row)].powerControl;
+        EXPECT_EQ(control, 9 + row);
+        ASSERT_TRUE(session.SetControlValue(insert, control, INT32_MIN));
+        ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
+        EXPECT_FALSE(layout.Plays(row));
+        EXPECT_TRUE(layout.Plays(1 - row));
+        EXPECT_LT(RenderAgainstGain(insert, otherRowGain[row]), 1e-6);
         session.Remove(insert);
     }
 }
@@ -471,18 +470,14 @@ TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
         EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded)
             << slot << " " << name;
     }
-    CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
-        << error;
-    const int insert = session.Insert(2, 2, error);
-    ASSERT_GE(insert, 0) << error;
     CXmlDataObject xml("Preset");
     ASSERT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml").c_str()));
     char* text = nullptr;
     ASSERT_TRUE(xml.SaveToString(text));
     std::unique_ptr<char[]> owned(text);
-    ASSERT_TRUE(session.SetState(insert, owned.get()));
+    CProToolsSession session;
+    const int insert = OpenInsertWithState(session, owned.get());
+    ASSERT_GE(insert, 0);
     CChainLayout layout;
     ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
     EXPECT_TRUE(layout.HasMiddleColumns());
