@@ -250,7 +250,10 @@ TEST(VSTProcessor, AnnouncesASpeakerArrangementPerChannelCount)
     ASSERT_TRUE(loaded);
     for (const auto& c : cases)
     {
+        const unsigned changes = loaded.Processor().GetLatencyChangeCount();
         loaded.Processor().Init(48000.0, MakeSetup(128, c.requested, c.requested));
+        // Hosts keep the channel counts they read until the count moves: every set-up moves it.
+        EXPECT_NE(loaded.Processor().GetLatencyChangeCount(), changes) << c.requested;
         EXPECT_EQ(loaded.Probe().inputArrangementType, c.type) << c.requested;
         EXPECT_EQ(loaded.Probe().inputArrangementChannels, c.channels) << c.requested;
         EXPECT_EQ(loaded.Probe().outputArrangementType, c.type) << c.requested;
