@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace Velto::Audio::VSTHost
 {
@@ -523,7 +524,34 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
     const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
     const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
-    const int blockOutputs = data.outputs != nullptr ? data.outputs->GetCount() : 0;
+    const int blockOutputs = data.inputs == data.outputs ? blockInputs
+                             : data.outputs != nullptr   ? data.outputs->GetCount()
+                                                         : 0;
+
+    // In place (as a chain runs its slots), every channel contiguous: each stream is asked once
+    // for both sides. Any other case, or a stream without samples, takes the general way below,
+    // which asks again; asking twice changes nothing.
+    if (data.inputs != nullptr && data.inputs == data.outputs && inputs == outputs && blockInputs >= inputs)
+    {
+        bool direct = true;
+        for (int i = 0; i < inputs && direct; ++i)
+        {
+            DSP::IAudioStream& stream = data.outputs->GetAt(i);
+            const float* x = std::as_const(stream).GetData();
+            float* y = stream.GetStride() == 1 && x != nullptr ? stream.GetWritableData() : nullptr;
+            direct = y != nullptr;
+            if (direct)
+            {
+                m_inputPointers[static_cast<std::size_t>(i)] = const_cast<float*>(x) + start;
+                m_outputPointers[static_cast<std::size_t>(i)] = y + start;
+            }
+        }
+        if (direct)
+        {
+            m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(), frames);
+            return;
+        }
+    }
 
     for (int i = 0; i < inputs; ++i)
     {
