@@ -173,7 +173,10 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
     }
     else
     {
-        const int given = data.inputs != nullptr ? data.inputs->GetCount() : 0;
+        // In place (as a chain runs its slots) the one collection is counted once.
+        const int given = data.inputs == data.outputs ? available
+                          : data.inputs != nullptr    ? data.inputs->GetCount()
+                                                      : 0;
         int in = accepted;
         if (m_inputLimit >= 0)
             in = std::min(in, m_inputLimit);
@@ -187,20 +190,29 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 
         // Windows only where the processor takes fewer streams than there are: a window costs an
         // extra indirection on every stream the plug-in reaches for.
-        DSP::CProcessData narrowed = data;
-        CStreamWindow inputs;
-        CStreamWindow outputs;
-        if (data.inputs != nullptr && in != given)
+        const bool narrowInputs = data.inputs != nullptr && in != given;
+        const bool narrowOutputs = data.outputs != nullptr && out != available;
+        if (!narrowInputs && !narrowOutputs)
         {
-            inputs.Set(data.inputs, 0, std::max(in, 0));
-            narrowed.inputs = &inputs;
+            processor->Process(data);
         }
-        if (data.outputs != nullptr && out != available)
+        else
         {
-            outputs.Set(data.outputs, 0, std::max(out, 0));
-            narrowed.outputs = &outputs;
+            DSP::CProcessData narrowed = data;
+            CStreamWindow inputs;
+            CStreamWindow outputs;
+            if (narrowInputs)
+            {
+                inputs.Set(data.inputs, 0, std::max(in, 0));
+                narrowed.inputs = &inputs;
+            }
+            if (narrowOutputs)
+            {
+                outputs.Set(data.outputs, 0, std::max(out, 0));
+                narrowed.outputs = &outputs;
+            }
+            processor->Process(narrowed);
         }
-        processor->Process(narrowed);
         if (out < available)
             FillFrom(data, out);
     }
