@@ -502,7 +502,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
             m_bypassDelay.Process(data);
             return;
         }
-        FeedBypassDelay(data);
+        // Nothing to keep for a switch without latency.
+        if (latency > 0)
+            FeedBypassDelay(data);
     }
 
     const int frames = data.sampleCount;
@@ -519,7 +521,8 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
 void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
 {
     m_pieceOffset = start;
-    SendEvents(data, start, frames);
+    if (data.midiInput != nullptr)
+        SendEvents(data, start, frames);
 
     const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
     const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
