@@ -16,8 +16,8 @@
 // (many effects set it only then) and whenever the effect announces a change through the host
 // callback's I/O-changed request, also from inside processReplacing; each change moves the count of
 // IAnnouncedLatency so the chain realigns at once. Every Init moves it too: the configuration may
-// have changed. Sample rate and block size always reach the
-// effect before it is resumed, and the host callback answers this processor's rate.
+// have changed. Sample rate and block size always reach the effect before it is resumed, and the
+// host callback answers this processor's rate.
 //
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the MIDI
 // hand-over from other threads; a busy lock delays that hand-over by one block). Streams of stride
