@@ -33,6 +33,7 @@ void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)
 void CMIDIDistribution::BuildRoutes()
 {
     m_routed = false;
+    m_defaultRoutes = 0;
     if (m_table == nullptr)
         return;
     const auto mine = [this](const CMIDIRoutingTable::MIDIConnection& c, int& slot, SRoute& route)
@@ -87,6 +88,14 @@ void CMIDIDistribution::BuildRoutes()
             m_routes[static_cast<std::size_t>(next[slot]++)] = route;
     }
     m_routed = true;
+    for (int s = 0; s < kRoutedSlots; ++s)
+    {
+        if (m_slotFirst[s + 1] - m_slotFirst[s] != 1)
+            continue;
+        const SRoute& route = m_routes[static_cast<std::size_t>(m_slotFirst[s])];
+        if (route.input && route.port == 0 && route.channel == 0)
+            m_defaultRoutes |= std::uint64_t{1} << s;
+    }
 }
 
 void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* hostInput, double n,
@@ -144,7 +153,7 @@ void CMIDIDistribution::RouteOutput(int p, CProcessData& record)
     }
 }
 
-void CMIDIDistribution::RouteSlot(int slot, const IConstMIDIEvents* hostInput, CProcessData& record)
+void CMIDIDistribution::RouteFromTable(int slot, const IConstMIDIEvents* hostInput, CProcessData& record)
 {
     record.midiInput = nullptr;
     record.midiOutput = nullptr;

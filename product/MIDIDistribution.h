@@ -39,6 +39,7 @@ public:
 
     // Slots whose routes are worked out when the table is set; others are looked up in the table.
     static constexpr int kRoutedSlots = 64;
+    static_assert(kRoutedSlots <= 64, "one bit per slot in m_defaultRoutes");
     // Connections worked out in advance; a larger table is looked up on every block instead.
     static constexpr int kRouteCapacity = 4096;
 
@@ -50,7 +51,17 @@ public:
     // Sets the record's MIDI input and output for slot `slot`, just before it runs. hostInput may
     // be null.
     void RouteSlot(int slot, const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
-                   Velto::Audio::DSP::CProcessData& record);
+                   Velto::Audio::DSP::CProcessData& record)
+    {
+        // The default routing, inline: it is what nearly every slot has, on every block.
+        if (slot >= 0 && slot < kRoutedSlots && ((m_defaultRoutes >> slot) & 1u) != 0)
+        {
+            record.midiInput = hostInput;
+            record.midiOutput = nullptr;
+            return;
+        }
+        RouteFromTable(slot, hostInput, record);
+    }
     // Port 0's events of this block (those earlier than sampleCount) to the host; target may be
     // null.
     void SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int sampleCount);
@@ -70,6 +81,8 @@ private:
     };
 
     void BuildRoutes();
+    void RouteFromTable(int slot, const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
+                        Velto::Audio::DSP::CProcessData& record);
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
                     int& inputs, bool& direct, Velto::Audio::DSP::CProcessData& record);
     void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
@@ -83,6 +96,9 @@ private:
     std::unique_ptr<SRoute[]> m_routes;
     int m_slotFirst[kRoutedSlots + 1] = {};
     bool m_routed = false;
+    // Bit s: slot s hears the host's input alone, on every channel, and feeds no port. Worked
+    // out with the routes; 0 without a table or routes.
+    std::uint64_t m_defaultRoutes = 0;
 };
 
 } // namespace PluginsFilters

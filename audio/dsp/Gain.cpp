@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace Velto::Audio::DSP::Filters
 {
@@ -268,14 +269,30 @@ void CGain::ProcessBlock(const CProcessData& data)
 void CGain::Gather(const CProcessData& data)
 {
     static const float kZero = 0.0f;
-    for (int c = 0; c < m_inputCount; ++c)
+    int first = 0;
+    if (data.inputs == data.outputs)
+    {
+        // In place: each shared channel's stream is looked up once for both sides.
+        for (; first < m_inputCount && first < m_outputCount; ++first)
+        {
+            IAudioStream& stream = data.outputs->GetAt(first);
+            const float* x = std::as_const(stream).GetData();
+            const int stride = stream.GetStride();
+            float* y = stream.GetWritableData();
+            m_inputs[first] = x != nullptr ? x : &kZero;
+            m_inputStrides[first] = x != nullptr ? stride : 0;
+            m_outputs[first] = y != nullptr ? y : &m_discard;
+            m_outputStrides[first] = y != nullptr ? stride : 0;
+        }
+    }
+    for (int c = first; c < m_inputCount; ++c)
     {
         const IAudioStream& in = data.inputs->GetAt(c);
         const float* x = in.GetData();
         m_inputs[c] = x != nullptr ? x : &kZero;
         m_inputStrides[c] = x != nullptr ? in.GetStride() : 0;
     }
-    for (int c = 0; c < m_outputCount; ++c)
+    for (int c = first; c < m_outputCount; ++c)
     {
         IAudioStream& out = data.outputs->GetAt(c);
         float* y = out.GetWritableData();

@@ -64,6 +64,7 @@ class IAudioPlugin : public virtual Serialization::ISerializable
 public:
     // May be null.
     virtual const DSP::IConstFilterProductInfo* GetProductInfo() const = 0;
+    // The same processor for the plug-in's whole life: hosts keep the pointer.
     virtual IAudioProcessor* GetAudioProcessor() = 0;
     // Null when the plug-in has no editor.
     virtual IPluginEditor* GetEditor() = 0;

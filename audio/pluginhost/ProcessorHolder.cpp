@@ -47,6 +47,7 @@ CProcessorHolder::~CProcessorHolder()
         m_value->Release();
     m_value = nullptr;
     m_plugin = nullptr;
+    m_processor = nullptr;
     m_ioMap = nullptr;
     m_sharedPlugin = nullptr;
 }
@@ -61,6 +62,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
         m_latency = 0;
         m_latencyOutputs = 0;
         m_latencyRead = false;
+        m_channelsKnown = false;
         return true;
     }
     // The old reference must have somewhere to go before the new one is taken.
@@ -74,6 +76,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     m_latency = 0;
     m_latencyOutputs = 0;
     m_latencyRead = false;
+    m_channelsKnown = false;
     if (previous != nullptr)
         Retire(previous);
     return true;
@@ -89,8 +92,9 @@ void CProcessorHolder::LookUp()
     auto* ours = static_cast<CAudioPluginPropertyValue*>(
         held.GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
     m_sharedPlugin = ours != nullptr ? ours->GetSharedPlugin() : nullptr;
-    Plugin::IAudioProcessor* processor = GetProcessor();
-    m_announced = processor != nullptr ? dynamic_cast<const Plugin::IAnnouncedLatency*>(processor) : nullptr;
+    m_processor = m_plugin != nullptr ? m_plugin->GetAudioProcessor() : nullptr;
+    m_announced =
+        m_processor != nullptr ? dynamic_cast<const Plugin::IAnnouncedLatency*>(m_processor) : nullptr;
 }
 
 void CProcessorHolder::Retire(IPropertyValueItem* value)
@@ -113,11 +117,6 @@ void CProcessorHolder::FlushParked()
     for (int i = kept; i < m_parkedCount; ++i)
         m_parked[i] = nullptr;
     m_parkedCount = kept;
-}
-
-Plugin::IAudioProcessor* CProcessorHolder::GetProcessor() const
-{
-    return m_plugin != nullptr ? m_plugin->GetAudioProcessor() : nullptr;
 }
 
 const DSP::IConstFilterProductInfo* CProcessorHolder::GetProductInfo() const
@@ -154,9 +153,7 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 {
     if (m_parkedCount > 0)
         FlushParked();
-    if (m_plugin == nullptr)
-        return;
-    Plugin::IAudioProcessor* processor = m_plugin->GetAudioProcessor();
+    Plugin::IAudioProcessor* processor = m_processor;
     if (processor == nullptr)
         return;
     if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
@@ -166,7 +163,9 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         return;
     }
 
-    const int produced = OutputsOf(*processor);
+    int accepted = 0;
+    int produced = 0;
+    ReadChannelCounts(*processor, accepted, produced);
     const int available = data.outputs != nullptr ? data.outputs->GetCount() : 0;
     if (m_ioMap != nullptr)
     {
@@ -174,8 +173,11 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
     }
     else
     {
-        const int given = data.inputs != nullptr ? data.inputs->GetCount() : 0;
-        int in = InputsOf(*processor);
+        // In place (as a chain runs its slots) the one collection is counted once.
+        const int given = data.inputs == data.outputs ? available
+                          : data.inputs != nullptr    ? data.inputs->GetCount()
+                                                      : 0;
+        int in = accepted;
         if (m_inputLimit >= 0)
             in = std::min(in, m_inputLimit);
         if (data.inputs != nullptr)
@@ -188,20 +190,29 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 
         // Windows only where the processor takes fewer streams than there are: a window costs an
         // extra indirection on every stream the plug-in reaches for.
-        DSP::CProcessData narrowed = data;
-        CStreamWindow inputs;
-        CStreamWindow outputs;
-        if (data.inputs != nullptr && in != given)
+        const bool narrowInputs = data.inputs != nullptr && in != given;
+        const bool narrowOutputs = data.outputs != nullptr && out != available;
+        if (!narrowInputs && !narrowOutputs)
         {
-            inputs.Set(data.inputs, 0, std::max(in, 0));
-            narrowed.inputs = &inputs;
+            processor->Process(data);
         }
-        if (data.outputs != nullptr && out != available)
+        else
         {
-            outputs.Set(data.outputs, 0, std::max(out, 0));
-            narrowed.outputs = &outputs;
+            DSP::CProcessData narrowed = data;
+            CStreamWindow inputs;
+            CStreamWindow outputs;
+            if (narrowInputs)
+            {
+                inputs.Set(data.inputs, 0, std::max(in, 0));
+                narrowed.inputs = &inputs;
+            }
+            if (narrowOutputs)
+            {
+                outputs.Set(data.outputs, 0, std::max(out, 0));
+                narrowed.outputs = &outputs;
+            }
+            processor->Process(narrowed);
         }
-        processor->Process(narrowed);
         if (out < available)
             FillFrom(data, out);
     }
@@ -223,6 +234,27 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 
     if (m_sharedPlugin != nullptr)
         m_sharedPlugin->LeaveProcessing();
+}
+
+void CProcessorHolder::ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
+{
+    if (m_announced == nullptr)
+    {
+        inputs = InputsOf(processor);
+        outputs = OutputsOf(processor);
+        return;
+    }
+    // The count before the counts: a set-up after it moves it again, and the next block reads anew.
+    const unsigned count = m_announced->GetLatencyChangeCount();
+    if (!m_channelsKnown || count != m_channelsCount)
+    {
+        m_channelsCount = count;
+        m_processorInputs = InputsOf(processor);
+        m_processorOutputs = OutputsOf(processor);
+        m_channelsKnown = true;
+    }
+    inputs = m_processorInputs;
+    outputs = m_processorOutputs;
 }
 
 void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)

@@ -74,8 +74,9 @@ public:
     bool SetPropertyValue(IPropertyValueItem* value);
 
     bool HasProcessor() const { return m_plugin != nullptr; }
-    // Null without a plug-in.
-    Plugin::IAudioProcessor* GetProcessor() const;
+    // Null without a plug-in. Asked of the plug-in once per value taken: a plug-in keeps its
+    // processor for its whole life.
+    Plugin::IAudioProcessor* GetProcessor() const { return m_processor; }
     const DSP::IConstFilterProductInfo* GetProductInfo() const;
     // A plug-in of category instrument, generator or MIDI processor.
     bool IsInstrumentKind() const;
@@ -120,26 +121,38 @@ private:
     void FlushParked();
     void LookUp();
     void ReadLatency(const Plugin::IAudioProcessor& processor);
+    // The processor's input and output counts for this block.
+    void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     void FillFrom(const DSP::CProcessData& data, int first) const;
 
     // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
     // the plug-in core keeps render stopped (its processing lock orders the two).
-    CReclaimQueue* m_queue;                       // set at construction, read by the audio thread
-    IPropertyValueItem* m_value = nullptr;        // audio; one reference owned
-    Plugin::IAudioPlugin* m_plugin = nullptr;     // audio; borrowed from m_value
+    // What each block reads first, in as few cache lines as it takes: a chain runs 64 holders.
+    Plugin::IAudioPlugin* m_plugin = nullptr;               // audio; borrowed from m_value
+    Plugin::IAudioProcessor* m_processor = nullptr;         // audio; m_plugin's, asked when m_value was taken
+    const Plugin::IAnnouncedLatency* m_announced = nullptr; // audio; the processor's, when it counts
     DSP::CProcessorIOMap* m_ioMap = nullptr;      // audio; borrowed from m_value, only while defined
     CSharedAudioPlugin* m_sharedPlugin = nullptr; // audio; borrowed from m_value (set-up guard), may be null
+    int m_parkedCount = 0;                        // audio; references waiting in m_parked
     int m_latency = 0;                            // audio
     int m_latencyOutputs = 0;                     // audio; the processor's outputs when the latency was read
+    unsigned m_latencyCount = 0;                  // audio; the processor's change count at that reading
     bool m_latencyBypassed = false;               // audio; whether it was bypassed then (no mono spread)
     bool m_latencyRead = false;                   // audio; m_latency read from the current processor
-    unsigned m_latencyCount = 0;                  // audio; the processor's change count at that reading
-    const Plugin::IAnnouncedLatency* m_announced = nullptr; // audio; the processor's, when it counts
-    int m_monoLimit = 1;                                    // audio
-    int m_inputLimit = -1;                                  // audio
-    int m_outputLimit = -1;                                 // audio
-    IPropertyValueItem* m_parked[kParkedCapacity] = {};     // audio; references the queue could not take yet
-    int m_parkedCount = 0;                                  // audio
+    // The processor's channel counts, kept while its change count stays (a set-up that changes
+    // its configuration moves the count); only for processors that count. Reading them takes six
+    // calls into the processor's configuration, on every slot in every block.
+    bool m_channelsKnown = false; // audio
+    unsigned m_channelsCount = 0; // audio; the change count they were read at
+    int m_processorInputs = 0;    // audio
+    int m_processorOutputs = 0;   // audio
+    int m_monoLimit = 1;          // audio
+    int m_inputLimit = -1;        // audio
+    int m_outputLimit = -1;       // audio
+
+    CReclaimQueue* m_queue;                             // set at construction, read by the audio thread
+    IPropertyValueItem* m_value = nullptr;              // audio; one reference owned
+    IPropertyValueItem* m_parked[kParkedCapacity] = {}; // audio; references the queue could not take yet
 };
 
 } // namespace Velto::Audio::PluginHost

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace Velto::Audio::VSTHost
 {
@@ -170,9 +171,9 @@ void SilenceOutputs(const DSP::CProcessData& data, int count)
 } // namespace
 
 CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
-    : m_params(effect, hostCallback), m_effect(effect),
+    : m_effect(effect), m_midiInputCapacity(TakesMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents),
+      m_params(effect, hostCallback),
       m_processInfo(GetEffectInputCount(effect), GetEffectOutputCount(effect)), m_bypassDelay(1),
-      m_midiInputCapacity(TakesMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents),
       m_effectMIDI(SendsMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents)
 {
     // Made for a chain whose rate is known: start from it, as the effect was told while created.
@@ -279,6 +280,7 @@ void CVSTAudioProcessor::AllocateChannelBuffers()
         static_cast<std::size_t>(m_outputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
     // Room for a latency the effect announces later from inside a block, when nothing may grow.
     m_bypassDelay.Init(std::max(GetLatency(), kBypassDelayRoom), std::min(m_inputCapacity, m_outputCapacity));
+    m_bypassDelaySet = -1;
     if (m_tailViews.m_capacity != m_inputCapacity)
     {
         m_tailViews.m_views.reset(new DSP::CAudioStream[static_cast<std::size_t>(m_inputCapacity)]);
@@ -339,6 +341,8 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     m_configuration = static_cast<const DSP::CIOConfiguration&>(m_processInfo);
     if (accepted != 0)
         TrimConfiguration(m_configuration, inputs, outputs);
+    // Hosts keep what they read of the configuration until the count moves.
+    m_latencyChanges.fetch_add(1, std::memory_order_acq_rel);
 
     // Resumed first: the latency many effects set only then sizes the bypass delay.
     Start();
@@ -362,7 +366,10 @@ void CVSTAudioProcessor::Start()
     Dispatch(m_effect, effMainsChanged, 0, 1);
     ReadLatency();
     if (m_bypassDelay.GetMaxDelay() < GetLatency())
+    {
         m_bypassDelay.EnsureCapacity(GetLatency());
+        m_bypassDelaySet = -1;
+    }
     m_started.store(true, std::memory_order_release);
 }
 
@@ -484,13 +491,20 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
 
     if (!m_softBypass)
     {
-        m_bypassDelay.SetDelay(GetLatency());
+        const int latency = GetLatency();
+        if (latency != m_bypassDelaySet)
+        {
+            m_bypassDelay.SetDelay(latency);
+            m_bypassDelaySet = latency;
+        }
         if (IsBypassed())
         {
             m_bypassDelay.Process(data);
             return;
         }
-        FeedBypassDelay(data);
+        // Nothing to keep for a switch without latency.
+        if (latency > 0)
+            FeedBypassDelay(data);
     }
 
     const int frames = data.sampleCount;
@@ -507,16 +521,43 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
 void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
 {
     m_pieceOffset = start;
-    SendEvents(data, start, frames);
+    if (data.midiInput != nullptr)
+        SendEvents(data, start, frames);
 
     const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
     const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
-    const int blockOutputs = data.outputs != nullptr ? data.outputs->GetCount() : 0;
+    const int blockOutputs = data.inputs == data.outputs ? blockInputs
+                             : data.outputs != nullptr   ? data.outputs->GetCount()
+                                                         : 0;
+
+    // In place (as a chain runs its slots), every channel contiguous: each stream is asked once
+    // for both sides. Any other case, or a stream without samples, takes the general way below,
+    // which asks again; asking twice changes nothing.
+    if (data.inputs != nullptr && data.inputs == data.outputs && inputs == outputs && blockInputs >= inputs)
+    {
+        bool direct = true;
+        for (int i = 0; i < inputs && direct; ++i)
+        {
+            DSP::IAudioStream& stream = data.outputs->GetAt(i);
+            const float* x = std::as_const(stream).GetData();
+            float* y = stream.GetStride() == 1 && x != nullptr ? stream.GetWritableData() : nullptr;
+            direct = y != nullptr;
+            if (direct)
+            {
+                m_inputPointers[static_cast<std::size_t>(i)] = const_cast<float*>(x) + start;
+                m_outputPointers[static_cast<std::size_t>(i)] = y + start;
+            }
+        }
+        if (direct)
+        {
+            m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(), frames);
+            return;
+        }
+    }
 
     for (int i = 0; i < inputs; ++i)
     {
-        float* scratch = m_inputScratch.data() + static_cast<std::size_t>(i) * m_scratchFrames;
         // A mono source feeds every input of the effect.
         const DSP::IAudioStream* source = i < blockInputs    ? &data.inputs->GetAt(i)
                                           : blockInputs == 1 ? &data.inputs->GetAt(0)
@@ -527,6 +568,8 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
             m_inputPointers[static_cast<std::size_t>(i)] = const_cast<float*>(samples) + start;
             continue;
         }
+        // Only here: the scratch is seldom needed, and its buffer is one more cache line to fetch.
+        float* scratch = m_inputScratch.data() + static_cast<std::size_t>(i) * m_scratchFrames;
         if (samples != nullptr)
         {
             const int stride = source->GetStride();
@@ -545,7 +588,7 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
     bool anyStrided = false;
     for (int j = 0; j < outputs; ++j)
     {
-        float* target = m_outputScratch.data() + static_cast<std::size_t>(j) * m_scratchFrames;
+        float* target = nullptr;
         if (j < blockOutputs)
         {
             DSP::IAudioStream& stream = data.outputs->GetAt(j);
@@ -557,6 +600,8 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
             else
                 anyStrided = true;
         }
+        if (target == nullptr)
+            target = m_outputScratch.data() + static_cast<std::size_t>(j) * m_scratchFrames;
         m_outputPointers[static_cast<std::size_t>(j)] = target;
     }
 
@@ -615,14 +660,23 @@ void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, in
 
 void CVSTAudioProcessor::DrainEffectMIDI(MIDI::IMIDITarget* target)
 {
-    if (target == nullptr || !m_lock.TryLock())
+    if (target == nullptr || !m_effectMIDIWaiting.load(std::memory_order_acquire) || !m_lock.TryLock())
         return;
     if (m_effectMIDI.GetCount() > 0)
     {
         target->ReceiveEvents(m_effectMIDI.GetEvents());
         m_effectMIDI.Clear();
     }
+    m_effectMIDIWaiting.store(false, std::memory_order_release);
     m_lock.Unlock();
+}
+
+bool CVSTAudioProcessor::KeepEffectEvents(const VstEvents* events)
+{
+    const bool accepted = DeliverEffectEvents(events, m_effectMIDI, 0);
+    if (m_effectMIDI.GetCount() > 0)
+        m_effectMIDIWaiting.store(true, std::memory_order_release);
+    return accepted;
 }
 
 bool CVSTAudioProcessor::DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target,
@@ -660,12 +714,12 @@ bool CVSTAudioProcessor::ReceiveEffectEvents(const VstEvents* events)
         // The audio thread never waits: when the buffer is busy the events are refused.
         if (!m_lock.TryLock())
             return false;
-        const bool accepted = DeliverEffectEvents(events, m_effectMIDI, 0);
+        const bool accepted = KeepEffectEvents(events);
         m_lock.Unlock();
         return accepted;
     }
     Core::CAutoLock lock(m_lock);
-    return DeliverEffectEvents(events, m_effectMIDI, 0);
+    return KeepEffectEvents(events);
 }
 
 } // namespace Velto::Audio::VSTHost

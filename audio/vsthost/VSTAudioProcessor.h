@@ -15,8 +15,9 @@
 // Latency: the effect's initialDelay is read when the effect is made, right after every resume
 // (many effects set it only then) and whenever the effect announces a change through the host
 // callback's I/O-changed request, also from inside processReplacing; each change moves the count of
-// IAnnouncedLatency so the chain realigns at once. Sample rate and block size always reach the
-// effect before it is resumed, and the host callback answers this processor's rate.
+// IAnnouncedLatency so the chain realigns at once. Every Init moves it too: the configuration may
+// have changed. Sample rate and block size always reach the effect before it is resumed, and the
+// host callback answers this processor's rate.
 //
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the MIDI
 // hand-over from other threads; a busy lock delays that hand-over by one block). Streams of stride
@@ -44,7 +45,9 @@
 namespace Velto::Audio::VSTHost
 {
 
-class CVSTAudioProcessor : public virtual Plugin::IAudioProcessor, public virtual Plugin::IAnnouncedLatency
+// Plain (not virtual) bases: both table pointers then sit at the start of the object, in the cache
+// line the block's other fields share.
+class CVSTAudioProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
 {
 public:
     // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
@@ -135,9 +138,42 @@ private:
     void ProcessPiece(const DSP::CProcessData& data, int start, int frames);
     void DrainEffectMIDI(MIDI::IMIDITarget* target);
     bool DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target, int timeOffset);
+    // Under m_lock: into m_effectMIDI, for the next block.
+    bool KeepEffectEvents(const VstEvents* events);
+
+    // What every block reads comes first, next to the object's table pointer: a chain runs many
+    // processors per block, and each one's few cache lines are most of what a slot costs it.
+    AEffect* m_effect;
+    // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
+    int m_inputCapacity = 0;
+    int m_outputCapacity = 0;
+    int m_scratchFrames = 0;
+    // The block size announced to the effect; pieces never exceed it. Control thread.
+    int m_pieceFrames = 0;
+    // Written by ReadLatency on any thread; read anywhere.
+    std::atomic<int> m_latency{0};
+    std::atomic<unsigned> m_latencyChanges{0};
+    // The delay last given to m_bypassDelay; -1 after its rings were sized, when it must be set
+    // again. Audio thread (and the control thread while it sizes them).
+    int m_bypassDelaySet = -1;
+    // MIDI to the effect: m_midiInputCapacity records per block. Audio thread.
+    int m_midiInputCapacity;
+    // The current block's target and the offset of the current piece: audio thread, during Process.
+    MIDI::IMIDITarget* m_blockTarget = nullptr;
+    int m_pieceOffset = 0;
+    // effMainsChanged state and bypass: written on the control thread, read by Process.
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_bypassed{false};
+    bool m_softBypass = false;
+    // Set by effCanDo "receiveTimeInfo" or by audioMasterGetTime, from any thread.
+    std::atomic<bool> m_timeInfoWanted{false};
+    // Set under m_lock when m_effectMIDI took events, cleared under it when they left: a block
+    // with nothing waiting (nearly all of them) does not touch the lock.
+    std::atomic<bool> m_effectMIDIWaiting{false};
 
     CVSTHostParamsAdapter m_params;
-    AEffect* m_effect;
     DSP::CProcessInfo m_processInfo;
     // Control thread only (Init), read on any thread while no Init runs.
     DSP::CIOConfiguration m_configuration;
@@ -145,46 +181,23 @@ private:
     DSP::CMultiChannelDelay m_bypassDelay;
     CTailViews m_tailViews;
 
-    // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
-    std::vector<float*> m_inputPointers;
-    std::vector<float*> m_outputPointers;
     std::vector<float> m_inputScratch;  // m_inputCapacity x m_pieceFrames
     std::vector<float> m_outputScratch; // m_outputCapacity x m_pieceFrames
-    int m_inputCapacity = 0;
-    int m_outputCapacity = 0;
-    int m_scratchFrames = 0;
     // -1 before any Init, else max(0, the block size given to Init). Written by Init, read anywhere.
     std::atomic<int> m_maxBlockSize{-1};
-    // The block size announced to the effect; pieces never exceed it. Control thread.
-    int m_pieceFrames = 0;
 
-    // MIDI to the effect: a VstEvents block whose m_midiInputCapacity slots point at m_midiRecords.
-    // Audio thread.
-    int m_midiInputCapacity;
+    // A VstEvents block whose m_midiInputCapacity slots point at m_midiRecords. Audio thread.
     std::unique_ptr<unsigned char[]> m_eventsBlock;
     std::unique_ptr<VstMidiEvent[]> m_midiRecords;
 
-    // Written by ReadLatency on any thread; read anywhere.
-    std::atomic<int> m_latency{0};
-    std::atomic<unsigned> m_latencyChanges{0};
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;
-
-    // effMainsChanged state and bypass: written on the control thread, read by Process.
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_bypassed{false};
 
     // Guards m_effectMIDI. The audio thread only try-locks it.
     System::CCriticalSection m_lock;
     // MIDI the effect sent from outside a block of this processor, for the next block's target.
     MIDI::CBufferMIDITarget m_effectMIDI;
-    // The current block's target and the offset of the current piece: audio thread, during Process.
-    MIDI::IMIDITarget* m_blockTarget = nullptr;
-    int m_pieceOffset = 0;
 
-    bool m_softBypass = false;
-    // Set by effCanDo "receiveTimeInfo" or by audioMasterGetTime, from any thread.
-    std::atomic<bool> m_timeInfoWanted{false};
     // Audio thread (and construction).
     VstTimeInfo m_timeInfo{};
 };

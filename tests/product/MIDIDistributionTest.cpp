@@ -104,6 +104,44 @@ TEST_F(MIDIDistribution, HostInputGoesDirectlyToEverySlotByDefault)
     }
 }
 
+// The default routing is taken without a look at the routes; a table that replaces it must be
+// followed from the next slot run on.
+TEST_F(MIDIDistribution, ASlotFollowsTheTableThatReplacedItsDefaultRouting)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CMIDIRoutingTable::MIDIConnection> connections;
+        bool table;
+        std::vector<double> times;
+        bool feedsAPort;
+    };
+    const Case cases[] = {
+        {"channel filter", {Connection(kPort, 0, kSlot, 3, 3)}, true, {2}, false},
+        {"feeds a port",
+         {Connection(kPort, 0, kSlot, 3, 0), Connection(kSlot, 3, kPort, 2, 0)},
+         true,
+         {1, 2},
+         true},
+        {"another port", {Connection(kPort, 1, kSlot, 3, 0)}, true, {}, false},
+        {"no table", {}, false, {}, false},
+    };
+    CHostInput host({MakeNote(1, 1), MakeNote(2, 3)});
+    for (const Case& c : cases)
+    {
+        table.connections.clear();
+        Connect(kPort, 0, kSlot, 3);
+        midi.RouteSlot(3, &host.Get(), record);
+        ASSERT_EQ(record.midiInput, &host.Get()) << c.name;
+
+        table.connections.assign(c.connections.begin(), c.connections.end());
+        midi.SetRoutingTable(c.table ? &table : nullptr);
+        midi.RouteSlot(3, &host.Get(), record);
+        EXPECT_EQ(Times(record.midiInput), c.times) << c.name;
+        EXPECT_EQ(record.midiOutput != nullptr, c.feedsAPort) << c.name;
+    }
+}
+
 TEST_F(MIDIDistribution, ChannelFilterAndMerge)
 {
     Connect(kPort, 0, kSlot, 3, 3);

@@ -17,6 +17,14 @@ inline constexpr bool kCountsLocks = false;
 inline constexpr bool kCountsLocks = true;
 #endif
 
+// Hands `pointer` to code the optimiser cannot see into. An allocation whose only use is its own
+// free may be left out altogether (C++14 allows it, and optimised builds do it); a self-test of the
+// hook passes its allocation through here so that the pair really happens.
+inline void KeepObservable(const void* pointer)
+{
+    asm volatile("" : : "r"(pointer) : "memory");
+}
+
 class CAllocationScope
 {
 public:

@@ -208,6 +208,20 @@ TEST(CGainChannels, InPlaceAndCrossAliasedStreams)
     gain.Process(data);
     EXPECT_FLOAT_EQ(b[3], 2.0f);
     EXPECT_FLOAT_EQ(a[3], 6.0f);
+
+    // One collection for both sides, contiguous or interleaved: every sample scaled once.
+    for (const int stride : {1, 2})
+    {
+        std::vector<float> memory = {1, 2, 3, 4, 5, 6, 7, 8};
+        CAudioStream views[2] = {
+            stride == 1 ? CAudioStream(memory.data(), 4, 0, 1) : CAudioStream(memory.data(), 8, 0, 2),
+            stride == 1 ? CAudioStream(memory.data() + 4, 4, 0, 1) : CAudioStream(memory.data(), 7, 1, 2)};
+        CAudioStreams both(2, views, false);
+        data.inputs = &both;
+        data.outputs = &both;
+        gain.Process(data);
+        EXPECT_EQ(memory, (std::vector<float>{2, 4, 6, 8, 10, 12, 14, 16})) << "stride " << stride;
+    }
 }
 
 TEST(CGainChannels, ZeroChannelsProcessNothing)

@@ -35,6 +35,7 @@ TEST(DSPRealTime, TheHookSeesAllocations)
 {
     CAllocationScope region;
     auto probe = std::make_unique<int>(3);
+    Velto::Tests::KeepObservable(probe.get());
     probe.reset();
     EXPECT_EQ(region.GetTotal(), 2);
 }

@@ -9,6 +9,7 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/ProcessorHolder.h"
@@ -128,6 +129,23 @@ private:
     std::atomic<int> m_latency;
     EFakeMode m_mode;
     CNoParams m_params;
+};
+
+// A fake that counts its changes, as processors keeping their latency do: every Init moves the
+// count, so hosts may keep what they read of its configuration until it moves.
+class CCountingFakeProcessor : public CFakeProcessor, public Plugin::IAnnouncedLatency
+{
+public:
+    using CFakeProcessor::CFakeProcessor;
+    void Init(double sampleRate, const DSP::CProcessSetup& setup) override
+    {
+        CFakeProcessor::Init(sampleRate, setup);
+        m_changes.fetch_add(1);
+    }
+    unsigned GetLatencyChangeCount() const override { return m_changes.load(); }
+
+private:
+    std::atomic<unsigned> m_changes{0};
 };
 
 class CNoPresets : public Containers::IVector<Plugin::IPreset>

@@ -109,6 +109,77 @@ INSTANTIATE_TEST_SUITE_P(
         CNarrowingCase{"OutputLimitOne", 2, 2, 2, 2, true, -1, 1, 2, 2, 1, {2, 11}, {}}),
     [](const ::testing::TestParamInfo<CNarrowingCase>& info) { return std::string(info.param.name); });
 
+// The holder keeps a counting processor's channel counts between blocks. What the processor sees
+// after its configuration changed, or after the slot took another processor, must be the new
+// counts: stale ones hand over streams the processor no longer has, or hide ones it now has.
+struct CRecountCase
+{
+    const char* name;
+    // The first processor's configurations (its main one has the largest counts of them), and the
+    // one it is set up with before the first block (-1: none, the main one).
+    std::vector<DSP::CIOConfiguration> configurations;
+    int startIndex;
+    int firstSeenOutputs;
+    // Then either a set-up with this configuration index (>= 0), or a new value whose processor
+    // has `replacement` channels in and out (and, like the first, has counted no change yet).
+    int initIndex;
+    int replacement;
+    int seenInputs, seenOutputs;
+    std::vector<float> expected; // first sample of each of the path's four outputs
+};
+
+class HolderRecount : public HolderFixture, public ::testing::WithParamInterface<CRecountCase>
+{
+};
+
+TEST_P(HolderRecount, ReadsTheCountsAgainAfterASetUpOrANewValue)
+{
+    const CRecountCase& c = GetParam();
+    const auto setUp = [](CFakeProcessor& processor, int index)
+    {
+        DSP::CProcessSetup setup;
+        setup.ioConfigurationIndex = index;
+        processor.Init(48000.0, setup);
+    };
+    auto* first = new CCountingFakeProcessor(c.configurations);
+    if (c.startIndex >= 0)
+        setUp(*first, c.startIndex);
+    Give(MakeValue(first));
+    holder->SetMonoLimit(2);
+    CSlotPath path(4, 4);
+    NumberInputs(path);
+    holder->Process(path.block, &path.scratch);
+    ASSERT_EQ(first->seenOutputs, c.firstSeenOutputs);
+
+    if (c.initIndex >= 0)
+        setUp(*first, c.initIndex);
+    else
+        Give(MakeValue(new CCountingFakeProcessor(c.replacement, c.replacement)));
+    CSlotPath next(4, 4);
+    NumberInputs(next);
+    holder->Process(next.block, &next.scratch);
+    EXPECT_EQ(ProcessorOf(*holder).seenInputs, c.seenInputs);
+    EXPECT_EQ(ProcessorOf(*holder).seenOutputs, c.seenOutputs);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(next.Out(k), c.expected[static_cast<std::size_t>(k)]) << "output " << k;
+}
+
+const std::vector<DSP::CIOConfiguration> kFourOrTwo = {DSP::CIOConfiguration(4, 4),
+                                                       DSP::CIOConfiguration(2, 2)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HolderRecount,
+    ::testing::Values(
+        // Set up for 2 -> 2: outputs 2 and 3 now get the dry inputs.
+        CRecountCase{"InitNarrows", kFourOrTwo, -1, 4, 1, 0, 2, 2, {2, 22, 21, 31}},
+        // Set up from 2 -> 2 for 4 -> 4: every output is processed.
+        CRecountCase{"InitWidens", kFourOrTwo, 1, 2, 0, 0, 4, 4, {2, 22, 42, 62}},
+        // A new value whose processor has the same change count but more channels.
+        CRecountCase{"NewValueWider", {DSP::CIOConfiguration(2, 2)}, -1, 2, -1, 4, 4, 4, {2, 22, 42, 62}},
+        // And one with a single channel: its output is spread over the first two.
+        CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}}),
+    [](const ::testing::TestParamInfo<CRecountCase>& info) { return std::string(info.param.name); });
+
 struct CLatencyCase
 {
     const char* name;

@@ -250,7 +250,10 @@ TEST(VSTProcessor, AnnouncesASpeakerArrangementPerChannelCount)
     ASSERT_TRUE(loaded);
     for (const auto& c : cases)
     {
+        const unsigned changes = loaded.Processor().GetLatencyChangeCount();
         loaded.Processor().Init(48000.0, MakeSetup(128, c.requested, c.requested));
+        // Hosts keep the channel counts they read until the count moves: every set-up moves it.
+        EXPECT_NE(loaded.Processor().GetLatencyChangeCount(), changes) << c.requested;
         EXPECT_EQ(loaded.Probe().inputArrangementType, c.type) << c.requested;
         EXPECT_EQ(loaded.Probe().inputArrangementChannels, c.channels) << c.requested;
         EXPECT_EQ(loaded.Probe().outputArrangementType, c.type) << c.requested;
@@ -296,6 +299,48 @@ TEST(VSTProcessor, FeedsEveryInputFromAMonoSourceAndSilenceFromNone)
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 64; ++k)
             ASSERT_EQ(none.Out(ch)[k], 0.0f) << ch << "/" << k;
+}
+
+// In place, as a chain runs its slots: contiguous streams reach the effect as they are, piece by
+// piece; interleaved ones go through the scratch buffers and back.
+TEST(VSTProcessor, ProcessesStreamsInPlacePieceByPiece)
+{
+    constexpr int kFrames = 80;
+    constexpr int kPiece = 32;
+    for (const int stride : {1, 2})
+    {
+        SCOPED_TRACE(stride == 1 ? "contiguous" : "interleaved");
+        SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+        ASSERT_TRUE(loaded);
+        loaded.Processor().Init(48000.0, MakeSetup(kPiece));
+        loaded.adapter->GetProcessor().GetParams().GetAt(0).SetValue(1.0); // gain 2
+
+        std::vector<float> memory(2 * kFrames);
+        for (int k = 0; k < 2 * kFrames; ++k)
+            memory[static_cast<std::size_t>(k)] = static_cast<float>(k);
+        const std::vector<float> input = memory;
+        CAudioStream streams[2] = {stride == 1 ? CAudioStream(memory.data(), kFrames, 0, 1)
+                                               : CAudioStream(memory.data(), 2 * kFrames, 0, 2),
+                                   stride == 1 ? CAudioStream(memory.data() + kFrames, kFrames, 0, 1)
+                                               : CAudioStream(memory.data(), 2 * kFrames - 1, 1, 2)};
+        Velto::Audio::DSP::CAudioStreams both(2, streams, false);
+        Velto::Audio::DSP::CProcessData data;
+        data.inputs = &both;
+        data.outputs = &both;
+        data.sampleCount = kFrames;
+        loaded.Processor().Process(data);
+
+        ASSERT_EQ(loaded.Probe().processCount, 3);
+        for (int k = 0; k < 2 * kFrames; ++k)
+            ASSERT_EQ(memory[static_cast<std::size_t>(k)], 2.0f * input[static_cast<std::size_t>(k)]) << k;
+        for (int n = 0; n < 3; ++n)
+            for (int c = 0; c < 2; ++c)
+            {
+                float* own = memory.data() + c * kFrames + n * kPiece;
+                EXPECT_EQ(loaded.Probe().processInputs[n][c] == own, stride == 1) << n << "/" << c;
+                EXPECT_EQ(loaded.Probe().processOutputs[n][c] == own, stride == 1) << n << "/" << c;
+            }
+    }
 }
 
 TEST(VSTProcessor, CopiesInterleavedStreamsThroughScratchBuffers)
