@@ -28,6 +28,7 @@ TEST(MIDIRealTime, TheHookSeesAllocations)
 {
     CAllocationScope counter;
     auto probe = std::make_unique<int>(3);
+    Velto::Tests::KeepObservable(probe.get());
     probe.reset();
     EXPECT_EQ(counter.GetAllocations(), 1);
     EXPECT_EQ(counter.GetFrees(), 1);
