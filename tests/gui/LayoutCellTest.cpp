@@ -1,6 +1,8 @@
-#include "gui/GroupLayoutCell.h"
 #include "gui/LayoutCell.h"
+#include "gui/GroupLayoutCell.h"
 #include "gui/LayoutOptions.h"
+
+#include "LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,8 @@ using Velto::Core::C2DPoint;
 using Velto::Core::C2DSize;
 using Velto::Core::C2DVector;
 using Velto::Core::ICommand;
-using Velto::Layout::CLayoutCell;
 using Velto::Layout::CGroupLayoutCell;
+using Velto::Layout::CLayoutCell;
 using Velto::Layout::CLayoutOptions;
 using Velto::Layout::ELayoutType;
 using Velto::Layout::IGroupLayoutCell;
@@ -33,33 +35,25 @@ public:
     int count = 0;
 };
 
-// A leaf whose content has a given size; records every placement.
-class LayoutLeafCell : public CLayoutCell
+// A leaf whose content has a given size; counts its size updates and records every placement.
+class LayoutLeafCell : public TessellarTest::CSizedLeafCell
 {
 public:
-    explicit LayoutLeafCell(C2DSize content = {}) : m_content(content) {}
+    using CSizedLeafCell::CSizedLeafCell;
 
-    void RemoveAll() override {}
     void UpdateSize() override
     {
         ++updates;
-        if (!IsDirty())
-            return;
-        SetSize(m_content);
-        ClearDirty();
+        CSizedLeafCell::UpdateSize();
     }
     void Place(const C2DPoint& origin, const C2DPoint& position) override
     {
         placements.emplace_back(origin, position);
-        StorePlacement(origin, position);
+        CSizedLeafCell::Place(origin, position);
     }
-    void SetContent(C2DSize content) { m_content = content; }
 
     int updates = 0;
     std::vector<std::pair<C2DPoint, C2DPoint>> placements;
-
-private:
-    C2DSize m_content;
 };
 
 // Just enough of a group to hold children, borrowed or owned, and count its invalidations.
@@ -105,7 +99,10 @@ public:
     }
     void RemoveAll() override {}
     void UpdateSize() override { ClearDirty(); }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
+    void Place(const C2DPoint& origin, const C2DPoint& position) override
+    {
+        StorePlacement(origin, position);
+    }
     void SetInsertAfter(ILayoutCell*) override {}
     ILayoutCell* GetInsertAfter() const override { return nullptr; }
     void SetFitWidth(bool) override {}
@@ -171,13 +168,37 @@ TEST(LayoutOptions, NotifyOnlyWhenAStoredValueChanges)
         {"same v align", [](CLayoutOptions& o) { o.SetVAlign(Align::kVAlignCenter); }, 0},
         {"new v align", [](CLayoutOptions& o) { o.SetVAlign(Align::kVAlignBottom); }, 1},
         // Position 0 is the stored value, but it becomes set: that is a change, once.
-        {"h position 0 twice", [](CLayoutOptions& o) { o.SetHPosition(0); o.SetHPosition(0); }, 1},
-        {"v position 0 twice", [](CLayoutOptions& o) { o.SetVPosition(0); o.SetVPosition(0); }, 1},
-        {"v position 3 then 4", [](CLayoutOptions& o) { o.SetVPosition(3); o.SetVPosition(4); }, 2},
+        {"h position 0 twice",
+         [](CLayoutOptions& o)
+         {
+             o.SetHPosition(0);
+             o.SetHPosition(0);
+         },
+         1},
+        {"v position 0 twice",
+         [](CLayoutOptions& o)
+         {
+             o.SetVPosition(0);
+             o.SetVPosition(0);
+         },
+         1},
+        {"v position 3 then 4",
+         [](CLayoutOptions& o)
+         {
+             o.SetVPosition(3);
+             o.SetVPosition(4);
+         },
+         2},
         {"same flex", [](CLayoutOptions& o) { o.SetFlex(0.0f); }, 0},
         {"new flex", [](CLayoutOptions& o) { o.SetFlex(2.0f); }, 1},
         {"NaN flex", [](CLayoutOptions& o) { o.SetFlex(std::nanf("")); }, 0},
-        {"relative width", [](CLayoutOptions& o) { o.SetRelativeWidth(0.5f); o.SetRelativeWidth(0.5f); }, 1},
+        {"relative width",
+         [](CLayoutOptions& o)
+         {
+             o.SetRelativeWidth(0.5f);
+             o.SetRelativeWidth(0.5f);
+         },
+         1},
         {"relative height", [](CLayoutOptions& o) { o.SetRelativeHeight(0.0f); }, 1},
     };
     for (const Case& c : cases)
@@ -546,60 +567,145 @@ TEST(GroupLayoutCell, PlacesAndSizesItsChildren)
     const auto top = [](LayoutLeafCell&, ILayoutOptions& o) { o.SetVAlign(Align::kVAlignTop); };
     const auto flex1 = [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(1.0f); };
     // Sized first: a hidden child keeps whatever size it had.
-    const auto hidden = [](LayoutLeafCell& c, ILayoutOptions&) {
+    const auto hidden = [](LayoutLeafCell& c, ILayoutOptions&)
+    {
         c.UpdateSize();
         c.SetVisible(false);
     };
     const LayoutGroupCase cases[] = {
-        {"row, top-aligned", kLayoutHorizontal, {-1, -1}, 4, 3, 2, Align::kHAlignLeft,
-         {{{10, 20}, top, {4, 3}, {10, 20}}, {{30, 10}, top, {16, 3}, {30, 10}}}, {50, 26}},
-        {"row, centred across", kLayoutHorizontal, {-1, -1}, 4, 3, 2, Align::kHAlignLeft,
-         {{{10, 20}, LayoutNoSetup, {4, 3}, {10, 20}}, {{30, 10}, LayoutNoSetup, {16, 8}, {30, 10}}}, {50, 26}},
-        {"column, right then left", kLayoutVertical, {-1, -1}, 5, 2, 1, Align::kHAlignLeft,
-         {{{10, 4}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignRight); }, {15, 2}, {10, 4}},
-          {{20, 6}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignLeft); }, {5, 7}, {20, 6}}},
+        {"row, top-aligned",
+         kLayoutHorizontal,
+         {-1, -1},
+         4,
+         3,
+         2,
+         Align::kHAlignLeft,
+         {{{10, 20}, top, {4, 3}, {10, 20}}, {{30, 10}, top, {16, 3}, {30, 10}}},
+         {50, 26}},
+        {"row, centred across",
+         kLayoutHorizontal,
+         {-1, -1},
+         4,
+         3,
+         2,
+         Align::kHAlignLeft,
+         {{{10, 20}, LayoutNoSetup, {4, 3}, {10, 20}}, {{30, 10}, LayoutNoSetup, {16, 8}, {30, 10}}},
+         {50, 26}},
+        {"column, right then left",
+         kLayoutVertical,
+         {-1, -1},
+         5,
+         2,
+         1,
+         Align::kHAlignLeft,
+         {{{10, 4},
+           [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignRight); },
+           {15, 2},
+           {10, 4}},
+          {{20, 6},
+           [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHAlign(Align::kHAlignLeft); },
+           {5, 7},
+           {20, 6}}},
          {30, 15}},
         // 10 spare pixels over three equal shares: the remainder is carried, 3 + 4 + 3.
-        {"row flex 1, 1, 1", kLayoutHorizontal, {40, 10}, 0, 0, 0, Align::kHAlignLeft,
-         {{{10, 10}, flex1, {0, 0}, {13, 10}}, {{10, 10}, flex1, {13, 0}, {14, 10}},
+        {"row flex 1, 1, 1",
+         kLayoutHorizontal,
+         {40, 10},
+         0,
+         0,
+         0,
+         Align::kHAlignLeft,
+         {{{10, 10}, flex1, {0, 0}, {13, 10}},
+          {{10, 10}, flex1, {13, 0}, {14, 10}},
           {{10, 10}, flex1, {27, 0}, {13, 10}}},
          {40, 10}},
         // A negative flex takes no share, nor does it shrink the others' total: 2 takes all 20.
-        {"row flex 2 and -1", kLayoutHorizontal, {40, 10}, 0, 0, 0, Align::kHAlignLeft,
+        {"row flex 2 and -1",
+         kLayoutHorizontal,
+         {40, 10},
+         0,
+         0,
+         0,
+         Align::kHAlignLeft,
          {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(2.0f); }, {0, 0}, {30, 10}},
           {{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(-1.0f); }, {30, 0}, {10, 10}}},
          {40, 10}},
-        {"stack, only negative flex", kLayoutStack, {50, 40}, 0, 0, 0, Align::kHAlignLeft,
+        {"stack, only negative flex",
+         kLayoutStack,
+         {50, 40},
+         0,
+         0,
+         0,
+         Align::kHAlignLeft,
          {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(-1.0f); }, {20, 15}, {10, 10}}},
          {50, 40}},
-        {"relative width of the inner area", kLayoutHorizontal, {210, 20}, 5, 0, 0, Align::kHAlignLeft,
-         {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetRelativeWidth(0.5f); }, {5, 5}, {100, 10}}},
+        {"relative width of the inner area",
+         kLayoutHorizontal,
+         {210, 20},
+         5,
+         0,
+         0,
+         Align::kHAlignLeft,
+         {{{10, 10},
+           [](LayoutLeafCell&, ILayoutOptions& o) { o.SetRelativeWidth(0.5f); },
+           {5, 5},
+           {100, 10}}},
          {210, 20}},
-        {"fixed position, then the next continues after it", kLayoutHorizontal, {-1, -1}, 4, 0, 0,
+        {"fixed position, then the next continues after it",
+         kLayoutHorizontal,
+         {-1, -1},
+         4,
+         0,
+         0,
          Align::kHAlignLeft,
          {{{10, 10}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetHPosition(20); }, {20, 0}, {10, 10}},
           {{5, 10}, LayoutNoSetup, {30, 0}, {5, 10}}},
          {39, 10}},
-        {"hidden child of a column takes no room", kLayoutVertical, {-1, -1}, 0, 0, 3, Align::kHAlignLeft,
-         {{{10, 10}, LayoutNoSetup, {0, 0}, {10, 10}}, {{10, 10}, hidden, {0, 0}, {10, 10}},
+        {"hidden child of a column takes no room",
+         kLayoutVertical,
+         {-1, -1},
+         0,
+         0,
+         3,
+         Align::kHAlignLeft,
+         {{{10, 10}, LayoutNoSetup, {0, 0}, {10, 10}},
+          {{10, 10}, hidden, {0, 0}, {10, 10}},
           {{10, 10}, LayoutNoSetup, {0, 13}, {10, 10}}},
          {10, 23}},
-        {"stack, flex 1 and 2", kLayoutStack, {50, 40}, 0, 0, 0, Align::kHAlignLeft,
+        {"stack, flex 1 and 2",
+         kLayoutStack,
+         {50, 40},
+         0,
+         0,
+         0,
+         Align::kHAlignLeft,
          {{{10, 10}, flex1, {10, 7}, {30, 25}},
           {{20, 20}, [](LayoutLeafCell&, ILayoutOptions& o) { o.SetFlex(2.0f); }, {0, 0}, {50, 40}}},
          {50, 40}},
         // Too narrow: flex shrinks down to the minimum, and right alignment pushes the overflow left.
-        {"narrow row, right-aligned", kLayoutHorizontal, {20, 10}, 0, 0, 0, Align::kHAlignRight,
-         {{{15, 10}, [](LayoutLeafCell& c, ILayoutOptions& o) { c.SetMinSize({12, -1}); o.SetFlex(1.0f); },
-           {-7, 0}, {12, 10}},
+        {"narrow row, right-aligned",
+         kLayoutHorizontal,
+         {20, 10},
+         0,
+         0,
+         0,
+         Align::kHAlignRight,
+         {{{15, 10},
+           [](LayoutLeafCell& c, ILayoutOptions& o)
+           {
+               c.SetMinSize({12, -1});
+               o.SetFlex(1.0f);
+           },
+           {-7, 0},
+           {12, 10}},
           {{15, 10}, LayoutNoSetup, {5, 0}, {15, 10}}},
          {20, 10}},
     };
     for (const LayoutGroupCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CGroupLayoutCell group(c.preferred.GetWidth(), c.preferred.GetHeight(), c.hMargin, c.vMargin, c.spacing,
-                               c.type);
+        CGroupLayoutCell group(c.preferred.GetWidth(), c.preferred.GetHeight(), c.hMargin, c.vMargin,
+                               c.spacing, c.type);
         group.SetFitWidth(c.preferred.GetWidth() < 0);
         group.SetFitHeight(c.preferred.GetHeight() < 0);
         group.SetInternalHAlign(c.internalHAlign);
@@ -621,9 +727,9 @@ TEST(GroupLayoutCell, PlacesAndSizesItsChildren)
             EXPECT_EQ(child.origin, cells[i]->GetOrigin());
             EXPECT_EQ(child.size, cells[i]->GetSize());
             // Positions are relative to the inner area; a hidden child sits at (0, 0).
-            const C2DPoint position = cells[i]->IsVisible()
-                                          ? C2DPoint(child.origin.GetX() - c.hMargin, child.origin.GetY() - c.vMargin)
-                                          : C2DPoint(0, 0);
+            const C2DPoint position = cells[i]->IsVisible() ? C2DPoint(child.origin.GetX() - c.hMargin,
+                                                                       child.origin.GetY() - c.vMargin)
+                                                            : C2DPoint(0, 0);
             EXPECT_EQ(position, cells[i]->GetPosition());
         }
     }
@@ -680,7 +786,8 @@ TEST(GroupLayoutCell, AReflowingRowWrapsWhatDoesNotFitIntoAFurtherRow)
         for (size_t i = 0; i < cells.size(); ++i)
         {
             SCOPED_TRACE(i);
-            EXPECT_EQ(C2DPoint(c.expected[i].GetX() + 100, c.expected[i].GetY() + 200), cells[i]->GetOrigin());
+            EXPECT_EQ(C2DPoint(c.expected[i].GetX() + 100, c.expected[i].GetY() + 200),
+                      cells[i]->GetOrigin());
             EXPECT_EQ(c.expected[i], cells[i]->GetPosition());
         }
     }

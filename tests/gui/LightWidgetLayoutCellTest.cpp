@@ -4,6 +4,8 @@
 #include "gui/LayoutCell.h"
 #include "gui/LayoutOptions.h"
 
+#include "LayoutTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,26 +21,7 @@ using Velto::GUI::CLightWidgetLayoutCell;
 using Velto::Layout::CGroupLayoutCell;
 using Velto::Layout::CLayoutOptions;
 
-class WidgetCellLeaf : public Velto::Layout::CLayoutCell
-{
-public:
-    explicit WidgetCellLeaf(C2DSize content) : m_content(content) {}
-    void RemoveAll() override {}
-    void UpdateSize() override
-    {
-        if (!IsDirty())
-            return;
-        SetSize(m_content);
-        ClearDirty();
-    }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override
-    {
-        StorePlacement(origin, position);
-    }
-
-private:
-    C2DSize m_content;
-};
+using WidgetCellLeaf = TessellarTest::CSizedLeafCell;
 
 struct LightWidgetCellFixture : ::testing::Test
 {

@@ -1,6 +1,8 @@
 #include "gui/TableLayoutCell.h"
 #include "gui/LayoutOptions.h"
 
+#include "LayoutTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,28 +22,7 @@ using Velto::Layout::ILayoutOptions;
 using Velto::Layout::ITableLayoutRow;
 namespace TableAlign = Velto::Core::Align;
 
-// A leaf whose content has a given size.
-class TableLeafCell : public CLayoutCell
-{
-public:
-    explicit TableLeafCell(C2DSize content = {}) : m_content(content) {}
-
-    void RemoveAll() override {}
-    void UpdateSize() override
-    {
-        if (!IsDirty())
-            return;
-        SetSize(m_content);
-        ClearDirty();
-    }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override
-    {
-        StorePlacement(origin, position);
-    }
-
-private:
-    C2DSize m_content;
-};
+using TableLeafCell = TessellarTest::CSizedLeafCell;
 
 using TableCellSetup = std::function<void(TableLeafCell&, ILayoutOptions&)>;
 
@@ -179,7 +160,8 @@ TEST(TableLayoutCell, PlacesAndSizesItsCells)
          0,
          0,
          TableAlign::kHAlignLeft,
-         {{automatic, {{{10, 10}, flex(-1.0f), {0, 0}, {10, 10}}, {{10, 10}, flex(1.0f), {10, 0}, {40, 10}}}}},
+         {{automatic,
+           {{{10, 10}, flex(-1.0f), {0, 0}, {10, 10}}, {{10, 10}, flex(1.0f), {10, 0}, {40, 10}}}}},
          {50, 10}},
         // Flex 1 and -1 must not cancel out: the positive row takes all 8 spare pixels.
         {"negative row flex takes nothing",

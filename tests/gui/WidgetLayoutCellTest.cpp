@@ -4,6 +4,8 @@
 #include "gui/LayoutCell.h"
 #include "gui/LayoutOptions.h"
 
+#include "LayoutTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,23 +21,7 @@ using Velto::GUI::CWidgetLayoutCell;
 using Velto::Layout::CGroupLayoutCell;
 using Velto::Layout::CLayoutOptions;
 
-class NativeCellLeaf : public Velto::Layout::CLayoutCell
-{
-public:
-    explicit NativeCellLeaf(C2DSize content) : m_content(content) {}
-    void RemoveAll() override {}
-    void UpdateSize() override
-    {
-        if (!IsDirty())
-            return;
-        SetSize(m_content);
-        ClearDirty();
-    }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
-
-private:
-    C2DSize m_content;
-};
+using NativeCellLeaf = TessellarTest::CSizedLeafCell;
 
 // A widget with a frame: 2 points on the left, 3 on top, 4 in all on each axis.
 class CFramedWidget final : public TessellarTest::CTestWidget
