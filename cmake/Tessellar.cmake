@@ -136,8 +136,10 @@ function(tessellar_bench name)
   endif()
   add_executable(${name}_bench ${sources})
   set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+  # The allocation and lock counters of the tests, for the benchmarks that report what a path allocates.
   target_link_libraries(${name}_bench PRIVATE tessellar_warnings benchmark::benchmark benchmark::benchmark_main
-                        Threads::Threads)
+                        Threads::Threads tessellar_alloc_hook)
+  add_dependencies(tessellar_benchmarks ${name}_bench)
   target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
   tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
 endfunction()

@@ -3,12 +3,13 @@
 //   the flag) against the bare atomic operations it is made of;
 // - publishing one output string and one 256-point curve per block (try-lock, refresh the filter's
 //   objects, point the factories at them, clear, notify) against a try-lock and two stores.
-// The audio side's allocations per block are counted by the replaced operator new of this program
+// The audio side's allocations per block are counted by the allocation hook the tests use
 // ("heap" calls, allocations and frees, per iteration; the target is 0).
 
 #include "core/CriticalSection.h"
 #include "datamodel/CurveInfo.h"
 #include "datamodel/StringInfo.h"
+#include "support/AllocationHook.h"
 #include "tests/datamodel/FactoryKinds.h"
 #include "tests/datamodel/FactoryTestSupport.h"
 
@@ -17,56 +18,9 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local long t_heapCalls = 0; // allocations and frees
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_heapCalls;
-    void* memory = std::malloc(size != 0 ? size : 1);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* memory) noexcept
-{
-    if (memory != nullptr && t_counting)
-        ++t_heapCalls;
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    ::operator delete(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    ::operator delete(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    ::operator delete(memory);
-}
 
 namespace
 {
@@ -94,7 +48,8 @@ template <class Kind> void BM_ConsumeChangedInputs(benchmark::State& state)
     for (int i = 0; i < 4; ++i)
         values.push_back(Kind::Make(i));
     int round = 0;
-    long allocations = 0;
+    Velto::Tests::CAllocationScope heap;
+    heap.Pause();
     for (auto _ : state)
     {
         // The writer's stores are not timed: the old items stay pending, held by the consumer.
@@ -102,19 +57,17 @@ template <class Kind> void BM_ConsumeChangedInputs(benchmark::State& state)
             inputs.GetFactory(i).SetValue(Kind::Arg(values[static_cast<std::size_t>(round % 4)]));
         ++round;
 
-        t_heapCalls = 0;
-        t_counting = true;
+        heap.Resume();
         const auto start = std::chrono::steady_clock::now();
         const int consumed = consumer.Pass(lock);
         const auto end = std::chrono::steady_clock::now();
-        t_counting = false;
-        allocations += t_heapCalls;
+        heap.Pause();
         benchmark::DoNotOptimize(consumed);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kInputs);
     state.counters["heap"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(heap.GetAllocations() + heap.GetFrees(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_TEMPLATE(BM_ConsumeChangedInputs, CStringKind)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_ConsumeChangedInputs, CCurveKind)->UseManualTime();
@@ -213,8 +166,7 @@ void BM_PublishStringAndCurve(benchmark::State& state)
 
     long block = 0;
     long skipped = 0;
-    t_heapCalls = 0;
-    t_counting = true;
+    Velto::Tests::CAllocationScope heap;
     for (auto _ : state)
     {
         ++block;
@@ -233,9 +185,9 @@ void BM_PublishStringAndCurve(benchmark::State& state)
         stringPublisher.Pass(lock, true, [](CStringOutputs&) {});
         curvePublisher.Pass(lock, true, [](CCurveOutputs&) {});
     }
-    t_counting = false;
+    heap.Pause();
     state.counters["heap"] =
-        benchmark::Counter(static_cast<double>(t_heapCalls), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(heap.GetAllocations() + heap.GetFrees(), benchmark::Counter::kAvgIterations);
     state.counters["skipped"] =
         benchmark::Counter(static_cast<double>(skipped), benchmark::Counter::kAvgIterations);
     stop.store(true, std::memory_order_release);

@@ -4,63 +4,20 @@
 // - One block of 256 events routed through a mux to 8 buffer targets, and the whole block cycle of
 //   those buffers (receive, sort, limit, advance), against copying the block into 8 plain arrays.
 // Every benchmark reports the heap allocations per iteration ("allocs"), counted by this program's
-// replaced operator new; the MIDI path must show 0.
+// allocation hook the tests use; the MIDI path must show 0.
 
 #include "audio/midi/BufferMIDITarget.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/midi/MIDIEventSort.h"
 #include "audio/midi/MIDITargetMux.h"
+#include "support/AllocationHook.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace
-{
-
-std::atomic<long> g_allocations{0};
-
-// Out of line, so that the compiler does not pair a new it knows with this free.
-__attribute__((noinline)) void Release(void* p) noexcept
-{
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
 
 namespace
 {
@@ -92,16 +49,16 @@ std::vector<CMIDIEvent> RandomEvents(int count, int timeRange)
 class CAllocationReport
 {
 public:
-    explicit CAllocationReport(benchmark::State& state) : m_state(state), m_start(g_allocations.load()) {}
+    explicit CAllocationReport(benchmark::State& state) : m_state(state) {}
     ~CAllocationReport()
     {
         m_state.counters["allocs"] =
-            benchmark::Counter(double(g_allocations.load() - m_start), benchmark::Counter::kAvgIterations);
+            benchmark::Counter(double(m_scope.GetAllocations()), benchmark::Counter::kAvgIterations);
     }
 
 private:
     benchmark::State& m_state;
-    long m_start;
+    Velto::Tests::CAllocationScope m_scope;
 };
 
 void SetEventCounters(benchmark::State& state, int eventsPerIteration)

@@ -9,43 +9,12 @@
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "serialization/XmlDataObject.h"
+#include "support/AllocationHook.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-std::atomic<long> g_allocations{0};
-thread_local bool t_counting = false;
-
-} // namespace
-
-// Called through a pointer so that the compiler does not pair an inlined new with free.
-static void (*volatile g_release)(void*) = std::free;
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-void operator delete(void* memory) noexcept
-{
-    g_release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    g_release(memory);
-}
 
 namespace
 {
@@ -116,7 +85,8 @@ private:
 struct CRig
 {
     CRig(int frames, int channels, int params = 1)
-        : in(static_cast<std::size_t>(frames * channels), 0.5f), out(in.size()), inputs(channels), outputs(channels)
+        : in(static_cast<std::size_t>(frames * channels), 0.5f), out(in.size()), inputs(channels),
+          outputs(channels)
     {
         Plugin::CPluginInternalsParams record;
         record.filter = new CPassThrough(channels, params);
@@ -159,15 +129,13 @@ void BM_CoreProcess(benchmark::State& state)
     auto& processor = rig.plugin->GetProcessor();
     for (int i = 0; i < 64; ++i)
         processor.Process(rig.data);
-    g_allocations = 0;
-    t_counting = true;
+    Velto::Tests::CAllocationScope allocations;
     for (auto _ : state)
     {
         processor.Process(rig.data);
         benchmark::DoNotOptimize(rig.out.data());
     }
-    t_counting = false;
-    state.counters["allocs"] = static_cast<double>(g_allocations.load());
+    state.counters["allocs"] = allocations.GetAllocations();
 }
 
 void Shapes(benchmark::internal::Benchmark* bench)

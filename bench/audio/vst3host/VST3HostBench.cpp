@@ -9,7 +9,7 @@
 // compared), "Idle" moves none (the scan is skipped). Argument: parameters.
 //
 // Every benchmark reports the allocations made on its thread while timed (this program counts
-// them through its operator new); they must be 0.
+// them through the allocation hook the tests use); they must be 0.
 
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/ProcessData.h"
@@ -22,6 +22,7 @@
 #include "platform/vst3/IAudioProcessor.h"
 #include "platform/vst3/IComponent.h"
 #include "platform/vst3/IEditController.h"
+#include "support/AllocationHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,61 +31,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-thread_local bool t_counting = false;
-thread_local std::int64_t t_allocations = 0;
-} // namespace
-
-namespace
-{
-
-void* Allocate(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Free(void* p) noexcept
-{
-    if (t_counting && p != nullptr)
-        ++t_allocations;
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
 
 namespace
 {
@@ -106,16 +54,6 @@ public:
 };
 
 CNoTimers g_noTimers;
-
-struct SCountingScope
-{
-    SCountingScope()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~SCountingScope() { t_counting = false; }
-};
 
 std::string ModulePath()
 {
@@ -179,7 +117,7 @@ void Overhead(benchmark::State& state)
     double directNs = 0.0;
     double adapterNs = 0.0;
     std::int64_t blocks = 0;
-    SCountingScope counting;
+    Velto::Tests::CAllocationScope counting;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
@@ -192,8 +130,8 @@ void Overhead(benchmark::State& state)
         ++blocks;
         benchmark::DoNotOptimize(out[0][0]);
     }
-    const std::int64_t allocations = t_allocations;
-    t_counting = false;
+    const int allocations = counting.GetAllocations() + counting.GetFrees();
+    counting.Pause();
     direct->release();
     state.counters["direct_ns"] = directNs / static_cast<double>(blocks);
     state.counters["adapter_ns"] = adapterNs / static_cast<double>(blocks);
@@ -313,7 +251,7 @@ void ParamScan(benchmark::State& state, bool changed)
     processor->Process(block);
     int which = 0;
     std::int64_t step = 0;
-    SCountingScope counting;
+    Velto::Tests::CAllocationScope counting;
     for (auto _ : state)
     {
         if (changed)
@@ -324,8 +262,8 @@ void ParamScan(benchmark::State& state, bool changed)
         }
         processor->Process(block);
     }
-    const std::int64_t allocations = t_allocations;
-    t_counting = false;
+    const int allocations = counting.GetAllocations() + counting.GetFrees();
+    counting.Pause();
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["points_per_block"] = static_cast<double>(plugin.m_points) /
                                          static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));

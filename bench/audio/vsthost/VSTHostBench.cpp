@@ -5,7 +5,7 @@
 //
 // "Overhead" times both paths in the same iteration and reports their means and the difference per
 // block as counters; "Adapter" reports the allocations made on the benchmark thread while it runs
-// (this program counts them through its operator new).
+// (counted by the allocation hook the tests use).
 
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/ProcessData.h"
@@ -13,6 +13,7 @@
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "platform/vst2/VST2.h"
+#include "support/AllocationHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,48 +21,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-thread_local bool t_counting = false;
-thread_local std::int64_t t_allocations = 0;
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    if (t_counting && p != nullptr)
-        ++t_allocations;
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    ::operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
 
 namespace
 {
@@ -200,12 +161,10 @@ void BM_VST2Adapter(benchmark::State& state)
         return;
     }
     harness.Adapter();
-    t_allocations = 0;
-    t_counting = true;
+    Velto::Tests::CAllocationScope counting;
     for (auto _ : state)
         harness.Adapter();
-    t_counting = false;
-    state.counters["allocs"] = static_cast<double>(t_allocations);
+    state.counters["allocs"] = counting.GetAllocations() + counting.GetFrees();
 }
 BENCHMARK(BM_VST2Adapter)->Apply(Configure);
 

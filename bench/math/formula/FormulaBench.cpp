@@ -5,14 +5,13 @@
 //    made per evaluation (target: none).
 
 #include "math/formula/FormulaCompiler.h"
+#include "support/AllocationHook.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,48 +19,6 @@
 #ifdef TESSELLAR_HAVE_MUPARSER
 #include <muParser.h>
 #endif
-
-namespace
-{
-
-std::atomic<long> g_allocations{0};
-
-// Out of line, so that the compiler does not pair a new it knows with this free.
-__attribute__((noinline)) void Release(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-} // namespace
-
-// Counts every allocation of the program, so that a loop can tell whether it allocates.
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept
-{
-    Release(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    Release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    Release(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    Release(memory);
-}
 
 namespace
 {
@@ -194,7 +151,7 @@ void BM_EvaluateCompiled(benchmark::State& state)
 {
     std::unique_ptr<IBinaryFunction> function(BuildBinaryFunction(kEvaluated, "a", "b"));
     const SPoints& points = Points();
-    const long before = g_allocations.load();
+    Velto::Tests::CAllocationScope allocations;
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -202,7 +159,7 @@ void BM_EvaluateCompiled(benchmark::State& state)
             sum += function->GetValue(points.a[i], points.b[i]);
         benchmark::DoNotOptimize(sum);
     }
-    SetEvaluationCounters(state, g_allocations.load() - before);
+    SetEvaluationCounters(state, allocations.GetAllocations());
 }
 BENCHMARK(BM_EvaluateCompiled);
 
@@ -212,7 +169,7 @@ void BM_EvaluateParametrized(benchmark::State& state)
     std::unique_ptr<TIParametrizedFunction<IConstant>> formula(BuildParametrizedConstant(kEvaluated));
     const IConstant* constant = formula->GetFunction();
     const SPoints& points = Points();
-    const long before = g_allocations.load();
+    Velto::Tests::CAllocationScope allocations;
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -224,7 +181,7 @@ void BM_EvaluateParametrized(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    SetEvaluationCounters(state, g_allocations.load() - before);
+    SetEvaluationCounters(state, allocations.GetAllocations());
 }
 BENCHMARK(BM_EvaluateParametrized);
 
@@ -258,7 +215,7 @@ void BM_EvaluateMuparser(benchmark::State& state)
     parser.SetExpr(kEvaluated);
     parser.Eval();
     const SPoints& points = Points();
-    const long before = g_allocations.load();
+    Velto::Tests::CAllocationScope allocations;
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -270,7 +227,7 @@ void BM_EvaluateMuparser(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    SetEvaluationCounters(state, g_allocations.load() - before);
+    SetEvaluationCounters(state, allocations.GetAllocations());
 }
 BENCHMARK(BM_EvaluateMuparser);
 #endif

@@ -12,52 +12,23 @@
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
+#include "platform/host/ProToolsSession.h"
 #include "product/ProductIdentity.h"
 #include "protools/adapter/RTASPluginInstance.h"
-#include "platform/host/ProToolsSession.h"
 #include "protools/library/entry/PlugInEntry.h"
+#include "support/AllocationHook.h"
 #include "tests/audio/plugin/AudioPluginTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <cstdlib>
 #include <memory>
-#include <new>
+#include <string>
 #include <vector>
-
-namespace
-{
-
-std::atomic<long> g_allocations{0};
-thread_local bool t_counting = false;
-
-} // namespace
-
-static void (*volatile g_release)(void*) = std::free;
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-void operator delete(void* memory) noexcept
-{
-    g_release(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    g_release(memory);
-}
 
 // This program loads no bundle.
 CProcessGroupInterface* CreatePlugInGroup()
@@ -89,8 +60,8 @@ void AdapterVsFramework(benchmark::State& state)
 
     Plugin::Test::CTestStaticSettings frameworkSettings;
     const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
-    Plugin::CAudioPluginFromCore framework("bench", frameworkParams,
-                                           new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
+    Plugin::CAudioPluginFromCore framework(
+        "bench", frameworkParams, new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
     DSP::CProcessSetup setup;
     setup.maxBlockSize = frames;
     framework.GetProcessor().Init(kRate, setup);
@@ -150,18 +121,22 @@ void AdapterVsFramework(benchmark::State& state)
     double frameworkSeconds = 0.0;
     double adapterSeconds = 0.0;
     long blocks = 0;
-    g_allocations.store(0);
+    // Only the timed path's own calls are counted.
+    Velto::Tests::CAllocationScope allocations;
+    allocations.Pause();
     // The two run in turn, each first every other block, so neither gains from the other's cache.
-    const auto timeFramework = [&] {
+    const auto timeFramework = [&]
+    {
         const auto start = Clock::now();
         framework.GetProcessor().Process(data);
         frameworkSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     };
-    const auto timeAdapter = [&] {
+    const auto timeAdapter = [&]
+    {
         const auto start = Clock::now();
-        t_counting = true;
+        allocations.Resume();
         adapter.Render(block);
-        t_counting = false;
+        allocations.Pause();
         adapterSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     };
     for (auto _ : state)
@@ -184,7 +159,7 @@ void AdapterVsFramework(benchmark::State& state)
     state.counters["adapter_ns"] = 1e9 * adapterSeconds / n;
     state.counters["overhead_ns"] = 1e9 * (adapterSeconds - frameworkSeconds) / n;
     state.counters["ratio"] = frameworkSeconds > 0.0 ? adapterSeconds / frameworkSeconds : 0.0;
-    state.counters["adapter_allocs"] = static_cast<double>(g_allocations.load());
+    state.counters["adapter_allocs"] = allocations.GetAllocations();
 }
 
 void HostPathVsInstance(benchmark::State& state)
@@ -208,8 +183,9 @@ void HostPathVsInstance(benchmark::State& state)
 
     Plugin::Test::CTestStaticSettings settings;
     const Plugin::CPluginInternalsParams params = ProductParams();
-    VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
-                                                       new Plugin::CAudioPluginInternalsBase(params, settings));
+    VeltoExt::RTASPlugin::CRTASPluginInstance instance(
+        params, nullptr, PluginsFilters::kManufacturerCode,
+        new Plugin::CAudioPluginInternalsBase(params, settings));
     instance.Configure(kRate, frames, 2, 2);
 
     std::vector<float> in(static_cast<std::size_t>(3 * frames), 0.0f);
@@ -234,7 +210,8 @@ void HostPathVsInstance(benchmark::State& state)
     block.midiNodeValue = 1024;
     const void* worker = session.GetWorker(insert);
     auto& host = session.GetHost();
-    const auto renderHost = [&] {
+    const auto renderHost = [&]
+    {
         block.outputs[0] = hostOut.data();
         block.outputs[1] = hostOut.data() + frames;
         return host.RenderWorker(worker, block);
@@ -256,17 +233,21 @@ void HostPathVsInstance(benchmark::State& state)
     double directSeconds = 0.0;
     double hostSeconds = 0.0;
     long blocks = 0;
-    g_allocations.store(0);
-    const auto timeDirect = [&] {
+    // Only the timed path's own calls are counted.
+    Velto::Tests::CAllocationScope allocations;
+    allocations.Pause();
+    const auto timeDirect = [&]
+    {
         const auto start = Clock::now();
         instance.Render(direct);
         directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     };
-    const auto timeHost = [&] {
+    const auto timeHost = [&]
+    {
         const auto start = Clock::now();
-        t_counting = true;
+        allocations.Resume();
         renderHost();
-        t_counting = false;
+        allocations.Pause();
         hostSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     };
     for (auto _ : state)
@@ -288,7 +269,7 @@ void HostPathVsInstance(benchmark::State& state)
     state.counters["instance_ns"] = 1e9 * directSeconds / n;
     state.counters["host_path_ns"] = 1e9 * hostSeconds / n;
     state.counters["overhead_ns"] = 1e9 * (hostSeconds - directSeconds) / n;
-    state.counters["host_path_allocs"] = static_cast<double>(g_allocations.load());
+    state.counters["host_path_allocs"] = allocations.GetAllocations();
 }
 
 } // namespace
