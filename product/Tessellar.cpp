@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace PluginsFilters
 {
@@ -251,6 +252,12 @@ void CTessellar::OnInit(const CProcessSetup& setup)
         FitGain(m_postGains[r], main, setup);
     }
     FitGain(m_outputGain, main, setup);
+    m_preGainInputs.SetSize(main, false);
+    m_preGainInputStrides.SetSize(main, false);
+    m_rowGainSamples.SetSize(main, false);
+    m_rowGainStrides.SetSize(main, false);
+    for (int k = 0; k < main; ++k)
+        m_rowGainStrides[k] = 1;
 
     // Rings are sized here, never on the audio thread: wide enough for the chain's present latency.
     int capacity = kMinDelayCapacity;
@@ -573,6 +580,48 @@ void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
     gain->Process(g);
 }
 
+bool CTessellar::LookUpPreGainInputs(IAudioStreams& source, int channels)
+{
+    if (channels <= 0 || channels > m_preGainInputs.GetCount() || source.GetCount() < channels ||
+        m_row.GetCount() < channels)
+        return false;
+    for (int c = 0; c < channels; ++c)
+    {
+        Velto::Audio::DSP::IAudioStream& stream = source.GetAt(c);
+        const float* x = std::as_const(stream).GetData();
+        m_preGainInputs[c] = x;
+        m_preGainInputStrides[c] = x != nullptr ? stream.GetStride() : 0;
+    }
+    return true;
+}
+
+void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, const CProcessData& rowRecord,
+                            const IConstFilterPropertiesVariations* variations)
+{
+    const int n = rowRecord.sampleCount;
+    if (channels <= 0 || n <= 0 || !gain->TakesChannels(channels))
+    {
+        RunGain(gain, param, rowRecord, variations);
+        return;
+    }
+    // The row's streams are ours, one sample apart; asked for each gain, as a slot may have made
+    // one silent in between (asking for writing clears that).
+    for (int c = 0; c < channels; ++c)
+        m_rowGainSamples[c] = m_row.GetVector()[c].Velto::Audio::DSP::CDynamicAudioStream::GetWritableData();
+    const float* const* rowSamples = m_rowGainSamples.GetData();
+    Velto::Audio::DSP::Filters::CGain::CChannels samples{
+        pre ? m_preGainInputs.GetData() : rowSamples,
+        pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
+        m_rowGainStrides.GetData(), channels};
+    const IConstFilterPropertiesVariations* window = nullptr;
+    if (variations != nullptr)
+    {
+        m_gainVariations.Set(*variations, param);
+        window = &m_gainVariations;
+    }
+    gain->ProcessSamples(samples, n, window);
+}
+
 void CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput)
 {
     m_midi.RouteSlot(slot, hostInput, record);
@@ -759,6 +808,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     for (int i = 0; i < m_sum.GetCount(); ++i)
         Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
     int processed = 0;
+    // Channels of the pre gains' looked-up inputs: -1 before the first pre gain, 0 when they
+    // could not be looked up.
+    int preGainChannels = -1;
     for (int r = 0; r < rows; ++r)
     {
         auto& delay = m_delays[r];
@@ -774,7 +826,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         int gainChannels = 0;
         if (m_preGains[r] != nullptr)
         {
-            RunGain(m_preGains[r].get(), kFirstPreGain + r, rowRecord, variations);
+            if (preGainChannels < 0)
+                preGainChannels = n > 0 && LookUpPreGainInputs(*x, main) ? main : 0;
+            RunRowGain(m_preGains[r].get(), kFirstPreGain + r, true, preGainChannels, rowRecord, variations);
             gainChannels = main;
         }
         CopyChannels(*x, m_row, gainChannels, wide, n);
@@ -783,7 +837,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
             if (m_holders[8 * c + r].HasProcessor())
                 RunSlot(8 * c + r, rowRecord, data.midiInput);
         if (m_postGains[r] != nullptr)
-            RunGain(m_postGains[r].get(), kFirstPostGain + r, rowRecord, variations);
+            RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
+                       m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
+                       variations);
         if (m_rowPhaseFlip[r])
             for (int k = 0; k < main && k < m_row.GetCount(); ++k)
                 Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);

@@ -120,6 +120,14 @@ private:
     void RunGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
                  const Velto::Audio::DSP::CProcessData& record,
                  const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);
+    // A row's pre gain (`pre`, from the pre gains' streams to the row) or post gain (in place on
+    // the row) over samples looked up for it; through RunGain when they cannot be.
+    void RunRowGain(Velto::Audio::DSP::Filters::CGain* gain, int param, bool pre, int channels,
+                    const Velto::Audio::DSP::CProcessData& rowRecord,
+                    const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);
+    // The samples of `source`, which every pre gain reads, looked up once in a block; false when
+    // they cannot serve (then each gain looks them up itself).
+    bool LookUpPreGainInputs(Velto::Audio::DSP::IAudioStreams& source, int channels);
     void FitGain(GainPtr& gain, int main, const Velto::Audio::DSP::CProcessSetup& setup);
     void FitMeter(MeterPtr& meter, int channels, const Velto::Audio::DSP::CProcessSetup& setup);
     // Sum of the latencies of the used slots of the first column, widest row of the middle
@@ -183,6 +191,13 @@ private:
     // One window of the block's variations per gain run; its view list grows once.
     CParamWindow m_gainValues;
     CParamVariationsWindow m_gainVariations;
+    // The row gains' samples, one entry per main channel (sized by OnInit). The pre gains' inputs
+    // are looked up at the first pre gain of each block and hold only for that block: the host's
+    // streams and ours may move between blocks. The row's own are looked up for each gain.
+    Velto::Core::TDynamicVector<const float*> m_preGainInputs;
+    Velto::Core::TDynamicVector<int> m_preGainInputStrides;
+    Velto::Core::TDynamicVector<float*> m_rowGainSamples;
+    Velto::Core::TDynamicVector<int> m_rowGainStrides;
 };
 
 } // namespace PluginsFilters

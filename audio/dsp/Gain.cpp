@@ -42,6 +42,9 @@ const TPointerVector<IConstCurveInfo, 2>& GetCurveInfos()
     return infos;
 }
 
+// What a channel without input samples reads.
+const float kZero = 0.0f;
+
 // The floats a stream's first n samples span.
 struct CSpan
 {
@@ -230,30 +233,55 @@ void CGain::ProcessBlock(const CProcessData& data)
     if (data.inputs == nullptr || data.outputs == nullptr || data.inputs->GetCount() < m_inputCount ||
         data.outputs->GetCount() < m_outputCount)
         return;
-    bool ramp = false;
-    if (data.variations != nullptr)
+    if (data.sampleCount > 0 && (m_inputCount > 0 || m_outputCount > 0))
+        Gather(data);
+    Run(data.variations, data.sampleCount, data.outputs);
+}
+
+bool CGain::ProcessSamples(const CChannels& channels, int n,
+                           const IConstFilterPropertiesVariations* variations)
+{
+    if (channels.count != m_inputCount || channels.count != m_outputCount)
+        return false;
+    const CDenormalsGuard denormals;
+    samplesWithoutInput = 0;
+    for (int c = 0; c < channels.count; ++c)
     {
-        SetProperties(data.variations->GetStartProperties());
-        const IConstVariations& variations = data.variations->GetVariations(kParamKind);
-        for (int k = 0; k < variations.GetCount(); ++k)
+        const float* x = channels.inputs[c];
+        float* y = channels.outputs[c];
+        m_inputs[c] = x != nullptr ? x : &kZero;
+        m_inputStrides[c] = x != nullptr ? channels.inputStrides[c] : 0;
+        m_outputs[c] = y != nullptr ? y : &m_discard;
+        m_outputStrides[c] = y != nullptr ? channels.outputStrides[c] : 0;
+    }
+    Run(variations, n, nullptr);
+    return true;
+}
+
+void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs)
+{
+    bool ramp = false;
+    if (variations != nullptr)
+    {
+        SetProperties(variations->GetStartProperties());
+        const IConstVariations& list = variations->GetVariations(kParamKind);
+        for (int k = 0; k < list.GetCount(); ++k)
         {
-            const IConstParamValues& vector = variations.GetAt(k);
+            const IConstParamValues& vector = list.GetAt(k);
             if (vector.GetCount() != 1)
                 continue;
             m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
             ramp = true;
         }
     }
-    const int n = data.sampleCount;
     const float gain = GetGain();
     const float ratio = m_rampFactor;
     if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
     {
-        Gather(data);
         if (IsCrossAliased(n))
             ProcessFrames(n, gain, ratio, ramp);
         else
-            ProcessChannels(data, n, gain, ratio, ramp);
+            ProcessChannels(extraOutputs, n, gain, ratio, ramp);
     }
     if (ramp)
     {
@@ -262,13 +290,12 @@ void CGain::ProcessBlock(const CProcessData& data)
             end *= ratio;
         m_gain.store(end, std::memory_order_relaxed);
     }
-    if (data.variations != nullptr)
-        SetProperties(data.variations->GetEndProperties());
+    if (variations != nullptr)
+        SetProperties(variations->GetEndProperties());
 }
 
 void CGain::Gather(const CProcessData& data)
 {
-    static const float kZero = 0.0f;
     int first = 0;
     if (data.inputs == data.outputs)
     {
@@ -317,7 +344,7 @@ bool CGain::IsCrossAliased(int n) const
     return false;
 }
 
-void CGain::ProcessChannels(const CProcessData& data, int n, float gain, float ratio, bool ramp)
+void CGain::ProcessChannels(IAudioStreams* extraOutputs, int n, float gain, float ratio, bool ramp)
 {
     const int paired = std::min(m_inputCount, m_outputCount);
     const bool flushing = CDenormalsGuard::IsFlushing();
@@ -348,8 +375,9 @@ void CGain::ProcessChannels(const CProcessData& data, int n, float gain, float r
             flushing ? SteadyChannel<true>(x, xs, y, ys, n, gain)
                      : SteadyChannel<false>(x, xs, y, ys, n, gain);
     }
-    for (int c = paired; c < m_outputCount; ++c)
-        ClearStream(data.outputs->GetAt(c), n);
+    if (extraOutputs != nullptr)
+        for (int c = paired; c < m_outputCount; ++c)
+            ClearStream(extraOutputs->GetAt(c), n);
 }
 
 void CGain::ProcessFrames(int n, float gain, float ratio, bool ramp)

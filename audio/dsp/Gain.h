@@ -64,6 +64,23 @@ public:
     const IConstCurveValues& GetOutputCurveValues() const override { return m_curveValues; }
     IDirtyFlags& GetOutputCurvesDirty() override { return m_curvesDirty; }
 
+    // Channels whose samples an owner has looked up itself.
+    struct CChannels
+    {
+        const float* const* inputs; // null: silence
+        const int* inputStrides;
+        float* const* outputs; // null: nowhere to write
+        const int* outputStrides;
+        int count; // inputs and outputs alike
+    };
+    // For an owner that runs several gains over the same streams in one block and looks them up
+    // once: the same as Process over streams with these samples. Answers false, having done
+    // nothing, unless `count` is the gain's channel count on both sides; the owner then calls
+    // Process.
+    bool ProcessSamples(const CChannels& channels, int n, const IConstFilterPropertiesVariations* variations);
+    // Whether ProcessSamples takes `count` channels.
+    bool TakesChannels(int count) const { return count == m_inputCount && count == m_outputCount; }
+
     // The linear gain applied now. Before the first parameter value (Init with resetToDefaults
     // applies 0 dB) it is 0.0: an unset gain is silent.
     float GetGain() const { return m_gain.load(std::memory_order_relaxed); }
@@ -77,10 +94,12 @@ protected:
 private:
     // Stream pointers and strides of the block.
     void Gather(const CProcessData& data);
+    // The block over the gathered pointers; `extraOutputs` holds the outputs beyond the inputs.
+    void Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs);
     // Whether an output overlaps an input read after it, so that channel-by-channel processing
     // would read what it has written.
     bool IsCrossAliased(int n) const;
-    void ProcessChannels(const CProcessData& data, int n, float gain, float ratio, bool ramp);
+    void ProcessChannels(IAudioStreams* extraOutputs, int n, float gain, float ratio, bool ramp);
     // Sample by sample, every input read before any output is written.
     void ProcessFrames(int n, float gain, float ratio, bool ramp);
 

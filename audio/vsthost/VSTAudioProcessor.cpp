@@ -534,8 +534,16 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
     // In place (as a chain runs its slots), every channel contiguous: each stream is asked once
     // for both sides. Any other case, or a stream without samples, takes the general way below,
     // which asks again; asking twice changes nothing.
+    // The pointer lists of a few channels live on the stack, which is in the cache already; the
+    // members' buffers would be two more lines to fetch for every slot.
+    constexpr int kStackChannels = 8;
     if (data.inputs != nullptr && data.inputs == data.outputs && inputs == outputs && blockInputs >= inputs)
     {
+        float* stackInputs[kStackChannels] = {};
+        float* stackOutputs[kStackChannels] = {};
+        const bool onStack = inputs <= kStackChannels;
+        float** inputList = onStack ? stackInputs : m_inputPointers.data();
+        float** outputList = onStack ? stackOutputs : m_outputPointers.data();
         bool direct = true;
         for (int i = 0; i < inputs && direct; ++i)
         {
@@ -545,13 +553,13 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
             direct = y != nullptr;
             if (direct)
             {
-                m_inputPointers[static_cast<std::size_t>(i)] = const_cast<float*>(x) + start;
-                m_outputPointers[static_cast<std::size_t>(i)] = y + start;
+                inputList[i] = const_cast<float*>(x) + start;
+                outputList[i] = y + start;
             }
         }
         if (direct)
         {
-            m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(), frames);
+            m_effect->processReplacing(m_effect, inputList, outputList, frames);
             return;
         }
     }

@@ -1,6 +1,7 @@
 // The chain against a direct host of the same VST 2 plug-ins, on the same signal, in one run.
 //
-// "ChainVsDirect" fills 1, 8 or 64 slots with one plug-in (0: our pass-through fixture, 1: Debian's
+// "ChainVsDirect" fills 1, 8 or 64 slots with one plug-in (0: our lean pass-through fixture, unity
+// gain vectorised in place too, so that the ratio shows what the chain itself costs; 1: Debian's
 // 3 Band EQ from dpf-plugins-vst) and times, in the same iteration, one chain block and one block of
 // a direct host that calls the plug-ins' processReplacing in the same topology: 1 slot and 8 slots
 // in series in the first column; 64 slots as the whole grid (the first column in series, eight
@@ -42,7 +43,7 @@ public:
     CStereoChain() : CTessellar(2, 2) {}
 };
 
-const char* const kPlugins[] = {TESSELLAR_VST2_FIXTURES_DIR "/VST2FixtureEffect.so",
+const char* const kPlugins[] = {TESSELLAR_VST2_FIXTURES_DIR "/VST2FixturePassThrough.so",
                                 "/usr/lib/vst/3BandEQ-vst.so"};
 
 std::shared_ptr<Plugin::IAudioPlugin> LoadPlugin(int which)

@@ -144,6 +144,41 @@ TEST_F(TessellarProcessing, RowGains)
     ExpectOutput(0, 0.5f * static_cast<float>(DSP::DBToGain(-6.0)), "pre and post");
 }
 
+// The row gains read the block's own streams, looked up anew in every block: a host may hand
+// over other streams each time.
+TEST_F(TessellarProcessing, RowGainsFollowTheHostsStreamsFromBlockToBlock)
+{
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.SetParam(kFirstPreGain, 6.0);
+    rig.SetParam(kFirstPostGain + 1, -6.0);
+    rig.Apply();
+    const float rows = static_cast<float>((DSP::DBToGain(6.0) + DSP::DBToGain(-6.0)) / 2.0);
+    CTessellar::CStreams others;
+    SizeStreams(others, 2, kBlock);
+    const struct
+    {
+        float input;
+        CTessellar::CStreams* outputs;
+    } blocks[] = {{0.5f, &rig.outputs}, {0.25f, &others}, {-0.125f, &rig.outputs}, {0.75f, &others}};
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE(block.input);
+        rig.Fill(0, block.input);
+        rig.Fill(1, block.input);
+        DSP::CProcessData data;
+        data.inputs = &rig.inputs;
+        data.outputs = block.outputs;
+        data.sampleCount = kBlock;
+        rig.filter.Process(data);
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < kBlock; ++f)
+                ASSERT_NEAR(block.outputs->GetVector()[c].GetData()[f], block.input * rows, 1e-6f)
+                    << "channel " << c << " frame " << f;
+    }
+}
+
 TEST_F(TessellarProcessing, InputAndOutputGain)
 {
     const struct

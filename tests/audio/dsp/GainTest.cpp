@@ -158,6 +158,69 @@ TEST_F(GainFixture, SubnormalProductsAndSignsBecomePositiveZero)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(out.At(1, 0)), 0u);
 }
 
+// An owner that looks its streams up itself gets what Process gives, bit for bit: unity gains
+// included (-0.0 and subnormals leave as +0.0 under the guard), ramps and their end value, one
+// memory on both sides.
+TEST_F(GainFixture, SamplesLookedUpByTheOwnerGiveWhatProcessGives)
+{
+    Init();
+    CGain twin(Params(2));
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = 512;
+    twin.Init(48000.0, setup);
+
+    const float pattern[] = {1e-39f, -0.0f, -1e-39f, 0.5f, -0.75f, 1e-37f, 3.0f, -2.0f};
+    constexpr int n = 8;
+    const struct
+    {
+        double dB; // NAN: no change in this block
+        bool inPlace;
+    } blocks[] = {{NAN, false}, {NAN, true}, {-6.0, false}, {NAN, false},
+                  {2.5, true},  {NAN, true}, {0.0, false}};
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE(testing::Message() << "dB " << block.dB << (block.inPlace ? " in place" : ""));
+        if (!std::isnan(block.dB))
+            SetDB(block.dB);
+        CBuffers inA(2, n), outA(2, n, 7.0f), inB(2, n), outB(2, n, 7.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < n; ++k)
+                inA.At(c, k) = inB.At(c, k) = pattern[(k + 3 * c) % n];
+        IAudioStreams& outputsA = block.inPlace ? inA.Streams() : outA.Streams();
+        CBuffers& targetB = block.inPlace ? inB : outB;
+
+        variations.Prepare(n);
+        CProcessData data;
+        data.inputs = &inA.Streams();
+        data.outputs = &outputsA;
+        data.sampleCount = n;
+        data.variations = &variations;
+        gain.Process(data);
+        const float* inputs[2] = {inB.Channel(0).data(), inB.Channel(1).data()};
+        float* outputs[2] = {targetB.Channel(0).data(), targetB.Channel(1).data()};
+        const int strides[2] = {1, 1};
+        ASSERT_TRUE(twin.ProcessSamples({inputs, strides, outputs, strides, 2}, n, &variations));
+        variations.Commit();
+
+        CBuffers& targetA = block.inPlace ? inA : outA;
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(targetB.At(c, k)),
+                          std::bit_cast<std::uint32_t>(targetA.At(c, k)))
+                    << "channel " << c << " sample " << k;
+        EXPECT_EQ(twin.GetGain(), gain.GetGain());
+    }
+
+    // Another channel count is refused and leaves the samples alone.
+    float one[1] = {5.0f};
+    const float* input[1] = {one};
+    float* output[1] = {one};
+    const int stride[1] = {1};
+    EXPECT_FALSE(twin.ProcessSamples({input, stride, output, stride, 1}, 1, nullptr));
+    EXPECT_EQ(one[0], 5.0f);
+}
+
 TEST(CGainChannels, ExtraOutputsAreSilentAndShortListsSkipTheBlock)
 {
     CGain gain(Params(2));
