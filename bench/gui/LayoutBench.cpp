@@ -11,11 +11,11 @@
 #include "gui/GroupLayoutCell.h"
 #include "gui/LayoutOptions.h"
 #include "gui/TableLayoutCell.h"
+#include "tests/gui/LayoutTestSupport.h"
 
 using Velto::Core::C2DPoint;
 using Velto::Core::C2DSize;
 using Velto::Layout::CGroupLayoutCell;
-using Velto::Layout::CLayoutCell;
 using Velto::Layout::CLayoutOptions;
 using Velto::Layout::CTableLayoutCell;
 using Velto::Layout::CTableRowSettings;
@@ -27,27 +27,8 @@ constexpr int kRows = 25;
 constexpr int kColumns = 20;
 
 // A leaf whose content size the benchmark changes.
-class CLeaf final : public CLayoutCell
-{
-public:
-    void SetContent(const C2DSize& content)
-    {
-        m_content = content;
-        Invalidate();
-    }
-    void RemoveAll() override {}
-    void UpdateSize() override
-    {
-        if (!IsDirty())
-            return;
-        SetSize(m_content);
-        ClearDirty();
-    }
-    void Place(const C2DPoint& origin, const C2DPoint& position) override { StorePlacement(origin, position); }
-
-private:
-    C2DSize m_content{30, 16};
-};
+using CLeaf = TessellarTest::CSizedLeafCell;
+const C2DSize kLeafContent(30, 16);
 
 CLayoutOptions CellOptions(int column)
 {
@@ -66,7 +47,7 @@ struct CTable
             table.AddRow(CTableRowSettings{});
             for (int c = 0; c < kColumns; ++c)
             {
-                leaves.push_back(std::make_unique<CLeaf>());
+                leaves.push_back(std::make_unique<CLeaf>(kLeafContent));
                 table.AddCell(leaves.back().get(), CellOptions(c), false);
             }
         }
@@ -87,7 +68,7 @@ struct CGroups
             column.AddCell(row, CLayoutOptions(), true);
             for (int c = 0; c < kColumns; ++c)
             {
-                leaves.push_back(std::make_unique<CLeaf>());
+                leaves.push_back(std::make_unique<CLeaf>(kLeafContent));
                 row->AddCell(leaves.back().get(), CellOptions(c), false);
             }
         }
@@ -96,8 +77,7 @@ struct CGroups
     std::vector<std::unique_ptr<CLeaf>> leaves;
 };
 
-template <class Layout, class Root>
-void Relayout(benchmark::State& state, Root Layout::*root)
+template <class Layout, class Root> void Relayout(benchmark::State& state, Root Layout::*root)
 {
     auto layout = std::make_unique<Layout>();
     (layout.get()->*root).Layout(C2DPoint(0, 0));
@@ -108,6 +88,7 @@ void Relayout(benchmark::State& state, Root Layout::*root)
     {
         width = width == 30 ? 34 : 30;
         changing.SetContent(C2DSize(width, 16));
+        changing.Invalidate();
     }
     benchmark::DoNotOptimize((layout.get()->*root).GetSize());
     // Let go of the borrowed leaves before anything is destroyed.
