@@ -93,8 +93,9 @@ void CProcessorHolder::LookUp()
         held.GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
     m_sharedPlugin = ours != nullptr ? ours->GetSharedPlugin() : nullptr;
     m_processor = m_plugin != nullptr ? m_plugin->GetAudioProcessor() : nullptr;
-    m_announced =
+    const auto* announced =
         m_processor != nullptr ? dynamic_cast<const Plugin::IAnnouncedLatency*>(m_processor) : nullptr;
+    m_changeCount = announced != nullptr ? &announced->GetLatencyChangeCounter() : nullptr;
 }
 
 void CProcessorHolder::Retire(IPropertyValueItem* value)
@@ -229,7 +230,7 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 
     // A plug-in that announced a new latency during this block: taken now, so that the chain
     // aligns this very block with it.
-    if (m_latencyRead && m_announced != nullptr && m_announced->GetLatencyChangeCount() != m_latencyCount)
+    if (m_latencyRead && m_changeCount != nullptr && ChangeCount() != m_latencyCount)
         ReadLatency(*processor);
 
     if (m_sharedPlugin != nullptr)
@@ -238,14 +239,14 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
 
 void CProcessorHolder::ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
 {
-    if (m_announced == nullptr)
+    if (m_changeCount == nullptr)
     {
         inputs = InputsOf(processor);
         outputs = OutputsOf(processor);
         return;
     }
     // The count before the counts: a set-up after it moves it again, and the next block reads anew.
-    const unsigned count = m_announced->GetLatencyChangeCount();
+    const unsigned count = ChangeCount();
     if (!m_channelsKnown || count != m_channelsCount)
     {
         m_channelsCount = count;
@@ -260,8 +261,8 @@ void CProcessorHolder::ReadChannelCounts(const Plugin::IAudioProcessor& processo
 void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)
 {
     // The count first: a change after it moves it again, and the next update reads once more.
-    if (m_announced != nullptr)
-        m_latencyCount = m_announced->GetLatencyChangeCount();
+    if (m_changeCount != nullptr)
+        m_latencyCount = ChangeCount();
     m_latency = processor.GetLatency();
     m_latencyRead = true;
 }
@@ -270,8 +271,7 @@ void CProcessorHolder::UpdateLatency()
 {
     // A latency of 0 that the processor has not announced a change of needs nothing else: the
     // channel latencies are all 0 whatever its outputs and bypass.
-    if (m_latencyRead && m_latency == 0 && m_announced != nullptr &&
-        m_announced->GetLatencyChangeCount() == m_latencyCount)
+    if (m_latencyRead && m_latency == 0 && m_changeCount != nullptr && ChangeCount() == m_latencyCount)
         return;
     Plugin::IAudioProcessor* processor = GetProcessor();
     if (processor == nullptr)
@@ -284,7 +284,7 @@ void CProcessorHolder::UpdateLatency()
     if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
         return;
     // A plug-in that counts its latency changes is asked again only when the count moved.
-    if (!m_latencyRead || m_announced == nullptr || m_announced->GetLatencyChangeCount() != m_latencyCount)
+    if (!m_latencyRead || m_changeCount == nullptr || ChangeCount() != m_latencyCount)
         ReadLatency(*processor);
     m_latencyOutputs = OutputsOf(*processor);
     m_latencyBypassed = processor->IsBypassed();

@@ -30,6 +30,7 @@
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Velto::Audio::DSP
@@ -41,7 +42,6 @@ struct CProcessData;
 
 namespace Velto::Audio::Plugin
 {
-class IAnnouncedLatency;
 class IAudioPlugin;
 class IAudioProcessor;
 } // namespace Velto::Audio::Plugin
@@ -121,6 +121,7 @@ private:
     void FlushParked();
     void LookUp();
     void ReadLatency(const Plugin::IAudioProcessor& processor);
+    unsigned ChangeCount() const { return m_changeCount->load(std::memory_order_acquire); }
     // The processor's input and output counts for this block.
     void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     void FillFrom(const DSP::CProcessData& data, int first) const;
@@ -128,9 +129,11 @@ private:
     // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
     // the plug-in core keeps render stopped (its processing lock orders the two).
     // What each block reads first, in as few cache lines as it takes: a chain runs 64 holders.
-    Plugin::IAudioPlugin* m_plugin = nullptr;               // audio; borrowed from m_value
-    Plugin::IAudioProcessor* m_processor = nullptr;         // audio; m_plugin's, asked when m_value was taken
-    const Plugin::IAnnouncedLatency* m_announced = nullptr; // audio; the processor's, when it counts
+    Plugin::IAudioPlugin* m_plugin = nullptr;       // audio; borrowed from m_value
+    Plugin::IAudioProcessor* m_processor = nullptr; // audio; m_plugin's, asked when m_value was taken
+    // audio; the processor's latency-change count, when it keeps one: loaded directly (no call) by
+    // the three places that read it in a block.
+    const std::atomic<unsigned>* m_changeCount = nullptr;
     DSP::CProcessorIOMap* m_ioMap = nullptr;      // audio; borrowed from m_value, only while defined
     CSharedAudioPlugin* m_sharedPlugin = nullptr; // audio; borrowed from m_value (set-up guard), may be null
     int m_parkedCount = 0;                        // audio; references waiting in m_parked

@@ -72,10 +72,7 @@ public:
     int GetTailSize() const override;
     // Any thread: the initialDelay last read (never negative).
     int GetLatency() const override { return m_latency.load(std::memory_order_acquire); }
-    unsigned GetLatencyChangeCount() const override
-    {
-        return m_latencyChanges.load(std::memory_order_acquire);
-    }
+    const std::atomic<unsigned>& GetLatencyChangeCounter() const override { return m_latencyChanges; }
     void Init(double sampleRate, const DSP::CProcessSetup& setup) override;
     void Start() override;
     void Process(const DSP::CProcessData& data) override;

@@ -97,7 +97,7 @@ public:
         return m_settings.tail;
     }
     int GetLatency() const override { return m_reported; }
-    unsigned GetLatencyChangeCount() const override { return m_changes; }
+    const std::atomic<unsigned>& GetLatencyChangeCounter() const override { return m_changes; }
     void Init(double, const DSP::CProcessSetup&) override {}
     void Start() override { ++starts; }
     void Process(const DSP::CProcessData& data) override
@@ -170,7 +170,7 @@ private:
     std::vector<std::vector<float>> m_rings;
     size_t m_positions[16] = {};
     int m_reported;
-    unsigned m_changes = 0;
+    std::atomic<unsigned> m_changes{0};
 };
 
 class CNoPresets : public Containers::IVector<Plugin::IPreset>

@@ -142,7 +142,7 @@ public:
         CFakeProcessor::Init(sampleRate, setup);
         m_changes.fetch_add(1);
     }
-    unsigned GetLatencyChangeCount() const override { return m_changes.load(); }
+    const std::atomic<unsigned>& GetLatencyChangeCounter() const override { return m_changes; }
 
 private:
     std::atomic<unsigned> m_changes{0};

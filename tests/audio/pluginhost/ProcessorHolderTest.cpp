@@ -329,6 +329,29 @@ TEST_F(HolderFixture, InstrumentKindsByCategory)
     }
 }
 
+// After the slot took another processor, a latency change is judged by that processor's count (or,
+// when it keeps none, read on every update), not by the count of the processor it replaced, which
+// stays still.
+TEST_F(HolderFixture, ALatencyChangeOfTheNewProcessorIsSeenAfterANewValue)
+{
+    for (const bool counting : {true, false})
+    {
+        SCOPED_TRACE(counting ? "counting" : "not counting");
+        Give(MakeValue(new CCountingFakeProcessor(2, 2)));
+        holder->UpdateLatency();
+        CFakeProcessor* next = counting ? new CCountingFakeProcessor(2, 2) : new CFakeProcessor(2, 2);
+        Give(MakeValue(next));
+        holder->UpdateLatency();
+        ASSERT_EQ(holder->GetLatency(), 0);
+
+        // A set-up that reads another latency, as a processor that counts its changes announces it.
+        next->SetLatency(32);
+        next->Init(48000.0, DSP::CProcessSetup());
+        holder->UpdateLatency();
+        EXPECT_EQ(holder->GetLatency(), 32);
+    }
+}
+
 TEST_F(HolderFixture, TheSameValueAgainStaysAliveAndResetsTheLatency)
 {
     CDestructionLog log;
