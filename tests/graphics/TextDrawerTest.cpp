@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AbbreviationCases.h"
 #include "TestPictures.h"
 #include "datamodel/CaptureObject.h"
 #include "graphics/AbbreviateName.h"
@@ -253,38 +254,9 @@ TEST(TextDrawer, ATransparentDrawerPaintsNoBackground)
 
 // ----- abbreviation -----
 
-struct CAbbreviation
-{
-    const char* text;
-    int maximum;
-    bool dropPunctuation;
-    const char* expected;
-};
-
-const CAbbreviation kAbbreviations[] = {
-    {"Pre Gain 1", 9, false, "Pre Gain1"},
-    {"Pre Gain 1", 8, false, "PreGain1"},
-    {"Post Gain 8", 8, false, "PostGan8"},
-    {"Post Gain 8", 4, false, "PtG8"},
-    {"Level Meters", 8, false, "LevlMtrs"},
-    {"Level Meters", 6, false, "LvlMts"},
-    {"Flip Phase 3", 4, false, "FpP3"},
-    {"Control 01", 4, false, "Cl01"},
-    {"Summing", 4, true, "Smng"},
-    {"Average;Sum", 8, false, "Averg;Sm"},
-    {"Average;Sum", 8, true, "AveragSm"},
-    {"Off;On", 4, false, "O;On"},
-    {"Off;On", 4, true, "OfOn"},
-    {"Mix", 4, true, "Mix"},     // shorter: unchanged
-    {"Gain", 4, true, "Gain"},   // exactly the length: unchanged
-    {"ABCDEFG", 3, true, "ABC"}, // nothing removable: cut
-    {"ÄÖÜ", 5, true, "ÄÖ"},      // the cut does not split a character
-    {"Anything", -1, true, ""},
-};
-
 TEST(AbbreviateName, ShortensNamesDeterministically)
 {
-    for (const CAbbreviation& c : kAbbreviations)
+    for (const TessellarTest::CAbbreviation& c : TessellarTest::kAbbreviations)
     {
         SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.maximum));
         EXPECT_STREQ(AbbreviateName(c.text, c.maximum, nullptr, c.dropPunctuation).GetString(), c.expected);
