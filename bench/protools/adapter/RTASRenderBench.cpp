@@ -53,6 +53,57 @@ Plugin::CPluginInternalsParams ProductParams()
     return params;
 }
 
+// Mean seconds per block of a reference path and a path under test, run in turn in each iteration,
+// each first every other block so that neither gains from the other's cache. Allocations are
+// counted only while the path under test runs.
+struct CTurns
+{
+    double reference = 0.0;
+    double tested = 0.0;
+    int testedAllocations = 0;
+};
+
+template <typename Reference, typename Tested, typename Output>
+CTurns TimeInTurn(benchmark::State& state, Reference reference, Tested tested, Output* output)
+{
+    double referenceSeconds = 0.0;
+    double testedSeconds = 0.0;
+    long blocks = 0;
+    Velto::Tests::CAllocationScope allocations;
+    allocations.Pause();
+    const auto timeReference = [&]
+    {
+        const auto start = Clock::now();
+        reference();
+        referenceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto timeTested = [&]
+    {
+        const auto start = Clock::now();
+        allocations.Resume();
+        tested();
+        allocations.Pause();
+        testedSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        if ((blocks & 1) == 0)
+        {
+            timeReference();
+            timeTested();
+        }
+        else
+        {
+            timeTested();
+            timeReference();
+        }
+        ++blocks;
+        benchmark::DoNotOptimize(output);
+    }
+    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
+    return CTurns{referenceSeconds / n, testedSeconds / n, allocations.GetAllocations()};
+}
+
 void AdapterVsFramework(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -118,48 +169,13 @@ void AdapterVsFramework(benchmark::State& state)
         state.SkipWithError("the chain rendered silence");
         return;
     }
-    double frameworkSeconds = 0.0;
-    double adapterSeconds = 0.0;
-    long blocks = 0;
-    // Only the timed path's own calls are counted.
-    Velto::Tests::CAllocationScope allocations;
-    allocations.Pause();
-    // The two run in turn, each first every other block, so neither gains from the other's cache.
-    const auto timeFramework = [&]
-    {
-        const auto start = Clock::now();
-        framework.GetProcessor().Process(data);
-        frameworkSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    const auto timeAdapter = [&]
-    {
-        const auto start = Clock::now();
-        allocations.Resume();
-        adapter.Render(block);
-        allocations.Pause();
-        adapterSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    for (auto _ : state)
-    {
-        if ((blocks & 1) == 0)
-        {
-            timeFramework();
-            timeAdapter();
-        }
-        else
-        {
-            timeAdapter();
-            timeFramework();
-        }
-        ++blocks;
-        benchmark::DoNotOptimize(out.data());
-    }
-    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
-    state.counters["framework_ns"] = 1e9 * frameworkSeconds / n;
-    state.counters["adapter_ns"] = 1e9 * adapterSeconds / n;
-    state.counters["overhead_ns"] = 1e9 * (adapterSeconds - frameworkSeconds) / n;
-    state.counters["ratio"] = frameworkSeconds > 0.0 ? adapterSeconds / frameworkSeconds : 0.0;
-    state.counters["adapter_allocs"] = allocations.GetAllocations();
+    const CTurns turns = TimeInTurn(
+        state, [&] { framework.GetProcessor().Process(data); }, [&] { adapter.Render(block); }, out.data());
+    state.counters["framework_ns"] = 1e9 * turns.reference;
+    state.counters["adapter_ns"] = 1e9 * turns.tested;
+    state.counters["overhead_ns"] = 1e9 * (turns.tested - turns.reference);
+    state.counters["ratio"] = turns.reference > 0.0 ? turns.tested / turns.reference : 0.0;
+    state.counters["adapter_allocs"] = turns.testedAllocations;
 }
 
 void HostPathVsInstance(benchmark::State& state)
@@ -230,46 +246,12 @@ void HostPathVsInstance(benchmark::State& state)
         state.SkipWithError("the host path renders another block than the instance alone");
         return;
     }
-    double directSeconds = 0.0;
-    double hostSeconds = 0.0;
-    long blocks = 0;
-    // Only the timed path's own calls are counted.
-    Velto::Tests::CAllocationScope allocations;
-    allocations.Pause();
-    const auto timeDirect = [&]
-    {
-        const auto start = Clock::now();
-        instance.Render(direct);
-        directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    const auto timeHost = [&]
-    {
-        const auto start = Clock::now();
-        allocations.Resume();
-        renderHost();
-        allocations.Pause();
-        hostSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    for (auto _ : state)
-    {
-        if ((blocks & 1) == 0)
-        {
-            timeDirect();
-            timeHost();
-        }
-        else
-        {
-            timeHost();
-            timeDirect();
-        }
-        ++blocks;
-        benchmark::DoNotOptimize(hostOut.data());
-    }
-    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
-    state.counters["instance_ns"] = 1e9 * directSeconds / n;
-    state.counters["host_path_ns"] = 1e9 * hostSeconds / n;
-    state.counters["overhead_ns"] = 1e9 * (hostSeconds - directSeconds) / n;
-    state.counters["host_path_allocs"] = allocations.GetAllocations();
+    const CTurns turns = TimeInTurn(
+        state, [&] { instance.Render(direct); }, [&] { renderHost(); }, hostOut.data());
+    state.counters["instance_ns"] = 1e9 * turns.reference;
+    state.counters["host_path_ns"] = 1e9 * turns.tested;
+    state.counters["overhead_ns"] = 1e9 * (turns.tested - turns.reference);
+    state.counters["host_path_allocs"] = turns.testedAllocations;
 }
 
 } // namespace
