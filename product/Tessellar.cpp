@@ -622,10 +622,14 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
     gain->ProcessSamples(samples, n, window);
 }
 
-void CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput)
+void CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput,
+                         const Velto::Audio::DSP::CInPlaceChannels& channels)
 {
     m_midi.RouteSlot(slot, hostInput, record);
+    // A slot before may have made a stream silent: then this one asks the streams again.
+    record.inPlace = channels.Hold() ? &channels : nullptr;
     m_holders[slot].Process(record, &m_scratch);
+    record.inPlace = nullptr;
 }
 
 int CTessellar::ChannelLatencySum(int firstSlot, int step, int count, int channel) const
@@ -695,6 +699,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     GrowStreams(m_scratch, n);
     GrowStreams(m_wide, n);
     GrowStreams(m_dry, n);
+    m_rowChannels.LookUp(m_row);
 
     // 3. Dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
     // back with the latency the slots report once they have run, so that a plug-in announcing a
@@ -769,10 +774,12 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     if (m_metersOn && m_inputMeter != nullptr)
         m_inputMeter->Process(record);
 
-    // 7. First column.
+    // 7. First column. The last column runs on the same streams: the host may move them between
+    // blocks, not within one.
+    m_workChannels.LookUp(*work);
     for (int r = 0; r < rows; ++r)
         if (m_holders[r].HasProcessor())
-            RunSlot(r, record, data.midiInput);
+            RunSlot(r, record, data.midiInput, m_workChannels);
 
     // 8. First-column alignment.
     AlignColumn(m_delays[kFirstColumnDelay], 0, 1, rows, FirstColumnLatency(), wide);
@@ -835,7 +842,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         rowRecord.inputs = &m_row;
         for (int c = 1; c <= middleColumns; ++c)
             if (m_holders[8 * c + r].HasProcessor())
-                RunSlot(8 * c + r, rowRecord, data.midiInput);
+                RunSlot(8 * c + r, rowRecord, data.midiInput, m_rowChannels);
         if (m_postGains[r] != nullptr)
             RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
                        m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
@@ -876,7 +883,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
             continue;
-        RunSlot(slot, last, data.midiInput);
+        RunSlot(slot, last, data.midiInput, m_workChannels);
         last.inputs = last.outputs;
     }
 

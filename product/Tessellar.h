@@ -17,6 +17,7 @@
 
 #include "audio/dsp/BaseCoreDSPFilter.h"
 #include "audio/dsp/DynamicAudioStream.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/pluginhost/ProcessorHolder.h"
 #include "datamodel/ParamsValues.h"
@@ -141,8 +142,10 @@ private:
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                      int total, int wide);
+    // `channels`: the samples of the streams the slot runs on, when they were looked up.
     void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
-                 const Velto::Audio::DSP::IConstMIDIEvents* hostInput);
+                 const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
+                 const Velto::Audio::DSP::CInPlaceChannels& channels);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
 
@@ -158,6 +161,10 @@ private:
     CStreams m_row;
     CStreams m_sum;
     CStreams m_scratch;
+    // The samples of the streams the slots run on in place (the block's working streams and the
+    // row), looked up once a block instead of by every slot. Audio thread.
+    Velto::Audio::DSP::CInPlaceChannels m_workChannels;
+    Velto::Audio::DSP::CInPlaceChannels m_rowChannels;
     GainPtr m_inputGain;
     MeterPtr m_inputMeter;
     GainPtr m_preGains[TessellarParams::kRowCount];

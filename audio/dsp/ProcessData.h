@@ -16,6 +16,7 @@ class IMIDITarget;
 namespace Velto::Audio::DSP
 {
 
+class CInPlaceChannels;
 class IConstFilterPropertiesVariations;
 class ITransportInfo;
 
@@ -49,6 +50,9 @@ struct CProcessData
     // Receiver of the events the filter produces; may be null.
     Velto::Audio::MIDI::IMIDITarget* midiOutput = nullptr;
     const ITransportInfo* transport = nullptr;
+    // The samples of the streams, looked up by a caller that runs many processors in place on them;
+    // may be null, and holds only for a record in place on those streams (CInPlaceChannels::For).
+    const CInPlaceChannels* inPlace = nullptr;
 };
 
 } // namespace Velto::Audio::DSP

@@ -1,6 +1,7 @@
 #include "audio/vsthost/VSTAudioProcessor.h"
 
 #include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/TransportInfo.h"
 #include "audio/midi/MIDIEvent.h"
@@ -526,6 +527,26 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
 
     const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
     const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
+
+    // The pointer lists of a few channels live on the stack, which is in the cache already; the
+    // members' buffers would be two more lines to fetch for every slot.
+    constexpr int kStackChannels = 8;
+    // In place on channels the caller looked up already (a chain's row of slots): no stream is asked.
+    if (const DSP::CInPlaceChannels* channels = DSP::CInPlaceChannels::For(data);
+        channels != nullptr && inputs == outputs && inputs <= kStackChannels && channels->GetCount() >= inputs)
+    {
+        float* inputList[kStackChannels];
+        float* outputList[kStackChannels];
+        float* const* samples = channels->GetSamples();
+        for (int i = 0; i < inputs; ++i)
+        {
+            inputList[i] = samples[i] + start;
+            outputList[i] = samples[i] + start;
+        }
+        m_effect->processReplacing(m_effect, inputList, outputList, frames);
+        return;
+    }
+
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
     const int blockOutputs = data.inputs == data.outputs ? blockInputs
                              : data.outputs != nullptr   ? data.outputs->GetCount()
@@ -534,9 +555,6 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
     // In place (as a chain runs its slots), every channel contiguous: each stream is asked once
     // for both sides. Any other case, or a stream without samples, takes the general way below,
     // which asks again; asking twice changes nothing.
-    // The pointer lists of a few channels live on the stack, which is in the cache already; the
-    // members' buffers would be two more lines to fetch for every slot.
-    constexpr int kStackChannels = 8;
     if (data.inputs != nullptr && data.inputs == data.outputs && inputs == outputs && blockInputs >= inputs)
     {
         float* stackInputs[kStackChannels] = {};

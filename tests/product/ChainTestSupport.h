@@ -7,6 +7,7 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/FilterProperties.h"
 #include "audio/dsp/FilterPropertiesVariations.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/MIDIEvent.h"
@@ -62,6 +63,12 @@ struct CFakeSettings
     bool echoMIDI = false;
     // An event sent at this time each block (negative: none).
     double emitTime = -1.0;
+    // Added to every output sample.
+    float offset = 0.0f;
+    // Makes its outputs silent instead of writing them.
+    bool silences = false;
+    // Writes through the samples the chain looked up for it, when it is offered them (no latency).
+    bool takesLookedUpChannels = false;
 };
 
 // A note-on on a channel (1 to 16) at a time.
@@ -127,6 +134,21 @@ public:
             return;
         const int channels =
             std::min({data.inputs->GetCount(), data.outputs->GetCount(), m_settings.channels});
+        if (m_settings.silences)
+        {
+            for (int c = 0; c < channels; ++c)
+                data.outputs->GetAt(c).SetSilent(true);
+            return;
+        }
+        if (const DSP::CInPlaceChannels* looked = DSP::CInPlaceChannels::For(data);
+            looked != nullptr && m_settings.takesLookedUpChannels)
+        {
+            ++lookedUpBlocks;
+            for (int c = 0; c < std::min(channels, looked->GetCount()); ++c)
+                for (int f = 0; f < data.sampleCount; ++f)
+                    looked->GetSamples()[c][f] = looked->GetSamples()[c][f] * m_settings.gain + m_settings.offset;
+            return;
+        }
         for (int c = 0; c < channels; ++c)
         {
             const float* x = data.inputs->GetAt(c).GetData();
@@ -143,7 +165,7 @@ public:
                     ring[m_positions[c]] = in;
                     m_positions[c] = (m_positions[c] + 1) % ring.size();
                 }
-                y[f] = delayed * m_settings.gain;
+                y[f] = delayed * m_settings.gain + m_settings.offset;
             }
         }
     }
@@ -156,6 +178,8 @@ public:
     void SetParameterValue(int index, double value) override { lastParameter = {index, value}; }
 
     int blocks = 0;
+    // Blocks written through the chain's looked-up samples.
+    int lookedUpBlocks = 0;
     mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;

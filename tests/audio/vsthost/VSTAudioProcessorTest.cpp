@@ -1,5 +1,6 @@
 #include "VSTHostTestSupport.h"
 
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/vsthost/VSTHostCallback.h"
 
@@ -13,6 +14,7 @@ namespace
 
 using namespace VSTHostTest;
 using Velto::Audio::DSP::CAudioStream;
+using Velto::Audio::DSP::IAudioStream;
 using Velto::Audio::VSTHost::VSTHostCallback;
 
 struct SSplitCase
@@ -301,15 +303,53 @@ TEST(VSTProcessor, FeedsEveryInputFromAMonoSourceAndSilenceFromNone)
             ASSERT_EQ(none.Out(ch)[k], 0.0f) << ch << "/" << k;
 }
 
+// A contiguous stream that counts how often it is asked for its samples.
+class CCountingStream : public CAudioStream
+{
+public:
+    using CAudioStream::CAudioStream;
+    const float* GetData() const override
+    {
+        ++asked;
+        return CAudioStream::GetData();
+    }
+    float* GetWritableData() override
+    {
+        ++asked;
+        return CAudioStream::GetWritableData();
+    }
+    mutable int asked = 0;
+};
+
+class CStreamPair : public Velto::Audio::DSP::IAudioStreams
+{
+public:
+    CStreamPair(IAudioStream& first, IAudioStream& second) : m_streams{&first, &second} {}
+    int GetCount() const override { return 2; }
+    const IAudioStream& GetAt(int index) const override { return *m_streams[index]; }
+    IAudioStream& GetAt(int index) override { return *m_streams[index]; }
+
+private:
+    IAudioStream* m_streams[2];
+};
+
 // In place, as a chain runs its slots: contiguous streams reach the effect as they are, piece by
-// piece; interleaved ones go through the scratch buffers and back.
+// piece, and when the chain looked their samples up already no stream is asked again; interleaved
+// ones go through the scratch buffers and back.
 TEST(VSTProcessor, ProcessesStreamsInPlacePieceByPiece)
 {
     constexpr int kFrames = 80;
     constexpr int kPiece = 32;
-    for (const int stride : {1, 2})
+    enum class EStreams
     {
-        SCOPED_TRACE(stride == 1 ? "contiguous" : "interleaved");
+        kContiguous,
+        kLookedUp,
+        kInterleaved
+    };
+    for (const EStreams kind : {EStreams::kContiguous, EStreams::kLookedUp, EStreams::kInterleaved})
+    {
+        const bool contiguous = kind != EStreams::kInterleaved;
+        SCOPED_TRACE(static_cast<int>(kind));
         SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
         ASSERT_TRUE(loaded);
         loaded.Processor().Init(48000.0, MakeSetup(kPiece));
@@ -319,15 +359,23 @@ TEST(VSTProcessor, ProcessesStreamsInPlacePieceByPiece)
         for (int k = 0; k < 2 * kFrames; ++k)
             memory[static_cast<std::size_t>(k)] = static_cast<float>(k);
         const std::vector<float> input = memory;
-        CAudioStream streams[2] = {stride == 1 ? CAudioStream(memory.data(), kFrames, 0, 1)
-                                               : CAudioStream(memory.data(), 2 * kFrames, 0, 2),
-                                   stride == 1 ? CAudioStream(memory.data() + kFrames, kFrames, 0, 1)
-                                               : CAudioStream(memory.data(), 2 * kFrames - 1, 1, 2)};
-        Velto::Audio::DSP::CAudioStreams both(2, streams, false);
+        CCountingStream streams[2] = {contiguous ? CCountingStream(memory.data(), kFrames, 0, 1)
+                                                 : CCountingStream(memory.data(), 2 * kFrames, 0, 2),
+                                      contiguous ? CCountingStream(memory.data() + kFrames, kFrames, 0, 1)
+                                                 : CCountingStream(memory.data(), 2 * kFrames - 1, 1, 2)};
+        CStreamPair both(streams[0], streams[1]);
+        Velto::Audio::DSP::CInPlaceChannels lookedUp;
+        if (kind == EStreams::kLookedUp)
+        {
+            ASSERT_TRUE(lookedUp.LookUp(both));
+        }
+        for (CCountingStream& stream : streams)
+            stream.asked = 0;
         Velto::Audio::DSP::CProcessData data;
         data.inputs = &both;
         data.outputs = &both;
         data.sampleCount = kFrames;
+        data.inPlace = kind == EStreams::kLookedUp ? &lookedUp : nullptr;
         loaded.Processor().Process(data);
 
         ASSERT_EQ(loaded.Probe().processCount, 3);
@@ -337,9 +385,14 @@ TEST(VSTProcessor, ProcessesStreamsInPlacePieceByPiece)
             for (int c = 0; c < 2; ++c)
             {
                 float* own = memory.data() + c * kFrames + n * kPiece;
-                EXPECT_EQ(loaded.Probe().processInputs[n][c] == own, stride == 1) << n << "/" << c;
-                EXPECT_EQ(loaded.Probe().processOutputs[n][c] == own, stride == 1) << n << "/" << c;
+                EXPECT_EQ(loaded.Probe().processInputs[n][c] == own, contiguous) << n << "/" << c;
+                EXPECT_EQ(loaded.Probe().processOutputs[n][c] == own, contiguous) << n << "/" << c;
             }
+        if (kind == EStreams::kLookedUp)
+        {
+            for (const CCountingStream& stream : streams)
+                EXPECT_EQ(stream.asked, 0);
+        }
     }
 }
 

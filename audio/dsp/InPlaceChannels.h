@@ -1,0 +1,73 @@
+#pragma once
+
+// The samples of a set of streams, looked up once by a caller that runs many processors one after
+// another in place on the same streams (a chain's row of slots), so that each processor need not
+// ask every stream for them again: on a grid of quick plug-ins those questions cost as much as the
+// plug-ins' own work.
+//
+// A record carries them (`CProcessData::inPlace`) only for the processor about to run, and only
+// while they hold: every stream contiguous, not silent, its samples where they were looked up.
+// A processor that makes a stream silent (the one change besides writing samples that a
+// processor makes to a stream) stops them from holding until one asks that stream for writing
+// again, and the caller checks that before each processor (`Hold`). (A stream that defers its
+// clears, made silent and loud again within one processor, would keep its old samples here: the
+// streams a chain runs its slots on never defer.)
+//
+// A processor takes them only through `For`, which answers them only for a record whose inputs
+// and outputs are both the streams they were looked up from: a record copied and pointed at other
+// streams (a window, a scratch) never sees samples that are not its own.
+//
+// Threads: the audio thread.
+
+#include "audio/dsp/AudioStream.h"
+#include "audio/dsp/ProcessData.h"
+
+namespace Velto::Audio::DSP
+{
+
+class CInPlaceChannels
+{
+public:
+    // More channels than this are never looked up; the processors then ask the streams.
+    static constexpr int kMaxChannels = 16;
+
+    // Looks up the samples of every stream of `streams`, asking each for reading only (a silent
+    // stream stays silent). False, and nothing held, when one is strided or has no samples, or
+    // there are more than kMaxChannels.
+    bool LookUp(IAudioStreams& streams);
+    void Forget() { m_streams = nullptr; }
+
+    // Whether the samples looked up still stand for the streams: no stream has been made silent
+    // since (one virtual question a stream).
+    bool Hold() const
+    {
+        if (m_streams == nullptr)
+            return false;
+        for (int i = 0; i < m_count; ++i)
+            if (m_stream[i]->IsSilent())
+                return false;
+        return true;
+    }
+
+    IAudioStreams* GetStreams() const { return m_streams; }
+    float* const* GetSamples() const { return m_samples; }
+    int GetCount() const { return m_count; }
+
+    // The record's channels, when it carries some for its own streams: in place (inputs and
+    // outputs the same), on the streams they were looked up from. Null otherwise.
+    static const CInPlaceChannels* For(const CProcessData& data)
+    {
+        const CInPlaceChannels* channels = data.inPlace;
+        return channels != nullptr && data.inputs == data.outputs && channels->m_streams == data.outputs
+                   ? channels
+                   : nullptr;
+    }
+
+private:
+    IAudioStreams* m_streams = nullptr;
+    int m_count = 0;
+    IAudioStream* m_stream[kMaxChannels] = {};
+    float* m_samples[kMaxChannels] = {};
+};
+
+} // namespace Velto::Audio::DSP
