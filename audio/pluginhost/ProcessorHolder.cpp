@@ -2,6 +2,7 @@
 
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/IOConfiguration.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/plugin/AnnouncedLatency.h"
@@ -167,7 +168,11 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
     int accepted = 0;
     int produced = 0;
     ReadChannelCounts(*processor, accepted, produced);
-    const int available = data.outputs != nullptr ? data.outputs->GetCount() : 0;
+    // Channels looked up by the caller count the streams too.
+    const DSP::CInPlaceChannels* inPlace = DSP::CInPlaceChannels::For(data);
+    const int available = inPlace != nullptr       ? inPlace->GetCount()
+                          : data.outputs != nullptr ? data.outputs->GetCount()
+                                                    : 0;
     if (m_ioMap != nullptr)
     {
         m_ioMap->Process(*processor, data, scratch, m_inputLimit, m_outputLimit);
@@ -237,7 +242,7 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         m_sharedPlugin->LeaveProcessing();
 }
 
-void CProcessorHolder::ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
+void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
 {
     if (m_changeCount == nullptr)
     {
@@ -267,12 +272,8 @@ void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)
     m_latencyRead = true;
 }
 
-void CProcessorHolder::UpdateLatency()
+void CProcessorHolder::RereadLatency()
 {
-    // A latency of 0 that the processor has not announced a change of needs nothing else: the
-    // channel latencies are all 0 whatever its outputs and bypass.
-    if (m_latencyRead && m_latency == 0 && m_changeCount != nullptr && ChangeCount() == m_latencyCount)
-        return;
     Plugin::IAudioProcessor* processor = GetProcessor();
     if (processor == nullptr)
     {

@@ -105,7 +105,14 @@ public:
     // set up on another thread the previous reading stays. A processor that counts its latency
     // changes (IAnnouncedLatency) is asked again only when its count moved; Process itself takes a
     // change announced during the block.
-    void UpdateLatency();
+    void UpdateLatency()
+    {
+        // A latency of 0 that the processor has not announced a change of needs nothing else: the
+        // channel latencies are all 0 whatever its outputs and bypass. (Asked of every slot by
+        // every block: kept here, where the caller's loop inlines it.)
+        if (!(m_latencyRead && m_latency == 0 && m_changeCount != nullptr && ChangeCount() == m_latencyCount))
+            RereadLatency();
+    }
     int GetLatency() const { return m_latency; }
     // The latency when the processor produces that output channel (itself, through the map, or by
     // the mono spread), else 0. Reads what UpdateLatency noted.
@@ -121,9 +128,21 @@ private:
     void FlushParked();
     void LookUp();
     void ReadLatency(const Plugin::IAudioProcessor& processor);
+    void RereadLatency();
     unsigned ChangeCount() const { return m_changeCount->load(std::memory_order_acquire); }
-    // The processor's input and output counts for this block.
-    void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
+    // The processor's input and output counts for this block: those kept, while its change count
+    // says they hold.
+    void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
+    {
+        if (m_changeCount != nullptr && m_channelsKnown && ChangeCount() == m_channelsCount)
+        {
+            inputs = m_processorInputs;
+            outputs = m_processorOutputs;
+            return;
+        }
+        RereadChannelCounts(processor, inputs, outputs);
+    }
+    void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     void FillFrom(const DSP::CProcessData& data, int first) const;
 
     // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
