@@ -488,7 +488,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         const CVSTAudioProcessor* m_previous;
     } scope(*this, data.midiOutput);
 
-    DrainEffectMIDI(data.midiOutput);
+    // Nearly every block has nothing waiting: no call for it.
+    if (data.midiOutput != nullptr && m_effectMIDIWaiting.load(std::memory_order_acquire))
+        DrainEffectMIDI(data.midiOutput);
 
     if (!m_softBypass)
     {
@@ -508,45 +510,44 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
             FeedBypassDelay(data);
     }
 
+    const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
+    const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
     const int frames = data.sampleCount;
     for (int start = 0; start < frames;)
     {
         const int piece = std::min(frames - start, m_pieceFrames);
-        ProcessPiece(data, start, piece);
+        m_pieceOffset = start;
+        if (data.midiInput != nullptr)
+            SendEvents(data, start, piece);
+        if (!ProcessLookedUp(data, start, piece, inputs, outputs))
+            ProcessStreams(data, start, piece, inputs, outputs);
         start += piece;
         if (start < frames && IsTimeInfoWanted())
             AdvanceTimeInfo(piece);
     }
 }
 
-void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
+inline bool CVSTAudioProcessor::ProcessLookedUp(const DSP::CProcessData& data, int start, int frames, int inputs,
+                                                int outputs)
 {
-    m_pieceOffset = start;
-    if (data.midiInput != nullptr)
-        SendEvents(data, start, frames);
-
-    const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
-    const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
-
-    // The pointer lists of a few channels live on the stack, which is in the cache already; the
-    // members' buffers would be two more lines to fetch for every slot.
-    constexpr int kStackChannels = 8;
-    // In place on channels the caller looked up already (a chain's row of slots): no stream is asked.
-    if (const DSP::CInPlaceChannels* channels = DSP::CInPlaceChannels::For(data);
-        channels != nullptr && inputs == outputs && inputs <= kStackChannels && channels->GetCount() >= inputs)
+    const DSP::CInPlaceChannels* channels = DSP::CInPlaceChannels::For(data);
+    if (channels == nullptr || inputs != outputs || inputs > kStackChannels || channels->GetCount() < inputs)
+        return false;
+    // On the stack, which is in the cache already.
+    float* inputList[kStackChannels];
+    float* outputList[kStackChannels];
+    float* const* samples = channels->GetSamples();
+    for (int i = 0; i < inputs; ++i)
     {
-        float* inputList[kStackChannels];
-        float* outputList[kStackChannels];
-        float* const* samples = channels->GetSamples();
-        for (int i = 0; i < inputs; ++i)
-        {
-            inputList[i] = samples[i] + start;
-            outputList[i] = samples[i] + start;
-        }
-        m_effect->processReplacing(m_effect, inputList, outputList, frames);
-        return;
+        inputList[i] = samples[i] + start;
+        outputList[i] = samples[i] + start;
     }
+    m_effect->processReplacing(m_effect, inputList, outputList, frames);
+    return true;
+}
 
+void CVSTAudioProcessor::ProcessStreams(const DSP::CProcessData& data, int start, int frames, int inputs, int outputs)
+{
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
     const int blockOutputs = data.inputs == data.outputs ? blockInputs
                              : data.outputs != nullptr   ? data.outputs->GetCount()
@@ -554,7 +555,8 @@ void CVSTAudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, 
 
     // In place (as a chain runs its slots), every channel contiguous: each stream is asked once
     // for both sides. Any other case, or a stream without samples, takes the general way below,
-    // which asks again; asking twice changes nothing.
+    // which asks again; asking twice changes nothing. The pointer lists of a few channels live on
+    // the stack: the members' buffers would be two more cache lines to fetch for every slot.
     if (data.inputs != nullptr && data.inputs == data.outputs && inputs == outputs && blockInputs >= inputs)
     {
         float* stackInputs[kStackChannels] = {};

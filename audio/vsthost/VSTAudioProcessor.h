@@ -132,7 +132,14 @@ private:
     void AdvanceTimeInfo(int frames);
     // Sends the block's events that fall in [start, start + frames); times become piece-relative.
     void SendEvents(const DSP::CProcessData& data, int start, int frames);
-    void ProcessPiece(const DSP::CProcessData& data, int start, int frames);
+    // One piece of the block, in place on the channels the caller looked up (CInPlaceChannels) when
+    // the effect can take them as they are; false (nothing done) otherwise.
+    bool ProcessLookedUp(const DSP::CProcessData& data, int start, int frames, int inputs, int outputs);
+    // One piece of the block through the streams; `inputs` and `outputs`: the effect's channels
+    // that the buffers hold.
+    void ProcessStreams(const DSP::CProcessData& data, int start, int frames, int inputs, int outputs);
+    // Channel pointer lists up to this size live on the stack.
+    static constexpr int kStackChannels = 8;
     void DrainEffectMIDI(MIDI::IMIDITarget* target);
     bool DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target, int timeOffset);
     // Under m_lock: into m_effectMIDI, for the next block.
