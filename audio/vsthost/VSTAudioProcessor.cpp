@@ -465,7 +465,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         SilenceOutputs(data, GetEffectOutputCount(m_effect));
         return;
     }
-    if (m_inputCapacity < GetEffectInputCount(m_effect) || m_outputCapacity < GetEffectOutputCount(m_effect))
+    const int effectInputs = GetEffectInputCount(m_effect);
+    const int effectOutputs = GetEffectOutputCount(m_effect);
+    if (m_inputCapacity < effectInputs || m_outputCapacity < effectOutputs)
         AllocateChannelBuffers();
     if (IsTimeInfoWanted())
         FillTimeInfo(data.transport);
@@ -510,8 +512,8 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
             FeedBypassDelay(data);
     }
 
-    const int inputs = std::min(GetEffectInputCount(m_effect), m_inputCapacity);
-    const int outputs = std::min(GetEffectOutputCount(m_effect), m_outputCapacity);
+    const int inputs = std::min(effectInputs, m_inputCapacity);
+    const int outputs = std::min(effectOutputs, m_outputCapacity);
     const int frames = data.sampleCount;
     for (int start = 0; start < frames;)
     {
