@@ -278,43 +278,6 @@ CGain::CSamples CGain::Gathered() const
     return {m_inputs.GetData(), m_inputStrides.GetData(), m_outputs.GetData(), m_outputStrides.GetData()};
 }
 
-void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs,
-                const CSamples& samples)
-{
-    bool ramp = false;
-    if (variations != nullptr)
-    {
-        SetProperties(variations->GetStartProperties());
-        const IConstVariations& list = variations->GetVariations(kParamKind);
-        for (int k = 0; k < list.GetCount(); ++k)
-        {
-            const IConstParamValues& vector = list.GetAt(k);
-            if (vector.GetCount() != 1)
-                continue;
-            m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
-            ramp = true;
-        }
-    }
-    const float gain = GetGain();
-    const float ratio = m_rampFactor;
-    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
-    {
-        if (IsCrossAliased(samples, n))
-            ProcessFrames(samples, n, gain, ratio, ramp);
-        else
-            ProcessChannels(samples, extraOutputs, n, gain, ratio, ramp);
-    }
-    if (ramp)
-    {
-        float end = gain;
-        for (int k = 0; k < n; ++k)
-            end *= ratio;
-        m_gain.store(end, std::memory_order_relaxed);
-    }
-    if (variations != nullptr)
-        SetProperties(variations->GetEndProperties());
-}
-
 void CGain::Gather(const CProcessData& data)
 {
     int first = 0;
@@ -349,7 +312,8 @@ void CGain::Gather(const CProcessData& data)
     }
 }
 
-bool CGain::IsCrossAliased(const CSamples& samples, int n) const
+// Both inlined into Run: a gain runs a few times per block for the chain, with little to do.
+[[gnu::always_inline]] inline bool CGain::IsCrossAliased(const CSamples& samples, int n) const
 {
     // Channel by channel is exact unless an output overlaps an input that is read after it; the
     // last input is read after no output.
@@ -367,7 +331,7 @@ bool CGain::IsCrossAliased(const CSamples& samples, int n) const
     return false;
 }
 
-void CGain::ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
+[[gnu::always_inline]] inline void CGain::ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
                             bool ramp)
 {
     const int paired = std::min(m_inputCount, m_outputCount);
@@ -417,6 +381,43 @@ void CGain::ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs
     if (extraOutputs != nullptr)
         for (int c = paired; c < m_outputCount; ++c)
             ClearStream(extraOutputs->GetAt(c), n);
+}
+
+void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs,
+                const CSamples& samples)
+{
+    bool ramp = false;
+    if (variations != nullptr)
+    {
+        SetProperties(variations->GetStartProperties());
+        const IConstVariations& list = variations->GetVariations(kParamKind);
+        for (int k = 0; k < list.GetCount(); ++k)
+        {
+            const IConstParamValues& vector = list.GetAt(k);
+            if (vector.GetCount() != 1)
+                continue;
+            m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
+            ramp = true;
+        }
+    }
+    const float gain = GetGain();
+    const float ratio = m_rampFactor;
+    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
+    {
+        if (IsCrossAliased(samples, n))
+            ProcessFrames(samples, n, gain, ratio, ramp);
+        else
+            ProcessChannels(samples, extraOutputs, n, gain, ratio, ramp);
+    }
+    if (ramp)
+    {
+        float end = gain;
+        for (int k = 0; k < n; ++k)
+            end *= ratio;
+        m_gain.store(end, std::memory_order_relaxed);
+    }
+    if (variations != nullptr)
+        SetProperties(variations->GetEndProperties());
 }
 
 void CGain::ProcessFrames(const CSamples& samples, int n, float gain, float ratio, bool ramp)
