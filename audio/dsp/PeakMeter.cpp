@@ -567,9 +567,14 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         const float* x = stream.GetData();
         if (x == nullptr)
             continue;
-        CMeterLane& lane = lanes[pending];
+        const int stride = stream.GetStride();
+        // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
+        // samples, and a peak hold that stays held throughout the block.
+        const bool whole = blockWise && stride == 1 && state.holdCounter == 0 &&
+                           static_cast<long long>(hold.holdCounter) + data.sampleCount <= meterHold;
+        CMeterLane& lane = whole ? blockLanes[blockPending] : lanes[pending];
         lane.x = x;
-        lane.stride = stream.GetStride();
+        lane.stride = stride;
         lane.envelope = envelope;
         lane.peakHold = peakHold;
         lane.maximum = state.maximum.load(std::memory_order_relaxed);
@@ -577,12 +582,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         lane.counter = state.holdCounter;
         lane.holdCounter = hold.holdCounter;
         lane.channel = c;
-        // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
-        // samples, and a peak hold that stays held throughout the block.
-        if (blockWise && lane.stride == 1 && lane.counter == 0 &&
-            static_cast<long long>(lane.holdCounter) + data.sampleCount <= meterHold)
+        if (whole)
         {
-            blockLanes[blockPending] = lane;
             if (++blockPending == 2)
                 runBlockWise();
             continue;
