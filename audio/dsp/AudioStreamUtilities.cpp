@@ -109,7 +109,11 @@ void ApplyGain(IAudioStreams& streams, float gain, int count)
         ApplyGain(streams.GetAt(i), gain, count);
 }
 
-void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
+namespace
+{
+
+// Inlined into the list form, which the chain runs once per row and block.
+[[gnu::always_inline]] inline void Add(const IAudioStream& source, IAudioStream& destination, int count)
 {
     if (source.IsSilent())
         return;
@@ -135,15 +139,22 @@ void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
         *d = *s + *d;
 }
 
+} // namespace
+
+void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
+{
+    Add(source, destination, count);
+}
+
 void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int count)
 {
     const int n = std::min(source.GetCount(), destination.GetCount());
     if (n <= 0)
         return;
     for (int i = 0; i < n; ++i)
-        AddStream(source.GetAt(i), destination.GetAt(i), count);
+        Add(source.GetAt(i), destination.GetAt(i), count);
     for (int i = n; i < destination.GetCount(); ++i)
-        AddStream(source.GetAt(n - 1), destination.GetAt(i), count);
+        Add(source.GetAt(n - 1), destination.GetAt(i), count);
 }
 
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count)
