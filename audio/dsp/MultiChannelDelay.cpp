@@ -13,8 +13,9 @@ namespace
 {
 
 // Writes n samples into the ring. Contiguous input goes in at most two copies (only the last ring
-// size of them survive anyway), a constant (stride 0) in at most two fills.
-void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
+// size of them survive anyway), a constant (stride 0) in at most two fills. Inlined: every line of
+// the chain writes its history on every block, delayed or not.
+[[gnu::always_inline]] inline void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
 {
     if (n <= 0)
         return;
@@ -210,7 +211,9 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         if (delay < 1)
         {
             Write(m_rings[c], x, xStride, count);
-            CopyStream(in, out, count);
+            // In place (as the chain runs its lines) there is nothing to copy.
+            if (&in != &out)
+                CopyStream(in, out, count);
             continue;
         }
         float* y = out.GetWritableData();
