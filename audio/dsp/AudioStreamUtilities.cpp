@@ -72,6 +72,23 @@ bool IsFading(float position)
     return position != 0.0f && position != 1.0f;
 }
 
+// d += s over contiguous samples. Every sum is one rounding however wide the registers are, so
+// the wide form gives the same bits as this one.
+[[gnu::always_inline]] inline void AddContiguous(const float* s, float* d, int n)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = s[i] + d[i];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSELLAR_SUM_WIDE 1
+// Where the processor has AVX, eight samples to a register.
+[[gnu::target("avx")]] void AddContiguousWide(const float* s, float* d, int n)
+{
+    AddContiguous(s, d, n);
+}
+#endif
+
 } // namespace
 
 void ApplyGain(IAudioStream& stream, float gain, int count)
@@ -92,7 +109,11 @@ void ApplyGain(IAudioStreams& streams, float gain, int count)
         ApplyGain(streams.GetAt(i), gain, count);
 }
 
-void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
+namespace
+{
+
+// Inlined into the list form, which the chain runs once per row and block.
+[[gnu::always_inline]] inline void Add(const IAudioStream& source, IAudioStream& destination, int count)
 {
     if (source.IsSilent())
         return;
@@ -104,12 +125,25 @@ void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
         return;
     if (ss == 1 && ds == 1)
     {
-        for (int i = 0; i < count; ++i)
-            d[i] = s[i] + d[i];
+#ifdef TESSELLAR_SUM_WIDE
+        if (__builtin_cpu_supports("avx"))
+        {
+            AddContiguousWide(s, d, count);
+            return;
+        }
+#endif
+        AddContiguous(s, d, count);
         return;
     }
     for (int i = 0; i < count; ++i, s += ss, d += ds)
         *d = *s + *d;
+}
+
+} // namespace
+
+void AddStream(const IAudioStream& source, IAudioStream& destination, int count)
+{
+    Add(source, destination, count);
 }
 
 void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int count)
@@ -118,9 +152,9 @@ void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int cou
     if (n <= 0)
         return;
     for (int i = 0; i < n; ++i)
-        AddStream(source.GetAt(i), destination.GetAt(i), count);
+        Add(source.GetAt(i), destination.GetAt(i), count);
     for (int i = n; i < destination.GetCount(); ++i)
-        AddStream(source.GetAt(n - 1), destination.GetAt(i), count);
+        Add(source.GetAt(n - 1), destination.GetAt(i), count);
 }
 
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count)

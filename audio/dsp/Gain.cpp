@@ -104,6 +104,12 @@ template <bool Flushing>
 }
 #endif
 
+// Out of line, so that a block can pick the contiguous form once for all its channels.
+template <bool Flushing> void SteadyContiguousNarrow(const float* x, float* y, int n, float gain)
+{
+    SteadyContiguous<Flushing>(x, y, n, gain);
+}
+
 // A read of what the run-time library found at start-up.
 inline bool HasWideRegisters()
 {
@@ -114,21 +120,21 @@ inline bool HasWideRegisters()
 #endif
 }
 
-template <bool Flushing>
-void SteadyChannel(const float* x, int xStride, float* y, int yStride, int n, float gain)
+using CSteadyContiguous = void (*)(const float* x, float* y, int n, float gain);
+
+// The contiguous form for the thread's mode and the processor.
+CSteadyContiguous SteadyContiguousFor(bool flushing)
 {
-    if (xStride == 1 && yStride == 1)
-    {
 #ifdef TESSELLAR_GAIN_WIDE
-        if (HasWideRegisters())
-        {
-            SteadyContiguousWide<Flushing>(x, y, n, gain);
-            return;
-        }
+    if (HasWideRegisters())
+        return flushing ? &SteadyContiguousWide<true> : &SteadyContiguousWide<false>;
 #endif
-        SteadyContiguous<Flushing>(x, y, n, gain);
-        return;
-    }
+    return flushing ? &SteadyContiguousNarrow<true> : &SteadyContiguousNarrow<false>;
+}
+
+template <bool Flushing>
+void SteadyStrided(const float* x, int xStride, float* y, int yStride, int n, float gain)
+{
     for (int k = 0; k < n; ++k, x += xStride, y += yStride)
         *y = Scaled<Flushing>(gain, *x);
 }
@@ -235,7 +241,7 @@ void CGain::ProcessBlock(const CProcessData& data)
         return;
     if (data.sampleCount > 0 && (m_inputCount > 0 || m_outputCount > 0))
         Gather(data);
-    Run(data.variations, data.sampleCount, data.outputs);
+    Run(data.variations, data.sampleCount, data.outputs, Gathered());
 }
 
 bool CGain::ProcessSamples(const CChannels& channels, int n,
@@ -245,53 +251,31 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
         return false;
     const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
+    CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
     for (int c = 0; c < channels.count; ++c)
     {
-        const float* x = channels.inputs[c];
-        float* y = channels.outputs[c];
-        m_inputs[c] = x != nullptr ? x : &kZero;
-        m_inputStrides[c] = x != nullptr ? channels.inputStrides[c] : 0;
-        m_outputs[c] = y != nullptr ? y : &m_discard;
-        m_outputStrides[c] = y != nullptr ? channels.outputStrides[c] : 0;
+        if (channels.inputs[c] != nullptr && channels.outputs[c] != nullptr)
+            continue;
+        // Silence to read or nowhere to write: the lists get their stand-ins in our own copy.
+        for (int k = 0; k < channels.count; ++k)
+        {
+            const float* x = channels.inputs[k];
+            float* y = channels.outputs[k];
+            m_inputs[k] = x != nullptr ? x : &kZero;
+            m_inputStrides[k] = x != nullptr ? channels.inputStrides[k] : 0;
+            m_outputs[k] = y != nullptr ? y : &m_discard;
+            m_outputStrides[k] = y != nullptr ? channels.outputStrides[k] : 0;
+        }
+        samples = Gathered();
+        break;
     }
-    Run(variations, n, nullptr);
+    Run(variations, n, nullptr, samples);
     return true;
 }
 
-void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs)
+CGain::CSamples CGain::Gathered() const
 {
-    bool ramp = false;
-    if (variations != nullptr)
-    {
-        SetProperties(variations->GetStartProperties());
-        const IConstVariations& list = variations->GetVariations(kParamKind);
-        for (int k = 0; k < list.GetCount(); ++k)
-        {
-            const IConstParamValues& vector = list.GetAt(k);
-            if (vector.GetCount() != 1)
-                continue;
-            m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
-            ramp = true;
-        }
-    }
-    const float gain = GetGain();
-    const float ratio = m_rampFactor;
-    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
-    {
-        if (IsCrossAliased(n))
-            ProcessFrames(n, gain, ratio, ramp);
-        else
-            ProcessChannels(extraOutputs, n, gain, ratio, ramp);
-    }
-    if (ramp)
-    {
-        float end = gain;
-        for (int k = 0; k < n; ++k)
-            end *= ratio;
-        m_gain.store(end, std::memory_order_relaxed);
-    }
-    if (variations != nullptr)
-        SetProperties(variations->GetEndProperties());
+    return {m_inputs.GetData(), m_inputStrides.GetData(), m_outputs.GetData(), m_outputStrides.GetData()};
 }
 
 void CGain::Gather(const CProcessData& data)
@@ -328,15 +312,18 @@ void CGain::Gather(const CProcessData& data)
     }
 }
 
-bool CGain::IsCrossAliased(int n) const
+// Both inlined into Run: a gain runs a few times per block for the chain, with little to do.
+[[gnu::always_inline]] inline bool CGain::IsCrossAliased(const CSamples& samples, int n) const
 {
-    // Channel by channel is exact unless an output overlaps an input that is read after it.
-    for (int c = 0; c < m_outputCount; ++c)
+    // Channel by channel is exact unless an output overlaps an input that is read after it; the
+    // last input is read after no output.
+    const int outputs = std::min(m_outputCount, m_inputCount - 1);
+    for (int c = 0; c < outputs; ++c)
     {
-        const CSpan out = SpanOf(m_outputs[c], m_outputStrides[c], n);
+        const CSpan out = SpanOf(samples.outputs[c], samples.outputStrides[c], n);
         for (int i = c + 1; i < m_inputCount; ++i)
         {
-            const CSpan in = SpanOf(m_inputs[i], m_inputStrides[i], n);
+            const CSpan in = SpanOf(samples.inputs[i], samples.inputStrides[i], n);
             if (std::max(out.low, in.low) <= std::min(out.high, in.high))
                 return true;
         }
@@ -344,44 +331,108 @@ bool CGain::IsCrossAliased(int n) const
     return false;
 }
 
-void CGain::ProcessChannels(IAudioStreams* extraOutputs, int n, float gain, float ratio, bool ramp)
+[[gnu::always_inline]] inline void CGain::ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
+                            bool ramp)
 {
     const int paired = std::min(m_inputCount, m_outputCount);
     const bool flushing = CDenormalsGuard::IsFlushing();
-    const float* gains = nullptr;
-    if (ramp && n <= m_ramp.GetCount())
+    if (!ramp)
     {
-        // One course for every channel: the same products as moving the gain sample by sample.
-        float* course = m_ramp.GetData();
-        float g = gain;
-        for (int k = 0; k < n; ++k)
+        const CSteadyContiguous contiguous = SteadyContiguousFor(flushing);
+        for (int c = 0; c < paired; ++c)
         {
-            course[k] = g;
-            g *= ratio;
+            const float* x = samples.inputs[c];
+            float* y = samples.outputs[c];
+            const int xs = samples.inputStrides[c];
+            const int ys = samples.outputStrides[c];
+            if (xs == 1 && ys == 1)
+                contiguous(x, y, n, gain);
+            else
+                flushing ? SteadyStrided<true>(x, xs, y, ys, n, gain) : SteadyStrided<false>(x, xs, y, ys, n, gain);
         }
-        gains = course;
     }
-    for (int c = 0; c < paired; ++c)
+    else
     {
-        const float* x = m_inputs[c];
-        float* y = m_outputs[c];
-        const int xs = m_inputStrides[c];
-        const int ys = m_outputStrides[c];
-        if (ramp && gains == nullptr)
-            SerialRampChannel(x, xs, y, ys, n, gain, ratio);
-        else if (ramp)
-            flushing ? RampChannel<true>(x, xs, y, ys, n, gains) : RampChannel<false>(x, xs, y, ys, n, gains);
-        else
-            flushing ? SteadyChannel<true>(x, xs, y, ys, n, gain)
-                     : SteadyChannel<false>(x, xs, y, ys, n, gain);
+        const float* gains = nullptr;
+        if (n <= m_ramp.GetCount())
+        {
+            // One course for every channel: the same products as moving the gain sample by sample.
+            float* course = m_ramp.GetData();
+            float g = gain;
+            for (int k = 0; k < n; ++k)
+            {
+                course[k] = g;
+                g *= ratio;
+            }
+            gains = course;
+        }
+        for (int c = 0; c < paired; ++c)
+        {
+            const float* x = samples.inputs[c];
+            float* y = samples.outputs[c];
+            const int xs = samples.inputStrides[c];
+            const int ys = samples.outputStrides[c];
+            if (gains == nullptr)
+                SerialRampChannel(x, xs, y, ys, n, gain, ratio);
+            else
+                flushing ? RampChannel<true>(x, xs, y, ys, n, gains) : RampChannel<false>(x, xs, y, ys, n, gains);
+        }
     }
     if (extraOutputs != nullptr)
         for (int c = paired; c < m_outputCount; ++c)
             ClearStream(extraOutputs->GetAt(c), n);
 }
 
-void CGain::ProcessFrames(int n, float gain, float ratio, bool ramp)
+void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs,
+                const CSamples& samples)
 {
+    bool ramp = false;
+    if (variations != nullptr)
+    {
+        SetProperties(variations->GetStartProperties());
+        const IConstVariations& list = variations->GetVariations(kParamKind);
+        for (int k = 0; k < list.GetCount(); ++k)
+        {
+            const IConstParamValues& vector = list.GetAt(k);
+            if (vector.GetCount() != 1)
+                continue;
+            m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
+            ramp = true;
+        }
+    }
+    const float gain = GetGain();
+    const float ratio = m_rampFactor;
+    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
+    {
+        if (IsCrossAliased(samples, n))
+            ProcessFrames(samples, n, gain, ratio, ramp);
+        else
+            ProcessChannels(samples, extraOutputs, n, gain, ratio, ramp);
+    }
+    if (ramp)
+    {
+        float end = gain;
+        for (int k = 0; k < n; ++k)
+            end *= ratio;
+        m_gain.store(end, std::memory_order_relaxed);
+    }
+    if (variations != nullptr)
+        SetProperties(variations->GetEndProperties());
+}
+
+void CGain::ProcessFrames(const CSamples& samples, int n, float gain, float ratio, bool ramp)
+{
+    // The pointers move along the block: from our own copy.
+    for (int c = 0; c < m_inputCount; ++c)
+    {
+        m_inputs[c] = samples.inputs[c];
+        m_inputStrides[c] = samples.inputStrides[c];
+    }
+    for (int c = 0; c < m_outputCount; ++c)
+    {
+        m_outputs[c] = samples.outputs[c];
+        m_outputStrides[c] = samples.outputStrides[c];
+    }
     float* frame = m_frame.GetData();
     for (int k = 0; k < n; ++k)
     {

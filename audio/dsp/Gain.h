@@ -92,16 +92,28 @@ protected:
     void ProcessBlock(const CProcessData& data) override;
 
 private:
+    // The samples of a block: the gathered ones, or an owner's own lists when none is null.
+    struct CSamples
+    {
+        const float* const* inputs;
+        const int* inputStrides;
+        float* const* outputs;
+        const int* outputStrides;
+    };
+
     // Stream pointers and strides of the block.
     void Gather(const CProcessData& data);
-    // The block over the gathered pointers; `extraOutputs` holds the outputs beyond the inputs.
-    void Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs);
+    CSamples Gathered() const;
+    // The block; `extraOutputs` holds the outputs beyond the inputs.
+    void Run(const IConstFilterPropertiesVariations* variations, int n, IAudioStreams* extraOutputs,
+             const CSamples& samples);
     // Whether an output overlaps an input read after it, so that channel-by-channel processing
     // would read what it has written.
-    bool IsCrossAliased(int n) const;
-    void ProcessChannels(IAudioStreams* extraOutputs, int n, float gain, float ratio, bool ramp);
+    bool IsCrossAliased(const CSamples& samples, int n) const;
+    void ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
+                         bool ramp);
     // Sample by sample, every input read before any output is written.
-    void ProcessFrames(int n, float gain, float ratio, bool ramp);
+    void ProcessFrames(const CSamples& samples, int n, float gain, float ratio, bool ramp);
 
     Velto::Core::TDynamicVector<float> m_frame;
     Velto::Core::TDynamicVector<const float*> m_inputs;

@@ -13,8 +13,9 @@ namespace
 {
 
 // Writes n samples into the ring. Contiguous input goes in at most two copies (only the last ring
-// size of them survive anyway), a constant (stride 0) in at most two fills.
-void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
+// size of them survive anyway), a constant (stride 0) in at most two fills. Inlined: every line of
+// the chain writes its history on every block, delayed or not.
+[[gnu::always_inline]] inline void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride, int n)
 {
     if (n <= 0)
         return;
@@ -23,7 +24,8 @@ void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride
     std::int32_t position = ring.GetPosition();
     if (stride == 0 || stride == 1)
     {
-        const int size = ring.GetCount();
+        // A ring is a power of two long: its size is the mask's, without a virtual call.
+        const int size = mask + 1;
         int count = n;
         if (count > size)
         {
@@ -36,7 +38,8 @@ void Write(Velto::Core::TCircularBuffer<float>& ring, const float* x, int stride
         if (stride == 1)
         {
             std::memcpy(buffer + start, x, static_cast<std::size_t>(first) * sizeof(float));
-            std::memcpy(buffer, x + first, static_cast<std::size_t>(count - first) * sizeof(float));
+            if (count > first)
+                std::memcpy(buffer, x + first, static_cast<std::size_t>(count - first) * sizeof(float));
         }
         else
         {
@@ -62,10 +65,11 @@ void ReadBack(const Velto::Core::TCircularBuffer<float>& ring, int delay, float*
     std::int32_t position = (ring.GetPosition() - n - delay + 1) & mask;
     if (yStride == 1)
     {
-        const int size = ring.GetCount();
+        const int size = mask + 1;
         const int first = std::min(n, size - position);
         std::memcpy(y, buffer + position, static_cast<std::size_t>(first) * sizeof(float));
-        std::memcpy(y + first, buffer, static_cast<std::size_t>(n - first) * sizeof(float));
+        if (n > first)
+            std::memcpy(y + first, buffer, static_cast<std::size_t>(n - first) * sizeof(float));
         return;
     }
     for (int i = 0; i < n; ++i, y += yStride)
@@ -207,7 +211,9 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         if (delay < 1)
         {
             Write(m_rings[c], x, xStride, count);
-            CopyStream(in, out, count);
+            // In place (as the chain runs its lines) there is nothing to copy.
+            if (&in != &out)
+                CopyStream(in, out, count);
             continue;
         }
         float* y = out.GetWritableData();

@@ -43,18 +43,19 @@ struct CMeterCoefficients
     int meterHold;
 };
 
-// One channel's meter state while a block runs.
+// One channel's meter state while a block runs. Filled whole before a lane runs: no default
+// values, which would clear the block's lanes on every block for nothing.
 struct CMeterLane
 {
-    const float* x = nullptr;
-    int stride = 1;
-    double envelope = 0.0;
-    double peakHold = 0.0;
-    double maximum = 0.0;
-    bool clipped = false;
-    int counter = 0;
-    int holdCounter = 0;
-    int channel = 0;
+    const float* x;
+    int stride;
+    double envelope;
+    double peakHold;
+    double maximum;
+    bool clipped;
+    int counter;
+    int holdCounter;
+    int channel;
 };
 
 // Exponent field (ignoring its lowest bit) all zero: the value would soon be subnormal.
@@ -184,9 +185,18 @@ template <int P, bool Wide>
                                                     CSegmentRuns* runs)
 {
     constexpr int kQuads = kSegments / 4;
-    CQuad linearQuads[P][kQuads] = {};
-    CQuad gapQuads[P][kQuads] = {};
-    CQuad highestQuads[P][kQuads] = {};
+    // Zeroed one vector at a time: zeroing the arrays whole becomes a string store, whose start-up
+    // costs more than a short block's steps.
+    CQuad linearQuads[P][kQuads];
+    CQuad gapQuads[P][kQuads];
+    CQuad highestQuads[P][kQuads];
+    for (int p = 0; p < P; ++p)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            linearQuads[p][q] = CQuad{};
+            gapQuads[p][q] = CQuad{};
+            highestQuads[p][q] = CQuad{};
+        }
     const CQuad k = {release, release, release, release};
     int i = 0;
 #if defined(__SSE__) || defined(__x86_64__)
@@ -542,7 +552,9 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     int blockPending = 0;
     const auto runBlockWise = [&]
     {
-        const float* xs[2] = {blockLanes[0].x, blockLanes[1].x};
+        if (blockPending == 0)
+            return;
+        const float* xs[2] = {blockLanes[0].x, blockPending == 2 ? blockLanes[1].x : nullptr};
         CSegmentRuns runs[2];
         if (blockPending == 2)
             StepSegments<2>(xs, segment, release, runs);
@@ -567,9 +579,14 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         const float* x = stream.GetData();
         if (x == nullptr)
             continue;
-        CMeterLane& lane = lanes[pending];
+        const int stride = stream.GetStride();
+        // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
+        // samples, and a peak hold that stays held throughout the block.
+        const bool whole = blockWise && stride == 1 && state.holdCounter == 0 &&
+                           static_cast<long long>(hold.holdCounter) + data.sampleCount <= meterHold;
+        CMeterLane& lane = whole ? blockLanes[blockPending] : lanes[pending];
         lane.x = x;
-        lane.stride = stream.GetStride();
+        lane.stride = stride;
         lane.envelope = envelope;
         lane.peakHold = peakHold;
         lane.maximum = state.maximum.load(std::memory_order_relaxed);
@@ -577,12 +594,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         lane.counter = state.holdCounter;
         lane.holdCounter = hold.holdCounter;
         lane.channel = c;
-        // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
-        // samples, and a peak hold that stays held throughout the block.
-        if (blockWise && lane.stride == 1 && lane.counter == 0 &&
-            static_cast<long long>(lane.holdCounter) + data.sampleCount <= meterHold)
+        if (whole)
         {
-            blockLanes[blockPending] = lane;
             if (++blockPending == 2)
                 runBlockWise();
             continue;

@@ -282,6 +282,44 @@ TEST(StreamUtilities, ListPairingTable)
     }
 }
 
+// Contiguous sums of any length, whatever the register width, and windows of one buffer that
+// overlap: each sample is what adding one sample at a time, first to last, gives.
+TEST(StreamUtilities, AddContiguousMatchesOneSampleAtATime)
+{
+    struct SumCase
+    {
+        int length;
+        int sourceOffset;
+        int destinationOffset;
+    };
+    const SumCase cases[] = {
+        {1, 0, 80}, {7, 0, 80}, {8, 0, 80}, {9, 0, 80}, {64, 0, 80}, {67, 0, 80},
+        {37, 5, 5},  // in place
+        {37, 1, 0},  // the source runs one sample ahead of the destination
+        {37, 0, 1},  // the destination runs one sample ahead of the source
+        {37, 0, 20}, // overlapping from the middle
+    };
+    for (const SumCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.length << " samples, " << c.sourceOffset << " -> "
+                                        << c.destinationOffset);
+        std::vector<float> buffer(160);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = 0.1f * static_cast<float>(i) - 3.3f + 1e-7f * static_cast<float>(i * i);
+        std::vector<float> expected = buffer;
+        for (int i = 0; i < c.length; ++i)
+            expected[static_cast<std::size_t>(c.destinationOffset + i)] =
+                expected[static_cast<std::size_t>(c.sourceOffset + i)] +
+                expected[static_cast<std::size_t>(c.destinationOffset + i)];
+        CAudioStream source(buffer.data(), c.length, c.sourceOffset);
+        CAudioStream destination(buffer.data(), c.length, c.destinationOffset);
+        AddStream(source, destination, c.length);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(buffer[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << "sample " << i;
+    }
+}
+
 TEST(StreamUtilities, AddSkipsSilentSources)
 {
     CBuffers source(1, 2, 5.0f);

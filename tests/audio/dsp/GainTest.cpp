@@ -221,6 +221,54 @@ TEST_F(GainFixture, SamplesLookedUpByTheOwnerGiveWhatProcessGives)
     EXPECT_EQ(one[0], 5.0f);
 }
 
+// An owner's lists with a channel that has no input (read as silence) or no output (written
+// nowhere), and lists whose outputs view each other's inputs.
+TEST_F(GainFixture, SamplesLookedUpByTheOwnerWithGapsAndSharedMemory)
+{
+    Init();
+    CFilterProperties properties;
+    properties.Resize(gain);
+    properties.GetParamValues().SetValue(0, GainToDB(2.0));
+    properties.GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+    gain.SetProperties(properties);
+    struct SamplesCase
+    {
+        const char* name;
+        bool noInput0;
+        bool noOutput1;
+        bool crossed; // output 0 is input 1's memory and output 1 input 0's
+        float expected0;
+        float expected1;
+    };
+    const SamplesCase cases[] = {
+        {"no input", true, false, false, 0.0f, 6.0f},
+        {"no output", false, true, false, 2.0f, 3.0f},
+        {"crossed", false, false, true, 2.0f, 6.0f},
+    };
+    for (const SamplesCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> a(4, 1.0f), b(4, 3.0f), outA(4, 9.0f), outB(4, 9.0f);
+        const float* inputs[2] = {c.noInput0 ? nullptr : a.data(), b.data()};
+        float* outputs[2] = {c.crossed ? b.data() : outA.data(), c.crossed ? a.data() : outB.data()};
+        if (c.noOutput1)
+            outputs[1] = nullptr;
+        const int strides[2] = {1, 1};
+        ASSERT_TRUE(gain.ProcessSamples({inputs, strides, outputs, strides, 2}, 4, nullptr));
+        const std::vector<float>& first = c.crossed ? b : outA;
+        const std::vector<float>& second = c.crossed ? a : (c.noOutput1 ? b : outB);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(first[k]), std::bit_cast<std::uint32_t>(c.expected0)) << k;
+            EXPECT_EQ(second[k], c.expected1) << k;
+        }
+        if (c.noOutput1)
+        {
+            EXPECT_EQ(outB, std::vector<float>(4, 9.0f));
+        }
+    }
+}
+
 TEST(CGainChannels, ExtraOutputsAreSilentAndShortListsSkipTheBlock)
 {
     CGain gain(Params(2));
