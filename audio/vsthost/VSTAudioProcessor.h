@@ -47,7 +47,7 @@ namespace Velto::Audio::VSTHost
 
 // Plain (not virtual) bases: both table pointers then sit at the start of the object, in the cache
 // line the block's other fields share.
-class CVSTAudioProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
+class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
 {
 public:
     // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
@@ -145,15 +145,12 @@ private:
     // Under m_lock: into m_effectMIDI, for the next block.
     bool KeepEffectEvents(const VstEvents* events);
 
-    // What every block reads comes first, next to the object's table pointer: a chain runs many
-    // processors per block, and each one's few cache lines are most of what a slot costs it.
+    // What every block reads fills the object's first cache line, with its two table pointers (the
+    // object is line-aligned): a chain runs many processors per block, and the first touch of each
+    // one's lines is most of what a slot costs it beyond the effect's own work.
     AEffect* m_effect;
-    // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
-    std::vector<float*> m_inputPointers;
-    std::vector<float*> m_outputPointers;
     int m_inputCapacity = 0;
     int m_outputCapacity = 0;
-    int m_scratchFrames = 0;
     // The block size announced to the effect; pieces never exceed it. Control thread.
     int m_pieceFrames = 0;
     // Written by ReadLatency on any thread; read anywhere.
@@ -162,11 +159,6 @@ private:
     // The delay last given to m_bypassDelay; -1 after its rings were sized, when it must be set
     // again. Audio thread (and the control thread while it sizes them).
     int m_bypassDelaySet = -1;
-    // MIDI to the effect: m_midiInputCapacity records per block. Audio thread.
-    int m_midiInputCapacity;
-    // The current block's target and the offset of the current piece: audio thread, during Process.
-    MIDI::IMIDITarget* m_blockTarget = nullptr;
-    int m_pieceOffset = 0;
     // effMainsChanged state and bypass: written on the control thread, read by Process.
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_bypassed{false};
@@ -176,6 +168,17 @@ private:
     // Set under m_lock when m_effectMIDI took events, cleared under it when they left: a block
     // with nothing waiting (nearly all of them) does not touch the lock.
     std::atomic<bool> m_effectMIDIWaiting{false};
+
+    // Only written by a block that does not call the effect back: the current block's target and
+    // the offset of the current piece. Audio thread, during Process.
+    MIDI::IMIDITarget* m_blockTarget = nullptr;
+    int m_pieceOffset = 0;
+    // MIDI to the effect: m_midiInputCapacity records per block. Audio thread.
+    int m_midiInputCapacity;
+    // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
+    int m_scratchFrames = 0;
 
     CVSTHostParamsAdapter m_params;
     DSP::CProcessInfo m_processInfo;
