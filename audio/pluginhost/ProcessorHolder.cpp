@@ -151,6 +151,34 @@ void CProcessorHolder::FillFrom(const DSP::CProcessData& data, int first) const
     }
 }
 
+// Out of line, as the next one: seldom taken, and their windows would widen the frame of every
+// slot's Process.
+[[gnu::noinline]] void CProcessorHolder::ProcessNarrowed(Plugin::IAudioProcessor& processor,
+                                                        const DSP::CProcessData& data, int inputs, int outputs)
+{
+    DSP::CProcessData narrowed = data;
+    CStreamWindow inputWindow;
+    CStreamWindow outputWindow;
+    if (inputs >= 0)
+    {
+        inputWindow.Set(data.inputs, 0, inputs);
+        narrowed.inputs = &inputWindow;
+    }
+    if (outputs >= 0)
+    {
+        outputWindow.Set(data.outputs, 0, outputs);
+        narrowed.outputs = &outputWindow;
+    }
+    processor.Process(narrowed);
+}
+
+[[gnu::noinline]] void CProcessorHolder::SpreadMono(const DSP::CProcessData& data, int available) const
+{
+    const int n = std::min(available, m_monoLimit);
+    for (int i = 1; i < n; ++i)
+        DSP::CopyStream(data.outputs->GetAt(0), data.outputs->GetAt(i), data.sampleCount);
+}
+
 void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams* scratch)
 {
     if (m_parkedCount > 0)
@@ -199,26 +227,9 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         const bool narrowInputs = data.inputs != nullptr && in != given;
         const bool narrowOutputs = data.outputs != nullptr && out != available;
         if (!narrowInputs && !narrowOutputs)
-        {
             processor->Process(data);
-        }
         else
-        {
-            DSP::CProcessData narrowed = data;
-            CStreamWindow inputs;
-            CStreamWindow outputs;
-            if (narrowInputs)
-            {
-                inputs.Set(data.inputs, 0, std::max(in, 0));
-                narrowed.inputs = &inputs;
-            }
-            if (narrowOutputs)
-            {
-                outputs.Set(data.outputs, 0, std::max(out, 0));
-                narrowed.outputs = &outputs;
-            }
-            processor->Process(narrowed);
-        }
+            ProcessNarrowed(*processor, data, narrowInputs ? std::max(in, 0) : -1, narrowOutputs ? std::max(out, 0) : -1);
         if (out < available)
             FillFrom(data, out);
     }
@@ -227,11 +238,7 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
     // through: spreading its one output would replace the other channels' own input.
     const bool mapRoutesOutputs = m_ioMap != nullptr && m_ioMap->GetOutputsCount() >= 0;
     if (!mapRoutesOutputs && available > 0 && produced == 1 && !processor->IsBypassed())
-    {
-        const int n = std::min(available, m_monoLimit);
-        for (int i = 1; i < n; ++i)
-            DSP::CopyStream(data.outputs->GetAt(0), data.outputs->GetAt(i), data.sampleCount);
-    }
+        SpreadMono(data, available);
 
     // A plug-in that announced a new latency during this block: taken now, so that the chain
     // aligns this very block with it.

@@ -144,6 +144,11 @@ private:
     }
     void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     void FillFrom(const DSP::CProcessData& data, int first) const;
+    // The processor on the first `inputs` / `outputs` streams (negative: all of that side).
+    void ProcessNarrowed(Plugin::IAudioProcessor& processor, const DSP::CProcessData& data, int inputs,
+                         int outputs);
+    // The first output copied to the others, up to the mono limit.
+    void SpreadMono(const DSP::CProcessData& data, int available) const;
 
     // Thread notes: "audio" = written and read by the audio thread, or by the owner's thread while
     // the plug-in core keeps render stopped (its processing lock orders the two).
