@@ -623,11 +623,11 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
 }
 
 void CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput,
-                         const Velto::Audio::DSP::CInPlaceChannels& channels)
+                         const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot)
 {
     m_midi.RouteSlot(slot, hostInput, record);
     // A slot before may have made a stream silent: then this one asks the streams again.
-    record.inPlace = channels.Hold() ? &channels : nullptr;
+    record.inPlace = channels.Offer(afterSlot);
     m_holders[slot].Process(record, &m_scratch);
     record.inPlace = nullptr;
 }
@@ -777,9 +777,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     // 7. First column. The last column runs on the same streams: the host may move them between
     // blocks, not within one.
     m_workChannels.LookUp(*work);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0, ran = 0; r < rows; ++r)
         if (m_holders[r].HasProcessor())
-            RunSlot(r, record, data.midiInput, m_workChannels);
+            RunSlot(r, record, data.midiInput, m_workChannels, ran++ > 0);
 
     // 8. First-column alignment.
     AlignColumn(m_delays[kFirstColumnDelay], 0, 1, rows, FirstColumnLatency(), wide);
@@ -840,9 +840,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         }
         CopyChannels(*x, m_row, gainChannels, wide, n);
         rowRecord.inputs = &m_row;
-        for (int c = 1; c <= middleColumns; ++c)
+        for (int c = 1, ran = 0; c <= middleColumns; ++c)
             if (m_holders[8 * c + r].HasProcessor())
-                RunSlot(8 * c + r, rowRecord, data.midiInput, m_rowChannels);
+                RunSlot(8 * c + r, rowRecord, data.midiInput, m_rowChannels, ran++ > 0);
         if (m_postGains[r] != nullptr)
             RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
                        m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
@@ -878,12 +878,12 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     CProcessData last = record;
     last.inputs = middle;
     last.outputs = in > out ? &m_wide : blockOutputs;
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0, ran = 0; r < rows; ++r)
     {
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
             continue;
-        RunSlot(slot, last, data.midiInput, m_workChannels);
+        RunSlot(slot, last, data.midiInput, m_workChannels, ran++ > 0);
         last.inputs = last.outputs;
     }
 

@@ -142,10 +142,12 @@ private:
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
                      int total, int wide);
-    // `channels`: the samples of the streams the slot runs on, when they were looked up.
+    // `channels`: the samples of the streams the slot runs on, when they were looked up;
+    // `afterSlot`: the slot follows another of the same run, with nothing done to the streams
+    // in between.
     void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
                  const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
-                 const Velto::Audio::DSP::CInPlaceChannels& channels);
+                 const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
 

@@ -8,6 +8,7 @@ namespace Velto::Audio::DSP
 bool CInPlaceChannels::LookUp(IAudioStreams& streams)
 {
     m_streams = nullptr;
+    m_writtenThrough = false;
     const int count = streams.GetCount();
     if (count > kMaxChannels)
         return false;

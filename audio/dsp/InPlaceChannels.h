@@ -9,9 +9,12 @@
 // while they hold: every stream contiguous, not silent, its samples where they were looked up.
 // A processor that makes a stream silent (the one change besides writing samples that a
 // processor makes to a stream) stops them from holding until one asks that stream for writing
-// again, and the caller checks that before each processor (`Hold`). (A stream that defers its
-// clears, made silent and loud again within one processor, would keep its old samples here: the
-// streams a chain runs its slots on never defer.)
+// again, and the caller checks that before each processor (`Offer`). A processor that wrote its
+// block through the samples and did nothing else to the streams says so (`NoteWrittenThrough`):
+// the next processor of the same run then gets them without the streams being asked, which on a
+// grid of quick plug-ins is a good part of what a slot costs. (A stream that defers its clears,
+// made silent and loud again within one processor, would keep its old samples here: the streams a
+// chain runs its slots on never defer.)
 //
 // A processor takes them only through `For`, which answers them only for a record whose inputs
 // and outputs are both the streams they were looked up from: a record copied and pointed at other
@@ -36,6 +39,19 @@ public:
     // there are more than kMaxChannels.
     bool LookUp(IAudioStreams& streams);
     void Forget() { m_streams = nullptr; }
+
+    // For the next processor of a run: these samples, or null when they do not hold. `afterProcessor`:
+    // the last thing done to the streams was the processor before in the same run (the caller did
+    // nothing to them in between); if that processor wrote through the samples, they hold without
+    // a question. Either way the note is used up.
+    const CInPlaceChannels* Offer(bool afterProcessor) const
+    {
+        const bool holds = (afterProcessor && m_writtenThrough) || Hold();
+        m_writtenThrough = false;
+        return holds ? this : nullptr;
+    }
+    // Said by a processor that wrote its block through the samples and changed no stream otherwise.
+    void NoteWrittenThrough() const { m_writtenThrough = true; }
 
     // Whether the samples looked up still stand for the streams: no stream has been made silent
     // since (one virtual question a stream).
@@ -66,6 +82,7 @@ public:
 private:
     IAudioStreams* m_streams = nullptr;
     int m_count = 0;
+    mutable bool m_writtenThrough = false;
     IAudioStream* m_stream[kMaxChannels] = {};
     float* m_samples[kMaxChannels] = {};
 };

@@ -545,6 +545,7 @@ inline bool CVSTAudioProcessor::ProcessLookedUp(const DSP::CProcessData& data, i
         outputList[i] = samples[i] + start;
     }
     m_effect->processReplacing(m_effect, inputList, outputList, frames);
+    channels->NoteWrittenThrough();
     return true;
 }
 

@@ -147,6 +147,7 @@ public:
             for (int c = 0; c < std::min(channels, looked->GetCount()); ++c)
                 for (int f = 0; f < data.sampleCount; ++f)
                     looked->GetSamples()[c][f] = looked->GetSamples()[c][f] * m_settings.gain + m_settings.offset;
+            looked->NoteWrittenThrough();
             return;
         }
         for (int c = 0; c < channels; ++c)

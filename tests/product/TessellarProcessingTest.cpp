@@ -96,40 +96,42 @@ TEST_F(TessellarProcessing, GainSlotInEachSection)
 
 TEST_F(TessellarProcessing, SlotsAfterOneThatSilencesItsOutputAskTheStreamsAgain)
 {
-    // Two slots in series in each section; the second writes through the samples the chain looked
-    // up for the section's streams when it is offered them. After a first slot that made the
-    // streams silent it must not be: its output would be written under a silent flag and lost.
+    // Three slots in series in each section; the first and the last write through the samples the
+    // chain looked up for the section's streams when they are offered them. After a middle slot
+    // that made the streams silent the last must not be (though the first wrote through them): its
+    // output would be written under a silent flag and lost.
     const struct
     {
-        int first;
-        int second;
+        int slots[3];
         int columns;
         bool power;
-    } cases[] = {{0, 1, 1, false}, {8, 16, 4, true}, {56, 57, 2, false}};
+    } cases[] = {{{0, 1, 2}, 1, false}, {{8, 16, 24}, 5, true}, {{56, 57, 58}, 2, false}};
     for (const auto& c : cases)
     {
         for (const bool silences : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << "slots " << c.first << ", " << c.second
-                                            << (silences ? ", first silences" : ""));
+            SCOPED_TRACE(testing::Message() << "slots from " << c.slots[0] << (silences ? ", middle silences" : ""));
             TChainRig<CTestChain> local;
             local.Init(kStereo, kBlock);
-            CFakeSettings first;
-            first.silences = silences;
-            CFakeSettings second;
-            second.offset = 0.25f;
-            second.takesLookedUpChannels = true;
-            local.Load(c.first, first);
-            auto plugin = local.Load(c.second, second);
+            CFakeSettings taker;
+            taker.takesLookedUpChannels = true;
+            taker.offset = 0.125f;
+            CFakeSettings middle;
+            middle.silences = silences;
+            CFakeSettings last = taker;
+            last.offset = 0.25f;
+            local.Load(c.slots[0], taker);
+            local.Load(c.slots[1], middle);
+            auto plugin = local.Load(c.slots[2], last);
             local.SetParam(kColumns, c.columns);
-            local.SetParam(kRows, 2);
+            local.SetParam(kRows, 3);
             local.SetParam(kFirstPower, c.power ? 1.0 : 0.0);
             local.Apply();
             local.Fill(0, 0.5f);
             local.Fill(1, 0.5f);
             local.Process();
             EXPECT_EQ(plugin->processor.lookedUpBlocks, silences ? 0 : 1);
-            const float expected = silences ? 0.25f : 0.75f;
+            const float expected = silences ? 0.25f : 0.875f;
             for (int f = 0; f < kBlock; ++f)
             {
                 ASSERT_NEAR(local.Out(0, f), expected, 1e-6f) << "frame " << f;

@@ -55,6 +55,79 @@ TEST(CInPlaceChannels, LookingUpLeavesASilentStreamSilentAndNoLongerHolds)
     EXPECT_FALSE(channels.Hold());
 }
 
+class CStreamPair : public IAudioStreams
+{
+public:
+    CStreamPair(IAudioStream& first, IAudioStream& second) : m_items{&first, &second} {}
+    int GetCount() const override { return 2; }
+    const IAudioStream& GetAt(int index) const override { return *m_items[index]; }
+    IAudioStream& GetAt(int index) override { return *m_items[index]; }
+
+private:
+    IAudioStream* m_items[2];
+};
+
+// A contiguous stream that counts the questions about its silence.
+class CAskedStream : public CAudioStream
+{
+public:
+    using CAudioStream::CAudioStream;
+    bool IsSilent() const override
+    {
+        ++asked;
+        return CAudioStream::IsSilent();
+    }
+    mutable int asked = 0;
+};
+
+TEST(CInPlaceChannels, OfferedWithoutAQuestionOnlyRightAfterAProcessorWroteThroughThem)
+{
+    float samples[2][8] = {};
+    CAskedStream left(samples[0], 8);
+    CAskedStream right(samples[1], 8);
+    CStreamPair pair(left, right);
+
+    CInPlaceChannels channels;
+    ASSERT_TRUE(channels.LookUp(pair));
+    const auto asked = [&] { return left.asked + right.asked; };
+
+    const struct
+    {
+        const char* what;
+        bool noted;
+        bool afterProcessor;
+        bool silent;
+        bool offered;
+        bool questions;
+    } cases[] = {
+        {"first of a run", false, false, false, true, true},
+        {"first of a run, silent", false, false, true, false, true},
+        {"after one that wrote through", true, true, false, true, false},
+        {"after one that did not", false, true, false, true, true},
+        {"after one that did not, silent", false, true, true, false, true},
+        {"noted, but the caller touched the streams since", true, false, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        right.SetSilent(c.silent);
+        if (c.noted)
+            channels.NoteWrittenThrough();
+        const int before = asked();
+        EXPECT_EQ(channels.Offer(c.afterProcessor), c.offered ? &channels : nullptr) << c.what;
+        EXPECT_EQ(asked() > before, c.questions) << c.what;
+        // The note is used up: the next offer asks again.
+        const int again = asked();
+        channels.Offer(true);
+        EXPECT_GT(asked(), again) << c.what;
+    }
+
+    // A new look-up forgets a note.
+    right.SetSilent(true);
+    channels.NoteWrittenThrough();
+    ASSERT_TRUE(channels.LookUp(pair));
+    EXPECT_EQ(channels.Offer(true), nullptr);
+}
+
 TEST(CInPlaceChannels, OnlyARecordInPlaceOnTheLookedUpStreamsSeesThem)
 {
     CBuffers looked(2, 8);
