@@ -132,6 +132,59 @@ CSteadyContiguous SteadyContiguousFor(bool flushing)
     return flushing ? &SteadyContiguousNarrow<true> : &SteadyContiguousNarrow<false>;
 }
 
+// Every channel of a block in one call, each contiguous and none overlapping a later channel's
+// input: the chain runs several gains a block over such channels, and on short blocks the set-up
+// of a call per channel weighs as much as the multiplies.
+template <bool Flushing>
+[[gnu::always_inline]] inline void SteadyChannels(const float* const* x, float* const* y, int count, int n,
+                                                  float gain)
+{
+    for (int c = 0; c < count; ++c)
+        SteadyContiguous<Flushing>(x[c], y[c], n, gain);
+}
+
+#ifdef TESSELLAR_GAIN_WIDE
+template <bool Flushing>
+[[gnu::target("avx")]] void SteadyChannelsWide(const float* const* x, float* const* y, int count, int n,
+                                               float gain)
+{
+    SteadyChannels<Flushing>(x, y, count, n, gain);
+}
+#endif
+
+template <bool Flushing>
+void SteadyChannelsNarrow(const float* const* x, float* const* y, int count, int n, float gain)
+{
+    SteadyChannels<Flushing>(x, y, count, n, gain);
+}
+
+using CSteadyChannels = void (*)(const float* const* x, float* const* y, int count, int n, float gain);
+
+CSteadyChannels SteadyChannelsFor(bool flushing)
+{
+#ifdef TESSELLAR_GAIN_WIDE
+    if (HasWideRegisters())
+        return flushing ? &SteadyChannelsWide<true> : &SteadyChannelsWide<false>;
+#endif
+    return flushing ? &SteadyChannelsNarrow<true> : &SteadyChannelsNarrow<false>;
+}
+
+// For contiguous channels of n > 0 samples: whether an output overlaps an input read after it.
+// Two spans of the same length overlap when their starts lie at most that length apart, which
+// one unsigned comparison tells.
+bool OverlapsLaterInput(const float* const* x, float* const* y, int count, int n)
+{
+    const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+    for (int c = 0; c + 1 < count; ++c)
+    {
+        const auto out = reinterpret_cast<std::uintptr_t>(y[c]);
+        for (int i = c + 1; i < count; ++i)
+            if (out - reinterpret_cast<std::uintptr_t>(x[i]) + reach <= 2 * reach)
+                return true;
+    }
+    return false;
+}
+
 template <bool Flushing>
 void SteadyStrided(const float* x, int xStride, float* y, int yStride, int n, float gain)
 {
@@ -251,13 +304,17 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
         return false;
     const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
-    CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
-    for (int c = 0; c < channels.count; ++c)
+    const int count = channels.count;
+    bool contiguous = true;
+    for (int c = 0; c < count; ++c)
     {
         if (channels.inputs[c] != nullptr && channels.outputs[c] != nullptr)
+        {
+            contiguous = contiguous && channels.inputStrides[c] == 1 && channels.outputStrides[c] == 1;
             continue;
+        }
         // Silence to read or nowhere to write: the lists get their stand-ins in our own copy.
-        for (int k = 0; k < channels.count; ++k)
+        for (int k = 0; k < count; ++k)
         {
             const float* x = channels.inputs[k];
             float* y = channels.outputs[k];
@@ -266,9 +323,18 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
             m_outputs[k] = y != nullptr ? y : &m_discard;
             m_outputStrides[k] = y != nullptr ? channels.outputStrides[k] : 0;
         }
-        samples = Gathered();
-        break;
+        Run(variations, n, nullptr, Gathered());
+        return true;
     }
+    // The chain's blocks: no change of gain and contiguous channels apart from each other. What Run
+    // would do with them, without its general checks.
+    if (variations == nullptr && n > 0 && contiguous &&
+        !OverlapsLaterInput(channels.inputs, channels.outputs, count, n))
+    {
+        SteadyChannelsFor(CDenormalsGuard::IsFlushing())(channels.inputs, channels.outputs, count, n, GetGain());
+        return true;
+    }
+    const CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
     Run(variations, n, nullptr, samples);
     return true;
 }
