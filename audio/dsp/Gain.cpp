@@ -172,7 +172,7 @@ CSteadyChannels SteadyChannelsFor(bool flushing)
 // For contiguous channels of n > 0 samples: whether an output overlaps an input read after it.
 // Two spans of the same length overlap when their starts lie at most that length apart, which
 // one unsigned comparison tells.
-bool OverlapsLaterInput(const float* const* x, float* const* y, int count, int n)
+[[gnu::always_inline]] inline bool OverlapsLaterInput(const float* const* x, float* const* y, int count, int n)
 {
     const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
     for (int c = 0; c + 1 < count; ++c)
@@ -183,6 +183,21 @@ bool OverlapsLaterInput(const float* const* x, float* const* y, int count, int n
                 return true;
     }
     return false;
+}
+
+// A block without a change of gain whose channels are all contiguous and none overlaps an input
+// read after it, as the chain's blocks are: every channel in one call. False, having done
+// nothing, for any other block.
+[[gnu::always_inline]] inline bool RunSteadyApart(const float* const* x, const int* xStrides, float* const* y,
+                                                  const int* yStrides, int count, int n, float gain)
+{
+    for (int c = 0; c < count; ++c)
+        if (xStrides[c] != 1 || yStrides[c] != 1)
+            return false;
+    if (OverlapsLaterInput(x, y, count, n))
+        return false;
+    SteadyChannelsFor(CDenormalsGuard::IsFlushing())(x, y, count, n, gain);
+    return true;
 }
 
 template <bool Flushing>
@@ -305,14 +320,10 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
     const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
     const int count = channels.count;
-    bool contiguous = true;
     for (int c = 0; c < count; ++c)
     {
         if (channels.inputs[c] != nullptr && channels.outputs[c] != nullptr)
-        {
-            contiguous = contiguous && channels.inputStrides[c] == 1 && channels.outputStrides[c] == 1;
             continue;
-        }
         // Silence to read or nowhere to write: the lists get their stand-ins in our own copy.
         for (int k = 0; k < count; ++k)
         {
@@ -326,14 +337,11 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
         Run(variations, n, nullptr, Gathered());
         return true;
     }
-    // The chain's blocks: no change of gain and contiguous channels apart from each other. What Run
-    // would do with them, without its general checks.
-    if (variations == nullptr && n > 0 && contiguous &&
-        !OverlapsLaterInput(channels.inputs, channels.outputs, count, n))
-    {
-        SteadyChannelsFor(CDenormalsGuard::IsFlushing())(channels.inputs, channels.outputs, count, n, GetGain());
+    // Without variations the block is steady: what Run would do, without its general checks.
+    if (variations == nullptr && n > 0 &&
+        RunSteadyApart(channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides, count, n,
+                       GetGain()))
         return true;
-    }
     const CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
     Run(variations, n, nullptr, samples);
     return true;
@@ -468,7 +476,10 @@ void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudi
     }
     const float gain = GetGain();
     const float ratio = m_rampFactor;
-    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
+    const bool steadyDone = !ramp && n > 0 && m_inputCount > 0 && m_inputCount == m_outputCount &&
+                            RunSteadyApart(samples.inputs, samples.inputStrides, samples.outputs,
+                                           samples.outputStrides, m_inputCount, n, gain);
+    if (!steadyDone && n > 0 && (m_inputCount > 0 || m_outputCount > 0))
     {
         if (IsCrossAliased(samples, n))
             ProcessFrames(samples, n, gain, ratio, ramp);

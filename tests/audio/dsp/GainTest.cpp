@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -271,10 +272,11 @@ TEST_F(GainFixture, SamplesLookedUpByTheOwnerWithGapsAndSharedMemory)
     }
 }
 
-// Blocks without variations over contiguous lists, laid out in one memory: what Process gives the
-// same layout, bit for bit, whether the outputs stand apart from the inputs, on them, or overlap
-// an input read later (down to one shared sample, and one sample clear of it).
-TEST(CGainChannels, SteadyOwnerBlocksMatchProcessForEveryLayout)
+// Blocks without variations over contiguous lists laid out in one memory, through Process and
+// through an owner's lists: bit for bit what reading every input of a frame before writing its
+// outputs gives, whether the outputs stand apart from the inputs, on them, or overlap an input
+// read later (down to one shared sample, and one sample clear of it).
+TEST(CGainChannels, SteadyBlocksReadEachFrameBeforeWritingIt)
 {
     struct LayoutCase
     {
@@ -319,6 +321,21 @@ TEST(CGainChannels, SteadyOwnerBlocksMatchProcessForEveryLayout)
                 memoryB = memoryA;
                 auto at = [&](std::vector<float>& memory, int block, int shift)
                 { return memory.data() + block * n + shift; };
+                std::vector<float> expected = memoryA;
+                {
+                    const float g = viaProcess.GetGain();
+                    const float* x[2] = {at(expected, layout.input0, 0), at(expected, layout.input1, 0)};
+                    float* y[2] = {at(expected, layout.output0, layout.shift0), at(expected, layout.output1, 0)};
+                    for (int k = 0; k < n; ++k)
+                    {
+                        const float frame[2] = {x[0][k], x[1][k]};
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            const float product = g * frame[c];
+                            y[c][k] = std::fabs(product) < FLT_MIN ? 0.0f : product;
+                        }
+                    }
+                }
 
                 CAudioStream in[2] = {CAudioStream(at(memoryA, layout.input0, 0), n),
                                       CAudioStream(at(memoryA, layout.input1, 0), n)};
@@ -336,9 +353,13 @@ TEST(CGainChannels, SteadyOwnerBlocksMatchProcessForEveryLayout)
                 float* y[2] = {at(memoryB, layout.output0, layout.shift0), at(memoryB, layout.output1, 0)};
                 const int strides[2] = {1, 1};
                 ASSERT_TRUE(viaSamples.ProcessSamples({x, strides, y, strides, 2}, n, nullptr));
-                for (std::size_t k = 0; k < memoryA.size(); ++k)
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(memoryB[k]), std::bit_cast<std::uint32_t>(memoryA[k]))
-                        << "sample " << k;
+                for (std::size_t k = 0; k < expected.size(); ++k)
+                {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(memoryA[k]), std::bit_cast<std::uint32_t>(expected[k]))
+                        << "Process, sample " << k;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(memoryB[k]), std::bit_cast<std::uint32_t>(expected[k]))
+                        << "owner's lists, sample " << k;
+                }
             }
 }
 
