@@ -76,6 +76,8 @@ bool IsFading(float position)
 // the wide form gives the same bits as this one.
 [[gnu::always_inline]] inline void AddContiguous(const float* s, float* d, int n)
 {
+    // Unrolled: on short blocks the loop's own count and branch weigh as much as the sums.
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i)
         d[i] = s[i] + d[i];
 }

@@ -76,6 +76,9 @@ template <bool Flushing> inline float Scaled(float gain, float x)
 template <bool Flushing>
 [[gnu::always_inline]] inline void SteadyContiguous(const float* x, float* y, int n, float gain)
 {
+    // Short blocks are a few registers long: unrolled, the loop's own count and branch stop
+    // outweighing its multiplies.
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k)
         y[k] = Scaled<Flushing>(gain, x[k]);
 }
