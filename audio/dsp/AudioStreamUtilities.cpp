@@ -76,6 +76,8 @@ bool IsFading(float position)
 // the wide form gives the same bits as this one.
 [[gnu::always_inline]] inline void AddContiguous(const float* s, float* d, int n)
 {
+    // Unrolled: on short blocks the loop's own count and branch weigh as much as the sums.
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i)
         d[i] = s[i] + d[i];
 }
@@ -113,6 +115,19 @@ namespace
 {
 
 // Inlined into the list form, which the chain runs once per row and block.
+// Where the processor has AVX, eight samples to a register.
+[[gnu::always_inline]] inline void AddContiguousFastest(const float* s, float* d, int count)
+{
+#ifdef TESSELLAR_SUM_WIDE
+    if (__builtin_cpu_supports("avx"))
+    {
+        AddContiguousWide(s, d, count);
+        return;
+    }
+#endif
+    AddContiguous(s, d, count);
+}
+
 [[gnu::always_inline]] inline void Add(const IAudioStream& source, IAudioStream& destination, int count)
 {
     if (source.IsSilent())
@@ -125,18 +140,24 @@ namespace
         return;
     if (ss == 1 && ds == 1)
     {
-#ifdef TESSELLAR_SUM_WIDE
-        if (__builtin_cpu_supports("avx"))
-        {
-            AddContiguousWide(s, d, count);
-            return;
-        }
-#endif
-        AddContiguous(s, d, count);
+        AddContiguousFastest(s, d, count);
         return;
     }
     for (int i = 0; i < count; ++i, s += ss, d += ds)
         *d = *s + *d;
+}
+
+// Add's steps in the same order, called on the stream class itself; its samples are contiguous.
+[[gnu::always_inline]] inline void AddOwned(const CDynamicAudioStream& source, CDynamicAudioStream& destination,
+                                            int count)
+{
+    if (source.CDynamicAudioStream::IsSilent())
+        return;
+    const float* s = source.CDynamicAudioStream::GetData();
+    float* d = destination.CDynamicAudioStream::GetWritableData();
+    if (s == nullptr || d == nullptr)
+        return;
+    AddContiguousFastest(s, d, count);
 }
 
 } // namespace
@@ -155,6 +176,19 @@ void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int cou
         Add(source.GetAt(i), destination.GetAt(i), count);
     for (int i = n; i < destination.GetCount(); ++i)
         Add(source.GetAt(n - 1), destination.GetAt(i), count);
+}
+
+void AddStreams(const CDynamicStreams& source, CDynamicStreams& destination, int count)
+{
+    const auto& from = source.GetVector();
+    auto& to = destination.GetVector();
+    const int n = std::min(from.GetCount(), to.GetCount());
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        AddOwned(from[i], to[i], count);
+    for (int i = n; i < to.GetCount(); ++i)
+        AddOwned(from[n - 1], to[i], count);
 }
 
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count)

@@ -9,6 +9,8 @@
 // function. Functions that read "the last stream" of a list read silence from an empty list.
 
 #include "audio/dsp/AudioStream.h"
+#include "audio/dsp/DynamicAudioStream.h"
+#include "core/Collection.h"
 
 #include <cfloat>
 #include <cmath>
@@ -31,6 +33,12 @@ void ApplyGain(IAudioStreams& streams, float gain, int count);
 void AddStream(const IAudioStream& source, IAudioStream& destination, int count);
 // Further destinations receive the last source.
 void AddStreams(const IAudioStreams& source, IAudioStreams& destination, int count);
+
+// Stream lists that own their streams, as filters keep them for their own work.
+using CDynamicStreams = Velto::CoreUtilities::TDynamicCollection<CDynamicAudioStream, IAudioStream, IAudioStreams>;
+// The same as the form above, on the lists' own streams, without asking each stream through its
+// interface: a chain sums several such lists a block.
+void AddStreams(const CDynamicStreams& source, CDynamicStreams& destination, int count);
 
 // A silent source covering a destination of exactly `count` samples only flags it silent.
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count);

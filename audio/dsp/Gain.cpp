@@ -76,6 +76,9 @@ template <bool Flushing> inline float Scaled(float gain, float x)
 template <bool Flushing>
 [[gnu::always_inline]] inline void SteadyContiguous(const float* x, float* y, int n, float gain)
 {
+    // Short blocks are a few registers long: unrolled, the loop's own count and branch stop
+    // outweighing its multiplies.
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k)
         y[k] = Scaled<Flushing>(gain, x[k]);
 }
@@ -130,6 +133,74 @@ CSteadyContiguous SteadyContiguousFor(bool flushing)
         return flushing ? &SteadyContiguousWide<true> : &SteadyContiguousWide<false>;
 #endif
     return flushing ? &SteadyContiguousNarrow<true> : &SteadyContiguousNarrow<false>;
+}
+
+// Every channel of a block in one call, each contiguous and none overlapping a later channel's
+// input: the chain runs several gains a block over such channels, and on short blocks the set-up
+// of a call per channel weighs as much as the multiplies.
+template <bool Flushing>
+[[gnu::always_inline]] inline void SteadyChannels(const float* const* x, float* const* y, int count, int n,
+                                                  float gain)
+{
+    for (int c = 0; c < count; ++c)
+        SteadyContiguous<Flushing>(x[c], y[c], n, gain);
+}
+
+#ifdef TESSELLAR_GAIN_WIDE
+template <bool Flushing>
+[[gnu::target("avx")]] void SteadyChannelsWide(const float* const* x, float* const* y, int count, int n,
+                                               float gain)
+{
+    SteadyChannels<Flushing>(x, y, count, n, gain);
+}
+#endif
+
+template <bool Flushing>
+void SteadyChannelsNarrow(const float* const* x, float* const* y, int count, int n, float gain)
+{
+    SteadyChannels<Flushing>(x, y, count, n, gain);
+}
+
+using CSteadyChannels = void (*)(const float* const* x, float* const* y, int count, int n, float gain);
+
+CSteadyChannels SteadyChannelsFor(bool flushing)
+{
+#ifdef TESSELLAR_GAIN_WIDE
+    if (HasWideRegisters())
+        return flushing ? &SteadyChannelsWide<true> : &SteadyChannelsWide<false>;
+#endif
+    return flushing ? &SteadyChannelsNarrow<true> : &SteadyChannelsNarrow<false>;
+}
+
+// For contiguous channels of n > 0 samples: whether an output overlaps an input read after it.
+// Two spans of the same length overlap when their starts lie at most that length apart, which
+// one unsigned comparison tells.
+[[gnu::always_inline]] inline bool OverlapsLaterInput(const float* const* x, float* const* y, int count, int n)
+{
+    const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+    for (int c = 0; c + 1 < count; ++c)
+    {
+        const auto out = reinterpret_cast<std::uintptr_t>(y[c]);
+        for (int i = c + 1; i < count; ++i)
+            if (out - reinterpret_cast<std::uintptr_t>(x[i]) + reach <= 2 * reach)
+                return true;
+    }
+    return false;
+}
+
+// A block without a change of gain whose channels are all contiguous and none overlaps an input
+// read after it, as the chain's blocks are: every channel in one call. False, having done
+// nothing, for any other block.
+[[gnu::always_inline]] inline bool RunSteadyApart(const float* const* x, const int* xStrides, float* const* y,
+                                                  const int* yStrides, int count, int n, float gain)
+{
+    for (int c = 0; c < count; ++c)
+        if (xStrides[c] != 1 || yStrides[c] != 1)
+            return false;
+    if (OverlapsLaterInput(x, y, count, n))
+        return false;
+    SteadyChannelsFor(CDenormalsGuard::IsFlushing())(x, y, count, n, gain);
+    return true;
 }
 
 template <bool Flushing>
@@ -251,13 +322,13 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
         return false;
     const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
-    CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
-    for (int c = 0; c < channels.count; ++c)
+    const int count = channels.count;
+    for (int c = 0; c < count; ++c)
     {
         if (channels.inputs[c] != nullptr && channels.outputs[c] != nullptr)
             continue;
         // Silence to read or nowhere to write: the lists get their stand-ins in our own copy.
-        for (int k = 0; k < channels.count; ++k)
+        for (int k = 0; k < count; ++k)
         {
             const float* x = channels.inputs[k];
             float* y = channels.outputs[k];
@@ -266,9 +337,15 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
             m_outputs[k] = y != nullptr ? y : &m_discard;
             m_outputStrides[k] = y != nullptr ? channels.outputStrides[k] : 0;
         }
-        samples = Gathered();
-        break;
+        Run(variations, n, nullptr, Gathered());
+        return true;
     }
+    // Without variations the block is steady: what Run would do, without its general checks.
+    if (variations == nullptr && n > 0 &&
+        RunSteadyApart(channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides, count, n,
+                       GetGain()))
+        return true;
+    const CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
     Run(variations, n, nullptr, samples);
     return true;
 }
@@ -402,7 +479,10 @@ void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudi
     }
     const float gain = GetGain();
     const float ratio = m_rampFactor;
-    if (n > 0 && (m_inputCount > 0 || m_outputCount > 0))
+    const bool steadyDone = !ramp && n > 0 && m_inputCount > 0 && m_inputCount == m_outputCount &&
+                            RunSteadyApart(samples.inputs, samples.inputStrides, samples.outputs,
+                                           samples.outputStrides, m_inputCount, n, gain);
+    if (!steadyDone && n > 0 && (m_inputCount > 0 || m_outputCount > 0))
     {
         if (IsCrossAliased(samples, n))
             ProcessFrames(samples, n, gain, ratio, ramp);

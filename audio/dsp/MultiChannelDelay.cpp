@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Velto::Audio::DSP
 {
@@ -192,17 +193,20 @@ void CMultiChannelDelay::Process(const CProcessData& data)
     }
     if (data.outputs == nullptr)
         return;
-    const CDenormalsGuard denormals;
+    // Samples are only moved, never computed: no denormals guard is needed.
     m_flushedSamples = 0;
     const int count = data.sampleCount;
     const int channels = GetChannelCount();
+    // In place (as the chain runs its lines) each stream is looked up once for both sides.
+    const bool inPlace = data.inputs == data.outputs;
     const int outputs = data.outputs->GetCount();
-    const int n = std::min({data.inputs->GetCount(), outputs, channels});
+    const int n = std::min({inPlace ? outputs : data.inputs->GetCount(), outputs, channels});
     static const float kZero = 0.0f;
     for (int c = 0; c < n; ++c)
     {
-        const IAudioStream& in = data.inputs->GetAt(c);
+        const IAudioStream* inStream = inPlace ? nullptr : &data.inputs->GetAt(c);
         IAudioStream& out = data.outputs->GetAt(c);
+        const IAudioStream& in = inPlace ? std::as_const(out) : *inStream;
         const float* x = in.GetData();
         const int xStride = x != nullptr ? in.GetStride() : 0;
         if (x == nullptr)
@@ -211,7 +215,6 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         if (delay < 1)
         {
             Write(m_rings[c], x, xStride, count);
-            // In place (as the chain runs its lines) there is nothing to copy.
             if (&in != &out)
                 CopyStream(in, out, count);
             continue;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -318,6 +319,72 @@ TEST(StreamUtilities, AddContiguousMatchesOneSampleAtATime)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(buffer[i]), std::bit_cast<std::uint32_t>(expected[i]))
                 << "sample " << i;
     }
+}
+
+// Lists that own their streams are summed as through the streams' interface, whatever each
+// stream's state: a silent source is skipped with its stale samples, a clear still pending is
+// applied before the samples are read or written, a silent destination wakes, and destinations
+// beyond the sources receive the last source.
+TEST(StreamUtilities, AddOwnedStreamsMatchesTheInterfaceForm)
+{
+    enum EState
+    {
+        kSounding,
+        kSilentStale,  // silent, its samples not cleared yet
+        kClearPending, // sounding again, its samples cleared at the next access
+        kStateCount
+    };
+    constexpr int kLength = 67;
+    const auto fill = [](CDynamicStreams& list, int count, int firstState, float base)
+    {
+        list.GetVector().SetSize(count, false);
+        for (int i = 0; i < count; ++i)
+        {
+            CDynamicAudioStream& stream = list.GetVector()[i];
+            stream.GetSamples().SetSize(kLength, false);
+            for (int k = 0; k < kLength; ++k)
+                stream.GetSamples()[k] = base + 0.37f * static_cast<float>(i) + 0.011f * static_cast<float>(k);
+            const int state = (firstState + i) % kStateCount;
+            stream.SetDeferredClear(state != kSounding);
+            if (state != kSounding)
+                stream.SetSilent(true);
+            if (state == kClearPending)
+                stream.SetSilent(false);
+        }
+    };
+    const struct
+    {
+        int sources;
+        int destinations;
+    } sizes[] = {{1, 3}, {2, 2}, {3, 2}, {0, 2}};
+    for (const auto& size : sizes)
+        for (int sourceState = 0; sourceState < kStateCount; ++sourceState)
+            for (int destinationState = 0; destinationState < kStateCount; ++destinationState)
+                for (const int count : {kLength, 5})
+                {
+                    SCOPED_TRACE(testing::Message() << size.sources << " -> " << size.destinations << ", states "
+                                                    << sourceState << "/" << destinationState << ", " << count);
+                    CDynamicStreams sourcesA, sourcesB, destinationsA, destinationsB;
+                    fill(sourcesA, size.sources, sourceState, 1.0f);
+                    fill(sourcesB, size.sources, sourceState, 1.0f);
+                    fill(destinationsA, size.destinations, destinationState, -2.0f);
+                    fill(destinationsB, size.destinations, destinationState, -2.0f);
+                    AddStreams(static_cast<const IAudioStreams&>(sourcesA), static_cast<IAudioStreams&>(destinationsA),
+                               count);
+                    AddStreams(sourcesB, destinationsB, count);
+                    for (const auto& [a, b] : {std::pair{&sourcesA, &sourcesB}, std::pair{&destinationsA, &destinationsB}})
+                        for (int i = 0; i < a->GetCount(); ++i)
+                        {
+                            const CDynamicAudioStream& streamA = a->GetVector()[i];
+                            const CDynamicAudioStream& streamB = b->GetVector()[i];
+                            ASSERT_EQ(streamB.IsSilent(), streamA.IsSilent()) << i;
+                            ASSERT_EQ(streamB.IsClearPending(), streamA.IsClearPending()) << i;
+                            for (int k = 0; k < kLength; ++k)
+                                ASSERT_EQ(std::bit_cast<std::uint32_t>(streamB.GetSamples()[k]),
+                                          std::bit_cast<std::uint32_t>(streamA.GetSamples()[k]))
+                                    << "stream " << i << " sample " << k;
+                        }
+                }
 }
 
 TEST(StreamUtilities, AddSkipsSilentSources)

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -267,6 +270,97 @@ TEST_F(GainFixture, SamplesLookedUpByTheOwnerWithGapsAndSharedMemory)
             EXPECT_EQ(outB, std::vector<float>(4, 9.0f));
         }
     }
+}
+
+// Blocks without variations over contiguous lists laid out in one memory, through Process and
+// through an owner's lists: bit for bit what reading every input of a frame before writing its
+// outputs gives, whether the outputs stand apart from the inputs, on them, or overlap an input
+// read later (down to one shared sample, and one sample clear of it).
+TEST(CGainChannels, SteadyBlocksReadEachFrameBeforeWritingIt)
+{
+    struct LayoutCase
+    {
+        const char* name;
+        // Where each list starts in the memory, in blocks of n samples.
+        int input0, input1, output0, output1;
+        int shift0; // samples added to output 0
+    };
+    const LayoutCase layouts[] = {
+        {"apart", 0, 1, 2, 3, 0},
+        {"in place", 0, 1, 0, 1, 0},
+        {"output 1 on input 0", 0, 1, 2, 0, 0},
+        {"output 0 on input 1, shifted", 0, 2, 2, 4, 1},
+        {"output 0 ends on input 1's first sample", 0, 2, 1, 3, 1},
+        {"output 0 just before input 1", 0, 2, 1, 3, 0},
+        {"output 0 starts on input 1's last sample", 0, 1, 2, 3, -1},
+    };
+    const float pattern[] = {0.5f, 1e-39f, -0.75f, -0.0f, 3.0f, -1e-39f, 1e-37f, -2.0f, 0.25f};
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = 512;
+    for (const double dB : {0.0, -6.0})
+        for (const int n : {1, 7, 64, 67})
+            for (const LayoutCase& layout : layouts)
+            {
+                SCOPED_TRACE(testing::Message() << layout.name << ", n " << n << ", dB " << dB);
+                CGain viaProcess(Params(2));
+                CGain viaSamples(Params(2));
+                CFilterProperties properties;
+                for (CGain* g : {&viaProcess, &viaSamples})
+                {
+                    g->Init(48000.0, setup);
+                    properties.Resize(*g);
+                    properties.GetParamValues().SetValue(0, dB);
+                    properties.GetDirtyFlags(kParamKind).GetAt(0).SetDirty();
+                    g->SetProperties(properties);
+                }
+                // Output 0 is placed `shift0` samples on; the memory has room for it.
+                std::vector<float> memoryA(static_cast<std::size_t>(5 * n + 1)), memoryB;
+                for (std::size_t k = 0; k < memoryA.size(); ++k)
+                    memoryA[k] = pattern[k % std::size(pattern)];
+                memoryB = memoryA;
+                auto at = [&](std::vector<float>& memory, int block, int shift)
+                { return memory.data() + block * n + shift; };
+                std::vector<float> expected = memoryA;
+                {
+                    const float g = viaProcess.GetGain();
+                    const float* x[2] = {at(expected, layout.input0, 0), at(expected, layout.input1, 0)};
+                    float* y[2] = {at(expected, layout.output0, layout.shift0), at(expected, layout.output1, 0)};
+                    for (int k = 0; k < n; ++k)
+                    {
+                        const float frame[2] = {x[0][k], x[1][k]};
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            const float product = g * frame[c];
+                            y[c][k] = std::fabs(product) < FLT_MIN ? 0.0f : product;
+                        }
+                    }
+                }
+
+                CAudioStream in[2] = {CAudioStream(at(memoryA, layout.input0, 0), n),
+                                      CAudioStream(at(memoryA, layout.input1, 0), n)};
+                CAudioStream out[2] = {CAudioStream(at(memoryA, layout.output0, layout.shift0), n),
+                                       CAudioStream(at(memoryA, layout.output1, 0), n)};
+                CAudioStreams inputs(2, in, false);
+                CAudioStreams outputs(2, out, false);
+                CProcessData data;
+                data.inputs = &inputs;
+                data.outputs = &outputs;
+                data.sampleCount = n;
+                viaProcess.Process(data);
+
+                const float* x[2] = {at(memoryB, layout.input0, 0), at(memoryB, layout.input1, 0)};
+                float* y[2] = {at(memoryB, layout.output0, layout.shift0), at(memoryB, layout.output1, 0)};
+                const int strides[2] = {1, 1};
+                ASSERT_TRUE(viaSamples.ProcessSamples({x, strides, y, strides, 2}, n, nullptr));
+                for (std::size_t k = 0; k < expected.size(); ++k)
+                {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(memoryA[k]), std::bit_cast<std::uint32_t>(expected[k]))
+                        << "Process, sample " << k;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(memoryB[k]), std::bit_cast<std::uint32_t>(expected[k]))
+                        << "owner's lists, sample " << k;
+                }
+            }
 }
 
 TEST(CGainChannels, ExtraOutputsAreSilentAndShortListsSkipTheBlock)

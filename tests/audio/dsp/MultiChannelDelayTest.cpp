@@ -1,10 +1,15 @@
 #include "DSPTestSupport.h"
 
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/MultiChannelDelay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <deque>
 #include <random>
 #include <vector>
@@ -61,6 +66,48 @@ TEST(CMultiChannelDelay, DelaysTheInput)
     CBuffers out(1, 5);
     delay.Process(Block(&in.Streams(), &out.Streams(), 5));
     EXPECT_EQ(out.Channel(0), (std::vector<float>{0, 0, 0, 1, 2}));
+}
+
+// A delay moves samples and never computes them: subnormals and negative zeros come out with
+// their bits, in place or not, delayed or not, whether the thread flushes denormals or not.
+TEST(CMultiChannelDelay, SamplesKeepTheirBits)
+{
+    const float samples[] = {1e-39f, -0.0f, -1e-39f, 0.5f, 1e-45f, -2.0f};
+    constexpr int n = static_cast<int>(std::size(samples));
+    for (const bool flushing : {false, true})
+        for (const bool inPlace : {false, true})
+            for (const int delayed : {0, 2})
+            {
+                SCOPED_TRACE(testing::Message() << (flushing ? "flushing" : "not flushing")
+                                                << (inPlace ? ", in place" : "") << ", delay " << delayed);
+                std::optional<CDenormalsGuard> guard;
+                if (flushing)
+                    guard.emplace();
+                CMultiChannelDelay delay(2);
+                delay.Init(16, 2);
+                delay.SetDelay(delayed);
+                CBuffers in(2, n), out(2, n, 7.0f);
+                for (int round = 0; round < 2; ++round)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        in.Channel(c).assign(std::begin(samples), std::end(samples));
+                    CBuffers& result = inPlace ? in : out;
+                    delay.Process(Block(&in.Streams(), &result.Streams(), n));
+                    for (int c = 0; c < 2; ++c)
+                        for (int k = delayed; k < n; ++k)
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(result.At(c, k)),
+                                      std::bit_cast<std::uint32_t>(samples[k - delayed]))
+                                << "round " << round << " channel " << c << " sample " << k;
+                    // The second round reads the first round's tail first.
+                    for (int c = 0; c < 2 && round == 1; ++c)
+                        for (int k = 0; k < delayed; ++k)
+                        {
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(result.At(c, k)),
+                                      std::bit_cast<std::uint32_t>(samples[n - delayed + k]))
+                                << "channel " << c << " sample " << k;
+                        }
+                }
+            }
 }
 
 TEST(CMultiChannelDelay, SwitchingFromNoDelayPlaysTheHistory)
