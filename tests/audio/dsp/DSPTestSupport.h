@@ -11,6 +11,7 @@
 #include "audio/midi/MIDITarget.h"
 #include "datamodel/ParamInfo.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,19 @@ public:
 private:
     std::vector<std::vector<float>> m_data;
     CAudioStreams m_streams;
+};
+
+// A list of streams the test owns elsewhere (of any stream class), in the order given.
+class CStreamList : public IAudioStreams
+{
+public:
+    CStreamList(std::initializer_list<IAudioStream*> streams) : m_items(streams) {}
+    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    const IAudioStream& GetAt(int index) const override { return *m_items[static_cast<std::size_t>(index)]; }
+    IAudioStream& GetAt(int index) override { return *m_items[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<IAudioStream*> m_items;
 };
 
 // A filter with two input parameters, configurable channels, tail and latency. It records the

@@ -55,18 +55,6 @@ TEST(CInPlaceChannels, LookingUpLeavesASilentStreamSilentAndNoLongerHolds)
     EXPECT_FALSE(channels.Hold());
 }
 
-class CStreamPair : public IAudioStreams
-{
-public:
-    CStreamPair(IAudioStream& first, IAudioStream& second) : m_items{&first, &second} {}
-    int GetCount() const override { return 2; }
-    const IAudioStream& GetAt(int index) const override { return *m_items[index]; }
-    IAudioStream& GetAt(int index) override { return *m_items[index]; }
-
-private:
-    IAudioStream* m_items[2];
-};
-
 // A contiguous stream that counts the questions about its silence.
 class CAskedStream : public CAudioStream
 {
@@ -85,7 +73,7 @@ TEST(CInPlaceChannels, OfferedWithoutAQuestionOnlyRightAfterAProcessorWroteThrou
     float samples[2][8] = {};
     CAskedStream left(samples[0], 8);
     CAskedStream right(samples[1], 8);
-    CStreamPair pair(left, right);
+    DSPTest::CStreamList pair{&left, &right};
 
     CInPlaceChannels channels;
     ASSERT_TRUE(channels.LookUp(pair));

@@ -1,5 +1,7 @@
 #include "VSTHostTestSupport.h"
 
+#include "audio/dsp/DSPTestSupport.h"
+
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/vsthost/VSTHostCallback.h"
@@ -321,18 +323,6 @@ public:
     mutable int asked = 0;
 };
 
-class CStreamPair : public Velto::Audio::DSP::IAudioStreams
-{
-public:
-    CStreamPair(IAudioStream& first, IAudioStream& second) : m_streams{&first, &second} {}
-    int GetCount() const override { return 2; }
-    const IAudioStream& GetAt(int index) const override { return *m_streams[index]; }
-    IAudioStream& GetAt(int index) override { return *m_streams[index]; }
-
-private:
-    IAudioStream* m_streams[2];
-};
-
 // In place, as a chain runs its slots: contiguous streams reach the effect as they are, piece by
 // piece, and when the chain looked their samples up already no stream is asked again; interleaved
 // ones go through the scratch buffers and back.
@@ -363,7 +353,7 @@ TEST(VSTProcessor, ProcessesStreamsInPlacePieceByPiece)
                                                  : CCountingStream(memory.data(), 2 * kFrames, 0, 2),
                                       contiguous ? CCountingStream(memory.data() + kFrames, kFrames, 0, 1)
                                                  : CCountingStream(memory.data(), 2 * kFrames - 1, 1, 2)};
-        CStreamPair both(streams[0], streams[1]);
+        DSPTest::CStreamList both{&streams[0], &streams[1]};
         Velto::Audio::DSP::CInPlaceChannels lookedUp;
         if (kind == EStreams::kLookedUp)
         {
