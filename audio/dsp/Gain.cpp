@@ -95,23 +95,11 @@ template <bool Flushing>
 // Where the processor has AVX, eight samples to a register (no fused multiply-add: each product
 // rounds before the add, as it does without AVX).
 template <bool Flushing>
-[[gnu::target("avx")]] void SteadyContiguousWide(const float* x, float* y, int n, float gain)
-{
-    SteadyContiguous<Flushing>(x, y, n, gain);
-}
-
-template <bool Flushing>
 [[gnu::target("avx")]] void RampContiguousWide(const float* x, float* y, int n, const float* gains)
 {
     RampContiguous<Flushing>(x, y, n, gains);
 }
 #endif
-
-// Out of line, so that a block can pick the contiguous form once for all its channels.
-template <bool Flushing> void SteadyContiguousNarrow(const float* x, float* y, int n, float gain)
-{
-    SteadyContiguous<Flushing>(x, y, n, gain);
-}
 
 // A read of what the run-time library found at start-up.
 inline bool HasWideRegisters()
@@ -121,18 +109,6 @@ inline bool HasWideRegisters()
 #else
     return false;
 #endif
-}
-
-using CSteadyContiguous = void (*)(const float* x, float* y, int n, float gain);
-
-// The contiguous form for the thread's mode and the processor.
-CSteadyContiguous SteadyContiguousFor(bool flushing)
-{
-#ifdef TESSELLAR_GAIN_WIDE
-    if (HasWideRegisters())
-        return flushing ? &SteadyContiguousWide<true> : &SteadyContiguousWide<false>;
-#endif
-    return flushing ? &SteadyContiguousNarrow<true> : &SteadyContiguousNarrow<false>;
 }
 
 // Every channel of a block in one call, each contiguous and none overlapping a later channel's
@@ -163,6 +139,8 @@ void SteadyChannelsNarrow(const float* const* x, float* const* y, int count, int
 
 using CSteadyChannels = void (*)(const float* const* x, float* const* y, int count, int n, float gain);
 
+// The form for the thread's mode and the processor (a block with channels of other strides calls
+// it for each contiguous channel alone).
 CSteadyChannels SteadyChannelsFor(bool flushing)
 {
 #ifdef TESSELLAR_GAIN_WIDE
@@ -415,7 +393,7 @@ void CGain::Gather(const CProcessData& data)
     const bool flushing = CDenormalsGuard::IsFlushing();
     if (!ramp)
     {
-        const CSteadyContiguous contiguous = SteadyContiguousFor(flushing);
+        const CSteadyChannels contiguous = SteadyChannelsFor(flushing);
         for (int c = 0; c < paired; ++c)
         {
             const float* x = samples.inputs[c];
@@ -423,7 +401,7 @@ void CGain::Gather(const CProcessData& data)
             const int xs = samples.inputStrides[c];
             const int ys = samples.outputStrides[c];
             if (xs == 1 && ys == 1)
-                contiguous(x, y, n, gain);
+                contiguous(&x, &y, 1, n, gain);
             else
                 flushing ? SteadyStrided<true>(x, xs, y, ys, n, gain) : SteadyStrided<false>(x, xs, y, ys, n, gain);
         }
