@@ -38,7 +38,6 @@ public:
     // stream stays silent). False, and nothing held, when one is strided or has no samples, or
     // there are more than kMaxChannels.
     bool LookUp(IAudioStreams& streams);
-    void Forget() { m_streams = nullptr; }
 
     // For the next processor of a run: these samples, or null when they do not hold. `afterProcessor`:
     // the last thing done to the streams was the processor before in the same run (the caller did
