@@ -318,13 +318,7 @@ bool CGain::ProcessSamples(const CChannels& channels, int n,
         Run(variations, n, nullptr, Gathered());
         return true;
     }
-    // Without variations the block is steady: what Run would do, without its general checks.
-    if (variations == nullptr && n > 0 &&
-        RunSteadyApart(channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides, count, n,
-                       GetGain()))
-        return true;
-    const CSamples samples{channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides};
-    Run(variations, n, nullptr, samples);
+    Run(variations, n, nullptr, {channels.inputs, channels.inputStrides, channels.outputs, channels.outputStrides});
     return true;
 }
 
