@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mode=asan
 [ "${1:-}" = "--tsan" ] && mode=tsan
 build="$root/build/$mode"
-jobs=$(nproc)
+# TESSELLAR_JOBS: how many compile and test jobs (all cores by default).
+jobs=${TESSELLAR_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSELLAR_SANITIZE="$mode" >/dev/null
 cmake --build "$build" -j "$jobs"
