@@ -12,7 +12,7 @@
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
-#include "platform/host/ProToolsSession.h"
+#include "host/ProToolsSession.h"
 #include "product/ProductIdentity.h"
 #include "protools/adapter/RTASPluginInstance.h"
 #include "protools/library/entry/PlugInEntry.h"

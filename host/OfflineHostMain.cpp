@@ -1,4 +1,4 @@
-// tessellar-host: an offline stand-in for the host application. It loads the TessellarFx bundle
+// tessellar-host: an offline host application. It loads the TessellarFx bundle
 // (or TessellarSynth) and drives it through its Pro Tools entry points as the host does: lists the
 // effect types, inserts the type for the input's channels, hands it a preset that fills the chain's
 // slots with VST 2 plug-ins as its state chunk, reads the rows' arrangement from its host controls,
@@ -17,12 +17,12 @@
 // through the instrument's demo preset into tessellar-host-synth.wav. An INPUT of "-" means no
 // audio input: the render then lasts as long as the MIDI file.
 
-#include "platform/host/ChainLayout.h"
-#include "platform/host/MIDIFile.h"
-#include "platform/host/OfflineRenderer.h"
-#include "platform/host/ProToolsSession.h"
-#include "platform/host/ProductBundle.h"
-#include "platform/host/SoundFile.h"
+#include "host/ChainLayout.h"
+#include "host/MIDIFile.h"
+#include "host/OfflineRenderer.h"
+#include "host/ProToolsSession.h"
+#include "host/ProductBundle.h"
+#include "host/SoundFile.h"
 #include "serialization/XmlDataObject.h"
 
 #include <algorithm>

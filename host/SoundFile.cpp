@@ -1,4 +1,4 @@
-#include "platform/host/SoundFile.h"
+#include "host/SoundFile.h"
 
 #include <sndfile.h>
 

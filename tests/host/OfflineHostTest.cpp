@@ -3,15 +3,15 @@
 // the output, the state carried into a second instance and through a preset file; and the sound
 // files the host reads and writes.
 
-#include "../../fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "audio/plugin/AudioPlugin.h"
-#include "platform/host/ChainLayout.h"
-#include "platform/host/HostTestSettings.h"
-#include "platform/host/MIDIFile.h"
-#include "platform/host/OfflineRenderer.h"
-#include "platform/host/ProToolsSession.h"
-#include "platform/host/ProductBundle.h"
-#include "platform/host/SoundFile.h"
+#include "host/ChainLayout.h"
+#include "HostTestSettings.h"
+#include "host/MIDIFile.h"
+#include "host/OfflineRenderer.h"
+#include "host/ProToolsSession.h"
+#include "host/ProductBundle.h"
+#include "host/SoundFile.h"
 #include "platform/vst2/VST2.h"
 #include "serialization/XMLPresetFile.h"
 #include "serialization/XmlDataObject.h"

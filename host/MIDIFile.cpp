@@ -1,4 +1,4 @@
-#include "platform/host/MIDIFile.h"
+#include "host/MIDIFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/host/ChainLayout.h"
+#include "host/ChainLayout.h"
 
-#include "platform/host/ProToolsSession.h"
+#include "host/ProToolsSession.h"
 
 #include <algorithm>
 #include <charconv>

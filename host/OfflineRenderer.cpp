@@ -1,10 +1,10 @@
-#include "platform/host/OfflineRenderer.h"
+#include "host/OfflineRenderer.h"
 
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPlugin.h"
-#include "platform/host/MIDIFile.h"
+#include "host/MIDIFile.h"
 
 #include <algorithm>
 #include <chrono>

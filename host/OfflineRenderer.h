@@ -4,7 +4,7 @@
 // processor is set up once for a rate, a block size and a channel count, then a whole buffer is
 // pushed through it block by block, each block timed against the real-time budget it would have.
 
-#include "platform/host/SoundFile.h"
+#include "host/SoundFile.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 //
 // Threads: everything on the calling thread. One session per process (the host stand-in's rule).
 
-#include "platform/host/OfflineRenderer.h"
-#include "platform/host/SoundFile.h"
+#include "host/OfflineRenderer.h"
+#include "host/SoundFile.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/shell/PlugInConnections.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/ProductBundle.h"
+#include "host/ProductBundle.h"
 
 #include "core/Bundle.h"
 

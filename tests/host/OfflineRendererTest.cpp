@@ -3,13 +3,13 @@
 // The processor reports its tail only once it has run, as the chain does when its slots' plug-ins
 // are taken over at the first block.
 
-#include "platform/host/OfflineRenderer.h"
+#include "host/OfflineRenderer.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPlugin.h"
-#include "platform/host/MIDIFile.h"
-#include "platform/host/HostTestSettings.h"
+#include "host/MIDIFile.h"
+#include "HostTestSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/host/ProToolsSession.h"
+#include "host/ProToolsSession.h"
 
-#include "platform/host/MIDIFile.h"
+#include "host/MIDIFile.h"
 #include "platform/protools/HostMIDI.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // change, the format's corners (running status, time-code division, chunks of other kinds, order
 // across tracks), and malformed or oversized files, which are refused whole.
 
-#include "platform/host/MIDIFile.h"
-#include "platform/host/HostTestSettings.h"
+#include "host/MIDIFile.h"
+#include "HostTestSettings.h"
 
 #include <gtest/gtest.h>
 
