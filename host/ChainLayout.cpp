@@ -12,7 +12,7 @@ namespace Velto::OfflineHost
 namespace
 {
 
-constexpr int kMaxRows = 8;
+constexpr int kMaxRows = kGridRows;
 
 const CProToolsControl* FindControl(const std::vector<CProToolsControl>& controls, const std::string& name)
 {
@@ -46,6 +46,27 @@ bool CChainLayout::Plays(int row) const
         std::any_of(rowStates.begin(), rowStates.end(), [](const CRow& r) { return r.soloed; });
     return rowStates[static_cast<std::size_t>(row)].powered &&
            (!anySolo || rowStates[static_cast<std::size_t>(row)].soloed);
+}
+
+bool CChainLayout::IsSlotInUse(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const int column = slot / kGridRows;
+    const int row = slot % kGridRows;
+    const int middleColumns = std::clamp(columns - 2, 0, kGridColumns - 2);
+    return row < rows && (column == 0 || column == kGridColumns - 1 || column <= middleColumns);
+}
+
+std::string SlotPlace(int slot)
+{
+    const int column = slot / kGridRows;
+    const std::string row = "row " + std::to_string(slot % kGridRows + 1);
+    if (column == 0)
+        return "first column, " + row;
+    if (column == kGridColumns - 1)
+        return "last column, " + row;
+    return "column " + std::to_string(column + 1) + ", " + row;
 }
 
 int CChainLayout::PlayingRowCount() const

@@ -1,6 +1,7 @@
 #include "host/MIDIFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,9 +135,123 @@ struct CTrackReading
     std::vector<CTickMessage>& messages;
     std::vector<CTempoChange>& tempos;
     std::size_t& eventCount;
-    int& skippedSysEx;
+    CMIDISequence& sequence;
     std::uint64_t endTick = 0;
 };
+
+// One event of a track as it is stored.
+struct CTrackEvent
+{
+    enum class EKind
+    {
+        kMeta,
+        kSysEx,
+        kChannel,
+    };
+    std::uint32_t delta = 0;
+    EKind kind = EKind::kChannel;
+    std::uint8_t metaType = 0;
+    const std::uint8_t* body = nullptr;
+    std::uint32_t length = 0;
+    CTimedMIDIMessage message;
+};
+
+// Reads the next event; false with what is wrong with it.
+bool ReadEvent(CByteReader& track, std::uint8_t& runningStatus, CTrackEvent& event, std::string& error)
+{
+    event = CTrackEvent();
+    if (!track.Quantity(event.delta))
+    {
+        error = "an event time is cut off or longer than four bytes";
+        return false;
+    }
+    std::uint8_t status = 0;
+    if (!track.Byte(status))
+    {
+        error = "an event is cut off";
+        return false;
+    }
+    if (status == kMetaEvent)
+    {
+        runningStatus = 0;
+        event.kind = CTrackEvent::EKind::kMeta;
+        if (!track.Byte(event.metaType) || !track.Quantity(event.length) || event.length > track.Remaining())
+        {
+            error = "a meta event is cut off";
+            return false;
+        }
+        event.body = track.Here();
+        track.Skip(event.length);
+        return true;
+    }
+    if (status == kSysEx || status == kSysExEscape)
+    {
+        runningStatus = 0;
+        event.kind = CTrackEvent::EKind::kSysEx;
+        if (!track.Quantity(event.length) || !track.Skip(event.length))
+        {
+            error = "a system exclusive message is cut off";
+            return false;
+        }
+        return true;
+    }
+    CTimedMIDIMessage& message = event.message;
+    int dataRead = 0;
+    if ((status & 0x80u) == 0)
+    {
+        // Running status: this byte is the first data byte of a message like the last one.
+        if (runningStatus == 0)
+        {
+            error = "a data byte without a status byte before it";
+            return false;
+        }
+        message.bytes[1] = status;
+        dataRead = 1;
+        status = runningStatus;
+    }
+    else if (status >= 0xF0)
+    {
+        error = "a system message that a file cannot hold";
+        return false;
+    }
+    runningStatus = status;
+    message.bytes[0] = status;
+    message.size = ChannelMessageSize(status);
+    for (int i = 1 + dataRead; i < message.size; ++i)
+        if (!track.Byte(message.bytes[i]))
+        {
+            error = "a channel message is cut off";
+            return false;
+        }
+    for (int i = 1; i < message.size; ++i)
+        if ((message.bytes[i] & 0x80u) != 0)
+        {
+            error = "a channel message holds a status byte among its data";
+            return false;
+        }
+    return true;
+}
+
+// What follows a track's end-of-track event is not played: it is counted, as far as it reads as
+// events, so that the user learns what was left out.
+void CountAfterEnd(CByteReader track, const CMIDIFileLimits& limits, CTrackReading& reading)
+{
+    std::uint8_t runningStatus = 0;
+    CTrackEvent event;
+    std::string ignored;
+    while (!track.AtEnd() && reading.eventCount < limits.maxEvents)
+    {
+        const std::size_t left = track.Remaining();
+        if (!ReadEvent(track, runningStatus, event, ignored))
+        {
+            reading.sequence.bytesAfterEnd += left;
+            return;
+        }
+        ++reading.eventCount;
+        ++reading.sequence.eventsAfterEnd;
+    }
+    reading.sequence.bytesAfterEnd += track.Remaining();
+}
 
 bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits, CTrackReading& reading,
                std::string& error)
@@ -144,6 +259,7 @@ bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits,
     const std::string where = "track " + std::to_string(trackIndex + 1) + ": ";
     std::uint64_t tick = 0;
     std::uint8_t runningStatus = 0;
+    CTrackEvent event;
     while (!track.AtEnd())
     {
         if (++reading.eventCount > limits.maxEvents)
@@ -151,40 +267,26 @@ bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits,
             error = "more than " + std::to_string(limits.maxEvents) + " events";
             return false;
         }
-        std::uint32_t delta = 0;
-        if (!track.Quantity(delta))
+        if (!ReadEvent(track, runningStatus, event, error))
         {
-            error = where + "an event time is cut off or longer than four bytes";
+            error = where + error;
             return false;
         }
-        tick += delta;
-        std::uint8_t status = 0;
-        if (!track.Byte(status))
+        tick += event.delta;
+        switch (event.kind)
         {
-            error = where + "an event is cut off";
-            return false;
-        }
-        if (status == kMetaEvent)
-        {
-            runningStatus = 0;
-            std::uint8_t type = 0;
-            std::uint32_t length = 0;
-            if (!track.Byte(type) || !track.Quantity(length) || length > track.Remaining())
-            {
-                error = where + "a meta event is cut off";
-                return false;
-            }
-            const std::uint8_t* body = track.Here();
-            track.Skip(length);
-            if (type == kMetaEndOfTrack)
+        case CTrackEvent::EKind::kMeta:
+            if (event.metaType == kMetaEndOfTrack)
             {
                 reading.endTick = std::max(reading.endTick, tick);
+                CountAfterEnd(track, limits, reading);
                 return true;
             }
-            if (type == kMetaTempo)
+            if (event.metaType == kMetaTempo)
             {
+                const std::uint8_t* body = event.body;
                 const std::uint32_t tempo =
-                    length == 3 ? (std::uint32_t{body[0]} << 16) | (body[1] << 8) | body[2] : 0;
+                    event.length == 3 ? (std::uint32_t{body[0]} << 16) | (body[1] << 8) | body[2] : 0;
                 if (tempo == 0)
                 {
                     error = where + "a tempo change is not three bytes of a positive tempo";
@@ -192,55 +294,14 @@ bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits,
                 }
                 reading.tempos.push_back(CTempoChange{tick, static_cast<double>(tempo)});
             }
-            continue;
+            break;
+        case CTrackEvent::EKind::kSysEx:
+            ++reading.sequence.skippedSysEx;
+            break;
+        case CTrackEvent::EKind::kChannel:
+            reading.messages.push_back(CTickMessage{tick, event.message});
+            break;
         }
-        if (status == kSysEx || status == kSysExEscape)
-        {
-            runningStatus = 0;
-            std::uint32_t length = 0;
-            if (!track.Quantity(length) || !track.Skip(length))
-            {
-                error = where + "a system exclusive message is cut off";
-                return false;
-            }
-            ++reading.skippedSysEx;
-            continue;
-        }
-        CTimedMIDIMessage message;
-        int dataRead = 0;
-        if ((status & 0x80u) == 0)
-        {
-            // Running status: this byte is the first data byte of a message like the last one.
-            if (runningStatus == 0)
-            {
-                error = where + "a data byte without a status byte before it";
-                return false;
-            }
-            message.bytes[1] = status;
-            dataRead = 1;
-            status = runningStatus;
-        }
-        else if (status >= 0xF0)
-        {
-            error = where + "a system message that a file cannot hold";
-            return false;
-        }
-        runningStatus = status;
-        message.bytes[0] = status;
-        message.size = ChannelMessageSize(status);
-        for (int i = 1 + dataRead; i < message.size; ++i)
-            if (!track.Byte(message.bytes[i]))
-            {
-                error = where + "a channel message is cut off";
-                return false;
-            }
-        for (int i = 1; i < message.size; ++i)
-            if ((message.bytes[i] & 0x80u) != 0)
-            {
-                error = where + "a channel message holds a status byte among its data";
-                return false;
-            }
-        reading.messages.push_back(CTickMessage{tick, message});
     }
     // No end-of-track event: the track ends with its last event.
     reading.endTick = std::max(reading.endTick, tick);
@@ -322,7 +383,7 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
     std::vector<CTickMessage> messages;
     std::vector<CTempoChange> tempos;
     std::size_t eventCount = 0;
-    CTrackReading reading{messages, tempos, eventCount, sequence.skippedSysEx};
+    CTrackReading reading{messages, tempos, eventCount, sequence};
     int tracks = 0;
     while (tracks < static_cast<int>(declaredTracks) && !file.AtEnd())
     {
@@ -350,6 +411,15 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
                 " tracks declared";
         sequence = CMIDISequence();
         return false;
+    }
+    // Tracks beyond those declared are not played, but the user is told of them.
+    while (!file.AtEnd())
+    {
+        std::uint32_t length = 0;
+        if (!file.Word(id, 4) || !file.Word(length, 4) || length > file.Remaining())
+            break;
+        file.Skip(length);
+        sequence.extraTracks += id == 0x4D54726Bu ? 1 : 0;
     }
 
     // Messages at one tick stay in track order, then file order; tempo changes likewise.
@@ -382,6 +452,36 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
     return true;
 }
 
+std::int64_t CMIDISequence::GetContentFrames() const
+{
+    return std::max(endFrame, messages.empty() ? std::int64_t{0} : messages.back().frame + 1);
+}
+
+int EndWithAllNotesOff(CMIDISequence& sequence)
+{
+    constexpr std::uint8_t kControlChange = 0xB0;
+    constexpr std::uint8_t kAllNotesOff = 123;
+    bool used[16] = {};
+    for (const CTimedMIDIMessage& message : sequence.messages)
+        used[message.bytes[0] & 0x0Fu] = true;
+    const std::int64_t end = std::max(
+        sequence.endFrame, sequence.messages.empty() ? std::int64_t{0} : sequence.messages.back().frame);
+    int added = 0;
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        if (!used[channel])
+            continue;
+        CTimedMIDIMessage message;
+        message.frame = end;
+        message.bytes[0] = static_cast<std::uint8_t>(kControlChange | channel);
+        message.bytes[1] = kAllNotesOff;
+        message.size = 3;
+        sequence.messages.push_back(message);
+        ++added;
+    }
+    return added;
+}
+
 bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,
                   const CMIDIFileLimits& limits)
 {
@@ -390,7 +490,7 @@ bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
     if (file == nullptr)
     {
-        error = "cannot open the MIDI file " + name;
+        error = "cannot open the MIDI file " + name + ": " + std::strerror(errno);
         return false;
     }
     // Read at most one byte past the limit, so a larger file is known without reading it whole.
@@ -405,7 +505,7 @@ bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, 
     }
     if (std::ferror(file.get()) != 0)
     {
-        error = "cannot read the MIDI file " + name;
+        error = "cannot read the MIDI file " + name + ": " + std::strerror(errno);
         return false;
     }
     if (!ParseMIDIFile(bytes.data(), bytes.size(), sampleRate, sequence, error, limits))

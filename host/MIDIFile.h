@@ -5,7 +5,9 @@
 // bound or the format is refused whole with a message rather than read in part.
 //
 // Only channel messages are kept (what a plug-in's MIDI input takes from a sequencer track);
-// system exclusive and meta events are read past, tempo changes into the tempo map.
+// system exclusive and meta events are read past, tempo changes into the tempo map. What a file
+// holds but is not played (events after a track's end, tracks beyond those its header declares)
+// is counted, so that the user can be told.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,15 @@ struct CMIDISequence
     int tempoChanges = 0;
     // System exclusive messages read past.
     int skippedSysEx = 0;
+    // Events after a track's end-of-track event, left out; and bytes there that read as no event.
+    int eventsAfterEnd = 0;
+    std::size_t bytesAfterEnd = 0;
+    // Track chunks beyond the count the header declares, left out.
+    int extraTracks = 0;
+
+    // The frames the sequence lasts: to its end, or past its last message when that comes later
+    // (a file whose events all lie at its start still plays them).
+    std::int64_t GetContentFrames() const;
 };
 
 struct CMIDIFileLimits
@@ -50,5 +61,10 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
                    std::string& error, const CMIDIFileLimits& limits = CMIDIFileLimits());
 bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,
                   const CMIDIFileLimits& limits = CMIDIFileLimits());
+
+// Ends the sequence with an all-notes-off message (controller 123) on every channel its messages
+// use, at its end (or with its last message when that is later), so that no note a file leaves
+// sounding rings on into the tail. Answers how many were added.
+int EndWithAllNotesOff(CMIDISequence& sequence);
 
 } // namespace Velto::OfflineHost

@@ -1,39 +1,45 @@
-// tessellar-host: an offline host application. It loads the TessellarFx bundle
-// (or TessellarSynth) and drives it through its Pro Tools entry points as the host does: lists the
-// effect types, inserts the type for the input's channels, hands it a preset that fills the chain's
-// slots with VST 2 plug-ins as its state chunk, reads the rows' arrangement from its host controls,
-// renders a sound file (or a generated test signal) and a Standard MIDI File through it in blocks of
-// the host's quantum with the tail it needs, restores a second insert from the state chunk and
-// compares both, and switches each powered middle row off through its host control on an insert
-// of its own, to show what it adds to the output. The first insert's render is the sound file
-// written. Which plug-in each slot runs (or misses, and why) the host cannot learn from an insert:
-// that report comes from the bundle's own description of a plug-in restored from the same preset.
+// tessellar-host: an offline host application. It loads the TessellarFx bundle (or TessellarSynth)
+// and drives it through its Pro Tools entry points as the host does: lists the effect types,
+// inserts the type for the input's channels, hands it a preset as its state chunk, reports what
+// each slot of the chain holds and the rows' arrangement read from its host controls, and renders
+// a sound file (or the generated test signal) and a Standard MIDI File through it in blocks of the
+// host's quantum, with the tail it needs, into a sound file, streaming both. The demo (and
+// --check) then restores a second insert from the state chunk and compares both renders, and
+// switches each playing middle row off through its host control on an insert of its own, to show
+// what it adds to the output. tessellar-host --help gives the options.
 //
-//   tessellar-host [--bundles FOLDER] [--synth] [--quantum FRAMES] [--midi FILE.mid]
-//                  [--max-tail SECONDS] [--save-preset FILE] [INPUT.wav OUTPUT.wav PRESET.xml]
-//
-// Without files it renders four seconds of test signal at 48 kHz through the demo preset and
-// writes tessellar-host-output.wav in the current folder; with --synth it plays the demo phrase
-// through the instrument's demo preset into tessellar-host-synth.wav. An INPUT of "-" means no
-// audio input: the render then lasts as long as the MIDI file.
+// Which plug-in each slot runs (or misses, and why) the host cannot learn through the Pro Tools
+// interfaces: until the plug-in's GUI publishes its slots, the report reads the insert itself
+// through the bundle's slot export, so that nothing is loaded twice.
 
+#include "audio/dsp/FilterProductInfo.h"
+#include "datamodel/CaptureObject.h"
+#include "datamodel/ParamInfo.h"
 #include "host/ChainLayout.h"
+#include "host/FatalSignal.h"
+#include "host/HostOptions.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
+#include "host/PluginListing.h"
+#include "host/PresetFile.h"
 #include "host/ProToolsSession.h"
-#include "host/ProductBundle.h"
 #include "host/SoundFile.h"
 #include "serialization/XmlDataObject.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -42,159 +48,58 @@ namespace
 using namespace Velto::OfflineHost;
 using Velto::Serialization::CXmlDataObject;
 
-constexpr int kSlotCount = 64;
-constexpr int kGridRows = 8;
-constexpr int kLastGridColumn = 7;
 // The tail ends once the output has stayed below -120 dBFS this long, or at the cap.
 constexpr double kQuietHoldSeconds = 0.5;
-constexpr double kDefaultMaxTailSeconds = 30.0;
-constexpr double kLongestMaxTailSeconds = 600.0;
 constexpr double kRateWithoutInput = 48000.0;
+constexpr double kTestSignalSeconds = 4.0;
 // A host control's lowest value: a switch off.
 constexpr std::int32_t kLowestControlValue = INT32_MIN;
+// The names the insert gives its meters among its host controls.
+constexpr const char* kMeterControlPrefix = "OUT:";
+// How often the progress line is redrawn at most.
+constexpr double kProgressSeconds = 0.2;
 
-struct CArguments
+int Fail(const std::string& message)
 {
-    std::string bundles;
-    bool synth = false;
-    // The host's render quantum.
-    int quantum = 32;
-    double maxTailSeconds = kDefaultMaxTailSeconds;
-    std::string midi;
-    std::string savePreset;
-    // Empty: the demo's own input; "-": none.
-    std::string input;
-    std::string output;
-    std::string preset;
-};
-
-std::string Folder(const char* path)
-{
-    const std::string text = path;
-    const std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
+    // What was printed so far comes first, also when both streams go to one file.
+    std::fflush(stdout);
+    std::fprintf(stderr, "tessellar-host: %s\n", message.c_str());
+    return 1;
 }
 
-bool ParseNumber(const char* text, double low, double high, double& value)
+void Warn(const std::string& message)
 {
-    const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
-    return error == std::errc() && *end == '\0' && value >= low && value <= high;
+    std::fflush(stdout);
+    std::fprintf(stderr, "tessellar-host: warning: %s\n", message.c_str());
 }
 
-bool ParseArguments(int argc, char** argv, CArguments& arguments)
+// The folder of the program itself, wherever it was started from.
+std::string ProgramFolder(const char* argv0)
 {
-    arguments.bundles = Folder(argv[0]) + "/product/bundles";
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string word = argv[i];
-        if (word == "--synth")
-            arguments.synth = true;
-        else if ((word == "--bundles" || word == "--quantum" || word == "--midi" || word == "--max-tail" ||
-                  word == "--save-preset") &&
-                 i + 1 < argc)
-        {
-            const char* value = argv[++i];
-            double number = 0.0;
-            if (word == "--bundles")
-                arguments.bundles = value;
-            else if (word == "--midi")
-                arguments.midi = value;
-            else if (word == "--save-preset")
-                arguments.savePreset = value;
-            else if (word == "--max-tail")
-            {
-                if (!ParseNumber(value, 0.0, kLongestMaxTailSeconds, arguments.maxTailSeconds))
-                    return false;
-            }
-            else
-            {
-                if (!ParseNumber(value, 1.0, 8192.0, number) || number != std::floor(number))
-                    return false;
-                arguments.quantum = static_cast<int>(number);
-            }
-        }
-        else if (word.starts_with("--"))
-            return false;
-        else
-            files.push_back(word);
-    }
-    if (files.empty())
-    {
-        arguments.output = arguments.synth ? "tessellar-host-synth.wav" : "tessellar-host-output.wav";
-        arguments.preset =
-            std::string(TESSELLAR_HOST_PRESETS_DIR) + (arguments.synth ? "/DemoSynth.xml" : "/DemoChain.xml");
-        if (arguments.synth)
-        {
-            arguments.input = "-";
-            if (arguments.midi.empty())
-                arguments.midi = TESSELLAR_HOST_PRESETS_DIR "/DemoPhrase.mid";
-        }
-        return true;
-    }
-    if (files.size() != 3)
-        return false;
-    arguments.input = files[0];
-    arguments.output = files[1];
-    arguments.preset = files[2];
-    return true;
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string self = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string(argv0);
+    const std::size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string(".") : self.substr(0, slash);
 }
 
-std::string SlotPlace(int slot)
+std::string Count(std::int64_t count, const char* one, const char* many)
 {
-    const int column = slot / kGridRows;
-    const int row = slot % kGridRows + 1;
-    if (column == 0)
-        return "first column, row " + std::to_string(row);
-    if (column == kLastGridColumn)
-        return "last column, row " + std::to_string(row);
-    return "column " + std::to_string(column + 1) + ", row " + std::to_string(row);
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// What each slot of the chain holds, as the plug-in reports it when restored from the preset. The
-// host's interfaces carry no such report: it comes from the bundle's own description of a slot.
-struct CSlotReport
+std::string Seconds(std::int64_t frames, double sampleRate)
 {
-    std::vector<std::string> names = std::vector<std::string>(kSlotCount);
-    std::vector<CProductBundle::ESlot> states =
-        std::vector<CProductBundle::ESlot>(kSlotCount, CProductBundle::ESlot::kEmpty);
-    int loaded = 0;
-    int missing = 0;
-};
-
-bool DescribeSlots(const CProductBundle& bundle, const CXmlDataObject& preset, CSlotReport& report)
-{
-    CProductBundle::PluginPtr plugin = bundle.CreatePlugin();
-    if (plugin == nullptr || !plugin->DeSerializeFrom(preset))
-        return false;
-    for (int slot = 0; slot < kSlotCount; ++slot)
-    {
-        const CProductBundle::ESlot state =
-            bundle.DescribeSlot(*plugin, slot, report.names[static_cast<std::size_t>(slot)]);
-        report.states[static_cast<std::size_t>(slot)] = state;
-        report.loaded += state == CProductBundle::ESlot::kLoaded ? 1 : 0;
-        report.missing += state == CProductBundle::ESlot::kMissing ? 1 : 0;
-    }
-    return true;
-}
-
-void PrintSlots(const CSlotReport& report)
-{
-    for (int slot = 0; slot < kSlotCount; ++slot)
-    {
-        const CProductBundle::ESlot state = report.states[static_cast<std::size_t>(slot)];
-        if (state == CProductBundle::ESlot::kEmpty)
-            continue;
-        std::printf("  slot %2d (%s): %s%s\n", slot, SlotPlace(slot).c_str(),
-                    report.names[static_cast<std::size_t>(slot)].c_str(),
-                    state == CProductBundle::ESlot::kLoaded ? "" : "  [missing: record kept]");
-    }
-    std::printf("  %d plug-ins running, %d missing\n", report.loaded, report.missing);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f s", static_cast<double>(frames) / sampleRate);
+    return text;
 }
 
 std::string Decibels(double level)
 {
     const double db = ToDecibels(level);
+    if (std::isinf(db) && db > 0.0)
+        return "+inf dBFS";
     if (!std::isfinite(db))
         return "-inf dBFS";
     char text[32];
@@ -202,32 +107,231 @@ std::string Decibels(double level)
     return text;
 }
 
-// The largest absolute difference between two renders of equal shape; infinity when the shapes differ.
-double MaxDifference(const CAudioBuffer& a, const CAudioBuffer& b)
+// A peak with the samples that were not finite, which no peak can describe.
+std::string Levels(const CSignalLevels& levels)
 {
-    if (a.GetChannelCount() != b.GetChannelCount() || a.GetFrameCount() != b.GetFrameCount())
-        return INFINITY;
-    double worst = 0.0;
-    for (int c = 0; c < a.GetChannelCount(); ++c)
-        for (int f = 0; f < a.GetFrameCount(); ++f)
-            worst =
-                std::max(worst, static_cast<double>(std::fabs(
-                                    a.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] -
-                                    b.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)])));
-    return worst;
-}
-
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "tessellar-host: %s\n", message.c_str());
-    return 1;
-}
-
-std::string Seconds(int frames, double sampleRate)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2f s", frames / sampleRate);
+    std::string text = "peak " + Decibels(levels.peak);
+    if (levels.nonFinite > 0)
+        text += " over its finite samples, " + std::to_string(levels.nonFinite) + " of " +
+                std::to_string(levels.samples) + " samples NaN or infinite";
     return text;
+}
+
+// Plug-ins that draw noise from the C library's generator (Kars plucks its strings with it) play
+// the same in every render once each render starts from the same seed, so renders stay comparable.
+void SeedNoise()
+{
+    std::srand(1);
+}
+
+// The same file, whatever the names: by device and inode.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The absolute form of a path that may not exist yet, for telling two outputs apart.
+std::string AbsoluteTarget(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr)
+        return path;
+    return std::string(resolved) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// Progress of a long render, on a terminal only.
+class CProgressLine
+{
+public:
+    CProgressLine(const char* label, double sampleRate)
+        : m_label(label), m_sampleRate(sampleRate), m_enabled(isatty(STDOUT_FILENO) == 1)
+    {
+    }
+    ~CProgressLine() { Finish(); }
+
+    void Update(std::int64_t done, std::int64_t content)
+    {
+        if (!m_enabled)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shown && std::chrono::duration<double>(now - m_last).count() < kProgressSeconds)
+            return;
+        m_last = now;
+        m_shown = true;
+        if (done <= content && content > 0)
+            std::printf("\r  %s: %3d%% (%s of %s)\033[K", m_label, static_cast<int>(100 * done / content),
+                        Seconds(done, m_sampleRate).c_str(), Seconds(content, m_sampleRate).c_str());
+        else
+            std::printf("\r  %s: tail %s\033[K", m_label, Seconds(done - content, m_sampleRate).c_str());
+        std::fflush(stdout);
+    }
+    void Finish()
+    {
+        if (m_shown)
+            std::printf("\r\033[K");
+        m_shown = false;
+    }
+    RenderProgress Callback()
+    {
+        return [this](std::int64_t done, std::int64_t content) { Update(done, content); };
+    }
+
+private:
+    const char* m_label;
+    double m_sampleRate;
+    bool m_enabled;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+// Hands what it is written on and measures it.
+class CMeasuringSink final : public IAudioSink
+{
+public:
+    CMeasuringSink(IAudioSink& target, int channels) : m_target(target), m_channels(channels) {}
+    bool Write(const float* const* channels, int count, int frames) override
+    {
+        m_levels.Add(channels, std::min(count, m_channels), frames);
+        return m_target.Write(channels, count, frames);
+    }
+    const CSignalLevels& GetLevels() const { return m_levels; }
+
+private:
+    IAudioSink& m_target;
+    int m_channels;
+    CSignalLevels m_levels;
+};
+
+// The preset's slots with the files the report and the fatal-signal lines name.
+struct CSlotFiles
+{
+    std::map<int, CSlotRecord> records;
+
+    std::string FileOf(int slot) const
+    {
+        const auto found = records.find(slot);
+        if (found == records.end())
+            return "";
+        return found->second.file.empty() ? "\"" + found->second.path + "\" (not found)" : found->second.file;
+    }
+    // Every slot with its file, for a line said when it is not known which one is at work.
+    std::string List() const
+    {
+        std::string text;
+        for (const auto& [slot, record] : records)
+            text += (text.empty() ? "" : "; ") + std::string("slot ") + std::to_string(slot) + " (" +
+                    SlotPlace(slot) + ") " + FileOf(slot);
+        return text.empty() ? "no slot names a plug-in" : text;
+    }
+};
+
+// What each slot of the insert holds, read from the insert.
+struct CSlotReport
+{
+    std::vector<std::string> names = std::vector<std::string>(kSlotCount);
+    std::vector<CProductBundle::ESlot> states =
+        std::vector<CProductBundle::ESlot>(kSlotCount, CProductBundle::ESlot::kEmpty);
+    int running = 0;
+    int missing = 0;
+    int unused = 0;
+};
+
+CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout* layout)
+{
+    CSlotReport report;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        const auto s = static_cast<std::size_t>(slot);
+        report.states[s] = session.DescribeSlot(insert, slot, report.names[s]);
+        if (report.states[s] == CProductBundle::ESlot::kMissing)
+            ++report.missing;
+        else if (report.states[s] == CProductBundle::ESlot::kLoaded)
+            ++(layout == nullptr || layout->IsSlotInUse(slot) ? report.running : report.unused);
+    }
+    return report;
+}
+
+void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSlotFiles& files)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        const auto s = static_cast<std::size_t>(slot);
+        const CProductBundle::ESlot state = report.states[s];
+        if (state == CProductBundle::ESlot::kEmpty)
+            continue;
+        const bool inUse = layout == nullptr || layout->IsSlotInUse(slot);
+        std::printf("  slot %2d (%s): %s%s%s\n", slot, SlotPlace(slot).c_str(), report.names[s].c_str(),
+                    state == CProductBundle::ESlot::kMissing ? "  [missing: record kept]" : "",
+                    inUse ? "" : "  [not in use by the current arrangement]");
+    }
+    std::printf("  %d %s running, %d missing", report.running, report.running == 1 ? "plug-in" : "plug-ins",
+                report.missing);
+    if (report.unused > 0)
+        std::printf(", %d not in use by the current arrangement", report.unused);
+    std::printf("\n");
+    // Where a missing plug-in was looked for, and why it did not run.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        const auto s = static_cast<std::size_t>(slot);
+        if (report.states[s] != CProductBundle::ESlot::kMissing)
+            continue;
+        std::string message = "slot " + std::to_string(slot) + " (" + SlotPlace(slot) +
+                              "): plug-in missing: " + report.names[s];
+        const auto record = files.records.find(slot);
+        if (record != files.records.end())
+        {
+            message += "; the preset names \"" + record->second.path + "\" (" + record->second.kind + ")";
+            if (!record->second.file.empty())
+                message += ", found at " + record->second.file;
+            else if (!record->second.tried.empty())
+            {
+                message += "; looked for";
+                for (std::size_t t = 0; t < record->second.tried.size(); ++t)
+                    message += (t == 0 ? " " : ", ") + record->second.tried[t];
+            }
+        }
+        Fail(message);
+    }
+}
+
+// The rows of the middle columns, with the plug-ins in each.
+void PrintLayout(const CChainLayout& layout, const CSlotReport& slots)
+{
+    const std::string size = std::to_string(layout.columns) +
+                             (layout.columns == 1 ? " column by " : " columns by ") +
+                             std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows");
+    if (!layout.HasMiddleColumns())
+    {
+        std::printf("  rows: %s, no middle column: every slot runs in series\n", size.c_str());
+        return;
+    }
+    std::printf("  rows: %s, middle rows %s\n", size.c_str(), layout.averaged ? "averaged" : "summed");
+    for (int r = 0; r < layout.rows; ++r)
+    {
+        std::string names;
+        for (int column = 1; column < kGridColumns - 1; ++column)
+        {
+            const int slot = column * kGridRows + r;
+            if (layout.IsSlotInUse(slot) &&
+                slots.states[static_cast<std::size_t>(slot)] != CProductBundle::ESlot::kEmpty)
+                names += (names.empty() ? "" : ", ") + slots.names[static_cast<std::size_t>(slot)];
+        }
+        std::printf("    row %d: %s (%s)\n", r + 1,
+                    layout.Plays(r) ? "powered"
+                    : layout.rowStates[static_cast<std::size_t>(r)].powered
+                        ? "powered, silenced by another row's solo"
+                        : "off",
+                    names.empty() ? "no plug-in" : names.c_str());
+    }
 }
 
 // The tail of the insert's render: the host learns only the insert's latency, so past that the
@@ -253,151 +357,169 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
-// The names of the plug-ins in a middle row, in column order.
-std::string RowPlugins(const CSlotReport& slots, const CChainLayout& layout, int row)
+// Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
+// slot and file, any other the line for what the host is doing.
+void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const std::string& doing)
 {
-    std::string names;
-    for (int column = 1; column <= std::min(layout.columns - 2, kLastGridColumn - 1); ++column)
+    std::map<std::string, std::string> slotsByFile;
+    for (int slot = 0; slot < kSlotCount; ++slot)
     {
-        const auto slot = static_cast<std::size_t>(column * kGridRows + row);
-        if (slots.states[slot] == CProductBundle::ESlot::kEmpty)
+        const std::string file = files.records.count(slot) != 0 ? files.records.at(slot).file : "";
+        if (slots.states[static_cast<std::size_t>(slot)] != CProductBundle::ESlot::kLoaded || file.empty())
             continue;
-        names += (names.empty() ? "" : ", ") + slots.names[slot];
+        std::string& text = slotsByFile[file];
+        text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
     }
-    return names.empty() ? std::string("no plug-in") : names;
-}
-
-void PrintLayout(const CChainLayout& layout, const CSlotReport& slots)
-{
-    const std::string size = std::to_string(layout.columns) +
-                             (layout.columns == 1 ? " column by " : " columns by ") +
-                             std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows");
-    if (!layout.HasMiddleColumns())
-    {
-        std::printf("  rows: %s, no middle column: every slot runs in series\n", size.c_str());
-        return;
-    }
-    std::printf("  rows: %s, middle rows %s\n", size.c_str(), layout.averaged ? "averaged" : "summed");
-    for (int r = 0; r < layout.rows; ++r)
-        std::printf("    row %d: %s (%s)\n", r + 1,
-                    layout.Plays(r) ? "powered"
-                    : layout.rowStates[static_cast<std::size_t>(r)].powered
-                        ? "powered, silenced by another row's solo"
-                        : "off",
-                    RowPlugins(slots, layout, r).c_str());
-}
-
-// Plug-ins that draw noise from the C library's generator (Kars plucks its strings with it) play
-// the same in every render once each render starts from the same seed, so renders stay comparable.
-void SeedNoise()
-{
-    std::srand(1);
+    std::vector<FatalSignal::CCodeRange> ranges;
+    for (const auto& [file, where] : slotsByFile)
+        for (FatalSignal::CCodeRange range : FatalSignal::FindLoadedCode(file))
+        {
+            range.line = "in the code of " + file + ", the plug-in of " + where + ", " + doing;
+            ranges.push_back(range);
+        }
+    FatalSignal::SetRanges(ranges);
+    FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
 
 // Writes the state chunk's text as a preset file: the plug-in's preset files hold the same document.
 bool SavePreset(const std::string& path, const std::string& state, std::string& error)
 {
     CXmlDataObject document("Preset");
-    if (!document.Parse(state.c_str(), state.size()) || !document.SaveFile(path.c_str()))
+    if (!document.Parse(state.c_str(), state.size()))
     {
-        error = "cannot save the preset " + path;
+        error = "cannot save the preset " + path + ": the insert's state chunk is not a document";
+        return false;
+    }
+    errno = 0;
+    if (!document.SaveFile(path.c_str()))
+    {
+        error = "cannot save the preset " + path + ": " +
+                (errno != 0 ? std::strerror(errno) : "the file could not be written whole");
         return false;
     }
     return true;
 }
 
-// The bundle through its Pro Tools entry points, as the host drives it. `output` receives the
-// insert's main channels: the content, then the tail `tail` gives.
-bool RunProToolsHost(const CArguments& arguments, const std::string& bundlePath, const CXmlDataObject& preset,
-                     const CSlotReport& slots, const CAudioBuffer& input, const CMIDISequence* midi,
-                     int channels, const CTailPolicy& tail, CAudioBuffer& output, bool& matched,
-                     std::string& error)
+// Everything one render needs, resolved from the options.
+struct CRenderJob
 {
-    const double rate = input.sampleRate;
-    const int quantum = arguments.quantum;
-    CProToolsSession session;
-    if (!session.Open(bundlePath, rate, quantum, error))
-        return false;
+    std::string bundlePath;
+    std::string inputPath; // "" test signal, "-" none
+    std::string output;
+    std::string presetPath;
+    CXmlDataObject preset{"Preset"};
+    CSlotFiles files;
+    CMIDISequence midi;
+    bool hasMIDI = false;
+};
+
+std::string PresetText(const CXmlDataObject& preset)
+{
+    char* printed = nullptr;
+    const bool ok = preset.SaveToString(printed);
+    std::unique_ptr<char[]> text(printed);
+    return ok && text != nullptr ? std::string(text.get()) : std::string();
+}
+
+// Opens the session, inserts the type for the channels and restores the preset into it; prints
+// the insert, its slots and its rows. The insert, or -1 after a printed failure.
+int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
+               CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state)
+{
+    std::string error;
+    const auto failed = [](const std::string& message)
+    {
+        Fail(message);
+        return -1;
+    };
+    if (!session.Open(job.bundlePath, rate, quantum, error))
+        return failed(error);
+    if (const auto* info = session.GetProductInfo())
+        std::printf("bundle: %s: \"%s\" by %s, version %s\n", job.bundlePath.c_str(), info->GetName(),
+                    info->GetVendor(), info->GetVersion());
     std::printf("pro tools host: %zu effect types offered:", session.GetTypes().size());
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
     std::printf(" (inputs/outputs)\n");
-    const int first = session.Insert(channels, channels, error);
-    if (first < 0)
-        return false;
-    char* printed = nullptr;
-    const bool printedPreset = preset.SaveToString(printed);
-    std::unique_ptr<char[]> presetText(printed);
-    if (!printedPreset || presetText == nullptr || !session.SetState(first, presetText.get()))
-    {
-        error = "the insert refused the preset as its state chunk";
-        return false;
-    }
-    std::string state;
+    const int insert = session.Insert(channels, channels, error);
+    if (insert < 0)
+        return failed(error);
+    FatalSignal::SetLine("while the insert loaded the preset's plug-ins: " + job.files.List());
+    if (!session.SetState(insert, PresetText(job.preset)))
+        return failed("the insert refused the preset " + job.presetPath + " as its state chunk");
     int chunkSize = 0;
-    if (!session.GetState(first, state, chunkSize))
-    {
-        error = "the insert gave no state chunk";
-        return false;
-    }
-    const std::vector<CProToolsControl> controls = session.GetControls(first);
+    if (!session.GetState(insert, state, chunkSize))
+        return failed("the insert gave no state chunk");
+    const std::vector<CProToolsControl> controls = session.GetControls(insert);
     std::printf("  insert: %d/%d channels, %zu host controls ('bypa' first), state chunk of %d bytes\n",
                 channels, channels, controls.size(), chunkSize);
-    CChainLayout layout;
-    const bool hasLayout = ReadChainLayout(controls, layout);
+    hasLayout = ReadChainLayout(controls, layout);
+    slots = ReadSlots(session, insert, hasLayout ? &layout : nullptr);
+    PrintSlots(slots, hasLayout ? &layout : nullptr, job.files);
     if (hasLayout)
         PrintLayout(layout, slots);
+    return insert;
+}
 
-    CAudioBuffer firstOutput;
-    SeedNoise();
-    const CProToolsRenderReport report = session.Render(first, input, midi, tail, firstOutput);
-    const int latency = report.latency;
-    std::printf(
-        "  render: %d blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
-        "(%.2f ms)\n",
-        report.blocks, quantum, rate, latency, 1000.0 * latency / rate);
-    std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
-                report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
-                report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
-                100.0 * report.maxBlockSeconds / report.budgetSeconds);
-    PrintTail(report, tail, rate);
-    if (midi != nullptr)
+// The demo's checks: a second insert restored from the first one's chunk must compare equal and
+// render the same, and every playing middle row must be heard. The renders are compared with the
+// written file, read back as they go. False when a check failed.
+bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& input, int channels,
+               const std::string& state, const CProToolsRenderReport& report, const CSlotReport& slots,
+               const CChainLayout& layout, bool hasLayout)
+{
+    const CMIDISequence* midi = job.hasMIDI ? &job.midi : nullptr;
+    // Renders once more from the start on `insert`, compared with the written file.
+    const auto renderAgainstOutput = [&](int insert, const char* label, CComparingSink*& result,
+                                         std::unique_ptr<CComparingSink>& owner,
+                                         std::unique_ptr<CSoundFileReader>& reference)
     {
-        int notes = 0;
-        for (const CTimedMIDIMessage& message : midi->messages)
-            notes += (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0 ? 1 : 0;
-        std::printf(
-            "  %d MIDI messages (%d notes) through the insert's MIDI node at their sample positions\n",
-            report.midiMessages, notes);
-    }
-    std::printf("  peak in %s, peak out %s\n", Decibels(PeakLevel(input)).c_str(),
-                Decibels(PeakLevel(firstOutput)).c_str());
-    if (!arguments.savePreset.empty())
-    {
-        if (!SavePreset(arguments.savePreset, state, error))
+        std::string error;
+        reference = std::make_unique<CSoundFileReader>();
+        if (!input.Rewind() || !reference->Open(job.output.c_str(), error))
+        {
+            Fail("cannot read back the render for the checks: " +
+                 (error.empty() ? "the input cannot start again" : error));
             return false;
-        std::printf("  preset: saved the insert's state chunk to %s\n", arguments.savePreset.c_str());
-    }
-
+        }
+        owner = std::make_unique<CComparingSink>(*reference, channels);
+        SeedNoise();
+        CProgressLine progress(label, input.GetSampleRate());
+        // The same length as the first render, so that they compare sample by sample.
+        session.Render(insert, input, midi, CTailPolicy::Fixed(report.tailFrames), *owner,
+                       progress.Callback());
+        owner->Finish();
+        result = owner.get();
+        return true;
+    };
+    std::string error;
     const int second = session.Insert(channels, channels, error);
-    if (second < 0)
-        return false;
-    if (!session.SetState(second, state))
+    const auto failed = [](const std::string& message)
     {
-        error = "the second insert refused the first one's state chunk";
+        Fail(message);
         return false;
-    }
+    };
+    if (second < 0)
+        return failed(error);
+    FatalSignal::SetLine("while a second insert loaded the preset's plug-ins: " + job.files.List());
+    if (!session.SetState(second, state))
+        return failed("the second insert refused the first one's state chunk");
+    PrepareFatalLines(slots, job.files, "while a second insert rendered");
     const bool sameState = session.CompareState(second, state);
-    CAudioBuffer secondOutput;
-    SeedNoise();
-    // The second render replays the first one's length exactly, so they compare sample by sample.
-    session.Render(second, input, midi, CTailPolicy::Fixed(report.tailFrames), secondOutput);
-    const double difference = MaxDifference(firstOutput, secondOutput);
+    CComparingSink* compared = nullptr;
+    std::unique_ptr<CComparingSink> owner;
+    std::unique_ptr<CSoundFileReader> reference;
+    if (!renderAgainstOutput(second, "second insert", compared, owner, reference))
+        return false;
+    const CRenderComparison& comparison = compared->GetComparison();
+    std::string outcome = "identical, sample for sample";
+    if (!comparison.Identical())
+        outcome = std::to_string(comparison.differing + comparison.unmatched) + " of " +
+                  std::to_string(comparison.compared + comparison.unmatched) + " samples differ, by up to " +
+                  Decibels(comparison.largest);
     std::printf("  second insert, restored from the chunk: state %s; render %s\n",
-                sameState ? "compares equal" : "compares DIFFERENT",
-                difference == 0.0 ? "identical, sample for sample"
-                                  : ("differs by up to " + Decibels(difference)).c_str());
-    matched = sameState && difference <= 1e-6;
+                sameState ? "compares equal" : "compares DIFFERENT", outcome.c_str());
+    bool passed = sameState && comparison.Identical();
     session.Remove(second);
 
     // What each playing middle row adds: the same render with that row's power control moved to
@@ -411,118 +533,367 @@ bool RunProToolsHost(const CArguments& arguments, const std::string& bundlePath,
                 continue;
             const int muted = session.Insert(channels, channels, error);
             if (muted < 0)
-                return false;
+                return failed(error);
             const int control = layout.rowStates[static_cast<std::size_t>(r)].powerControl;
+            FatalSignal::SetLine("while an insert for the row check loaded the preset's plug-ins: " +
+                                 job.files.List());
             if (!session.SetState(muted, state) ||
                 !session.SetControlValue(muted, control, kLowestControlValue))
-            {
-                error = "an insert for the row check refused the chunk or the row's power control";
+                return failed("an insert for the row check refused the chunk or the row's power control");
+            PrepareFatalLines(slots, job.files, "while an insert for the row check rendered");
+            if (!renderAgainstOutput(muted, "row check", compared, owner, reference))
                 return false;
-            }
-            CAudioBuffer mutedOutput;
-            SeedNoise();
-            session.Render(muted, input, midi, CTailPolicy::Fixed(report.tailFrames), mutedOutput);
-            const double change = MaxDifference(firstOutput, mutedOutput);
-            std::printf("  row %d off: output peak %s; the output changes by up to %s: row %d is %s\n", r + 1,
-                        Decibels(PeakLevel(mutedOutput)).c_str(), Decibels(change).c_str(), r + 1,
-                        ToDecibels(change) > -120.0 ? "heard" : "NOT heard");
+            const double change = compared->GetComparison().largest;
+            const bool heard = ToDecibels(change) > -120.0;
+            std::printf("  row %d off: output %s; the output changes by up to %s: row %d is %s\n", r + 1,
+                        Levels(compared->GetLevels()).c_str(), Decibels(change).c_str(), r + 1,
+                        heard ? "heard" : "NOT heard");
             session.Remove(muted);
         }
     }
-    output.sampleRate = firstOutput.sampleRate;
-    output.channels.assign(firstOutput.channels.begin(),
-                           firstOutput.channels.begin() + std::min(channels, firstOutput.GetChannelCount()));
-    return true;
+    return passed;
+}
+
+int RunRender(const CHostOptions& options, CRenderJob& job)
+{
+    std::string error;
+    // The input, read as the render goes.
+    std::unique_ptr<IAudioSource> input;
+    CAudioBuffer silence;
+    if (job.inputPath.empty())
+    {
+        input = std::make_unique<CTestSignal>(kRateWithoutInput, kTestSignalSeconds);
+        std::printf("input: generated test signal, %d channels, %s at %.0f Hz\n", input->GetChannelCount(),
+                    Seconds(input->GetFrameCount(), input->GetSampleRate()).c_str(), input->GetSampleRate());
+    }
+    else if (job.inputPath == "-")
+    {
+        silence.sampleRate = kRateWithoutInput;
+        silence.Resize(2, 0);
+        input = std::make_unique<CBufferSource>(silence);
+        std::printf("input: none (silence), stereo at %.0f Hz\n", silence.sampleRate);
+    }
+    else
+    {
+        auto reader = std::make_unique<CSoundFileReader>();
+        if (!reader->Open(job.inputPath.c_str(), error))
+            return Fail(error);
+        std::printf(
+            "input: %s, %d channels, %s at %.0f Hz\n", job.inputPath.c_str(), reader->GetChannelCount(),
+            Seconds(reader->GetFrameCount(), reader->GetSampleRate()).c_str(), reader->GetSampleRate());
+        if (!reader->GetWarning().empty())
+            Warn(reader->GetWarning());
+        input = std::move(reader);
+    }
+    const int channels = input->GetChannelCount();
+    const double rate = input->GetSampleRate();
+
+    if (job.hasMIDI)
+    {
+        if (!ReadMIDIFile(options.midi.c_str(), rate, job.midi, error))
+            return Fail(error);
+        const CMIDISequence& midi = job.midi;
+        const std::string skipped =
+            midi.skippedSysEx > 0
+                ? ", " + std::to_string(midi.skippedSysEx) +
+                      (midi.skippedSysEx == 1 ? " system exclusive message" : " system exclusive messages") +
+                      " left out"
+                : "";
+        std::printf("midi: %s, %d tracks, %zu channel messages over %s, %d tempo changes%s\n",
+                    options.midi.c_str(), midi.trackCount, midi.messages.size(),
+                    Seconds(midi.GetContentFrames(), rate).c_str(), midi.tempoChanges, skipped.c_str());
+        if (midi.eventsAfterEnd > 0 || midi.bytesAfterEnd > 0)
+            Warn(options.midi + ": " + Count(midi.eventsAfterEnd, "event", "events") +
+                 (midi.bytesAfterEnd > 0
+                      ? " and " + Count(static_cast<std::int64_t>(midi.bytesAfterEnd), "byte", "bytes") +
+                            " that read as no event"
+                      : "") +
+                 " after an end-of-track event left out");
+        if (midi.extraTracks > 0)
+            Warn(options.midi + ": " + Count(midi.extraTracks, "track", "tracks") +
+                 " beyond the number its header declares left out");
+        const int notesOff = EndWithAllNotesOff(job.midi);
+        if (notesOff > 0)
+            std::printf("  all notes off at its end on the %d MIDI %s it uses\n", notesOff,
+                        notesOff == 1 ? "channel" : "channels");
+    }
+    const std::int64_t content =
+        std::max(input->GetFrameCount(), job.hasMIDI ? job.midi.GetContentFrames() : 0);
+    if (content == 0)
+        return Fail("nothing to render: no audio input and no MIDI file with a message or a length");
+
+    // Nothing the user handed in is written over; an unwritable output is known before rendering.
+    std::vector<std::string> inputs = {job.presetPath};
+    if (!job.inputPath.empty() && job.inputPath != "-")
+        inputs.push_back(job.inputPath);
+    if (job.hasMIDI)
+        inputs.push_back(options.midi);
+    for (const std::string& output : {job.output, options.savePreset})
+        for (const std::string& used : inputs)
+            if (!output.empty() && SameFile(output, used))
+                return Fail("refusing to write " + output + ": it is the input " + used);
+    if (!options.savePreset.empty() && AbsoluteTarget(options.savePreset) == AbsoluteTarget(job.output))
+        return Fail("refusing to write the preset and the render to one file, " + job.output);
+    struct stat existing
+    {
+    };
+    if (!options.savePreset.empty() && stat(options.savePreset.c_str(), &existing) == 0 &&
+        !S_ISREG(existing.st_mode))
+        return Fail("cannot save the preset " + options.savePreset + ": it is not a regular file");
+    CSoundFileWriter writer;
+    if (!writer.Create(job.output.c_str(), channels, rate, error))
+        return Fail(error);
+
+    CProToolsSession session;
+    CSlotReport slots;
+    CChainLayout layout;
+    bool hasLayout = false;
+    std::string state;
+    const int first =
+        OpenInsert(session, job, rate, options.quantum, channels, slots, layout, hasLayout, state);
+    if (first < 0)
+        return 1;
+
+    const CTailPolicy tail = CTailPolicy::FromReport(rate, kQuietHoldSeconds, options.maxTailSeconds);
+    CMeasuringSink measured(writer, channels);
+    CSignalLevels inputLevels;
+    // The input's levels are taken as the render reads it.
+    class CMeasuringSource final : public IAudioSource
+    {
+    public:
+        CMeasuringSource(IAudioSource& source, CSignalLevels& levels) : m_source(source), m_levels(levels) {}
+        int GetChannelCount() const override { return m_source.GetChannelCount(); }
+        double GetSampleRate() const override { return m_source.GetSampleRate(); }
+        std::int64_t GetFrameCount() const override { return m_source.GetFrameCount(); }
+        int Read(float* const* channels, int frames) override
+        {
+            const int got = m_source.Read(channels, frames);
+            m_levels.Add(channels, GetChannelCount(), got);
+            return got;
+        }
+        bool Rewind() override { return m_source.Rewind(); }
+
+    private:
+        IAudioSource& m_source;
+        CSignalLevels& m_levels;
+    } measuredInput(*input, inputLevels);
+    PrepareFatalLines(slots, job.files, "while rendering");
+    SeedNoise();
+    CProToolsRenderReport report;
+    {
+        CProgressLine progress("rendering", rate);
+        report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
+                                progress.Callback());
+    }
+    std::printf(
+        "  render: %lld blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
+        "(%.2f ms)\n",
+        static_cast<long long>(report.blocks), options.quantum, rate, report.latency,
+        1000.0 * report.latency / rate);
+    std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
+                report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
+                report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
+                100.0 * report.maxBlockSeconds / report.budgetSeconds);
+    PrintTail(report, tail, rate);
+    if (job.hasMIDI)
+    {
+        int notes = 0;
+        for (const CTimedMIDIMessage& message : job.midi.messages)
+            notes += (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0 ? 1 : 0;
+        std::printf(
+            "  %d MIDI messages (%d notes) through the insert's MIDI node at their sample positions\n",
+            report.midiMessages, notes);
+    }
+    std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
+    if (inputLevels.nonFinite > 0)
+        Warn("the input holds " + std::to_string(inputLevels.nonFinite) + " NaN or infinite samples");
+    if (measured.GetLevels().nonFinite > 0)
+        Warn("the render holds " + std::to_string(measured.GetLevels().nonFinite) +
+             " NaN or infinite samples");
+
+    // The file holds what the host heard: the insert's render through its entry points. It is
+    // written first, whatever happens to the preset after it.
+    FatalSignal::SetLine("while finishing " + job.output);
+    if (report.sinkFailed || !writer.Commit(error))
+        return Fail(error.empty() ? "cannot write " + job.output : error);
+    std::printf("output: %s, %d channels, %s (the insert's render)\n", job.output.c_str(), channels,
+                Seconds(report.framesWritten, rate).c_str());
+    bool ok = slots.missing == 0;
+    if (!options.savePreset.empty())
+    {
+        if (SavePreset(options.savePreset, state, error))
+            std::printf("preset: saved the insert's state chunk to %s\n", options.savePreset.c_str());
+        else
+        {
+            Fail(error + " (the render was written)");
+            ok = false;
+        }
+    }
+    if (options.check || options.IsDemo())
+        ok = RunChecks(session, job, *input, channels, state, report, slots, layout, hasLayout) && ok;
+    FatalSignal::SetLine("while closing the inserts: " + job.files.List());
+    return ok ? 0 : 1;
+}
+
+int RunParams(const CHostOptions& options, CRenderJob& job)
+{
+    CProToolsSession session;
+    CSlotReport slots;
+    CChainLayout layout;
+    bool hasLayout = false;
+    std::string state;
+    constexpr int kStereo = 2;
+    const int insert = OpenInsert(session, job, kRateWithoutInput, options.quantum, kStereo, slots, layout,
+                                  hasLayout, state);
+    if (insert < 0)
+        return 1;
+    if (options.paramsSlot == CHostOptions::kChainParams)
+    {
+        std::printf("the chain's parameters: the preset's <inputParams> keys, with their values now\n");
+        int meters = 0;
+        for (const CProToolsControl& control : session.GetControls(insert))
+        {
+            // The meters follow the parameters as controls the host reads; no preset holds them.
+            if (control.name.starts_with(kMeterControlPrefix))
+            {
+                ++meters;
+                continue;
+            }
+            std::printf("  p%-3d %-24s %s\n", control.index - 1, control.name.c_str(), control.text.c_str());
+        }
+        std::printf("  (p0 is the host's bypass; a key left out keeps the parameter's default; %d meter "
+                    "controls follow, which no preset holds)\n",
+                    meters);
+        return 0;
+    }
+    const int slot = options.paramsSlot;
+    std::string name;
+    Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
+    const CProductBundle::ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
+    if (held == CProductBundle::ESlot::kEmpty)
+        return Fail("slot " + std::to_string(slot) + " (" + SlotPlace(slot) + ") holds no plug-in");
+    if (held == CProductBundle::ESlot::kMissing || plugin == nullptr ||
+        plugin->GetAudioProcessor() == nullptr)
+        return Fail("slot " + std::to_string(slot) + " (" + SlotPlace(slot) + "): " + name + " does not run");
+    const auto record = job.files.records.find(slot);
+    const bool vst2 = record != job.files.records.end() && record->second.kind == "VST 2";
+    const auto& params = plugin->GetAudioProcessor()->GetParams();
+    std::printf("slot %d (%s): %s, %d parameters%s\n", slot, SlotPlace(slot).c_str(), name.c_str(),
+                params.GetCount(),
+                vst2 ? ": the keys of its record's plugin<pluginID> element, values from 0 to 1" : "");
+    for (int p = 0; p < params.GetCount(); ++p)
+    {
+        const Velto::DataModel::ICaptureParam& param = params.GetAt(p);
+        const double value = param.GetValue();
+        char* converted = nullptr;
+        param.GetInfo().GetValueToText().ValueToText(value, converted);
+        const std::unique_ptr<char[]> text(converted);
+        // The unit, unless the plug-in's own text ends with it already.
+        std::string shown = text != nullptr ? text.get() : "";
+        const std::string unit = param.GetInfo().GetUnit() != nullptr ? param.GetInfo().GetUnit() : "";
+        if (!unit.empty() && !shown.ends_with(unit))
+            shown += " " + unit;
+        std::printf("  p%-3d %-24s %-10.6g %s\n", p, param.GetInfo().GetName(), value, shown.c_str());
+    }
+    return 0;
+}
+
+int RunList()
+{
+    const CPluginListing listing = ListPlugins(
+        [](const std::string& file) { FatalSignal::SetLine("while listing the plug-in " + file); });
+    FatalSignal::SetLine("");
+    const auto folders = [](const char* kind, const std::vector<std::string>& list)
+    {
+        std::printf("%s folders:", kind);
+        for (const std::string& folder : list)
+        {
+            struct stat status
+            {
+            };
+            std::printf(" %s%s", folder.c_str(), stat(folder.c_str(), &status) == 0 ? "" : " (not there)");
+        }
+        std::printf("\n");
+    };
+    folders("VST 2", listing.vst2Folders);
+    folders("VST 3", listing.vst3Folders);
+    std::printf("A preset's <inputCustomProperties> holds a record per slot in use (slot = column x 8 + row, "
+                "from 0), a VST 2 plug-in's\n  %s\nand a VST 3 plug-in's\n  %s\n",
+                FormatSlotRecord("VST 2", 0, "PATH", "ID").c_str(),
+                FormatSlotRecord("VST 3", 0, "PATH", "ID").c_str());
+    std::printf("%zu plug-ins found, with the fields that name them:\n", listing.plugins.size());
+    for (const CListedPlugin& plugin : listing.plugins)
+        std::printf("  %-22s %-6s %s\n      %s\n", plugin.name.c_str(), plugin.kind.c_str(),
+                    FormatSlotRecordFields(plugin).c_str(), plugin.file.c_str());
+    for (const std::string& file : listing.unusable)
+        Warn(file + " did not list as a plug-in (it does not load, has no entry point or makes no effect)");
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CArguments arguments;
-    if (!ParseArguments(argc, argv, arguments))
+    // Each line goes out whole as it is printed, so nothing printed is lost if a plug-in crashes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    FatalSignal::Install();
+    CHostOptions options;
+    std::string error;
+    if (!ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
     {
-        std::fprintf(stderr, "usage: tessellar-host [--bundles FOLDER] [--synth] [--quantum FRAMES]\n"
-                             "                      [--midi FILE.mid]\n"
-                             "                      [--max-tail SECONDS] [--save-preset FILE]\n"
-                             "                      [INPUT.wav|- OUTPUT.wav PRESET.xml]\n");
+        std::fprintf(stderr, "tessellar-host: %s\n%s", error.c_str(), HostUsage().c_str());
         return 2;
     }
-
-    std::string error;
-    CAudioBuffer input;
-    if (arguments.input.empty())
+    switch (options.mode)
     {
-        input = MakeTestSignal(48000.0, 4.0);
-        std::printf("input: generated test signal, %d channels, %.2f s at %.0f Hz\n", input.GetChannelCount(),
-                    input.GetFrameCount() / input.sampleRate, input.sampleRate);
+    case CHostOptions::EMode::kHelp:
+        std::fputs(HostUsage().c_str(), stdout);
+        return 0;
+    case CHostOptions::EMode::kList:
+        return RunList();
+    case CHostOptions::EMode::kParams:
+    case CHostOptions::EMode::kRender:
+        break;
     }
-    else if (arguments.input == "-")
+
+    CRenderJob job;
+    const std::string folder = ProgramFolder(argv[0]);
+    job.bundlePath = (options.bundles.empty() ? folder + "/product/bundles" : options.bundles) +
+                     (options.synth ? "/TessellarSynth.dpm" : "/TessellarFx.dpm");
+    const std::string demoPreset =
+        std::string(TESSELLAR_HOST_PRESETS_DIR) + (options.synth ? "/DemoSynth.xml" : "/DemoChain.xml");
+    std::string midi = options.midi;
+    if (options.mode == CHostOptions::EMode::kParams)
+        job.presetPath = options.files.empty() ? demoPreset : options.files[0];
+    else if (options.IsDemo())
     {
-        input.sampleRate = kRateWithoutInput;
-        input.Resize(2, 0);
-        std::printf("input: none (silence), stereo at %.0f Hz\n", input.sampleRate);
+        job.output = options.synth ? "tessellar-host-synth.wav" : "tessellar-host-output.wav";
+        job.presetPath = demoPreset;
+        if (options.synth)
+        {
+            job.inputPath = "-";
+            if (midi.empty())
+                midi = TESSELLAR_HOST_PRESETS_DIR "/DemoPhrase.mid";
+        }
     }
     else
     {
-        if (!ReadSoundFile(arguments.input.c_str(), input, error))
-            return Fail(error);
-        std::printf("input: %s, %d channels, %.2f s at %.0f Hz\n", arguments.input.c_str(),
-                    input.GetChannelCount(), input.GetFrameCount() / input.sampleRate, input.sampleRate);
+        job.inputPath = options.files[0];
+        job.output = options.files[1];
+        job.presetPath = options.files[2];
     }
-    const int channels = std::clamp(input.GetChannelCount(), 1, 2);
-    const double rate = input.sampleRate;
+    options.midi = midi;
+    job.hasMIDI = !midi.empty() && options.mode == CHostOptions::EMode::kRender;
 
-    CMIDISequence midi;
-    const bool hasMIDI = !arguments.midi.empty();
-    if (hasMIDI)
+    if (!ReadPresetFile(job.presetPath, job.preset, error))
+        return Fail(error);
+    std::printf("preset: %s\n", job.presetPath.c_str());
+    for (CSlotRecord& record : ResolveSlotRecords(job.preset))
     {
-        if (!ReadMIDIFile(arguments.midi.c_str(), rate, midi, error))
-            return Fail(error);
-        const int sysEx = midi.skippedSysEx;
-        const std::string skipped =
-            sysEx > 0
-                ? ", " + std::to_string(sysEx) +
-                      (sysEx == 1 ? " system exclusive message" : " system exclusive messages") + " left out"
-                : "";
-        std::printf("midi: %s, %d tracks, %zu channel messages over %s, %d tempo changes%s\n",
-                    arguments.midi.c_str(), midi.trackCount, midi.messages.size(),
-                    Seconds(static_cast<int>(midi.endFrame), rate).c_str(), midi.tempoChanges,
-                    skipped.c_str());
+        if (!record.rewritten.empty())
+            std::printf("  slot %d names \"%s\": read as \"%s\", the form the plug-in keeps\n", record.slot,
+                        record.path.c_str(), record.rewritten.c_str());
+        job.files.records[record.slot] = std::move(record);
     }
-    if (input.GetFrameCount() == 0 && (!hasMIDI || midi.endFrame == 0))
-        return Fail("nothing to render: no audio input and no MIDI file that lasts");
-
-    CProductBundle bundle;
-    const std::string bundlePath =
-        arguments.bundles + (arguments.synth ? "/TessellarSynth.dpm" : "/TessellarFx.dpm");
-    if (!bundle.Load(bundlePath.c_str(), error))
-        return Fail(error);
-    const auto* info = bundle.GetProductInfo();
-    std::printf("bundle: %s: \"%s\" by %s, version %s\n", bundlePath.c_str(), info->GetName(),
-                info->GetVendor(), info->GetVersion());
-
-    CXmlDataObject preset("Preset");
-    if (!preset.LoadFile(arguments.preset.c_str()))
-        return Fail("cannot read the preset " + arguments.preset);
-    std::printf("preset: %s\n", arguments.preset.c_str());
-    CSlotReport slots;
-    if (!DescribeSlots(bundle, preset, slots))
-        return Fail("the plug-in refused the preset " + arguments.preset);
-    PrintSlots(slots);
-
-    const CTailPolicy tail = CTailPolicy::FromReport(rate, kQuietHoldSeconds, arguments.maxTailSeconds);
-    bool matched = true;
-    CAudioBuffer output;
-    if (!RunProToolsHost(arguments, bundlePath, preset, slots, input, hasMIDI ? &midi : nullptr, channels,
-                         tail, output, matched, error))
-        return Fail(error);
-
-    // The file holds what the host heard: the insert's render through its entry points.
-    if (!WriteSoundFile(arguments.output.c_str(), output, error))
-        return Fail(error);
-    std::printf("output: %s, %d channels, %.2f s, peak %s (the insert's render)\n", arguments.output.c_str(),
-                output.GetChannelCount(), output.GetFrameCount() / output.sampleRate,
-                Decibels(PeakLevel(output)).c_str());
-    return matched && slots.missing == 0 ? 0 : 1;
+    return options.mode == CHostOptions::EMode::kParams ? RunParams(options, job) : RunRender(options, job);
 }

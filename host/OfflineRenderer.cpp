@@ -74,11 +74,7 @@ CRenderReport COfflineRenderer::Render(const CAudioBuffer& input, const CMIDISeq
     // The content: the input, or the sequence up to its end when that lasts longer.
     long long content = input.GetFrameCount();
     if (midi != nullptr)
-    {
-        content = std::max<long long>(content, midi->endFrame);
-        if (!midi->messages.empty())
-            content = std::max<long long>(content, midi->messages.back().frame + 1);
-    }
+        content = std::max<long long>(content, midi->GetContentFrames());
     const int maxTail = std::max(tail.maxFrames, 0);
     int minTail = std::clamp(tail.minFrames, 0, maxTail);
     bool askedReport = !tail.addReport;
@@ -174,7 +170,7 @@ CRenderReport COfflineRenderer::Render(const CAudioBuffer& input, const CMIDISeq
         {
             bool quiet = true;
             for (int c = 0; c < m_channels && quiet; ++c)
-                quiet = std::fabs(out[static_cast<std::size_t>(c)][f]) < tail.floor;
+                quiet = tail.IsQuiet(out[static_cast<std::size_t>(c)][f]);
             quietRun = quiet ? quietRun + 1 : 0;
         }
         done += frames;

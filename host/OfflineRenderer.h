@@ -6,6 +6,7 @@
 
 #include "host/SoundFile.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Velto::Audio::Plugin
@@ -30,6 +31,10 @@ struct CTailPolicy
     int holdFrames = 0;
     float floor = 1e-6f; // -120 dBFS
     bool addReport = false;
+
+    // A sample that keeps the tail going is finite and at the floor or above: a plug-in putting
+    // out NaN or infinities has no decay to wait for.
+    bool IsQuiet(float sample) const { return !std::isfinite(sample) || std::fabs(sample) < floor; }
 
     // Exactly `frames`.
     static CTailPolicy Fixed(int frames) { return CTailPolicy{frames, frames, 0, 1e-6f, false}; }

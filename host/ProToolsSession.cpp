@@ -1,5 +1,6 @@
 #include "host/ProToolsSession.h"
 
+#include "core/Bundle.h"
 #include "host/MIDIFile.h"
 #include "platform/protools/HostMIDI.h"
 
@@ -17,7 +18,17 @@ namespace
 
 constexpr OSType kVariableQuantum = 0x76717461; // 'vqta'
 constexpr SInt32 kWorkerKind = 7;
+// Room for a slot's name and why it is missing.
+constexpr int kSlotNameRoom = 1024;
+// Frames read, rendered and handed on together (whole blocks of the quantum).
+constexpr int kStretchFrames = 4096;
 using Clock = std::chrono::steady_clock;
+
+// The input or the sequence, whichever lasts longer.
+std::int64_t ContentFrames(std::int64_t inputFrames, const CMIDISequence* midi)
+{
+    return std::max(inputFrames, midi != nullptr ? midi->GetContentFrames() : 0);
+}
 
 std::string Pascal(const char* text)
 {
@@ -99,7 +110,35 @@ bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, in
         error = "the plug-in offers no effect type";
         return false;
     }
+    m_describeSlot = reinterpret_cast<DescribeInsertSlotFunction>(
+        System::GetBundleFunction(m_host->Bundle(), "DescribeInsertSlot"));
+    m_getInfo = reinterpret_cast<GetInfoFunction>(
+        System::GetBundleFunction(m_host->Bundle(), "GetFilterProductInfo"));
     return true;
+}
+
+const Audio::DSP::IConstFilterProductInfo* CProToolsSession::GetProductInfo() const
+{
+    return m_getInfo != nullptr ? m_getInfo() : nullptr;
+}
+
+CProductBundle::ESlot CProToolsSession::DescribeSlot(int insert, int slot, std::string& name,
+                                                     Audio::Plugin::IAudioPlugin** plugin)
+{
+    name.clear();
+    if (plugin != nullptr)
+        *plugin = nullptr;
+    if (m_describeSlot == nullptr || insert < 0 || insert >= static_cast<int>(m_inserts.size()) ||
+        m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+        return CProductBundle::ESlot::kEmpty;
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    char text[kSlotNameRoom] = {};
+    const int state = m_describeSlot(i.type.id, i.id, slot, text, kSlotNameRoom, plugin);
+    text[kSlotNameRoom - 1] = '\0';
+    name = text;
+    return state > 0    ? CProductBundle::ESlot::kLoaded
+           : state == 0 ? CProductBundle::ESlot::kMissing
+                        : CProductBundle::ESlot::kEmpty;
 }
 
 int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
@@ -109,7 +148,18 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
                      [&](const CProToolsType& t) { return t.inputs == inputs && t.outputs == outputs; });
     if (type == m_types.end())
     {
-        error = "no effect type for " + std::to_string(inputs) + " in, " + std::to_string(outputs) + " out";
+        error = "no effect type for " + std::to_string(inputs) + (inputs == 1 ? " channel" : " channels") +
+                " in and " + std::to_string(outputs) + " out; the plug-in offers";
+        std::vector<std::string> offered;
+        for (const CProToolsType& t : m_types)
+        {
+            const std::string pair = std::to_string(t.inputs) + "/" + std::to_string(t.outputs);
+            if (std::find(offered.begin(), offered.end(), pair) == offered.end())
+                offered.push_back(pair);
+        }
+        for (std::size_t k = 0; k < offered.size(); ++k)
+            error += (k == 0 ? " " : ", ") + offered[k];
+        error += " (inputs/outputs)";
         return -1;
     }
     std::vector<const void*> workers;
@@ -299,28 +349,38 @@ bool CProToolsSession::CompareState(int insert, const std::string& text)
 CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input,
                                                const CMIDISequence* midi, int frames, CAudioBuffer& output)
 {
-    return RenderFor(insert, input, midi, std::max(frames, 0), CTailPolicy::Fixed(0), output);
+    return RenderToBuffer(insert, input, midi, std::max(frames, 0), CTailPolicy::Fixed(0), output);
 }
 
 CProToolsRenderReport CProToolsSession::Render(int insert, const CAudioBuffer& input,
                                                const CMIDISequence* midi, const CTailPolicy& tail,
                                                CAudioBuffer& output)
 {
-    // The content: the input, or the sequence up to its end when that lasts longer.
-    long long content = input.GetFrameCount();
-    if (midi != nullptr)
-    {
-        content = std::max<long long>(content, midi->endFrame);
-        if (!midi->messages.empty())
-            content = std::max<long long>(content, midi->messages.back().frame + 1);
-    }
-    content = std::min<long long>(content, INT_MAX / 2 - static_cast<long long>(std::max(tail.maxFrames, 0)));
-    return RenderFor(insert, input, midi, static_cast<int>(content), tail, output);
+    return RenderToBuffer(insert, input, midi, ContentFrames(input.GetFrameCount(), midi), tail, output);
 }
 
-CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer& input,
-                                                  const CMIDISequence* midi, int contentFrames,
-                                                  const CTailPolicy& tail, CAudioBuffer& output)
+CProToolsRenderReport CProToolsSession::Render(int insert, IAudioSource& input, const CMIDISequence* midi,
+                                               const CTailPolicy& tail, IAudioSink& output,
+                                               const RenderProgress& progress)
+{
+    return RenderFor(insert, input, midi, ContentFrames(input.GetFrameCount(), midi), tail, output, progress);
+}
+
+CProToolsRenderReport CProToolsSession::RenderToBuffer(int insert, const CAudioBuffer& input,
+                                                       const CMIDISequence* midi, std::int64_t contentFrames,
+                                                       const CTailPolicy& tail, CAudioBuffer& output)
+{
+    output.sampleRate = m_sampleRate;
+    output.channels.clear();
+    output.Resize(m_inserts[static_cast<std::size_t>(insert)]->outputPorts, 0);
+    CBufferSource source(input);
+    CBufferSink sink(output);
+    return RenderFor(insert, source, midi, contentFrames, tail, sink, RenderProgress());
+}
+
+CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& input, const CMIDISequence* midi,
+                                                  std::int64_t contentFrames, const CTailPolicy& tail,
+                                                  IAudioSink& output, const RenderProgress& progress)
 {
     CProToolsRenderReport report;
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
@@ -329,19 +389,24 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer
     const int maxTail = std::max(tail.maxFrames, 0);
     int minTail = std::clamp(tail.minFrames, 0, maxTail);
     bool askedReport = !tail.addReport;
-    const int capacity = contentFrames + maxTail;
-    const int total = (capacity + quantum - 1) / quantum * quantum;
-    // The host's buffers: the inputs padded to whole blocks, a silent side chain.
-    CAudioBuffer source;
-    source.Resize(std::max(i.inputPorts, 1), total);
-    for (int c = 0; c < std::min(channels, input.GetChannelCount()); ++c)
-        std::copy(input.channels[static_cast<std::size_t>(c)].begin(),
-                  input.channels[static_cast<std::size_t>(c)].begin() +
-                      std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(input.GetFrameCount()), total),
-                  source.channels[static_cast<std::size_t>(c)].begin());
-    output.sampleRate = m_sampleRate;
-    output.channels.clear();
-    output.Resize(i.outputPorts, total);
+    const std::int64_t capacity = contentFrames + maxTail;
+    report.contentFrames = contentFrames;
+    // The host's buffers for a stretch of whole blocks: the input read into its first channels (a
+    // silent side chain and silence past the input's end), the output handed on once rendered.
+    const int stretch = std::max(kStretchFrames / quantum, 1) * quantum;
+    const int readable = std::min(channels, input.GetChannelCount());
+    const int inputPorts = std::max(i.inputPorts, 1);
+    std::vector<std::vector<float>> source(
+        static_cast<std::size_t>(std::max(inputPorts, input.GetChannelCount())),
+        std::vector<float>(static_cast<std::size_t>(stretch), 0.0f));
+    std::vector<std::vector<float>> rendered(static_cast<std::size_t>(i.outputPorts),
+                                             std::vector<float>(static_cast<std::size_t>(stretch), 0.0f));
+    std::vector<float*> sourcePointers;
+    for (auto& channel : source)
+        sourcePointers.push_back(channel.data());
+    std::vector<const float*> renderedPointers;
+    for (auto& channel : rendered)
+        renderedPointers.push_back(channel.data());
     // Frames at the end of what was rendered during which every main output stayed below the floor.
     long long quietRun = 0;
     bool waitedForQuiet = false;
@@ -362,89 +427,106 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, const CAudioBuffer
     // state restored before playback has taken hold on a block edge by the time playback starts.
     // One silent block with the transport stopped stands for that time, its output not kept.
     {
-        std::vector<float> silence(static_cast<std::size_t>(quantum), 0.0f);
-        std::vector<float> discarded(static_cast<std::size_t>(quantum) *
-                                     static_cast<std::size_t>(i.outputPorts));
         for (int c = 0; c < i.inputPorts; ++c)
-            block.inputs.push_back(silence.data());
+            block.inputs.push_back(source[static_cast<std::size_t>(c)].data());
         for (int c = 0; c < i.outputPorts; ++c)
-            block.outputs.push_back(discarded.data() + static_cast<std::ptrdiff_t>(c) * quantum);
+            block.outputs.push_back(rendered[static_cast<std::size_t>(c)].data());
         if (midi != nullptr && i.midiClient != nullptr)
             m_host->MIDI().FillNodeBuffer(i.midiClient, 0, packets);
         m_host->MIDI().Transport().playing = false;
         m_host->MIDI().Transport().playingPosition = 0;
         m_host->RenderWorker(i.worker, block);
     }
-    int done = 0;
-    for (; done < capacity; done += quantum)
+    std::int64_t done = 0;
+    bool ended = false;
+    while (!ended && done < capacity)
     {
-        if (!askedReport && done >= contentFrames)
+        const std::int64_t stretchStart = done;
+        int got = 0;
+        if (done < contentFrames)
+            got = input.Read(sourcePointers.data(),
+                             static_cast<int>(std::min<std::int64_t>(stretch, contentFrames - done)));
+        for (int c = 0; c < static_cast<int>(source.size()); ++c)
+            std::fill(source[static_cast<std::size_t>(c)].begin() + (c < readable ? got : 0),
+                      source[static_cast<std::size_t>(c)].end(), 0.0f);
+        for (int offset = 0; offset < stretch && done < capacity; offset += quantum)
         {
-            askedReport = true;
-            report.latency = GetLatency(insert);
-            minTail = std::clamp(std::max(report.latency, 0), minTail, maxTail);
-        }
-        // The tail ends on the first block edge at which it may, as a live engine's would.
-        if (done - contentFrames >= minTail)
-        {
-            if (settled())
-                break;
-            waitedForQuiet = true;
-        }
-        block.inputs.clear();
-        block.outputs.clear();
-        for (int c = 0; c < i.inputPorts; ++c)
-            block.inputs.push_back(source.channels[static_cast<std::size_t>(c)].data() + done);
-        for (int c = 0; c < i.outputPorts; ++c)
-            block.outputs.push_back(output.channels[static_cast<std::size_t>(c)].data() + done);
-        if (midi != nullptr && client != nullptr)
-        {
-            packets.clear();
-            for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
+            if (!askedReport && done >= contentFrames)
             {
-                SFicMIDIPacket packet{};
-                packet.fTimeStamp =
-                    static_cast<SInt32>(std::max<long long>(midi->messages[next].frame - done, 0));
-                packet.fLength = std::clamp(midi->messages[next].size, 0, 3);
-                std::memcpy(packet.fBytes, midi->messages[next].bytes,
-                            static_cast<std::size_t>(packet.fLength));
-                packets.push_back(packet);
+                askedReport = true;
+                report.latency = GetLatency(insert);
+                minTail = std::clamp(std::max(report.latency, 0), minTail, maxTail);
             }
-            report.midiMessages += static_cast<int>(packets.size());
-            m_host->MIDI().FillNodeBuffer(client, 0, packets);
+            // The tail ends on the first block edge at which it may, as a live engine's would.
+            if (done - contentFrames >= minTail)
+            {
+                if (settled())
+                {
+                    ended = true;
+                    break;
+                }
+                waitedForQuiet = true;
+            }
+            block.inputs.clear();
+            block.outputs.clear();
+            for (int c = 0; c < i.inputPorts; ++c)
+                block.inputs.push_back(source[static_cast<std::size_t>(c)].data() + offset);
+            for (int c = 0; c < i.outputPorts; ++c)
+                block.outputs.push_back(rendered[static_cast<std::size_t>(c)].data() + offset);
+            if (midi != nullptr && client != nullptr)
+            {
+                packets.clear();
+                for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
+                {
+                    SFicMIDIPacket packet{};
+                    packet.fTimeStamp =
+                        static_cast<SInt32>(std::max<std::int64_t>(midi->messages[next].frame - done, 0));
+                    packet.fLength = std::clamp(midi->messages[next].size, 0, 3);
+                    std::memcpy(packet.fBytes, midi->messages[next].bytes,
+                                static_cast<std::size_t>(packet.fLength));
+                    packets.push_back(packet);
+                }
+                report.midiMessages += static_cast<int>(packets.size());
+                m_host->MIDI().FillNodeBuffer(client, 0, packets);
+            }
+            m_host->MIDI().Transport().playing = true;
+            m_host->MIDI().Transport().playingPosition = static_cast<SInt32>(done);
+            const auto start = Clock::now();
+            m_host->RenderWorker(i.worker, block);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            sum += seconds;
+            report.maxBlockSeconds = std::max(report.maxBlockSeconds, seconds);
+            ++report.blocks;
+            // A block the plug-in gave up on plays the host's fallback (silence).
+            for (int c = 0; c < i.outputPorts; ++c)
+                if (block.outputs[static_cast<std::size_t>(c)] !=
+                    rendered[static_cast<std::size_t>(c)].data() + offset)
+                    std::fill_n(rendered[static_cast<std::size_t>(c)].data() + offset, quantum, 0.0f);
+            for (int f = offset; f < offset + quantum; ++f)
+            {
+                bool quiet = true;
+                for (int c = 0; c < mainOutputs && quiet; ++c)
+                    quiet = tail.IsQuiet(rendered[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)]);
+                quietRun = quiet ? quietRun + 1 : 0;
+            }
+            done += quantum;
         }
-        m_host->MIDI().Transport().playing = true;
-        m_host->MIDI().Transport().playingPosition = done;
-        const auto start = Clock::now();
-        m_host->RenderWorker(i.worker, block);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        sum += seconds;
-        report.maxBlockSeconds = std::max(report.maxBlockSeconds, seconds);
-        ++report.blocks;
-        // A block the plug-in gave up on plays the host's fallback (silence).
-        for (int c = 0; c < i.outputPorts; ++c)
-            if (block.outputs[static_cast<std::size_t>(c)] !=
-                output.channels[static_cast<std::size_t>(c)].data() + done)
-                std::fill_n(output.channels[static_cast<std::size_t>(c)].data() + done, quantum, 0.0f);
-        for (int f = 0; f < quantum; ++f)
+        // The cap cuts the last block short.
+        const auto kept = static_cast<int>(std::min(done, capacity) - stretchStart);
+        if (kept > 0 && !output.Write(renderedPointers.data(), i.outputPorts, kept))
         {
-            bool quiet = true;
-            for (int c = 0; c < mainOutputs && quiet; ++c)
-                quiet =
-                    std::fabs(
-                        output.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(done + f)]) <
-                    tail.floor;
-            quietRun = quiet ? quietRun + 1 : 0;
+            report.sinkFailed = true;
+            break;
         }
+        report.framesWritten += std::max(kept, 0);
+        if (progress)
+            progress(std::min(done, capacity), contentFrames);
     }
     report.tailEnd = !settled() ? ETailEnd::kCap : waitedForQuiet ? ETailEnd::kQuiet : ETailEnd::kLength;
     if (!tail.addReport)
         report.latency = GetLatency(insert);
-    const int rendered = std::min(done, capacity);
-    report.tailFrames = std::max(rendered - contentFrames, 0);
-    for (auto& channel : output.channels)
-        channel.resize(static_cast<std::size_t>(rendered));
-    report.meanBlockSeconds = report.blocks > 0 ? sum / report.blocks : 0.0;
+    report.tailFrames = static_cast<int>(std::max<std::int64_t>(std::min(done, capacity) - contentFrames, 0));
+    report.meanBlockSeconds = report.blocks > 0 ? sum / static_cast<double>(report.blocks) : 0.0;
     return report;
 }
 

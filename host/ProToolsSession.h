@@ -8,11 +8,13 @@
 // Threads: everything on the calling thread. One session per process (the host stand-in's rule).
 
 #include "host/OfflineRenderer.h"
+#include "host/ProductBundle.h"
 #include "host/SoundFile.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/shell/PlugInConnections.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +47,7 @@ struct CProToolsControl
 
 struct CProToolsRenderReport
 {
-    int blocks = 0;
+    std::int64_t blocks = 0;
     int midiMessages = 0;
     double meanBlockSeconds = 0.0;
     double maxBlockSeconds = 0.0;
@@ -55,7 +57,15 @@ struct CProToolsRenderReport
     ETailEnd tailEnd = ETailEnd::kLength;
     // The delay the insert reported to the host as the content ended (-1: it answered an error).
     int latency = 0;
+    // The input and the MIDI sequence, and what the sink received.
+    std::int64_t contentFrames = 0;
+    std::int64_t framesWritten = 0;
+    // The sink refused a block: the render stopped there.
+    bool sinkFailed = false;
 };
+
+// Called between stretches of a render with the frames rendered so far and the content's length.
+using RenderProgress = std::function<void(std::int64_t done, std::int64_t content)>;
 
 class CProToolsSession
 {
@@ -69,7 +79,11 @@ public:
     bool Open(const std::string& bundlePath, double sampleRate, int quantum, std::string& error);
     const std::vector<CProToolsType>& GetTypes() const { return m_types; }
 
-    // A new insert of the first type with these channel counts; its index, or -1 with a message.
+    // The product's identity (the bundle's identity export), or null.
+    const Audio::DSP::IConstFilterProductInfo* GetProductInfo() const;
+
+    // A new insert of the first type with these channel counts; its index, or -1 with a message
+    // naming the types offered.
     int Insert(int inputs, int outputs, std::string& error);
     void Remove(int insert);
     int GetControlCount(int insert);
@@ -86,9 +100,17 @@ public:
     bool SetState(int insert, const std::string& text);
     // Whether the insert's current state equals the chunk of this text.
     bool CompareState(int insert, const std::string& text);
+    // What slot `slot` of the insert holds, read from the insert the host renders (through the
+    // bundle's slot export, until the plug-in's GUI publishes its slots): `name` receives the
+    // plug-in's name (followed by why it is missing), `plugin` (may be null) the running plug-in,
+    // borrowed until the insert's state changes or the insert goes. Nothing is loaded.
+    CProductBundle::ESlot DescribeSlot(int insert, int slot, std::string& name,
+                                       Audio::Plugin::IAudioPlugin** plugin = nullptr);
+
     // Renders `input` (channels beyond the insert's read silence) for `frames` frames in blocks of
     // the host's quantum, MIDI handed to the insert's input node at its sample positions. One silent
     // block with the transport stopped goes first, as the host's engine runs before playback.
+    // `output` receives every output port of the insert.
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi, int frames,
                                  CAudioBuffer& output);
     // The same for as long as the longer of the input and the sequence, then the tail the policy
@@ -97,6 +119,11 @@ public:
     // host's quantum; the cap cuts the render short.
     CProToolsRenderReport Render(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
                                  const CTailPolicy& tail, CAudioBuffer& output);
+    // The same reading the input from its current position and handing the output to a sink a
+    // stretch at a time: memory stays flat whatever the length.
+    CProToolsRenderReport Render(int insert, IAudioSource& input, const CMIDISequence* midi,
+                                 const CTailPolicy& tail, IAudioSink& output,
+                                 const RenderProgress& progress = RenderProgress());
 
     // For callers that drive the blocks themselves: the host and the insert's render worker.
     ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
@@ -108,12 +135,21 @@ private:
     struct CInsert;
     // A chunk of the state text as the host keeps it, stamped with the insert type's identity.
     std::vector<std::uint8_t> MakeChunk(const CProToolsType& type, const std::string& text) const;
-    CProToolsRenderReport RenderFor(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
-                                    int contentFrames, const CTailPolicy& tail, CAudioBuffer& output);
+    CProToolsRenderReport RenderFor(int insert, IAudioSource& input, const CMIDISequence* midi,
+                                    std::int64_t contentFrames, const CTailPolicy& tail, IAudioSink& output,
+                                    const RenderProgress& progress);
+    CProToolsRenderReport RenderToBuffer(int insert, const CAudioBuffer& input, const CMIDISequence* midi,
+                                         std::int64_t contentFrames, const CTailPolicy& tail,
+                                         CAudioBuffer& output);
 
     std::unique_ptr<ProToolsStandIn::CProToolsHost> m_host;
     std::vector<CProToolsType> m_types;
     std::vector<std::unique_ptr<CInsert>> m_inserts;
+    using DescribeInsertSlotFunction = int (*)(std::uint32_t, std::int32_t, int, char*, int,
+                                               Audio::Plugin::IAudioPlugin**);
+    DescribeInsertSlotFunction m_describeSlot = nullptr;
+    using GetInfoFunction = const Audio::DSP::IConstFilterProductInfo* (*)();
+    GetInfoFunction m_getInfo = nullptr;
     std::uint32_t m_manufacturer = 0;
     double m_sampleRate = 48000.0;
     int m_quantum = 32;

@@ -1,14 +1,18 @@
 #pragma once
 
-// Planar audio in memory, read from and written to sound files through libsndfile, and the test
-// signal the offline host renders when it is given no file.
+// Audio for the offline host: sources a render reads block by block (a sound file, the generated
+// test signal, a buffer), sinks it writes to (a sound file saved through a temporary file, a
+// buffer), the levels of what passed, and the comparison of two renders. A render holds only a
+// block's worth of either, so memory stays flat whatever the length of the file.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Velto::OfflineHost
 {
 
+// Planar audio held whole in memory (tests and short signals).
 struct CAudioBuffer
 {
     double sampleRate = 48000.0;
@@ -20,18 +24,194 @@ struct CAudioBuffer
     void Resize(int channelCount, int frames);
 };
 
-// Any format libsndfile reads; false with a message when the file cannot be read or holds no audio.
-bool ReadSoundFile(const char* path, CAudioBuffer& audio, std::string& error);
-// A 32-bit float WAV file; false with a message when it cannot be written whole.
-bool WriteSoundFile(const char* path, const CAudioBuffer& audio, std::string& error);
+// Where a render reads its input.
+class IAudioSource
+{
+public:
+    virtual ~IAudioSource() = default;
+    virtual int GetChannelCount() const = 0;
+    virtual double GetSampleRate() const = 0;
+    virtual std::int64_t GetFrameCount() const = 0;
+    // Reads the next frames, at most `frames`, into GetChannelCount() channels; how many were
+    // read (0 at the end).
+    virtual int Read(float* const* channels, int frames) = 0;
+    // Back to the first frame; false when the source cannot go back.
+    virtual bool Rewind() = 0;
+};
+
+// Where a render writes its output.
+class IAudioSink
+{
+public:
+    virtual ~IAudioSink() = default;
+    // `count` channels of `frames` samples each. False once the sink has failed.
+    virtual bool Write(const float* const* channels, int count, int frames) = 0;
+};
+
+class CBufferSource final : public IAudioSource
+{
+public:
+    explicit CBufferSource(const CAudioBuffer& audio) : m_audio(audio) {}
+    int GetChannelCount() const override { return m_audio.GetChannelCount(); }
+    double GetSampleRate() const override { return m_audio.sampleRate; }
+    std::int64_t GetFrameCount() const override { return m_audio.GetFrameCount(); }
+    int Read(float* const* channels, int frames) override;
+    bool Rewind() override;
+
+private:
+    const CAudioBuffer& m_audio;
+    int m_position = 0;
+};
+
+// Appends what it is handed to a buffer (whose channel count follows the first write).
+class CBufferSink final : public IAudioSink
+{
+public:
+    explicit CBufferSink(CAudioBuffer& audio) : m_audio(audio) {}
+    bool Write(const float* const* channels, int count, int frames) override;
+
+private:
+    CAudioBuffer& m_audio;
+};
 
 // Stereo, deterministic: a 220 Hz tone with a slow level swell on the left, a 330 Hz tone on the
 // right, and short noise bursts on both every half second, all below -6 dBFS.
+class CTestSignal final : public IAudioSource
+{
+public:
+    CTestSignal(double sampleRate, double seconds);
+    int GetChannelCount() const override { return 2; }
+    double GetSampleRate() const override { return m_sampleRate; }
+    std::int64_t GetFrameCount() const override { return m_frames; }
+    int Read(float* const* channels, int frames) override;
+    bool Rewind() override;
+
+private:
+    double m_sampleRate;
+    std::int64_t m_frames;
+    std::int64_t m_position = 0;
+    std::uint32_t m_noise = 0;
+};
+
+// Any format libsndfile reads, read in blocks.
+class CSoundFileReader final : public IAudioSource
+{
+public:
+    CSoundFileReader() = default;
+    CSoundFileReader(const CSoundFileReader&) = delete;
+    CSoundFileReader& operator=(const CSoundFileReader&) = delete;
+    ~CSoundFileReader() override;
+
+    // False with the reason when the file cannot be read or holds no audio. A WAV file whose
+    // header announces more samples than it holds is read as far as it goes, with a warning.
+    bool Open(const char* path, std::string& error);
+    // Why the file is not read as its header describes it ("" when it is).
+    const std::string& GetWarning() const { return m_warning; }
+    int GetChannelCount() const override { return m_channels; }
+    double GetSampleRate() const override { return m_sampleRate; }
+    std::int64_t GetFrameCount() const override { return m_frames; }
+    // A read that fails before the announced end ends the file there, with a warning.
+    int Read(float* const* channels, int frames) override;
+    bool Rewind() override;
+
+private:
+    void* m_file = nullptr; // SNDFILE
+    std::string m_path;
+    int m_channels = 0;
+    double m_sampleRate = 0.0;
+    std::int64_t m_frames = 0;
+    std::int64_t m_position = 0;
+    std::vector<float> m_interleaved;
+    std::string m_warning;
+};
+
+// A 32-bit float WAV file written through a temporary file beside it and renamed over it once
+// whole: a failed or abandoned write leaves what was there before.
+class CSoundFileWriter final : public IAudioSink
+{
+public:
+    CSoundFileWriter() = default;
+    CSoundFileWriter(const CSoundFileWriter&) = delete;
+    CSoundFileWriter& operator=(const CSoundFileWriter&) = delete;
+    // Removes the temporary file unless committed.
+    ~CSoundFileWriter() override;
+
+    // Creates the temporary file (so an unwritable place is known before anything is rendered);
+    // false with the reason. An existing `path` must be a regular file; it keeps its permissions.
+    bool Create(const char* path, int channels, double sampleRate, std::string& error);
+    // Writes the first `channels` given to Create (silence for those `count` lacks).
+    bool Write(const float* const* channels, int count, int frames) override;
+    // Finishes the file and renames it over the path; false with the reason (the temporary file
+    // is then removed).
+    bool Commit(std::string& error);
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    void Abandon();
+
+    void* m_file = nullptr; // SNDFILE
+    int m_descriptor = -1;
+    std::string m_path;
+    std::string m_temporary;
+    int m_channels = 0;
+    std::vector<float> m_interleaved;
+    std::string m_error;
+};
+
+// Whole files, for tests and short signals.
+bool ReadSoundFile(const char* path, CAudioBuffer& audio, std::string& error);
+bool WriteSoundFile(const char* path, const CAudioBuffer& audio, std::string& error);
 CAudioBuffer MakeTestSignal(double sampleRate, double seconds);
 
-// The largest absolute sample over all channels.
+// The largest absolute finite sample over all channels.
 float PeakLevel(const CAudioBuffer& audio);
 // 20 log10 of a level; -inf for 0.
 double ToDecibels(double level);
+
+// Levels of the audio that passed: the peak of the finite samples and how many were not finite.
+struct CSignalLevels
+{
+    float peak = 0.0f;
+    std::int64_t nonFinite = 0;
+    std::int64_t samples = 0;
+
+    void Add(const float* const* channels, int count, int frames);
+};
+
+// Two renders compared sample by sample. Samples are equal when both are NaN or both compare
+// equal (infinities of one sign included); a NaN or infinity against anything else differs
+// without bound.
+struct CRenderComparison
+{
+    std::int64_t differing = 0;
+    std::int64_t compared = 0;
+    // The largest difference between two finite samples; infinity when a non-finite one differs.
+    double largest = 0.0;
+    // Samples one side had and the other lacked.
+    std::int64_t unmatched = 0;
+
+    void Add(const float* a, const float* b, int frames);
+    bool Identical() const { return differing == 0 && unmatched == 0; }
+};
+
+// A sink comparing what it is handed with the same channels read from a source.
+class CComparingSink final : public IAudioSink
+{
+public:
+    CComparingSink(IAudioSource& reference, int channels);
+    bool Write(const float* const* channels, int count, int frames) override;
+    // Counts what the reference holds beyond what was written.
+    void Finish();
+    const CRenderComparison& GetComparison() const { return m_comparison; }
+    const CSignalLevels& GetLevels() const { return m_levels; }
+
+private:
+    IAudioSource& m_reference;
+    int m_channels;
+    std::vector<std::vector<float>> m_buffers;
+    std::vector<float*> m_pointers;
+    CRenderComparison m_comparison;
+    CSignalLevels m_levels;
+};
 
 } // namespace Velto::OfflineHost

@@ -2,9 +2,15 @@
 // which then makes one instance of the product per insert.
 
 #include "product/ProductIdentity.h"
+#include "product/bundles/SlotDescription.h"
 #include "protools/adapter/RTASEffectProcess.h"
+#include "protools/adapter/RTASPluginInstance.h"
 #include "protools/adapter/RTASProcessGroup.h"
 #include "protools/library/entry/PlugInEntry.h"
+#include "protools/library/group/ProcessGroup.h"
+#include "protools/library/process/ProcessType.h"
+
+#include <cstdint>
 
 namespace
 {
@@ -37,3 +43,31 @@ CProcessGroupInterface* CreatePlugInGroup()
     group.plainTypeNumbers = GetExtraEffectTypeFlag() != 0;
     return VeltoExt::RTASPlugin::CreateRTASProcessGroup(group);
 }
+
+extern "C"
+{
+
+    // What slot `slot` of the insert the host's routines address by effect type and instance holds,
+    // as DescribeProductSlot answers (-1 also for an insert that is not there). The host's slot
+    // report reads the insert it renders through this, so that nothing is loaded a second time,
+    // until the plug-in's GUI publishes its slots. `hosted` (may be null) receives the running
+    // plug-in, borrowed until the insert's state changes or the insert goes. Main thread.
+    __attribute__((visibility("default"))) int DescribeInsertSlot(std::uint32_t typeID, std::int32_t instanceID,
+                                                                  int slot, char* name, int capacity,
+                                                                  Velto::Audio::Plugin::IAudioPlugin** hosted)
+    {
+        if (name != nullptr && capacity > 0)
+            name[0] = '\0';
+        if (hosted != nullptr)
+            *hosted = nullptr;
+        auto* group = dynamic_cast<CProcessGroup*>(GetCurrentPlugInGroup());
+        CProcessType* type = group != nullptr ? group->FindProcessType(typeID) : nullptr;
+        auto* process = type != nullptr ? dynamic_cast<VeltoExt::RTASPlugin::CRTASEffectProcess*>(
+                                              type->FindInstance(instanceID))
+                                        : nullptr;
+        if (process == nullptr)
+            return -1;
+        return PluginsFilters::DescribeCoreSlot(process->GetInstance().GetCore(), slot, name, capacity, hosted);
+    }
+
+} // extern "C"

@@ -1,6 +1,7 @@
 // The exported identity of one deliverable; TESSELLAR_PRODUCT_SYNTH chooses the instrument.
 
 #include "product/ProductIdentity.h"
+#include "product/bundles/SlotDescription.h"
 
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
@@ -46,6 +47,46 @@ const char* ConfigurationName()
 }
 
 } // namespace
+
+namespace PluginsFilters
+{
+
+int DescribeCoreSlot(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int slot, char* name, int capacity,
+                     Velto::Audio::Plugin::IAudioPlugin** hosted)
+{
+    using Velto::Audio::PluginHost::IAudioPluginPropertyValue;
+    namespace Params = TessellarParams;
+    if (name != nullptr && capacity > 0)
+        name[0] = '\0';
+    if (hosted != nullptr)
+        *hosted = nullptr;
+    if (slot < 0 || slot >= Params::kSlotCount)
+        return -1;
+    // A copy of the slot's value shares its plug-in, which the core's own value keeps alive.
+    std::unique_ptr<Velto::DataModel::Objects::IDynamicPropertyValue> value(
+        core.GetInputCustomProperties().GetFactory(Params::kFirstSlotProperty + slot).CreateValue());
+    const auto* reference = value != nullptr ? static_cast<const IAudioPluginPropertyValue*>(value->GetInterface(
+                                                   Velto::Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId))
+                                             : nullptr;
+    if (reference == nullptr)
+        return -1;
+    if (name != nullptr && capacity > 0)
+    {
+        // A missing plug-in's name carries why it is missing.
+        std::string text = reference->GetPluginName().GetString() != nullptr ? reference->GetPluginName().GetString() : "";
+        if (reference->GetPlugin() == nullptr && reference->GetMissingReason()[0] != '\0')
+            text += std::string(" (") + reference->GetMissingReason() + ")";
+        std::strncpy(name, text.c_str(), static_cast<std::size_t>(capacity - 1));
+        name[capacity - 1] = '\0';
+    }
+    if (reference->GetPlugin() == nullptr)
+        return 0;
+    if (hosted != nullptr)
+        *hosted = &reference->GetPlugin()->Get();
+    return 1;
+}
+
+} // namespace PluginsFilters
 
 extern "C"
 {
@@ -113,30 +154,12 @@ extern "C"
     __attribute__((visibility("default"))) int DescribeProductSlot(Velto::Audio::Plugin::IAudioPlugin* plugin,
                                                                    int slot, char* name, int capacity)
     {
-        using Velto::Audio::PluginHost::IAudioPluginPropertyValue;
-        namespace Params = PluginsFilters::TessellarParams;
         if (name != nullptr && capacity > 0)
             name[0] = '\0';
         auto* product = dynamic_cast<Velto::Audio::Plugin::CAudioPluginFromCore*>(plugin);
-        if (product == nullptr || slot < 0 || slot >= Params::kSlotCount)
+        if (product == nullptr)
             return -1;
-        std::unique_ptr<Velto::DataModel::Objects::IDynamicPropertyValue> value(
-            product->GetCore().GetInputCustomProperties().GetFactory(Params::kFirstSlotProperty + slot).CreateValue());
-        const auto* reference = value != nullptr ? static_cast<const IAudioPluginPropertyValue*>(value->GetInterface(
-                                                       Velto::Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId))
-                                                 : nullptr;
-        if (reference == nullptr)
-            return -1;
-        if (name != nullptr && capacity > 0)
-        {
-            // A missing plug-in's name carries why it is missing.
-            std::string text = reference->GetPluginName().GetString() != nullptr ? reference->GetPluginName().GetString() : "";
-            if (reference->GetPlugin() == nullptr && reference->GetMissingReason()[0] != '\0')
-                text += std::string(" (") + reference->GetMissingReason() + ")";
-            std::strncpy(name, text.c_str(), static_cast<std::size_t>(capacity - 1));
-            name[capacity - 1] = '\0';
-        }
-        return reference->GetPlugin() != nullptr ? 1 : 0;
+        return PluginsFilters::DescribeCoreSlot(product->GetCore(), slot, name, capacity, nullptr);
     }
 
     __attribute__((visibility("default"))) std::uint32_t GetManufacturerCode()

@@ -141,6 +141,78 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
     EXPECT_EQ(sequence.messages[2].bytes[1], 64);
 }
 
+// What a file holds but does not play is counted, and a file whose events all lie at its start
+// still lasts as long as its last message.
+TEST(MIDIFile, CountsWhatIsLeftOutAndPlaysFilesAtTickZero)
+{
+    struct SCase
+    {
+        const char* name;
+        Bytes file;
+        std::size_t messages;
+        std::int64_t contentFrames;
+        int eventsAfterEnd;
+        std::size_t bytesAfterEnd;
+        int extraTracks;
+    };
+    const SCase cases[] = {
+        {"every event at tick 0", File({Header(0, 1, 480), Track({0x00, 0x90, 60, 100})}), 1, 1, 0, 0, 0},
+        {"events after the end of the track",
+         File(
+             {Header(0, 1, 480),
+              Track({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00, 0x0A, 0x80, 60, 0, 0x00, 0xC0, 5}, false)}),
+         1, 1, 2, 0, 0},
+        {"bytes after the end of the track that read as no event",
+         File({Header(0, 1, 480), Track({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00, 0x0A, 60}, false)}), 1,
+         1, 0, 2, 0},
+        {"a track beyond those declared",
+         File({Header(0, 1, 480), Track({0x0A, 0x90, 60, 100}), Track({0x00, 0x90, 64, 100})}), 1, 501, 0, 0,
+         1},
+    };
+    for (const SCase& c : cases)
+    {
+        CMIDISequence sequence;
+        std::string error;
+        ASSERT_TRUE(ParseMIDIFile(c.file.data(), c.file.size(), kRate, sequence, error))
+            << c.name << ": " << error;
+        EXPECT_EQ(sequence.messages.size(), c.messages) << c.name;
+        EXPECT_EQ(sequence.GetContentFrames(), c.contentFrames) << c.name;
+        EXPECT_EQ(sequence.eventsAfterEnd, c.eventsAfterEnd) << c.name;
+        EXPECT_EQ(sequence.bytesAfterEnd, c.bytesAfterEnd) << c.name;
+        EXPECT_EQ(sequence.extraTracks, c.extraTracks) << c.name;
+    }
+}
+
+TEST(MIDIFile, EndsWithAllNotesOffOnEveryChannelInUse)
+{
+    // Notes on channels 1 and 10 (one never released), a program change on channel 3; the track
+    // ends 1000 ticks after its last event.
+    const Bytes file =
+        File({Header(0, 1, 480), Track({0x00, 0x90, 60,   100,  0x00, 0x99, 36,   100,  0x0A, 0x80,
+                                        60,   0,    0x00, 0xC2, 5,    0x87, 0x68, 0xFF, 0x2F, 0x00},
+                                       false)});
+    CMIDISequence sequence;
+    std::string error;
+    ASSERT_TRUE(ParseMIDIFile(file.data(), file.size(), kRate, sequence, error)) << error;
+    ASSERT_EQ(sequence.messages.size(), 4u);
+    EXPECT_EQ(EndWithAllNotesOff(sequence), 3);
+    ASSERT_EQ(sequence.messages.size(), 7u);
+    const std::uint8_t channels[] = {0, 2, 9};
+    for (int i = 0; i < 3; ++i)
+    {
+        const CTimedMIDIMessage& off = sequence.messages[static_cast<std::size_t>(4 + i)];
+        EXPECT_EQ(off.bytes[0], 0xB0 | channels[i]) << i;
+        EXPECT_EQ(off.bytes[1], 123) << i;
+        EXPECT_EQ(off.bytes[2], 0) << i;
+        EXPECT_EQ(off.frame, sequence.endFrame) << "at the end of the sequence";
+    }
+    EXPECT_EQ(sequence.endFrame, 1010 * 50);
+
+    CMIDISequence empty;
+    EXPECT_EQ(EndWithAllNotesOff(empty), 0);
+    EXPECT_TRUE(empty.messages.empty());
+}
+
 TEST(MIDIFile, RefusesMalformedFilesWhole)
 {
     const Bytes good = Track({0x00, 0x90, 60, 100});

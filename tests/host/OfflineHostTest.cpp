@@ -3,10 +3,9 @@
 // the output, the state carried into a second instance and through a preset file; and the sound
 // files the host reads and writes.
 
-#include "fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "HostTestSettings.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "host/ChainLayout.h"
-#include "HostTestSettings.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/ProToolsSession.h"
@@ -32,31 +31,13 @@ namespace
 using namespace Velto::OfflineHost;
 using Velto::Serialization::CXmlDataObject;
 
+using HostTest::FixturePath;
 using HostTest::kBlock;
 using HostTest::kRate;
+using HostTest::SlotRecord;
 // A tail that is not a whole number of blocks, so the last block is short.
 constexpr int kTail = 1000;
-constexpr const char* kVSTValueClass = "{37B3E375-2258-4189-8507-350088B68F4C}";
 constexpr const char* kMissingPath = "/nonexistent/folder/Missing";
-
-std::string FixturePath(const char* name)
-{
-    return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/" + name;
-}
-
-// One slot record of a VST 2 plug-in; `gain` is the fixture's first parameter (its gain is twice it).
-std::string SlotRecord(int slot, const std::string& path, VstInt32 id, double gain)
-{
-    const std::string key = "Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9"; // content{class}
-    const std::string idText = std::to_string(id);
-    return "<obj" + std::to_string(slot) + " isNull=\"0\" type=\"" + kVSTValueClass + "\"><" + key +
-           " type=\"vst\" path=\"" + path + "\" pluginID=\"" + idText +
-           "\" savedState=\"1\" pluginName=\"Fixture\">" +
-           "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"/><plugin" + idText +
-           " version=\"2\" bypassed=\"0\" uniqueID=\"" + idText + "\" p0=\"" + std::to_string(gain) +
-           "\" p1=\"0\" p2=\"0\" programNumber=\"0\" programName=\"A\"/></" + key + "></obj" +
-           std::to_string(slot) + ">";
-}
 
 // Three columns, two rows: the effect fixture at half gain first, a missing plug-in in the middle
 // of row 1, the latent fixture at unity gain last.

@@ -1,0 +1,177 @@
+#include "host/HostOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Velto::OfflineHost
+{
+
+namespace
+{
+
+bool ParseNumber(const std::string& text, double low, double high, double& value)
+{
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !(parsed >= low && parsed <= high))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseWhole(const std::string& text, int low, int high, int& value)
+{
+    double parsed = 0.0;
+    if (!ParseNumber(text, low, high, parsed) || parsed != std::floor(parsed))
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string HostUsage()
+{
+    return "usage: tessellar-host [OPTIONS] [INPUT.wav|- OUTPUT.wav PRESET.xml]\n"
+           "       tessellar-host --list\n"
+           "       tessellar-host --params SLOT|chain [PRESET.xml]\n"
+           "\n"
+           "Renders INPUT.wav (\"-\": no audio, for MIDI alone) through the chain PRESET.xml\n"
+           "describes into OUTPUT.wav, driving the product bundle through its Pro Tools\n"
+           "entry points as the host does. Without files it runs the demo.\n"
+           "\n"
+           "  --synth               use the instrument bundle, TessellarSynth\n"
+           "  --midi FILE.mid       play a Standard MIDI File (format 0 or 1) into the insert\n"
+           "  --quantum FRAMES      the host's block size, a whole number from 1 to 8192 (32)\n"
+           "  --max-tail SECONDS    the longest tail after the input, from 0 to 600 (30)\n"
+           "  --save-preset FILE    save the insert's state as a preset file after the render\n"
+           "  --check               also restore a second insert from the state and compare\n"
+           "                        its render, and render once per playing middle row with\n"
+           "                        that row off (the demo does this)\n"
+           "  --bundles FOLDER      where the bundles are (product/bundles beside the program)\n"
+           "  --list                list the plug-ins in the plug-in folders with the path and\n"
+           "                        pluginID a preset names them by\n"
+           "  --params SLOT|chain   list the parameters of slot SLOT (0 to 63) of the preset,\n"
+           "                        or the chain's own, with their preset keys; no render\n"
+           "  --help                print this text\n";
+}
+
+bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& options, std::string& error)
+{
+    options = CHostOptions();
+    // Asking for help is answered whatever else the line holds.
+    for (const std::string& word : words)
+        if (word == "--help" || word == "-h")
+        {
+            options.mode = CHostOptions::EMode::kHelp;
+            return true;
+        }
+    bool list = false;
+    bool params = false;
+    for (std::size_t i = 0; i < words.size(); ++i)
+    {
+        const std::string& word = words[i];
+        if (word == "--synth")
+            options.synth = true;
+        else if (word == "--check")
+            options.check = true;
+        else if (word == "--list")
+            list = true;
+        else if (word == "--bundles" || word == "--midi" || word == "--save-preset" || word == "--quantum" ||
+                 word == "--max-tail" || word == "--params")
+        {
+            // What each value may be, for the message when it is missing or wrong.
+            const std::string accepted = word == "--quantum"
+                                             ? "a whole number of frames from " +
+                                                   std::to_string(CHostOptions::kMinQuantum) + " to " +
+                                                   std::to_string(CHostOptions::kMaxQuantum)
+                                         : word == "--max-tail" ? "a number of seconds from 0 to 600"
+                                         : word == "--params"   ? "a slot number from 0 to 63, or \"chain\""
+                                         : word == "--bundles"  ? "a folder"
+                                                                : "a file";
+            if (i + 1 >= words.size())
+            {
+                error = word + " needs a value: " + accepted;
+                return false;
+            }
+            const std::string& value = words[++i];
+            bool ok = true;
+            if (word == "--bundles")
+                options.bundles = value;
+            else if (word == "--midi")
+                options.midi = value;
+            else if (word == "--save-preset")
+                options.savePreset = value;
+            else if (word == "--quantum")
+                ok = ParseWhole(value, CHostOptions::kMinQuantum, CHostOptions::kMaxQuantum, options.quantum);
+            else if (word == "--max-tail")
+                ok = ParseNumber(value, 0.0, CHostOptions::kMaxTailSeconds, options.maxTailSeconds);
+            else
+            {
+                params = true;
+                ok = value == "chain" ||
+                     ParseWhole(value, 0, CHostOptions::kSlotCount - 1, options.paramsSlot);
+                if (value == "chain")
+                    options.paramsSlot = CHostOptions::kChainParams;
+            }
+            if (!ok)
+            {
+                error = word + " " + (value.empty() ? "\"\"" : value) + ": expected " + accepted;
+                return false;
+            }
+            if (value.empty())
+            {
+                error = word + " needs a value: " + accepted;
+                return false;
+            }
+        }
+        else if (word.size() > 1 && word[0] == '-')
+        {
+            error = "unknown option " + word;
+            return false;
+        }
+        else
+            options.files.push_back(word);
+    }
+    if (list && params)
+    {
+        error = "--list and --params are separate runs: give one of them";
+        return false;
+    }
+    if (list)
+    {
+        options.mode = CHostOptions::EMode::kList;
+        if (!options.files.empty())
+        {
+            error = "--list takes no files, but " + Plural(options.files.size(), "file was", "files were") +
+                    " given";
+            return false;
+        }
+        return true;
+    }
+    if (params)
+    {
+        options.mode = CHostOptions::EMode::kParams;
+        if (options.files.size() > 1)
+        {
+            error = "--params reads one preset file (or the demo's without one), but " +
+                    Plural(options.files.size(), "file was", "files were") + " given";
+            return false;
+        }
+        return true;
+    }
+    if (!options.files.empty() && options.files.size() != 3)
+    {
+        error = "give INPUT.wav (or -) OUTPUT.wav PRESET.xml, or no file for the demo; " +
+                Plural(options.files.size(), "file was", "files were") + " given";
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velto::OfflineHost

@@ -1,0 +1,236 @@
+#include "host/PresetFile.h"
+
+#include "audio/auhost/AUPluginPropertyValue.h"
+#include "audio/vst3host/VST3PluginLoader.h"
+#include "audio/vst3host/VST3PluginPropertyValue.h"
+#include "audio/vsthost/VSTPluginLoader.h"
+#include "audio/vsthost/VSTPluginPropertyValue.h"
+#include "core/SystemFolders.h"
+#include "core/TypeInfo.h"
+#include "serialization/XmlDataObject.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velto::OfflineHost
+{
+
+namespace
+{
+
+constexpr int kSlotCount = 64;
+constexpr int kMaxFolders = 16;
+
+std::vector<std::string> MappedFolders(const char* macFolder)
+{
+    char* folders[kMaxFolders] = {};
+    const int count = System::MapSystemFolder(macFolder, folders, kMaxFolders);
+    std::vector<std::string> result;
+    for (int i = 0; i < std::min(count, kMaxFolders); ++i)
+    {
+        result.emplace_back(folders[i]);
+        delete[] folders[i];
+    }
+    return result;
+}
+
+// Why the document did not parse, as far as the parser says.
+std::string ParseProblem(const std::string& text)
+{
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    const tinyxml2::XMLError result = document.Parse(text.data(), text.size());
+    if (result == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
+        return "its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) +
+               " levels, more than a preset may";
+    if (result == tinyxml2::XML_ERROR_EMPTY_DOCUMENT)
+        return "it holds no XML element";
+    if (result != tinyxml2::XML_SUCCESS)
+        return std::string("it is not well-formed XML (") + document.ErrorStr() + ")";
+    return "its elements hold more attributes than a preset may";
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+std::string Join(const std::string& folder, const std::string& path)
+{
+    return IsAbsolute(path) ? path : folder + "/" + path;
+}
+
+// The places a plug-in reading a VST record looks at, then the record's path as it stands.
+void ResolveVST2(CSlotRecord& record)
+{
+    using Audio::VSTHost::CVSTPluginPropertyValue;
+    const std::vector<std::string> folders = GetVST2Folders();
+    const std::vector<std::string> bases = IsAbsolute(record.path) ? std::vector<std::string>{""} : folders;
+    for (const std::string& folder : bases)
+    {
+        const std::string base = Join(folder, record.path);
+        record.tried.push_back(base + "." + Audio::VSTHost::GetVSTPluginExtension());
+        record.tried.push_back(base + ".so");
+    }
+    const std::string found = CVSTPluginPropertyValue::FromPortablePath(
+                                  record.path.c_str(), folders, folders.empty() ? "" : folders[0].c_str())
+                                  .GetString();
+    if (CVSTPluginPropertyValue::IsAcceptablePluginPath(found.c_str()))
+    {
+        record.file = found;
+        return;
+    }
+    for (const std::string& folder : bases)
+    {
+        const std::string named = Join(folder, record.path);
+        record.tried.push_back(named);
+        if (CVSTPluginPropertyValue::IsAcceptablePluginPath(named.c_str()))
+        {
+            record.file = named;
+            record.rewritten = CVSTPluginPropertyValue::ToPortablePath(named.c_str(), folders).GetString();
+            return;
+        }
+    }
+}
+
+void ResolveVST3(CSlotRecord& record)
+{
+    using Audio::VST3Host::CVST3PluginPropertyValue;
+    const std::vector<std::string> folders = GetVST3Folders();
+    const std::vector<std::string> bases = IsAbsolute(record.path) ? std::vector<std::string>{""} : folders;
+    for (const std::string& folder : bases)
+    {
+        const std::string base = Join(folder, record.path);
+        record.tried.push_back(base + "." + Audio::VST3Host::GetVST3BundleExtension());
+        record.tried.push_back(base + ".so");
+    }
+    const std::string found = CVST3PluginPropertyValue::FromPortablePath(record.path.c_str()).GetString();
+    if (CVST3PluginPropertyValue::IsAcceptablePluginPath(found.c_str()))
+    {
+        record.file = found;
+        return;
+    }
+    for (const std::string& folder : bases)
+    {
+        const std::string named = Join(folder, record.path);
+        record.tried.push_back(named);
+        if (CVST3PluginPropertyValue::IsAcceptablePluginPath(named.c_str()))
+        {
+            record.file = named;
+            record.rewritten = CVST3PluginPropertyValue::ToPortablePath(named.c_str()).GetString();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> GetVST2Folders()
+{
+    return MappedFolders(Audio::VSTHost::GetDefaultVSTPluginsFolder());
+}
+
+std::vector<std::string> GetVST3Folders()
+{
+    return MappedFolders(Audio::VST3Host::GetSystemVST3Folder());
+}
+
+bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& preset, std::string& error)
+{
+    const auto fail = [&](const std::string& why)
+    {
+        error = "cannot read the preset " + path + ": " + why;
+        return false;
+    };
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return fail(std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(descriptor, "rb"), &std::fclose);
+    if (file == nullptr)
+    {
+        close(descriptor);
+        return fail(std::strerror(errno));
+    }
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        return fail("it is a folder");
+    if (!S_ISREG(status.st_mode))
+        return fail("it is not a regular file");
+    if (status.st_size == 0)
+        return fail("it is empty");
+    constexpr std::size_t kMaxBytes = Serialization::CXmlDataObject::kMaxDocumentBytes;
+    if (static_cast<std::size_t>(status.st_size) > kMaxBytes)
+        return fail("it is larger than " + std::to_string(kMaxBytes >> 20) +
+                    " MiB, the most a preset may be");
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+    if (std::ferror(file.get()) != 0)
+        return fail(std::strerror(errno));
+    if (!preset.Parse(text.data(), text.size()))
+        return fail(ParseProblem(text));
+    return true;
+}
+
+std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& preset)
+{
+    std::vector<CSlotRecord> records;
+    tinyxml2::XMLElement* root = preset.GetElement();
+    tinyxml2::XMLElement* properties =
+        root != nullptr ? root->FirstChildElement("inputCustomProperties") : nullptr;
+    if (properties == nullptr)
+        return records;
+    const std::string vst2 = Runtime::TTypeInfo<Audio::VSTHost::CVSTPluginPropertyValue>::TypeId;
+    const std::string vst3 = Runtime::TTypeInfo<Audio::VST3Host::CVST3PluginPropertyValue>::TypeId;
+    const std::string audioUnit = Runtime::TTypeInfo<Audio::AUHost::CAUPluginPropertyValue>::TypeId;
+    for (tinyxml2::XMLElement* object = properties->FirstChildElement(); object != nullptr;
+         object = object->NextSiblingElement())
+    {
+        const char* name = object->Name();
+        int slot = -1;
+        if (std::strncmp(name, "obj", 3) != 0)
+            continue;
+        const char* digits = name + 3;
+        const char* end = digits + std::strlen(digits);
+        if (std::from_chars(digits, end, slot).ptr != end || slot < 0 || slot >= kSlotCount)
+            continue;
+        const char* type = object->Attribute("type");
+        tinyxml2::XMLElement* content = object->FirstChildElement();
+        if (type == nullptr || content == nullptr || object->BoolAttribute("isNull", false))
+            continue;
+        CSlotRecord record;
+        record.slot = slot;
+        record.path = content->Attribute("path") != nullptr ? content->Attribute("path") : "";
+        if (type == vst2)
+        {
+            record.kind = "VST 2";
+            ResolveVST2(record);
+        }
+        else if (type == vst3)
+        {
+            record.kind = "VST 3";
+            ResolveVST3(record);
+        }
+        else
+        {
+            record.kind = type == audioUnit ? "Audio Unit" : type;
+        }
+        if (!record.rewritten.empty())
+            content->SetAttribute("path", record.rewritten.c_str());
+        records.push_back(std::move(record));
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CSlotRecord& a, const CSlotRecord& b) { return a.slot < b.slot; });
+    return records;
+}
+
+} // namespace Velto::OfflineHost

@@ -1,0 +1,49 @@
+#pragma once
+
+// The preset a user hands the offline host: read with the reason when it cannot be, and its slot
+// records looked at as the plug-in will read them, so that the host can say where it looked for a
+// missing plug-in. A preset written by hand may name a plug-in by its file name with the
+// extension or by an absolute path; where that file exists the record is rewritten to the
+// portable form the plug-in reads and writes (relative to the plug-in folder, no extension).
+
+#include <string>
+#include <vector>
+
+namespace Velto::Serialization
+{
+class CXmlDataObject;
+}
+
+namespace Velto::OfflineHost
+{
+
+// Reads the preset file into `preset`; false with why not (missing, unreadable, a folder, empty,
+// larger than a preset may be, not XML, nested too deep).
+bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& preset, std::string& error);
+
+// One slot record of a preset and where its plug-in file is.
+struct CSlotRecord
+{
+    int slot = -1;
+    // "VST 2", "VST 3", "Audio Unit", or the record's class id for a kind this host does not know.
+    std::string kind;
+    // As the record names it.
+    std::string path;
+    // Where the plug-in reading the record finds its file ("" when nowhere).
+    std::string file;
+    // The places looked at, in order.
+    std::vector<std::string> tried;
+    // The portable form written into the record in place of `path` ("" when left as it was).
+    std::string rewritten;
+};
+
+// The preset's slot records in slot order, each record naming a file that exists in another form
+// than the portable one rewritten to it.
+std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& preset);
+
+// The plug-in folders of this system that a preset's relative paths are read against, in search
+// order, whether they exist or not.
+std::vector<std::string> GetVST2Folders();
+std::vector<std::string> GetVST3Folders();
+
+} // namespace Velto::OfflineHost

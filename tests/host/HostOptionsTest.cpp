@@ -1,0 +1,111 @@
+// The host's command line: what each run does, and for a wrong one the reason with the values an
+// option accepts rather than the usage alone.
+
+#include "host/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Velto::OfflineHost::CHostOptions;
+using Velto::OfflineHost::ParseHostOptions;
+using Words = std::vector<std::string>;
+
+TEST(HostOptions, ReadsEachKindOfRun)
+{
+    struct SCase
+    {
+        Words words;
+        CHostOptions::EMode mode;
+        bool demo;
+        int quantum;
+        double maxTail;
+        int paramsSlot;
+        bool check;
+    };
+    const SCase cases[] = {
+        {{}, CHostOptions::EMode::kRender, true, 32, 30.0, CHostOptions::kChainParams, false},
+        {{"--quantum", "8192", "--max-tail", "0.5", "--check", "in.wav", "out.wav", "p.xml"},
+         CHostOptions::EMode::kRender,
+         false,
+         8192,
+         0.5,
+         CHostOptions::kChainParams,
+         true},
+        {{"-", "out.wav", "p.xml", "--quantum", "1", "--max-tail", "600"},
+         CHostOptions::EMode::kRender,
+         false,
+         1,
+         600.0,
+         CHostOptions::kChainParams,
+         false},
+        {{"--params", "63", "p.xml"}, CHostOptions::EMode::kParams, false, 32, 30.0, 63, false},
+        {{"--params", "chain"},
+         CHostOptions::EMode::kParams,
+         false,
+         32,
+         30.0,
+         CHostOptions::kChainParams,
+         false},
+        {{"--list"}, CHostOptions::EMode::kList, false, 32, 30.0, CHostOptions::kChainParams, false},
+        {{"--quantum", "0", "--help"},
+         CHostOptions::EMode::kHelp,
+         false,
+         32,
+         30.0,
+         CHostOptions::kChainParams,
+         false},
+    };
+    for (const SCase& c : cases)
+    {
+        CHostOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseHostOptions(c.words, options, error))
+            << testing::PrintToString(c.words) << ": " << error;
+        EXPECT_EQ(options.mode, c.mode) << testing::PrintToString(c.words);
+        EXPECT_EQ(options.IsDemo(), c.demo) << testing::PrintToString(c.words);
+        if (c.mode == CHostOptions::EMode::kHelp)
+            continue;
+        EXPECT_EQ(options.quantum, c.quantum) << testing::PrintToString(c.words);
+        EXPECT_EQ(options.maxTailSeconds, c.maxTail) << testing::PrintToString(c.words);
+        EXPECT_EQ(options.paramsSlot, c.paramsSlot) << testing::PrintToString(c.words);
+        EXPECT_EQ(options.check, c.check) << testing::PrintToString(c.words);
+    }
+}
+
+TEST(HostOptions, AWrongRunSaysWhatIsWrongAndWhatIsAccepted)
+{
+    struct SCase
+    {
+        Words words;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {{"--quantum", "0"}, "--quantum 0: expected a whole number of frames from 1 to 8192"},
+        {{"--quantum", "64.5"}, "--quantum 64.5: expected a whole number of frames from 1 to 8192"},
+        {{"--quantum", "8193"}, "from 1 to 8192"},
+        {{"--quantum"}, "--quantum needs a value: a whole number of frames from 1 to 8192"},
+        {{"--max-tail", "-1"}, "--max-tail -1: expected a number of seconds from 0 to 600"},
+        {{"--max-tail", "nan"}, "a number of seconds from 0 to 600"},
+        {{"--params", "64"}, "--params 64: expected a slot number from 0 to 63, or \"chain\""},
+        {{"--midi", ""}, "--midi needs a value: a file"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"in.wav", "out.wav"}, "2 files were given"},
+        {{"--list", "x.xml"}, "--list takes no files, but 1 file was given"},
+        {{"--list", "--params", "3"}, "give one of them"},
+        {{"--params", "3", "a.xml", "b.xml"}, "2 files were given"},
+    };
+    for (const SCase& c : cases)
+    {
+        CHostOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseHostOptions(c.words, options, error)) << testing::PrintToString(c.words);
+        EXPECT_NE(error.find(c.said), std::string::npos) << testing::PrintToString(c.words) << ": " << error;
+    }
+}
+
+} // namespace

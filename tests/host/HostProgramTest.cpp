@@ -1,0 +1,249 @@
+// tessellar-host run as a user runs it, on files of the user's own, from a folder of its own (the
+// bundles are found beside the program): the usage and the reasons of a refused run, a render run
+// once with what its slots hold and what its files hold said, inputs never written over, MIDI
+// files whose events all lie at their start, a preset that cannot be saved after a render that
+// was, and the parameter listing a preset is written from.
+
+#include "HostTestSettings.h"
+#include "host/MIDIFile.h"
+#include "host/SoundFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace Velto::OfflineHost;
+using HostTest::CRun;
+using HostTest::CScratch;
+using HostTest::FixturePath;
+using HostTest::MakePreset;
+using HostTest::RunHost;
+using HostTest::SlotRecord;
+
+bool Says(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// `seconds` of a ramp on every channel, at most 0.5.
+CAudioBuffer Ramp(int channels, double seconds)
+{
+    CAudioBuffer audio;
+    audio.sampleRate = HostTest::kRate;
+    audio.Resize(channels, static_cast<int>(seconds * HostTest::kRate));
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < audio.GetFrameCount(); ++f)
+            audio.channels[c][f] = 0.5f * static_cast<float>(f % 480) / 480.0f * (c % 2 == 0 ? 1.0f : -1.0f);
+    return audio;
+}
+
+// The effect fixture at half gain alone, in the first column.
+std::string HalfGainPreset()
+{
+    return MakePreset("p1=\"1\" p2=\"1\"",
+                      SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+}
+
+TEST(HostProgram, SaysWhyARunIsRefused)
+{
+    CScratch scratch;
+    struct SCase
+    {
+        std::vector<std::string> words;
+        int status;
+        const char* said;
+        bool onStandardOutput;
+    };
+    const SCase cases[] = {
+        {{"--help"}, 0, "usage: tessellar-host", true},
+        {{"--quantum", "0"}, 2, "--quantum 0: expected a whole number of frames from 1 to 8192", false},
+        {{"--max-tail"}, 2, "--max-tail needs a value: a number of seconds from 0 to 600", false},
+        {{"in.wav", "out.wav", "absent.xml"},
+         1,
+         "cannot read the preset absent.xml: No such file or directory",
+         false},
+    };
+    for (const SCase& c : cases)
+    {
+        const CRun run = RunHost(c.words, scratch.Path());
+        EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.words);
+        EXPECT_TRUE(Says(c.onStandardOutput ? run.out : run.err, c.said))
+            << testing::PrintToString(c.words) << "\nout: " << run.out << "\nerr: " << run.err;
+        if (c.onStandardOutput)
+        {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+TEST(HostProgram, AUserRenderRunsOnceAndSaysWhatItsSlotsAndFilesHold)
+{
+    CScratch scratch;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    CAudioBuffer input = Ramp(3, 0.2);
+    input.channels[0][100] = kNaN;
+    input.channels[1][200] = kInfinity;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    // Three columns, one row: the effect fixture named with its extension first, the same in row
+    // 2 (which the arrangement does not run), a missing plug-in in the middle.
+    const std::string withExtension = FixturePath("VST2FixtureEffect") + ".so";
+    scratch.Write("preset.xml",
+                  MakePreset("p1=\"3\" p2=\"1\"",
+                             SlotRecord(0, withExtension, kFixtureEffectID, 0.25) +
+                                 SlotRecord(1, withExtension, kFixtureEffectID, 0.25) +
+                                 SlotRecord(8, "/nonexistent/folder/Missing", kFixtureEffectID, 0.5)));
+    const CRun run = RunHost({"input.wav", "output.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 1) << "a plug-in is missing\n" << run.out << run.err;
+    EXPECT_TRUE(Says(run.out,
+                     "slot 0 names \"" + withExtension + "\": read as \"" + FixturePath("VST2FixtureEffect")))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "insert: 3/3 channels")) << run.out;
+    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect\n")) << run.out;
+    EXPECT_TRUE(Says(
+        run.out, "slot  1 (first column, row 2): Fixture Effect  [not in use by the current arrangement]"))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "1 plug-in running, 1 missing, 1 not in use by the current arrangement"))
+        << run.out;
+    EXPECT_TRUE(Says(run.err, "slot 8 (column 2, row 1): plug-in missing: ")) << run.err;
+    EXPECT_TRUE(Says(run.err, "looked for /nonexistent/folder/Missing.vst, /nonexistent/folder/Missing.so"))
+        << run.err;
+    EXPECT_TRUE(Says(run.err, "the input holds 2 NaN or infinite samples")) << run.err;
+    EXPECT_TRUE(Says(run.out, "ended once the output had stayed below -120 dBFS")) << run.out;
+    EXPECT_FALSE(Says(run.out, "second insert")) << "the demo's checks are not run on a user's render";
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "output.wav", "preset.xml"}));
+
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
+    ASSERT_EQ(output.GetChannelCount(), 3);
+    ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
+    EXPECT_TRUE(std::isnan(output.channels[0][100]));
+    EXPECT_EQ(output.channels[1][200], kInfinity);
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < input.GetFrameCount(); ++f)
+            if (std::isfinite(input.channels[c][f]))
+            {
+                ASSERT_FLOAT_EQ(output.channels[c][f], 0.5f * input.channels[c][f]) << c << " " << f;
+            }
+
+    // A file with more channels than any effect type has is refused with the types there are.
+    ASSERT_TRUE(WriteSoundFile(scratch.File("nine.wav").c_str(), Ramp(9, 0.01), error)) << error;
+    const CRun nine = RunHost({"nine.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(nine.status, 1);
+    EXPECT_TRUE(
+        Says(nine.err, "no effect type for 9 channels in and 9 out; the plug-in offers 1/1, 1/2, 2/2"))
+        << nine.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
+}
+
+TEST(HostProgram, NeverWritesOverItsInputs)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error)) << error;
+    const std::string original = HostTest::ReadText(scratch.File("input.wav"));
+    scratch.Write("preset.xml", HalfGainPreset());
+    std::filesystem::create_hard_link(scratch.File("input.wav"), scratch.File("link.wav"));
+    struct SCase
+    {
+        std::vector<std::string> words;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {{"input.wav", "input.wav", "preset.xml"}, "refusing to write input.wav: it is the input input.wav"},
+        {{"input.wav", "link.wav", "preset.xml"}, "refusing to write link.wav: it is the input input.wav"},
+        {{"input.wav", "preset.xml", "preset.xml"},
+         "refusing to write preset.xml: it is the input preset.xml"},
+        {{"--save-preset", "input.wav", "input.wav", "out.wav", "preset.xml"}, "refusing to write input.wav"},
+        {{"--save-preset", "./out.wav", "input.wav", "out.wav", "preset.xml"},
+         "the preset and the render to one file"},
+        {{"input.wav", "no/such/out.wav", "preset.xml"},
+         "cannot write no/such/out.wav: No such file or directory"},
+    };
+    for (const SCase& c : cases)
+    {
+        const CRun run = RunHost(c.words, scratch.Path());
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(c.words);
+        EXPECT_TRUE(Says(run.err, c.said)) << testing::PrintToString(c.words) << ": " << run.err;
+        EXPECT_FALSE(Says(run.out, "render:")) << "refused before rendering: " << run.out;
+    }
+    EXPECT_EQ(HostTest::ReadText(scratch.File("input.wav")), original);
+    EXPECT_EQ(HostTest::ReadText(scratch.File("preset.xml")), HalfGainPreset());
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "link.wav", "preset.xml"}));
+}
+
+TEST(HostProgram, PlaysAMIDIFileWhoseEventsAllLieAtItsStart)
+{
+    CScratch scratch;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    // One note at tick 0, the end of the track there too, and a note-off after it.
+    const unsigned char file[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,  0,  0,    1,
+                                  0x01, 0xE0, 'M',  'T',  'r',  'k',  0,    0,    0,  12, 0x00, 0x90,
+                                  60,   100,  0x00, 0xFF, 0x2F, 0x00, 0x60, 0x80, 60, 0};
+    scratch.Write("tick0.mid", std::string(reinterpret_cast<const char*>(file), sizeof(file)));
+    const CRun run = RunHost({"--midi", "tick0.mid", "-", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "all notes off at its end on the 1 MIDI channel it uses")) << run.out;
+    EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels")) << run.out;
+    EXPECT_TRUE(Says(run.err, "tick0.mid: 1 event after an end-of-track event left out")) << run.err;
+}
+
+TEST(HostProgram, APresetThatCannotBeSavedLeavesTheRenderWritten)
+{
+    CScratch scratch;
+    std::string error;
+    const CAudioBuffer input = Ramp(2, 0.1);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml", HalfGainPreset());
+    const CRun run = RunHost({"--check", "--quantum", "64", "--save-preset", "no/such/saved.xml", "input.wav",
+                              "out.wav", "preset.xml"},
+                             scratch.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        Says(run.err,
+             "cannot save the preset no/such/saved.xml: No such file or directory (the render was written)"))
+        << run.err;
+    EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels")) << run.out;
+    EXPECT_TRUE(
+        Says(run.out, "second insert, restored from the chunk: state compares equal; render identical"))
+        << "--check runs the demo's checks: " << run.out;
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+    EXPECT_FLOAT_EQ(output.channels[1][1000], 0.5f * input.channels[1][1000]);
+}
+
+TEST(HostProgram, ListsASlotsParametersAndReadsATruncatedFile)
+{
+    CScratch scratch;
+    scratch.Write("preset.xml", HalfGainPreset());
+    const CRun slot = RunHost({"--params", "0", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(slot.status, 0) << slot.err;
+    EXPECT_TRUE(Says(slot.out, "slot 0 (first column, row 1): Fixture Effect, 3 parameters")) << slot.out;
+    EXPECT_TRUE(Says(slot.out, "  p0   Gain                     0.25       x0.50 x\n")) << slot.out;
+    const CRun chain = RunHost({"--params", "chain", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_TRUE(Says(chain.out, "  p1   Columns                  1\n")) << chain.out;
+    EXPECT_FALSE(Says(chain.out, "OUT:")) << "meters are no preset keys";
+    const CRun empty = RunHost({"--params", "5", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_TRUE(Says(empty.err, "slot 5 (first column, row 6) holds no plug-in")) << empty.err;
+
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    std::filesystem::resize_file(scratch.File("input.wav"),
+                                 std::filesystem::file_size(scratch.File("input.wav")) - 800);
+    const CRun cut = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_TRUE(
+        Says(cut.err, "input.wav is truncated: its header announces 4800 frames, the file holds 4700"))
+        << cut.err;
+}
+
+} // namespace

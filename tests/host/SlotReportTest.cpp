@@ -1,0 +1,298 @@
+// What the host tells a user about a preset's slots: read from the insert it renders (nothing
+// loaded a second time), which slots the arrangement runs at all, where a plug-in was looked for
+// and the forms a preset may name it by, why a preset cannot be read, the plug-ins a preset can
+// name, and the line written when a plug-in takes the process down.
+
+#include "HostTestSettings.h"
+#include "core/Bundle.h"
+#include "datamodel/ParamInfo.h"
+#include "host/ChainLayout.h"
+#include "host/FatalSignal.h"
+#include "host/PluginListing.h"
+#include "host/PresetFile.h"
+#include "host/ProToolsSession.h"
+#include "platform/foundation/FoundationTesting.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace
+{
+
+using namespace Velto::OfflineHost;
+using HostTest::CScratch;
+using HostTest::FixturePath;
+using HostTest::MakePreset;
+using HostTest::SlotRecord;
+using Velto::Serialization::CXmlDataObject;
+
+// How many effects a fixture module has made so far (its module stays loaded, so the count lives
+// on between loads).
+int EffectsMade(const char* file)
+{
+    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath(file).c_str());
+    auto log = reinterpret_cast<VST2FixtureEntryLogProc>(
+        Velto::System::GetBundleFunction(bundle, "VST2FixtureEntryLog"));
+    Velto::System::ReleaseBundle(bundle);
+    return log != nullptr ? log()->entryCalls : -1;
+}
+
+TEST(SlotReport, ReadsTheInsertItselfAndLoadsNothing)
+{
+    // Three columns, one row: the effect fixture first, a missing plug-in in the middle, the
+    // effect fixture again in row 2 of the middle (beyond the one row) and last.
+    const std::string preset = MakePreset(
+        "p1=\"3\" p2=\"1\"", SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+                                 SlotRecord(8, "/nonexistent/folder/Missing", kFixtureEffectID, 0.5) +
+                                 SlotRecord(9, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.5) +
+                                 SlotRecord(56, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.5));
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(
+        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
+        << error;
+    ASSERT_NE(session.GetProductInfo(), nullptr);
+    const int insert = session.Insert(2, 2, error);
+    ASSERT_GE(insert, 0) << error;
+    ASSERT_TRUE(session.SetState(insert, preset));
+    const int made = EffectsMade("VST2FixtureEffect.so");
+
+    struct SCase
+    {
+        int slot;
+        CProductBundle::ESlot state;
+        const char* name;
+    };
+    const SCase cases[] = {
+        {0, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
+        {8, CProductBundle::ESlot::kMissing, "(no such file)"},
+        {9, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
+        {56, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
+        {1, CProductBundle::ESlot::kEmpty, ""},
+        {64, CProductBundle::ESlot::kEmpty, ""},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string name;
+        Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
+        EXPECT_EQ(session.DescribeSlot(insert, c.slot, name, &plugin), c.state) << c.slot;
+        EXPECT_NE(name.find(c.name), std::string::npos) << c.slot << ": " << name;
+        EXPECT_EQ(plugin != nullptr, c.state == CProductBundle::ESlot::kLoaded) << c.slot;
+        if (plugin != nullptr)
+        {
+            // The running plug-in's parameters, as --params shows them.
+            const auto& params = plugin->GetAudioProcessor()->GetParams();
+            ASSERT_EQ(params.GetCount(), kFixtureParams);
+            EXPECT_STREQ(params.GetAt(0).GetInfo().GetName(), "Gain");
+            EXPECT_FLOAT_EQ(static_cast<float>(params.GetAt(0).GetValue()), c.slot == 0 ? 0.25f : 0.5f);
+        }
+    }
+    EXPECT_EQ(EffectsMade("VST2FixtureEffect.so"), made) << "the report made no effect of its own";
+
+    // Slot 9 lies in row 2, which the arrangement does not run.
+    CChainLayout layout;
+    ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
+    EXPECT_TRUE(layout.IsSlotInUse(0));
+    EXPECT_FALSE(layout.IsSlotInUse(9));
+    std::string none;
+    EXPECT_EQ(session.DescribeSlot(insert + 1, 0, none), CProductBundle::ESlot::kEmpty) << "no such insert";
+}
+
+TEST(ChainLayout, TheArrangementRunsTheRowsAndColumnsItHas)
+{
+    struct SCase
+    {
+        int columns;
+        int rows;
+        int slot;
+        bool inUse;
+    };
+    const SCase cases[] = {
+        {3, 2, 0, true},   {3, 2, 1, true},   {3, 2, 2, false},  {3, 2, 8, true},   {3, 2, 9, true},
+        {3, 2, 10, false}, {3, 2, 16, false}, {3, 2, 56, true},  {3, 2, 58, false}, {8, 8, 63, true},
+        {8, 8, 55, true},  {2, 1, 8, false},  {2, 1, 56, true},  {1, 1, 56, true},  {5, 1, 24, true},
+        {5, 1, 32, false}, {3, 0, 0, false},  {8, 8, 64, false}, {8, 8, -1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CChainLayout layout;
+        layout.columns = c.columns;
+        layout.rows = c.rows;
+        EXPECT_EQ(layout.IsSlotInUse(c.slot), c.inUse) << c.columns << "x" << c.rows << " slot " << c.slot;
+    }
+    EXPECT_EQ(SlotPlace(0), "first column, row 1");
+    EXPECT_EQ(SlotPlace(10), "column 2, row 3");
+    EXPECT_EQ(SlotPlace(63), "last column, row 8");
+}
+
+TEST(PresetFile, SaysWhyAPresetCannotBeRead)
+{
+    CScratch scratch;
+    std::filesystem::create_directory(scratch.File("folder"));
+    scratch.Write("empty.xml", "");
+    scratch.Write("text.xml", "not a preset at all");
+    scratch.Write("broken.xml", "<Preset><inputParams p1=\"3\"></Preset>");
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<a>";
+    scratch.Write("deep.xml", "<Preset>" + deep + "</Preset>");
+    scratch.Write("large.xml", "");
+    std::filesystem::resize_file(scratch.File("large.xml"), CXmlDataObject::kMaxDocumentBytes + 1);
+    struct SCase
+    {
+        std::string file;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {"absent.xml", "No such file or directory"},
+        {"folder", "it is a folder"},
+        {"empty.xml", "it is empty"},
+        {"text.xml", "not well-formed XML"},
+        {"broken.xml", "not well-formed XML"},
+        {"deep.xml", "nest deeper than"},
+        {"large.xml", "larger than 64 MiB"},
+    };
+    for (const SCase& c : cases)
+    {
+        CXmlDataObject preset("Preset");
+        std::string error;
+        EXPECT_FALSE(ReadPresetFile(scratch.File(c.file), preset, error)) << c.file;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.file << ": " << error;
+        EXPECT_NE(error.find(scratch.File(c.file)), std::string::npos) << "names the file: " << error;
+    }
+    CXmlDataObject preset("Preset");
+    std::string error;
+    EXPECT_TRUE(ReadPresetFile(scratch.Write("good.xml", MakePreset("p1=\"3\"", "")), preset, error))
+        << error;
+}
+
+// A preset may name a plug-in by the portable form, by its file name with the extension, or by an
+// absolute path with or without it; what exists is read, and rewritten to the portable form.
+class SlotRecordPaths : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(home.File(".vst"));
+        std::filesystem::create_symlink(FixturePath("VST2FixtureEffect.so"), home.File(".vst/Effect.so"));
+        FoundationStandIn::SetHomeDirectoryForTesting(home.Path().c_str());
+    }
+    void TearDown() override { FoundationStandIn::SetHomeDirectoryForTesting(nullptr); }
+
+    CScratch home;
+};
+
+TEST_F(SlotRecordPaths, AreReadInEveryFormAndKeptPortable)
+{
+    const std::string absolute = FixturePath("VST2FixtureEffect");
+    struct SCase
+    {
+        std::string path;
+        std::string file;
+        std::string rewritten;
+    };
+    const SCase cases[] = {
+        {"Effect", home.File(".vst/Effect.so"), ""},
+        {"Effect.so", home.File(".vst/Effect.so"), "Effect"},
+        {absolute, absolute + ".so", ""},
+        {absolute + ".so", absolute + ".so", absolute},
+        {FixturePath("VST2FixtureBundle.vst"), FixturePath("VST2FixtureBundle.vst"),
+         FixturePath("VST2FixtureBundle")},
+        {"Missing.so", "", ""},
+    };
+    std::string records;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        records += SlotRecord(static_cast<int>(i), cases[i].path, kFixtureEffectID, 0.5);
+    CXmlDataObject preset("Preset");
+    const std::string text = MakePreset("", records);
+    ASSERT_TRUE(preset.Parse(text.c_str(), text.size()));
+    const std::vector<CSlotRecord> found = ResolveSlotRecords(preset);
+    ASSERT_EQ(found.size(), std::size(cases));
+    const tinyxml2::XMLElement* object =
+        preset.GetElement()->FirstChildElement("inputCustomProperties")->FirstChildElement();
+    for (std::size_t i = 0; i < std::size(cases); ++i, object = object->NextSiblingElement())
+    {
+        const SCase& c = cases[i];
+        EXPECT_EQ(found[i].slot, static_cast<int>(i));
+        EXPECT_EQ(found[i].kind, "VST 2");
+        EXPECT_EQ(found[i].file, c.file) << c.path;
+        EXPECT_EQ(found[i].rewritten, c.rewritten) << c.path;
+        EXPECT_STREQ(object->FirstChildElement()->Attribute("path"),
+                     (c.rewritten.empty() ? c.path : c.rewritten).c_str())
+            << "what the insert reads";
+    }
+    // Where a missing plug-in was looked for: the portable reading in every plug-in folder first.
+    const std::vector<std::string>& tried = found.back().tried;
+    ASSERT_GE(tried.size(), 3u);
+    EXPECT_EQ(tried[0], "/usr/lib/vst/Missing.so.vst");
+    EXPECT_EQ(tried[1], "/usr/lib/vst/Missing.so.so");
+    EXPECT_NE(std::find(tried.begin(), tried.end(), home.File(".vst/Missing.so")), tried.end());
+}
+
+TEST_F(SlotRecordPaths, TheListingGivesWhatARecordNeeds)
+{
+    const CPluginListing listing = ListPlugins({});
+    const auto found =
+        std::find_if(listing.plugins.begin(), listing.plugins.end(),
+                     [&](const CListedPlugin& p) { return p.file == home.File(".vst/Effect.so"); });
+    ASSERT_NE(found, listing.plugins.end());
+    EXPECT_EQ(found->kind, "VST 2");
+    EXPECT_EQ(FormatSlotRecordFields(*found),
+              "type=\"vst\" path=\"Effect\" pluginID=\"" + std::to_string(kFixtureEffectID) + "\"");
+    EXPECT_NE(std::find(listing.vst2Folders.begin(), listing.vst2Folders.end(), home.File(".vst")),
+              listing.vst2Folders.end());
+
+    // The record --list shows, filled in, is one the insert runs.
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(
+        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
+        << error;
+    const int insert = session.Insert(2, 2, error);
+    ASSERT_GE(insert, 0) << error;
+    const std::string record =
+        FormatSlotRecord("VST 2", 56, FixturePath("VST2FixtureEffect"), std::to_string(kFixtureEffectID));
+    ASSERT_TRUE(session.SetState(insert, MakePreset("p1=\"1\" p2=\"1\"", record)));
+    std::string name;
+    EXPECT_EQ(session.DescribeSlot(insert, 56, name), CProductBundle::ESlot::kLoaded)
+        << record << ": " << name;
+}
+
+TEST(FatalSignal, NamesThePlugInWhoseCodeFaulted)
+{
+    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath("VST2FixtureEffect.so").c_str());
+    const auto entry =
+        reinterpret_cast<std::uintptr_t>(Velto::System::GetBundleFunction(bundle, "VST2FixtureEntryLog"));
+    std::vector<FatalSignal::CCodeRange> ranges =
+        FatalSignal::FindLoadedCode(FixturePath("VST2FixtureEffect.so"));
+    Velto::System::ReleaseBundle(bundle);
+    ASSERT_FALSE(ranges.empty());
+    for (FatalSignal::CCodeRange& range : ranges)
+        range.line = "in slot 8";
+    FatalSignal::SetRanges(ranges);
+    FatalSignal::SetLine("while rendering");
+    EXPECT_EQ(FatalSignal::LineFor(entry), "in slot 8");
+    EXPECT_EQ(FatalSignal::LineFor(reinterpret_cast<std::uintptr_t>(&FatalSignal::LineFor)),
+              "while rendering");
+    EXPECT_EQ(FatalSignal::LineFor(0), "while rendering");
+    FatalSignal::SetRanges({});
+    EXPECT_EQ(FatalSignal::LineFor(entry), "while rendering");
+    FatalSignal::SetLine("");
+}
+
+TEST(FatalSignalDeathTest, WritesThePreparedLineAndDiesAsBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            FatalSignal::Install();
+            FatalSignal::SetLine("while loading slot 8 (column 2, row 1): /usr/lib/vst/Crash.so");
+            std::raise(SIGABRT);
+        },
+        "tessellar-host: SIGABRT while loading slot 8 \\(column 2, row 1\\): /usr/lib/vst/Crash.so");
+}
+
+} // namespace
