@@ -181,6 +181,21 @@ bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& pres
     return true;
 }
 
+std::vector<std::string> FindPresetGaps(const Serialization::CXmlDataObject& preset)
+{
+    std::vector<std::string> gaps;
+    const tinyxml2::XMLElement* root = preset.GetElement();
+    if (root == nullptr)
+        return gaps;
+    if (root->Attribute("version") == nullptr)
+        gaps.emplace_back("the preset has no version=\"4\": the plug-in reads no slot record from it");
+    const tinyxml2::XMLElement* params = root->FirstChildElement("inputParams");
+    if (params != nullptr && params->Attribute("count") == nullptr)
+        gaps.emplace_back(
+            "the preset's <inputParams> has no count=\"88\": the plug-in reads no parameter from it");
+    return gaps;
+}
+
 std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& preset)
 {
     std::vector<CSlotRecord> records;

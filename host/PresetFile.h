@@ -21,6 +21,10 @@ namespace Velto::OfflineHost
 // larger than a preset may be, not XML, nested too deep).
 bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& preset, std::string& error);
 
+// What a preset written by hand lacks that the plug-in needs to read it: the document's "version"
+// (without it no slot record is read) and the count of <inputParams> (without it no parameter is).
+std::vector<std::string> FindPresetGaps(const Serialization::CXmlDataObject& preset);
+
 // One slot record of a preset and where its plug-in file is.
 struct CSlotRecord
 {

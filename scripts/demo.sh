@@ -2,24 +2,25 @@
 # The system's main job, end to end: a Release build of both bundles and the offline host, which
 # drives a bundle through its Pro Tools entry points as the host does: effect types, an insert
 # handed a preset that puts real VST 2 plug-ins (Debian's dpf-plugins-vst) into serial and parallel
-# slots of the chain as its state chunk, the rows read from its host controls, renders of the host's
-# 32-frame quantum with the tail the chain needs, the state saved as a preset file, a second insert
-# restored from the chunk and compared sample for sample, each powered row switched off through its
-# host control to show it is heard; the insert's render is the WAV written.
+# slots of the chain as its state chunk, the slots and rows read from the insert, renders of the
+# host's 32-frame quantum with the tail the chain needs, the state saved as a preset file; then the
+# demo's checks: a second insert restored from the chunk and compared sample for sample, each
+# powered row switched off through its host control to show it is heard. The insert's render is
+# the WAV written.
 # Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth,
 # the MIDI reaching the insert through the host's MIDI node.
 #
 #   scripts/demo.sh                 both demos, output in build/release
-#   scripts/demo.sh [OPTIONS] INPUT.wav OUTPUT.wav PRESET.xml
-#                                   your file through your preset (tessellar-host's options and
-#                                   paths, relative to where you are); INPUT "-" for MIDI only
+#   scripts/demo.sh ARGUMENTS...    tessellar-host with your arguments, paths relative to where
+#                                   you are: INPUT.wav OUTPUT.wav PRESET.xml (INPUT "-" for MIDI
+#                                   only), --list, --params SLOT|chain [PRESET.xml], --help
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # TESSELLAR_JOBS: how many compile jobs (all cores by default).
-cmake --build "$build" -j "${TESSELLAR_JOBS:-$(nproc)}" --target tessellar-host
+cmake --build "$build" -j "${TESSELLAR_JOBS:-$(nproc)}" --target tessellar-host tessellar-demo
 
 run() {
   echo "== tessellar-host $*"
@@ -33,9 +34,8 @@ run() {
 }
 
 if [ $# -ne 0 ]; then
-  run "$build/tessellar-host" "$@"
-  echo "== demo: rendered; the second instance matched the first"
-  exit 0
+  # The program finds the bundles beside itself; the files are the user's, where the user is.
+  exec "$build/tessellar-host" "$@"
 fi
 
 cd "$build"

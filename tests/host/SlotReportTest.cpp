@@ -167,6 +167,15 @@ TEST(PresetFile, SaysWhyAPresetCannotBeRead)
     std::string error;
     EXPECT_TRUE(ReadPresetFile(scratch.Write("good.xml", MakePreset("p1=\"3\"", "")), preset, error))
         << error;
+    EXPECT_TRUE(FindPresetGaps(preset).empty());
+
+    // What the plug-in needs to read a preset written by hand.
+    const std::string bare = "<Preset><inputParams p1=\"3\"/></Preset>";
+    ASSERT_TRUE(preset.Parse(bare.c_str(), bare.size()));
+    const std::vector<std::string> gaps = FindPresetGaps(preset);
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_NE(gaps[0].find("version=\"4\""), std::string::npos) << gaps[0];
+    EXPECT_NE(gaps[1].find("count=\"88\""), std::string::npos) << gaps[1];
 }
 
 // A preset may name a plug-in by the portable form, by its file name with the extension, or by an
