@@ -632,7 +632,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         for (const std::string& used : inputs)
             if (!output.empty() && SameFile(output, used))
                 return Fail("refusing to write " + output + ": it is the input " + used);
-    if (!options.savePreset.empty() && AbsoluteTarget(options.savePreset) == AbsoluteTarget(job.output))
+    if (!options.savePreset.empty() && (AbsoluteTarget(options.savePreset) == AbsoluteTarget(job.output) ||
+                                        SameFile(options.savePreset, job.output)))
         return Fail("refusing to write the preset and the render to one file, " + job.output);
     struct stat existing
     {
@@ -714,8 +715,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     // The file holds what the host heard: the insert's render through its entry points. It is
     // written first, whatever happens to the preset after it.
     FatalSignal::SetLine("while finishing " + job.output);
-    if (report.sinkFailed || !writer.Commit(error))
-        return Fail(error.empty() ? "cannot write " + job.output : error);
+    // A write that failed during the render (a full disk) is reported here, with its reason.
+    if (!writer.Commit(error))
+        return Fail(error);
     std::printf("output: %s, %d channels, %s (the insert's render)\n", job.output.c_str(), channels,
                 Seconds(report.framesWritten, rate).c_str());
     bool ok = slots.missing == 0;

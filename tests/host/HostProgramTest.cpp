@@ -179,6 +179,22 @@ TEST(HostProgram, NeverWritesOverItsInputs)
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "link.wav", "preset.xml"}));
 }
 
+TEST(HostProgram, ADiskThatFillsUpLeavesTheOldRenderInPlace)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    scratch.Write("preset.xml", HalfGainPreset());
+    scratch.Write("out.wav", "the old render");
+    // The render (0.5 s of input and 0.5 s of tail, two channels of floats) is some 380 kB.
+    const CRun run = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path(), 100 * 1024);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Says(run.err, "cannot write out.wav")) << run.err;
+    EXPECT_FALSE(Says(run.out, "output: out.wav")) << run.out;
+    EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render");
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
+}
+
 TEST(HostProgram, PlaysAMIDIFileWhoseEventsAllLieAtItsStart)
 {
     CScratch scratch;

@@ -6,6 +6,7 @@
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -105,8 +107,9 @@ struct CRun
     std::string err;
 };
 
-// Runs tessellar-host with the arguments (no shell) in the folder `where`, as a user would.
-inline CRun RunHost(const std::vector<std::string>& arguments, const std::string& where)
+// Runs tessellar-host with the arguments (no shell) in the folder `where`, as a user would;
+// `fileSizeLimit` (bytes, 0 for none) stands for a disk that fills up: writes beyond it fail.
+inline CRun RunHost(const std::vector<std::string>& arguments, const std::string& where, rlim_t fileSizeLimit = 0)
 {
     CRun run;
     std::vector<std::string> words = {TESSELLAR_HOST_PROGRAM};
@@ -124,8 +127,25 @@ inline CRun RunHost(const std::vector<std::string>& arguments, const std::string
                                      0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    // The program inherits the limit, and the ignored signal that would otherwise end it at the
+    // limit; this process has both back at once.
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    void (*previousHandler)(int) = SIG_DFL;
+    if (fileSizeLimit > 0)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previousLimit;
+        limit.rlim_cur = fileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (fileSizeLimit > 0)
+    {
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousHandler);
+    }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
