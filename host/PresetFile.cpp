@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,22 +67,31 @@ std::string Join(const std::string& folder, const std::string& path)
     return IsAbsolute(path) ? path : folder + "/" + path;
 }
 
-// The places a plug-in reading a VST record looks at, then the record's path as it stands.
-void ResolveVST2(CSlotRecord& record)
+// How a kind of plug-in reads the paths of its records.
+struct CPathRules
 {
-    using Audio::VSTHost::CVSTPluginPropertyValue;
-    const std::vector<std::string> folders = GetVST2Folders();
-    const std::vector<std::string> bases = IsAbsolute(record.path) ? std::vector<std::string>{""} : folders;
+    std::vector<std::string> folders;
+    std::string bundleExtension;
+    // The file the plug-in reads a stored path as.
+    std::function<std::string(const std::string&)> read;
+    std::function<bool(const std::string&)> acceptable;
+    // The stored form of a file.
+    std::function<std::string(const std::string&)> portable;
+};
+
+// The places a plug-in reading the record looks at, then the record's path as it stands.
+void Resolve(CSlotRecord& record, const CPathRules& rules)
+{
+    const std::vector<std::string> bases =
+        IsAbsolute(record.path) ? std::vector<std::string>{""} : rules.folders;
     for (const std::string& folder : bases)
     {
         const std::string base = Join(folder, record.path);
-        record.tried.push_back(base + "." + Audio::VSTHost::GetVSTPluginExtension());
+        record.tried.push_back(base + "." + rules.bundleExtension);
         record.tried.push_back(base + ".so");
     }
-    const std::string found = CVSTPluginPropertyValue::FromPortablePath(
-                                  record.path.c_str(), folders, folders.empty() ? "" : folders[0].c_str())
-                                  .GetString();
-    if (CVSTPluginPropertyValue::IsAcceptablePluginPath(found.c_str()))
+    const std::string found = rules.read(record.path);
+    if (rules.acceptable(found))
     {
         record.file = found;
         return;
@@ -90,43 +100,48 @@ void ResolveVST2(CSlotRecord& record)
     {
         const std::string named = Join(folder, record.path);
         record.tried.push_back(named);
-        if (CVSTPluginPropertyValue::IsAcceptablePluginPath(named.c_str()))
+        if (rules.acceptable(named))
         {
             record.file = named;
-            record.rewritten = CVSTPluginPropertyValue::ToPortablePath(named.c_str(), folders).GetString();
+            record.rewritten = rules.portable(named);
             return;
         }
     }
 }
 
-void ResolveVST3(CSlotRecord& record)
+CPathRules VST2Rules()
+{
+    using Audio::VSTHost::CVSTPluginPropertyValue;
+    CPathRules rules;
+    rules.folders = GetVST2Folders();
+    rules.bundleExtension = Audio::VSTHost::GetVSTPluginExtension();
+    const std::vector<std::string> folders = rules.folders;
+    rules.read = [folders](const std::string& path)
+    {
+        return std::string(CVSTPluginPropertyValue::FromPortablePath(
+                               path.c_str(), folders, folders.empty() ? "" : folders[0].c_str())
+                               .GetString());
+    };
+    rules.acceptable = [](const std::string& path)
+    { return CVSTPluginPropertyValue::IsAcceptablePluginPath(path.c_str()); };
+    rules.portable = [folders](const std::string& path)
+    { return std::string(CVSTPluginPropertyValue::ToPortablePath(path.c_str(), folders).GetString()); };
+    return rules;
+}
+
+CPathRules VST3Rules()
 {
     using Audio::VST3Host::CVST3PluginPropertyValue;
-    const std::vector<std::string> folders = GetVST3Folders();
-    const std::vector<std::string> bases = IsAbsolute(record.path) ? std::vector<std::string>{""} : folders;
-    for (const std::string& folder : bases)
-    {
-        const std::string base = Join(folder, record.path);
-        record.tried.push_back(base + "." + Audio::VST3Host::GetVST3BundleExtension());
-        record.tried.push_back(base + ".so");
-    }
-    const std::string found = CVST3PluginPropertyValue::FromPortablePath(record.path.c_str()).GetString();
-    if (CVST3PluginPropertyValue::IsAcceptablePluginPath(found.c_str()))
-    {
-        record.file = found;
-        return;
-    }
-    for (const std::string& folder : bases)
-    {
-        const std::string named = Join(folder, record.path);
-        record.tried.push_back(named);
-        if (CVST3PluginPropertyValue::IsAcceptablePluginPath(named.c_str()))
-        {
-            record.file = named;
-            record.rewritten = CVST3PluginPropertyValue::ToPortablePath(named.c_str()).GetString();
-            return;
-        }
-    }
+    CPathRules rules;
+    rules.folders = GetVST3Folders();
+    rules.bundleExtension = Audio::VST3Host::GetVST3BundleExtension();
+    rules.read = [](const std::string& path)
+    { return std::string(CVST3PluginPropertyValue::FromPortablePath(path.c_str()).GetString()); };
+    rules.acceptable = [](const std::string& path)
+    { return CVST3PluginPropertyValue::IsAcceptablePluginPath(path.c_str()); };
+    rules.portable = [](const std::string& path)
+    { return std::string(CVST3PluginPropertyValue::ToPortablePath(path.c_str()).GetString()); };
+    return rules;
 }
 
 } // namespace
@@ -228,12 +243,12 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         if (type == vst2)
         {
             record.kind = "VST 2";
-            ResolveVST2(record);
+            Resolve(record, VST2Rules());
         }
         else if (type == vst3)
         {
             record.kind = "VST 3";
-            ResolveVST3(record);
+            Resolve(record, VST3Rules());
         }
         else
         {
