@@ -433,7 +433,7 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
         return -1;
     };
     if (!session.Open(job.bundlePath, rate, quantum, error))
-        return failed(error);
+        return failed(error + " (--bundles names the folder of the bundles)");
     if (const auto* info = session.GetProductInfo())
         std::printf("bundle: %s: \"%s\" by %s, version %s\n", job.bundlePath.c_str(), info->GetName(),
                     info->GetVendor(), info->GetVersion());

@@ -5,10 +5,12 @@
 #include "platform/protools/HostMIDI.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace Velto::OfflineHost
 {
@@ -70,9 +72,17 @@ bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, in
     m_host->SetGestalt(kVariableQuantum, 0, quantum != 32 ? 1 : 0);
     m_sampleRate = sampleRate;
     m_quantum = quantum;
+    struct stat status
+    {
+    };
+    if (stat(bundlePath.c_str(), &status) != 0)
+    {
+        error = "cannot open the bundle " + bundlePath + ": " + std::strerror(errno);
+        return false;
+    }
     if (!m_host->Load(bundlePath))
     {
-        error = bundlePath + " does not export the Pro Tools entry points";
+        error = bundlePath + " does not load as a bundle exporting the Pro Tools entry points";
         return false;
     }
     if (const SInt32 code = m_host->Start(); code != 0)

@@ -12,10 +12,12 @@
 #include "core/ObjectsFactory.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -122,7 +124,10 @@ int main(int argc, char** argv)
         folder = argv[1];
     else
     {
-        const std::string self = argv[0];
+        // Beside the program itself, wherever it was started from.
+        char path[PATH_MAX] = {};
+        const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        const std::string self = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : argv[0];
         const std::size_t slash = self.rfind('/');
         folder = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/product/bundles";
     }
