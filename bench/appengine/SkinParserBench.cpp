@@ -4,7 +4,10 @@
 // (the baseline, measured in the same run). The "ratio" counter is full load / raw pass; the
 // "_pct" counters tell how much of the document's budget the skin takes.
 
+#include "appengine/factory/SkinModelFactory.h"
+#include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
+#include "tests/appengine/parser/SkinDocumentsThatMultiply.h"
 #include "core/Command.h"
 #include "core/MessageLog.h"
 
@@ -213,77 +216,23 @@ void FullLoadOverRawPass(benchmark::State& state)
 BENCHMARK(FullLoadOverRawPass)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------
-// Documents that multiply, refused at the document's budget, against loading the synthetic skin of
-// 20,000 elements above, timed in alternation: the "ratio" counter is refusal / real skin.
+// Documents that multiply, refused at the document's budget, each timed in alternation with a
+// reference: the synthetic skin of 20,000 elements above, unless said otherwise. "ratio" is
+// measured / reference, "ms" the measured time of one run.
 
-std::string NestedRepeats(int levels, int count)
+// Runs measured and reference by turns; each answers whether it ended as expected.
+template <class Measured, class Reference>
+void Alternate(benchmark::State& state, Measured&& measured, Reference&& reference)
 {
-    std::string text = "<SKIN>";
-    for (int i = 0; i < levels; ++i)
-        text += "<REPEAT count=\"" + std::to_string(count) + "\" index_name=\"i" + std::to_string(i) + "\">";
-    text += "<ITEM/>";
-    for (int i = 0; i < levels; ++i)
-        text += "</REPEAT>";
-    return text + "</SKIN>";
-}
-
-std::string DoublingTemplates(int depth)
-{
-    std::string text = "<SKIN><TEMPLATE id=\"T0\"><ITEM/><ITEM/></TEMPLATE>";
-    for (int i = 1; i < depth; ++i)
-    {
-        const std::string before = "T" + std::to_string(i - 1);
-        text += "<TEMPLATE id=\"T" + std::to_string(i) + "\"><" + before + "/><" + before + "/></TEMPLATE>";
-    }
-    return text + "<T" + std::to_string(depth - 1) + "/></SKIN>";
-}
-
-std::string DoublingVariables(int depth)
-{
-    std::string text = "<SKIN><VARIABLE id=\"v0\" value=\"0123456789abcdef\"/>";
-    for (int i = 1; i < depth; ++i)
-    {
-        const std::string before = "$v" + std::to_string(i - 1) + "$";
-        text += "<VARIABLE id=\"v" + std::to_string(i) + "\" value=\"" + before + before + "\"/>";
-    }
-    return text + "<ITEM text=\"$v" + std::to_string(depth - 1) + "$\"/></SKIN>";
-}
-
-// A chain of `chain` definitions of 64 defaults each, used `uses` times (or, with `written`, the
-// same elements with all those attributes written out).
-std::string ChainedDefinitions(int chain, int uses, bool written)
-{
-    std::string attributes;
-    std::string text = "<SKIN><DEFINE>";
-    for (int d = 0; d < chain; ++d)
-    {
-        const std::string n = std::to_string(d);
-        std::string own;
-        for (int a = 0; a < 64; ++a)
-            own += " a" + n + "_" + std::to_string(a) + "=\"x\"";
-        attributes += own;
-        text += "<D" + n + " base_type=\"" + (d == 0 ? std::string("ITEM") : "D" + std::to_string(d - 1)) + "\"" + own + "/>";
-    }
-    text += "</DEFINE>";
-    for (int u = 0; u < uses; ++u)
-        text += written ? "<ITEM" + attributes + "/>" : "<D" + std::to_string(chain - 1) + "/>";
-    return text + "</SKIN>";
-}
-
-void Alternate(benchmark::State& state, const std::string& document, bool expected)
-{
-    const std::string& skin = Skin();
-    CFullLoad reference;
-    CFullLoad load;
     double referenceSeconds = 0.0;
     double seconds = 0.0;
     bool ok = true;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        ok = reference.Run(skin) && ok;
+        ok = reference() && ok;
         const auto t1 = std::chrono::steady_clock::now();
-        ok = (load.Run(document) == expected) && ok;
+        ok = measured() && ok;
         const auto t2 = std::chrono::steady_clock::now();
         referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
         seconds += std::chrono::duration<double>(t2 - t1).count();
@@ -292,8 +241,39 @@ void Alternate(benchmark::State& state, const std::string& document, bool expect
         state.SkipWithError("a document did not end as expected");
     state.counters["ratio"] = seconds / referenceSeconds;
     state.counters["ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
-    state.counters["handled"] = static_cast<double>(load.count) / static_cast<double>(state.iterations());
 }
+
+void RefusedText(benchmark::State& state, const std::string& document)
+{
+    CFullLoad reference;
+    CFullLoad load;
+    Alternate(
+        state, [&] { return !load.Run(document); }, [&] { return reference.Run(Skin()); });
+}
+
+void RefusedTwoRepeatsOf65536(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::NestedRepeats(2, 65536));
+}
+BENCHMARK(RefusedTwoRepeatsOf65536)->Unit(benchmark::kMillisecond);
+
+void RefusedSixRepeatsOf16(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::NestedRepeats(6, 16));
+}
+BENCHMARK(RefusedSixRepeatsOf16)->Unit(benchmark::kMillisecond);
+
+void RefusedTemplatesThirtyDeep(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::DoublingTemplates(30));
+}
+BENCHMARK(RefusedTemplatesThirtyDeep)->Unit(benchmark::kMillisecond);
+
+void RefusedVariablesThirtyTwoDeep(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::DoublingVariables(32));
+}
+BENCHMARK(RefusedVariablesThirtyTwoDeep)->Unit(benchmark::kMillisecond);
 
 // Sixteen files, each including the one before it twice: 65,536 reads, refused at the read limit.
 void RefusedIncludesSixteenDeep(benchmark::State& state)
@@ -305,95 +285,87 @@ void RefusedIncludesSixteenDeep(benchmark::State& state)
         return;
     }
     const std::string dir = std::string(folder) + "/";
-    const auto write = [&](const std::string& name, const std::string& text) {
+    const auto files = SkinDocuments::IncludeChain(16);
+    for (const auto& [name, text] : files)
         std::ofstream(dir + name, std::ios::binary) << text;
-    };
-    write("f0.xml", "<ITEM/>");
-    for (int i = 1; i < 16; ++i)
-    {
-        const std::string before = "f" + std::to_string(i - 1) + ".xml";
-        write("f" + std::to_string(i) + ".xml", "<ROW><INCLUDE file=\"" + before + "\"/><INCLUDE file=\"" + before + "\"/></ROW>");
-    }
-    write("main.xml", "<SKIN><INCLUDE file=\"f15.xml\"/></SKIN>");
-    const std::string& skin = Skin();
     CFullLoad reference;
     CFullLoad load;
-    double referenceSeconds = 0.0;
-    double seconds = 0.0;
-    bool ok = true;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        ok = reference.Run(skin) && ok;
-        const auto t1 = std::chrono::steady_clock::now();
-        ok = !load.parser.ParseFile((dir + "main.xml").c_str()) && ok;
-        const auto t2 = std::chrono::steady_clock::now();
-        referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
-        seconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    for (int i = 0; i < 16; ++i)
-        std::remove((dir + "f" + std::to_string(i) + ".xml").c_str());
-    std::remove((dir + "main.xml").c_str());
+    Alternate(
+        state, [&] { return !load.parser.ParseFile((dir + "main.xml").c_str()); },
+        [&] { return reference.Run(Skin()); });
+    for (const auto& file : files)
+        std::remove((dir + file.first).c_str());
     ::rmdir(folder);
-    if (!ok)
-        state.SkipWithError("a document did not end as expected");
-    state.counters["ratio"] = seconds / referenceSeconds;
-    state.counters["ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(RefusedIncludesSixteenDeep)->Unit(benchmark::kMillisecond);
 
-void RefusedTwoRepeatsOf65536(benchmark::State& state)
-{
-    Alternate(state, NestedRepeats(2, 65536), false);
-}
-BENCHMARK(RefusedTwoRepeatsOf65536)->Unit(benchmark::kMillisecond);
-
-void RefusedSixRepeatsOf16(benchmark::State& state)
-{
-    Alternate(state, NestedRepeats(6, 16), false);
-}
-BENCHMARK(RefusedSixRepeatsOf16)->Unit(benchmark::kMillisecond);
-
-void RefusedTemplatesThirtyDeep(benchmark::State& state)
-{
-    Alternate(state, DoublingTemplates(30), false);
-}
-BENCHMARK(RefusedTemplatesThirtyDeep)->Unit(benchmark::kMillisecond);
-
-void RefusedVariablesThirtyTwoDeep(benchmark::State& state)
-{
-    Alternate(state, DoublingVariables(32), false);
-}
-BENCHMARK(RefusedVariablesThirtyTwoDeep)->Unit(benchmark::kMillisecond);
-
-// Uses of a definition chain against the same elements with every attribute written out: the
-// defaults are looked up in constant time, so a use costs about what reading its attributes does,
-// at every chain length (arg: the chain length; 64 defaults per definition, 20 uses).
+// Uses of a definition chain (arg: its length; 64 defaults per definition, 20 uses) against the
+// same elements with every attribute written out: the defaults are looked up in constant time, so
+// a use costs about what reading its attributes does, at every chain length.
 void DefinitionChainUses(benchmark::State& state)
 {
     const int chain = static_cast<int>(state.range(0));
-    const std::string defined = ChainedDefinitions(chain, 20, false);
-    const std::string written = ChainedDefinitions(chain, 20, true);
+    std::string defined = "<SKIN>" + SkinDocuments::DefinitionChain(chain, 64);
+    std::string written = defined;
+    std::string attributes;
+    for (int d = chain - 1; d >= 0; --d)
+        attributes += SkinDocuments::DefinitionDefaults(d, 64, d == chain - 1);
+    for (int u = 0; u < 20; ++u)
+    {
+        defined += "<D" + std::to_string(chain - 1) + "/>";
+        written += "<ITEM" + attributes + "/>";
+    }
+    defined += "</SKIN>";
+    written += "</SKIN>";
     CFullLoad reference;
     CFullLoad load;
-    double referenceSeconds = 0.0;
-    double seconds = 0.0;
-    bool ok = true;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        ok = reference.Run(written) && ok;
-        const auto t1 = std::chrono::steady_clock::now();
-        ok = load.Run(defined) && ok;
-        const auto t2 = std::chrono::steady_clock::now();
-        referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
-        seconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    if (!ok)
-        state.SkipWithError("a document did not load");
-    state.counters["ratio"] = seconds / referenceSeconds;
-    state.counters["us_per_use"] = 1e6 * seconds / static_cast<double>(state.iterations()) / 20.0;
+    Alternate(
+        state, [&] { return load.Run(defined); }, [&] { return reference.Run(written); });
+    state.counters["us_per_use"] = state.counters["ms"] * 1000.0 / 20.0;
 }
 BENCHMARK(DefinitionChainUses)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A collection of 128 items inside a collection of 128 asks for 16,384 items, each collection
+// within its own bound: the document's item budget refuses it (the change is taken back whole).
+// The reference builds the largest such skin that fits: 64 inside 64, 4,096 items (plus 64 rows).
+// Both are loaded by the model factory from their MODEL text, with the pre-parse pass.
+std::string NestedCollections(int rows, int cells)
+{
+    return "<MODEL><COLLECTION id=\"rows\" count=\"" + std::to_string(rows) +
+           "\"><COLLECTION id=\"$item_id$.cells\" count=\"" + std::to_string(cells) +
+           "\" item_name=\"cell\"><PARAM id=\"$cell$.gain\"/></COLLECTION></COLLECTION></MODEL>";
+}
+
+// Loads the text into a new model, then discards it; the answer is whether it loaded, and items
+// the items the budget held.
+bool LoadModel(const std::string& text, std::int64_t& items)
+{
+    using namespace Velto::AppEngine;
+    Velto::CoreUtilities::CMemMessageLog log;
+    log.SetVerbosity(0);
+    CSkinModel model(nullptr, nullptr, &log);
+    CSkinParser parser(&log);
+    bool loaded = false;
+    {
+        CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        loaded = factory.PreParseAndParseText(text.c_str(), true);
+        items = parser.GetDocumentBudget()->GetUsed(CDocumentBudget::kItems);
+    }
+    model.Clear();
+    return loaded;
+}
+
+void RefusedCollectionOf128In128(benchmark::State& state)
+{
+    const std::string refused = NestedCollections(128, 128);
+    const std::string fits = NestedCollections(64, 64);
+    std::int64_t items = 0;
+    std::int64_t referenceItems = 0;
+    Alternate(
+        state, [&] { return !LoadModel(refused, items); },
+        [&] { return LoadModel(fits, referenceItems) && referenceItems == 64 + 64 * 64; });
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(RefusedCollectionOf128In128)->Unit(benchmark::kMillisecond);
 
 } // namespace

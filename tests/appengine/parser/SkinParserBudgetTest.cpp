@@ -4,6 +4,7 @@
 // and nothing after that point reaches a handler. A large real skin is well within it.
 
 #include "SkinParserTestSupport.h"
+#include "SkinDocumentsThatMultiply.h"
 #include "appengine/factory/SkinFactorySupport.h"
 
 #include <algorithm>
@@ -60,41 +61,6 @@ std::string Limit(CDocumentBudget::EKind kind, std::int64_t limit)
     return budget.DescribeLimit(kind);
 }
 
-std::string NestedRepeats(int levels, int count)
-{
-    std::string text = "<SKIN>";
-    for (int i = 0; i < levels; ++i)
-        text += "<REPEAT count=\"" + std::to_string(count) + "\" index_name=\"i" + std::to_string(i) + "\">";
-    text += "<ITEM/>";
-    for (int i = 0; i < levels; ++i)
-        text += "</REPEAT>";
-    return text + "</SKIN>";
-}
-
-// T1 holds two ITEMs, every further template two uses of the one before it.
-std::string DoublingTemplates(int depth)
-{
-    std::string text = "<SKIN><TEMPLATE id=\"T0\"><ITEM/><ITEM/></TEMPLATE>";
-    for (int i = 1; i < depth; ++i)
-    {
-        const std::string before = "T" + std::to_string(i - 1);
-        text += "<TEMPLATE id=\"T" + std::to_string(i) + "\"><" + before + "/><" + before + "/></TEMPLATE>";
-    }
-    return text + "<T" + std::to_string(depth - 1) + "/><ITEM text=\"after\"/></SKIN>";
-}
-
-// Each variable is its predecessor twice.
-std::string DoublingVariables(int depth)
-{
-    std::string text = "<SKIN><VARIABLE id=\"v0\" value=\"0123456789abcdef\"/>";
-    for (int i = 1; i < depth; ++i)
-    {
-        const std::string before = "$v" + std::to_string(i - 1) + "$";
-        text += "<VARIABLE id=\"v" + std::to_string(i) + "\" value=\"" + before + before + "\"/>";
-    }
-    return text + "<ITEM text=\"$v" + std::to_string(depth - 1) + "$\"/></SKIN>";
-}
-
 // The inputs are the real ones; the limit they run into is set lower than the default where
 // reaching the default would only make the test slower under the sanitizers (the benchmarks run
 // them at the defaults).
@@ -134,44 +100,25 @@ const std::int64_t kBytes = CDocumentBudget::kDefaultLimits[CDocumentBudget::kAt
 INSTANTIATE_TEST_SUITE_P(
     Bombs, SkinParserBudgetTest,
     testing::Values(
-        SBombCase{"TwoRepeatsOf65536", [] { return NestedRepeats(2, 65536); }, CDocumentBudget::kElements, 50000, 50000},
-        SBombCase{"SixRepeatsOf16", [] { return NestedRepeats(6, 16); }, CDocumentBudget::kElements, 50000, 50000},
-        SBombCase{"TemplatesOfTwoUsesThirtyDeep", [] { return DoublingTemplates(30); }, CDocumentBudget::kElements,
+        SBombCase{"TwoRepeatsOf65536", [] { return SkinDocuments::NestedRepeats(2, 65536); }, CDocumentBudget::kElements, 50000, 50000},
+        SBombCase{"SixRepeatsOf16", [] { return SkinDocuments::NestedRepeats(6, 16); }, CDocumentBudget::kElements, 50000, 50000},
+        SBombCase{"TemplatesOfTwoUsesThirtyDeep", [] { return SkinDocuments::DoublingTemplates(30); }, CDocumentBudget::kElements,
                   50000, 50000},
-        SBombCase{"VariablesOfTwoPredecessorsThirtyTwoDeep", [] { return DoublingVariables(32); },
+        SBombCase{"VariablesOfTwoPredecessorsThirtyTwoDeep", [] { return SkinDocuments::DoublingVariables(32); },
                   CDocumentBudget::kAttributeBytes, kBytes, 0},
         // A chain of a hundred definitions of 64 defaults each, used over and over: every use
         // writes 6,400 attributes.
         SBombCase{"ChainedDefinitionsUsedOverAndOver",
-                  [] {
-                      std::string text = "<SKIN><DEFINE><D0 base_type=\"ITEM\"";
-                      for (int a = 0; a < 64; ++a)
-                          text += " a0_" + std::to_string(a) + "=\"x\"";
-                      text += "/>";
-                      for (int d = 1; d < 100; ++d)
-                      {
-                          const std::string n = std::to_string(d);
-                          text += "<D" + n + " base_type=\"D" + std::to_string(d - 1) + "\"";
-                          for (int a = 0; a < 64; ++a)
-                              text += " a" + n + "_" + std::to_string(a) + "=\"x\"";
-                          text += "/>";
-                      }
-                      return text + "</DEFINE><REPEAT count=\"65536\"><D99/></REPEAT></SKIN>";
-                  },
+                  [] { return "<SKIN>" + SkinDocuments::DefinitionChain(100, 64) + "<REPEAT count=\"65536\"><D99/></REPEAT></SKIN>"; },
                   CDocumentBudget::kAttributeBytes, 1 << 20, 65536}),
     [](const testing::TestParamInfo<SBombCase>& info) { return std::string(info.param.name); });
 
 TEST(SkinParserBudget, FilesIncludingThePreviousOneTwiceAreRefusedAtTheReadLimit)
 {
     CSkinFolder folder;
-    folder.Write("f0.xml", "<ITEM/>");
-    for (int i = 1; i < 16; ++i)
-    {
-        const std::string before = "f" + std::to_string(i - 1) + ".xml";
-        folder.Write("f" + std::to_string(i) + ".xml",
-                     "<ROW><INCLUDE file=\"" + before + "\"/><INCLUDE file=\"" + before + "\"/></ROW>");
-    }
-    const std::string main = folder.Write("main.xml", "<SKIN><INCLUDE file=\"f15.xml\"/><ITEM text=\"after\"/></SKIN>");
+    std::string main;
+    for (const auto& [name, text] : SkinDocuments::IncludeChain(16))
+        main = folder.Write(name, text);
     CCountingReader reader;
     reader.parser.SetBudgetLimit(CDocumentBudget::kFileReads, 500);
     EXPECT_FALSE(reader.parser.ParseFile(main.c_str()));
@@ -199,16 +146,7 @@ TEST(SkinParserBudget, NothingAfterTheRefusalReachesAHandler)
 // nearest definition's value where several give one, its own value before all of them.
 TEST(SkinParserBudget, ALongDefinitionChainGivesEveryDefaultOnce)
 {
-    std::string text = "<SKIN><DEFINE>";
-    for (int d = 0; d < 100; ++d)
-    {
-        const std::string n = std::to_string(d);
-        text += "<D" + n + " base_type=\"" + (d == 0 ? std::string("ITEM") : "D" + std::to_string(d - 1)) + "\" w=\"" + n + "\"";
-        for (int a = 0; a < 64; ++a)
-            text += " a" + n + "_" + std::to_string(a) + "=\"" + n + "\"";
-        text += "/>";
-    }
-    text += "</DEFINE><D99 a5_3=\"own\"/></SKIN>";
+    const std::string text = "<SKIN>" + SkinDocuments::DefinitionChain(100, 64) + "<D99 a5_3=\"own\"/></SKIN>";
     CRecorder recorder;
     std::map<std::string, std::string> seen;
     recorder.Record("ITEM", [&](const IConstNamedAttributes& attributes) {
