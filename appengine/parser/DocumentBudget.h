@@ -44,7 +44,7 @@ public:
 
     static constexpr std::int64_t kDefaultLimits[kKindCount] = {
         std::int64_t{1} << 19, // elements
-        std::int64_t{32} << 20, // attribute bytes
+        std::int64_t{16} << 20, // attribute bytes
         4096,                   // file reads
         8192,                   // collection items
     };
