@@ -12,7 +12,7 @@
 //   file reads       the skin file and every INCLUDE and INCLUDE_ONCE read
 //   items            collection items alive, nested collections included
 //
-// A real skin of 20,000 elements uses a few percent of it. A charge that would go beyond a limit
+// A real skin of 20,000 elements uses under a tenth of it. A charge that would go beyond a limit
 // is refused whole and counted; the reader then refuses the rest of the document with one Error,
 // and a collection refuses the count change that asked for it.
 //
