@@ -1,6 +1,7 @@
 #include "appengine/collections/SkinCollection.h"
 
 #include "appengine/collections/SkinCollectionItem.h"
+#include "appengine/parser/DocumentBudget.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 
@@ -81,12 +82,19 @@ void CSkinCollectionBase::UpdateItems()
         const int count = std::clamp(m_count, 0, kMaxItemCount);
         if (held == count)
             break;
-        m_countChanging.Notify(count);
         const int delta = count - held;
+        CDocumentBudget* budget = m_factory->GetDocumentBudget();
+        if (delta > 0 && budget != nullptr && !budget->Charge(CDocumentBudget::kItems, delta))
+        {
+            RefuseCount(count, held, budget->DescribeLimit(CDocumentBudget::kItems));
+            break;
+        }
+        const int refusals = budget != nullptr ? budget->GetRefusalCount() : 0;
+        m_countChanging.Notify(count);
         m_factory->BeginUpdate(delta);
         if (delta > 0)
         {
-            for (int i = held; i < count; ++i)
+            for (int i = held; i < count && (budget == nullptr || budget->GetRefusalCount() == refusals); ++i)
             {
                 Containers::CNamedAttributes parameters;
                 parameters.SetValue(m_itemName.GetString(),
@@ -101,11 +109,28 @@ void CSkinCollectionBase::UpdateItems()
             DisconnectItems(count, held);
             for (int i = count; i < held; ++i)
                 m_factory->DeleteItem(i);
+            if (budget != nullptr)
+                budget->Release(CDocumentBudget::kItems, -delta);
         }
         m_factory->EndUpdate(delta);
         m_countChanged.Notify();
+        // What the new items built went beyond the budget (their elements, or the items of
+        // collections inside them): the whole change is taken back, so that no part of it stays.
+        if (delta > 0 && budget != nullptr && budget->GetRefusalCount() != refusals)
+        {
+            RefuseCount(count, held, budget->DescribeLimit(budget->GetLastRefused()));
+            m_updateAgain = true;
+        }
     } while (m_updateAgain);
     m_updating = false;
+}
+
+void CSkinCollectionBase::RefuseCount(int requested, int kept, const std::string& reason)
+{
+    m_count = kept;
+    const std::string text = std::string("Collection '") + GetName() + "': a count of " + std::to_string(requested) +
+                             " is refused, " + reason + "; the count stays " + std::to_string(kept) + ".";
+    m_log.Log(Core::kSeverityError, text.c_str());
 }
 
 void CSkinCollectionBase::DisconnectItems(int from, int to)
@@ -134,6 +159,14 @@ bool CSkinCollectionBase::Precompile()
     // there is no slot for the precompiled item.
     if (m_factory == nullptr || m_factory->GetCount() != 0)
         return sources;
+    CDocumentBudget* budget = m_factory->GetDocumentBudget();
+    if (budget != nullptr && !budget->Charge(CDocumentBudget::kItems, 1))
+    {
+        m_log.Log(Core::kSeverityError, (std::string("Collection '") + GetName() + "': its items are refused, " +
+                                         budget->DescribeLimit(CDocumentBudget::kItems) + ".")
+                                            .c_str());
+        return false;
+    }
     Containers::CNamedAttributes parameters;
     parameters.SetValue(m_itemName.GetString(), ItemIdentifier(m_name.GetString(), -1).GetString());
     AddItemAttributes(parameters, -1);
@@ -161,6 +194,8 @@ void CSkinCollectionBase::DiscardPrecompiledItem()
     m_factory->BeginUpdate(-1);
     m_factory->DeleteItem(0);
     m_factory->EndUpdate(-1);
+    if (CDocumentBudget* budget = m_factory->GetDocumentBudget())
+        budget->Release(CDocumentBudget::kItems, 1);
     UpdateItems();
 }
 

@@ -22,7 +22,10 @@
 //     rows.SetCount(3);                                              // rows[0] .. rows[2]
 //
 // Every item is a complete private parse of the content: no collection holds more than
-// kMaxItemCount items, whatever its skin, a script or a saved state ask for.
+// kMaxItemCount items, whatever its skin, a script or a saved state ask for. The items of all the
+// collections of one document, nested ones included, also share the document's budget
+// (CDocumentBudget): a count change that would take the document beyond it, by its own items or
+// by what they build, is refused whole with an Error, and the collection keeps the items it had.
 //
 // Threads: the thread that drives the skin model; no locks.
 
@@ -32,6 +35,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/Collection.h"
 
+#include <string>
 #include <vector>
 
 namespace Velto::Containers
@@ -94,6 +98,8 @@ public:
 
 protected:
     void DisconnectItems(int from, int to);
+    // The count stays where the items are; the reason goes to the log.
+    void RefuseCount(int requested, int kept, const std::string& reason);
 
     int m_count = 0;
 

@@ -21,6 +21,8 @@ class IConstNamedAttributes;
 namespace Velto::AppEngine
 {
 
+class CDocumentBudget;
+
 // Deleting an item destroys everything it built; disconnecting it first takes its objects out of
 // the enclosing model and stops them reacting.
 class ISkinCollectionItem : public virtual Core::IDisconnect
@@ -45,6 +47,9 @@ public:
     // Null for an index without an item.
     virtual ISkinCollectionItem* GetItem(int index) = 0;
     virtual void EndUpdate(int delta) = 0;
+    // The budget of the document the content comes from, which the items of all its collections
+    // share (nested ones included); null for items that cost nothing of it.
+    virtual CDocumentBudget* GetDocumentBudget() const { return nullptr; }
 };
 
 } // namespace Velto::AppEngine

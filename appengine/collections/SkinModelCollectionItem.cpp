@@ -4,6 +4,7 @@
 #include "appengine/model/SkinLoading.h"
 #include "appengine/parser/ParsedTemplate.h"
 #include "appengine/parser/SkinParser.h"
+#include "appengine/parser/SkinParserPublicState.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 
@@ -22,6 +23,14 @@ CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& parent)
 CSkinModelCollectionItem::~CSkinModelCollectionItem()
 {
     Disconnect();
+    if (m_budget)
+        m_budget->Release(m_use);
+}
+
+void CSkinModelCollectionItem::HoldBudget(std::shared_ptr<CDocumentBudget> budget, const CDocumentBudget::CUse& use)
+{
+    m_budget = std::move(budget);
+    m_use = use;
 }
 
 void CSkinModelCollectionItem::Disconnect()
@@ -38,6 +47,13 @@ CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(
     : m_parent(parent), m_content(content)
 {
     parserState.SerializeTo(m_parserState);
+    if (const auto* state = dynamic_cast<const CSkinParser::CPublicState*>(&parserState))
+    {
+        m_budget = state->GetParser().GetDocumentBudget();
+        m_skinFolders = state->GetParser().GetSkinFolders();
+    }
+    if (!m_budget)
+        m_budget = std::make_shared<CDocumentBudget>();
 }
 
 CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory()
@@ -103,6 +119,8 @@ bool CSkinModelCollectionItemFactory::Build(int index, const Containers::IConstN
                 parser.CreatePublicState(CSkinParser::kStateFiles));
             state->DeSerializeFrom(m_parserState);
         }
+        parser.SetDocumentBudget(m_budget);
+        parser.SetSkinFolders(m_skinFolders);
         CSkinModelFactory factory(&log, &parser, &item->GetModel(), m_parent);
         Containers::CNamedAttributes none;
         factory.ReadRootAttributes(none, dynamic);
@@ -113,6 +131,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const Containers::IConstN
                 instance->Continue();
         }
         factory.OnModelEnd();
+        item->HoldBudget(m_budget, parser.GetBudgetAccount()->GetUse());
     }
     delete m_items[static_cast<std::size_t>(index)];
     m_items[static_cast<std::size_t>(index)] = item.release();

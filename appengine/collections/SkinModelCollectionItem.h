@@ -10,6 +10,10 @@
 // Problems an item's content reports (Errors and Warnings) are handed on to the collection's log,
 // word for word; an item that reported an Error is still stored.
 //
+// The items replay their content on the budget of the document the collection was read from
+// (CDocumentBudget, shared with the collections nested in them) and read includes from its skin
+// folders; an item gives back what its replay took of the budget when it is deleted.
+//
 //     CSkinModelCollectionItemFactory items(&model, content, *parserState);
 //     items.BeginUpdate(1);
 //     items.CreateItem(0, parameters); // item_id = rows[0]
@@ -20,9 +24,11 @@
 #include "appengine/collections/CollectionLog.h"
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/model/SkinModel.h"
+#include "appengine/parser/DocumentBudget.h"
 #include "serialization/MemDataObject.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Velto::AppEngine
@@ -45,10 +51,14 @@ public:
     void Disconnect() override;
 
     CSkinModel& GetModel() { return m_model; }
+    // What building the item took of the document's budget, given back when the item goes.
+    void HoldBudget(std::shared_ptr<CDocumentBudget> budget, const CDocumentBudget::CUse& use);
 
 private:
     ISkinModel& m_parent;
     CSkinModel m_model;
+    std::shared_ptr<CDocumentBudget> m_budget;
+    CDocumentBudget::CUse m_use;
 };
 
 class CSkinModelCollectionItemFactory : public ISkinCollectionItemFactory
@@ -56,7 +66,8 @@ class CSkinModelCollectionItemFactory : public ISkinCollectionItemFactory
 public:
     // The parent is borrowed and must outlive the factory; the content becomes the factory's. The
     // reader's public state is saved now (the root folder and the file that held the collection),
-    // so that every item resolves file references as the collection's own document would.
+    // so that every item resolves file references as the collection's own document would; when it
+    // is a reader's state, the items also take that reader's document budget and skin folders.
     CSkinModelCollectionItemFactory(ISkinModel* parent, IParsedTemplate* content,
                                     const Serialization::ISerializable& parserState);
     // Deletes any item still held, then the content.
@@ -74,6 +85,7 @@ public:
     void DeleteItem(int index) override;
     ISkinCollectionItem* GetItem(int index) override;
     void EndUpdate(int delta) override;
+    CDocumentBudget* GetDocumentBudget() const override { return m_budget.get(); }
 
 private:
     bool Build(int index, const Containers::IConstNamedAttributes& parameters, bool dynamic);
@@ -83,6 +95,8 @@ private:
     std::unique_ptr<IParsedTemplate> m_content;
     Serialization::CMemDataObject m_parserState;
     CCollectionLog m_log;
+    std::shared_ptr<CDocumentBudget> m_budget;
+    std::vector<std::string> m_skinFolders;
 };
 
 } // namespace Velto::AppEngine

@@ -1,6 +1,7 @@
 #include "appengine/parser/DefineParser.h"
 
 #include "appengine/parser/SerializableNamedPointer.h"
+#include "appengine/parser/XMLNamedAttributes.h"
 #include "core/MessageLog.h"
 
 #include <cstring>
@@ -63,18 +64,31 @@ void CDefineParser::AddDefinition(const char* name, const Containers::IConstName
     m_definitions.Insert(name, std::make_unique<Containers::CNamedAttributes>(attributes));
 }
 
-const char* CDefineParser::ApplyDefinition(const char* name, Containers::INamedAttributes& attributes) const
+const char* CDefineParser::ApplyDefinition(const char* name, Containers::INamedAttributes& attributes,
+                                           std::size_t* addedBytes) const
 {
     const Containers::CNamedAttributes* definition = m_definitions.Find(name);
     if (definition == nullptr)
         return nullptr;
+    auto* flat = dynamic_cast<CXMLNamedAttributes*>(&attributes);
+    std::size_t added = 0;
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(definition->GetNames());
     std::unique_ptr<Containers::IConstValueIterator<const char*>> values(definition->GetValues());
     for (names->GoToFirst(), values->GoToFirst(); !names->IsEnd() && !values->IsEnd(); names->GoToNext(), values->GoToNext())
     {
-        if (attributes.GetValue(names->GetValue()) == nullptr)
-            attributes.SetValue(names->GetValue(), values->GetValue());
+        const char* key = names->GetValue();
+        if (attributes.GetValue(key) != nullptr)
+            continue;
+        const char* value = values->GetValue();
+        // Known to be absent: no second look-up.
+        if (flat != nullptr)
+            flat->AppendUnique(key, value);
+        else
+            attributes.SetValue(key, value);
+        added += std::strlen(key) + std::strlen(value);
     }
+    if (addedBytes != nullptr)
+        *addedBytes += added;
     return definition->GetValue(kBaseType);
 }
 

@@ -35,8 +35,11 @@ public:
     virtual void AddDefinition(const char* name, const Containers::IConstNamedAttributes& attributes);
 
     // Adds the defaults the element lacks and answers the base type; null (nothing changed) when
-    // the name is not defined. The text belongs to the table.
-    const char* ApplyDefinition(const char* name, Containers::INamedAttributes& attributes) const;
+    // the name is not defined. The text belongs to the table. addedBytes, when given, grows by the
+    // length of the names and values added. Each default costs one look-up in the element's set,
+    // which the reader's sets answer in constant time, however many defaults a chain adds.
+    const char* ApplyDefinition(const char* name, Containers::INamedAttributes& attributes,
+                                std::size_t* addedBytes = nullptr) const;
     const char* GetBaseType(const char* name) const;
     void Undefine(const char* name);
     void Clear();

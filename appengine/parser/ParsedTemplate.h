@@ -26,6 +26,8 @@ public:
     // out receives a new text (freed with delete[]) with the instance's parameters replaced.
     virtual void ExpandText(const char* text, char** out) = 0;
     virtual ~IParsedTemplateInstance() = default;
+    // The parameters the instance replaces; null when it cannot tell them.
+    virtual const Containers::IConstNamedAttributes* GetParameters() const { return nullptr; }
 };
 
 class IParsedTemplate

@@ -12,6 +12,8 @@ class INamedAttributes;
 namespace Velto::AppEngine
 {
 
+class CBudgetAccount;
+
 class IParserElementHandler
 {
 public:
@@ -19,6 +21,8 @@ public:
     // variable references); they live for the call only.
     virtual bool StartElement(const char* name, Containers::INamedAttributes& attributes) = 0;
     virtual bool EndElement(const char* name) = 0;
+    // Where a replay charges the attribute text it writes; null charges nothing.
+    virtual CBudgetAccount* GetBudgetAccount() { return nullptr; }
     virtual ~IParserElementHandler() = default;
 };
 

@@ -10,7 +10,6 @@
 #include "core/SystemFolders.h"
 #include "math/formula/FormulaCompiler.h"
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -25,7 +24,12 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -74,6 +78,16 @@ void AppendInt64(Core::CCharString& text, std::int64_t value)
     text.Append(digits);
 }
 
+std::string CurrentFolder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr)
+        return {};
+    std::string result(folder);
+    std::free(folder);
+    return result + "/";
+}
+
 // The folder of a path with its final '/', "" when it has none.
 Core::CCharString FolderOf(const char* path)
 {
@@ -94,6 +108,27 @@ std::string ResolvedPath(const char* path)
     std::free(resolved);
     return result;
 }
+
+// The resolved form of a folder with its final '/', "" when it does not exist.
+std::string ResolvedFolder(const char* folder)
+{
+    if (folder == nullptr || *folder == '\0')
+        return {};
+    char* resolved = ::realpath(folder, nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    return result;
+}
+
+// Thrown from the XML library's callbacks once the document was refused, so that the reader stops
+// reading; caught where the reader was started.
+struct CDocumentRefused
+{
+};
 
 } // namespace
 
@@ -130,6 +165,7 @@ public:
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xml::Attributes& attributes) override
     {
+        StopWhenRefused();
         TranscodeToUtf8(qname, m_parser.m_currentElementName);
         // A copy: an INCLUDE reads its file through this same object while the element is open.
         const std::string name = m_parser.m_currentElementName;
@@ -148,6 +184,7 @@ public:
 
     void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) override
     {
+        StopWhenRefused();
         std::string name;
         TranscodeToUtf8(qname, name);
         m_parser.EndElement(name.c_str());
@@ -169,6 +206,12 @@ public:
     }
 
 private:
+    void StopWhenRefused()
+    {
+        if (m_parser.m_refused)
+            throw CDocumentRefused();
+    }
+
     void Report(int severity, const char* prefix, const xml::SAXParseException& e)
     {
         if (severity == Core::kSeverityError)
@@ -199,6 +242,9 @@ CSkinParser::CSkinParser(Core::IMessageLog* log)
       m_repeatRecorder("REPEAT", nullptr, log),
       m_sax(std::make_unique<CSkinParserSax>(*this))
 {
+    std::copy(std::begin(CDocumentBudget::kDefaultLimits), std::end(CDocumentBudget::kDefaultLimits),
+              std::begin(m_budgetLimits));
+    SetDocumentBudget(nullptr);
     m_openElements.reserve(64);
     m_instanceStack.reserve(16);
     RegisterBuiltInHandlers();
@@ -344,6 +390,7 @@ bool CSkinParser::BeginParse()
     m_inTemplate = false;
     m_depth = 0;
     m_success = true;
+    SetDocumentBudget(nullptr);
     SetBuiltInVariables();
     return result;
 }
@@ -388,9 +435,14 @@ bool CSkinParser::ParseFile(const char* path)
         System::CPath full(path);
         full.Normalize();
         full.MakeAbsolute(m_rootFolder.GetString());
+        // A skin opened by a relative path gets an absolute folder: "_DIR_" and the paths made
+        // from the root folder must not be joined to it a second time.
+        if (!full.IsAbsolute())
+            full.MakeAbsolute(CurrentFolder().c_str());
         m_rootFolder.Adopt(full.GetFolder());
         result = ParseIncludedFile(full.GetString());
     }
+    result = !m_account.IsRefused() && result;
     EndParse();
     return result;
 }
@@ -405,6 +457,7 @@ bool CSkinParser::ParseText(const char* text)
     bool result = BeginParse() && text != nullptr;
     if (result)
         result = ReadSource(nullptr, text);
+    result = !m_account.IsRefused() && result;
     EndParse();
     return result;
 }
@@ -417,6 +470,13 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
         Log(Core::kSeverityError, "Unknown internal error");
         return false;
     }
+    std::string content;
+    if (text == nullptr)
+    {
+        if (!ReadFileContent(path, content))
+            return false;
+        text = content.c_str();
+    }
     xml::SAX2XMLReader* keptReader = m_reader;
     bool result = false;
     xml::SAX2XMLReader* reader = nullptr;
@@ -424,18 +484,15 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
     {
         reader = m_sax->CreateReader();
         m_reader = reader;
-        if (text != nullptr)
-        {
-            xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), std::strlen(text), "", false);
-            reader->parse(source);
-        }
-        else
-        {
-            xml::TranscodeFromStr widePath(reinterpret_cast<const XMLByte*>(path), std::strlen(path), "UTF-8");
-            xml::LocalFileInputSource source(widePath.str());
-            reader->parse(source);
-        }
+        // Files are read here rather than by the library: what is read is known to be one regular
+        // file of a bounded size, and the library never opens a path itself.
+        const std::size_t length = text == content.c_str() ? content.size() : std::strlen(text);
+        xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, "", false);
+        reader->parse(source);
         result = m_success;
+    }
+    catch (const CDocumentRefused&)
+    {
     }
     catch (const xml::OutOfMemoryException&)
     {
@@ -454,6 +511,52 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
     delete reader;
     m_reader = keptReader;
     return result;
+}
+
+bool CSkinParser::ReadFileContent(const char* path, std::string& content)
+{
+    const auto refuse = [&](const char* reason) {
+        Core::CCharString text(path);
+        text.Append(reason);
+        Log(Core::kSeverityError, text.GetString());
+        return false;
+    };
+    // Without blocking: a FIFO such as /dev/stdin opens at once and is then refused.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(": file cannot be read");
+    struct stat info
+    {
+    };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+    {
+        ::close(fd);
+        return refuse(": not a regular file");
+    }
+    if (info.st_size > kMaxFileBytes)
+    {
+        ::close(fd);
+        Core::CCharString reason(": file is larger than ");
+        AppendInt64(reason, kMaxFileBytes);
+        reason.Append(" bytes");
+        return refuse(reason.GetString());
+    }
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (ok && done < content.size())
+    {
+        const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break; // the file shrank while it was read: read as far as it went
+        else
+            ok = errno == EINTR;
+    }
+    ::close(fd);
+    content.resize(done);
+    return ok ? true : refuse(": file cannot be read");
 }
 
 bool CSkinParser::ParseIncludedFile(const char* path)
@@ -491,7 +594,7 @@ bool CSkinParser::ParseIncludedFile(const char* path)
             const bool repeatRecording = m_repeatRecording;
             const CTemplateParser* contentRecorder = m_contentRecorder.get();
             m_openIncludes.push_back(resolved);
-            result = ReadSource(path, nullptr);
+            result = Charge(CDocumentBudget::kFileReads, 1) && ReadSource(path, nullptr);
             m_openIncludes.pop_back();
             if (m_openElements.size() > openBase)
             {
@@ -552,6 +655,8 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
     m_openElements.emplace_back();
     if (name == nullptr)
         name = "";
+    if (NoticeRefusal() || !Charge(CDocumentBudget::kElements, 1))
+        return false;
     if (index >= static_cast<std::size_t>(kMaxElementDepth))
     {
         Core::CCharString text(name);
@@ -560,15 +665,66 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
         m_success = false;
         return false;
     }
-    m_defineChain.clear();
-    return DispatchStart(name, attributes, index, 0);
+    return DispatchStart(name, attributes, index);
 }
 
-bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index,
-                                int chainLength)
+bool CSkinParser::NoticeRefusal()
+{
+    // A charge refused elsewhere (a replay's attribute text, an item built from this document)
+    // refuses the rest of the document as well.
+    if (!m_refused && m_account.IsRefused())
+    {
+        m_refused = true;
+        m_success = false;
+        Log(Core::kSeverityError, m_account.GetBudget()->DescribeLimit(m_account.GetBudget()->GetLastRefused()).c_str());
+    }
+    return m_refused;
+}
+
+bool CSkinParser::Charge(CDocumentBudget::EKind kind, std::int64_t amount)
+{
+    if (m_refused)
+        return false;
+    m_account.Charge(kind, amount);
+    return !NoticeRefusal();
+}
+
+bool CSkinParser::CheckRoot(const char* name)
+{
+    if (m_rootElementName.IsEmpty())
+        return true;
+    Core::CCharString problem;
+    if (!m_rootSeen)
+    {
+        m_rootSeen = true;
+        if (!(m_rootElementName == name))
+        {
+            problem = "Invalid file: root element must be '";
+            problem.Append(m_rootElementName.GetString());
+            problem.Append("'");
+        }
+    }
+    else if (m_rootElementName == name)
+    {
+        problem = "Invalid file: '";
+        problem.Append(m_rootElementName.GetString());
+        problem.Append("' is reserved for root element");
+    }
+    if (problem.IsEmpty())
+        return true;
+    Log(Core::kSeverityError, problem.GetString());
+    return false;
+}
+
+bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index)
 {
     // The vector of open elements grows during replays: always reach the record by its index.
     const auto record = [this, index]() -> COpenElement& { return m_openElements[index]; };
+    const auto refuse = [&]() {
+        record().kind = EOpenKind::kRefused;
+        m_success = false;
+        return false;
+    };
     bool result = true;
     if (m_repeatRecording)
     {
@@ -586,11 +742,10 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
             Log(Core::kSeverityError, text.GetString());
             result = false;
         }
+        else if (!ExpandReferences(m_variables, attributes, &m_account) || NoticeRefusal())
+            result = false;
         else
-        {
-            ExpandReferences(m_variables, attributes);
             m_defines.Define(name, attributes);
-        }
     }
     else if (m_inTemplate)
     {
@@ -605,58 +760,44 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
     }
     else
     {
-        if (!m_rootElementName.IsEmpty())
-        {
-            Core::CCharString problem;
-            if (!m_rootSeen)
-            {
-                m_rootSeen = true;
-                if (!(m_rootElementName == name))
-                {
-                    problem = "Invalid file: root element must be '";
-                    problem.Append(m_rootElementName.GetString());
-                    problem.Append("'");
-                }
-            }
-            else if (m_rootElementName == name)
-            {
-                problem = "Invalid file: '";
-                problem.Append(m_rootElementName.GetString());
-                problem.Append("' is reserved for root element");
-            }
-            if (!problem.IsEmpty())
-            {
-                Log(Core::kSeverityError, problem.GetString());
-                record().kind = EOpenKind::kRefused;
-                m_success = false;
-                return false;
-            }
-        }
+        if (!CheckRoot(name))
+            return refuse();
 
-        if (const char* baseType = m_defines.ApplyDefinition(name, attributes))
+        // A defined name is handled once more under its base type, down the chain of definitions;
+        // each step costs an element of the budget, and a chain that comes back to a name on it
+        // is refused.
+        const char* const written = name;
+        m_defineChain.clear();
+        std::size_t addedBytes = 0;
+        while (const char* baseType = m_defines.ApplyDefinition(name, attributes, &addedBytes))
         {
-            if (chainLength == 0)
-                m_defineChain.push_back(name);
-            bool loops = false;
-            for (const char* earlier : m_defineChain)
-                loops = loops || std::strcmp(earlier, baseType) == 0;
-            if (loops)
+            if (m_defineChain.empty())
+                m_defineChain.insert(name);
+            if (!m_defineChain.insert(baseType).second)
             {
-                Core::CCharString text(m_defineChain.front());
+                Core::CCharString text(written);
                 text.Append(": the base types of its definition lead back to '");
                 text.Append(baseType);
                 text.Append("'");
                 Log(Core::kSeverityError, text.GetString());
-                record().kind = EOpenKind::kRefused;
-                m_success = false;
-                return false;
+                return refuse();
             }
-            m_defineChain.push_back(baseType);
-            DispatchStart(baseType, attributes, index, chainLength + 1);
-            return true;
+            if (!Charge(CDocumentBudget::kAttributeBytes, static_cast<std::int64_t>(addedBytes)) ||
+                !Charge(CDocumentBudget::kElements, 1))
+                return refuse();
+            if (!CheckRoot(baseType))
+            {
+                refuse();
+                return true;
+            }
+            addedBytes = 0;
+            name = baseType;
         }
+        // The answer of a defined element is true; its handler's answer still counts for the parse.
+        const bool defined = name != written;
 
-        ExpandReferences(m_variables, attributes);
+        if (!ExpandReferences(m_variables, attributes, &m_account) || NoticeRefusal())
+            return refuse();
 
         if (CTemplateRootNode* found = m_templateRecorder.GetTemplatesMap().FindRoot(name))
         {
@@ -666,9 +807,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
                 text.Append(name);
                 text.Append(" has been recursively instantiated more than 128 times.");
                 Log(Core::kSeverityWarning, text.GetString());
-                record().kind = EOpenKind::kRefused;
-                m_success = false;
-                return false;
+                refuse();
+                return defined;
             }
             ++m_depth;
             IParsedTemplateInstance* instance = found->CreateInstance(attributes, this);
@@ -704,11 +844,19 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
         else
         {
             record().kind = EOpenKind::kHandled;
-            if (chainLength > 0)
+            if (defined)
                 record().handledAs = name;
             ++m_depth;
             if (CElementStartHandler* handler = m_startHandlers.Find(name))
+            {
+                const bool recording = m_contentRecorder != nullptr;
                 result = handler->Execute(attributes);
+                if (!recording && m_contentRecorder)
+                {
+                    record().startedRecording = true;
+                    record().handledAs = name;
+                }
+            }
             else
             {
                 Core::CCharString text("Skipping '");
@@ -717,6 +865,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
                 Log(Core::kSeverityInfo, text.GetString());
             }
         }
+        m_success = m_success && result;
+        return defined || result;
     }
     m_success = m_success && result;
     return result;
@@ -784,14 +934,19 @@ void CSkinParser::UnwindOpenElements(std::size_t base)
 {
     while (m_openElements.size() > base)
     {
-        COpenElement& open = m_openElements.back();
+        COpenElement open = std::move(m_openElements.back());
+        m_openElements.pop_back();
         if (open.kind == EOpenKind::kTemplateInstance)
         {
             delete open.paused;
             if (m_instanceStack.size() > open.instanceBase)
                 m_instanceStack.resize(open.instanceBase);
         }
-        m_openElements.pop_back();
+        // The owner of a recording takes it back at its element's end, and with it whatever it
+        // handed to the recording: that end is delivered even when the file was cut short.
+        if (open.startedRecording && m_contentRecorder && m_parseLevel > 0)
+            if (CElementEndHandler* handler = m_endHandlers.Find(open.handledAs.GetString()))
+                m_success = handler->Execute() && m_success;
     }
 }
 
@@ -839,7 +994,7 @@ void CSkinParser::ExpandText(const char* text, char** out)
 {
     if (out == nullptr)
         return;
-    Core::CCharString expanded(text);
+    std::string expanded(text != nullptr ? text : "");
     std::size_t first = 0;
     for (std::size_t i = m_instanceStack.size(); i > 0; --i)
     {
@@ -849,15 +1004,43 @@ void CSkinParser::ExpandText(const char* text, char** out)
             break;
         }
     }
-    for (std::size_t i = first; i < m_instanceStack.size(); ++i)
+    // What the replacements write is charged like attribute text; a text that goes beyond the
+    // budget is handed over empty.
+    std::string rewritten;
+    const auto replace = [&](const Containers::IConstNamedAttributes& dictionary) {
+        const std::int64_t left = m_refused ? 0 : m_account.GetLeft(CDocumentBudget::kAttributeBytes);
+        switch (ReplaceReferences(dictionary, expanded.c_str(), rewritten, static_cast<std::size_t>(std::max<std::int64_t>(left, 0))))
+        {
+        case EReplaced::kNone:
+            return true;
+        case EReplaced::kReplaced:
+            expanded.swap(rewritten);
+            return Charge(CDocumentBudget::kAttributeBytes, static_cast<std::int64_t>(expanded.size()));
+        case EReplaced::kTooLong:
+            break;
+        }
+        Charge(CDocumentBudget::kAttributeBytes, left + 1);
+        return false;
+    };
+    bool ok = true;
+    for (std::size_t i = first; i < m_instanceStack.size() && ok; ++i)
     {
-        char* rewritten = nullptr;
-        m_instanceStack[i]->ExpandText(expanded.GetString(), &rewritten);
-        if (rewritten != nullptr)
-            expanded.Adopt(rewritten);
+        if (const Containers::IConstNamedAttributes* parameters = m_instanceStack[i]->GetParameters())
+            ok = replace(*parameters);
+        else
+        {
+            char* other = nullptr;
+            m_instanceStack[i]->ExpandText(expanded.c_str(), &other);
+            if (other != nullptr)
+                expanded = other;
+            delete[] other;
+        }
     }
-    Containers::ReplaceDelimitedNames(m_variables, expanded, '$');
-    *out = expanded.Duplicate();
+    ok = ok && replace(m_variables);
+    if (!ok)
+        expanded.clear();
+    Core::CCharString result(expanded.c_str());
+    *out = result.Duplicate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -868,11 +1051,62 @@ char* CSkinParser::MakePath(const Containers::IConstNamedAttributes& attributes,
     return Containers::GetPathAttribute(attributes, name, m_rootFolder.GetString());
 }
 
+void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
+{
+    m_skinFolders.clear();
+    for (const std::string& folder : folders)
+    {
+        std::string resolved = ResolvedFolder(folder.c_str());
+        if (!resolved.empty())
+            m_skinFolders.push_back(std::move(resolved));
+    }
+}
+
+void CSkinParser::SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget)
+{
+    if (!budget)
+    {
+        budget = std::make_shared<CDocumentBudget>();
+        for (int kind = 0; kind < CDocumentBudget::kKindCount; ++kind)
+            budget->SetLimit(static_cast<CDocumentBudget::EKind>(kind), m_budgetLimits[kind]);
+    }
+    m_account.Open(std::move(budget));
+    m_refused = false;
+}
+
+void CSkinParser::SetBudgetLimit(CDocumentBudget::EKind kind, std::int64_t limit)
+{
+    if (kind >= 0 && kind < CDocumentBudget::kKindCount)
+        m_budgetLimits[kind] = limit;
+}
+
+// A skin names files of its own: INCLUDE reads inside the folder of the root skin file and the
+// skin folders, whatever ".." or links a path goes through. A missing file inside them is left to
+// the reader, which reports it.
+bool CSkinParser::MayInclude(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return true;
+    const bool exists = FileExists(path);
+    const std::string file = exists ? ResolvedPath(path) : std::string(path);
+    const auto inside = [&](const std::string& folder) {
+        return !folder.empty() && file.compare(0, folder.size(), folder) == 0;
+    };
+    if (inside(ResolvedFolder(m_rootFolder.GetString())) || std::any_of(m_skinFolders.begin(), m_skinFolders.end(), inside))
+        return true;
+    if (!exists && inside(m_rootFolder.GetString()))
+        return true;
+    Core::CCharString text(path);
+    text.Append(": a skin may include only files of its own folder or of the skin folders");
+    Log(Core::kSeverityError, text.GetString());
+    return false;
+}
+
 bool CSkinParser::OnInclude(const Containers::IConstNamedAttributes& attributes)
 {
     Core::CCharString path;
     path.Adopt(MakePath(attributes, "file"));
-    return ParseIncludedFile(path.GetString());
+    return MayInclude(path.GetString()) && ParseIncludedFile(path.GetString());
 }
 
 bool CSkinParser::OnIncludeOnce(const Containers::IConstNamedAttributes& attributes)
@@ -881,7 +1115,7 @@ bool CSkinParser::OnIncludeOnce(const Containers::IConstNamedAttributes& attribu
     path.Adopt(MakePath(attributes, "file"));
     if (!m_includedOnce.insert(path).second)
         return true;
-    return ParseIncludedFile(path.GetString());
+    return MayInclude(path.GetString()) && ParseIncludedFile(path.GetString());
 }
 
 bool CSkinParser::OnDefineStart(const Containers::IConstNamedAttributes&)
@@ -1086,7 +1320,7 @@ bool CSkinParser::OnRepeatEnd()
     if (!list.IsEmpty())
     {
         Core::CCharStringTokenizer tokens(&list, ';');
-        for (tokens.GoToFirst(); !tokens.IsEnd(); tokens.GoToNext())
+        for (tokens.GoToFirst(); !tokens.IsEnd() && !m_refused; tokens.GoToNext())
         {
             const Core::CCharString value = tokens.GetValue();
             iterate(value.GetString());
@@ -1095,7 +1329,7 @@ bool CSkinParser::OnRepeatEnd()
     else
     {
         Core::CCharString value;
-        for (std::int64_t i = 0; i < count; ++i)
+        for (std::int64_t i = 0; i < count && !m_refused; ++i)
         {
             value.Clear(false);
             AppendInt64(value, start + i);

@@ -11,12 +11,17 @@
 //
 // Documents are untrusted: external DTDs and entities are never fetched, entity expansion is
 // bounded, element nesting, include nesting, definition chains, template recursion and REPEAT
-// counts are bounded, each with an Error. Texts reach handlers as UTF-8. Numbers are read and
-// written in the "C" locale without touching the process locale.
+// counts are bounded, each with an Error. Since these bounds multiply, the document as a whole
+// has a budget as well (CDocumentBudget: elements, attribute text, file reads, collection items):
+// a document that goes beyond it is refused with one Error, and nothing after that point reaches
+// a handler. Files are read only when they are regular files, and INCLUDE reads only inside the
+// skin's own folder and the skin folders it is given. Texts reach handlers as UTF-8. Numbers are
+// read and written in the "C" locale without touching the process locale.
 //
 // Threads: one thread at a time per reader; readers on different threads are independent.
 
 #include "appengine/parser/DefineParser.h"
+#include "appengine/parser/DocumentBudget.h"
 #include "appengine/parser/OwnedKeyMap.h"
 #include "appengine/parser/ParserElementHandler.h"
 #include "appengine/parser/TemplateParser.h"
@@ -26,6 +31,7 @@
 #include "core/StringHash.h"
 
 #include <boost/unordered_map.hpp>
+#include <boost/unordered_set.hpp>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -89,6 +95,7 @@ public:
     static constexpr int kMaxTemplateInstances = 128;
     static constexpr std::int64_t kMaxRepeatCount = 65536;
     static constexpr int kMaxEntityExpansions = 100;
+    static constexpr long kMaxFileBytes = 16L * 1024 * 1024;
 
     explicit CSkinParser(Core::IMessageLog* log);
     ~CSkinParser() override;
@@ -144,6 +151,21 @@ public:
     char* FindFileAttributeWithSuffixes(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts,
                                         const CNamePartList& suffixParts);
 
+    // The folders besides the skin's own from which INCLUDE may read (the factory and user skin
+    // folders); kept across parses.
+    void SetSkinFolders(const std::vector<std::string>& folders);
+    const std::vector<std::string>& GetSkinFolders() const { return m_skinFolders; }
+
+    // The budget of the document being read. Every parse begins a new one with the limits set
+    // here; whoever builds more from the document later (collection items) shares it by handing
+    // it to its own reader.
+    const std::shared_ptr<CDocumentBudget>& GetDocumentBudget() const { return m_account.GetBudget(); }
+    void SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget);
+    void SetBudgetLimit(CDocumentBudget::EKind kind, std::int64_t limit);
+    CBudgetAccount* GetBudgetAccount() override { return &m_account; }
+    // True once this reader refused its document for going beyond the budget.
+    bool IsRefused() const { return m_refused; }
+
     // REPEAT's integer reader: a decimal integer, else a constant formula truncated toward zero.
     bool ReadIntegerAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
 
@@ -180,6 +202,7 @@ private:
         IParsedTemplateInstance* paused = nullptr; // owned: the instance waiting for this element's end
         std::size_t instanceBase = 0;              // instance stack size before the instance
         Core::CCharString handledAs;               // base type the element was handled as, when defined
+        bool startedRecording = false;             // its start handler began a content recording
     };
 
     struct CLocalVariable
@@ -194,7 +217,14 @@ private:
     void SetBuiltInVariables();
     void SetFileVariables();
     bool ReadSource(const char* path, const char* text);
-    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index, int chainLength);
+    bool ReadFileContent(const char* path, std::string& content);
+    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index);
+    // The root-element checks; false (logged) when the element is refused.
+    bool CheckRoot(const char* name);
+    // Charges the budget; a refused charge refuses the rest of the document.
+    bool Charge(CDocumentBudget::EKind kind, std::int64_t amount);
+    bool NoticeRefusal();
+    bool MayInclude(const char* path);
     // Closes the open elements above base without their end handlers (a file aborted by the XML
     // library never delivers them).
     void UnwindOpenElements(std::size_t base);
@@ -257,8 +287,12 @@ private:
     int m_depth = 0;
     std::vector<COpenElement> m_openElements;
     std::vector<std::string> m_openIncludes; // resolved paths of the files being read
-    std::vector<const char*> m_defineChain;  // names on the definition chain being applied
+    boost::unordered_set<const char*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals> m_defineChain; // names on the chain being applied
     int m_parseLevel = 0;
+    CBudgetAccount m_account;
+    std::int64_t m_budgetLimits[CDocumentBudget::kKindCount];
+    bool m_refused = false;
+    std::vector<std::string> m_skinFolders; // resolved, each with its final '/'
     std::unique_ptr<CSkinParserSax> m_sax;
 };
 

@@ -22,6 +22,10 @@ public:
     // A stream that may lack values (incremental) never fails.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
+    // Whoever builds from the reader's state later (collection items) also shares its document
+    // budget and its skin folders, which are not part of the saved form.
+    CSkinParser& GetParser() const { return m_parser; }
+
 private:
     CSkinParser& m_parser;
     int m_flags;

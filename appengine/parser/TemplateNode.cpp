@@ -149,7 +149,8 @@ bool CParsedTemplateNodeInstance::Advance(const Containers::IConstNamedAttribute
         const CXMLNamedAttributes& recorded = m_node->GetAttributes();
         for (int i = 0; i < recorded.GetCount(); ++i)
             attributes.AppendUnique(recorded.GetNameAt(i), recorded.GetValueAt(i));
-        ExpandReferences(parameters, attributes);
+        // A refused expansion still reaches the reader, which refuses the element.
+        ExpandReferences(parameters, attributes, m_handler->GetBudgetAccount());
         ++level;
         m_handler->StartElement(m_node->GetName(), attributes);
         --level;

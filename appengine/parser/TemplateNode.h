@@ -117,6 +117,7 @@ public:
 
     bool Continue() override;
     void ExpandText(const char* text, char** out) override;
+    const Containers::IConstNamedAttributes* GetParameters() const override { return &m_parameters; }
 
 private:
     CTemplateRootNode* m_root; // borrowed

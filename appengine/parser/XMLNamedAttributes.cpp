@@ -111,12 +111,21 @@ CXMLNamedAttributes::~CXMLNamedAttributes() = default;
 
 int CXMLNamedAttributes::Find(const char* name) const
 {
-    for (int i = 0; i < m_count; ++i)
+    if (m_count < kIndexedFrom)
     {
-        if (std::strcmp(m_pairs[static_cast<std::size_t>(i)]->name.c_str(), name) == 0)
-            return i;
+        for (int i = 0; i < m_count; ++i)
+        {
+            if (std::strcmp(m_pairs[static_cast<std::size_t>(i)]->name.c_str(), name) == 0)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    if (m_indexed > m_count)
+        ForgetIndex();
+    for (; m_indexed < m_count; ++m_indexed)
+        m_index.emplace(m_pairs[static_cast<std::size_t>(m_indexed)]->name, m_indexed);
+    const auto found = m_index.find(std::string_view(name));
+    return found != m_index.end() ? found->second : -1;
 }
 
 CXMLNamedAttributes::CPair& CXMLNamedAttributes::Append()
@@ -167,6 +176,7 @@ void CXMLNamedAttributes::RemoveValue(const char* name)
     if (index < 0)
         return;
     // The removed pair moves behind the ones in use, kept for reuse.
+    ForgetIndex();
     auto first = m_pairs.begin() + index;
     std::unique_ptr<CPair> removed = std::move(*first);
     for (int i = index; i + 1 < m_count; ++i)

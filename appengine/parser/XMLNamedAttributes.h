@@ -5,13 +5,17 @@
 //
 // Elements carry a handful of attributes and the reader fills one set per element, millions of
 // times for a large skin: the set is a short list in document order, searched linearly, whose
-// pairs and texts are kept for reuse when it is cleared. Texts handed out stay valid until their
-// pair is changed or removed, or the set is cleared.
+// pairs and texts are kept for reuse when it is cleared. A set that grows beyond a few dozen
+// pairs (definitions add their defaults, a chain of them thousands) is also indexed by name, so
+// that a look-up stays constant in time. Texts handed out stay valid until their pair is changed
+// or removed, or the set is cleared.
 
 #include "core/NamedAttributes.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Velto::AppEngine
@@ -39,7 +43,11 @@ public:
     // An existing name keeps its place and takes the new value; a null or empty name stores nothing.
     void SetValue(const char* name, const char* value) override;
     void RemoveValue(const char* name) override;
-    void Clear() override { m_count = 0; }
+    void Clear() override
+    {
+        m_count = 0;
+        ForgetIndex();
+    }
     void SetValue(const XMLChar* name, const XMLChar* value);
     // Adds a pair without looking for its name: for sources whose names are known to be unique
     // (the attributes of one XML element, another attribute set).
@@ -58,11 +66,21 @@ private:
         std::string value;
     };
 
+    static constexpr int kIndexedFrom = 24;
+
     int Find(const char* name) const;
     CPair& Append();
+    void ForgetIndex() const
+    {
+        m_index.clear();
+        m_indexed = 0;
+    }
 
     std::vector<std::unique_ptr<CPair>> m_pairs; // the first m_count are in use, the rest kept for reuse
     int m_count = 0;
+    // Names of the first m_indexed pairs (views into their own strings), built on demand.
+    mutable std::unordered_map<std::string_view, int> m_index;
+    mutable int m_indexed = 0;
     std::string m_name; // conversion buffer
 };
 

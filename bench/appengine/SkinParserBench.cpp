@@ -1,9 +1,13 @@
 // Loading a synthetic skin (20,000 elements in the document, 50 templates with inner content,
 // definitions, variables, nested REPEATs) through the skin reader with trivial handlers, against a
 // SAX pass of the XML library that does nothing, on the same bytes with the same reader settings
-// (the baseline, measured in the same run). The "ratio" counter is full load / raw pass.
+// (the baseline, measured in the same run). The "ratio" counter is full load / raw pass; the
+// "_pct" counters tell how much of the document's budget the skin takes.
 
+#include "appengine/factory/SkinModelFactory.h"
+#include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
+#include "tests/appengine/parser/SkinDocumentsThatMultiply.h"
 #include "core/Command.h"
 #include "core/MessageLog.h"
 
@@ -15,8 +19,13 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -173,6 +182,14 @@ void FullSkinLoad(benchmark::State& state)
         state.SkipWithError("the synthetic skin did not load");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * skin.size()));
     state.counters["handled"] = static_cast<double>(load.count) / static_cast<double>(state.iterations());
+    // What one load takes of the document's budget, in percent of each limit.
+    const auto& budget = *load.parser.GetDocumentBudget();
+    using Velto::AppEngine::CDocumentBudget;
+    const auto share = [&](CDocumentBudget::EKind kind) {
+        return 100.0 * static_cast<double>(budget.GetUsed(kind)) / static_cast<double>(budget.GetLimit(kind));
+    };
+    state.counters["elements_pct"] = share(CDocumentBudget::kElements);
+    state.counters["text_pct"] = share(CDocumentBudget::kAttributeBytes);
 }
 BENCHMARK(FullSkinLoad)->Unit(benchmark::kMillisecond);
 
@@ -197,5 +214,158 @@ void FullLoadOverRawPass(benchmark::State& state)
     state.counters["ratio"] = fullSeconds / rawSeconds;
 }
 BENCHMARK(FullLoadOverRawPass)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// Documents that multiply, refused at the document's budget, each timed in alternation with a
+// reference: the synthetic skin of 20,000 elements above, unless said otherwise. "ratio" is
+// measured / reference, "ms" the measured time of one run.
+
+// Runs measured and reference by turns; each answers whether it ended as expected.
+template <class Measured, class Reference>
+void Alternate(benchmark::State& state, Measured&& measured, Reference&& reference)
+{
+    double referenceSeconds = 0.0;
+    double seconds = 0.0;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = reference() && ok;
+        const auto t1 = std::chrono::steady_clock::now();
+        ok = measured() && ok;
+        const auto t2 = std::chrono::steady_clock::now();
+        referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
+        seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (!ok)
+        state.SkipWithError("a document did not end as expected");
+    state.counters["ratio"] = seconds / referenceSeconds;
+    state.counters["ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
+}
+
+void RefusedText(benchmark::State& state, const std::string& document)
+{
+    CFullLoad reference;
+    CFullLoad load;
+    Alternate(
+        state, [&] { return !load.Run(document); }, [&] { return reference.Run(Skin()); });
+}
+
+void RefusedTwoRepeatsOf65536(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::NestedRepeats(2, 65536));
+}
+BENCHMARK(RefusedTwoRepeatsOf65536)->Unit(benchmark::kMillisecond);
+
+void RefusedSixRepeatsOf16(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::NestedRepeats(6, 16));
+}
+BENCHMARK(RefusedSixRepeatsOf16)->Unit(benchmark::kMillisecond);
+
+void RefusedTemplatesThirtyDeep(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::DoublingTemplates(30));
+}
+BENCHMARK(RefusedTemplatesThirtyDeep)->Unit(benchmark::kMillisecond);
+
+void RefusedVariablesThirtyTwoDeep(benchmark::State& state)
+{
+    RefusedText(state, SkinDocuments::DoublingVariables(32));
+}
+BENCHMARK(RefusedVariablesThirtyTwoDeep)->Unit(benchmark::kMillisecond);
+
+// Sixteen files, each including the one before it twice: 65,536 reads, refused at the read limit.
+void RefusedIncludesSixteenDeep(benchmark::State& state)
+{
+    char folder[] = "/tmp/skinbench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string dir = std::string(folder) + "/";
+    const auto files = SkinDocuments::IncludeChain(16);
+    for (const auto& [name, text] : files)
+        std::ofstream(dir + name, std::ios::binary) << text;
+    CFullLoad reference;
+    CFullLoad load;
+    Alternate(
+        state, [&] { return !load.parser.ParseFile((dir + "main.xml").c_str()); },
+        [&] { return reference.Run(Skin()); });
+    for (const auto& file : files)
+        std::remove((dir + file.first).c_str());
+    ::rmdir(folder);
+}
+BENCHMARK(RefusedIncludesSixteenDeep)->Unit(benchmark::kMillisecond);
+
+// Uses of a definition chain (arg: its length; 64 defaults per definition, 20 uses) against the
+// same elements with every attribute written out: the defaults are looked up in constant time, so
+// a use costs about what reading its attributes does, at every chain length.
+void DefinitionChainUses(benchmark::State& state)
+{
+    const int chain = static_cast<int>(state.range(0));
+    std::string defined = "<SKIN>" + SkinDocuments::DefinitionChain(chain, 64);
+    std::string written = defined;
+    std::string attributes;
+    for (int d = chain - 1; d >= 0; --d)
+        attributes += SkinDocuments::DefinitionDefaults(d, 64, d == chain - 1);
+    for (int u = 0; u < 20; ++u)
+    {
+        defined += "<D" + std::to_string(chain - 1) + "/>";
+        written += "<ITEM" + attributes + "/>";
+    }
+    defined += "</SKIN>";
+    written += "</SKIN>";
+    CFullLoad reference;
+    CFullLoad load;
+    Alternate(
+        state, [&] { return load.Run(defined); }, [&] { return reference.Run(written); });
+    state.counters["us_per_use"] = state.counters["ms"] * 1000.0 / 20.0;
+}
+BENCHMARK(DefinitionChainUses)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A collection of 128 items inside a collection of 128 asks for 16,384 items, each collection
+// within its own bound: the document's item budget refuses it (the change is taken back whole).
+// The reference builds the largest such skin that fits: 64 inside 64, 4,096 items (plus 64 rows).
+// Both are loaded by the model factory from their MODEL text, with the pre-parse pass.
+std::string NestedCollections(int rows, int cells)
+{
+    return "<MODEL><COLLECTION id=\"rows\" count=\"" + std::to_string(rows) +
+           "\"><COLLECTION id=\"$item_id$.cells\" count=\"" + std::to_string(cells) +
+           "\" item_name=\"cell\"><PARAM id=\"$cell$.gain\"/></COLLECTION></COLLECTION></MODEL>";
+}
+
+// Loads the text into a new model, then discards it; the answer is whether it loaded, and items
+// the items the budget held.
+bool LoadModel(const std::string& text, std::int64_t& items)
+{
+    using namespace Velto::AppEngine;
+    Velto::CoreUtilities::CMemMessageLog log;
+    log.SetVerbosity(0);
+    CSkinModel model(nullptr, nullptr, &log);
+    CSkinParser parser(&log);
+    bool loaded = false;
+    {
+        CSkinModelFactory factory(&log, &parser, &model, nullptr);
+        loaded = factory.PreParseAndParseText(text.c_str(), true);
+        items = parser.GetDocumentBudget()->GetUsed(CDocumentBudget::kItems);
+    }
+    model.Clear();
+    return loaded;
+}
+
+void RefusedCollectionOf128In128(benchmark::State& state)
+{
+    const std::string refused = NestedCollections(128, 128);
+    const std::string fits = NestedCollections(64, 64);
+    std::int64_t items = 0;
+    std::int64_t referenceItems = 0;
+    Alternate(
+        state, [&] { return !LoadModel(refused, items); },
+        [&] { return LoadModel(fits, referenceItems) && referenceItems == 64 + 64 * 64; });
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(RefusedCollectionOf128In128)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/collections/SkinModelCollectionItem.h"
 #include "appengine/factory/SkinFactorySupport.h"
+#include "appengine/parser/DocumentBudget.h"
 #include "datamodel/ModelState.h"
+#include "support/LeakCheck.h"
 
 #include <functional>
 
@@ -646,6 +648,50 @@ TEST(SkinCollection, ItemFactoriesWithNothingWaitingAreDeleted)
     EXPECT_TRUE(rig.factory->SetForEachItemFactory(new CJournalFactory(journal)));
     EXPECT_TRUE(rig.factory->SetCollectionItemFactory(new CJournalFactory(journal)));
     EXPECT_TRUE(rig.factory->SetCollectionItemFactory(nullptr));
+}
+
+// The items of all the collections of a document share its budget: a collection inside a
+// collection each within its own bound can still ask for more items than a skin may hold. The
+// count change that goes beyond the budget is taken back whole (no item of it stays), with an
+// Error in the load report, and the budget is whole again afterwards.
+TEST(SkinCollection, NestedCollectionsShareTheDocumentsItemBudget)
+{
+    CModelRig rig;
+    rig.parser.SetBudgetLimit(CDocumentBudget::kItems, 100);
+    EXPECT_FALSE(rig.Load(R"(<COLLECTION id="rows" count="16" exposed="true">
+                               <COLLECTION id="$item_id$.cells" count="16" item_name="cell"><PARAM id="$cell$.gain" exposed="true"/></COLLECTION>
+                             </COLLECTION>)"));
+    const std::string limit = "the skin goes beyond its limit of 100 collection items";
+    EXPECT_EQ(rig.CountLogged("Collection 'rows[5].cells': a count of 16 is refused, " + limit + "; the count stays 0."), 1);
+    EXPECT_EQ(rig.CountLogged("Collection 'rows': a count of 16 is refused, " + limit + "; the count stays 0."), 1);
+    auto* rows = rig.Find<DataModel::ICollection>("rows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->GetCount(), 0);
+    EXPECT_FALSE(Has(rig, "rows[0].cells"));
+    EXPECT_FALSE(Has(rig, "rows[0].cells[0].gain"));
+
+    // What fits is built, and what was taken back is free again.
+    rows->SetCount(5);
+    EXPECT_EQ(rows->GetCount(), 5);
+    EXPECT_EQ(CountItems(rig, "rows[4].cells", ".gain", 32), 16);
+    rows->SetCount(6);
+    EXPECT_EQ(rows->GetCount(), 5);
+    EXPECT_FALSE(Has(rig, "rows[5].cells"));
+    rows->SetCount(0);
+    rows->SetCount(5);
+    EXPECT_EQ(CountItems(rig, "rows[4].cells", ".gain", 32), 16);
+}
+
+// The pre-parse pass hands a copy of a collection's attributes to the content recording, taken
+// back at the element's end; a document cut short inside the element still gives it back.
+TEST(SkinCollection, AForEachLeftOpenLeavesNoMemoryBehind)
+{
+    {
+        CModelRig rig;
+        EXPECT_FALSE(rig.Load(R"(<COLLECTION id="rows" count="1"/><FOREACH collection_id="rows"><PARAM id="$item_id$.x"/>)"));
+        EXPECT_FALSE(rig.Messages(Core::kSeverityError).empty());
+    }
+    EXPECT_FALSE(TessellarTest::LeaksFound());
 }
 
 } // namespace SkinCollectionTest

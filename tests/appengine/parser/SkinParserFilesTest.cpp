@@ -1,6 +1,11 @@
-// File attributes of skin elements: paths from the root folder and look-ups of derived names.
+// File attributes of skin elements: paths from the root folder and look-ups of derived names; what
+// INCLUDE may read.
 
 #include "SkinParserTestSupport.h"
+#include "support/LeakCheck.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SkinParserTest
 {
@@ -102,6 +107,112 @@ TEST(SkinParserFiles, ExistenceAnswersAreCachedUntilCleared)
     EXPECT_TRUE(f.parser.FileExists(path.c_str()));
     EXPECT_FALSE(f.parser.FileExists(""));
     EXPECT_FALSE(f.parser.FileExists(nullptr));
+}
+
+// INCLUDE reads regular files inside the skin's own folder and the skin folders it is given:
+// nothing outside them however the path gets there, and nothing that is not a plain file (a FIFO
+// would block the reader, a folder is no document).
+struct SIncludeCase
+{
+    const char* name;
+    const char* file;  // "@DIR@": the skin's folder, "@OUT@": a folder outside it
+    bool skinFolders;  // the outside folder given as a skin folder
+    std::vector<std::string> messages;
+    std::vector<std::string> events;
+};
+
+class SkinParserIncludeTest : public testing::TestWithParam<SIncludeCase>
+{
+};
+
+TEST_P(SkinParserIncludeTest, ReadsOnlyRegularFilesOfTheSkinFolders)
+{
+    const SIncludeCase& c = GetParam();
+    CSkinFolder skin;
+    CSkinFolder outside;
+    const std::string out = outside.Path();
+    outside.Write("x.xml", R"(<ITEM n="outside"/>)");
+    skin.Write("sub/ok.xml", R"(<ITEM n="ok"/>)");
+    ASSERT_EQ(::symlink((out + "x.xml").c_str(), (skin.Path() + "link.xml").c_str()), 0);
+    ASSERT_EQ(::mkfifo((skin.Path() + "fifo").c_str(), 0600), 0);
+    Velto::System::CreateFolderTree((skin.Path() + "folder").c_str());
+    const std::string outName = out.substr(out.rfind('/', out.size() - 2) + 1);
+    std::string file = WithFolder(c.file, skin.Path());
+    for (std::size_t at = file.find("@OUT@"); at != std::string::npos; at = file.find("@OUT@"))
+        file.replace(at, 5, out);
+    for (std::size_t at = file.find("@OUTNAME@"); at != std::string::npos; at = file.find("@OUTNAME@"))
+        file.replace(at, 9, outName);
+    const std::string main = skin.Write("main.xml", "<SKIN><INCLUDE file=\"" + file + "\"/><ITEM n=\"after\"/></SKIN>");
+
+    CRecorder recorder;
+    recorder.Record({"ITEM"});
+    if (c.skinFolders)
+        recorder.parser.SetSkinFolders({out});
+    EXPECT_EQ(recorder.parser.ParseFile(main.c_str()), c.messages.empty());
+    std::vector<std::string> expected;
+    for (const std::string& message : c.messages)
+    {
+        std::string text = WithFolder(message, skin.Path());
+        for (std::size_t at = text.find("@OUT@"); at != std::string::npos; at = text.find("@OUT@"))
+            text.replace(at, 5, out);
+        for (std::size_t at = text.find("@OUTNAME@"); at != std::string::npos; at = text.find("@OUTNAME@"))
+            text.replace(at, 9, outName);
+        expected.push_back(text);
+    }
+    EXPECT_EQ(recorder.Messages(), expected);
+    EXPECT_EQ(recorder.events, c.events);
+}
+
+const char* const kOutside = ": a skin may include only files of its own folder or of the skin folders";
+
+INSTANTIATE_TEST_SUITE_P(
+    Includes, SkinParserIncludeTest,
+    testing::Values(
+        SIncludeCase{"InsideTheSkinFolder", "sub/ok.xml", false, {}, {"+ITEM n=ok", "-ITEM", "+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"AbsolutePathOutside", "@OUT@x.xml", false, {std::string("E:@OUT@x.xml") + kOutside}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"ParentFolderOutside", "../@OUTNAME@x.xml", false, {std::string("E:@DIR@../@OUTNAME@x.xml") + kOutside}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"LinkLeadingOutside", "link.xml", false, {std::string("E:@DIR@link.xml") + kOutside}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"StandardInput", "/dev/stdin", false, {std::string("E:/dev/stdin") + kOutside}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"FifoInsideTheSkinFolder", "fifo", false, {"E:@DIR@fifo: not a regular file"}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"FolderInsideTheSkinFolder", "folder", false, {"E:@DIR@folder: not a regular file"}, {"+ITEM n=after", "-ITEM"}},
+        SIncludeCase{"AGivenSkinFolder", "@OUT@x.xml", true, {}, {"+ITEM n=outside", "-ITEM", "+ITEM n=after", "-ITEM"}}),
+    [](const testing::TestParamInfo<SIncludeCase>& info) { return std::string(info.param.name); });
+
+// An INCLUDE of a folder, once handed to the XML library, left memory behind inside it at every
+// use: it no longer gets that far.
+TEST(SkinParserFiles, IncludingAFolderLeavesNoMemoryBehind)
+{
+    CSkinFolder skin;
+    Velto::System::CreateFolderTree((skin.Path() + "folder").c_str());
+    const std::string main = skin.Write("main.xml", R"(<SKIN><REPEAT count="3"><INCLUDE file="folder"/></REPEAT></SKIN>)");
+    {
+        CRecorder recorder;
+        EXPECT_FALSE(recorder.parser.ParseFile(main.c_str()));
+        EXPECT_EQ(recorder.Messages().size(), 3u);
+    }
+    EXPECT_FALSE(TessellarTest::LeaksFound());
+}
+
+// A skin opened by a relative path has an absolute folder, so that "$_DIR_$" paths are not joined
+// to it twice.
+TEST(SkinParserFiles, ASkinOpenedByARelativePathIncludesThroughItsFolder)
+{
+    CSkinFolder folder;
+    folder.Write("skin/parts/a.xml", R"(<ITEM n="a" dir="$_DIR_$"/>)");
+    folder.Write("skin/main.xml", R"(<SKIN><INCLUDE file="$_DIR_$parts/a.xml"/><ITEM root="$_DIR_$"/></SKIN>)");
+    char* kept = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    CRecorder recorder;
+    recorder.Record({"ITEM"});
+    const bool parsed = recorder.parser.ParseFile("skin/main.xml");
+    EXPECT_EQ(::chdir(kept), 0);
+    std::free(kept);
+    char* real = ::realpath(folder.Path().c_str(), nullptr);
+    const std::string dir = std::string(real) + "/skin/";
+    std::free(real);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(recorder.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM dir=" + dir + "parts/ n=a", "-ITEM", "+ITEM root=" + dir, "-ITEM"}));
 }
 
 } // namespace

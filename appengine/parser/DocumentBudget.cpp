@@ -1,0 +1,65 @@
+#include "appengine/parser/DocumentBudget.h"
+
+#include <algorithm>
+
+namespace Velto::AppEngine
+{
+
+CDocumentBudget::CDocumentBudget()
+{
+    std::copy(std::begin(kDefaultLimits), std::end(kDefaultLimits), std::begin(m_limits));
+}
+
+bool CDocumentBudget::Charge(EKind kind, std::int64_t amount)
+{
+    if (amount <= 0)
+        return true;
+    if (amount > GetLeft(kind))
+    {
+        ++m_refusals;
+        m_lastRefused = kind;
+        return false;
+    }
+    m_use.amount[kind] += amount;
+    return true;
+}
+
+void CDocumentBudget::Release(EKind kind, std::int64_t amount)
+{
+    m_use.amount[kind] = std::max<std::int64_t>(0, m_use.amount[kind] - std::max<std::int64_t>(0, amount));
+}
+
+void CDocumentBudget::Release(const CUse& use)
+{
+    for (int kind = 0; kind < kKindCount; ++kind)
+        Release(static_cast<EKind>(kind), use.amount[kind]);
+}
+
+std::string CDocumentBudget::DescribeLimit(EKind kind) const
+{
+    static constexpr const char* kUnits[kKindCount] = {
+        " elements once its REPEAT, TEMPLATE, DEFINE and INCLUDE elements are carried out",
+        " bytes of attribute text once its references and definitions are expanded",
+        " file reads",
+        " collection items",
+    };
+    return "the skin goes beyond its limit of " + std::to_string(m_limits[kind]) + kUnits[kind];
+}
+
+void CBudgetAccount::Open(std::shared_ptr<CDocumentBudget> budget)
+{
+    m_budget = budget ? std::move(budget) : std::make_shared<CDocumentBudget>();
+    m_use = {};
+    m_refusalBase = m_budget->GetRefusalCount();
+}
+
+bool CBudgetAccount::Charge(CDocumentBudget::EKind kind, std::int64_t amount)
+{
+    if (!m_budget->Charge(kind, amount))
+        return false;
+    if (amount > 0)
+        m_use.amount[kind] += amount;
+    return true;
+}
+
+} // namespace Velto::AppEngine
