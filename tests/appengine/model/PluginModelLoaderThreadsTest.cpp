@@ -5,6 +5,7 @@
 #include "appengine/model/PluginModelLoader.h"
 
 #include "appengine/model/SkinModel.h"
+#include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/AudioPluginConfig.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "audio/plugin/AudioPluginInternals.h"
@@ -19,6 +20,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,6 +36,13 @@ namespace fs = std::filesystem;
 using namespace Velto;
 using Audio::Plugin::CAudioPluginFromCore;
 using AppEngine::ISkinModel;
+
+// Counts the runs of any thread.
+struct CCounter final : Core::ICommand
+{
+    void Execute() override { ++count; }
+    std::atomic<int> count{0};
+};
 
 const char* const kGlobalModel = R"(<MODEL id="globals">
   <PARAM id="level" min="0" max="10" default="2" persistent="true"/>
@@ -179,6 +189,58 @@ TEST_F(PluginModelLoaderTest, TheDataFolderModelsLoadIntoAProductInstance)
     }
 }
 
+// Only the plug-in objects the document names are published, each of its kind, writable only on
+// the input side; paused switches are parameters of their own.
+TEST_F(PluginModelLoaderTest, ThePublishedObjectsAreThoseTheDocumentNames)
+{
+    Write("model.model", R"(<MODEL><EXPOSED_OBJECTS object_ids="dsp.sample_rate;dsp.connected_inputs_count;)"
+                         R"(dsp.input1;dsp.input1.paused;dsp.output0;dsp.output0.paused;dsp.input_property0"/></MODEL>)");
+    auto plugin = MakeInstance();
+    ISkinModel* model = AppEngine::GetSkinModel(Models(*plugin).GetModel());
+    ASSERT_NE(model, nullptr);
+    const int inputs = plugin->GetCore().GetFilter()->GetProcessInfo().GetInputs().GetCount();
+    const struct
+    {
+        const char* id;
+        bool present;
+        bool writable;
+        const char* name; // of a parameter's description
+        double max;
+    } cases[] = {
+        {"dsp.sample_rate", true, false, "Sample Rate", DBL_MAX},
+        {"dsp.connected_inputs_count", true, false, "Connected Audio Inputs", static_cast<double>(inputs)},
+        {"dsp.max_block_size", false, false, nullptr, 0.0},
+        {"dsp.input1", true, true, nullptr, 0.0},
+        {"dsp.input1.paused", true, true, "dsp.input1.paused", 1.0},
+        {"dsp.input2", false, false, nullptr, 0.0},
+        {"dsp.output0", true, false, nullptr, 0.0},
+        {"dsp.output0.paused", true, true, "dsp.output0", 1.0},
+        {"dsp.input_property0.paused", false, false, nullptr, 0.0},
+    };
+    OnModelThread(*model,
+                  [&]
+                  {
+                      for (const auto& c : cases)
+                      {
+                          SCOPED_TRACE(c.id);
+                          const auto* object = AppEngine::FindTypedObject<DataModel::IConstCaptureParam>(
+                              model->GetObjects(), c.id, false);
+                          EXPECT_EQ(object != nullptr, c.present);
+                          EXPECT_EQ(AppEngine::FindTypedObject<DataModel::ICaptureParam>(model->GetObjects(), c.id,
+                                                                                         false) != nullptr,
+                                    c.writable);
+                          if (object != nullptr && c.name != nullptr)
+                          {
+                              EXPECT_STREQ(object->GetInfo().GetName(), c.name);
+                              EXPECT_EQ(object->GetInfo().GetMax(), c.max);
+                          }
+                      }
+                      EXPECT_NE(AppEngine::FindTypedObject<DataModel::ICaptureCustomProperty>(
+                                    model->GetObjects(), "dsp.input_property0", false),
+                                nullptr);
+                  });
+}
+
 TEST_F(PluginModelLoaderTest, TheModelWritesThroughToThePlugin)
 {
     Write("model.model", "<MODEL/>");
@@ -189,8 +251,17 @@ TEST_F(PluginModelLoaderTest, TheModelWritesThroughToThePlugin)
     auto plugin = MakeInstance();
     ISkinModel* model = AppEngine::GetSkinModel(Models(*plugin).GetModel());
     ASSERT_NE(model, nullptr);
+    CCounter changed;
+    CCounter modified;
+    Models(*plugin).GetStateChangedEvent().AddListener(&changed);
+    Models(*plugin).GetStateModifiedEvent().AddListener(&modified);
     WriteValue(*model, "knob", 5.0);
     EXPECT_EQ(plugin->GetCore().GetHostInputParams()->GetAt(rows).GetValue(), 5.0);
+    // The plug-in's state changed through its published copy.
+    EXPECT_GE(changed.count.load(), 1);
+    EXPECT_GE(modified.count.load(), 1);
+    Models(*plugin).GetStateChangedEvent().DetachListener(&changed);
+    Models(*plugin).GetStateModifiedEvent().DetachListener(&modified);
 }
 
 TEST_F(PluginModelLoaderTest, InstancesShareTheSharedAndGlobalModels)
