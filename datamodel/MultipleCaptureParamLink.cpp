@@ -4,167 +4,63 @@
 #include "math/LibraryFunction.h"
 #include "math/MappingTypes.h"
 
-#include <cstring>
-
 namespace Velto::DataModel::Objects
 {
 
 namespace
 {
 
-using Values = Containers::IConstValueIterator<double>;
-
-double Max(Values& values)
-{
-    values.GoToFirst();
-    if (values.IsEnd())
-        return 0.0;
-    double r = values.GetValue();
-    for (values.GoToNext(); !values.IsEnd(); values.GoToNext())
-    {
-        const double x = values.GetValue();
-        if (x > r)
-            r = x;
-    }
-    return r;
-}
-
-double Min(Values& values)
-{
-    values.GoToFirst();
-    if (values.IsEnd())
-        return 0.0;
-    double r = values.GetValue();
-    for (values.GoToNext(); !values.IsEnd(); values.GoToNext())
-    {
-        const double x = values.GetValue();
-        if (x < r)
-            r = x;
-    }
-    return r;
-}
-
-double Mean(Values& values)
-{
-    double sum = 0.0;
-    int count = 0;
-    for (values.GoToFirst(); !values.IsEnd(); values.GoToNext())
-    {
-        sum += values.GetValue();
-        ++count;
-    }
-    return count > 0 ? sum / count : 0.0;
-}
-
-double NegMax(Values& values)
-{
-    return -Max(values);
-}
-double NegMin(Values& values)
-{
-    return -Min(values);
-}
-double NegMean(Values& values)
-{
-    return -Mean(values);
-}
-
-// 1 when Holds(previous, next) for every neighbouring pair, else 0 (stopping at the first failure).
-template <bool (*Holds)(double, double)> double Compare(Values& values)
-{
-    values.GoToFirst();
-    if (values.IsEnd())
-        return 0.0;
-    double previous = values.GetValue();
-    for (values.GoToNext(); !values.IsEnd(); values.GoToNext())
-    {
-        const double next = values.GetValue();
-        if (!Holds(previous, next))
-            return 0.0;
-        previous = next;
-    }
-    return 1.0;
-}
-
-bool Less(double a, double b)
-{
-    return a < b;
-}
-bool NotGreater(double a, double b)
-{
-    return !(a > b);
-}
-bool Greater(double a, double b)
-{
-    return a > b;
-}
-bool GreaterOrEqual(double a, double b)
-{
-    return a >= b;
-}
-// Unordered pairs (NaN) count as equal.
-bool NeitherLessNorGreater(double a, double b)
-{
-    return !(a < b) && !(a > b);
-}
-
-struct CMuxEntry
-{
-    const char* keyword;
-    MuxFunction function;
-};
-
-constexpr CMuxEntry kMuxFunctions[] = {
-    {"max", &Max},
-    {"min", &Min},
-    {"mean", &Mean},
-    {"-max", &NegMax},
-    {"-min", &NegMin},
-    {"-mean", &NegMean},
-    {"<", &Compare<&Less>},
-    {"<=", &Compare<&NotGreater>},
-    {">", &Compare<&Greater>},
-    {">=", &Compare<&GreaterOrEqual>},
-    {"=", &Compare<&NeitherLessNorGreater>},
-};
-
-// The values of an array, in order.
-class CArrayIterator final : public Values
+// One source's value mapped to [0, 1] of its own range.
+class CNormalizedValue final : public Core::TIConstValue<double>
 {
 public:
-    CArrayIterator(const double* values, int count) : m_values(values), m_count(count), m_index(count) {}
-    bool IsEnd() const override { return m_index >= m_count; }
-    void GoToEnd() override { m_index = m_count; }
-    void GoToFirst() override { m_index = 0; }
-    void GoToNext() override
+    double GetValue() const override
     {
-        if (m_index < m_count)
-            ++m_index;
+        const IConstParamInfo& info = source->GetInfo();
+        return Math::NormalizeValue(source->GetValue(), info.GetMin(), info.GetMax());
     }
-    double GetValue() const override { return m_values[m_index]; }
+    Core::IEventProvider& GetValueChangedEvent() const override { return source->GetValueChangedEvent(); }
 
-private:
-    const double* m_values;
-    int m_count;
-    int m_index;
+    const IConstCaptureParam* source = nullptr;
 };
 
 } // namespace
 
-MuxFunction FindMuxFunction(const char* keyword)
+// The sources' values in source order, normalized when the link is. The element handed out stays
+// valid until the iterator moves, which is all an aggregate needs.
+class CMultipleCaptureParamLink::CSourceValues final : public Graphics::CValueIterator
 {
-    if (keyword == nullptr)
-        return nullptr;
-    for (const CMuxEntry& entry : kMuxFunctions)
+public:
+    explicit CSourceValues(const CMultipleCaptureParamLink& link)
+        : m_link(link), m_index(link.m_sources.size())
     {
-        if (std::strcmp(entry.keyword, keyword) == 0)
-            return entry.function;
     }
-    return nullptr;
-}
+
+    bool IsEnd() const override { return m_index >= m_link.m_sources.size(); }
+    void GoToEnd() override { m_index = m_link.m_sources.size(); }
+    void GoToFirst() override { m_index = 0; }
+    void GoToNext() override
+    {
+        if (m_index < m_link.m_sources.size())
+            ++m_index;
+    }
+    const Core::TIConstValue<double>& GetValue() const override
+    {
+        const IConstCaptureParam* source = m_link.m_sources[m_index]->source;
+        if (!m_link.m_normalized)
+            return *source;
+        m_normalized.source = source;
+        return m_normalized;
+    }
+
+private:
+    const CMultipleCaptureParamLink& m_link;
+    std::size_t m_index;
+    mutable CNormalizedValue m_normalized;
+};
 
 CMultipleCaptureParamLink::CMultipleCaptureParamLink()
-    : m_response(Math::GetIdentityFunction(), Core::kBorrowed), m_muxFunction(&Max)
+    : m_response(Math::GetIdentityFunction(), Core::kBorrowed), m_muxFunction(&Graphics::MaxAggregate)
 {
 }
 
@@ -234,20 +130,7 @@ bool CMultipleCaptureParamLink::IsInTriggerRange(const IConstCaptureParam* objec
 
 double CMultipleCaptureParamLink::ComputeValue()
 {
-    const int count = static_cast<int>(m_sources.size());
-    m_normalizedValues.resize(m_sources.size());
-    for (int i = 0; i < count; ++i)
-    {
-        const IConstCaptureParam* source = m_sources[static_cast<std::size_t>(i)]->source;
-        double x = source->GetValue();
-        if (m_normalized)
-        {
-            const IConstParamInfo& info = source->GetInfo();
-            x = Math::NormalizeValue(x, info.GetMin(), info.GetMax());
-        }
-        m_normalizedValues[static_cast<std::size_t>(i)] = x;
-    }
-    CArrayIterator values(m_normalizedValues.data(), count);
+    CSourceValues values(*this);
     double r = m_response->GetValue(m_muxFunction(values));
     if (m_normalized)
     {

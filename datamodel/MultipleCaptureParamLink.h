@@ -1,7 +1,8 @@
 #pragma once
 
 // The parameter multiple link: targets receive a combination of the sources' values. The mux
-// function combines the values (largest by default), the response function maps the result, and
+// function combines the values (the largest by default; a skin chooses by keyword through
+// Graphics::GetAggregateByName), the response function maps the result, and
 // then, optionally: normalisation (sources compared on [0, 1] of their own ranges, the result
 // clamped to [0, 1] and written into each target's own range), reversal (1 - r), and a trigger
 // range that a changed source must lie in for the link to write.
@@ -10,24 +11,18 @@
 //
 // Threads: as every link, the thread on which its sources notify; no lock.
 
-#include "core/Iterator.h"
 #include "core/Ownership.h"
 #include "datamodel/MultipleCaptureObjectLink.h"
+#include "graphics/MultipleValueAggregates.h"
 #include "math/FunctionInterfaces.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Velto::DataModel::Objects
 {
 
-// Combines a sequence of values into one.
-using MuxFunction = double (*)(Containers::IConstValueIterator<double>& values);
-
-// The mux functions by keyword: "max", "min", "mean", "-max", "-min", "-mean" (0 without values),
-// "<", "<=", ">", ">=", "=" (1 when every neighbouring pair compares so, else 0; 1 for one value,
-// 0 without values). Null for any other keyword, or null.
-MuxFunction FindMuxFunction(const char* keyword);
+// Combines the sources' values into one: one of the graphics library's multiple-value aggregates.
+using MuxFunction = Graphics::MultipleValueAggregate;
 
 class CMultipleCaptureParamLink : public TMultipleCaptureObjectLink<IConstCaptureParam, ICaptureParam>,
                                   public virtual IReverse
@@ -72,6 +67,7 @@ protected:
 
 private:
     void WriteTarget(ICaptureParam& target, double value) const;
+    class CSourceValues;
 
     Core::TOwnership<const Math::IFunction> m_response;
     bool m_reverse = false;
@@ -82,7 +78,6 @@ private:
     double m_triggerMax = 0.0;
     bool m_triggerMinEnabled = false;
     bool m_triggerMaxEnabled = false;
-    std::vector<double> m_normalizedValues; // reused by ComputeValue
 };
 
 } // namespace Velto::DataModel::Objects

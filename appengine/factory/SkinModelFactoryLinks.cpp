@@ -17,6 +17,7 @@
 #include "datamodel/MultipleCaptureParamLink.h"
 #include "datamodel/MultipleCaptureStringLink.h"
 #include "datamodel/wrappers/ConnectCommand.h"
+#include "graphics/MultipleValueAggregates.h"
 #include "math/FunctionsAggregate.h"
 #include "math/formula/FormulaCompiler.h"
 
@@ -178,8 +179,7 @@ bool CSkinModelFactory::OnParamMultiLink(const IConstNamedAttributes& a)
     {
         link->SetResponseCurve(ReadResponseCurve(a, "response_curve"));
     }
-    MuxFunction mux = FindMuxFunction(a.GetValue("mux_function"));
-    link->SetMuxFunction(mux != nullptr ? mux : FindMuxFunction("mean"));
+    link->SetMuxFunction(Graphics::GetAggregateByName(a.GetValue("mux_function")));
     link->SetNormalized(AttributeEquals(a, "normalized", "true"));
     const bool reverse = ExposeReverseParam(*link, a, "");
     // Window bounds in double precision: a bound written 0.1 must equal a value set to 0.1.

@@ -186,207 +186,37 @@ bool CSkinModel::RegisterCapture(const char* id, IConstK* object, IK* writable, 
     return result;
 }
 
-#define VELTO_REGISTER(Kind, ConstKind, object, writable, disconnectable, proxy, refresh, writableInfo)      \
-    RegisterCapture<ConstKind, Kind>(id, object, writable, Adopt(object, owned), disconnectable, proxy,      \
-                                     refresh, refs, writableInfo)
-
-bool CSkinModel::AddParam(const char* id, ICaptureParam* object, Refs refs, Owned owned)
+template <class Forms, ECaptureForm Form, class Object>
+bool CSkinModel::RegisterForm(const char* id, Object* object, Refs refs, Owned owned)
 {
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, nullptr, nullptr, true);
-}
-bool CSkinModel::AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, object, nullptr, nullptr, false);
-}
-bool CSkinModel::AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, object, nullptr, false);
-}
-bool CSkinModel::AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, object, nullptr, object, object, false);
-}
-bool CSkinModel::AddConstParam(const char* id, IConstCaptureParam* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
-                                      Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, object, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
-                                      Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
-                                         Owned owned)
-{
-    return VELTO_REGISTER(ICaptureParam, IConstCaptureParam, object, nullptr, nullptr, object, object, false);
+    using IConstK = typename Forms::IConstKind;
+    using IK = typename Forms::IKind;
+    // A writable type is entered under both interfaces of its kind; its properties are published
+    // writable only when the skin owns the object itself.
+    constexpr bool writable = std::is_convertible_v<Object*, IK*>;
+    IK* writableObject = nullptr;
+    if constexpr (writable)
+        writableObject = object;
+    Core::IDisconnect* disconnectable = nullptr;
+    if constexpr (Form == ECaptureForm::kWrapped)
+        disconnectable = object;
+    IProxyValueUpdate* proxy = nullptr;
+    if constexpr (Form == ECaptureForm::kMTProxy || Form == ECaptureForm::kTimerProxy)
+        proxy = object;
+    Core::IRefreshTime* refresh = nullptr;
+    if constexpr (Form == ECaptureForm::kTimerProxy)
+        refresh = object;
+    return RegisterCapture<IConstK, IK>(id, object, writableObject, Adopt(object, owned), disconnectable, proxy,
+                                        refresh, refs, writable && Form == ECaptureForm::kPlain);
 }
 
-bool CSkinModel::AddCurve(const char* id, ICaptureCurve* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, object, nullptr, false);
-}
-bool CSkinModel::AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, object, nullptr, object, object, false);
-}
-bool CSkinModel::AddConstCurve(const char* id, IConstCaptureCurve* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
-                                      Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, object, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
-                                      Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
-                                         Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCurve, IConstCaptureCurve, object, nullptr, nullptr, object, object, false);
-}
-
-bool CSkinModel::AddString(const char* id, ICaptureString* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, object, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, object, nullptr, object, object,
-                          false);
-}
-bool CSkinModel::AddConstString(const char* id, IConstCaptureString* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
-                                       Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, object, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
-                                       Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxyConstString(const char* id, StringForms::ConstTimerProxy* object, Refs refs,
-                                          Owned owned)
-{
-    return VELTO_REGISTER(ICaptureString, IConstCaptureString, object, nullptr, nullptr, object, object,
-                          false);
-}
-
-bool CSkinModel::AddSurface(const char* id, ICaptureSurface* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
-                                      Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, object, nullptr, object, object,
-                          false);
-}
-bool CSkinModel::AddConstSurface(const char* id, IConstCaptureSurface* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
-                                        Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, object, nullptr, nullptr,
-                          false);
-}
-bool CSkinModel::AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
-                                        Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, nullptr,
-                          false);
-}
-bool CSkinModel::AddTimerProxyConstSurface(const char* id, SurfaceForms::ConstTimerProxy* object, Refs refs,
-                                           Owned owned)
-{
-    return VELTO_REGISTER(ICaptureSurface, IConstCaptureSurface, object, nullptr, nullptr, object, object,
-                          false);
-}
-
-bool CSkinModel::AddCustomProperty(const char* id, ICaptureCustomProperty* object, Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
-                          nullptr, nullptr, false);
-}
-bool CSkinModel::AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
-                                          Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
-                          object, nullptr, false);
-}
-bool CSkinModel::AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object,
-                                             Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, object, nullptr,
-                          object, object, false);
-}
-bool CSkinModel::AddConstCustomProperty(const char* id, IConstCaptureCustomProperty* object, Refs refs,
-                                        Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
-                          nullptr, nullptr, false);
-}
-bool CSkinModel::AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object,
-                                               Refs refs, Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
-                          object, nullptr, false);
-}
-bool CSkinModel::AddTimerProxyConstCustomProperty(const char* id,
-                                                  CustomPropertyForms::ConstTimerProxy* object, Refs refs,
-                                                  Owned owned)
-{
-    return VELTO_REGISTER(ICaptureCustomProperty, IConstCaptureCustomProperty, object, nullptr, nullptr,
-                          object, object, false);
-}
-
-#undef VELTO_REGISTER
+#define VELTO_SKIN_MODEL_DEFINE_FORM(Name, Object, Kind, Form)                                               \
+    bool CSkinModel::Name(const char* id, Object* object, Refs refs, Owned owned)                            \
+    {                                                                                                        \
+        return RegisterForm<Kind##Forms, ECaptureForm::k##Form>(id, object, refs, owned);                    \
+    }
+VELTO_SKIN_MODEL_CAPTURE_FORMS(VELTO_SKIN_MODEL_DEFINE_FORM)
+#undef VELTO_SKIN_MODEL_DEFINE_FORM
 
 // ---------------------------------------------------------------------------------------------
 // Actions, collections, events, groups

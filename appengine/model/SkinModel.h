@@ -61,11 +61,11 @@ class CModelState;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
 
-// Forms of registration, by kind K: the plain object, a value wrapper bound to another object
-// (also disconnected with the model), a multi-thread proxy and a timer proxy (both refreshed and
-// switched with the model); each writable and read-only.
+// The types of one kind K in each registration form (ECaptureForm below), writable and read-only.
 template <class IConstK, class IK> struct TSkinModelForms
 {
+    using IConstKind = IConstK;
+    using IKind = IK;
     using Wrapped =
         DataModel::TICaptureObjectWrapper<typename IConstK::ValueType, typename IConstK::InfoType>;
     using ConstWrapped =
@@ -82,6 +82,57 @@ using SurfaceForms = TSkinModelForms<DataModel::IConstCaptureSurface, DataModel:
 using StringForms = TSkinModelForms<DataModel::IConstCaptureString, DataModel::ICaptureString>;
 using CustomPropertyForms =
     TSkinModelForms<DataModel::IConstCaptureCustomProperty, DataModel::ICaptureCustomProperty>;
+
+// What a registered capture object also is, besides an object of its kind.
+enum class ECaptureForm
+{
+    kPlain,      // nothing more
+    kWrapped,    // a value wrapper (IDisconnect): disconnected with the model
+    kMTProxy,    // a multi-thread proxy (IProxyValueUpdate): refreshed and switched with the model
+    kTimerProxy, // a timer proxy (IProxyValueUpdate and IRefreshTime): the same, its period published
+};
+
+// Every registration operation of a capture object, one line each: the operation, the type it
+// takes (writable or read-only, which decides how the object is entered), the kind (its
+// TSkinModelForms) and the form. ISkinModel declares them from this table in this order, and
+// CSkinModel defines them all through one template; a new form is one more line here.
+#define VELTO_SKIN_MODEL_CAPTURE_FORMS(X)                                                                    \
+    X(AddParam, DataModel::ICaptureParam, Param, Plain)                                                     \
+    X(AddWrappedParam, ParamForms::Wrapped, Param, Wrapped)                                                 \
+    X(AddMTProxyParam, ParamForms::MTProxy, Param, MTProxy)                                                 \
+    X(AddTimerProxyParam, ParamForms::TimerProxy, Param, TimerProxy)                                        \
+    X(AddConstParam, DataModel::IConstCaptureParam, Param, Plain)                                           \
+    X(AddWrappedConstParam, ParamForms::ConstWrapped, Param, Wrapped)                                       \
+    X(AddMTProxyConstParam, ParamForms::ConstMTProxy, Param, MTProxy)                                       \
+    X(AddTimerProxyConstParam, ParamForms::ConstTimerProxy, Param, TimerProxy)                              \
+    X(AddCurve, DataModel::ICaptureCurve, Curve, Plain)                                                     \
+    X(AddMTProxyCurve, CurveForms::MTProxy, Curve, MTProxy)                                                 \
+    X(AddTimerProxyCurve, CurveForms::TimerProxy, Curve, TimerProxy)                                        \
+    X(AddConstCurve, DataModel::IConstCaptureCurve, Curve, Plain)                                           \
+    X(AddWrappedConstCurve, CurveForms::ConstWrapped, Curve, Wrapped)                                       \
+    X(AddMTProxyConstCurve, CurveForms::ConstMTProxy, Curve, MTProxy)                                       \
+    X(AddTimerProxyConstCurve, CurveForms::ConstTimerProxy, Curve, TimerProxy)                              \
+    X(AddString, DataModel::ICaptureString, String, Plain)                                                  \
+    X(AddWrappedString, StringForms::Wrapped, String, Wrapped)                                              \
+    X(AddMTProxyString, StringForms::MTProxy, String, MTProxy)                                              \
+    X(AddTimerProxyString, StringForms::TimerProxy, String, TimerProxy)                                     \
+    X(AddConstString, DataModel::IConstCaptureString, String, Plain)                                        \
+    X(AddWrappedConstString, StringForms::ConstWrapped, String, Wrapped)                                    \
+    X(AddMTProxyConstString, StringForms::ConstMTProxy, String, MTProxy)                                    \
+    X(AddTimerProxyConstString, StringForms::ConstTimerProxy, String, TimerProxy)                           \
+    X(AddSurface, DataModel::ICaptureSurface, Surface, Plain)                                               \
+    X(AddMTProxySurface, SurfaceForms::MTProxy, Surface, MTProxy)                                           \
+    X(AddTimerProxySurface, SurfaceForms::TimerProxy, Surface, TimerProxy)                                  \
+    X(AddConstSurface, DataModel::IConstCaptureSurface, Surface, Plain)                                     \
+    X(AddWrappedConstSurface, SurfaceForms::ConstWrapped, Surface, Wrapped)                                 \
+    X(AddMTProxyConstSurface, SurfaceForms::ConstMTProxy, Surface, MTProxy)                                 \
+    X(AddTimerProxyConstSurface, SurfaceForms::ConstTimerProxy, Surface, TimerProxy)                        \
+    X(AddCustomProperty, DataModel::ICaptureCustomProperty, CustomProperty, Plain)                          \
+    X(AddMTProxyCustomProperty, CustomPropertyForms::MTProxy, CustomProperty, MTProxy)                      \
+    X(AddTimerProxyCustomProperty, CustomPropertyForms::TimerProxy, CustomProperty, TimerProxy)             \
+    X(AddConstCustomProperty, DataModel::IConstCaptureCustomProperty, CustomProperty, Plain)                \
+    X(AddMTProxyConstCustomProperty, CustomPropertyForms::ConstMTProxy, CustomProperty, MTProxy)            \
+    X(AddTimerProxyConstCustomProperty, CustomPropertyForms::ConstTimerProxy, CustomProperty, TimerProxy)
 
 class ISkinModel : public virtual Serialization::ISerializable, public virtual Core::IEnable
 {
@@ -113,73 +164,10 @@ public:
     virtual void LoadState(const CModelState& state, bool incremental) = 0;
 
     // Registrations: true when every entry attempted was made; what succeeded stays.
-    virtual bool AddParam(const char* id, DataModel::ICaptureParam* object, Refs refs, Owned owned) = 0;
-    virtual bool AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs,
-                                    Owned owned) = 0;
-    virtual bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs,
-                               Owned owned) = 0;
-    virtual bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
-                                      Owned owned) = 0;
-    virtual bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
-                                      Owned owned) = 0;
-    virtual bool AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
-                                         Owned owned) = 0;
-
-    virtual bool AddCurve(const char* id, DataModel::ICaptureCurve* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs,
-                                    Owned owned) = 0;
-    virtual bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs,
-                               Owned owned) = 0;
-    virtual bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
-                                      Owned owned) = 0;
-    virtual bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
-                                      Owned owned) = 0;
-    virtual bool AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
-                                         Owned owned) = 0;
-
-    virtual bool AddString(const char* id, DataModel::ICaptureString* object, Refs refs, Owned owned) = 0;
-    virtual bool AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs,
-                                     Owned owned) = 0;
-    virtual bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs,
-                                Owned owned) = 0;
-    virtual bool AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
-                                       Owned owned) = 0;
-    virtual bool AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
-                                       Owned owned) = 0;
-    virtual bool AddTimerProxyConstString(const char* id, StringForms::ConstTimerProxy* object, Refs refs,
-                                          Owned owned) = 0;
-
-    virtual bool AddSurface(const char* id, DataModel::ICaptureSurface* object, Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
-                                      Owned owned) = 0;
-    virtual bool AddConstSurface(const char* id, DataModel::IConstCaptureSurface* object, Refs refs,
-                                 Owned owned) = 0;
-    virtual bool AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
-                                        Owned owned) = 0;
-    virtual bool AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
-                                        Owned owned) = 0;
-    virtual bool AddTimerProxyConstSurface(const char* id, SurfaceForms::ConstTimerProxy* object, Refs refs,
-                                           Owned owned) = 0;
-
-    virtual bool AddCustomProperty(const char* id, DataModel::ICaptureCustomProperty* object, Refs refs,
-                                   Owned owned) = 0;
-    virtual bool AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
-                                          Owned owned) = 0;
-    virtual bool AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object,
-                                             Refs refs, Owned owned) = 0;
-    virtual bool AddConstCustomProperty(const char* id, DataModel::IConstCaptureCustomProperty* object,
-                                        Refs refs, Owned owned) = 0;
-    virtual bool AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object,
-                                               Refs refs, Owned owned) = 0;
-    virtual bool AddTimerProxyConstCustomProperty(const char* id,
-                                                  CustomPropertyForms::ConstTimerProxy* object, Refs refs,
-                                                  Owned owned) = 0;
+#define VELTO_SKIN_MODEL_DECLARE_FORM(Name, Object, Kind, Form)                                              \
+    virtual bool Name(const char* id, Object* object, Refs refs, Owned owned) = 0;
+    VELTO_SKIN_MODEL_CAPTURE_FORMS(VELTO_SKIN_MODEL_DECLARE_FORM)
+#undef VELTO_SKIN_MODEL_DECLARE_FORM
 
     virtual bool AddAction(const char* id, DataModel::IConstAction* object, Refs refs, Owned owned) = 0;
     virtual bool AddWrappedAction(const char* id, DataModel::IConstActionWrapper* object, Refs refs,
@@ -273,70 +261,10 @@ public:
     void SaveState(CModelState& state) const override;
     void LoadState(const CModelState& state, bool incremental) override;
 
-    bool AddParam(const char* id, DataModel::ICaptureParam* object, Refs refs, Owned owned) override;
-    bool AddWrappedParam(const char* id, ParamForms::Wrapped* object, Refs refs, Owned owned) override;
-    bool AddMTProxyParam(const char* id, ParamForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxyParam(const char* id, ParamForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstParam(const char* id, DataModel::IConstCaptureParam* object, Refs refs,
-                       Owned owned) override;
-    bool AddWrappedConstParam(const char* id, ParamForms::ConstWrapped* object, Refs refs,
-                              Owned owned) override;
-    bool AddMTProxyConstParam(const char* id, ParamForms::ConstMTProxy* object, Refs refs,
-                              Owned owned) override;
-    bool AddTimerProxyConstParam(const char* id, ParamForms::ConstTimerProxy* object, Refs refs,
-                                 Owned owned) override;
-
-    bool AddCurve(const char* id, DataModel::ICaptureCurve* object, Refs refs, Owned owned) override;
-    bool AddMTProxyCurve(const char* id, CurveForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxyCurve(const char* id, CurveForms::TimerProxy* object, Refs refs, Owned owned) override;
-    bool AddConstCurve(const char* id, DataModel::IConstCaptureCurve* object, Refs refs,
-                       Owned owned) override;
-    bool AddWrappedConstCurve(const char* id, CurveForms::ConstWrapped* object, Refs refs,
-                              Owned owned) override;
-    bool AddMTProxyConstCurve(const char* id, CurveForms::ConstMTProxy* object, Refs refs,
-                              Owned owned) override;
-    bool AddTimerProxyConstCurve(const char* id, CurveForms::ConstTimerProxy* object, Refs refs,
-                                 Owned owned) override;
-
-    bool AddString(const char* id, DataModel::ICaptureString* object, Refs refs, Owned owned) override;
-    bool AddWrappedString(const char* id, StringForms::Wrapped* object, Refs refs, Owned owned) override;
-    bool AddMTProxyString(const char* id, StringForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxyString(const char* id, StringForms::TimerProxy* object, Refs refs,
-                             Owned owned) override;
-    bool AddConstString(const char* id, DataModel::IConstCaptureString* object, Refs refs,
-                        Owned owned) override;
-    bool AddWrappedConstString(const char* id, StringForms::ConstWrapped* object, Refs refs,
-                               Owned owned) override;
-    bool AddMTProxyConstString(const char* id, StringForms::ConstMTProxy* object, Refs refs,
-                               Owned owned) override;
-    bool AddTimerProxyConstString(const char* id, StringForms::ConstTimerProxy* object, Refs refs,
-                                  Owned owned) override;
-
-    bool AddSurface(const char* id, DataModel::ICaptureSurface* object, Refs refs, Owned owned) override;
-    bool AddMTProxySurface(const char* id, SurfaceForms::MTProxy* object, Refs refs, Owned owned) override;
-    bool AddTimerProxySurface(const char* id, SurfaceForms::TimerProxy* object, Refs refs,
-                              Owned owned) override;
-    bool AddConstSurface(const char* id, DataModel::IConstCaptureSurface* object, Refs refs,
-                         Owned owned) override;
-    bool AddWrappedConstSurface(const char* id, SurfaceForms::ConstWrapped* object, Refs refs,
-                                Owned owned) override;
-    bool AddMTProxyConstSurface(const char* id, SurfaceForms::ConstMTProxy* object, Refs refs,
-                                Owned owned) override;
-    bool AddTimerProxyConstSurface(const char* id, SurfaceForms::ConstTimerProxy* object, Refs refs,
-                                   Owned owned) override;
-
-    bool AddCustomProperty(const char* id, DataModel::ICaptureCustomProperty* object, Refs refs,
-                           Owned owned) override;
-    bool AddMTProxyCustomProperty(const char* id, CustomPropertyForms::MTProxy* object, Refs refs,
-                                  Owned owned) override;
-    bool AddTimerProxyCustomProperty(const char* id, CustomPropertyForms::TimerProxy* object, Refs refs,
-                                     Owned owned) override;
-    bool AddConstCustomProperty(const char* id, DataModel::IConstCaptureCustomProperty* object, Refs refs,
-                                Owned owned) override;
-    bool AddMTProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstMTProxy* object, Refs refs,
-                                       Owned owned) override;
-    bool AddTimerProxyConstCustomProperty(const char* id, CustomPropertyForms::ConstTimerProxy* object,
-                                          Refs refs, Owned owned) override;
+#define VELTO_SKIN_MODEL_OVERRIDE_FORM(Name, Object, Kind, Form)                                             \
+    bool Name(const char* id, Object* object, Refs refs, Owned owned) override;
+    VELTO_SKIN_MODEL_CAPTURE_FORMS(VELTO_SKIN_MODEL_OVERRIDE_FORM)
+#undef VELTO_SKIN_MODEL_OVERRIDE_FORM
 
     bool AddAction(const char* id, DataModel::IConstAction* object, Refs refs, Owned owned) override;
     bool AddWrappedAction(const char* id, DataModel::IConstActionWrapper* object, Refs refs,
@@ -401,6 +329,9 @@ private:
     bool RegisterCapture(const char* id, IConstK* object, IK* writable, Core::IDestroy* ownership,
                          Core::IDisconnect* disconnectable, DataModel::IProxyValueUpdate* proxy,
                          Core::IRefreshTime* refresh, Refs refs, bool writableInfo);
+    // One registration form: which of the roles above the object plays follows from its form.
+    template <class Forms, ECaptureForm Form, class Object>
+    bool RegisterForm(const char* id, Object* object, Refs refs, Owned owned);
     bool RegisterSimple(const char* id, const std::function<Runtime::CDynamicObject*()>& makeEntry,
                         Core::IDestroy* ownership, Core::IDisconnect* disconnectable,
                         const std::function<bool()>& publish, Refs refs);

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the plug-in framework needs of a skin model (the model section of a skin document, built
-// without any user interface) and of the skin engine that builds one. The skin engine registers
-// its loader with SetSkinModelLoader; while none is registered a plug-in has no models.
+// without any user interface) and of the skin engine that builds one. A product registers the skin
+// engine's loader (AppEngine::CPluginModelLoader) with SetSkinModelLoader when its bundle loads;
+// while none is registered a plug-in has no models.
 //
 // Threads: a model is made, loaded, read, written and deleted on the thread whose timer provider
 // and invoker it was given (the process-wide message loop for plug-in models). Its two change

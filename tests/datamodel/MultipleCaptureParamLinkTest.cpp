@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace Velto;
@@ -19,19 +21,20 @@ using Velto::Tests::CCounter;
 namespace
 {
 
-class CValues final : public Containers::IConstValueIterator<double>
+using Graphics::GetAggregateByName;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A source that holds whatever it is given, NaN included (a plain parameter clamps a NaN). Its
+// value is read when the link is enabled.
+class CRawSource final : public CCaptureParam
 {
 public:
-    explicit CValues(std::vector<double> values) : m_values(std::move(values)), m_index(m_values.size()) {}
-    bool IsEnd() const override { return m_index >= m_values.size(); }
-    void GoToEnd() override { m_index = m_values.size(); }
-    void GoToFirst() override { m_index = 0; }
-    void GoToNext() override { ++m_index; }
-    double GetValue() const override { return m_values[m_index]; }
+    double GetValue() const override { return m_raw; }
+    void Set(double value) { m_raw = value; }
 
 private:
-    std::vector<double> m_values;
-    std::size_t m_index;
+    double m_raw = 0.0;
 };
 
 void Range(CCaptureParam& param, double min, double max)
@@ -104,35 +107,59 @@ TEST_F(MultipleCaptureParamLinkTest, MuxFunctionsCombineTheSources)
     };
     for (const Case& c : cases)
     {
-        link.SetMuxFunction(FindMuxFunction(c.keyword)); // refreshes the targets
+        link.SetMuxFunction(GetAggregateByName(c.keyword)); // refreshes the targets
         Set(c.values[0], c.values[1], c.values[2]);
         EXPECT_NEAR(targets[0].GetValue(), c.expected, 1e-12) << c.keyword;
         EXPECT_NEAR(targets[1].GetValue(), c.expected, 1e-12) << c.keyword;
     }
-    EXPECT_EQ(FindMuxFunction("median"), nullptr);
-    EXPECT_EQ(FindMuxFunction(nullptr), nullptr);
 }
 
-TEST(MuxFunctionTest, EdgeCases)
+// The link combines through the graphics library's aggregates, NaN rows included: a NaN source
+// neither wins the maximum nor reaches the targets, and a pair holding one passes "<".
+TEST(MultipleCaptureParamLinkAggregates, NaNSources)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         const char* keyword;
         std::vector<double> values;
+        bool normalized;
         double expected;
     };
     const Case cases[] = {
-        {"max", {}, 0.0},        {"mean", {}, 0.0},      {"<", {}, 0.0}, // nothing to compare
-        {"<", {0.5}, 1.0},       {"=", {0.5}, 1.0},                      // one value
-        {"<=", {0.1, nan}, 1.0}, {"=", {0.1, nan}, 1.0},                 // unordered pairs pass these two
-        {">=", {0.1, nan}, 0.0}, {"<", {nan, 0.1}, 0.0},                 // and fail the others
+        {"max", {kNaN, 4}, false, 4.0},   {"max", {3, kNaN, 2}, false, 3.0}, {"max", {3, 2, kNaN}, false, 3.0},
+        {"-max", {3, kNaN, 2}, false, -3.0}, {"min", {kNaN, 4}, false, 4.0},  {"min", {4, kNaN, 6}, false, 4.0},
+        {"<", {1, kNaN, 0}, false, 1.0},  {"<=", {1, kNaN, 0}, false, 1.0}, {">", {2, kNaN}, false, 0.0},
+        {">=", {kNaN}, false, 1.0},       {"=", {5, kNaN, 7}, false, 1.0},   {"<", {1, 2, 3}, false, 1.0},
+        // Sources over [0, 10], the target over [-10, 10]: the maximum 0.5 lands mid-range.
+        {"max", {kNaN, 5}, true, 0.0},    {"<", {1, kNaN, 0}, true, 10.0},
     };
     for (const Case& c : cases)
     {
-        CValues values(c.values);
-        EXPECT_EQ(FindMuxFunction(c.keyword)(values), c.expected) << c.keyword << " of " << c.values.size();
+        SCOPED_TRACE(std::string(c.keyword) + " over " + std::to_string(c.values.size()) +
+                     (c.normalized ? " normalized" : ""));
+        std::vector<std::unique_ptr<CRawSource>> sources;
+        CCaptureParam target;
+        Range(target, -10.0, 10.0);
+        CMultipleCaptureParamLink link;
+        for (double value : c.values)
+        {
+            sources.push_back(std::make_unique<CRawSource>());
+            Range(*sources.back(), 0.0, 10.0);
+            sources.back()->Set(value);
+            link.AddSource(sources.back().get());
+        }
+        link.AddTarget(&target);
+        link.SetNormalized(c.normalized);
+        link.SetMuxFunction(GetAggregateByName(c.keyword));
+        link.SetEnabled(true);
+        EXPECT_EQ(target.GetValue(), c.expected);
+        link.Disconnect();
     }
+}
+
+TEST(MultipleCaptureParamLinkAggregates, AnUnsetFunctionIsTheMaximum)
+{
+    EXPECT_EQ(CMultipleCaptureParamLink().GetMuxFunction(), &Graphics::MaxAggregate);
 }
 
 TEST_F(MultipleCaptureParamLinkTest, NormalizedSourcesAndTargetsUseTheirOwnRanges)
@@ -226,7 +253,7 @@ TEST(MultipleCaptureParamLinkNoSourceTest, WritesNothingWithoutSources)
 TEST_F(MultipleCaptureParamLinkTest, SettersRefreshAsConfigured)
 {
     link.SetEnabled(false);
-    link.SetMuxFunction(FindMuxFunction("min"));
+    link.SetMuxFunction(&Graphics::MinAggregate);
     EXPECT_EQ(targets[0].GetValue(), 0.7) << "disabled: the mux change waits";
     link.SetResponseFunction(Math::GetIdentityFunction(), Core::kBorrowed);
     EXPECT_EQ(targets[0].GetValue(), 0.2) << "a response function refreshes even while disabled";
