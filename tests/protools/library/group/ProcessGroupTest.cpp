@@ -454,6 +454,7 @@ TEST(ProcessGroupLockTest, TheHostsInterfaceDecides)
 class CRoutineMeteredProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     CRoutineMeteredProcess() { AddAOSInfo(new CAOSInfo(1, 2, "Aux 3-4", 1)); }
     void CreateMeters() override
     {
