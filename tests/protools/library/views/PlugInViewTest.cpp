@@ -278,6 +278,36 @@ TEST_F(PlugInViewTreeTest, ReturnCommitsAndEscapeCancelsTheEdit)
     }
 }
 
+TEST_F(PlugInViewTreeTest, OnlyAnActiveTopViewHandsOutTheEditingFocus)
+{
+    OffscreenPort port(40, 20);
+    TreeProbe top("top", {0, 0, 20, 40});
+    auto* first = new TreeProbe("a", {0, 0, 20, 20}, true);
+    auto* second = new TreeProbe("b", {0, 20, 20, 40}, true);
+    top.AddSubView(first, false);
+    top.AddSubView(second, false);
+    top.SetPort(port);
+
+    // A window the host never activated: the click lands, the keys go nowhere.
+    bool handled = true;
+    top.MouseDown(MouseEvent(5, 5));
+    EXPECT_EQ(g_treeLog, std::vector<std::string>{"click a"});
+    EXPECT_EQ(top.GetFocus(), nullptr);
+    top.KeyDown(KeyEvent('x'), handled);
+    EXPECT_FALSE(handled);
+
+    top.Activate();
+    top.MouseDown(MouseEvent(5, 5));
+    ASSERT_EQ(top.GetFocus(), first);
+
+    // Deactivated, a click elsewhere ends the edit and starts none.
+    top.Deactivate();
+    g_treeLog.clear();
+    top.MouseDown(MouseEvent(25, 5));
+    EXPECT_EQ(g_treeLog, (std::vector<std::string>{"cancel a", "click b"}));
+    EXPECT_EQ(top.GetFocus(), nullptr);
+}
+
 TEST_F(PlugInViewTreeTest, ClicksGoToTheFirstEnabledAncestor)
 {
     OffscreenPort port(100, 100);
