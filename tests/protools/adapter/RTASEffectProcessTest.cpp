@@ -36,12 +36,6 @@ constexpr std::uint32_t kProductCode = 0x54737446; // 'TstF'
 constexpr OSType kStereoType = 0x30303030;        // '0000'
 constexpr SInt32 kFrames = 32;
 
-Plugin::Test::CTestStaticSettings& Settings()
-{
-    static Plugin::Test::CTestStaticSettings settings;
-    return settings;
-}
-
 // A stereo effect whose one configuration has three stereo output buses (a main and two extra).
 class CMultiOutputFilter : public Plugin::Test::CTestFilter
 {
@@ -123,11 +117,6 @@ Plugin::CPluginInternalsParams TestParams()
     return Plugin::Test::MakeParams(new Plugin::Test::CTestFilter(config));
 }
 
-Plugin::CAudioPluginInternalsBase* TestCore(const Plugin::CPluginInternalsParams& params)
-{
-    return new Plugin::CAudioPluginInternalsBase(params, Settings());
-}
-
 CRTASEffectProcess* g_last = nullptr;
 
 CDSPProcess* CreateTracked(CEffectType& type)
@@ -141,8 +130,8 @@ class RTASEffectProcessTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        SetRTASProduct(SRTASProduct{&TestParams, &TestCore, kMaker});
-        ForgetStructureServiceForTesting();
+        SetRTASProduct(SRTASProduct{&TestParams, kMaker});
+        ForgetStructureService();
         StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         Host().SupplyDataBlocks(true);
@@ -161,7 +150,7 @@ protected:
     {
         if (m_host != nullptr)
             m_host->ClosePlugIn();
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
         SetRTASProduct(SRTASProduct{});
     }

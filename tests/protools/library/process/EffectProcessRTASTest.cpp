@@ -189,7 +189,7 @@ class EffectProcessRTASTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         Host().SupplyDataBlocks(true);
@@ -209,7 +209,7 @@ protected:
         {
             m_host->ClosePlugIn();
         }
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
     }
 

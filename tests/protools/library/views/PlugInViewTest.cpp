@@ -347,13 +347,14 @@ TEST_F(PlugInViewTreeTest, AnOverlayKeepsDrawingAwayAndDefersOneRedraw)
     view.Redraw(nullptr);
     EXPECT_EQ(port.Pixel(5, 5), 0xFF0000u);
     EXPECT_EQ(port.Pixel(30, 5), 0xFFFFFFu);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 1);
 
+    // Both redraws wait as one and run once when the menu has gone.
     view.draws = 0;
     CPlugInView::SetOverlay(nullptr, nullptr);
     EXPECT_EQ(view.draws, 1);
     EXPECT_EQ(port.Pixel(30, 5), 0xFF0000u);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
+    CPlugInView::SetOverlay(nullptr, nullptr);
+    EXPECT_EQ(view.draws, 1) << "nothing is left waiting";
 }
 
 TEST_F(PlugInViewTreeTest, ADestroyedViewLeavesTheDeferredTable)
@@ -361,15 +362,19 @@ TEST_F(PlugInViewTreeTest, ADestroyedViewLeavesTheDeferredTable)
     OffscreenPort port(40, 20);
     OffscreenPort menu(40, 20);
     auto* view = new TreeProbe("v", {0, 0, 20, 40});
+    TreeProbe other("o", {0, 0, 20, 40});
     view->SetPort(port);
+    other.SetPort(port);
     ::SetPort(port);
     Rect overlay{0, 0, 20, 40};
     CPlugInView::SetOverlay(menu, &overlay);
     view->Redraw(nullptr);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 1);
+    other.Redraw(nullptr);
     delete view;
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
+    // A deleted view left in the table would be drawn here (and AddressSanitizer would stop).
+    other.draws = 0;
     CPlugInView::SetOverlay(nullptr, nullptr);
+    EXPECT_EQ(other.draws, 1);
 }
 
 TEST_F(PlugInViewTreeTest, TrackingShowsPressedWhileInsideAndEndsReleased)
