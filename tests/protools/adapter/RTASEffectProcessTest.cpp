@@ -54,10 +54,18 @@ private:
     DSP::CProcessInfo m_info;
 };
 
-bool& MultiOutput()
+// Which product the next group and its instances are made of.
+enum class EProduct
 {
-    static bool multi = false;
-    return multi;
+    kStereo,
+    kMultiOutput,
+    kInstrument,
+};
+
+EProduct& Product()
+{
+    static EProduct product = EProduct::kStereo;
+    return product;
 }
 
 // An instrument: no inputs, a stereo main output and seven stereo auxiliary outputs. Output
@@ -99,17 +107,11 @@ private:
     DSP::CProcessInfo m_info;
 };
 
-bool& Instrument()
-{
-    static bool instrument = false;
-    return instrument;
-}
-
 Plugin::CPluginInternalsParams TestParams()
 {
-    if (MultiOutput())
+    if (Product() == EProduct::kMultiOutput)
         return Plugin::Test::MakeParams(new CMultiOutputFilter());
-    if (Instrument())
+    if (Product() == EProduct::kInstrument)
         return Plugin::Test::MakeParams(new CInstrumentFilter());
     Plugin::Test::CTestFilterConfig config;
     config.params = 2;
@@ -387,21 +389,24 @@ TEST_F(RTASEffectProcessTest, AHostThatServesNamesAutomatesTheControlsUnderThePl
     EXPECT_EQ(Host().TokensHandedBack(), 1);
 }
 
-// The product's group for the multi-output effect: its instances announce the extra output buses.
-class RTASMultiOutputTest : public RTASEffectProcessTest
+// The group of another product than the stereo effect.
+template <EProduct kProduct> class TProductTest : public RTASEffectProcessTest
 {
 protected:
     void SetUp() override
     {
-        MultiOutput() = true;
+        Product() = kProduct;
         RTASEffectProcessTest::SetUp();
     }
     void TearDown() override
     {
         RTASEffectProcessTest::TearDown();
-        MultiOutput() = false;
+        Product() = EProduct::kStereo;
     }
 };
+
+// The multi-output effect: its instances announce the extra output buses.
+using RTASMultiOutputTest = TProductTest<EProduct::kMultiOutput>;
 
 TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
 {
@@ -426,21 +431,8 @@ TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
     }
 }
 
-// The instrument's group: one type whose instances have seven auxiliary output stems.
-class RTASInstrumentTest : public RTASEffectProcessTest
-{
-protected:
-    void SetUp() override
-    {
-        Instrument() = true;
-        RTASEffectProcessTest::SetUp();
-    }
-    void TearDown() override
-    {
-        RTASEffectProcessTest::TearDown();
-        Instrument() = false;
-    }
-};
+// The instrument: one type whose instances have seven auxiliary output stems.
+using RTASInstrumentTest = TProductTest<EProduct::kInstrument>;
 
 TEST_F(RTASInstrumentTest, EveryAuxiliaryOutputIsWrittenToItsOwnHostBuffer)
 {
