@@ -88,6 +88,18 @@ struct SFicRenderContext
     SInt32 fVariableFrameCount; // frames of this block when blocks may vary in length
 };
 
+// A connection object, owned by the host and handed to the plug-in when it connects a port. The
+// plug-in writes the block's buffer and length and copies the two stream property words. The
+// host's record has the buffer at byte 16, the length at 20 and the property words at 24 and 28;
+// the buffer is pointer-sized here and the fields keep their order.
+struct SPlugInConnection
+{
+    SInt32 fHostWords[4];
+    float* fBuffer;
+    SInt32 fLength; // frames of the current block
+    SInt32 fStreamWords[2];
+};
+
 // An entry of the render callback's block for one port: the record's first word is the port's
 // sample buffer for the block.
 struct SFicPortBuffer

@@ -40,7 +40,10 @@ CProcessGroupInterface* CreatePlugInGroup()
     group.manufacturerCode = GetManufacturerCode();
     group.productInfo = GetFilterProductInfo();
     group.createFilter = &CreateProductFilter;
-    group.plainTypeNumbers = GetExtraEffectTypeFlag() != 0;
+    Velto::Audio::Plugin::CPluginInternalsOptions options;
+    InitPluginInternalsOptions(&options);
+    group.plainTypeNumbers = options.guiFlags[2];
+    group.extraEffectType = GetExtraEffectTypeFlag() != 0;
     return VeltoExt::RTASPlugin::CreateRTASProcessGroup(group);
 }
 

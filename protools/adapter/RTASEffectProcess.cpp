@@ -26,12 +26,6 @@ namespace
 
 SRTASProduct g_product;
 
-Velto::Audio::Plugin::CAudioPluginInternalsBase* MakeCore(const SRTASProduct& product,
-                                                          const Velto::Audio::Plugin::CPluginInternalsParams& params)
-{
-    return product.makeCore != nullptr ? product.makeCore(params) : nullptr;
-}
-
 Velto::Audio::Plugin::CPluginInternalsParams MakeParams(const SRTASProduct& product)
 {
     return product.makeParams != nullptr ? product.makeParams() : Velto::Audio::Plugin::CPluginInternalsParams();
@@ -74,7 +68,7 @@ CRTASEffectProcess::CRTASEffectProcess(const SRTASProduct& product) : m_manufact
 {
     const Velto::Audio::Plugin::CPluginInternalsParams params = MakeParams(product);
     IRTASControlHost* host = this;
-    m_instance = std::make_unique<CRTASPluginInstance>(params, host, m_manufacturerCode, MakeCore(product, params));
+    m_instance = std::make_unique<CRTASPluginInstance>(params, host, m_manufacturerCode);
     AddChunk(m_manufacturerCode, kStateChunkName, kChunkValue);
     SetPortCount(PortCountFor(m_instance->GetCore().GetFilter()));
     SetMIDIClient(std::make_unique<CEffectMIDINodeClient>());

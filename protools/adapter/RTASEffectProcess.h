@@ -36,13 +36,10 @@ class CRTASPluginControl;
 class CRTASPluginInstance;
 class CRTASPluginViewHelper;
 
-// What the bundle's product gives every instance: the record its plug-in core is built from, and
-// (for tests and benchmarks) a maker of the core; null makes the product's own.
+// What the bundle's product gives every instance: the record its plug-in core is built from.
 struct SRTASProduct
 {
     Velto::Audio::Plugin::CPluginInternalsParams (*makeParams)() = nullptr;
-    Velto::Audio::Plugin::CAudioPluginInternalsBase* (*makeCore)(
-        const Velto::Audio::Plugin::CPluginInternalsParams& params) = nullptr;
     std::uint32_t manufacturerCode = 0;
 };
 

@@ -121,11 +121,14 @@ const IIOConfiguration& GetConfiguration(const IProcessInfo& info, int k)
     return list.GetAt(k);
 }
 
-std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const IProcessInfo& info, bool plainTypeNumbers)
+std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const IProcessInfo& info, bool plainTypeNumbers, bool extraType)
 {
     std::vector<SRTASEffectTypeSpec> specs;
     const Velto::Core::Array<int> offered = Velto::Audio::DSP::ListHostConfigurations(info);
     const int count = GetConfigurationCount(info);
+    const auto typeCode = [&](int k, int mode) {
+        return plainTypeNumbers ? static_cast<std::uint32_t>(mode * count + k) : NumberToFourCharCode(k * 10 + mode);
+    };
     for (int n = 0; n < offered.GetCount(); ++n)
     {
         const int k = offered[n];
@@ -140,8 +143,7 @@ std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const IProcessInfo& info, b
             SRTASEffectTypeSpec spec;
             spec.configuration = k;
             spec.mode = mode;
-            spec.typeCode = plainTypeNumbers ? static_cast<std::uint32_t>(mode * count + k)
-                                             : NumberToFourCharCode(k * 10 + mode);
+            spec.typeCode = typeCode(k, mode);
             spec.inputFormat = StemFormatForChannels(inputs, mode);
             spec.outputFormat = StemFormatForChannels(outputs, mode);
             // The main counts may differ from the buses that decided the mode (a configuration with
@@ -151,6 +153,19 @@ std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const IProcessInfo& info, b
             spec.multipleInputBuses = configuration.GetInputBuses().GetCount() >= 2;
             spec.multipleOutputBuses = configuration.GetOutputBuses().GetCount() >= 2;
             specs.push_back(spec);
+        }
+    }
+    if (extraType && offered.GetCount() == 1 && !specs.empty() && specs.front().mode == 0)
+    {
+        int inputs = 0;
+        int outputs = 0;
+        GetHostChannelCounts(GetConfiguration(info, offered[0]), inputs, outputs);
+        if (inputs != 1 || outputs != 1)
+        {
+            SRTASEffectTypeSpec extra = specs.front();
+            extra.mode = kModes;
+            extra.typeCode = typeCode(extra.configuration, kModes);
+            specs.push_back(extra);
         }
     }
     return specs;
@@ -175,9 +190,10 @@ Velto::Core::CCharString BuildNameList(const Velto::Audio::DSP::IConstFilterProd
 CRTASProcessGroup::CRTASProcessGroup(std::uint32_t productTypeCode, std::uint32_t manufacturerCode,
                                      CEffectType::CreateFunction creator,
                                      const Velto::Audio::DSP::IConstFilterProductInfo& productInfo,
-                                     const IProcessInfo& processInfo, SInt32 version, bool plainTypeNumbers)
+                                     const IProcessInfo& processInfo, SInt32 version, bool plainTypeNumbers,
+                                     bool extraEffectType)
     : m_creator(creator), m_productTypeCode(productTypeCode), m_productInfo(productInfo),
-      m_processInfo(processInfo), m_plainTypeNumbers(plainTypeNumbers)
+      m_processInfo(processInfo), m_plainTypeNumbers(plainTypeNumbers), m_extraEffectType(extraEffectType)
 {
     SetManufacturer(m_productInfo.GetVendor(), manufacturerCode);
     SetProduct(BuildNameList(m_productInfo).GetString(), version);
@@ -199,7 +215,7 @@ void CRTASProcessGroup::ConfigureEffectType(CEffectType* type)
 void CRTASProcessGroup::CreateEffectTypes()
 {
     const SInt32 category = HostCategoryOf(m_productInfo.GetCategory());
-    for (const SRTASEffectTypeSpec& spec : DescribeEffectTypes(m_processInfo, m_plainTypeNumbers))
+    for (const SRTASEffectTypeSpec& spec : DescribeEffectTypes(m_processInfo, m_plainTypeNumbers, m_extraEffectType))
     {
         auto* type = new CEffectTypeRTAS(spec.typeCode, m_productTypeCode, category);
         try
@@ -234,7 +250,8 @@ CProcessGroupInterface* CreateRTASProcessGroup(const SRTASGroupProduct& product)
                                         : std::make_unique<Velto::Audio::DSP::CProcessInfo>();
     });
     return new CRTASProcessGroup(product.productTypeCode, product.manufacturerCode, &CreateRTASProcess,
-                                 *product.productInfo, *processInfo, 1, product.plainTypeNumbers);
+                                 *product.productInfo, *processInfo, 1, product.plainTypeNumbers,
+                                 product.extraEffectType);
 }
 
 } // namespace VeltoExt::RTASPlugin

@@ -49,9 +49,11 @@ void GetHostChannelCounts(const Velto::Audio::DSP::IIOConfiguration& configurati
 int GetConfigurationCount(const Velto::Audio::DSP::IProcessInfo& info);
 const Velto::Audio::DSP::IIOConfiguration& GetConfiguration(const Velto::Audio::DSP::IProcessInfo& info, int k);
 // The types to create, in order. plainTypeNumbers: the type code is m * C + k instead of the
-// four-character code of k * 10 + m.
+// four-character code of k * 10 + m. extraType: a product that offers exactly one configuration,
+// and not one input to one output, gets one more type for it after the others: mode 0's formats
+// under the next mode number (3), so the type codes of the regular types stay as they were.
 std::vector<SRTASEffectTypeSpec> DescribeEffectTypes(const Velto::Audio::DSP::IProcessInfo& info,
-                                                     bool plainTypeNumbers);
+                                                     bool plainTypeNumbers, bool extraType = false);
 // Five lines: the name (stereo marker dropped, " M" for mono, " Dual") shortened to 31, then the
 // short name without stereo and mono markers shortened to 16, 12, 8 and 4 characters.
 Velto::Core::CCharString BuildNameList(const Velto::Audio::DSP::IConstFilterProductInfo& info);
@@ -65,7 +67,10 @@ struct SRTASGroupProduct
     // A new filter of the product (the caller owns it); the group reads its process information
     // from a temporary one, once per process.
     Velto::Audio::DSP::IFilter* (*createFilter)() = nullptr;
+    // The third flag of the plug-in core's options: plain type numbers.
     bool plainTypeNumbers = false;
+    // The product's extra effect type flag.
+    bool extraEffectType = false;
 };
 
 class CRTASProcessGroup : public CEffectGroupMIDI
@@ -77,7 +82,7 @@ public:
                       CEffectType::CreateFunction creator,
                       const Velto::Audio::DSP::IConstFilterProductInfo& productInfo,
                       const Velto::Audio::DSP::IProcessInfo& processInfo, SInt32 version,
-                      bool plainTypeNumbers = false);
+                      bool plainTypeNumbers = false, bool extraEffectType = false);
     ~CRTASProcessGroup() override;
 
     void CreateEffectTypes() override;
@@ -93,6 +98,7 @@ private:
     Velto::Audio::DSP::CFilterProductInfo m_productInfo;
     Velto::Audio::DSP::CProcessInfo m_processInfo;
     bool m_plainTypeNumbers;
+    bool m_extraEffectType;
 };
 
 // The bundle's plug-in group (its group hook answers it); instances are made by CreateRTASProcess

@@ -61,12 +61,6 @@ bool CRTASStateChunk::MakeStateText(Velto::Core::CCharString& text) const
     return true;
 }
 
-Velto::Core::CCharString CRTASStateChunk::GetCachedText()
-{
-    CLockGuard guard(m_lock);
-    return m_cachedText;
-}
-
 std::int32_t CRTASStateChunk::GetChunkSize(std::int32_t* size)
 {
     if (size != nullptr)

@@ -65,8 +65,6 @@ public:
 
     // The state text now; false when it cannot be written.
     bool MakeStateText(Velto::Core::CCharString& text) const;
-    // For tests: the text a size request left for GetChunk ("" when none).
-    Velto::Core::CCharString GetCachedText();
 
 private:
     // The chunk's text within its announced size, or null when the record is not one of ours.

@@ -11,14 +11,8 @@
 namespace
 {
 
-DSPDispatcherProc g_testDispatcher = nullptr;
-
 DSPDispatcherProc FindDispatcher()
 {
-    if (g_testDispatcher != nullptr)
-    {
-        return g_testDispatcher;
-    }
     CFBundleRef bundle = CProcessGroupGetBundleRef();
     if (bundle == nullptr)
     {
@@ -228,11 +222,6 @@ static_assert(sizeof kRoutines / sizeof kRoutines[0] ==
               kLastDSPHostCodeSelector - kFirstDSPHostCodeSelector + 1);
 
 } // namespace
-
-void SetDSPDispatcherForTesting(DSPDispatcherProc dispatcher)
-{
-    g_testDispatcher = dispatcher;
-}
 
 extern "C"
 {

@@ -53,10 +53,8 @@ static_assert(offsetof(SDispatcherRecord, fChoose.fRoutine) == 10);
 static_assert(offsetof(SDispatcherRecord, fShell.fDSP) == 8);
 static_assert(offsetof(SDispatcherRecord, fShell.fZero) == 8 + sizeof(void*));
 
+// The bundle's "Dispatcher" export, looked up by name.
 typedef std::intptr_t (*DSPDispatcherProc)(SDispatcherRecord* record);
-
-// Stands in for the bundle's "Dispatcher" export (tests only); null goes back to the bundle.
-void SetDSPDispatcherForTesting(DSPDispatcherProc dispatcher);
 
 extern "C"
 {

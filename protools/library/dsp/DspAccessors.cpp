@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protools/library/dsp/DspAccessorsState.h"
 #include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/util/DAEError.h"
+
+bool DspAccessorsState::usesDSIAccessors = false;
 
 namespace
 {
 
-bool g_usesDSIAccessors = false;
 IFicPISIInterface* g_pisi = nullptr;
 bool g_pisiFetched = false;
 
@@ -88,7 +90,7 @@ template <typename Predicate> bool AnyDSP(Predicate predicate)
 
 bool UsesDSIAccessors()
 {
-    return g_usesDSIAccessors;
+    return DspAccessorsState::usesDSIAccessors;
 }
 
 void DetectDSIAccessors()
@@ -105,18 +107,13 @@ void DetectDSIAccessors()
     SDsiShellRecord* shell = nullptr;
     if (first != nullptr && DsiGetDSPShell(first, &shell) == 0)
     {
-        g_usesDSIAccessors = true;
+        DspAccessorsState::usesDSIAccessors = true;
     }
-}
-
-void ForgetDSIAccessorsForTesting()
-{
-    g_usesDSIAccessors = false;
 }
 
 bool DspIsDSP321(SDsiDSPRecord* dsp)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         UInt8 answer = 0;
         return DsiIsDSP321(dsp, &answer) == 0 && answer != 0;
@@ -126,7 +123,7 @@ bool DspIsDSP321(SDsiDSPRecord* dsp)
 
 SInt32 DspGetCardIndex(SDsiDSPRecord* dsp)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         SInt32 index = 0;
         return DsiGetDSPCardIndex(dsp, &index) == 0 ? index : -1;
@@ -136,7 +133,7 @@ SInt32 DspGetCardIndex(SDsiDSPRecord* dsp)
 
 bool DspIsTDM2(SDsiDSPRecord* dsp)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         UInt8 answer = 0;
         return DsiIsTDM2(dsp, &answer) == 0 && answer != 0;
@@ -146,7 +143,7 @@ bool DspIsTDM2(SDsiDSPRecord* dsp)
 
 SInt16 DspGetCardTypeFromDSP(SDsiDSPRecord* dsp, SInt32* type)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetCardTypeFromDSP(dsp, type));
     }
@@ -156,7 +153,7 @@ SInt16 DspGetCardTypeFromDSP(SDsiDSPRecord* dsp, SInt32* type)
 
 SInt16 DspToDriverType(SDsiDSPRecord* dsp, SInt32* driverType)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiDSPToDriverType(dsp, driverType));
     }
@@ -166,7 +163,7 @@ SInt16 DspToDriverType(SDsiDSPRecord* dsp, SInt32* driverType)
 
 SInt16 DspGetNextDSP(SDsiDSPRecord* dsp, SDsiDSPRecord** next)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetNextDSP(dsp, next));
     }
@@ -176,7 +173,7 @@ SInt16 DspGetNextDSP(SDsiDSPRecord* dsp, SDsiDSPRecord** next)
 
 SInt16 DspGetClient(SDsiDSPRecord* dsp, std::intptr_t* client)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetDSPClient(dsp, client));
     }
@@ -186,7 +183,7 @@ SInt16 DspGetClient(SDsiDSPRecord* dsp, std::intptr_t* client)
 
 SInt16 DspGetClientValue(SDsiDSPRecord* dsp, std::intptr_t* value)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetDSPClientVal(dsp, value));
     }
@@ -196,7 +193,7 @@ SInt16 DspGetClientValue(SDsiDSPRecord* dsp, std::intptr_t* value)
 
 SInt16 DspSetClientValue(SDsiDSPRecord* dsp, std::intptr_t value)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetDSPClientVal(dsp, value));
     }
@@ -206,7 +203,7 @@ SInt16 DspSetClientValue(SDsiDSPRecord* dsp, std::intptr_t value)
 
 SInt16 DspGetShell(SDsiDSPRecord* dsp, SDsiShellRecord** shell)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetDSPShell(dsp, shell));
     }
@@ -216,7 +213,7 @@ SInt16 DspGetShell(SDsiDSPRecord* dsp, SDsiShellRecord** shell)
 
 SInt16 DspGetInfoRecord(SDsiDSPRecord* dsp, void* record)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetDSPInfoRecord(dsp, record));
     }
@@ -226,7 +223,7 @@ SInt16 DspGetInfoRecord(SDsiDSPRecord* dsp, void* record)
 
 SInt16 DspGetCoreType(SDsiDSPRecord* dsp, UInt32* coreType)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetDSPCoreType(dsp, coreType));
     }
@@ -236,7 +233,7 @@ SInt16 DspGetCoreType(SDsiDSPRecord* dsp, UInt32* coreType)
 
 bool DspCoreTypeBit4(SDsiDSPRecord* dsp)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         UInt32 coreType = 0;
         return DsiGetDSPCoreType(dsp, &coreType) == 0 && (coreType & kCoreTypeBit4) != 0;
@@ -246,7 +243,7 @@ bool DspCoreTypeBit4(SDsiDSPRecord* dsp)
 
 SInt16 DspGetNextCard(SDsiCardRecord* card, SDsiCardRecord** next)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetNextCard(card, next));
     }
@@ -256,7 +253,7 @@ SInt16 DspGetNextCard(SDsiCardRecord* card, SDsiCardRecord** next)
 
 SInt16 DspGetCardType(SDsiCardRecord* card, SInt32* type)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetCardType(card, type));
     }
@@ -266,7 +263,7 @@ SInt16 DspGetCardType(SDsiCardRecord* card, SInt32* type)
 
 SInt16 DspGetFirstDSPOnCard(SDsiCardRecord* card, SDsiDSPRecord** first)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetFirstDSPOnCard(card, first));
     }
@@ -276,13 +273,13 @@ SInt16 DspGetFirstDSPOnCard(SDsiCardRecord* card, SDsiDSPRecord** first)
 
 SInt16 DspGetHostPortReadBack(SDsiDSPRecord* dsp, UInt32* word)
 {
-    *word = g_usesDSIAccessors || dsp->fCard == nullptr ? 0 : dsp->fCard->fHostPortReadBack;
+    *word = DspAccessorsState::usesDSIAccessors || dsp->fCard == nullptr ? 0 : dsp->fCard->fHostPortReadBack;
     return 0;
 }
 
 SDsiShellRecord* DspCreateShell()
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         SDsiShellRecord* shell = nullptr;
         return DsiCreateShell(&shell) == 0 ? shell : nullptr;
@@ -293,7 +290,7 @@ SDsiShellRecord* DspCreateShell()
 
 SInt16 DspDestroyShell(SDsiShellRecord* shell)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiDestroyShell(shell));
     }
@@ -303,7 +300,7 @@ SInt16 DspDestroyShell(SDsiShellRecord* shell)
 
 SInt16 DspGetShellClient(SDsiShellRecord* shell, std::intptr_t* client)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetShellClient(shell, client));
     }
@@ -313,7 +310,7 @@ SInt16 DspGetShellClient(SDsiShellRecord* shell, std::intptr_t* client)
 
 SInt16 DspGetShellClientValue(SDsiShellRecord* shell, std::intptr_t* value)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetShellClientVal(shell, value));
     }
@@ -323,7 +320,7 @@ SInt16 DspGetShellClientValue(SDsiShellRecord* shell, std::intptr_t* value)
 
 SInt16 DspSetShellID(SDsiShellRecord* shell, SInt32 id)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetShellID(shell, id));
     }
@@ -333,7 +330,7 @@ SInt16 DspSetShellID(SDsiShellRecord* shell, SInt32 id)
 
 SInt16 DspGetShellID(SDsiShellRecord* shell, SInt32* id)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiGetShellID(shell, id));
     }
@@ -343,7 +340,7 @@ SInt16 DspGetShellID(SDsiShellRecord* shell, SInt32* id)
 
 SInt16 DspSetShellIsStandard(SDsiShellRecord* shell, UInt8 standard)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetShellIsStandard(shell, standard));
     }
@@ -353,7 +350,7 @@ SInt16 DspSetShellIsStandard(SDsiShellRecord* shell, UInt8 standard)
 
 SInt16 DspSetShellMaxLocation(SDsiShellRecord* shell, SInt32 location)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetShellMaxLocation(shell, location));
     }
@@ -363,7 +360,7 @@ SInt16 DspSetShellMaxLocation(SDsiShellRecord* shell, SInt32 location)
 
 SInt16 DspSetShellDSPCode(SDsiShellRecord* shell, void* code)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetShellDSPCode(shell, code));
     }
@@ -373,7 +370,7 @@ SInt16 DspSetShellDSPCode(SDsiShellRecord* shell, void* code)
 
 bool DspShellDSPCodeIsNull(SDsiShellRecord* shell)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         UInt8 answer = 0;
         return DsiShellDSPCodeIsNULL(shell, &answer) == 0 && answer != 0;
@@ -383,7 +380,7 @@ bool DspShellDSPCodeIsNull(SDsiShellRecord* shell)
 
 SInt16 DspSetShellHostCodeHandler(SDsiShellRecord* shell, void* handler)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         return Cut(DsiSetShellHostCodeHandler(shell, handler));
     }
@@ -398,7 +395,7 @@ SInt16 DspGetShellID16(const SDsiShellRecord* shell)
 
 bool DspIsPresto(SDsiDSPRecord* dsp)
 {
-    if (g_usesDSIAccessors)
+    if (DspAccessorsState::usesDSIAccessors)
     {
         UInt8 answer = 0;
         return DsiIsPresto(dsp, &answer) == 0 && answer != 0;
@@ -535,12 +532,6 @@ IFicPISIInterface* GetPISIInterface()
     g_pisi = reinterpret_cast<IFicPISIInterface*>(address);
     g_pisiFetched = true;
     return g_pisi;
-}
-
-void ForgetPISIInterfaceForTesting()
-{
-    g_pisi = nullptr;
-    g_pisiFetched = false;
 }
 
 SInt16 DsiFormatPrintf(const char* format, ...)

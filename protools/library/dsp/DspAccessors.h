@@ -19,8 +19,6 @@
 // 18 is present); never cleared.
 bool UsesDSIAccessors();
 void DetectDSIAccessors();
-// Clears the flag (tests only).
-void ForgetDSIAccessorsForTesting();
 
 // Accessors: 0 or the driver's status (cut to 16 bits); the direct path answers 0.
 bool DspIsDSP321(SDsiDSPRecord* dsp);
@@ -134,8 +132,6 @@ SInt16 WaitHostBitMask(SDsiDSPRecord* dsp, UInt32 mask);
 // The engine's 'pisi' interface (gestalt selector 'pisi'): fetched once and kept once the gestalt
 // succeeds; null, and asked again next time, while it fails.
 IFicPISIInterface* GetPISIInterface();
-// Forgets the kept interface (tests only).
-void ForgetPISIInterfaceForTesting();
 
 // Formats into a 256-byte buffer (longer texts are cut) and hands the text to DsiPrintf.
 SInt16 DsiFormatPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

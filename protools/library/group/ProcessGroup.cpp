@@ -10,6 +10,7 @@
 #include "protools/library/hostlibs/LibAccess.h"
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/ViewServices.h"
 
 namespace
 {
@@ -27,6 +28,15 @@ UInt16 g_instanceSerial = 0;
 SInt16 g_resourceDepth = 0;
 SInt16 g_bundleResourceFile = 0;
 
+// The views' mouse loops let the host serve events through the one group's lock.
+void YieldCurrentGroup()
+{
+    if (CProcessGroupInterface* group = GetCurrentPlugInGroup())
+    {
+        group->YieldGroupLock();
+    }
+}
+
 CFBundleRef BundleOrThrow()
 {
     CFBundleRef bundle = GetPlugInBundle();
@@ -41,6 +51,10 @@ CProcessGroup::CProcessGroup()
     g_daeServer = 0;
     g_daeTaskObject = 0;
     g_instanceSerial = 0;
+    // The views load their dialogs, pictures and patterns from the bundle's resource file, whatever
+    // file the host has current.
+    SetViewResourceFileHooks(&UseBundleResourceFile, &RestoreBundleResourceFile);
+    SetViewYieldHook(&YieldCurrentGroup);
 }
 
 CProcessGroup::~CProcessGroup()
@@ -82,6 +96,8 @@ CProcessGroup::~CProcessGroup()
             ReleaseDSPMgrLibAccess();
             DspAccessorsGroupDestroyed();
         });
+    SetViewResourceFileHooks(nullptr, nullptr);
+    SetViewYieldHook(nullptr);
 }
 
 std::intptr_t CProcessGroup::GetDAEServer()

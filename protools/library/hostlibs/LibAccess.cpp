@@ -12,6 +12,10 @@
 #include "platform/corefoundation/CFURL.h"
 #include "protools/library/hostlibs/DSPManager.h"
 #include "protools/library/hostlibs/EntryNameTables.h"
+#include "protools/library/hostlibs/LibAccessState.h"
+
+std::string LibAccessState::applicationBundlePath;
+std::string LibAccessState::systemFrameworksFolder = "/Library/Frameworks/";
 
 namespace
 {
@@ -21,23 +25,10 @@ constexpr auto kDSIIdentifier = MakePascalName("com.digidesign.framework.DSI");
 constexpr auto kDSPMgrIdentifier = MakePascalName("com.digidesign.framework.DSPManager");
 constexpr auto kGetDSPManagerName = MakePascalName("GetDSPManager");
 constexpr const char* kDAEFrameworkName = "DAE.framework";
-constexpr const char* kDefaultSystemFrameworks = "/Library/Frameworks/";
 
 CDAELibAccess* g_dae = nullptr;
 CDSILibAccess* g_dsi = nullptr;
 CDSPMgrLibAccess* g_dspManager = nullptr;
-
-std::string& ApplicationBundlePathOverride()
-{
-    static std::string path;
-    return path;
-}
-
-std::string& SystemFrameworksOverride()
-{
-    static std::string folder;
-    return folder;
-}
 
 // Names and identifiers are Mac Roman; ours are all plain ASCII, which reads the same in UTF-8.
 // Anything else is refused rather than guessed at.
@@ -58,9 +49,9 @@ CFStringRef CreateStringFromPascal(const unsigned char* text)
 // its own, the folder that holds the running program.
 std::string HostApplicationBundlePath()
 {
-    if (!ApplicationBundlePathOverride().empty())
+    if (!LibAccessState::applicationBundlePath.empty())
     {
-        return ApplicationBundlePathOverride();
+        return LibAccessState::applicationBundlePath;
     }
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -233,8 +224,7 @@ SInt16 UDigiLibAccess::FindFrameworkByPath(const char* frameworkName)
     {
         return 0;
     }
-    const std::string& system = SystemFrameworksOverride();
-    return LoadFrameworkFromFolder(system.empty() ? kDefaultSystemFrameworks : system, frameworkName);
+    return LoadFrameworkFromFolder(LibAccessState::systemFrameworksFolder, frameworkName);
 }
 
 SInt16 UDigiLibAccess::LoadFrameworkFromFolder(const std::string& folder, const char* frameworkName)
@@ -352,14 +342,4 @@ SInt16 ReleaseDSPMgrLibAccess()
     // The interface lives in the library's code: give it up while that is still loaded.
     ForgetDSPManagerInterface();
     return Release(g_dspManager);
-}
-
-void SetHostApplicationBundlePathForTesting(const std::string& bundlePath)
-{
-    ApplicationBundlePathOverride() = bundlePath;
-}
-
-void SetSystemFrameworksFolderForTesting(const std::string& folder)
-{
-    SystemFrameworksOverride() = folder;
 }

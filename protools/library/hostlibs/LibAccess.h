@@ -56,10 +56,10 @@ public:
     const unsigned char* GetIdentifier() const { return m_identifier; }
     CFBundleRef GetBundle() const { return m_bundle; }
 
-    // Tests only: stands in for a library that lacks (null) or has another entry.
-    void SetEntryForTesting(SInt32 id, void* address) { m_entries[static_cast<std::size_t>(id)] = address; }
-
 private:
+    // The tests' stand-in for a library that lacks an entry; defined with them, none of it ships.
+    friend struct SLibAccessEntries;
+
     SInt16 FindBundleByIdentifier();
     SInt16 FindFrameworkByPath(const char* frameworkName);
     SInt16 LoadFrameworkFromFolder(const std::string& folder, const char* frameworkName);
@@ -109,8 +109,3 @@ SInt16 BindDSPMgrLibAccess();
 SInt16 ReleaseDAELibAccess();
 SInt16 ReleaseDSILibAccess();
 SInt16 ReleaseDSPMgrLibAccess();
-
-// Where the DAE is looked for by path: the folder that holds the host application's bundle,
-// then "/Library/Frameworks/". Tests point both elsewhere; an empty text restores the default.
-void SetHostApplicationBundlePathForTesting(const std::string& bundlePath);
-void SetSystemFrameworksFolderForTesting(const std::string& folder);

@@ -66,7 +66,3 @@ void ForgetStructureService()
     g_gaveUp = false;
 }
 
-void ForgetStructureServiceForTesting()
-{
-    ForgetStructureService();
-}

@@ -35,5 +35,3 @@ void* GetCurrentSmartStructure();
 // Forgets the fetched service and a refusal: the plug-in was closed, and the host that handed the
 // service over may be gone by the time it is opened again.
 void ForgetStructureService();
-// The same, for tests.
-void ForgetStructureServiceForTesting();

@@ -1,16 +1,17 @@
 #include "protools/library/process/EffectProcess.h"
 
-#include "protools/library/process/EffectType.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "protools/library/group/EffectGroup.h"
 #include "protools/library/process/AOSInfo.h"
 #include "protools/library/process/EffectType.h"
 #include "protools/library/process/PluginControl.h"
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/ItemListView.h"
+#include "protools/library/views/ProcessViewTree.h"
 
 namespace
 {
@@ -519,4 +520,24 @@ SInt32 CEffectProcess::GetAOSInfo(SInt32 index, SFicPlugInStemInfo* info)
     }
     m_aosInfos->CopyInfo(index, info);
     return 0;
+}
+
+SInt32 CEffectProcess::GetBaseName(char* text)
+{
+    text[0] = 0;
+    CProcessType* type = GetProcessType();
+    if (auto* group = dynamic_cast<CEffectGroup*>(type != nullptr ? type->GetGroup() : nullptr))
+    {
+        // The path buffer is as large as the base name's room: at most 255 characters arrive.
+        static_assert(CEffectGroup::kPathBufferSize == kBaseNameRoom);
+        group->GetPlugInFolderPath(text);
+    }
+    return 0;
+}
+
+IProcessView* CEffectProcess::CreateView()
+{
+    auto dialog = std::make_unique<CDialogView>();
+    dialog->SetDialogID(m_dialogResource);
+    return NewProcessViewTree(dialog.release());
 }

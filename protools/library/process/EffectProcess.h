@@ -61,6 +61,11 @@ public:
     SInt32 GetNumAOSInfos(SInt32* count) override;
     // An index outside the list is refused with -7103 and writes nothing.
     SInt32 GetAOSInfo(SInt32 index, SFicPlugInStemInfo* info) override;
+    // The effect group's plug-in folder path (the instance's host names are reserved under it);
+    // empty when the type's group is no effect group.
+    SInt32 GetBaseName(char* text) override;
+    // A dialog view of the instance's dialog resource (-1 unless a derived process sets another).
+    IProcessView* CreateView() override;
 
     // --- operations of the effect process ---
     virtual SInt32 GetTypeInfo(SInt32 value);
@@ -83,6 +88,7 @@ public:
     // True for a port that lies inside one of the extra output buses (the instance's own ports).
     bool HasAOSInfo(SInt32 port) const;
     void AddExtraName(SInt32 id, const char* name);
+    void SetDialogResource(SInt16 id) { m_dialogResource = id; }
 
     CMeterSet& GetMeterSet() { return m_meters; }
     CAOSInfoList& GetAOSInfos() { return *m_aosInfos; }

@@ -16,17 +16,7 @@
 
 #include "platform/protools/FicTypes.h"
 
-// A connection object, owned by the host. The plug-in writes the block's buffer and length and
-// copies the two stream property words. The host's record has the buffer at byte 16, the length
-// at 20 and the property words at 24 and 28; the buffer is pointer-sized here and the fields keep
-// their order.
-struct SPlugInConnection
-{
-    SInt32 fHostWords[4];
-    float* fBuffer;
-    SInt32 fLength; // frames of the current block
-    SInt32 fStreamWords[2];
-};
+// The connection object is the host's record (SPlugInConnection, with the host's records).
 
 // A port format as the host reads and offers it: three 16-bit words at bytes 2, 4 and 6 and the
 // sample rate at byte 8; bytes 0 and 1 are the host's.

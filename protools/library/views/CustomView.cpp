@@ -68,16 +68,6 @@ const RGBColor& CCustomView::PlateColor(SInt16 style, int shade)
     return kPlateColors[style][shade];
 }
 
-int CCustomView::PatternHolders()
-{
-    return g_holders;
-}
-
-PixPatHandle CCustomView::SharedPattern(int which)
-{
-    return g_patterns[which];
-}
-
 CCustomView::CCustomView()
 {
     LoadSharedPatterns();

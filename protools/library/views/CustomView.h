@@ -32,9 +32,6 @@ public:
 
     // Shade 0..5 of the style; a style outside the table reads as style 0.
     static const RGBColor& PlateColor(SInt16 style, int shade);
-    // Custom views alive that hold the shared patterns (for tests of their lifetime).
-    static int PatternHolders();
-    static PixPatHandle SharedPattern(int which); // 0: 1001, 1: 1002
 
 protected:
     SInt16 m_color = 0;

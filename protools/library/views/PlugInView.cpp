@@ -910,11 +910,6 @@ void CPlugInView::SetOverlay(GrafPtr port, const Rect* rect)
     }
 }
 
-int CPlugInView::DeferredRedrawCount()
-{
-    return g_deferredCount;
-}
-
 SInt16 CPlugInView::UsePlugInResFile()
 {
     return UseViewResourceFile();

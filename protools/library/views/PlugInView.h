@@ -106,7 +106,6 @@ public:
     // The overlay: set by the pop-up editors with their menu's port and rectangle (local to the
     // current port) before the menu shows, and cleared with a null port after it has gone.
     static void SetOverlay(GrafPtr port, const Rect* rect);
-    static int DeferredRedrawCount();
 
     static SInt16 UsePlugInResFile();
     static void RestoreResFile(SInt16 file);

@@ -85,6 +85,11 @@ TEST(FicTypesTest, PointerCarryingFieldsArePointerSized)
     EXPECT_EQ(sizeof(S_RTASP_CustomDataRecord::fOutputConnections), sizeof(void*));
     EXPECT_EQ(offsetof(S_RTASP_CustomDataRecord, fInputChannelCount), 3 * sizeof(void*));
     EXPECT_EQ(offsetof(S_RTASP_CustomDataRecord, fVariableBlocks), 3 * sizeof(void*) + 12);
+    // The connection's buffer stays at byte 16 and the fields after it keep their order.
+    EXPECT_EQ(offsetof(SPlugInConnection, fBuffer), 16u);
+    EXPECT_EQ(sizeof(SPlugInConnection::fBuffer), sizeof(void*));
+    EXPECT_EQ(offsetof(SPlugInConnection, fLength), 16 + sizeof(void*));
+    EXPECT_EQ(offsetof(SPlugInConnection, fStreamWords), 16 + sizeof(void*) + 4);
     EXPECT_TRUE(
         (std::is_same_v<std::invoke_result_t<FicPointerRoutineProc, UInt32, SInt32, SInt32>, std::intptr_t>));
     EXPECT_EQ(sizeof(std::intptr_t), sizeof(void*));

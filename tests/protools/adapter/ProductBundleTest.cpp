@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/protools/FicTypes.h"
 #include "platform/protools/ProToolsHost.h"
-#include "protools/library/shell/PlugInConnections.h"
 
 #include <cstring>
 #include <string>

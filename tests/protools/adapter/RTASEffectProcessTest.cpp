@@ -11,6 +11,7 @@
 #include "protools/library/TestGroup.h"
 #include "protools/library/entry/HostRoutines.h"
 #include "protools/library/entry/PlugInEntry.h"
+#include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/hostlibs/StructureService.h"
 #include "protools/library/process/EffectMIDINodeClient.h"
 #include "protools/library/process/PluginControl.h"
@@ -35,12 +36,6 @@ constexpr std::uint32_t kProductCode = 0x54737446; // 'TstF'
 constexpr OSType kStereoType = 0x30303030;        // '0000'
 constexpr SInt32 kFrames = 32;
 
-Plugin::Test::CTestStaticSettings& Settings()
-{
-    static Plugin::Test::CTestStaticSettings settings;
-    return settings;
-}
-
 // A stereo effect whose one configuration has three stereo output buses (a main and two extra).
 class CMultiOutputFilter : public Plugin::Test::CTestFilter
 {
@@ -59,25 +54,69 @@ private:
     DSP::CProcessInfo m_info;
 };
 
-bool& MultiOutput()
+// Which product the next group and its instances are made of.
+enum class EProduct
 {
-    static bool multi = false;
-    return multi;
+    kStereo,
+    kMultiOutput,
+    kInstrument,
+};
+
+EProduct& Product()
+{
+    static EProduct product = EProduct::kStereo;
+    return product;
 }
+
+// An instrument: no inputs, a stereo main output and seven stereo auxiliary outputs. Output
+// channel k plays the constant (k + 1) / 100, so that every channel is told apart.
+class CInstrumentFilter : public Plugin::Test::CTestFilter
+{
+public:
+    static constexpr int kOutputBuses = 8;
+    static constexpr int kOutputs = 2 * kOutputBuses;
+
+    CInstrumentFilter()
+    {
+        std::vector<DSP::CBusInfo> out;
+        out.emplace_back("Main", 0, 2);
+        for (int b = 1; b < kOutputBuses; ++b)
+            out.emplace_back(("Aux " + std::to_string(b)).c_str(), 2 * b, 2);
+        const DSP::CIOConfiguration configurations[1] = {
+            DSP::CIOConfiguration(0, kOutputBuses, nullptr, out.data(), "Instrument")};
+        m_info = DSP::CProcessInfo(1, configurations, -1);
+    }
+    const DSP::IProcessInfo& GetProcessInfo() const override { return m_info; }
+    static float ValueOf(int channel) { return static_cast<float>(channel + 1) / 100.0f; }
+
+protected:
+    void ProcessBlock(const DSP::CProcessData& data) override
+    {
+        if (data.outputs == nullptr)
+            return;
+        for (int k = 0; k < data.outputs->GetCount(); ++k)
+        {
+            DSP::IAudioStream& stream = data.outputs->GetAt(k);
+            float* samples = stream.GetWritableData();
+            for (int i = 0; i < data.sampleCount; ++i)
+                samples[i * stream.GetStride()] = ValueOf(k);
+        }
+    }
+
+private:
+    DSP::CProcessInfo m_info;
+};
 
 Plugin::CPluginInternalsParams TestParams()
 {
-    if (MultiOutput())
+    if (Product() == EProduct::kMultiOutput)
         return Plugin::Test::MakeParams(new CMultiOutputFilter());
+    if (Product() == EProduct::kInstrument)
+        return Plugin::Test::MakeParams(new CInstrumentFilter());
     Plugin::Test::CTestFilterConfig config;
     config.params = 2;
     config.outputParams = 1;
     return Plugin::Test::MakeParams(new Plugin::Test::CTestFilter(config));
-}
-
-Plugin::CAudioPluginInternalsBase* TestCore(const Plugin::CPluginInternalsParams& params)
-{
-    return new Plugin::CAudioPluginInternalsBase(params, Settings());
 }
 
 CRTASEffectProcess* g_last = nullptr;
@@ -93,8 +132,8 @@ class RTASEffectProcessTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        SetRTASProduct(SRTASProduct{&TestParams, &TestCore, kMaker});
-        ForgetStructureServiceForTesting();
+        SetRTASProduct(SRTASProduct{&TestParams, kMaker});
+        ForgetStructureService();
         StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         Host().SupplyDataBlocks(true);
@@ -113,7 +152,7 @@ protected:
     {
         if (m_host != nullptr)
             m_host->ClosePlugIn();
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
         SetRTASProduct(SRTASProduct{});
     }
@@ -291,21 +330,83 @@ TEST_F(RTASEffectProcessTest, TheStateChunkTravelsThroughTheHostsRoutines)
     EXPECT_EQ(b.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 0.5);
 }
 
-// The product's group for the multi-output effect: its instances announce the extra output buses.
-class RTASMultiOutputTest : public RTASEffectProcessTest
+// The token the plug-in posted last of that type and subtype to that name; null when none.
+const ProToolsStandIn::SHostToken* LastToken(const std::vector<ProToolsStandIn::SHostToken>& tokens, SInt32 nameID,
+                                             OSType type, OSType subType)
+{
+    const ProToolsStandIn::SHostToken* last = nullptr;
+    for (const auto& token : tokens)
+        if (token.NameID() == nameID && token.Type() == type && token.SubType() == subType)
+            last = &token;
+    return last;
+}
+
+TEST_F(RTASEffectProcessTest, AHostThatServesNamesAutomatesTheControlsUnderThePlugInsFolder)
+{
+    Host().SetGestalt(FourChars("hsds"), 0, 1);
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+
+    // The instance's name lies under the group's folder, its controls' names under the instance's.
+    SInt32 instanceNameID = 0;
+    ASSERT_EQ(process.GetInstanceNameID(&instanceNameID), 0);
+    SInt32 reserved = 0;
+    ASSERT_EQ(FicSDSGetNameId(0, "Plug-Ins/Tarnwick Audio/Test Chain/1/Inst0", &reserved), 0);
+    EXPECT_EQ(reserved, instanceNameID);
+    char controlName[32] = {};
+    ASSERT_EQ(process.GetControlHostName(2, controlName), 0);
+    SInt32 nameID = 0;
+    ASSERT_EQ(process.GetControlNameID(2, &nameID), 0);
+    ASSERT_EQ(FicSDSGetNameId(instanceNameID, controlName, &reserved), 0);
+    EXPECT_EQ(reserved, nameID);
+
+    // The user's change of a parameter asks the host: touch, set request, release; the control
+    // takes the value when the host sets it.
+    Host().ClearSentTokens();
+    const SInt32 before = process.GetControl(2)->GetValue();
+    process.GetInstance().GetInputAdapters().Adapter(1).SetValue(1.0);
+    EXPECT_EQ(Host().TouchTokens(nameID, 1), 1);
+    EXPECT_EQ(Host().TouchTokens(nameID, 0), 1);
+    const auto* request = LastToken(Host().SentTokens(), nameID, FicToken::kSetValue, FicToken::kControlValue);
+    ASSERT_NE(request, nullptr);
+    const SInt32 requested = request->Int32At(FicToken::kPayload);
+    EXPECT_NE(requested, before);
+    EXPECT_EQ(process.GetControl(2)->GetValue(), before);
+    EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 2, requested)), 0);
+    EXPECT_EQ(process.GetControl(2)->GetValue(), requested);
+    EXPECT_EQ(process.GetInstance().GetInputAdapters().GetAt(1).GetValue(), 1.0);
+    const auto* current = LastToken(Host().SentTokens(), nameID, FicToken::kCurrentValue, FicToken::kControlValue);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Int32At(FicToken::kPayload), requested);
+
+    // The host asks for the value; the instance answers at its next idle time.
+    Host().ClearSentTokens();
+    ASSERT_TRUE(Host().SendToken(nameID, FicToken::kGetValue, FicToken::kControlValue, {}));
+    EXPECT_EQ((Host().Call<UInt32, SInt32, EventRecord*>(3, kStereoType, id, nullptr)), 0);
+    current = LastToken(Host().SentTokens(), nameID, FicToken::kCurrentValue, FicToken::kControlValue);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Int32At(FicToken::kPayload), requested);
+    EXPECT_EQ(Host().TokensHandedBack(), 1);
+}
+
+// The group of another product than the stereo effect.
+template <EProduct kProduct> class TProductTest : public RTASEffectProcessTest
 {
 protected:
     void SetUp() override
     {
-        MultiOutput() = true;
+        Product() = kProduct;
         RTASEffectProcessTest::SetUp();
     }
     void TearDown() override
     {
         RTASEffectProcessTest::TearDown();
-        MultiOutput() = false;
+        Product() = EProduct::kStereo;
     }
 };
+
+// The multi-output effect: its instances announce the extra output buses.
+using RTASMultiOutputTest = TProductTest<EProduct::kMultiOutput>;
 
 TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
 {
@@ -327,6 +428,54 @@ TEST_F(RTASMultiOutputTest, ExtraOutputBusesBecomeAuxiliaryStems)
         EXPECT_EQ(info.fFirstChannel, expected[i].firstChannel) << i;
         EXPECT_EQ(info.fStemFormat, 1) << i; // stereo, as the type's output
         EXPECT_STREQ(info.fName, expected[i].name) << i;
+    }
+}
+
+// The instrument: one type whose instances have seven auxiliary output stems.
+using RTASInstrumentTest = TProductTest<EProduct::kInstrument>;
+
+TEST_F(RTASInstrumentTest, EveryAuxiliaryOutputIsWrittenToItsOwnHostBuffer)
+{
+    constexpr int kChannels = CInstrumentFilter::kOutputs;
+    SInt32 id = 0;
+    ASSERT_EQ((Host().Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+    CRTASEffectProcess& process = *g_last;
+    SInt32 stems = 0;
+    ASSERT_EQ(process.GetNumAOSInfos(&stems), 0);
+    ASSERT_EQ(stems, CInstrumentFilter::kOutputBuses - 1);
+    ASSERT_NE(process.GetShell(), nullptr);
+    const CPlugInWorker& worker = process.GetShell()->Worker();
+
+    // The host connects every port the shell publishes and renders one block into its buffers.
+    std::vector<SPlugInConnection> inputs(static_cast<std::size_t>(kChannels));
+    std::vector<SPlugInConnection> outputs(static_cast<std::size_t>(kChannels));
+    for (SInt32 p = 1; p <= kChannels; ++p)
+    {
+        EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, std::intptr_t>(
+                      30, kStereoType, id, p, reinterpret_cast<std::intptr_t>(&inputs[p - 1]))),
+                  0)
+            << p;
+        EXPECT_EQ((Host().Call<UInt32, SInt32, SInt32, std::intptr_t>(
+                      31, kStereoType, id, p, reinterpret_cast<std::intptr_t>(&outputs[p - 1]))),
+                  0)
+            << p;
+    }
+    std::vector<std::vector<float>> in(kChannels, std::vector<float>(kFrames, 0.0f));
+    std::vector<std::vector<float>> out(kChannels, std::vector<float>(kFrames, -1.0f));
+    ProToolsStandIn::SHostRenderBlock block;
+    for (int c = 0; c < kChannels; ++c)
+    {
+        block.inputs.push_back(in[static_cast<std::size_t>(c)].data());
+        block.outputs.push_back(out[static_cast<std::size_t>(c)].data());
+    }
+    block.frames = kFrames;
+    ASSERT_TRUE(Host().RenderWorker(&worker, block));
+    for (int c = 0; c < kChannels; ++c)
+    {
+        SCOPED_TRACE("output " + std::to_string(c + 1));
+        EXPECT_EQ(block.outputs[static_cast<std::size_t>(c)], out[static_cast<std::size_t>(c)].data());
+        EXPECT_EQ(out[static_cast<std::size_t>(c)],
+                  std::vector<float>(kFrames, CInstrumentFilter::ValueOf(c)));
     }
 }
 

@@ -96,12 +96,6 @@ private:
     Velto::Core::CEventProvider m_opacityChanged;
 };
 
-Plugin::Test::CTestStaticSettings& Settings()
-{
-    static Plugin::Test::CTestStaticSettings settings;
-    return settings;
-}
-
 // The record of the GUI the next instance gets; null: a product without a GUI.
 SGUIRecord*& NextGUIRecord()
 {
@@ -121,11 +115,6 @@ Plugin::CPluginInternalsParams TestParams()
     LastGUI() = NextGUIRecord() != nullptr ? new CFakeCustomGUI(*NextGUIRecord()) : nullptr;
     params.gui = LastGUI();
     return params;
-}
-
-Plugin::CAudioPluginInternalsBase* TestCore(const Plugin::CPluginInternalsParams& params)
-{
-    return new Plugin::CAudioPluginInternalsBase(params, Settings());
 }
 
 // Views asked for outside the library are the asker's to delete (on the QuickDraw side).
@@ -171,8 +160,8 @@ class RTASEffectProcessViewTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        SetRTASProduct(SRTASProduct{&TestParams, &TestCore, kMaker});
-        ForgetStructureServiceForTesting();
+        SetRTASProduct(SRTASProduct{&TestParams, kMaker});
+        ForgetStructureService();
         m_proTools = &StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         // A host that serves names, so that each instance has its own host reference.
@@ -194,7 +183,7 @@ protected:
             m_host->ClosePlugIn();
         NextGUIRecord() = nullptr;
         LastGUI() = nullptr;
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
         SetRTASProduct(SRTASProduct{});
     }

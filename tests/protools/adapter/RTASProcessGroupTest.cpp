@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPluginTestSupport.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "protools/adapter/RTASProcessGroup.h"
 
@@ -135,6 +136,54 @@ TEST(RTASProcessGroup, WithoutAListTheMainConfigurationIsOffered)
     EXPECT_EQ(specs[2].typeCode, 3u);
 }
 
+TEST(RTASProcessGroup, PlainNumbersAndTheExtraTypeEachDoTheirOwnJob)
+{
+    struct SCase
+    {
+        const char* what;
+        std::vector<CIOConfiguration> configurations;
+        bool plainNumbers;
+        bool extraType;
+        std::vector<std::uint32_t> codes;
+    };
+    const std::uint32_t c0000 = 0x30303030;
+    const std::uint32_t c0001 = 0x30303031;
+    const std::uint32_t c0003 = 0x30303033;
+    const std::uint32_t c0010 = 0x30303130;
+    const std::vector<SCase> cases = {
+        {"stereo, neither", {Configuration(2, 2)}, false, false, {c0000}},
+        {"stereo, plain numbers only", {Configuration(2, 2)}, true, false, {0}},
+        {"stereo, extra type only", {Configuration(2, 2)}, false, true, {c0000, c0003}},
+        {"stereo, both", {Configuration(2, 2)}, true, true, {0, 3}},
+        {"6/6, extra type after both modes", {Configuration(6, 6)}, false, true, {c0000, c0001, c0003}},
+        {"6/6, both", {Configuration(6, 6)}, true, true, {0, 1, 3}},
+        {"instrument, extra type", {Configuration(0, 2)}, false, true, {c0000, c0003}},
+        {"mono to mono gets no extra type", {Configuration(1, 1)}, false, true, {c0000}},
+        {"two configurations get no extra type", {Configuration(2, 2), Configuration(1, 1)}, false, true,
+         {c0010, c0000}},
+        {"two configurations, plain numbers", {Configuration(2, 2), Configuration(1, 1)}, true, true, {1, 0}},
+        {"no type, no extra type", {Configuration(10, 10, {10}, {10})}, false, true, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CProcessInfo info(static_cast<int>(c.configurations.size()), c.configurations.data(), -1);
+        const std::vector<SRTASEffectTypeSpec> specs = DescribeEffectTypes(info, c.plainNumbers, c.extraType);
+        std::vector<std::uint32_t> codes;
+        for (const SRTASEffectTypeSpec& spec : specs)
+            codes.push_back(spec.typeCode);
+        EXPECT_EQ(codes, c.codes);
+        // The extra type is its configuration's mode 0 type again.
+        if (c.extraType && specs.size() > c.configurations.size() && c.configurations.size() == 1)
+        {
+            EXPECT_EQ(specs.back().configuration, specs.front().configuration);
+            EXPECT_EQ(specs.back().inputFormat, specs.front().inputFormat);
+            EXPECT_EQ(specs.back().outputFormat, specs.front().outputFormat);
+            EXPECT_EQ(specs.back().multipleInputBuses, specs.front().multipleInputBuses);
+        }
+    }
+}
+
 TEST(RTASProcessGroup, NameListAtTheHostsWidths)
 {
     struct SCase
@@ -235,6 +284,56 @@ TEST(RTASProcessGroup, RegistersIdentityAndTypesWithTheHost)
         EXPECT_FALSE(type->HasGestalt(41));
         ASSERT_EQ(type->GetTypeName(8, name), 0);
         EXPECT_EQ(PascalText(name), "Tessellr");
+    }
+}
+
+// A stereo product's filter.
+Velto::Audio::DSP::IFilter* CreateStereoFilter()
+{
+    return new Velto::Audio::Plugin::Test::CTestFilter();
+}
+
+TEST(RTASProcessGroup, TheGroupHookSetsEachFlagApart)
+{
+    struct SCase
+    {
+        bool plainNumbers;
+        bool extraType;
+        std::vector<OSType> ids;
+    };
+    const std::vector<SCase> cases = {
+        {false, false, {0x30303030}},
+        {true, false, {0}},
+        {false, true, {0x30303030, 0x30303033}},
+        {true, true, {0, 3}},
+    };
+    const std::vector<CIOConfiguration> configurations = {Configuration(2, 2)};
+    const CProcessInfo info(1, configurations.data(), -1);
+    const Velto::Audio::DSP::CFilterProductInfo product("Tarnwick Audio", "Tessellar Chain", "1.0");
+    CTestBundleOnDisk bundle{{{FourChars("STR "), 128, {1, 'x'}, ""}}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.plainNumbers) + " " + std::to_string(c.extraType));
+        ProToolsStandIn::CProToolsHost host;
+        SRTASGroupProduct hook;
+        hook.productTypeCode = 0x54736C72;
+        hook.manufacturerCode = 0x74726E77;
+        hook.productInfo = &product;
+        hook.createFilter = &CreateStereoFilter;
+        hook.plainTypeNumbers = c.plainNumbers;
+        hook.extraEffectType = c.extraType;
+        auto* group = dynamic_cast<CRTASProcessGroup*>(CreateRTASProcessGroup(hook));
+        ASSERT_NE(group, nullptr);
+        CScopedPlugIn plugIn(bundle.Bundle(), group);
+        ASSERT_EQ(plugIn.result, 0);
+        std::vector<OSType> ids;
+        for (CProcessType* type : group->GetTypes())
+        {
+            OSType id = 0;
+            type->GetTypeID(&id);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ids, c.ids);
     }
 }
 

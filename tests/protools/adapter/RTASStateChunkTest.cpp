@@ -89,7 +89,8 @@ TEST_F(RTASStateChunkTest, SizeThenChunkWritesExactlyTheAnnouncedSize)
     std::int32_t size = 0;
     ASSERT_EQ(m_chunk.GetChunkSize(&size), 0);
     ASSERT_GT(size, CRTASStateChunk::kHeaderSize + 1);
-    EXPECT_EQ(m_chunk.GetCachedText().GetLength() + 57, size);
+    // A change between the two requests: the chunk still holds the state whose size was announced.
+    m_state.gain = 0.125;
     std::vector<std::uint8_t> bytes = Record(size);
     bytes.resize(static_cast<std::size_t>(size) + 16, 0xEE); // room beyond the size stays untouched
     ASSERT_EQ(m_chunk.GetChunk(AsChunk(bytes)), 0);
@@ -100,7 +101,12 @@ TEST_F(RTASStateChunkTest, SizeThenChunkWritesExactlyTheAnnouncedSize)
     EXPECT_EQ(static_cast<std::int32_t>(text.size()) + 57, size);
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("<Preset"), std::string::npos);
-    EXPECT_STREQ(m_chunk.GetCachedText().GetString(), "");
+    EXPECT_EQ(text.find("0.125"), std::string::npos);
+
+    // The announced text serves one chunk only: the next one is the state now.
+    std::vector<std::uint8_t> next = Record(4096);
+    ASSERT_EQ(m_chunk.GetChunk(AsChunk(next)), 0);
+    EXPECT_NE(TextOf(next).find("0.125"), std::string::npos);
 }
 
 TEST_F(RTASStateChunkTest, GetChunkAloneMakesTheSameText)

@@ -15,7 +15,33 @@
 #include "platform/protools/ProToolsHost.h"
 #include "platform/protools/frameworks/FakeFrameworkScripts.h"
 #include "protools/library/dsp/DspAccessors.h"
+#include "protools/library/dsp/DspAccessorsState.h"
 #include "protools/library/hostlibs/LibAccess.h"
+#include "protools/library/hostlibs/LibAccessState.h"
+
+struct SLibAccessEntries
+{
+    static void Drop(UDigiLibAccess& access, SInt32 id) { access.m_entries[static_cast<std::size_t>(id)] = nullptr; }
+};
+
+// A bound library that lacks entry `id` from now on.
+inline void DropLibraryEntry(UDigiLibAccess* access, SInt32 id)
+{
+    SLibAccessEntries::Drop(*access, id);
+}
+
+// The DSI-in-use flag as a freshly loaded module has it.
+inline void ForgetDSIAccessors()
+{
+    DspAccessorsState::usesDSIAccessors = false;
+}
+
+// Where the path search looks for the host's frameworks; empty texts restore where a bundle looks.
+inline void SetFrameworkSearchFolders(const std::string& applicationBundle, const std::string& systemFrameworks)
+{
+    LibAccessState::applicationBundlePath = applicationBundle;
+    LibAccessState::systemFrameworksFolder = systemFrameworks.empty() ? "/Library/Frameworks/" : systemFrameworks;
+}
 
 // An entry of a library the running host offers; null when it does not offer it.
 template <typename Proc> Proc FakeLibraryEntry(const char* identifier, const char* name)
@@ -62,10 +88,10 @@ protected:
         ReleaseDAELibAccess();
         ReleaseDSILibAccess();
         ReleaseDSPMgrLibAccess();
-        ForgetDSIAccessorsForTesting();
-        ForgetPISIInterfaceForTesting();
-        SetHostApplicationBundlePathForTesting("");
-        SetSystemFrameworksFolderForTesting("");
+        ForgetDSIAccessors();
+        // What a group's end does: the 'pisi' interface of the engine it bound is let go.
+        DspAccessorsGroupDestroyed();
+        SetFrameworkSearchFolders("", "");
     }
 
     // A host with these libraries, in place of the one before (whose libraries stay bound where

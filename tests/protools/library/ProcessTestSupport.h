@@ -19,6 +19,7 @@
 #include "protools/library/process/PluginControl.h"
 #include "protools/library/process/Process.h"
 #include "protools/library/process/ProcessType.h"
+#include "protools/library/process/ProcessView.h"
 
 constexpr OSType FourChars(const char (&text)[5])
 {

@@ -118,11 +118,6 @@ protected:
         DetectDSIAccessors();
         ASSERT_TRUE(UsesDSIAccessors());
     }
-    void TearDown() override
-    {
-        SetDSPDispatcherForTesting(nullptr);
-        HostLibsTest::TearDown();
-    }
 
     SDsiDSPRecord* Chip(int i = 0) { return m_chips.chips[i]; }
     void ClearSeen()
@@ -140,7 +135,7 @@ protected:
 
 TEST(DSPChipFactoryTest, TheCardChoosesTheClass)
 {
-    ForgetDSIAccessorsForTesting();
+    ForgetDSIAccessors();
     const struct
     {
         SInt16 cardType;
@@ -356,6 +351,33 @@ std::intptr_t RecordingDispatcher(SDispatcherRecord* record)
     return record->fRequest == kDispatcherChooseRoutine ? Dispatcher(record) : g_dispatcherAnswer;
 }
 
+// A bundle whose executable is the fixture that forwards its "Dispatcher" to this program.
+class CDispatcherBundle
+{
+public:
+    CDispatcherBundle()
+    {
+        const std::string path = std::string(TESSELLAR_FIXTURES_DIR) + "/protools_dispatcher/DispatcherFixture.so";
+        CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+            nullptr, reinterpret_cast<const std::uint8_t*>(path.c_str()), static_cast<CFIndex>(path.size()), false);
+        m_bundle = CFBundleCreate(nullptr, url);
+        CFRelease(url);
+    }
+    ~CDispatcherBundle()
+    {
+        if (m_bundle != nullptr)
+        {
+            CFRelease(m_bundle);
+        }
+    }
+    CDispatcherBundle(const CDispatcherBundle&) = delete;
+    CDispatcherBundle& operator=(const CDispatcherBundle&) = delete;
+    CFBundleRef Get() const { return m_bundle; }
+
+private:
+    CFBundleRef m_bundle = nullptr;
+};
+
 TEST_F(DSPChipTest, HostCodeRoutinesReachTheChipsClient)
 {
     EXPECT_EQ(DSPHostCodeHandler(255), nullptr);
@@ -463,9 +485,13 @@ TEST_F(DSPChipTest, TheBundlesDispatcherIsAskedAroundTheShell)
     EXPECT_EQ(Dispatcher(&choose), 0);
     EXPECT_EQ(Dispatcher(nullptr), 0);
 
+    // From here the plug-in's bundle is one whose Dispatcher records what it is asked.
     g_dispatched.clear();
     g_dispatcherAnswer = 0;
-    SetDSPDispatcherForTesting(&RecordingDispatcher);
+    CDispatcherBundle bundle;
+    ASSERT_NE(bundle.Get(), nullptr);
+    CScopedPlugIn plugIn(bundle.Get(), new CTestGroup());
+    ASSERT_EQ(plugIn.result, 0);
     EXPECT_EQ(DSPHostCodeHandler(256), own);
     ASSERT_EQ(g_dispatched.size(), 1u);
     EXPECT_EQ(g_dispatched[0].fChoose.fSelector, 256);
@@ -760,3 +786,10 @@ TEST_F(DSPChipTest, TerminationGoesOnPastAChipThatWillNotDetach)
 }
 
 } // namespace
+
+// What the fixture bundle's Dispatcher hands over (this program exports it).
+extern "C" std::intptr_t TessellarTestDispatcher(SDispatcherRecord* record);
+extern "C" std::intptr_t TessellarTestDispatcher(SDispatcherRecord* record)
+{
+    return RecordingDispatcher(record);
+}

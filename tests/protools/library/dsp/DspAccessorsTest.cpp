@@ -130,7 +130,7 @@ TEST_F(DspAccessorsTest, TheDriverIsUsedWhenItServesTheShellAndNoType18CardIsPre
     for (const auto& c : cases)
     {
         StartHost();
-        ForgetDSIAccessorsForTesting();
+        ForgetDSIAccessors();
         ReleaseDSILibAccess(); // detection starts the driver itself
         SDsiCardRecord card{};
         card.fCardType = c.cardType;
@@ -147,7 +147,7 @@ TEST_F(DspAccessorsTest, TheDriverIsUsedWhenItServesTheShellAndNoType18CardIsPre
     // Without the driver the card scan throws its status.
     ReleaseDSILibAccess();
     StartHost(Options(EFrameworkSet::kFull, true, false));
-    ForgetDSIAccessorsForTesting();
+    ForgetDSIAccessors();
     try
     {
         DetectDSIAccessors();

@@ -12,6 +12,7 @@
 #include "protools/library/entry/HostRoutines.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/EffectGroup.h"
+#include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/process/EffectProcess.h"
 #include "protools/library/process/EffectType.h"
 #include "protools/library/util/DAEError.h"
@@ -45,6 +46,7 @@ SShellLog& Shells()
 class CShellTestProcess : public CEffectProcess, public IEffectShellOwner
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     SInt32 CreateShell(const SEffectIdentity& identity, SInt32 instanceID) override
     {
         Shells().identities.push_back(identity);
@@ -66,6 +68,8 @@ private:
 // An effect process without a shell of its own.
 class CShellessProcess : public CEffectProcess
 {
+public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
 };
 
 CDSPProcess* CreateTestProcess(CEffectType&)
@@ -477,6 +481,51 @@ TEST(EffectGroupPathTest, TheFolderPathIsBuiltOnceFromTheIdentity)
         group.GetPlugInFolderPath(path);
         EXPECT_EQ(std::string(path), c.path);
     }
+}
+
+TEST_F(EffectGroupTest, InstancesReserveTheirHostNamesUnderThePlugInsFolder)
+{
+    // A host that serves names: the group makes its server when the first instance opens.
+    m_host.SetGestalt(FourChars("hsds"), 0, 1);
+    const std::string base = "Plug-Ins/Maker Inc/Prod/1";
+    for (const char* instance : {"/Inst0", "/Inst1"})
+    {
+        SCOPED_TRACE(instance);
+        SInt32 id = 0;
+        ASSERT_EQ(m_group->CreateInstance(FourChars("StSt"), &id), 0);
+        CProcess* process = m_group->GetProcessType(FourChars("StSt"))->FindInstance(id);
+        ASSERT_NE(process, nullptr);
+        char text[CProcess::kBaseNameRoom];
+        std::memset(text, 0x55, sizeof text);
+        EXPECT_EQ(process->GetBaseName(text), 0);
+        EXPECT_EQ(std::string(text), base);
+
+        SInt32 nameID = 0;
+        ASSERT_EQ(process->GetInstanceNameID(&nameID), 0);
+        EXPECT_NE(nameID, 0);
+        SInt32 reserved = 0;
+        ASSERT_EQ(FicSDSGetNameId(0, (base + instance).c_str(), &reserved), 0);
+        EXPECT_EQ(reserved, nameID);
+    }
+}
+
+TEST(EffectProcessBaseNameTest, OutsideAnEffectGroupTheBaseNameIsEmpty)
+{
+    ProToolsStandIn::CProToolsHost host;
+    CShellessProcess alone;
+    char text[CProcess::kBaseNameRoom];
+    std::memset(text, 0x55, sizeof text);
+    EXPECT_EQ(alone.GetBaseName(text), 0);
+    EXPECT_STREQ(text, "");
+
+    // A type that belongs to a plain process group.
+    CTestProcessGroup group;
+    CTestProcessType type;
+    type.SetGroup(&group);
+    alone.SetProcessType(&type);
+    std::memset(text, 0x55, sizeof text);
+    EXPECT_EQ(alone.GetBaseName(text), 0);
+    EXPECT_STREQ(text, "");
 }
 
 TEST(EffectGroupMIDITest, MIDIIndicesTakeTheFirstFreeNumber)

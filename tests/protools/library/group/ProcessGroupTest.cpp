@@ -5,6 +5,7 @@
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacResources.h"
 #include "platform/protools/ProToolsHost.h"
+#include "protools/library/HostLibsTestSupport.h"
 #include "protools/library/ProcessTestSupport.h"
 #include "protools/library/dsp/DspAccessors.h"
 #include "protools/library/hostlibs/LibAccess.h"
@@ -354,7 +355,7 @@ TEST_F(ProcessGroupTest, AFailedStartUpIsAnswered)
 {
     m_host.SetGestalt(FourChars("hsds"), 0, 1);
     Open({new CTestProcessType(FourChars("Test"))});
-    GetDAELibAccess()->SetEntryForTesting(0, nullptr); // an engine without FicMain
+    DropLibraryEntry(GetDAELibAccess(), 0); // an engine without FicMain
     SInt32 id = 0;
     EXPECT_EQ(m_group->CreateInstance(FourChars("Test"), &id), -2802);
     EXPECT_EQ(m_group->GetOpenInstanceCount(), 0);
@@ -454,6 +455,7 @@ TEST(ProcessGroupLockTest, TheHostsInterfaceDecides)
 class CRoutineMeteredProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     CRoutineMeteredProcess() { AddAOSInfo(new CAOSInfo(1, 2, "Aux 3-4", 1)); }
     void CreateMeters() override
     {

@@ -87,7 +87,7 @@ TEST_F(HostLibsTest, DAEWrappersPassArgumentsAndResultsThrough)
     EXPECT_EQ(LibraryCalls("DAE "), (std::vector<std::string>{"DAE FicPersonalityDoIdle", "DAE FicDoIdle"}));
 
     // An engine without FicIsAlive is not taken for a living one.
-    GetDAELibAccess()->SetEntryForTesting(489, nullptr);
+    DropLibraryEntry(GetDAELibAccess(), 489);
     EXPECT_EQ(FicIsAlive(), 0);
 
     // Without the engine an entry without result does nothing.
@@ -101,8 +101,8 @@ TEST_F(HostLibsTest, StartFicStartsTheDriverThenTheEngine)
 {
     // Not registered, and no DAE.framework where the path search looks.
     StartHost(Options(EFrameworkSet::kFull, false));
-    SetHostApplicationBundlePathForTesting("/nonexistent-tessellar/Applications/Host.app");
-    SetSystemFrameworksFolderForTesting("/nonexistent-tessellar/Library/Frameworks/");
+    SetFrameworkSearchFolders("/nonexistent-tessellar/Applications/Host.app",
+                              "/nonexistent-tessellar/Library/Frameworks/");
     EXPECT_EQ(StartFic(), -9064);
     EXPECT_EQ(LibraryCalls(""), (std::vector<std::string>{"DSI InitSADriver"})) << "FicMain is never called";
     EXPECT_NE(GetDSILibAccess(), nullptr);
@@ -114,7 +114,7 @@ TEST_F(HostLibsTest, StartFicStartsTheDriverThenTheEngine)
     EXPECT_NE(GetDAELibAccess(), nullptr);
 
     // An engine without FicMain.
-    GetDAELibAccess()->SetEntryForTesting(0, nullptr);
+    DropLibraryEntry(GetDAELibAccess(), 0);
     EXPECT_EQ(StartFic(), -2802);
 }
 

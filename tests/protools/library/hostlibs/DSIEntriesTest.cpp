@@ -27,7 +27,7 @@ TEST_F(HostLibsTest, InitSADriverBindsTheInterfaceOtherWrappersDoNot)
     EXPECT_EQ(LibraryCalls("DSI "),
               (std::vector<std::string>{"DSI InitSADriver", "DSI ResetDSP", "DSI DsiCreateListener"}));
 
-    GetDSILibAccess()->SetEntryForTesting(18, nullptr);
+    DropLibraryEntry(GetDSILibAccess(), 18);
     EXPECT_EQ(ResetDSP(nullptr), -2802);
 
     ReleaseDSILibAccess();
@@ -86,7 +86,7 @@ TEST_F(HostLibsTest, HostPortCommandsAreEmulatedInOrder)
         ASSERT_EQ(InitSADriver(), 0);
         if (c.dropDataList)
         {
-            GetDSILibAccess()->SetEntryForTesting(224, nullptr);
+            DropLibraryEntry(GetDSILibAccess(), 224);
         }
         m_host->ClearEvents();
         const SInt32 send[] = {11, 22};
@@ -126,9 +126,9 @@ TEST_F(HostLibsTest, HostPortEmulationStopsAtTheFirstFailure)
     EXPECT_EQ(LibraryCalls("DSI "), (std::vector<std::string>{"DSI DsiSendLo24of32"}));
 
     // Without the single steps the emulation cannot be made.
-    GetDSILibAccess()->SetEntryForTesting(165, nullptr);
+    DropLibraryEntry(GetDSILibAccess(), 165);
     EXPECT_EQ(DsiDoHostCommandWithDataList(nullptr, 1, 1, 1, read, 2, send), -2802);
-    GetDSILibAccess()->SetEntryForTesting(178, nullptr);
+    DropLibraryEntry(GetDSILibAccess(), 178);
     EXPECT_EQ(DsiDoHostCommandOnEmptyHostPort(nullptr, 1, 10), -2802);
 }
 

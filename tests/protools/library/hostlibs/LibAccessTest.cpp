@@ -249,8 +249,7 @@ TEST_F(HostLibsTest, TheEngineIsFoundBesideTheApplicationThenInTheSystemFolder)
         place("Applications", c.besideApplication);
         place("Library/Frameworks", c.inSystemFolder);
         std::filesystem::create_directories(scratch.Path() + "/Applications/Host.app");
-        SetHostApplicationBundlePathForTesting(scratch.Path() + "/Applications/Host.app");
-        SetSystemFrameworksFolderForTesting(scratch.Path() + "/Library/Frameworks/");
+        SetFrameworkSearchFolders(scratch.Path() + "/Applications/Host.app", scratch.Path() + "/Library/Frameworks/");
 
         EXPECT_EQ(BindDAELibAccess(), c.expected) << c.besideApplication << " / " << c.inSystemFolder;
         EXPECT_EQ(GetDAELibAccess() != nullptr, c.expected == 0);

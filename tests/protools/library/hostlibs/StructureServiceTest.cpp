@@ -14,13 +14,13 @@ class StructureServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         m_group.SetHostCallback(nullptr);
     }
     void TearDown() override
     {
         m_group.SetHostCallback(nullptr);
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
     }
 
     CTestGroup m_group;

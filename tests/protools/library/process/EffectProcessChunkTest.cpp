@@ -172,6 +172,46 @@ TEST(ChunkDataParserTest, RoundTripAndTheWrappingSearch)
     EXPECT_EQ(ParserBytes(read), ParserBytes(written));
 }
 
+TEST(ChunkDataParserTest, TheSearchGoesOnAfterTheLastFindAndWrapsUpToIt)
+{
+    struct SStep
+    {
+        const char* key;
+        SInt32 found;
+    };
+    struct SCase
+    {
+        const char* what;
+        std::vector<const char*> keys;
+        std::vector<SStep> steps;
+    } cases[] = {
+        {"in order", {"A", "B", "C"}, {{"A", 0}, {"B", 1}, {"C", 2}}},
+        {"backwards: each search wraps", {"A", "B", "C"}, {{"C", 2}, {"B", 1}, {"A", 0}}},
+        {"the same key twice is the key at the cursor", {"A", "B", "C"}, {{"B", 1}, {"B", 1}, {"B", 1}}},
+        {"the key at the cursor after a wrap", {"A", "B", "C", "D"}, {{"C", 2}, {"A", 0}, {"A", 0}}},
+        {"a duplicate key: the next one after the cursor, then around",
+         {"K", "x", "K", "y"},
+         {{"K", 0}, {"K", 2}, {"K", 0}}},
+        {"from the last key the search starts at the first", {"A", "B", "A"}, {{"A", 0}, {"B", 1}, {"A", 2}, {"A", 0}}},
+        {"a miss keeps the cursor", {"K", "K"}, {{"K", 0}, {"Z", -1}, {"K", 1}}},
+        {"a one-key list", {"A"}, {{"A", 0}, {"A", 0}, {"B", -1}}},
+        {"an empty list", {}, {{"A", -1}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ChunkDataParser parser;
+        for (const char* key : c.keys)
+        {
+            parser.AddLong(key, 0);
+        }
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+        {
+            EXPECT_EQ(parser.Find(c.steps[i].key), c.steps[i].found) << "step " << i << ": " << c.steps[i].key;
+        }
+    }
+}
+
 TEST(ChunkDataParserTest, RecordsThatDoNotHoldTogetherAreRefusedOrReadAsEmpty)
 {
     struct SCase
@@ -219,6 +259,7 @@ TEST(ChunkDataParserTest, RecordsThatDoNotHoldTogetherAreRefusedOrReadAsEmpty)
 class CChunkEffectProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     CChunkEffectProcess()
     {
         AddControl(new CPluginControl_OnOff(FourChars("bypa"), "Bypass", 0, 1, nullptr, nullptr));
@@ -368,10 +409,78 @@ TEST_F(EffectProcessChunkTest, ChunkListAndNames)
     EXPECT_EQ(name[0], 99) << "an unknown ID leaves the buffer alone";
 }
 
+// A bypass control of either kind as control 1 and a 'Gain' (thousandths) as control 2.
+class CBypassAndGainProcess : public CEffectProcess
+{
+public:
+    explicit CBypassAndGainProcess(bool continuousBypass)
+    {
+        if (continuousBypass)
+        {
+            AddControl(new CMilliControl(FourChars("bypa"), "Bypass", 0.0, 1.0, 0.0, 0, nullptr, nullptr));
+        }
+        else
+        {
+            AddControl(new CPluginControl_OnOff(FourChars("bypa"), "Bypass", 0, 1, nullptr, nullptr));
+        }
+        AddControl(new CMilliControl(FourChars("Gain"), "Gain", -10.0, 10.0, 0.0, 0, nullptr, nullptr));
+        SetBypassControl(1);
+    }
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
+};
+
+TEST(EffectProcessBypassChunkTest, AChunkThatCarriesTheBypassNeverRestoresOrComparesIt)
+{
+    for (const bool continuous : {false, true})
+    {
+        SCOPED_TRACE(continuous ? "continuous bypass" : "on/off bypass");
+        ProToolsStandIn::CProToolsHost host;
+        CBypassAndGainProcess process(continuous);
+        process.Initialize();
+        const SInt32 bypassOff = process.GetControl(1)->GetValue();
+        const SInt32 bypassOn = continuous ? 1000 : LongToControlValue(1, 0, 1);
+        ASSERT_NE(bypassOn, bypassOff);
+
+        // Another session's chunk: bypassed, gain 0.75.
+        ChunkDataParser stored;
+        if (continuous)
+        {
+            stored.AddDouble("bypa", 1.0);
+        }
+        else
+        {
+            stored.AddLong("bypa", 1);
+        }
+        stored.AddDouble("Gain", 0.75);
+        CChunkRecord record(static_cast<std::size_t>(stored.GetRecordSize()));
+        stored.Write(record.Record());
+        record.Record()->fChunkID = CEffectProcess::kControlsChunkID;
+
+        UInt8 equal = 9;
+        EXPECT_EQ(process.CompareChunk(record.Record(), &equal), 0);
+        EXPECT_EQ(equal, 0) << "the gain differs";
+        process.GetControl(2)->SetValue(750);
+        EXPECT_EQ(process.CompareChunk(record.Record(), &equal), 0);
+        EXPECT_EQ(equal, 1) << "only the bypass differs";
+
+        process.GetControl(2)->SetValue(0);
+        EXPECT_EQ(process.SetChunk(CEffectProcess::kControlsChunkID, record.Record()), 0);
+        EXPECT_EQ(process.GetControl(2)->GetValue(), 750);
+        EXPECT_EQ(process.GetControl(1)->GetValue(), bypassOff);
+
+        // Only an on/off bypass is left out of what is written.
+        SInt32 size = 0;
+        EXPECT_EQ(process.GetChunkSize(CEffectProcess::kControlsChunkID, &size), 0);
+        EXPECT_EQ(size, 56 + 4 + 16 + (continuous ? 16 : 0));
+        process.Shutdown();
+    }
+}
+
 // Only the bypass: the controls chunk is the marker alone, and hidden.
 class CBypassOnlyProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     CBypassOnlyProcess()
     {
         AddControl(new CPluginControl_OnOff(FourChars("bypa"), "Bypass", 0, 1, nullptr, nullptr));

@@ -51,6 +51,7 @@ private:
 class CMIDIProcess : public CEffectProcessMIDI
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     explicit CMIDIProcess(CProcessType* type) : client(new CFakeMIDIClient(log))
     {
         SetProcessType(type);

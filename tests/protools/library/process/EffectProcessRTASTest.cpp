@@ -46,6 +46,7 @@ constexpr SInt32 kBufferFrames = 1024;
 class CTestRTASProcess : public CEffectProcessRTAS, public CEffectProcessMIDI
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     // A process made outside the host's types registers no MIDI client.
     explicit CTestRTASProcess(bool midi = true) : m_midi(midi)
     {
@@ -111,6 +112,7 @@ private:
 class CTestASProcess : public CEffectProcessAS
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     SInt32 GetAdjustmentA(UInt8 bypassed) override { return bypassed != 0 ? 1 : 10; }
     SInt32 EditKeyFiveString(char* text) override
     {
@@ -187,7 +189,7 @@ class EffectProcessRTASTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         Host().SupplyDataBlocks(true);
@@ -207,7 +209,7 @@ protected:
         {
             m_host->ClosePlugIn();
         }
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
     }
 

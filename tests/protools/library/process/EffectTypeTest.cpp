@@ -242,6 +242,7 @@ TEST(EffectTypeTest, TheResourceNameFallsBackToTheTypeID)
 class CTypeTestProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     SInt32 GetChunk(UInt32, SFicPlugInChunk* chunk) override
     {
         ++gets;

@@ -31,6 +31,7 @@ CMeter* NewMeter(UInt8 kind, UInt8 attribute)
 class CMeteredProcess : public CEffectProcess
 {
 public:
+    IProcessView* CreateView() override { return new CBlankProcessView(); }
     void CreateMeters() override
     {
         AddMeter(NewMeter('a', 10));

@@ -107,6 +107,78 @@ TEST_F(PlugInShellTest, PortCountsChangeWhereThePlugInAllowsIt)
     EXPECT_EQ(type.DeletePlugIn(5), kShellNotOwnPlugIn);
 }
 
+// The same rules for both directions of ports.
+struct SPortDirection
+{
+    const char* what;
+    SInt16 (CPlugIn::*set)(SInt32);
+    SInt32 (CPlugIn::*count)();
+    CPlugInPort* (CPlugIn::*get)(SInt32);
+    SInt32 kind; // how the ports register
+    SInt16 fixed; // the answer of a plug-in whose count may not change
+};
+
+const SPortDirection kPortDirections[] = {
+    {"inputs", &CPlugIn::SetInputCount, &CPlugIn::GetInputCount, &CPlugIn::GetInput, 4, kShellInputCountFixed},
+    {"outputs", &CPlugIn::SetOutputCount, &CPlugIn::GetOutputCount, &CPlugIn::GetOutput, 5,
+     kShellOutputCountFixed},
+};
+
+TEST_F(PlugInShellTest, EveryCountChangePublishesForInputsAndOutputsAlike)
+{
+    for (const SPortDirection& d : kPortDirections)
+    {
+        SCOPED_TRACE(d.what);
+        CPlugInGroup group(0x66);
+        CMakingType type(&group);
+        group.Types().Add(&type);
+        SInt32 key = 5;
+        ASSERT_EQ(type.CreatePlugIn(&key), 0);
+        CPlugIn* plugIn = type.GetPlugIn(5);
+        const auto set = [&](SInt32 n) { return (plugIn->*d.set)(n); };
+        const auto port = [&](SInt32 position) { return (plugIn->*d.get)(position); };
+        EXPECT_EQ(PlugInDescriptions(plugIn), 3);
+
+        // Growing makes numbered, registered ports and publishes.
+        EXPECT_EQ(set(3), 0);
+        ASSERT_EQ((plugIn->*d.count)(), 3);
+        for (SInt32 p = 1; p <= 3; ++p)
+        {
+            EXPECT_EQ(port(p)->GetPortNumber(), p);
+            EXPECT_EQ(Structure(port(p))->kind, d.kind);
+        }
+        EXPECT_EQ(PlugInDescriptions(plugIn), 6);
+        // The same count publishes again; a negative one changes and publishes nothing.
+        EXPECT_EQ(set(3), 0);
+        EXPECT_EQ(PlugInDescriptions(plugIn), 9);
+        EXPECT_EQ(set(-1), 0);
+        EXPECT_EQ(PlugInDescriptions(plugIn), 9);
+        EXPECT_EQ((plugIn->*d.count)(), 3);
+
+        // Shrinking deletes the last ports, withdraws them and publishes the ports that stay.
+        CPlugInPort* second = port(2);
+        CPlugInPort* third = port(3);
+        EXPECT_EQ(set(1), 0);
+        EXPECT_EQ((plugIn->*d.count)(), 1);
+        EXPECT_EQ(Structure(second), nullptr);
+        EXPECT_EQ(Structure(third), nullptr);
+        EXPECT_EQ(PlugInDescriptions(plugIn), 12);
+        EXPECT_EQ(port(2), type.GetDefaultPort());
+        EXPECT_EQ(type.DeletePlugIn(5), 0);
+    }
+    for (const SPortDirection& d : kPortDirections)
+    {
+        SCOPED_TRACE(d.what);
+        SPlugInIdentity identity;
+        identity.words[0] = 1;
+        CPlugIn fixed(identity);
+        EXPECT_EQ((fixed.*d.set)(1), d.fixed);
+        EXPECT_EQ(PlugInDescriptions(&fixed), 0);
+        EXPECT_EQ((fixed.*d.set)(0), 0);
+        EXPECT_EQ(PlugInDescriptions(&fixed), 3);
+    }
+}
+
 TEST_F(PlugInShellTest, FixedPlugInsRefuseCountChangesAndNeedATypeForDefaults)
 {
     SPlugInIdentity identity;

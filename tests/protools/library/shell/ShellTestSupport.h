@@ -25,7 +25,7 @@ class ShellTest : public HostLibsTest
 protected:
     void SetUp() override
     {
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         StartHost();
         ASSERT_EQ(BindDAELibAccess(), 0);
         m_group.SetHostCallback(ProToolsStandIn::CProToolsHost::HostCallback());
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         m_group.SetHostCallback(nullptr);
-        ForgetStructureServiceForTesting();
+        ForgetStructureService();
         HostLibsTest::TearDown();
     }
 

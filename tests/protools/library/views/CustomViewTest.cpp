@@ -125,16 +125,20 @@ protected:
 TEST_F(SharedPatternTest, PatternsLiveWhileAnyCustomViewDoes)
 {
     ASSERT_TRUE(m_resources.IsOpen());
-    ASSERT_EQ(CCustomView::PatternHolders(), 0);
     auto* first = new CCustomView;
     auto* second = new CCustomView;
-    EXPECT_NE(CCustomView::SharedPattern(0), nullptr);
-    EXPECT_NE(CCustomView::SharedPattern(1), nullptr);
+    first->SetPlate(true, 0, 0);
+    second->SetPlate(true, 0, 0);
+    const PixPatHandle shared = first->GetBackPattern();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(second->GetBackPattern(), shared);
     delete first;
-    EXPECT_NE(CCustomView::SharedPattern(0), nullptr);
+    EXPECT_EQ(second->GetBackPattern(), shared) << "still held by the other view";
     delete second;
-    EXPECT_EQ(CCustomView::SharedPattern(0), nullptr);
-    EXPECT_EQ(CCustomView::SharedPattern(1), nullptr);
+    // Loaded again for the next view.
+    CCustomView third;
+    third.SetPlate(true, 3, 0);
+    EXPECT_NE(third.GetBackPattern(), nullptr);
 }
 
 TEST_F(SharedPatternTest, APlateChoosesItsPatternByColourAndOtherViewsAskTheParent)
@@ -143,12 +147,17 @@ TEST_F(SharedPatternTest, APlateChoosesItsPatternByColourAndOtherViewsAskThePare
     auto* child = new CCustomView;
     parent.AddSubView(child, false);
     child->SetPlate(true, 0, 0);
-    EXPECT_EQ(child->GetBackPattern(), CCustomView::SharedPattern(0));
+    const PixPatHandle light = child->GetBackPattern();
+    ASSERT_NE(light, nullptr);
     child->SetPlate(true, 3, 0);
-    EXPECT_EQ(child->GetBackPattern(), CCustomView::SharedPattern(1));
+    const PixPatHandle dark = child->GetBackPattern();
+    ASSERT_NE(dark, nullptr);
+    EXPECT_NE(dark, light);
     child->SetPlate(false, 3, 0);
     parent.SetPlate(true, 0, 0);
-    EXPECT_EQ(child->GetBackPattern(), CCustomView::SharedPattern(0));
+    EXPECT_EQ(child->GetBackPattern(), light);
+    parent.SetPlate(true, 3, 0);
+    EXPECT_EQ(child->GetBackPattern(), dark);
 }
 
 TEST(PlateDrawingTest, GripRidgesNeedNinePixelsOfHeight)

@@ -3,12 +3,19 @@
 #include <functional>
 
 #include "ViewTestSupport.h"
+#include "platform/protools/ProToolsHost.h"
+#include "protools/library/ProcessTestSupport.h"
+#include "protools/library/process/EffectProcess.h"
+#include "protools/library/process/PluginControl.h"
+#include "protools/library/process/ProcessView.h"
+#include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/ControlView.h"
 #include "protools/library/views/DialControlEditor.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/MacControlViews.h"
 #include "protools/library/views/PictureView.h"
+#include "protools/library/views/ProcessViewTree.h"
 #include "protools/library/views/SliderControlEditor.h"
 #include "protools/library/views/StaticTextView.h"
 
@@ -328,6 +335,91 @@ TEST_F(DialogViewTest, AnIconLoadsOncePerIdAndGoesWithMinusOne)
     EXPECT_EQ(icon.GetIcon(), nullptr);
     icon.SetIconID(999); // missing: an empty icon view
     EXPECT_EQ(icon.GetIcon(), nullptr);
+}
+
+// An effect process with the layer's own view: a dialog of its dialog resource (-1), whose slider
+// shows control 2, 'Mode'.
+class CDialogEffectProcess : public CEffectProcess
+{
+public:
+    CDialogEffectProcess()
+    {
+        AddControl(new CPluginControl_OnOff(FourCC("bypa"), "Bypass", 0, 1, nullptr, nullptr));
+        AddControl(new CPluginControl_Discrete(FourCC("Mode"), "Mode", 0, 3, 0, 0));
+        SetBypassControl(1);
+    }
+};
+
+std::vector<TestResource> EffectDialogResources()
+{
+    return {
+        TestResource{FourCC("DLOG"), -1, DialogResource({40, 100, 140, 260}, 200)},
+        TestResource{FourCC("DITL"), 200,
+                     ItemList({Item(kStaticTextItem, {10, 10, 30, 110}, "!Slider (('sl01') ('Mode') ())")})},
+        TestResource{FourCC("ppat"), 1000,
+                     MakeCheckerPNG(2, 2, {0x8888, 0x8888, 0x8888}, {0x9999, 0x9999, 0x9999})},
+    };
+}
+
+TEST(EffectProcessDialogTest, TheInstancesViewIsTheDialogOfItsResourceAndShowsItsControls)
+{
+    ProToolsStandIn::CProToolsHost host;
+    CTestBundleOnDisk bundle(EffectDialogResources());
+    CScopedPlugIn plugIn(bundle.Bundle(), new CTestProcessGroup());
+    ASSERT_EQ(plugIn.result, 0);
+    // Whatever file the host has current, the dialog comes from the bundle's.
+    UseResFile(0);
+    CDialogEffectProcess process;
+    process.Initialize();
+    Rect rect{1, 2, 3, 4};
+    process.GetViewRect(&rect);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.bottom, 100);
+    EXPECT_EQ(rect.right, 160);
+    auto* slider = dynamic_cast<CControlEditor*>(GetTopViewOf(process.GetView())->FindSubView(FourCC("sl01")));
+    ASSERT_NE(slider, nullptr);
+
+    // With a port the slider shows control 2 and is found at its place.
+    OffscreenPort port(160, 100);
+    process.SetControlValue(2, LongToControlValue(2, 0, 3));
+    process.SetViewPort(reinterpret_cast<OpaqueGrafPtr*>(port.Get()));
+    EXPECT_EQ(ControlValueToLong(slider->GetValue(), 0, 3), 2);
+    SInt32 index = -1;
+    EXPECT_EQ(process.GetControlIndexAtPoint(Point{20, 50}, &index), 0);
+    EXPECT_EQ(index, 2);
+    index = -1;
+    EXPECT_EQ(process.GetControlIndexAtPoint(Point{60, 50}, &index), 0);
+    EXPECT_EQ(index, 0);
+
+    // The user's edit on the view reaches the control.
+    slider->SetValue(LongToControlValue(3, 0, 3));
+    EXPECT_EQ(ControlValueToLong(process.GetControl(2)->GetValue(), 0, 3), 3);
+    // A highlight request of the host reaches the view that shows the control.
+    EXPECT_EQ(process.SetControlHighlight(2, true, 4, 5, "text"), 0);
+    SInt16 on = 0;
+    SInt16 first = 0;
+    EXPECT_EQ(process.GetControlHighlight(2, &on, &first), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(first, 4);
+
+    // Without the port the view lets go of the control.
+    process.SetViewPort(nullptr);
+    index = -1;
+    EXPECT_EQ(process.GetControlIndexAtPoint(Point{20, 50}, &index), 0);
+    EXPECT_EQ(index, 0);
+    process.Shutdown();
+}
+
+TEST(EffectProcessDialogTest, WithoutItsDialogResourceTheInstanceDoesNotInitialise)
+{
+    ProToolsStandIn::CProToolsHost host;
+    CTestBundleOnDisk bundle({TestResource{FourCC("DLOG"), 1, DialogResource({0, 0, 10, 10}, 200)}});
+    CScopedPlugIn plugIn(bundle.Bundle(), new CTestProcessGroup());
+    ASSERT_EQ(plugIn.result, 0);
+    CDialogEffectProcess process;
+    EXPECT_EQ(DialogErrorOf([&] { process.Initialize(); }), kDAEErrNullPointer);
+    EXPECT_EQ(process.GetView(), nullptr);
 }
 
 } // namespace

@@ -278,6 +278,36 @@ TEST_F(PlugInViewTreeTest, ReturnCommitsAndEscapeCancelsTheEdit)
     }
 }
 
+TEST_F(PlugInViewTreeTest, OnlyAnActiveTopViewHandsOutTheEditingFocus)
+{
+    OffscreenPort port(40, 20);
+    TreeProbe top("top", {0, 0, 20, 40});
+    auto* first = new TreeProbe("a", {0, 0, 20, 20}, true);
+    auto* second = new TreeProbe("b", {0, 20, 20, 40}, true);
+    top.AddSubView(first, false);
+    top.AddSubView(second, false);
+    top.SetPort(port);
+
+    // A window the host never activated: the click lands, the keys go nowhere.
+    bool handled = true;
+    top.MouseDown(MouseEvent(5, 5));
+    EXPECT_EQ(g_treeLog, std::vector<std::string>{"click a"});
+    EXPECT_EQ(top.GetFocus(), nullptr);
+    top.KeyDown(KeyEvent('x'), handled);
+    EXPECT_FALSE(handled);
+
+    top.Activate();
+    top.MouseDown(MouseEvent(5, 5));
+    ASSERT_EQ(top.GetFocus(), first);
+
+    // Deactivated, a click elsewhere ends the edit and starts none.
+    top.Deactivate();
+    g_treeLog.clear();
+    top.MouseDown(MouseEvent(25, 5));
+    EXPECT_EQ(g_treeLog, (std::vector<std::string>{"cancel a", "click b"}));
+    EXPECT_EQ(top.GetFocus(), nullptr);
+}
+
 TEST_F(PlugInViewTreeTest, ClicksGoToTheFirstEnabledAncestor)
 {
     OffscreenPort port(100, 100);
@@ -317,13 +347,14 @@ TEST_F(PlugInViewTreeTest, AnOverlayKeepsDrawingAwayAndDefersOneRedraw)
     view.Redraw(nullptr);
     EXPECT_EQ(port.Pixel(5, 5), 0xFF0000u);
     EXPECT_EQ(port.Pixel(30, 5), 0xFFFFFFu);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 1);
 
+    // Both redraws wait as one and run once when the menu has gone.
     view.draws = 0;
     CPlugInView::SetOverlay(nullptr, nullptr);
     EXPECT_EQ(view.draws, 1);
     EXPECT_EQ(port.Pixel(30, 5), 0xFF0000u);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
+    CPlugInView::SetOverlay(nullptr, nullptr);
+    EXPECT_EQ(view.draws, 1) << "nothing is left waiting";
 }
 
 TEST_F(PlugInViewTreeTest, ADestroyedViewLeavesTheDeferredTable)
@@ -331,15 +362,19 @@ TEST_F(PlugInViewTreeTest, ADestroyedViewLeavesTheDeferredTable)
     OffscreenPort port(40, 20);
     OffscreenPort menu(40, 20);
     auto* view = new TreeProbe("v", {0, 0, 20, 40});
+    TreeProbe other("o", {0, 0, 20, 40});
     view->SetPort(port);
+    other.SetPort(port);
     ::SetPort(port);
     Rect overlay{0, 0, 20, 40};
     CPlugInView::SetOverlay(menu, &overlay);
     view->Redraw(nullptr);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 1);
+    other.Redraw(nullptr);
     delete view;
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
+    // A deleted view left in the table would be drawn here (and AddressSanitizer would stop).
+    other.draws = 0;
     CPlugInView::SetOverlay(nullptr, nullptr);
+    EXPECT_EQ(other.draws, 1);
 }
 
 TEST_F(PlugInViewTreeTest, TrackingShowsPressedWhileInsideAndEndsReleased)

@@ -99,7 +99,6 @@ TEST_F(TextPopupTest, TheMenuOpensWithTheCurrentEntryUnderTheMouse)
     EXPECT_EQ(m_popup->GetItemsRect().top, 5);
     EXPECT_EQ(m_control->GetStepIndex(), 2); // released outside the menu: nothing chosen
     EXPECT_FALSE(m_popup->IsPressed());
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
 }
 
 TEST_F(TextPopupTest, ReleasingOnAnEntryChoosesItsStep)

@@ -113,7 +113,6 @@ TEST_F(ViewPopupTest, DraggingTheSliderInThePanelEditsThePopupsControl)
         seen.end());
     EXPECT_EQ(slider->GetControlView(), nullptr);
     EXPECT_EQ(m_popup->GetPanel()->GetPort(), nullptr);
-    EXPECT_EQ(CPlugInView::DeferredRedrawCount(), 0);
     m_control->SetValue(kPanelLowest);
     m_control->UpdateEditors();
     EXPECT_NE(slider->GetValue(), kPanelLowest); // unbound again: the change does not reach it
