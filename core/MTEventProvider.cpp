@@ -1,21 +1,33 @@
 #include "core/MTEventProvider.h"
 
+#include <thread>
+
 namespace Velto::System
 {
 
 using Velto::Core::CEventProvider;
 using Velto::Core::ICommand;
 
-void CMTEventProvider::DeliverPendingAndUnlock() const
+void CMTEventProvider::DeliverPendingAndUnlock(bool changingListeners) const
 {
     while (true)
     {
+        m_rounds.fetch_add(1);
         for (int pending = m_pending.exchange(0); pending > 0; --pending)
             CEventProvider::Notify();
+        // Only holders change the round count, so this is the count as this holder leaves.
+        const unsigned leftAt = m_rounds.load();
         m_lock.Unlock();
         // A notifier that failed its try-lock before the unlock left its count where this load sees
         // it; one that comes later gets the lock itself, or finds another holder that delivers it.
-        if (m_pending.load() == 0 || !m_lock.TryLock())
+        if (m_pending.load() == 0)
+            return;
+        // A thread that only changed listeners lets a notifying thread deliver its own: taking the
+        // lock straight back would leave it delivering for as long as another thread keeps notifying.
+        if (changingListeners)
+            std::this_thread::yield();
+        // A round begun after the unlock took every count made before it, ours included.
+        if (m_rounds.load() != leftAt || !m_lock.TryLock())
             return;
     }
 }
@@ -24,7 +36,7 @@ void CMTEventProvider::AddListener(ICommand* listener)
 {
     m_lock.Lock();
     CEventProvider::AddListener(listener);
-    DeliverPendingAndUnlock();
+    DeliverPendingAndUnlock(true);
 }
 
 void CMTEventProvider::AddListener(ICommand& listener)
@@ -36,14 +48,14 @@ void CMTEventProvider::RemoveListener(ICommand*& listener, bool deleteListener)
 {
     m_lock.Lock();
     CEventProvider::RemoveListener(listener, deleteListener);
-    DeliverPendingAndUnlock();
+    DeliverPendingAndUnlock(true);
 }
 
 void CMTEventProvider::DetachListener(ICommand* listener)
 {
     m_lock.Lock();
     CEventProvider::DetachListener(listener);
-    DeliverPendingAndUnlock();
+    DeliverPendingAndUnlock(true);
 }
 
 void CMTEventProvider::Notify() const
@@ -53,7 +65,7 @@ void CMTEventProvider::Notify() const
     m_pending.fetch_add(1);
     if (!m_lock.TryLock())
         return; // the holder delivers it
-    DeliverPendingAndUnlock();
+    DeliverPendingAndUnlock(false);
 }
 
 } // namespace Velto::System

@@ -41,12 +41,15 @@ public:
 
 private:
     // Delivers the notifications left by threads that found the lock busy, then unlocks; takes the
-    // lock again when one arrives meanwhile and nobody else holds it.
-    void DeliverPendingAndUnlock() const;
+    // lock again when one arrives meanwhile, nobody else holds it and nobody has delivered since.
+    void DeliverPendingAndUnlock(bool changingListeners) const;
 
     mutable CCriticalSection m_lock;
     // Notifications waiting for the holder of m_lock: incremented by any thread, taken by the holder.
     mutable std::atomic<int> m_pending{0};
+    // Delivery rounds begun, changed only by the holder of m_lock: tells a thread that has let go
+    // whether another has delivered since.
+    mutable std::atomic<unsigned> m_rounds{0};
 };
 
 } // namespace Velto::System

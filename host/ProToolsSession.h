@@ -11,7 +11,6 @@
 #include "host/ProductBundle.h"
 #include "host/SoundFile.h"
 #include "platform/protools/ProToolsHost.h"
-#include "protools/library/shell/PlugInConnections.h"
 
 #include <cstdint>
 #include <functional>
