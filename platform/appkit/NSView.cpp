@@ -492,14 +492,12 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     // The visible part of the view: the dirty rectangles handed down are clipped by the ancestors.
     const NSRect visible = convertRectToView(bounds(), nullptr);
     std::vector<NSRect> mine;
-    NSRect area = NSMakeRect(0, 0, 0, 0);
     for (const NSRect& dirty : dirtyInBase)
     {
         const NSRect part = NSIntersectionRect(visible, dirty);
         if (!NSIsEmptyRect(part))
         {
             mine.push_back(part);
-            area = NSUnionRect(area, part);
         }
     }
     if (mine.empty())
@@ -509,7 +507,9 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     m_needsDisplay = false;
     retain();
     CGContextSaveGState(context);
-    CGContextClipToRect(context, area);
+    // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
+    // background would cover siblings between two rectangles that are not drawn again.
+    CGContextClipToRects(context, mine.data(), mine.size());
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
