@@ -9,6 +9,10 @@
 #include "platform/appkit/NSView.h"
 
 class NSButton;
+namespace AppKitStandIn
+{
+class CPictureCache;
+}
 
 enum : NSInteger
 {
@@ -89,4 +93,5 @@ private:
     bool m_allowsMixedState = false;
     bool m_pressed = false;
     NSButtonCell* m_cell = nullptr; // owned
+    AppKitStandIn::CPictureCache* m_picture = nullptr; // owned, made on the first draw
 };
