@@ -87,6 +87,18 @@ public:
         }
     }
 
+    // Ends the server under the bridge's feet, as a display that goes away does.
+    void KillServer()
+    {
+        if (m_server != 0)
+        {
+            kill(m_server, SIGKILL);
+            int status = 0;
+            waitpid(m_server, &status, 0);
+            m_server = 0;
+        }
+    }
+
     // The display's name (":N"), for libraries that open their own connection.
     const std::string& GetName() const { return m_name; }
     static Display* GetDisplay() { return static_cast<Display*>(AppKitStandIn::CX11Bridge::GetDisplay()); }

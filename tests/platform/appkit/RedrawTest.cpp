@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/AppKit.h"
+#include "platform/appkit/ControlLook.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
 namespace
@@ -243,4 +246,43 @@ TEST(AppKitRedraw, AfterADrawAWindowOfAnyControlKindRests)
         window->release();
         pool->drain();
     }
+}
+
+TEST(AppKitControlLook, TextTooLongForItsBoxEndsInAnEllipsisAndKeepsItsStart)
+{
+    const std::string text = "Output gain and trim of the left channel";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 20);
+    cairo_t* cr = cairo_create(surface);
+    const auto darkColumns = [&](int from, int to)
+    {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        std::vector<int> columns;
+        for (int x = from; x < to; ++x)
+        {
+            int dark = 0;
+            for (int y = 0; y < 20; ++y)
+                dark += (reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 24) > 0x80 ? 1 : 0;
+            columns.push_back(dark);
+        }
+        return columns;
+    };
+    const AppKitStandIn::CRGB black{0, 0, 0};
+    const double elided = AppKitStandIn::DrawText(cr, text, 0, 0, 80, 20, 1, nullptr, black);
+    EXPECT_LE(elided, 80) << "fits its box";
+    const std::vector<int> shown = darkColumns(0, 400);
+    const int left = static_cast<int>(std::floor((80 - elided) / 2));
+    EXPECT_TRUE(std::all_of(shown.begin() + 80, shown.end(), [](int dark) { return dark == 0; }));
+    // The start is the text's own, not cut: the same columns as the whole text drawn there.
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    const double whole = AppKitStandIn::DrawText(cr, text, left, 0, 400 - left, 20, 0, nullptr, black);
+    EXPECT_GT(whole, 80);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + left + 30), darkColumns(0, left + 30));
+    // Text being edited is drawn whole (clipped), never elided.
+    EXPECT_GT(AppKitStandIn::DrawText(cr, text, 0, 0, 80, 20, 0, nullptr, black, false), 80);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
