@@ -3,7 +3,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -195,15 +194,15 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
 
 std::string KeyOf(CRGB colour)
 {
-    char text[64];
-    const auto put = [&](char* at, double value)
-    { return std::to_chars(at, text + sizeof text, static_cast<int>(std::lround(value * 1000))).ptr; };
-    char* end = put(text, colour.r);
-    *end++ = ',';
-    end = put(end, colour.g);
-    *end++ = ',';
-    end = put(end, colour.b);
-    return std::string(text, end);
+    // Two characters a channel, 12 bits: finer than the 8 bits the pixels keep.
+    std::string key;
+    for (double channel : {colour.r, colour.g, colour.b})
+    {
+        const long value = std::lround(std::clamp(channel, 0.0, 1.0) * 4095);
+        key += static_cast<char>('0' + (value >> 6));
+        key += static_cast<char>('0' + (value & 63));
+    }
+    return key;
 }
 
 std::string KeyOf(CTFontRef font)

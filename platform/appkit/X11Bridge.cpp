@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <glib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -576,30 +577,8 @@ private:
 
     static std::string Utf8(std::uint32_t code)
     {
-        std::string text;
-        if (code < 0x80)
-        {
-            text += static_cast<char>(code);
-        }
-        else if (code < 0x800)
-        {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        return text;
+        char text[8] = {};
+        return std::string(text, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(code), text)));
     }
 
     // The text a key types, as UTF-8 whatever the process locale.

@@ -49,21 +49,7 @@ void XPlace(Display* display, Window window, int& x, int& y)
 
 std::vector<Window> MappedTopLevels(Display* display)
 {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    std::vector<Window> mapped;
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            mapped.push_back(children[i]);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return mapped;
+    return CXvfbDisplay::TopLevelWindows(display, true);
 }
 
 // Acts on the display from a connection of its own, as a user (or a window manager) does.
