@@ -219,14 +219,21 @@ std::string KeyOf(CTFontRef font)
 
 CPictureCache::~CPictureCache()
 {
-    if (m_surface != nullptr)
+    for (Picture& picture : m_pictures)
     {
-        cairo_surface_destroy(m_surface);
+        if (picture.pattern != nullptr)
+        {
+            cairo_pattern_destroy(picture.pattern);
+        }
+        if (picture.surface != nullptr)
+        {
+            cairo_surface_destroy(picture.surface);
+        }
     }
 }
 
 void CPictureCache::Draw(cairo_t* cr, double width, double height, const std::string& key,
-                         const std::function<void(cairo_t*)>& paint)
+                         const std::function<void(cairo_t*)>& paint, bool opaque)
 {
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
@@ -240,26 +247,46 @@ void CPictureCache::Draw(cairo_t* cr, double width, double height, const std::st
         paint(cr);
         return;
     }
-    if (m_surface == nullptr || key != m_key || cairo_image_surface_get_width(m_surface) != w ||
-        cairo_image_surface_get_height(m_surface) != h)
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const auto fits = [&](const Picture& picture)
     {
-        if (m_surface != nullptr)
+        return picture.surface != nullptr && picture.key == key && cairo_image_surface_get_width(picture.surface) == w &&
+               cairo_image_surface_get_height(picture.surface) == h &&
+               cairo_image_surface_get_format(picture.surface) == format;
+    };
+    std::size_t found = 0;
+    while (found < kKept && !fits(m_pictures[found]))
+    {
+        ++found;
+    }
+    if (found == kKept)
+    {
+        // A new picture in place of the one used longest ago.
+        found = kKept - 1;
+        Picture& picture = m_pictures[found];
+        if (picture.pattern != nullptr)
         {
-            cairo_surface_destroy(m_surface);
+            cairo_pattern_destroy(picture.pattern);
         }
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* picture = cairo_create(m_surface);
+        if (picture.surface != nullptr)
+        {
+            cairo_surface_destroy(picture.surface);
+        }
+        picture.surface = cairo_image_surface_create(format, w, h);
+        cairo_t* pictureContext = cairo_create(picture.surface);
         // The same font settings as the window's, so that text looks as drawn straight there.
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_get_font_options(cr, options);
-        cairo_set_font_options(picture, options);
+        cairo_set_font_options(pictureContext, options);
         cairo_font_options_destroy(options);
-        paint(picture);
-        cairo_destroy(picture);
-        cairo_surface_flush(m_surface);
-        m_key = key;
+        paint(pictureContext);
+        cairo_destroy(pictureContext);
+        cairo_surface_flush(picture.surface);
+        picture.pattern = cairo_pattern_create_for_surface(picture.surface);
+        picture.key = key;
     }
-    cairo_set_source_surface(cr, m_surface, 0, 0);
+    std::rotate(m_pictures, m_pictures + found, m_pictures + found + 1);
+    cairo_set_source(cr, m_pictures[0].pattern);
     cairo_paint(cr);
 }
 

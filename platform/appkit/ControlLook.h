@@ -64,9 +64,11 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
 // Widths are kept: the same text in the same font is measured once.
 double MeasureText(const std::string& text, CTFontRef font);
 
-// A control's picture kept between frames: drawn again only when what it shows (the key, which
-// names everything the picture depends on) or its size changed, else copied. Where the view does
-// not lie on whole pixels the picture is drawn each time, so that both ways show the same.
+// A control's pictures kept between frames: one is drawn again only when what it shows (the key,
+// which names everything the picture depends on) or its size is new, else copied. The last few
+// are kept, so that a control going back and forth (pressed and released, focused and not) finds
+// its pictures. Where the view does not lie on whole pixels the picture is drawn each time, so
+// that both ways show the same.
 class CPictureCache
 {
 public:
@@ -75,13 +77,20 @@ public:
     CPictureCache& operator=(const CPictureCache&) = delete;
     ~CPictureCache();
 
-    // Draws into the painter's context (top-down, the view's size) through the cache.
+    // Draws into the painter's context (top-down, the view's size) through the cache. An opaque
+    // picture (one that paints every pixel of its box) is kept without alpha, which copies faster.
     void Draw(cairo_t* cr, double width, double height, const std::string& key,
-              const std::function<void(cairo_t*)>& paint);
+              const std::function<void(cairo_t*)>& paint, bool opaque = false);
 
 private:
-    cairo_surface_t* m_surface = nullptr;
-    std::string m_key;
+    struct Picture
+    {
+        std::string key;
+        cairo_surface_t* surface = nullptr;
+        cairo_pattern_t* pattern = nullptr;
+    };
+    static constexpr std::size_t kKept = 4;
+    Picture m_pictures[kKept]; // the most recently used first
 };
 
 // The key part of a colour, a number and a font, for picture keys.

@@ -242,16 +242,24 @@ void NSButton::standInDraw()
     {
         m_picture = new CPictureCache();
     }
-    const double width = b.size.width;
-    const double height = b.size.height;
-    const NSInteger type = m_type;
-    const NSInteger bezel = m_bezel;
-    const NSInteger state = m_state;
-    const bool pressed = m_pressed;
-    const std::string& title = m_title;
-    m_picture->Draw(out, width, height, key,
-                    [&](cairo_t* cr)
+    // What the picture is drawn from, held in one place so that the drawing function stays small.
+    const struct
+    {
+        double width;
+        double height;
+        NSInteger type;
+        NSInteger bezel;
+        NSInteger state;
+        bool pressed;
+        bool focused;
+        bool isDefault;
+        CRGB text;
+        const std::string& title;
+    } look{b.size.width, b.size.height, m_type, m_bezel, m_state, m_pressed, focused, isDefault, text, m_title};
+    m_picture->Draw(out, look.width, look.height, key,
+                    [&look](cairo_t* cr)
                     {
+                        const auto& [width, height, type, bezel, state, pressed, focused, isDefault, text, title] = look;
                         if (type == NSSwitchButton)
                         {
                             const double side = std::min<double>(14, std::min(width, height));

@@ -400,8 +400,19 @@ void NSTextField::standInDraw()
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this;
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
-    const auto paint = [&](cairo_t* cr)
+    // What the picture is drawn from besides the field's own state, in one place so that the
+    // drawing function stays small.
+    const struct
     {
+        double width;
+        double height;
+        CRGB background;
+        bool focused;
+        CRGB text;
+    } look{width, height, background, focused, text};
+    const auto paint = [this, &look](cairo_t* cr)
+    {
+        const auto& [width, height, background, focused, text] = look;
         cairo_rectangle(cr, 0, 0, width, height);
         cairo_set_source_rgb(cr, background.r, background.g, background.b);
         cairo_fill(cr);
@@ -444,5 +455,5 @@ void NSTextField::standInDraw()
     key += m_bordered ? 'b' : '-';
     key += focused ? 'f' : '-';
     key += m_allSelected ? 's' : '-';
-    m_picture->Draw(out, width, height, key, paint);
+    m_picture->Draw(out, width, height, key, paint, true);
 }

@@ -110,6 +110,8 @@ private:
     NSPoint toBase(NSPoint point) const;
     NSPoint fromBase(NSPoint point) const;
     void frameChanged(NSRect old);
+    // Draws where the view (at `visible` in base coordinates) meets the dirty rectangles.
+    void drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible);
     void setWindowRecursively(NSWindow* window);
 
     NSRect m_frame{{0, 0}, {0, 0}};
