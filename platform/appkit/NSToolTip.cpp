@@ -152,6 +152,8 @@ NSWindow* WindowNumbered(NSInteger number)
 
 void ToolTipHide()
 {
+    // Until the pointer moves again: a click or a key means the user is busy there.
+    g_pointer.asked = true;
     if (g_pointer.shown != nullptr)
     {
         NSWindow* shown = g_pointer.shown;

@@ -17,8 +17,9 @@ namespace AppKitStandIn
 NSWindow* ShowToolTip(NSView* view, NSPoint point);
 
 // What shows tooltips as a user expects: the window tells every pointer move (base coordinates)
-// and hides the tooltip on a press or a key; the run loop ticks, and once the pointer has rested
-// kToolTipDelay seconds (CFAbsoluteTimeGetCurrent) over a tooltip rectangle its text shows.
+// and hides the tooltip on a press or a key (none shows again before the pointer moves); the run
+// loop ticks, and once the pointer has rested kToolTipDelay seconds (CFAbsoluteTimeGetCurrent)
+// over a tooltip rectangle its text shows.
 constexpr double kToolTipDelay = 0.6;
 void ToolTipPointerMoved(NSWindow* window, NSPoint base);
 void ToolTipHide();

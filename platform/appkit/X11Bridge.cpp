@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
@@ -333,6 +334,11 @@ public:
             XMapRaised(m_display, shown.xWindow);
             m_mapped[shown.xWindow] = true;
             whole = true;
+        }
+        else if (const std::vector<NSWindow*> ordered = NSWindow::standInOrderedWindows();
+                 !ordered.empty() && ordered.back() == &window)
+        {
+            XRaiseWindow(m_display, shown.xWindow); // ordered front again
         }
         if (whole)
             Put(window, shown, 0, 0, width, height);
@@ -814,10 +820,20 @@ void DetachIfLost()
 
 bool CX11Bridge::Start(const char* displayName)
 {
-    if (g_bridge != nullptr)
+    // Starting asks the screen, which may try to open $DISPLAY: the display being opened wins.
+    static bool starting = false;
+    if (g_bridge != nullptr || starting)
     {
-        return true;
+        return g_bridge != nullptr;
     }
+    starting = true;
+    const bool started = StartOn(displayName);
+    starting = false;
+    return started;
+}
+
+bool CX11Bridge::StartOn(const char* displayName)
+{
     XSetErrorHandler(&OnXError);
     XSetIOErrorHandler(&OnIOError);
     Display* display = XOpenDisplay(displayName);

@@ -54,6 +54,9 @@ public:
     // whether they go through shared memory.
     static unsigned long long SentPixelCount();
     static bool UsesSharedMemory();
+
+private:
+    static bool StartOn(const char* displayName);
 };
 
 } // namespace AppKitStandIn

@@ -355,6 +355,10 @@ TEST_F(X11Display, TooltipsShowOnTheDisplayOnceThePointerRests)
     SendButton(xWindow, ButtonPress, Button1, 70, 120 - 52);
     SendButton(xWindow, ButtonRelease, Button1, 70, 120 - 52);
     EXPECT_TRUE(Settle([] { return AppKitStandIn::ShownToolTip() == nullptr; }));
+    // And it stays away while the pointer rests where it clicked.
+    CFStandIn::AdvanceManualClock(5);
+    PumpAWhile();
+    EXPECT_EQ(AppKitStandIn::ShownToolTip(), nullptr);
     CFStandIn::SetManualClock(false);
     window->release();
     NSObject* ownerObject = static_cast<NSObject*>(owner);

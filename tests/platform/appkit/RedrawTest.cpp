@@ -272,6 +272,7 @@ TEST(AppKitControlLook, TextTooLongForItsBoxEndsInAnEllipsisAndKeepsItsStart)
     const double elided = AppKitStandIn::DrawText(cr, text, 0, 0, 80, 20, 1, nullptr, black);
     EXPECT_LE(elided, 80) << "fits its box";
     const std::vector<int> shown = darkColumns(0, 400);
+    cairo_surface_write_to_png(surface, OutputPath("elided_text.png").c_str());
     const int left = static_cast<int>(std::floor((80 - elided) / 2));
     EXPECT_TRUE(std::all_of(shown.begin() + 80, shown.end(), [](int dark) { return dark == 0; }));
     // The start is the text's own, not cut: the same columns as the whole text drawn there.
