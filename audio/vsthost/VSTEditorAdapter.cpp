@@ -103,10 +103,10 @@ void CVSTEditorAdapter::Close()
 
 void CVSTEditorAdapter::UpdateBounds()
 {
-    // A closed editor (one that could not open, too) is not the effect's to idle or measure.
+    Dispatch(m_effect, effIdle);
+    // A closed editor (one that could not open, too) is neither idled nor measured.
     if (m_hostView == nullptr)
         return;
-    Dispatch(m_effect, effIdle);
     Dispatch(m_effect, effEditIdle);
     if (m_pollSize)
         ReadEffectSize();
