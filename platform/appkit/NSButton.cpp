@@ -217,6 +217,20 @@ bool NSButton::standInKeyDown(NSEvent* event)
     return false;
 }
 
+bool NSButton::standInDrawsInsideBounds() const
+{
+    // Asked for every view of a frame: the answer for the last class asked is kept.
+    thread_local Class asked = nullptr;
+    thread_local bool inside = false;
+    if (getClass() != asked)
+    {
+        static const SEL draw = sel_registerName("drawRect:");
+        asked = getClass();
+        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawRect);
+    }
+    return inside;
+}
+
 void NSButton::standInDraw()
 {
     CControlPainter painter(this);

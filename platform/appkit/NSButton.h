@@ -73,6 +73,7 @@ public:
 
     // Drawing and input of the built-in class (run-time subclasses reach them through super).
     void standInDraw();
+    bool standInDrawsInsideBounds() const override;
     void standInMouseDown();
     void standInMouseUp(NSEvent* event);
     bool standInKeyDown(NSEvent* event);

@@ -67,6 +67,11 @@ NSTextField* Field(id self)
     return static_cast<NSTextField*>(self);
 }
 
+void DrawField(id self, SEL, NSRect)
+{
+    Field(self)->standInDraw();
+}
+
 CRGB ToRGB(NSColor* colour, CRGB fallback)
 {
     return colour == nullptr
@@ -109,7 +114,7 @@ Class NSTextField::classObject()
         add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
         add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInKeyDown(e); }), "v@:@");
         add("keyUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
-        add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { Field(self)->standInDraw(); }),
+        add("drawRect:", objc_imp(&DrawField),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
         add("performKeyEquivalent:", objc_imp(+[](id, SEL, NSEvent*) -> BOOL { return NO; }), "c@:@");
         add("textDidBeginEditing:",
@@ -383,6 +388,20 @@ void NSTextField::standInKeyDown(NSEvent* event)
         // Printable text; the private-use function keys (U+F700 to U+F8FF) are not.
         Insert(c);
     }
+}
+
+bool NSTextField::standInDrawsInsideBounds() const
+{
+    // Asked for every view of a frame: the answer for the last class asked is kept.
+    thread_local Class asked = nullptr;
+    thread_local bool inside = false;
+    if (getClass() != asked)
+    {
+        static const SEL draw = sel_registerName("drawRect:");
+        asked = getClass();
+        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawField);
+    }
+    return inside;
 }
 
 void NSTextField::standInDraw()

@@ -65,6 +65,7 @@ public:
     void standInBeginEditing();
     void standInEndEditing();
     void standInDraw();
+    bool standInDrawsInsideBounds() const override;
     void standInEdit(const char* command);
 
 protected:

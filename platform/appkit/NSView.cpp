@@ -523,7 +523,11 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     CGContextSaveGState(context);
     // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
     // background would cover siblings between two rectangles that are not drawn again.
-    CGContextClipToRects(context, mine, count);
+    // (A view wholly dirty that keeps to its bounds needs none: clips cost as much as its drawing.)
+    if (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds())
+    {
+        CGContextClipToRects(context, mine, count);
+    }
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
