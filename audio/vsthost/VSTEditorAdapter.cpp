@@ -17,13 +17,12 @@ namespace Velto::Audio::VSTHost
 namespace
 {
 
-// What an effect's editor embeds into on this system: the editor window's X11 window under a
-// display; headless, the Carbon window stands in for it.
+// What an effect's editor embeds into on this system: the editor window's X11 window (null when
+// the display went meanwhile).
 void* EffectParentOf(NSWindow* editorWindow)
 {
-    if (const unsigned long xWindow = AppKitStandIn::CX11Bridge::RealizeXWindow(editorWindow))
-        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(xWindow));
-    return GUI::GetCarbonWindowRef(editorWindow);
+    const unsigned long xWindow = AppKitStandIn::CX11Bridge::RealizeXWindow(editorWindow);
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(xWindow));
 }
 
 } // namespace
@@ -44,7 +43,7 @@ bool CVSTEditorAdapter::Open(GUI::IWidget* hostWidget)
     GUI::CAutoreleasePool pool;
     Close();
     NSView* hostView = hostWidget != nullptr ? hostWidget->GetNativeHandle() : nullptr;
-    if (hostView == nullptr)
+    if (hostView == nullptr || !AppKitStandIn::CX11Bridge::HasDisplay())
         return false;
     return OpenEditor(hostView);
 }
@@ -64,6 +63,12 @@ bool CVSTEditorAdapter::OpenEditor(NSView* hostView)
             return false;
         }
         parent = EffectParentOf(m_editorWindow);
+        if (parent == nullptr)
+        {
+            GUI::DestroyWindow(m_editorWindow);
+            m_editorWindow = nullptr;
+            return false;
+        }
         GUI::FitCarbonWindowToWidget(m_editorWindow, hostView);
         m_notifier.SetWindow(GUI::GetWidgetWindow(hostView));
     }
@@ -99,6 +104,9 @@ void CVSTEditorAdapter::Close()
 void CVSTEditorAdapter::UpdateBounds()
 {
     Dispatch(m_effect, effIdle);
+    // A closed editor (one that could not open, too) is neither idled nor measured.
+    if (m_hostView == nullptr)
+        return;
     Dispatch(m_effect, effEditIdle);
     if (m_pollSize)
         ReadEffectSize();

@@ -37,8 +37,9 @@ public:
 
     Core::C2DSize GetSize() const override { return m_size; }
     Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
-    // False without a host widget (or one not in a window, in the Carbon path): the effect is
-    // then not asked to open its editor.
+    // False without a display, without a host widget (or one not in a window, in the Carbon
+    // path): the effect is then asked nothing about its editor. Without a display a real effect
+    // would be handed a window that is not one, and its editor would crash the host.
     bool Open(GUI::IWidget* hostWidget) override;
     void Close() override;
     void UpdateBounds() override;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -19,25 +21,90 @@ namespace AppKitStandIn
 namespace
 {
 
-PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, CTFontRef font)
+// Text layouts are kept: making one (and finding its font) costs more than drawing it. One set
+// per thread, as Pango's default font map is; bounded, since texts change.
+class CLayouts
 {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_cairo_context_set_resolution(pango_layout_get_context(layout), 96);
-    PangoFontDescription* description = nullptr;
-    if (font != nullptr && font->description != nullptr)
+public:
+    CLayouts()
     {
-        description = pango_font_description_copy(font->description);
+        m_context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        pango_cairo_context_set_resolution(m_context, 96);
+        // The font settings of the image surfaces that windows and pictures draw into.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(surface, options);
+        pango_cairo_context_set_font_options(m_context, options);
+        cairo_font_options_destroy(options);
+        cairo_surface_destroy(surface);
     }
-    else
+    ~CLayouts()
     {
-        description = pango_font_description_from_string("DejaVu Sans");
-        pango_font_description_set_absolute_size(description, Look::kFontPixels * PANGO_SCALE);
+        Clear();
+        g_object_unref(m_context);
     }
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    return layout;
+    CLayouts(const CLayouts&) = delete;
+    CLayouts& operator=(const CLayouts&) = delete;
+
+    // The layout of the text in the font, ellipsized at the end to `elideWidth` pixels when that
+    // is above 0. Owned by the cache: valid until the next call.
+    PangoLayout* Get(const std::string& text, CTFontRef font, int elideWidth)
+    {
+        std::string key = KeyOf(font);
+        key += '\n';
+        key += std::to_string(elideWidth);
+        key += '\n';
+        key += text;
+        if (auto it = m_layouts.find(key); it != m_layouts.end())
+        {
+            return it->second;
+        }
+        if (m_layouts.size() >= 512)
+        {
+            Clear();
+        }
+        PangoLayout* layout = pango_layout_new(m_context);
+        PangoFontDescription* description = nullptr;
+        if (font != nullptr && font->description != nullptr)
+        {
+            description = pango_font_description_copy(font->description);
+        }
+        else
+        {
+            description = pango_font_description_from_string("DejaVu Sans");
+            pango_font_description_set_absolute_size(description, Look::kFontPixels * PANGO_SCALE);
+        }
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        if (elideWidth > 0)
+        {
+            pango_layout_set_width(layout, elideWidth * PANGO_SCALE);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
+        m_layouts.emplace(std::move(key), layout);
+        return layout;
+    }
+
+private:
+    void Clear()
+    {
+        for (auto& [key, layout] : m_layouts)
+        {
+            g_object_unref(layout);
+        }
+        m_layouts.clear();
+    }
+
+    PangoContext* m_context;
+    std::unordered_map<std::string, PangoLayout*> m_layouts;
+};
+
+CLayouts& Layouts()
+{
+    thread_local CLayouts layouts;
+    return layouts;
 }
 
 } // namespace
@@ -102,12 +169,18 @@ void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour
 }
 
 double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align,
-                CTFontRef font, CRGB colour)
+                CTFontRef font, CRGB colour, bool elide)
 {
-    PangoLayout* layout = MakeLayout(cr, text, font);
+    PangoLayout* layout = Layouts().Get(text, font, 0);
     int width = 0;
     int height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
+    if (elide && width > w && w >= 1)
+    {
+        // Too long for its box: the end gives way to an ellipsis rather than both ends being cut.
+        layout = Layouts().Get(text, font, static_cast<int>(w));
+        pango_layout_get_pixel_size(layout, &width, &height);
+    }
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip(cr);
@@ -116,21 +189,112 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
     cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
-    g_object_unref(layout);
     return width;
+}
+
+std::string KeyOf(CRGB colour)
+{
+    // Two characters a channel, 12 bits: finer than the 8 bits the pixels keep.
+    std::string key;
+    for (double channel : {colour.r, colour.g, colour.b})
+    {
+        const long value = std::lround(std::clamp(channel, 0.0, 1.0) * 4095);
+        key += static_cast<char>('0' + (value >> 6));
+        key += static_cast<char>('0' + (value & 63));
+    }
+    return key;
+}
+
+std::string KeyOf(CTFontRef font)
+{
+    if (font == nullptr || font->description == nullptr)
+    {
+        return "-";
+    }
+    char* name = pango_font_description_to_string(font->description);
+    std::string key = name != nullptr ? name : "";
+    g_free(name);
+    return key;
+}
+
+CPictureCache::~CPictureCache()
+{
+    for (Picture& picture : m_pictures)
+    {
+        if (picture.pattern != nullptr)
+        {
+            cairo_pattern_destroy(picture.pattern);
+        }
+        if (picture.surface != nullptr)
+        {
+            cairo_surface_destroy(picture.surface);
+        }
+    }
+}
+
+void CPictureCache::Draw(cairo_t* cr, double width, double height, const std::string& key,
+                         const std::function<void(cairo_t*)>& paint, bool opaque)
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const int w = static_cast<int>(std::ceil(width));
+    const int h = static_cast<int>(std::ceil(height));
+    const bool whole = matrix.xx == 1 && matrix.yy == 1 && matrix.xy == 0 && matrix.yx == 0 &&
+                       matrix.x0 == std::floor(matrix.x0) && matrix.y0 == std::floor(matrix.y0) && w == width &&
+                       h == height && w > 0 && h > 0;
+    if (!whole)
+    {
+        paint(cr);
+        return;
+    }
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const auto fits = [&](const Picture& picture)
+    {
+        return picture.surface != nullptr && picture.key == key && cairo_image_surface_get_width(picture.surface) == w &&
+               cairo_image_surface_get_height(picture.surface) == h &&
+               cairo_image_surface_get_format(picture.surface) == format;
+    };
+    std::size_t found = 0;
+    while (found < kKept && !fits(m_pictures[found]))
+    {
+        ++found;
+    }
+    if (found == kKept)
+    {
+        // A new picture in place of the one used longest ago.
+        found = kKept - 1;
+        Picture& picture = m_pictures[found];
+        if (picture.pattern != nullptr)
+        {
+            cairo_pattern_destroy(picture.pattern);
+        }
+        if (picture.surface != nullptr)
+        {
+            cairo_surface_destroy(picture.surface);
+        }
+        picture.surface = cairo_image_surface_create(format, w, h);
+        cairo_t* pictureContext = cairo_create(picture.surface);
+        // The same font settings as the window's, so that text looks as drawn straight there.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(cr, options);
+        cairo_set_font_options(pictureContext, options);
+        cairo_font_options_destroy(options);
+        paint(pictureContext);
+        cairo_destroy(pictureContext);
+        cairo_surface_flush(picture.surface);
+        picture.pattern = cairo_pattern_create_for_surface(picture.surface);
+        picture.key = key;
+    }
+    std::rotate(m_pictures, m_pictures + found, m_pictures + found + 1);
+    cairo_set_source(cr, m_pictures[0].pattern);
+    cairo_paint(cr);
 }
 
 double MeasureText(const std::string& text, CTFontRef font)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = MakeLayout(cr, text, font);
     int width = 0;
     int height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    pango_layout_get_pixel_size(Layouts().Get(text, font, 0), &width, &height);
     return width;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/coretext/CoreText.h"
@@ -56,9 +57,44 @@ void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double
                      CRGB edge);
 void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour, double width);
 // Text in one line, vertically centred in the box; align 0 left, 1 centre. `font` may be null
-// (the stand-in's default face). Returns the width of the text in pixels.
+// (the stand-in's default face). Text wider than the box ends in an ellipsis unless `elide` is
+// off (text being edited). Returns the width of the text in pixels.
 double DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, int align,
-                CTFontRef font, CRGB colour);
+                CTFontRef font, CRGB colour, bool elide = true);
+// Widths are kept: the same text in the same font is measured once.
 double MeasureText(const std::string& text, CTFontRef font);
+
+// A control's pictures kept between frames: one is drawn again only when what it shows (the key,
+// which names everything the picture depends on) or its size is new, else copied. The last few
+// are kept, so that a control going back and forth (pressed and released, focused and not) finds
+// its pictures. Where the view does not lie on whole pixels the picture is drawn each time, so
+// that both ways show the same.
+class CPictureCache
+{
+public:
+    CPictureCache() = default;
+    CPictureCache(const CPictureCache&) = delete;
+    CPictureCache& operator=(const CPictureCache&) = delete;
+    ~CPictureCache();
+
+    // Draws into the painter's context (top-down, the view's size) through the cache. An opaque
+    // picture (one that paints every pixel of its box) is kept without alpha, which copies faster.
+    void Draw(cairo_t* cr, double width, double height, const std::string& key,
+              const std::function<void(cairo_t*)>& paint, bool opaque = false);
+
+private:
+    struct Picture
+    {
+        std::string key;
+        cairo_surface_t* surface = nullptr;
+        cairo_pattern_t* pattern = nullptr;
+    };
+    static constexpr std::size_t kKept = 4;
+    Picture m_pictures[kKept]; // the most recently used first
+};
+
+// The key part of a colour, a number and a font, for picture keys.
+std::string KeyOf(CRGB colour);
+std::string KeyOf(CTFontRef font);
 
 } // namespace AppKitStandIn

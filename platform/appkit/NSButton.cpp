@@ -114,6 +114,7 @@ NSButton* NSButton::alloc()
 
 NSButton::~NSButton()
 {
+    delete m_picture;
     if (m_cell != nullptr)
     {
         m_cell->standInForget();
@@ -216,58 +217,103 @@ bool NSButton::standInKeyDown(NSEvent* event)
     return false;
 }
 
+bool NSButton::standInDrawsInsideBounds() const
+{
+    // Asked for every view of a frame: the answer for the last class asked is kept.
+    thread_local Class asked = nullptr;
+    thread_local bool inside = false;
+    if (getClass() != asked)
+    {
+        static const SEL draw = sel_registerName("drawRect:");
+        asked = getClass();
+        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawRect);
+    }
+    return inside;
+}
+
 void NSButton::standInDraw()
 {
     CControlPainter painter(this);
-    cairo_t* cr = painter.Get();
-    if (cr == nullptr)
+    cairo_t* out = painter.Get();
+    if (out == nullptr)
     {
         return;
     }
     const NSRect b = bounds();
     const CRGB text = isEnabled() ? Look::kText : Look::kDisabledText;
     const bool focused = IsFocused(this);
-    if (m_type == NSSwitchButton)
-    {
-        const double side = std::min<double>(14, std::min(b.size.width, b.size.height));
-        const double top = std::floor((b.size.height - side) / 2);
-        FillRoundedRect(cr, 0, top, side, side, 3, m_pressed ? Look::kPressedFace : Look::kFace,
-                        focused ? Look::kFocus : Look::kEdge);
-        if (m_state != 0)
-        {
-            cairo_new_path(cr);
-            cairo_move_to(cr, 3, top + side / 2);
-            cairo_line_to(cr, side * 0.42, top + side - 3.5);
-            cairo_line_to(cr, side - 3, top + 3);
-            cairo_set_line_width(cr, 2);
-            cairo_set_source_rgb(cr, text.r, text.g, text.b);
-            cairo_stroke(cr);
-        }
-        if (!m_title.empty())
-        {
-            DrawText(cr, m_title, side + 4, 0, b.size.width - side - 4, b.size.height, 0, nullptr, text);
-        }
-        return;
-    }
     NSWindow* window = this->window();
     const bool isDefault = window != nullptr && m_cell != nullptr && window->defaultButtonCell() == m_cell;
-    CRGB face = Look::kFace;
-    CRGB label = text;
-    if (m_pressed)
+    // Everything the picture shows.
+    std::string key = m_title;
+    key += '\x1f';
+    for (NSInteger part : {m_type, m_bezel, m_state, static_cast<NSInteger>(m_pressed), static_cast<NSInteger>(focused),
+                           static_cast<NSInteger>(isDefault), static_cast<NSInteger>(isEnabled())})
     {
-        face = Look::kPressedFace;
+        key += static_cast<char>('0' + (part & 0x3F));
     }
-    else if (m_state != 0 && m_type != NSMomentaryLightButton)
+    if (m_picture == nullptr)
     {
-        face = Look::kOnFace;
+        m_picture = new CPictureCache();
     }
-    else if (isDefault)
+    // What the picture is drawn from, held in one place so that the drawing function stays small.
+    const struct
     {
-        face = Look::kDefaultFace;
-        label = CRGB{1, 1, 1};
-    }
-    const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
-    FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, radius, face,
-                    focused ? Look::kFocus : Look::kEdge);
-    DrawText(cr, m_title, 4, 0, b.size.width - 8, b.size.height, 1, nullptr, label);
+        double width;
+        double height;
+        NSInteger type;
+        NSInteger bezel;
+        NSInteger state;
+        bool pressed;
+        bool focused;
+        bool isDefault;
+        CRGB text;
+        const std::string& title;
+    } look{b.size.width, b.size.height, m_type, m_bezel, m_state, m_pressed, focused, isDefault, text, m_title};
+    m_picture->Draw(out, look.width, look.height, key,
+                    [&look](cairo_t* cr)
+                    {
+                        const auto& [width, height, type, bezel, state, pressed, focused, isDefault, text, title] = look;
+                        if (type == NSSwitchButton)
+                        {
+                            const double side = std::min<double>(14, std::min(width, height));
+                            const double top = std::floor((height - side) / 2);
+                            FillRoundedRect(cr, 0, top, side, side, 3, pressed ? Look::kPressedFace : Look::kFace,
+                                            focused ? Look::kFocus : Look::kEdge);
+                            if (state != 0)
+                            {
+                                cairo_new_path(cr);
+                                cairo_move_to(cr, 3, top + side / 2);
+                                cairo_line_to(cr, side * 0.42, top + side - 3.5);
+                                cairo_line_to(cr, side - 3, top + 3);
+                                cairo_set_line_width(cr, 2);
+                                cairo_set_source_rgb(cr, text.r, text.g, text.b);
+                                cairo_stroke(cr);
+                            }
+                            if (!title.empty())
+                            {
+                                DrawText(cr, title, side + 4, 0, width - side - 4, height, 0, nullptr, text);
+                            }
+                            return;
+                        }
+                        CRGB face = Look::kFace;
+                        CRGB label = text;
+                        if (pressed)
+                        {
+                            face = Look::kPressedFace;
+                        }
+                        else if (state != 0 && type != NSMomentaryLightButton)
+                        {
+                            face = Look::kOnFace;
+                        }
+                        else if (isDefault)
+                        {
+                            face = Look::kDefaultFace;
+                            label = CRGB{1, 1, 1};
+                        }
+                        const double radius = bezel == NSRoundedBezelStyle ? 6 : 2;
+                        FillRoundedRect(cr, 1, 1, width - 2, height - 2, radius, face,
+                                        focused ? Look::kFocus : Look::kEdge);
+                        DrawText(cr, title, 4, 0, width - 8, height, 1, nullptr, label);
+                    });
 }

@@ -9,6 +9,10 @@
 #include "platform/appkit/NSView.h"
 
 class NSButton;
+namespace AppKitStandIn
+{
+class CPictureCache;
+}
 
 enum : NSInteger
 {
@@ -69,6 +73,7 @@ public:
 
     // Drawing and input of the built-in class (run-time subclasses reach them through super).
     void standInDraw();
+    bool standInDrawsInsideBounds() const override;
     void standInMouseDown();
     void standInMouseUp(NSEvent* event);
     bool standInKeyDown(NSEvent* event);
@@ -89,4 +94,5 @@ private:
     bool m_allowsMixedState = false;
     bool m_pressed = false;
     NSButtonCell* m_cell = nullptr; // owned
+    AppKitStandIn::CPictureCache* m_picture = nullptr; // owned, made on the first draw
 };

@@ -34,8 +34,10 @@ constexpr double kSeparatorHeight = 9;
 constexpr double kMarkWidth = 20;
 constexpr double kArrowWidth = 18;
 
-const char* const kUp = "\xEF\x9C\x80";   // U+F700
-const char* const kDown = "\xEF\x9C\x81"; // U+F701
+const char* const kUp = "\xEF\x9C\x80";    // U+F700
+const char* const kDown = "\xEF\x9C\x81";  // U+F701
+const char* const kLeft = "\xEF\x9C\x82";  // U+F702
+const char* const kRight = "\xEF\x9C\x83"; // U+F703
 
 bool Choosable(const NSMenuItem* item)
 {
@@ -43,7 +45,10 @@ bool Choosable(const NSMenuItem* item)
 }
 
 // The content of a menu's pop-up window: lays the items out top-down and takes every pointer
-// event (it answers every hit test, so a click outside the menu reaches it and dismisses).
+// event (it answers every hit test, so a click outside the menu reaches it and dismisses). The
+// highlight follows the pointer; an item with a sub-menu opens it when the pointer comes over it
+// (or on a click, Return or the right arrow). While a sub-menu is open the pointer is grabbed by
+// its window: what happens outside it goes on to the menus it came from.
 class NSMenuView : public NSView
 {
 public:
@@ -62,12 +67,16 @@ public:
             add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { static_cast<NSMenuView*>(self)->Draw(); }),
                 "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
             add("mouseDown:",
-                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Press(e); }),
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kPress); }),
                 "v@:@");
             add("mouseDragged:",
-                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Move(e); }), "v@:@");
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kDrag); }),
+                "v@:@");
+            add("mouseMoved:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kHover); }),
+                "v@:@");
             add("mouseUp:",
-                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Release(e); }),
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kRelease); }),
                 "v@:@");
             add("keyDown:",
                 objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Key(e); }), "v@:@");
@@ -92,12 +101,54 @@ public:
         return NSMakeSize(std::ceil(width), height);
     }
 
+    enum PointerKind
+    {
+        kPress,
+        kDrag,
+        kHover,
+        kRelease
+    };
+
+    // Where the menu's tracking answers: a choice, a dismissal, or a sub-menu to open next.
     NSMenu* menu = nullptr;
     NSInteger highlighted = -1;
     NSMenuItem* chosen = nullptr;
     bool done = false;
     bool pressed = false;
     bool moved = false;
+    bool nested = false; // the choice came from a sub-menu, which has sent its action
+    NSInteger pendingOpen = -1; // the sub-menu to open from the tracking loop
+    NSInteger openIndex = -1;   // the item whose sub-menu is open
+    NSMenuView* parent = nullptr;
+    NSMenuView* child = nullptr;
+    bool returned = false; // the open sub-menu was left for this menu
+
+    // Tracks the sub-menu of an item from this menu's loop; its answer is this menu's.
+    void OpenSubmenu(NSInteger index)
+    {
+        NSMenuItem* item = menu->itemAtIndex(index);
+        if (!Choosable(item) || item->submenu() == nullptr)
+        {
+            return;
+        }
+        const NSRect frame = window()->frame();
+        const NSPoint topLeft = NSMakePoint(NSMaxX(frame) - 2, NSMaxY(frame) - TopOf(index));
+        openIndex = index;
+        returned = false;
+        NSMenuItem* answer = item->submenu()->standInTrack(topLeft, -1);
+        openIndex = -1;
+        if (answer != nullptr)
+        {
+            chosen = answer;
+            nested = true; // its action has gone already: this menu only closes
+            done = true;
+        }
+        else if (!returned)
+        {
+            done = true; // dismissed there: the whole menu goes
+        }
+        returned = false;
+    }
 
 private:
     NSInteger ItemAt(NSPoint p) const
@@ -135,6 +186,30 @@ private:
             setNeedsDisplay(true);
         }
     }
+    // Closes the sub-menus open below this menu, which goes on tracking.
+    void CloseChildren()
+    {
+        for (NSMenuView* view = child; view != nullptr; view = view->child)
+        {
+            view->done = true;
+        }
+        if (child != nullptr)
+        {
+            returned = true;
+        }
+    }
+    void DismissAll()
+    {
+        NSMenuView* root = this;
+        while (root->parent != nullptr)
+        {
+            root = root->parent;
+        }
+        for (NSMenuView* view = root; view != nullptr; view = view->child)
+        {
+            view->done = true;
+        }
+    }
     void Choose(NSInteger index)
     {
         NSMenuItem* item = menu->itemAtIndex(index);
@@ -144,47 +219,76 @@ private:
         }
         if (item->submenu() != nullptr)
         {
-            // The sub-menu opens beside its item; what it answers is the answer of this menu.
-            const NSRect frame = window()->frame();
-            const NSPoint topLeft = NSMakePoint(NSMaxX(frame) - 2, NSMaxY(frame) - TopOf(index));
-            chosen = item->submenu()->standInTrack(topLeft, 0);
-            // Its action has gone already: this menu only closes.
-            done = true;
-            nested = true;
+            if (openIndex != index)
+            {
+                CloseChildren();
+                pendingOpen = index;
+            }
             return;
         }
+        CloseChildren();
         chosen = item;
         done = true;
     }
-    void Press(NSEvent* event)
+    // A pointer event at a screen point: this menu's when it lies inside it, else the menus'
+    // it came from; outside every menu a press dismisses them all.
+    void PointerAt(NSPoint screen, PointerKind kind)
     {
-        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
-        if (index < 0)
+        const NSPoint local = convertPointFromView(window()->convertScreenToBase(screen), nullptr);
+        if (!NSPointInRect(local, bounds()))
         {
-            done = true; // a click outside dismisses
+            if (parent != nullptr)
+            {
+                parent->PointerAt(screen, kind);
+            }
+            else if (kind == kPress)
+            {
+                DismissAll();
+            }
+            else if (kind != kRelease)
+            {
+                // Outside every menu the highlight goes, unless it shows the open sub-menu's item.
+                Light(openIndex);
+            }
             return;
         }
-        pressed = true;
-        Light(index);
-    }
-    void Move(NSEvent* event)
-    {
-        moved = true;
-        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
-        Light(Choosable(menu->itemAtIndex(index)) ? index : -1);
-    }
-    void Release(NSEvent* event)
-    {
-        // The release of the click that opened the menu leaves it open.
-        if (!pressed && !moved)
+        const NSInteger index = ItemAt(local);
+        const bool choosable = Choosable(menu->itemAtIndex(index));
+        switch (kind)
         {
-            return;
+        case kPress:
+            pressed = true;
+            Light(choosable ? index : -1);
+            if (child != nullptr && index != openIndex)
+            {
+                CloseChildren();
+            }
+            break;
+        case kDrag:
+        case kHover:
+            moved = moved || kind == kDrag;
+            Light(choosable ? index : -1);
+            if (index != openIndex && child != nullptr)
+            {
+                CloseChildren();
+            }
+            if (choosable && index != openIndex && menu->itemAtIndex(index)->submenu() != nullptr)
+            {
+                pendingOpen = index;
+            }
+            break;
+        case kRelease:
+            // The release of the click that opened the menu leaves it open.
+            if ((pressed || moved) && index >= 0)
+            {
+                Choose(index);
+            }
+            break;
         }
-        const NSInteger index = ItemAt(convertPointFromView(event->locationInWindow(), nullptr));
-        if (index >= 0)
-        {
-            Choose(index);
-        }
+    }
+    void Pointer(NSEvent* event, PointerKind kind)
+    {
+        PointerAt(window()->convertBaseToScreen(event->locationInWindow()), kind);
     }
     void Step(int direction)
     {
@@ -208,12 +312,16 @@ private:
         {
             done = true;
         }
-        else if (c == "\r" || c == " ")
+        else if (c == "\r" || c == " " || c == kRight)
         {
-            if (highlighted >= 0)
+            if (highlighted >= 0 && (c != kRight || menu->itemAtIndex(highlighted)->submenu() != nullptr))
             {
                 Choose(highlighted);
             }
+        }
+        else if (c == kLeft && parent != nullptr)
+        {
+            parent->CloseChildren();
         }
         else if (c == kUp)
         {
@@ -279,12 +387,22 @@ private:
             top += kItemHeight;
         }
     }
-
-public:
-    bool nested = false;
 };
 
-// Waits for the user under the display, with the pointer and keyboard taken by the menu.
+// The innermost menu being tracked.
+NSMenuView* g_trackingView = nullptr;
+
+void Grab(Display* display, Window xWindow)
+{
+    // A grab succeeds only once the server has mapped the window.
+    XSync(display, False);
+    XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(display, xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+// Waits for the user under the display, with the pointer and keyboard taken by the menu; a lost
+// display ends it as a dismissal.
 void RunInteractive(NSWindow& window, NSMenuView& view)
 {
     auto* display = static_cast<Display*>(CX11Bridge::GetDisplay());
@@ -293,18 +411,30 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
     {
         return;
     }
-    // A grab succeeds only once the server has mapped the window.
-    XSync(display, False);
-    XGrabPointer(display, xWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    XGrabKeyboard(display, xWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    while (!view.done && window.isVisible())
+    Grab(display, xWindow);
+    while (!view.done && window.isVisible() && CX11Bridge::IsRunning())
     {
+        if (view.pendingOpen >= 0)
+        {
+            const NSInteger index = view.pendingOpen;
+            view.pendingOpen = -1;
+            view.OpenSubmenu(index);
+            if (!CX11Bridge::IsRunning())
+            {
+                return;
+            }
+            Grab(display, xWindow); // the sub-menu had taken it
+            continue;
+        }
         if (!CX11Bridge::Pump())
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         window.displayIfNeeded();
+    }
+    if (!CX11Bridge::IsRunning())
+    {
+        return;
     }
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
@@ -483,16 +613,27 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
     NSMenu* outer = g_tracked;
     g_tracked = this;
     const NSSize size = NSMenuView::Measure(*this);
-    NSWindow* window = NSPanel::alloc()->initWithContentRect(
-        NSMakeRect(screenTopLeft.x, screenTopLeft.y - size.height, size.width, size.height),
-        NSBorderlessWindowMask, NSBackingStoreBuffered, false);
+    // All of the menu on the screen: one off it would hold the pointer where nobody can reach.
+    const NSRect screen = NSScreen::mainScreen()->frame();
+    const double left = std::clamp<double>(screenTopLeft.x, 0, std::max<double>(0, screen.size.width - size.width));
+    const double top = std::clamp<double>(screenTopLeft.y, std::min<double>(size.height, screen.size.height),
+                                          screen.size.height);
+    NSWindow* window = NSPanel::alloc()->initWithContentRect(NSMakeRect(left, top - size.height, size.width, size.height),
+                                                             NSBorderlessWindowMask, NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);
     window->setLevel(101); // above every window, like the Mac's pop-up menus
+    window->setAcceptsMouseMovedEvents(true);
     NSMenuView::classObject();
     auto* view = new NSMenuView();
     view->initWithFrame(NSMakeRect(0, 0, size.width, size.height));
     view->menu = this;
     view->highlighted = Choosable(itemAtIndex(highlighted)) ? highlighted : -1;
+    view->parent = g_trackingView;
+    if (view->parent != nullptr)
+    {
+        view->parent->child = view;
+    }
+    g_trackingView = view;
     window->setContentView(view);
     window->orderFront();
     window->makeFirstResponder(view);
@@ -508,6 +649,11 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
         chosen = view->chosen;
     }
     const bool alreadySent = view->nested;
+    g_trackingView = view->parent;
+    if (view->parent != nullptr)
+    {
+        view->parent->child = nullptr;
+    }
     window->orderOut();
     window->setContentView(nullptr);
     view->release();

@@ -82,8 +82,14 @@ void NSClipView::scrollTo(NSPoint offset)
     m_offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, size.width - b.size.width));
     m_offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, size.height - b.size.height));
     const CGFloat y = isFlipped() ? -m_offset.y : b.size.height - size.height + m_offset.y;
-    document->setFrameOrigin(NSMakePoint(-m_offset.x, y));
-    setNeedsDisplay(true);
+    const NSPoint origin = NSMakePoint(-m_offset.x, y);
+    // The scroll view tiles (and so comes here) on every draw: only a real move needs drawing,
+    // or the window would never rest.
+    if (origin.x != document->frame().origin.x || origin.y != document->frame().origin.y)
+    {
+        document->setFrameOrigin(origin);
+        setNeedsDisplay(true);
+    }
 }
 
 Class NSScrollView::classObject()

@@ -24,6 +24,8 @@ objc_class g_textFieldCellClass{"NSTextFieldCell", NSObject::classObject()};
 const char* const kLeft = "\xEF\x9C\x82";   // U+F702
 const char* const kRight = "\xEF\x9C\x83";  // U+F703
 const char* const kDelete = "\xEF\x9C\xA8"; // U+F728, forward delete
+const char* const kHome = "\xEF\x9C\xA9";   // U+F729
+const char* const kEnd = "\xEF\x9C\xAB";    // U+F72B
 
 // The text the stand-in's cut and copy leave for paste (one per process, like a pasteboard).
 std::string& Clipboard()
@@ -63,6 +65,11 @@ std::size_t NextBoundary(const std::string& text, std::size_t at)
 NSTextField* Field(id self)
 {
     return static_cast<NSTextField*>(self);
+}
+
+void DrawField(id self, SEL, NSRect)
+{
+    Field(self)->standInDraw();
 }
 
 CRGB ToRGB(NSColor* colour, CRGB fallback)
@@ -107,7 +114,7 @@ Class NSTextField::classObject()
         add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
         add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInKeyDown(e); }), "v@:@");
         add("keyUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
-        add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { Field(self)->standInDraw(); }),
+        add("drawRect:", objc_imp(&DrawField),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
         add("performKeyEquivalent:", objc_imp(+[](id, SEL, NSEvent*) -> BOOL { return NO; }), "c@:@");
         add("textDidBeginEditing:",
@@ -160,6 +167,7 @@ NSTextField::~NSTextField()
     setBackgroundColor(nullptr);
     setFont(nullptr);
     m_cell->release();
+    delete m_picture;
 }
 
 void NSTextField::setStringValue(const char* text)
@@ -323,9 +331,19 @@ void NSTextField::standInKeyDown(NSEvent* event)
         return;
     }
     const std::string& c = event->characters();
-    if (c == "\r" || c == "\t" || c == "\x19")
+    if (c == "\r")
     {
         standInEndEditing();
+        return;
+    }
+    if (c == "\t" || c == "\x19")
+    {
+        // Tab ends editing and moves the focus on, as the window does for every view.
+        standInEndEditing();
+        if (NSWindow* window = this->window())
+        {
+            objc_send<void, NSEvent*>(window, "keyDown:", event);
+        }
         return;
     }
     standInBeginEditing();
@@ -357,6 +375,12 @@ void NSTextField::standInKeyDown(NSEvent* event)
         m_caret = c == kLeft ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
         setNeedsDisplay(true);
     }
+    else if (c == kHome || c == kEnd)
+    {
+        m_allSelected = false;
+        m_caret = c == kHome ? 0 : m_text.size();
+        setNeedsDisplay(true);
+    }
     else if (!c.empty() && static_cast<unsigned char>(c[0]) >= 0x20 && c != "\x1b" &&
              !(c.size() == 3 && static_cast<unsigned char>(c[0]) == 0xEF &&
                (static_cast<unsigned char>(c[1]) & 0xFC) == 0x9C))
@@ -366,40 +390,89 @@ void NSTextField::standInKeyDown(NSEvent* event)
     }
 }
 
+bool NSTextField::standInDrawsInsideBounds() const
+{
+    // Asked for every view of a frame: the answer for the last class asked is kept.
+    thread_local Class asked = nullptr;
+    thread_local bool inside = false;
+    if (getClass() != asked)
+    {
+        static const SEL draw = sel_registerName("drawRect:");
+        asked = getClass();
+        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawField);
+    }
+    return inside;
+}
+
 void NSTextField::standInDraw()
 {
     CControlPainter painter(this);
-    cairo_t* cr = painter.Get();
-    if (cr == nullptr)
+    cairo_t* out = painter.Get();
+    if (out == nullptr)
     {
         return;
     }
     const NSRect b = bounds();
+    const double width = b.size.width;
+    const double height = b.size.height;
     const CRGB background = ToRGB(m_backgroundColor, CRGB{1, 1, 1});
-    cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
-    cairo_set_source_rgb(cr, background.r, background.g, background.b);
-    cairo_fill(cr);
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this;
-    if (m_bordered)
-    {
-        StrokeRect(cr, 0, 0, b.size.width, b.size.height, focused ? Look::kFocus : Look::kEdge,
-                   focused ? 2 : 1);
-    }
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
-    if (m_allSelected && !m_text.empty())
+    // What the picture is drawn from besides the field's own state, in one place so that the
+    // drawing function stays small.
+    const struct
     {
-        const double width = MeasureText(m_text, m_font);
-        cairo_rectangle(cr, 3, 3, std::min(width + 1, b.size.width - 6), b.size.height - 6);
-        cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
-        cairo_fill(cr);
-    }
-    DrawText(cr, m_text, 4, 0, b.size.width - 8, b.size.height, 0, m_font, text);
-    if (m_editing && !m_allSelected)
+        double width;
+        double height;
+        CRGB background;
+        bool focused;
+        CRGB text;
+    } look{width, height, background, focused, text};
+    const auto paint = [this, &look](cairo_t* cr)
     {
-        const double x = 4 + MeasureText(m_text.substr(0, m_caret), m_font);
-        cairo_rectangle(cr, std::floor(x), 4, 1, b.size.height - 8);
-        cairo_set_source_rgb(cr, text.r, text.g, text.b);
+        const auto& [width, height, background, focused, text] = look;
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_set_source_rgb(cr, background.r, background.g, background.b);
         cairo_fill(cr);
+        if (m_bordered)
+        {
+            StrokeRect(cr, 0, 0, width, height, focused ? Look::kFocus : Look::kEdge, focused ? 2 : 1);
+        }
+        if (m_allSelected && !m_text.empty())
+        {
+            const double selected = MeasureText(m_text, m_font);
+            cairo_rectangle(cr, 3, 3, std::min(selected + 1, width - 6), height - 6);
+            cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
+            cairo_fill(cr);
+        }
+        // Text being edited shows whole where the caret is; at rest a long text ends in an ellipsis.
+        DrawText(cr, m_text, 4, 0, width - 8, height, 0, m_font, text, !m_editing);
+        if (m_editing && !m_allSelected)
+        {
+            const double x = 4 + MeasureText(m_text.substr(0, m_caret), m_font);
+            cairo_rectangle(cr, std::floor(x), 4, 1, height - 8);
+            cairo_set_source_rgb(cr, text.r, text.g, text.b);
+            cairo_fill(cr);
+        }
+    };
+    if (m_editing)
+    {
+        paint(out);
+        return;
     }
+    // At rest (labels, fields not being edited) the picture is kept between frames.
+    if (m_picture == nullptr)
+    {
+        m_picture = new CPictureCache();
+    }
+    std::string key = m_text;
+    key += '\x1f';
+    key += KeyOf(background);
+    key += KeyOf(text);
+    key += KeyOf(m_font);
+    key += m_bordered ? 'b' : '-';
+    key += focused ? 'f' : '-';
+    key += m_allSelected ? 's' : '-';
+    m_picture->Draw(out, width, height, key, paint, true);
 }

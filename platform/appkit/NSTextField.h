@@ -14,6 +14,10 @@
 #include "platform/coretext/CoreText.h"
 
 class NSColor;
+namespace AppKitStandIn
+{
+class CPictureCache;
+}
 
 extern const char* const NSControlTextDidBeginEditingNotification;
 extern const char* const NSControlTextDidChangeNotification;
@@ -61,6 +65,7 @@ public:
     void standInBeginEditing();
     void standInEndEditing();
     void standInDraw();
+    bool standInDrawsInsideBounds() const override;
     void standInEdit(const char* command);
 
 protected:
@@ -82,4 +87,5 @@ private:
     NSColor* m_backgroundColor = nullptr; // retained
     CTFontRef m_font = nullptr;           // retained
     NSTextFieldCell* m_cell = nullptr;    // owned
+    AppKitStandIn::CPictureCache* m_picture = nullptr; // owned, made on the first draw at rest
 };

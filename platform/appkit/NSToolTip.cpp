@@ -7,6 +7,7 @@
 #include "platform/appkit/ControlLook.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/corefoundation/CFRunLoop.h"
 #include "platform/foundation/NSString.h"
 
 using namespace AppKitStandIn;
@@ -121,6 +122,86 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
     window->orderFront();
     window->display();
     return window;
+}
+
+namespace
+{
+
+struct RestingPointer
+{
+    NSInteger windowNumber = 0; // 0: the pointer is in none of our windows
+    NSPoint base{0, 0};
+    double since = 0;
+    bool asked = false; // the rest has been looked at already
+    NSWindow* shown = nullptr; // retained
+};
+
+RestingPointer g_pointer;
+
+NSWindow* WindowNumbered(NSInteger number)
+{
+    for (NSWindow* window : NSWindow::standInAllWindows())
+    {
+        if (window->windowNumber() == number)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ToolTipHide()
+{
+    // Until the pointer moves again: a click or a key means the user is busy there.
+    g_pointer.asked = true;
+    if (g_pointer.shown != nullptr)
+    {
+        NSWindow* shown = g_pointer.shown;
+        g_pointer.shown = nullptr;
+        shown->orderOut();
+        shown->release();
+    }
+}
+
+void ToolTipPointerMoved(NSWindow* window, NSPoint base)
+{
+    if (window == nullptr || window == g_pointer.shown)
+        return;
+    const bool same = g_pointer.windowNumber == window->windowNumber() &&
+                      std::abs(g_pointer.base.x - base.x) < 3 && std::abs(g_pointer.base.y - base.y) < 3;
+    if (same)
+        return;
+    ToolTipHide();
+    g_pointer.windowNumber = window->windowNumber();
+    g_pointer.base = base;
+    g_pointer.since = CFAbsoluteTimeGetCurrent();
+    g_pointer.asked = false;
+}
+
+void ToolTipTick()
+{
+    if (g_pointer.asked || g_pointer.windowNumber == 0 ||
+        CFAbsoluteTimeGetCurrent() - g_pointer.since < kToolTipDelay)
+        return;
+    g_pointer.asked = true;
+    NSWindow* window = WindowNumbered(g_pointer.windowNumber);
+    if (window == nullptr || !window->isVisible() || window->contentView() == nullptr)
+        return;
+    // The deepest view under the pointer first, then the views holding it.
+    for (NSView* view = window->contentView()->hitTest(g_pointer.base); view != nullptr; view = view->superview())
+    {
+        const NSPoint local = view->convertPointFromView(g_pointer.base, nullptr);
+        if (view->standInToolTipAt(local) != nullptr)
+        {
+            g_pointer.shown = ShowToolTip(view, local);
+            return;
+        }
+    }
+}
+
+NSWindow* ShownToolTip()
+{
+    return g_pointer.shown;
 }
 
 } // namespace AppKitStandIn

@@ -16,4 +16,15 @@ namespace AppKitStandIn
 // below the point; null when there is no text. The window is the caller's (release it).
 NSWindow* ShowToolTip(NSView* view, NSPoint point);
 
+// What shows tooltips as a user expects: the window tells every pointer move (base coordinates)
+// and hides the tooltip on a press or a key (none shows again before the pointer moves); the run
+// loop ticks, and once the pointer has rested kToolTipDelay seconds (CFAbsoluteTimeGetCurrent)
+// over a tooltip rectangle its text shows.
+constexpr double kToolTipDelay = 0.6;
+void ToolTipPointerMoved(NSWindow* window, NSPoint base);
+void ToolTipHide();
+void ToolTipTick();
+// The tooltip window showing now (null when none).
+NSWindow* ShownToolTip();
+
 } // namespace AppKitStandIn

@@ -1,6 +1,8 @@
 #include "platform/appkit/NSView.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
@@ -485,31 +487,47 @@ void NSView::drawRect(NSRect rect)
 
 void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase)
 {
-    if (m_hidden)
+    if (!m_hidden)
     {
-        return;
+        drawInBase(context, dirtyInBase.data(), dirtyInBase.size(), convertRectToView(bounds(), nullptr));
     }
+}
+
+void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible)
+{
     // The visible part of the view: the dirty rectangles handed down are clipped by the ancestors.
-    const NSRect visible = convertRectToView(bounds(), nullptr);
-    std::vector<NSRect> mine;
-    NSRect area = NSMakeRect(0, 0, 0, 0);
-    for (const NSRect& dirty : dirtyInBase)
+    // A frame draws many views: their rectangles stay off the heap while they are few.
+    NSRect few[16];
+    std::vector<NSRect> many;
+    NSRect* mine = few;
+    if (dirtyCount > std::size(few))
     {
-        const NSRect part = NSIntersectionRect(visible, dirty);
+        many.resize(dirtyCount);
+        mine = many.data();
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < dirtyCount; ++i)
+    {
+        const NSRect part = NSIntersectionRect(visible, dirtyInBase[i]);
         if (!NSIsEmptyRect(part))
         {
-            mine.push_back(part);
-            area = NSUnionRect(area, part);
+            mine[count++] = part;
         }
     }
-    if (mine.empty())
+    if (count == 0)
     {
         return;
     }
     m_needsDisplay = false;
     retain();
     CGContextSaveGState(context);
-    CGContextClipToRect(context, area);
+    // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
+    // background would cover siblings between two rectangles that are not drawn again.
+    // (A view wholly dirty that keeps to its bounds needs none: clips cost as much as its drawing.)
+    if (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds())
+    {
+        CGContextClipToRects(context, mine, count);
+    }
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
@@ -519,7 +537,7 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
         CGContextScaleCTM(context, 1, -1);
     }
     m_rectsBeingDrawn.clear();
-    for (const NSRect& part : mine)
+    for (const NSRect& part : std::span<const NSRect>(mine, count))
     {
         const CGFloat y = flipped ? origin.y - NSMaxY(part) : part.origin.y - origin.y;
         m_rectsBeingDrawn.push_back(NSMakeRect(part.origin.x - origin.x, y, part.size.width, part.size.height));
@@ -547,9 +565,14 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     }
     for (NSView* view : subviews)
     {
-        if (view->m_superview == this)
+        if (view->m_superview == this && !view->m_hidden)
         {
-            view->standInDraw(context, mine);
+            // The subview's place in base coordinates follows from this view's: no walk up the
+            // tree (and no question to each ancestor) per subview.
+            const NSRect f = view->m_frame;
+            const CGFloat y = flipped ? NSMaxY(visible) - NSMaxY(f) : visible.origin.y + f.origin.y;
+            view->drawInBase(context, mine, count,
+                             NSMakeRect(visible.origin.x + f.origin.x, y, f.size.width, f.size.height));
         }
         view->release();
     }

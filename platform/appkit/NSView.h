@@ -94,6 +94,10 @@ public:
     // superview's coordinates), null outside.
     NSView* standInNativeHitTest(NSPoint pointInSuperview);
 
+    // True when what drawRect: draws stays inside the bounds (the stand-in's own controls, not a
+    // subclass drawing in its own way): such a view needs no clip where it is wholly dirty.
+    virtual bool standInDrawsInsideBounds() const { return false; }
+
     // Window side: the window draws the view (rects in base coordinates).
     void standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyInBase);
     void standInSetWindow(NSWindow* window);
@@ -110,6 +114,8 @@ private:
     NSPoint toBase(NSPoint point) const;
     NSPoint fromBase(NSPoint point) const;
     void frameChanged(NSRect old);
+    // Draws where the view (at `visible` in base coordinates) meets the dirty rectangles.
+    void drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible);
     void setWindowRecursively(NSWindow* window);
 
     NSRect m_frame{{0, 0}, {0, 0}};

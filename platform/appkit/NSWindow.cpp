@@ -8,6 +8,8 @@
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSTextField.h"
+#include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/X11Bridge.h"
 #include <cstdlib>
@@ -25,9 +27,33 @@ std::vector<NSWindow*>& Ordered()
     static auto* windows = new std::vector<NSWindow*>();
     return *windows;
 }
+// Every window alive, oldest first.
+std::vector<NSWindow*>& All()
+{
+    static auto* windows = new std::vector<NSWindow*>();
+    return *windows;
+}
 NSWindow* g_keyWindow = nullptr;
 NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
+
+// With a display every window is also a real X11 window (unless asked to stay headless). The
+// display is opened the first time a window shows or anything asks about the screen, so that
+// every place computed from the screen is computed from the real one.
+void ConnectDisplayOnce()
+{
+    static bool tried = false;
+    if (tried)
+    {
+        return;
+    }
+    tried = true;
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr)
+    {
+        AppKitStandIn::CX11Bridge::Start(display);
+    }
+}
 
 void Nothing(id, SEL) {}
 void NothingForEvent(id, SEL, NSEvent*) {}
@@ -39,6 +65,37 @@ BOOL YesForSender(id, SEL, id)
 {
     return YES;
 }
+// What reaches the window unhandled: Tab and Shift-Tab move the focus.
+void WindowKeyDown(id self, SEL, NSEvent* event)
+{
+    const std::string& c = event->characters();
+    if (c == "\t" && (event->modifierFlags() & NSShiftKeyMask) == 0)
+    {
+        static_cast<NSWindow*>(self)->selectNextKeyView(nullptr);
+    }
+    else if (c == "\x19" || (c == "\t" && (event->modifierFlags() & NSShiftKeyMask) != 0))
+    {
+        static_cast<NSWindow*>(self)->selectPreviousKeyView(nullptr);
+    }
+}
+
+void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
+{
+    if (view == nullptr || view->isHidden())
+    {
+        return;
+    }
+    const bool enabled = !view->isKindOfClass(NSControl::classObject()) || static_cast<NSControl*>(view)->isEnabled();
+    if (enabled && objc_send<BOOL>(view, "acceptsFirstResponder"))
+    {
+        out.push_back(view);
+    }
+    for (NSView* sub : view->subviews())
+    {
+        CollectKeyViews(sub, out);
+    }
+}
+
 BOOL CanBecomeKey(id self, SEL)
 {
     return (static_cast<NSWindow*>(self)->styleMask() & (NSTitledWindowMask | NSResizableWindowMask)) != 0;
@@ -89,11 +146,12 @@ void NSWindow::RegisterMethods(Class cls)
 {
     for (const char* name : {"mouseDown:", "mouseUp:", "mouseDragged:", "rightMouseDown:", "rightMouseUp:",
                              "rightMouseDragged:", "otherMouseDown:", "otherMouseUp:", "otherMouseDragged:",
-                             "keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
+                             "keyUp:", "flagsChanged:", "scrollWheel:", "mouseMoved:", "mouseEntered:",
                              "mouseExited:", "cursorUpdate:"})
     {
         class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
     }
+    class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&WindowKeyDown), "v@:@");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
@@ -114,7 +172,10 @@ NSWindow* NSWindow::alloc()
     return new NSWindow();
 }
 
-NSWindow::NSWindow() : m_number(g_nextNumber++) {}
+NSWindow::NSWindow() : m_number(g_nextNumber++)
+{
+    All().push_back(this);
+}
 
 NSWindow::~NSWindow()
 {
@@ -124,6 +185,7 @@ NSWindow::~NSWindow()
         g_observer->WindowGone(*this);
     }
     Remove(Ordered(), this);
+    Remove(All(), this);
     if (g_keyWindow == this)
     {
         g_keyWindow = nullptr;
@@ -397,14 +459,7 @@ void NSWindow::center()
 
 void NSWindow::orderFront()
 {
-    // With a display every window is also a real X11 window (unless asked to stay headless).
-    static const bool displayed = []
-    {
-        const char* display = std::getenv("DISPLAY");
-        return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr &&
-               AppKitStandIn::CX11Bridge::Start(display);
-    }();
-    (void)displayed;
+    ConnectDisplayOnce();
     Remove(Ordered(), this);
     Ordered().push_back(this);
     m_visible = true;
@@ -523,6 +578,56 @@ bool NSWindow::makeFirstResponder(id responder)
     return responder == nullptr;
 }
 
+void NSWindow::selectNextKeyView(id)
+{
+    selectKeyView(1);
+}
+
+void NSWindow::selectPreviousKeyView(id)
+{
+    selectKeyView(-1);
+}
+
+void NSWindow::selectKeyView(int direction)
+{
+    std::vector<NSView*> views;
+    CollectKeyViews(m_contentView, views);
+    if (views.empty())
+    {
+        return;
+    }
+    // Reading order by the top-left corners in base coordinates (bottom-up: higher is first).
+    std::stable_sort(views.begin(), views.end(),
+                     [](NSView* a, NSView* b)
+                     {
+                         const NSRect ra = a->convertRectToView(a->bounds(), nullptr);
+                         const NSRect rb = b->convertRectToView(b->bounds(), nullptr);
+                         if (NSMaxY(ra) != NSMaxY(rb))
+                         {
+                             return NSMaxY(ra) > NSMaxY(rb);
+                         }
+                         return ra.origin.x < rb.origin.x;
+                     });
+    const id current = m_firstResponder;
+    const auto at = std::find_if(views.begin(), views.end(), [current](NSView* view) { return view == current; });
+    std::ptrdiff_t index = 0;
+    if (at != views.end())
+    {
+        const auto count = static_cast<std::ptrdiff_t>(views.size());
+        index = ((at - views.begin()) + direction + count) % count;
+    }
+    else if (direction < 0)
+    {
+        index = static_cast<std::ptrdiff_t>(views.size()) - 1;
+    }
+    NSView* next = views[static_cast<std::size_t>(index)];
+    if (makeFirstResponder(next) && next->isKindOfClass(NSTextField::classObject()) &&
+        static_cast<NSTextField*>(next)->isEditable())
+    {
+        static_cast<NSTextField*>(next)->selectText(nullptr);
+    }
+}
+
 void NSWindow::standInViewLeaving(NSView* view)
 {
     if (m_firstResponder != nullptr && m_firstResponder != this &&
@@ -615,6 +720,11 @@ void NSWindow::sendEvent(NSEvent* event)
     case NSScrollWheel: selector = "scrollWheel:"; break;
     default: break;
     }
+    if (event->type() != NSMouseMoved)
+    {
+        // A click or a key ends a tooltip, as the user has moved on.
+        AppKitStandIn::ToolTipHide();
+    }
     switch (event->type())
     {
     case NSLeftMouseDown:
@@ -696,7 +806,17 @@ void NSWindow::sendEvent(NSEvent* event)
         }
         break;
     }
-    case NSMouseMoved: updateTracking(event); break;
+    case NSMouseMoved:
+        if (m_acceptsMouseMoved && m_firstResponder != nullptr && m_firstResponder != this)
+        {
+            id target = m_firstResponder;
+            target->retain();
+            objc_send<void, NSEvent*>(target, "mouseMoved:", event);
+            target->release();
+        }
+        updateTracking(event);
+        AppKitStandIn::ToolTipPointerMoved(this, event->locationInWindow());
+        break;
     default: break;
     }
     release();
@@ -741,14 +861,12 @@ void NSWindow::displayIfNeeded()
     retain();
     std::vector<NSRect> dirty;
     dirty.swap(m_dirty);
-    NSRect changed = NSMakeRect(0, 0, 0, 0);
     if (m_context != nullptr)
     {
         // An opaque content view covers everything: no background to lay first.
         const bool covered = m_contentView != nullptr && !m_contentView->isHidden() && m_contentView->isOpaque();
         for (const NSRect& rect : dirty)
         {
-            changed = NSUnionRect(changed, rect);
             if (covered)
             {
                 continue;
@@ -766,9 +884,13 @@ void NSWindow::displayIfNeeded()
             m_contentView->standInDraw(m_context, dirty);
         }
     }
-    if (g_observer != nullptr && !NSIsEmptyRect(changed))
+    // Only what changed goes to the display, rectangle by rectangle.
+    if (g_observer != nullptr && m_context != nullptr)
     {
-        g_observer->WindowPixelsChanged(*this, changed);
+        for (const NSRect& rect : dirty)
+        {
+            g_observer->WindowPixelsChanged(*this, rect);
+        }
     }
     release();
 }
@@ -828,6 +950,11 @@ std::vector<NSWindow*> NSWindow::standInOrderedWindows()
     return Ordered();
 }
 
+std::vector<NSWindow*> NSWindow::standInAllWindows()
+{
+    return All();
+}
+
 Class NSPanel::classObject()
 {
     static const bool registered = []
@@ -864,6 +991,7 @@ Class NSScreen::objectClass() const
 NSScreen* NSScreen::mainScreen()
 {
     static NSScreen* screen = new NSScreen();
+    ConnectDisplayOnce();
     return screen;
 }
 

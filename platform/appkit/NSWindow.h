@@ -85,6 +85,9 @@ public:
     NSInteger windowNumber() const { return m_number; }
     bool hasShadow() const { return m_hasShadow; }
     void setHasShadow(bool shadow) { m_hasShadow = shadow; }
+    // When on, pointer moves also go to the first responder ("mouseMoved:"), wherever they are.
+    void setAcceptsMouseMovedEvents(bool accepts) { m_acceptsMouseMoved = accepts; }
+    bool acceptsMouseMovedEvents() const { return m_acceptsMouseMoved; }
     bool isExcludedFromWindowsMenu() const { return m_excludedFromWindowsMenu; }
     void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
 
@@ -111,6 +114,11 @@ public:
     id firstResponder() const { return m_firstResponder; }
     bool makeFirstResponder(id responder);
     void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
+    // Moves the focus to the next (previous) view that takes it, in reading order (top to
+    // bottom, then left to right), round the end; a text field taken so has its text selected.
+    // Tab and Shift-Tab that no view takes come here.
+    void selectNextKeyView(id sender);
+    void selectPreviousKeyView(id sender);
     void recalculateKeyViewLoop() {}
     // The title-bar buttons (owned by the window).
     NSButton* standardWindowButton(NSUInteger kind) const;
@@ -150,6 +158,8 @@ public:
     static void standInSetObserver(Observer* observer);
     // Windows on screen, back to front.
     static std::vector<NSWindow*> standInOrderedWindows();
+    // Every window alive, shown or not, oldest first.
+    static std::vector<NSWindow*> standInAllWindows();
 
 protected:
     NSWindow();
@@ -158,6 +168,7 @@ protected:
 
 private:
     void resizeBacking();
+    void selectKeyView(int direction);
     void updateTracking(NSEvent* event);
     void collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out);
 
@@ -171,6 +182,7 @@ private:
     bool m_visible = false;
     bool m_hasShadow = true;
     bool m_excludedFromWindowsMenu = false;
+    bool m_acceptsMouseMoved = false;
     bool m_releasedWhenClosed = true;
     bool m_autorecalculatesKeyViewLoop = false;
     NSWindow* m_parent = nullptr;

@@ -3,15 +3,24 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <glib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/NSWindow.h"
 
 namespace AppKitStandIn
@@ -20,22 +29,173 @@ namespace AppKitStandIn
 namespace
 {
 
+// How our 0xAARRGGBB words become the display's pixels: a TrueColor visual of 16 or 32 bits per
+// pixel, the channels where its masks say.
+struct PixelFormat
+{
+    int depth = 0;
+    int bitsPerPixel = 0;
+    int shift[3] = {0, 0, 0}; // red, green, blue: lowest bit in the pixel
+    int bits[3] = {0, 0, 0};
+    bool direct = false; // 32 bits, 8 per channel where ours are: rows are copied as they are
+
+    static bool Describe(unsigned long mask, int& shift, int& bits)
+    {
+        if (mask == 0)
+            return false;
+        shift = 0;
+        while ((mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        bits = 0;
+        while ((mask & 1) != 0)
+        {
+            mask >>= 1;
+            ++bits;
+        }
+        return bits <= 8;
+    }
+
+    // Empty when the display's default visual can show our pixels, else why not.
+    std::string Read(Display* display)
+    {
+        const int screen = DefaultScreen(display);
+        Visual* visual = DefaultVisual(display, screen);
+        depth = DefaultDepth(display, screen);
+        int count = 0;
+        if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count))
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                if (formats[i].depth == depth)
+                    bitsPerPixel = formats[i].bits_per_pixel;
+            }
+            XFree(formats);
+        }
+        const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+        bool described = visual->c_class == TrueColor;
+        for (int c = 0; c < 3 && described; ++c)
+            described = Describe(masks[c], shift[c], bits[c]);
+        if (!described || (bitsPerPixel != 16 && bitsPerPixel != 32))
+        {
+            return "the display's visual (depth " + std::to_string(depth) + ", " + std::to_string(bitsPerPixel) +
+                   " bits per pixel) cannot show our windows; use a TrueColor display of depth 16 or 24";
+        }
+        direct = bitsPerPixel == 32 && shift[0] == 16 && shift[1] == 8 && shift[2] == 0 && bits[0] == 8 &&
+                 bits[1] == 8 && bits[2] == 8;
+        return {};
+    }
+
+    std::uint32_t Convert(std::uint32_t argb) const
+    {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const std::uint32_t channel = (argb >> (16 - 8 * c)) & 0xFF;
+            pixel |= (channel >> (8 - bits[c])) << shift[c];
+        }
+        return pixel;
+    }
+
+    // One row of our pixels into a row of the image (in this machine's byte order).
+    void ConvertRow(const std::uint32_t* from, char* to, int count) const
+    {
+        if (direct)
+        {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+        }
+        else if (bitsPerPixel == 32)
+        {
+            auto* row = reinterpret_cast<std::uint32_t*>(to);
+            for (int x = 0; x < count; ++x)
+                row[x] = Convert(from[x]);
+        }
+        else
+        {
+            auto* row = reinterpret_cast<std::uint16_t*>(to);
+            for (int x = 0; x < count; ++x)
+                row[x] = static_cast<std::uint16_t>(Convert(from[x]));
+        }
+    }
+};
+
+// Xlib's default handlers end the process; ours report and let the host go on.
+int g_trappedError = 0;
+bool g_trapping = false;
+bool g_lost = false;
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (g_trapping)
+    {
+        g_trappedError = error->error_code;
+        return 0;
+    }
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X11 display: request %d failed: %s\n", static_cast<int>(error->request_code), text);
+    return 0;
+}
+
+int OnIOError(Display*)
+{
+    std::fprintf(stderr, "X11 display: the connection is lost; windows go on off-screen\n");
+    g_lost = true;
+    return 0;
+}
+
+// Called where Xlib would exit: returning leaves the dead connection to us.
+void OnIOErrorExit(Display*, void*)
+{
+    g_lost = true;
+}
+
 struct Shown
 {
     Window xWindow = 0;
     int width = 0;
     int height = 0;
+    int x = 0; // where the window is on the screen (top-down), as last known
+    int y = 0;
+    // The serial of our last move or resize: configure events older than it answer that, not a
+    // change made on the display.
+    unsigned long requestSerial = 0;
+    // The window's pixels in the display's format, the window's size (shared with the server
+    // when MIT-SHM works).
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    bool shared = false;
 };
 
 class CBridge final : public NSWindow::Observer
 {
 public:
-    explicit CBridge(Display* display) : m_display(display)
+    CBridge(Display* display, const PixelFormat& format) : m_display(display), m_format(format)
     {
         m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        int major = 0;
+        int minor = 0;
+        Bool pixmaps = False;
+        m_shm = ImageByteOrder(display) == LSBFirst && XShmQueryVersion(display, &major, &minor, &pixmaps) &&
+                std::getenv("TESSELLAR_NO_SHM") == nullptr;
         const int screen = DefaultScreen(display);
-        NSScreen::mainScreen()->standInSetFrame(
-            NSMakeRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
+        const NSRect before = NSScreen::mainScreen()->frame();
+        const NSRect now = NSMakeRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+        NSScreen::mainScreen()->standInSetFrame(now);
+        // Windows made before kept places on the screen assumed then: the same distance from the
+        // top-left corner on this one, and on it.
+        for (NSWindow* window : NSWindow::standInAllWindows())
+        {
+            const NSRect frame = window->frame();
+            if (NSIsEmptyRect(frame) || window->parentWindow() != nullptr)
+                continue;
+            const double top = before.size.height - NSMaxY(frame);
+            const double x = std::clamp<double>(frame.origin.x, 0, std::max<double>(0, now.size.width - frame.size.width));
+            const double y = std::clamp<double>(top, 0, std::max<double>(0, now.size.height - frame.size.height));
+            window->setFrameOrigin(NSMakePoint(x, now.size.height - y - frame.size.height));
+        }
         for (NSWindow* window : NSWindow::standInOrderedWindows())
         {
             WindowChanged(*window);
@@ -44,14 +204,25 @@ public:
 
     ~CBridge() override
     {
-        for (auto& [window, shown] : m_shown)
+        if (!g_lost)
         {
-            XDestroyWindow(m_display, shown.xWindow);
+            for (auto& [window, shown] : m_shown)
+            {
+                ReleaseImage(shown);
+                XDestroyWindow(m_display, shown.xWindow);
+            }
+        }
+        else
+        {
+            for (auto& [window, shown] : m_shown)
+                ReleaseImage(shown);
         }
         XCloseDisplay(m_display);
     }
 
     Display* GetDisplay() const { return m_display; }
+    unsigned long long SentPixels() const { return m_sentPixels; }
+    bool SharesMemory() const { return m_shm; }
 
     unsigned long XWindowOf(NSWindow* window) const
     {
@@ -73,6 +244,8 @@ public:
     // The X11 window of a stand-in window, made now (and left unmapped) when it has none yet.
     unsigned long Realize(NSWindow& window)
     {
+        if (g_lost)
+            return 0;
         auto it = m_shown.find(&window);
         if (it == m_shown.end())
         {
@@ -85,6 +258,8 @@ public:
     unsigned long CreateEmbed(NSWindow& window, int x, int y, int width, int height)
     {
         const Window parent = Realize(window);
+        if (parent == 0)
+            return 0;
         const Window embed = XCreateSimpleWindow(m_display, parent, x, y, static_cast<unsigned>(std::max(1, width)),
                                                  static_cast<unsigned>(std::max(1, height)), 0, 0, 0);
         XMapWindow(m_display, embed);
@@ -96,7 +271,7 @@ public:
     // Embedded windows went with their window already when it is gone: only known ones are touched.
     void MoveResizeEmbed(unsigned long embed, int x, int y, int width, int height)
     {
-        if (m_embeds.count(embed) != 0)
+        if (!g_lost && m_embeds.count(embed) != 0)
         {
             XMoveResizeWindow(m_display, embed, x, y, static_cast<unsigned>(std::max(1, width)),
                               static_cast<unsigned>(std::max(1, height)));
@@ -106,7 +281,7 @@ public:
 
     void DestroyEmbed(unsigned long embed)
     {
-        if (m_embeds.erase(embed) != 0)
+        if (m_embeds.erase(embed) != 0 && !g_lost)
         {
             XDestroyWindow(m_display, embed);
             XFlush(m_display);
@@ -115,6 +290,11 @@ public:
 
     void WindowChanged(NSWindow& window) override
     {
+        if (g_lost || &window == m_fromDisplay)
+        {
+            // A change the display made itself is on the display already.
+            return;
+        }
         int x = 0;
         int y = 0;
         int width = 0;
@@ -126,36 +306,58 @@ public:
             if (it != m_shown.end())
             {
                 XUnmapWindow(m_display, it->second.xWindow);
+                m_mapped[it->second.xWindow] = false;
+                XFlush(m_display);
             }
             return;
         }
+        bool whole = false;
         if (it == m_shown.end())
         {
             it = Create(window);
+            whole = true;
         }
-        else if (width != it->second.width || height != it->second.height)
+        Shown& shown = it->second;
+        if (width != shown.width || height != shown.height || x != shown.x || y != shown.y)
         {
-            it->second.width = width;
-            it->second.height = height;
-            XMoveResizeWindow(m_display, it->second.xWindow, x, y, width, height);
+            whole = whole || width != shown.width || height != shown.height;
+            shown.width = width;
+            shown.height = height;
+            shown.x = x;
+            shown.y = y;
+            shown.requestSerial = NextRequest(m_display);
+            XMoveResizeWindow(m_display, shown.xWindow, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
         }
-        else
+        if (!m_mapped[shown.xWindow])
         {
-            XMoveWindow(m_display, it->second.xWindow, x, y);
+            XMapRaised(m_display, shown.xWindow);
+            m_mapped[shown.xWindow] = true;
+            whole = true;
         }
-        XMapRaised(m_display, it->second.xWindow);
-        Put(window, it->second);
+        else if (const std::vector<NSWindow*> ordered = NSWindow::standInOrderedWindows();
+                 !ordered.empty() && ordered.back() == &window)
+        {
+            XRaiseWindow(m_display, shown.xWindow); // ordered front again
+        }
+        if (whole)
+            Put(window, shown, 0, 0, width, height);
         XFlush(m_display);
     }
 
-    void WindowPixelsChanged(NSWindow& window, NSRect) override
+    void WindowPixelsChanged(NSWindow& window, NSRect baseRect) override
     {
         auto it = m_shown.find(&window);
-        if (it != m_shown.end())
-        {
-            Put(window, it->second);
-            XFlush(m_display);
-        }
+        if (g_lost || it == m_shown.end())
+            return;
+        // Base coordinates are bottom-up; the display's top-down.
+        int height = 0;
+        window.standInPixels(nullptr, &height);
+        const int x = static_cast<int>(std::floor(baseRect.origin.x));
+        const int y = height - static_cast<int>(std::ceil(NSMaxY(baseRect)));
+        Put(window, it->second, x, y, static_cast<int>(std::ceil(NSMaxX(baseRect))) - x,
+            height - static_cast<int>(std::floor(baseRect.origin.y)) - y);
+        XFlush(m_display);
     }
 
     void WindowGone(NSWindow& window) override
@@ -167,23 +369,28 @@ public:
         auto it = m_shown.find(&window);
         if (it != m_shown.end())
         {
-            XDestroyWindow(m_display, it->second.xWindow);
+            ReleaseImage(it->second);
+            m_mapped.erase(it->second.xWindow);
+            if (!g_lost)
+            {
+                XDestroyWindow(m_display, it->second.xWindow);
+                XFlush(m_display);
+            }
             m_shown.erase(it);
-            XFlush(m_display);
         }
     }
 
     bool Pump()
     {
         bool any = false;
-        while (XPending(m_display) > 0)
+        while (!g_lost && XPending(m_display) > 0)
         {
             XEvent event;
             XNextEvent(m_display, &event);
             Handle(event);
             any = true;
         }
-        if (any)
+        if (any && !g_lost)
         {
             // What the input changed shows at once, as the Mac's run loop redraws after events.
             for (NSWindow* window : NSWindow::standInOrderedWindows())
@@ -212,6 +419,9 @@ private:
         XStoreName(m_display, shown.xWindow, window.title().c_str());
         shown.width = width;
         shown.height = height;
+        shown.x = x;
+        shown.y = y;
+        m_mapped[shown.xWindow] = false;
         return m_shown.emplace(&window, shown).first;
     }
 
@@ -227,27 +437,133 @@ private:
         return nullptr;
     }
 
-    // The pixels are 0xAARRGGBB words: the layout of a 24-bit TrueColor visual on this byte order.
-    void Put(NSWindow& window, const Shown& shown)
+    void ReleaseImage(Shown& shown)
     {
-        int width = 0;
-        int height = 0;
-        const std::uint32_t* pixels = window.standInPixels(&width, &height);
-        if (pixels == nullptr)
-        {
+        if (shown.image == nullptr)
             return;
+        if (shown.shared)
+        {
+            if (!g_lost)
+                XShmDetach(m_display, &shown.segment);
+            shmdt(shown.segment.shmaddr);
+            shown.image->data = nullptr;
         }
+        XDestroyImage(shown.image);
+        shown.image = nullptr;
+        shown.shared = false;
+    }
+
+    // The staging image of the window's size, shared with the server when it can be.
+    XImage* ImageFor(Shown& shown, int width, int height)
+    {
+        if (shown.image != nullptr && shown.image->width == width && shown.image->height == height)
+            return shown.image;
+        Sync(); // the server may still read the old one
+        ReleaseImage(shown);
         const int screen = DefaultScreen(m_display);
-        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen),
-                                     ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)), width,
-                                     height, 32, width * 4);
-        if (image == nullptr)
+        Visual* visual = DefaultVisual(m_display, screen);
+        if (m_shm)
         {
-            return;
+            shown.image =
+                XShmCreateImage(m_display, visual, static_cast<unsigned>(m_format.depth), ZPixmap, nullptr,
+                                &shown.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            if (shown.image != nullptr)
+            {
+                const std::size_t size = static_cast<std::size_t>(shown.image->bytes_per_line) * height;
+                shown.segment.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+                void* address = shown.segment.shmid >= 0 ? shmat(shown.segment.shmid, nullptr, 0) : nullptr;
+                if (address != nullptr && address != reinterpret_cast<void*>(-1))
+                {
+                    shown.segment.shmaddr = shown.image->data = static_cast<char*>(address);
+                    shown.segment.readOnly = True;
+                    // A server on another machine cannot attach: then the pixels go in the requests.
+                    g_trapping = true;
+                    g_trappedError = 0;
+                    XShmAttach(m_display, &shown.segment);
+                    XSync(m_display, False);
+                    g_trapping = false;
+                    shown.shared = g_trappedError == 0;
+                    if (!shown.shared)
+                        shmdt(address);
+                }
+                if (shown.segment.shmid >= 0)
+                    shmctl(shown.segment.shmid, IPC_RMID, nullptr); // goes once both sides let go
+                if (!shown.shared)
+                {
+                    shown.image->data = nullptr;
+                    XDestroyImage(shown.image);
+                    shown.image = nullptr;
+                    m_shm = false;
+                }
+            }
         }
-        XPutImage(m_display, shown.xWindow, DefaultGC(m_display, screen), image, 0, 0, 0, 0, width, height);
-        image->data = nullptr; // the window owns the pixels
-        XDestroyImage(image);
+        if (shown.image == nullptr)
+        {
+            const int bytesPerPixel = m_format.bitsPerPixel / 8;
+            char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height * bytesPerPixel));
+            shown.image = XCreateImage(m_display, visual, static_cast<unsigned>(m_format.depth), ZPixmap, 0, data,
+                                       static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                       m_format.bitsPerPixel, width * bytesPerPixel);
+            if (shown.image == nullptr)
+            {
+                std::free(data);
+                return nullptr;
+            }
+            // Our rows are in this machine's order; Xlib swaps them for a server of the other.
+            shown.image->byte_order = LSBFirst;
+        }
+        return shown.image;
+    }
+
+    // Waits for the server to finish with shared images before they are written again.
+    void Sync()
+    {
+        if (m_shmPending)
+        {
+            XSync(m_display, False);
+            m_shmPending = false;
+        }
+    }
+
+    // A rectangle of the window's pixels (top-down) to its X11 window.
+    void Put(NSWindow& window, Shown& shown, int x, int y, int width, int height)
+    {
+        int pixelsWide = 0;
+        int pixelsHigh = 0;
+        const std::uint32_t* pixels = window.standInPixels(&pixelsWide, &pixelsHigh);
+        if (pixels == nullptr)
+            return;
+        const int right = std::min(pixelsWide, x + width);
+        const int bottom = std::min(pixelsHigh, y + height);
+        x = std::max(0, x);
+        y = std::max(0, y);
+        if (right <= x || bottom <= y)
+            return;
+        XImage* image = ImageFor(shown, pixelsWide, pixelsHigh);
+        if (image == nullptr)
+            return;
+        if (shown.shared)
+            Sync();
+        const int bytesPerPixel = m_format.bitsPerPixel / 8;
+        for (int row = y; row < bottom; ++row)
+        {
+            m_format.ConvertRow(pixels + static_cast<std::size_t>(row) * pixelsWide + x,
+                                image->data + static_cast<std::size_t>(row) * image->bytes_per_line + x * bytesPerPixel,
+                                right - x);
+        }
+        const GC gc = DefaultGC(m_display, DefaultScreen(m_display));
+        if (shown.shared)
+        {
+            XShmPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, static_cast<unsigned>(right - x),
+                         static_cast<unsigned>(bottom - y), False);
+            m_shmPending = true;
+        }
+        else
+        {
+            XPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, static_cast<unsigned>(right - x),
+                      static_cast<unsigned>(bottom - y));
+        }
+        m_sentPixels += static_cast<unsigned long long>(right - x) * static_cast<unsigned long long>(bottom - y);
     }
 
     static NSUInteger Modifiers(unsigned int state)
@@ -265,6 +581,13 @@ private:
         return NSMakePoint(x, content.size.height - 1 - y);
     }
 
+    static std::string Utf8(std::uint32_t code)
+    {
+        char text[8] = {};
+        return std::string(text, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(code), text)));
+    }
+
+    // The text a key types, as UTF-8 whatever the process locale.
     static std::string Characters(XKeyEvent& key)
     {
         char text[16] = {};
@@ -275,10 +598,11 @@ private:
         {
             KeySym symbol;
             const char* utf8;
-        } special[] = {{XK_Up, "\xef\x9c\x80"},        {XK_Down, "\xef\x9c\x81"},     {XK_Left, "\xef\x9c\x82"},
-                       {XK_Right, "\xef\x9c\x83"},     {XK_Page_Up, "\xef\x9c\xac"},  {XK_Page_Down, "\xef\x9c\xad"},
-                       {XK_Delete, "\xef\x9c\xa8"},    {XK_BackSpace, "\x7f"},        {XK_Return, "\r"},
-                       {XK_Escape, "\x1b"},            {XK_Tab, "\t"}};
+        } special[] = {{XK_Up, "\xef\x9c\x80"},     {XK_Down, "\xef\x9c\x81"},      {XK_Left, "\xef\x9c\x82"},
+                       {XK_Right, "\xef\x9c\x83"},  {XK_Page_Up, "\xef\x9c\xac"},   {XK_Page_Down, "\xef\x9c\xad"},
+                       {XK_Home, "\xef\x9c\xa9"},   {XK_End, "\xef\x9c\xab"},       {XK_Delete, "\xef\x9c\xa8"},
+                       {XK_BackSpace, "\x7f"},      {XK_Return, "\r"},              {XK_KP_Enter, "\r"},
+                       {XK_Escape, "\x1b"},         {XK_Tab, "\t"},                 {XK_ISO_Left_Tab, "\x19"}};
         for (const auto& entry : special)
         {
             if (symbol == entry.symbol)
@@ -286,11 +610,83 @@ private:
                 return entry.utf8;
             }
         }
-        return std::string(text, static_cast<std::size_t>(std::max(0, length)));
+        // Latin-1 keysyms are their code points, Unicode keysyms carry theirs above 0x1000000;
+        // XLookupString would give Latin-1 bytes for the first and nothing for the second.
+        if ((symbol >= 0x20 && symbol <= 0x7E) || (symbol >= 0xA0 && symbol <= 0xFF))
+        {
+            // Control turns letters into control characters: those come from XLookupString.
+            if (length == 1 && static_cast<unsigned char>(text[0]) < 0x20)
+                return std::string(text, 1);
+            return Utf8(static_cast<std::uint32_t>(symbol));
+        }
+        if (symbol >= 0x1000100 && symbol <= 0x110FFFF)
+            return Utf8(static_cast<std::uint32_t>(symbol - 0x1000000));
+        if (symbol == XK_EuroSign)
+            return Utf8(0x20AC);
+        // Anything else: only plain ASCII from XLookupString passes as text.
+        std::string ascii;
+        for (int i = 0; i < std::max(0, length); ++i)
+        {
+            if (static_cast<unsigned char>(text[i]) < 0x80)
+                ascii += text[i];
+        }
+        return ascii;
+    }
+
+    // Where the window is on the screen: a window manager's synthetic event says it; a real
+    // one is relative to the parent, which a reparenting manager makes.
+    void ScreenPosition(const XConfigureEvent& configure, int& x, int& y) const
+    {
+        x = configure.x;
+        y = configure.y;
+        if (!configure.send_event)
+        {
+            Window child = 0;
+            XTranslateCoordinates(m_display, configure.window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        }
+    }
+
+    void Configured(NSWindow& window, Shown& shown, const XConfigureEvent& configure)
+    {
+        if (configure.serial < shown.requestSerial)
+        {
+            return; // the answer to a request older than our last one
+        }
+        int x = 0;
+        int y = 0;
+        ScreenPosition(configure, x, y);
+        const bool resized = configure.width != shown.width || configure.height != shown.height;
+        const bool moved = x != shown.x || y != shown.y;
+        if (!resized && !moved)
+        {
+            return;
+        }
+        shown.width = configure.width;
+        shown.height = configure.height;
+        shown.x = x;
+        shown.y = y;
+        // The content takes the new place and size; its top edge is where the display says.
+        const NSRect frame = window.frame();
+        const NSRect wanted =
+            NSWindow::frameRectForContentRect(NSMakeRect(0, 0, configure.width, configure.height), window.styleMask());
+        const double screenHeight = NSScreen::mainScreen()->frame().size.height;
+        const NSRect content = window.contentRectForFrameRect(frame);
+        const double titleBar = frame.size.height - content.size.height;
+        const double left = moved ? x : frame.origin.x;
+        const double top = moved ? screenHeight - y + titleBar : NSMaxY(frame);
+        m_fromDisplay = &window;
+        window.setFrame(NSMakeRect(left, top - wanted.size.height, wanted.size.width, wanted.size.height), resized);
+        m_fromDisplay = nullptr;
     }
 
     void Handle(XEvent& event)
     {
+        if (event.type == MappingNotify)
+        {
+            // The keyboard's layout changed: keys are looked up in the new one from now on.
+            XRefreshKeyboardMapping(&event.xmapping);
+            return;
+        }
         NSWindow* window = WindowOf(event.xany.window);
         if (window == nullptr)
         {
@@ -304,7 +700,8 @@ private:
             auto it = m_shown.find(window);
             if (it != m_shown.end())
             {
-                Put(*window, it->second);
+                const XExposeEvent& expose = event.xexpose;
+                Put(*window, it->second, expose.x, expose.y, expose.width, expose.height);
             }
             break;
         }
@@ -342,11 +739,6 @@ private:
                 m_lastTime = button.time;
                 m_lastX = button.x;
                 m_lastY = button.y;
-                m_buttonsDown |= 1u << button.button;
-            }
-            else
-            {
-                m_buttonsDown &= ~(1u << button.button);
             }
             window->sendEvent(NSEvent::mouseEvent(type, at, flags, window, m_clicks));
             break;
@@ -379,18 +771,9 @@ private:
         case ConfigureNotify:
         {
             auto it = m_shown.find(window);
-            const XConfigureEvent& configure = event.xconfigure;
-            if (it != m_shown.end() && (configure.width != it->second.width || configure.height != it->second.height))
+            if (it != m_shown.end())
             {
-                // A resize from the display: the content takes the new size, the top edge stays.
-                it->second.width = configure.width;
-                it->second.height = configure.height;
-                const NSRect frame = window->frame();
-                const NSRect wanted = NSWindow::frameRectForContentRect(
-                    NSMakeRect(0, 0, configure.width, configure.height), window->styleMask());
-                window->setFrame(NSMakeRect(frame.origin.x, NSMaxY(frame) - wanted.size.height, wanted.size.width,
-                                            wanted.size.height),
-                                 true);
+                Configured(*window, it->second, event.xconfigure);
             }
             break;
         }
@@ -406,33 +789,69 @@ private:
     }
 
     Display* m_display;
+    PixelFormat m_format;
     Atom m_deleteAtom;
+    bool m_shm = false;
+    bool m_shmPending = false;
+    unsigned long long m_sentPixels = 0;
     std::map<NSWindow*, Shown> m_shown;
+    std::map<Window, bool> m_mapped;
     std::map<unsigned long, NSWindow*> m_embeds;
+    NSWindow* m_fromDisplay = nullptr;
     unsigned int m_lastButton = 0;
     Time m_lastTime = 0;
     int m_lastX = 0;
     int m_lastY = 0;
     NSInteger m_clicks = 0;
-    unsigned int m_buttonsDown = 0;
 };
 
 CBridge* g_bridge = nullptr;
+
+// After the connection broke: the windows go on off-screen, nothing more is asked of the display.
+void DetachIfLost()
+{
+    if (g_bridge != nullptr && g_lost)
+    {
+        CX11Bridge::Stop();
+    }
+}
 
 } // namespace
 
 bool CX11Bridge::Start(const char* displayName)
 {
-    if (g_bridge != nullptr)
+    // Starting asks the screen, which may try to open $DISPLAY: the display being opened wins.
+    static bool starting = false;
+    if (g_bridge != nullptr || starting)
     {
-        return true;
+        return g_bridge != nullptr;
     }
+    starting = true;
+    const bool started = StartOn(displayName);
+    starting = false;
+    return started;
+}
+
+bool CX11Bridge::StartOn(const char* displayName)
+{
+    XSetErrorHandler(&OnXError);
+    XSetIOErrorHandler(&OnIOError);
     Display* display = XOpenDisplay(displayName);
     if (display == nullptr)
     {
         return false;
     }
-    g_bridge = new CBridge(display);
+    XSetIOErrorExitHandler(display, &OnIOErrorExit, nullptr);
+    PixelFormat format;
+    const std::string refused = format.Read(display);
+    if (!refused.empty())
+    {
+        std::fprintf(stderr, "X11 display: %s\n", refused.c_str());
+        XCloseDisplay(display);
+        return false;
+    }
+    g_lost = false;
+    g_bridge = new CBridge(display, format);
     NSWindow::standInSetObserver(g_bridge);
     NSApp->standInSetEventPump([] { return Pump(); });
     return true;
@@ -444,27 +863,46 @@ void CX11Bridge::Stop()
     {
         return;
     }
-    NSApp->standInSetEventPump(nullptr);
     NSWindow::standInSetObserver(nullptr);
-    delete g_bridge;
+    CBridge* bridge = g_bridge;
     g_bridge = nullptr;
+    delete bridge;
+    g_lost = false;
 }
 
 bool CX11Bridge::IsRunning()
 {
+    DetachIfLost();
     return g_bridge != nullptr;
+}
+
+bool CX11Bridge::HasDisplay()
+{
+    // The screen is what opens the display the first time anything asks.
+    NSScreen::mainScreen();
+    return IsRunning();
 }
 
 bool CX11Bridge::Pump()
 {
-    return g_bridge != nullptr && g_bridge->Pump();
+    if (g_bridge == nullptr)
+    {
+        return false;
+    }
+    const bool any = g_bridge->Pump();
+    DetachIfLost();
+    // Tooltips show once the pointer rested, with or without events.
+    ToolTipTick();
+    return any;
 }
 
 void CX11Bridge::Sync()
 {
+    DetachIfLost();
     if (g_bridge != nullptr)
     {
         XSync(g_bridge->GetDisplay(), False);
+        DetachIfLost();
     }
 }
 
@@ -502,6 +940,16 @@ unsigned long CX11Bridge::GetXWindow(NSWindow* window)
 void* CX11Bridge::GetDisplay()
 {
     return g_bridge != nullptr ? g_bridge->GetDisplay() : nullptr;
+}
+
+unsigned long long CX11Bridge::SentPixelCount()
+{
+    return g_bridge != nullptr ? g_bridge->SentPixels() : 0;
+}
+
+bool CX11Bridge::UsesSharedMemory()
+{
+    return g_bridge != nullptr && g_bridge->SharesMemory();
 }
 
 } // namespace AppKitStandIn

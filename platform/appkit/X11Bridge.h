@@ -1,8 +1,14 @@
 #pragma once
 
 // Shows the stand-in's windows on an X11 display: every visible NSWindow gets a real X11 window
-// showing its content pixels, and X11 input (buttons, wheel, motion, keys), resizes and the close
-// request come back as NSEvents, frame changes and performClose. Headless runs never start it.
+// showing its content pixels, and X11 input (buttons, wheel, motion, keys as UTF-8), moves,
+// resizes and the close request come back as NSEvents, frame changes and performClose. Only the
+// rectangles a window redraws are sent (through MIT-SHM when the server offers it); TrueColor
+// visuals of 16 and 32 bits per pixel are converted to, others are refused with a message.
+// Headless runs never start it.
+//
+// A lost display (the server ended, the connection broke) does not end the process: the bridge
+// detaches, and the windows go on drawing off-screen as in a headless run.
 //
 // Main thread only. Start once; Stop closes the display.
 
@@ -16,11 +22,16 @@ namespace AppKitStandIn
 class CX11Bridge
 {
 public:
-    // Opens the display (null: $DISPLAY); false when there is none. The main screen takes the
-    // display's size.
+    // Opens the display (null: $DISPLAY); false when there is none or its visual cannot show our
+    // pixels. The main screen takes the display's size, and windows made before keep their place
+    // from the top-left corner, moved onto the screen where they would lie off it.
     static bool Start(const char* displayName = nullptr);
     static void Stop();
     static bool IsRunning();
+    // Whether windows show on a display: connects to $DISPLAY first when nothing has yet (and
+    // TESSELLAR_HEADLESS is not set). Without one, nothing that needs a real window (a plug-in's
+    // editor) should be attempted.
+    static bool HasDisplay();
     // Handles every X11 event waiting; true when there was any.
     static bool Pump();
     // Waits until the display has processed every request sent so far.
@@ -39,6 +50,13 @@ public:
     // Test side: the X11 window of a stand-in window (0 when none), and the display itself.
     static unsigned long GetXWindow(NSWindow* window);
     static void* GetDisplay();
+    // Pixels sent to the display since the bridge started (only changed rectangles go), and
+    // whether they go through shared memory.
+    static unsigned long long SentPixelCount();
+    static bool UsesSharedMemory();
+
+private:
+    static bool StartOn(const char* displayName);
 };
 
 } // namespace AppKitStandIn

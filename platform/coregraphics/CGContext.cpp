@@ -404,6 +404,21 @@ extern "C"
         cairo_clip(context->cr);
     }
 
+    void CGContextClipToRects(CGContextRef context, const CGRect* rects, size_t count)
+    {
+        if (context == nullptr || (rects == nullptr && count != 0))
+            return;
+        cairo_new_path(context->cr);
+        // Winding fill: rectangles traced the same way add up, so their overlaps stay inside.
+        const cairo_fill_rule_t rule = cairo_get_fill_rule(context->cr);
+        cairo_set_fill_rule(context->cr, CAIRO_FILL_RULE_WINDING);
+        for (size_t i = 0; i < count; ++i)
+            cairo_rectangle(context->cr, rects[i].origin.x, rects[i].origin.y, rects[i].size.width,
+                            rects[i].size.height);
+        cairo_clip(context->cr);
+        cairo_set_fill_rule(context->cr, rule);
+    }
+
     CGRect CGContextGetClipBoundingBox(CGContextRef context)
     {
         if (context == nullptr)

@@ -161,6 +161,8 @@ extern "C"
     void CGContextSetShouldAntialias(CGContextRef context, bool shouldAntialias);
     void CGContextSetLineWidth(CGContextRef context, CGFloat width);
     void CGContextClipToRect(CGContextRef context, CGRect rect);
+    // The clip becomes its intersection with the union of the rectangles.
+    void CGContextClipToRects(CGContextRef context, const CGRect* rects, size_t count);
     CGRect CGContextGetClipBoundingBox(CGContextRef context);
 
     // Drawing.

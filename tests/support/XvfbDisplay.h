@@ -87,6 +87,39 @@ public:
         }
     }
 
+    // The top-level windows on the display (only those shown, when asked), from any connection.
+    static std::vector<Window> TopLevelWindows(Display* display, bool mappedOnly = false)
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        std::vector<Window> windows;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (!mappedOnly ||
+                (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable))
+                windows.push_back(children[i]);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return windows;
+    }
+
+    // Ends the server under the bridge's feet, as a display that goes away does.
+    void KillServer()
+    {
+        if (m_server != 0)
+        {
+            kill(m_server, SIGKILL);
+            int status = 0;
+            waitpid(m_server, &status, 0);
+            m_server = 0;
+        }
+    }
+
     // The display's name (":N"), for libraries that open their own connection.
     const std::string& GetName() const { return m_name; }
     static Display* GetDisplay() { return static_cast<Display*>(AppKitStandIn::CX11Bridge::GetDisplay()); }

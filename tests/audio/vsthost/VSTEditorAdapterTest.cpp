@@ -11,6 +11,7 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/AppKit.h"
 #include "support/CountingCommand.h"
+#include "support/XvfbFixture.h"
 
 using namespace TessellarTest;
 using Velto::Audio::VSTHost::CVSTEditorAdapter;
@@ -149,7 +150,34 @@ bool operator==(const CarbonWindowBounds& a, const CarbonWindowBounds& b)
 
 } // namespace
 
-TEST(VSTEditorAdapter, OpensInACarbonChildWindowOverTheHostWidget)
+// Editors open on a display only: each test has a private Xvfb server.
+class VSTEditorAdapter : public TessellarTest::CXvfbFixture
+{
+};
+
+TEST(VSTEditorAdapterHeadless, WithoutADisplayOpenAnswersFalseAndAsksTheEffectNothing)
+{
+    AppKitStandIn::CX11Bridge::Stop();
+    ASSERT_FALSE(AppKitStandIn::CX11Bridge::IsRunning());
+    SHost host;
+    for (VstIntPtr cocoaAnswer : {VstIntPtr(0), CVSTEditorAdapter::kCocoaViewAnswer})
+    {
+        CFakeEffect fake;
+        fake.cocoaAnswer = cocoaAnswer;
+        CVSTEditorAdapter editor(&fake.effect);
+        EXPECT_FALSE(editor.Open(&host.slot));
+        EXPECT_EQ(editor.GetSize(), C2DSize(0, 0));
+        EXPECT_EQ(editor.GetEditorWindow(), nullptr);
+        editor.UpdateBounds();
+        editor.Close();
+        EXPECT_TRUE(std::none_of(fake.opcodes.begin(), fake.opcodes.end(),
+                                 [](VstInt32 op)
+                                 { return op == effEditGetRect || op == effEditOpen || op == effCanDo || op == effEditClose; }))
+            << "asked about its editor";
+    }
+}
+
+TEST_F(VSTEditorAdapter, OpensInACarbonChildWindowOverTheHostWidget)
 {
     SHost host;
     CFakeEffect fake;
@@ -169,7 +197,10 @@ TEST(VSTEditorAdapter, OpensInACarbonChildWindowOverTheHostWidget)
     NSWindow* editorWindow = editor.GetEditorWindow();
     ASSERT_NE(editorWindow, nullptr);
     WindowRef carbon = Velto::GUI::GetCarbonWindowRef(editorWindow);
-    EXPECT_EQ(fake.openParent, static_cast<void*>(carbon));
+    // The effect embeds into the editor window's X11 window.
+    EXPECT_NE(fake.openParent, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(fake.openParent),
+              AppKitStandIn::CX11Bridge::GetXWindow(editorWindow));
     EXPECT_EQ(editorWindow->parentWindow(), host.window.GetHandle());
     EXPECT_EQ(CarbonStandIn::GetWindowAttributes(carbon), 0x2280200u);
     EXPECT_TRUE(CarbonStandIn::GetWindowBounds(carbon) == ScreenRectOf(host.slot));
@@ -185,7 +216,7 @@ TEST(VSTEditorAdapter, OpensInACarbonChildWindowOverTheHostWidget)
     EXPECT_EQ(host.follower.count, 2);
 }
 
-TEST(VSTEditorAdapter, AnEffectTakingACocoaViewGetsTheHostViewAndNoWindow)
+TEST_F(VSTEditorAdapter, AnEffectTakingACocoaViewGetsTheHostViewAndNoWindow)
 {
     SHost host;
     CFakeEffect fake;
@@ -199,7 +230,7 @@ TEST(VSTEditorAdapter, AnEffectTakingACocoaViewGetsTheHostViewAndNoWindow)
     EXPECT_EQ(editor.GetSize(), C2DSize(120, 90));
 }
 
-TEST(VSTEditorAdapter, OpenWithoutAHostWidgetAnswersFalseAndAsksNothing)
+TEST_F(VSTEditorAdapter, OpenWithoutAHostWidgetAnswersFalseAndAsksNothing)
 {
     CPoolScope pool;
     CFakeEffect fake;
@@ -216,7 +247,7 @@ TEST(VSTEditorAdapter, OpenWithoutAHostWidgetAnswersFalseAndAsksNothing)
     EXPECT_EQ(fake.Count(effEditOpen), 0);
 }
 
-TEST(VSTEditorAdapter, OpenAgainClosesFirstAndCloseWhenClosedSendsNothing)
+TEST_F(VSTEditorAdapter, OpenAgainClosesFirstAndCloseWhenClosedSendsNothing)
 {
     SHost host;
     CFakeEffect fake;
@@ -241,7 +272,7 @@ TEST(VSTEditorAdapter, OpenAgainClosesFirstAndCloseWhenClosedSendsNothing)
     EXPECT_EQ(host.follower.count, 3);
 }
 
-TEST(VSTEditorAdapter, SizeChangedFiresOnlyForRealChanges)
+TEST_F(VSTEditorAdapter, SizeChangedFiresOnlyForRealChanges)
 {
     struct SCase
     {
@@ -271,7 +302,7 @@ TEST(VSTEditorAdapter, SizeChangedFiresOnlyForRealChanges)
     }
 }
 
-TEST(VSTEditorAdapter, UpdateBoundsPollsTheRectangleUntilTheEffectReportsItsSize)
+TEST_F(VSTEditorAdapter, UpdateBoundsPollsTheRectangleUntilTheEffectReportsItsSize)
 {
     SHost host;
     CFakeEffect fake;
@@ -305,7 +336,7 @@ TEST(VSTEditorAdapter, UpdateBoundsPollsTheRectangleUntilTheEffectReportsItsSize
                 ScreenRectOf(host.slot));
 }
 
-TEST(VSTEditorAdapter, TheCarbonWindowFollowsTheHostWindowsVisibility)
+TEST_F(VSTEditorAdapter, TheCarbonWindowFollowsTheHostWindowsVisibility)
 {
     SHost host;
     CFakeEffect fake;
@@ -327,7 +358,7 @@ TEST(VSTEditorAdapter, TheCarbonWindowFollowsTheHostWindowsVisibility)
     EXPECT_FALSE(CarbonStandIn::IsWindowShown(Velto::GUI::GetCarbonWindowRef(editor.GetEditorWindow())));
 }
 
-TEST(VSTEditorAdapter, DestructionClosesTheEditor)
+TEST_F(VSTEditorAdapter, DestructionClosesTheEditor)
 {
     SHost host;
     CFakeEffect fake;
@@ -340,7 +371,7 @@ TEST(VSTEditorAdapter, DestructionClosesTheEditor)
     EXPECT_TRUE(host.window.GetHandle()->childWindows().empty());
 }
 
-TEST(VSTEditorAdapter, TheHostCallbackRelaysTheEffectsSizeReports)
+TEST_F(VSTEditorAdapter, TheHostCallbackRelaysTheEffectsSizeReports)
 {
     SHost host;
     auto* fake = new CFakeEffect; // the adapter takes over the effect record but does not free it

@@ -99,17 +99,7 @@ void ClickIntoNextNewWindow(const std::string& displayName, std::vector<Window> 
 
 std::vector<Window> TopLevelWindows(Display* display)
 {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    std::vector<Window> windows(children, children + count);
-    if (children != nullptr)
-    {
-        XFree(children);
-    }
-    return windows;
+    return CXvfbDisplay::TopLevelWindows(display);
 }
 
 } // namespace
