@@ -120,6 +120,7 @@ template <typename Visit> void VisitChain(Visit visit)
         }
     }
 }
+
 thread_local OSErr t_lastError = noErr;
 
 std::uint32_t Big(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t size)

@@ -300,29 +300,23 @@ TEST(Png, SmallHostileFilesTakeNoLargeBlock)
         GTEST_SKIP() << "needs a sanitizer build's allocation hooks";
     // Less than the sound picture's text chunk, which must not be kept either.
     constexpr std::size_t kSmall = std::size_t{256} << 10;
-    const std::string text = Velto::Tests::PngChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(300000, 'x'));
-    const struct
+    struct SCase
     {
-        const char* name;
+        std::string name;
         std::string bytes;
         bool reads;
-    } cases[] = {
-        {"tEXt", Velto::Tests::PngWithOverlongChunk("tEXt"), false},
-        {"zTXt", Velto::Tests::PngWithOverlongChunk("zTXt"), false},
-        {"iTXt", Velto::Tests::PngWithOverlongChunk("iTXt"), false},
-        {"sPLT", Velto::Tests::PngWithOverlongChunk("sPLT"), false},
-        {"pCAL", Velto::Tests::PngWithOverlongChunk("pCAL"), false},
-        {"sCAL", Velto::Tests::PngWithOverlongChunk("sCAL"), false},
-        {"iCCP", Velto::Tests::PngWithOverlongChunk("iCCP"), false},
-        {"unknown", Velto::Tests::PngWithOverlongChunk("zzZz"), false},
+    };
+    std::vector<SCase> cases = {
         {"30000-square", Velto::Tests::PngDeclaring(30000, 30000), false},
         {"16000-square", Velto::Tests::PngDeclaring(16000, 16000), false},
         {"32767-wide", Velto::Tests::PngDeclaring(32767, 1), false},
-        {"with-300k-text", CraftedPng(64, 64, Compressed(64 * (1 + 64 * 4)), text), true},
+        {"with-300k-text", CraftedPng(64, 64, Compressed(64 * (1 + 64 * 4)), Velto::Tests::LargeTextChunk()), true},
     };
+    for (const char* type : Velto::Tests::kOverlongChunkTypes)
+        cases.push_back({type, Velto::Tests::PngWithOverlongChunk(type), false});
     for (const auto& c : cases)
     {
-        const std::string path = TempPath(std::string("hostile-") + c.name + ".png");
+        const std::string path = TempPath("hostile-" + c.name + ".png");
         std::ofstream(path, std::ios::binary) << c.bytes;
         {
             CAllocationProbe probe;

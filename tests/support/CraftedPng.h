@@ -64,6 +64,15 @@ inline std::string PngWithOverlongChunk(const char* type)
     return PngStart(1, 1) + PngChunk(type, std::string("ab\0c", 4), 0x7FFFFFFFu);
 }
 
+// The chunk types libpng buffered at their declared length, and one it does not know.
+inline constexpr const char* kOverlongChunkTypes[] = {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "iCCP", "zzZz"};
+
+// A sound text chunk of 300,000 characters, for pictures that carry one.
+inline std::string LargeTextChunk()
+{
+    return PngChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(300000, 'x'));
+}
+
 // Sizes that cost a reader that decodes first and checks afterwards, declared by a file of a few
 // dozen bytes whose image data is a few bytes of a stored deflate block.
 inline std::string PngDeclaring(std::uint32_t width, std::uint32_t height)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/carbon/Controls.h"
 #include "platform/carbon/MacMouse.h"
@@ -249,23 +250,22 @@ TEST(QuickDrawTest, HostilePicturesDrawNothingAndTakeNoLargeBlock)
     }
     const std::vector<std::uint8_t> solid = MakeSolidPNG(2, 2, kQDBlue);
     std::string withText(solid.begin(), solid.end());
-    withText.insert(33, Velto::Tests::PngChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(300000, 'x')));
-    const struct
+    withText.insert(33, Velto::Tests::LargeTextChunk()); // after the header
+    struct Case
     {
-        const char* name;
+        std::string name;
         std::string png;
         bool draws;
-    } cases[] = {
-        {"tEXt", Velto::Tests::PngWithOverlongChunk("tEXt"), false},
-        {"zTXt", Velto::Tests::PngWithOverlongChunk("zTXt"), false},
-        {"iTXt", Velto::Tests::PngWithOverlongChunk("iTXt"), false},
-        {"sPLT", Velto::Tests::PngWithOverlongChunk("sPLT"), false},
-        {"pCAL", Velto::Tests::PngWithOverlongChunk("pCAL"), false},
-        {"sCAL", Velto::Tests::PngWithOverlongChunk("sCAL"), false},
+    };
+    std::vector<Case> cases = {
         {"16000-square", Velto::Tests::PngDeclaring(16000, 16000), false},
         {"4097-wide", Velto::Tests::PngDeclaring(4097, 1), false},
         {"with-300k-text", withText, true},
     };
+    for (const char* type : Velto::Tests::kOverlongChunkTypes)
+    {
+        cases.push_back({type, Velto::Tests::PngWithOverlongChunk(type), false});
+    }
     for (const auto& c : cases)
     {
         Canvas canvas(10, 10);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -396,9 +397,16 @@ TEST_F(ResourceManagerTest, FilesOfSharedEntriesCostAboutTheirSize)
 // file has a smaller number than an older one.
 TEST_F(ResourceManagerTest, ReferenceNumbersAreReused)
 {
-    const ResFileRefNum older = Open("Older", {{FourCC("STR#"), 128, MakeStringList({"older"}), ""},
-                                              {FourCC("vers"), 1, {1, 2, 3}, ""}});
-    ASSERT_GT(older, 0);
+    // Two files alike, and the one with the larger number kept, so that a smaller number is free
+    // for a file opened later.
+    const std::vector<TestResource> olderResources = {{FourCC("STR#"), 128, MakeStringList({"older"}), ""},
+                                                      {FourCC("vers"), 1, {1, 2, 3}, ""}};
+    const ResFileRefNum first = Open("Older", olderResources);
+    const ResFileRefNum second = Open("Twin", olderResources);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const ResFileRefNum older = std::max(first, second);
+    CloseResFile(std::min(first, second));
     const std::string cycled = MakeBundle("Cycled") + "/Contents/Resources/Cycled.rsrc";
     ASSERT_TRUE(WriteResourceFileForTesting(cycled, {{FourCC("STR#"), 128, MakeStringList({"newer"}), ""}}));
 
