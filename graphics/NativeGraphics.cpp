@@ -1,11 +1,9 @@
 #include "graphics/NativeGraphics.h"
 
-#include <png.h>
-
 #include <bit>
-#include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "graphics/Bitmap.h"
 #include "platform/corefoundation/CFDictionary.h"
@@ -13,6 +11,7 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
 #include "platform/imageio/ImageIO.h"
+#include "platform/imageio/PngDecoder.h"
 
 namespace Velto::Graphics
 {
@@ -22,11 +21,8 @@ static_assert(std::endian::native == std::endian::little, "pixel words are read 
 namespace
 {
 
-// The largest bitmap side a context is made for, and the largest picture a PNG file may describe
-// (a crafted header must not make us take gigabytes before the first pixel is read).
+// The largest bitmap side a context is made for.
 constexpr int kMaxBitmapSide = 32767;
-constexpr png_uint_32 kMaxPngSide = 16384;
-constexpr std::size_t kMaxPngPixels = std::size_t{1} << 26;
 
 void DeletePixelArray(void*, const void* data, std::size_t)
 {
@@ -43,75 +39,29 @@ void ReleasePixelRecordImage(void* info, const void* data, std::size_t)
         delete[] static_cast<const unsigned char*>(data);
 }
 
-// Reads the picture rows into a new flipped 32-bit context; null on any libpng error. Kept apart
-// from anything with a destructor because libpng leaves through longjmp.
-CGContextRef DecodePng(std::FILE* file)
+// Every picture in a new flipped 32-bit context: the decoder's premultiplied ARGB words are the
+// context's own layout.
+class CFlippedContextMaker final : public ImageIOStandIn::IPngTargetMaker
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr)
-        return nullptr;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
+public:
+    ~CFlippedContextMaker()
     {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return nullptr;
-    }
-    CGContextRef volatile context = nullptr;
-    png_bytep* volatile rows = nullptr;
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        delete[] rows;
         if (context != nullptr)
         {
             delete[] static_cast<unsigned char*>(GetBitmapData(context));
             CGContextRelease(context);
         }
-        return nullptr;
     }
-    png_init_io(png, file);
-    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
-    png_read_info(png, info);
 
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colorType = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (static_cast<std::size_t>(width) * height > kMaxPngPixels)
-        png_error(png, "picture too large");
+    ImageIOStandIn::SPngTarget MakeTarget(std::uint32_t width, std::uint32_t height, bool) override
+    {
+        context = CreateFlippedBitmapContext(C2DSize(static_cast<int>(width), static_cast<int>(height)), 32);
+        return {static_cast<unsigned char*>(GetBitmapData(context)), static_cast<std::size_t>(width) * 4,
+                ImageIOStandIn::EPngPixels::PremultipliedArgb};
+    }
 
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    if (bitDepth == 16)
-        png_set_strip_16(png);
-    if (bitDepth < 8)
-        png_set_packing(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
-    else
-        png_set_swap_alpha(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4)
-        png_error(png, "unexpected row layout");
-
-    context = CreateFlippedBitmapContext(C2DSize(static_cast<int>(width), static_cast<int>(height)), 32);
-    if (context == nullptr)
-        png_error(png, "no memory for the picture");
-    auto* pixels = static_cast<unsigned char*>(GetBitmapData(context));
-    rows = new (std::nothrow) png_bytep[height];
-    if (rows == nullptr)
-        png_error(png, "no memory for the rows");
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = pixels + static_cast<std::size_t>(y) * width * 4;
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    delete[] rows;
-    return context;
-}
+    CGContextRef context = nullptr;
+};
 
 } // namespace
 
@@ -356,32 +306,15 @@ CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
         return nullptr;
-    CGContextRef context = DecodePng(file);
+    CFlippedContextMaker maker;
+    bool translucent = false;
+    const bool decoded = ImageIOStandIn::DecodePngFile(file, maker, &translucent);
     std::fclose(file);
-    if (context == nullptr)
+    if (!decoded)
         return nullptr;
-
-    // A, R, G, B bytes become the premultiplied little-endian word of the context. c * a / 255 is
-    // taken as (x + 1 + (x >> 8)) >> 8, which equals the integer division for every product of
-    // two bytes.
-    auto* words = static_cast<std::uint32_t*>(GetBitmapData(context));
-    const C2DSize size = GetBitmapContextSize(context);
-    const std::size_t count = static_cast<std::size_t>(size.GetWidth()) * static_cast<std::size_t>(size.GetHeight());
-    std::uint32_t notOpaque = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const std::uint32_t v = words[i]; // bytes A, R, G, B read little-endian: B << 24 | G << 16 | R << 8 | A
-        const std::uint32_t a = v & 255, r = (v >> 8) & 255, g = (v >> 16) & 255, b = v >> 24;
-        const std::uint32_t xr = r * a, xg = g * a, xb = b * a;
-        // No branch for opaque pixels: the formula gives c back when a is 255, and stays vectorisable.
-        words[i] = a << 24 | ((xr + 1 + (xr >> 8)) >> 8) << 16 | ((xg + 1 + (xg >> 8)) >> 8) << 8 |
-                   ((xb + 1 + (xb >> 8)) >> 8);
-        notOpaque |= a ^ 255;
-    }
-    const bool translucent = notOpaque != 0;
     if (hasAlpha != nullptr)
         *hasAlpha = translucent;
-    return context;
+    return std::exchange(maker.context, nullptr);
 }
 
 void SafeCFRelease(CFTypeRef object)

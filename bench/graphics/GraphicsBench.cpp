@@ -101,6 +101,21 @@ void BM_PngReadPngFile(benchmark::State& state)
 }
 BENCHMARK(BM_PngReadPngFile);
 
+// The system image reader on the same file: its own reading, then the redraw into 32 bits when
+// the picture is opaque (this one is not).
+void BM_PngLoadImageFile(benchmark::State& state)
+{
+    const std::string& path = PngPath();
+    for (auto _ : state)
+    {
+        CGImageRef image = LoadImageFile(path.c_str());
+        benchmark::DoNotOptimize(image);
+        CGImageRelease(image);
+    }
+    state.SetItemsProcessed(state.iterations() * kPngSide * kPngSide);
+}
+BENCHMARK(BM_PngLoadImageFile);
+
 // 256 random lines over a side x side bitmap (128: a control, in cache; 512: a large view);
 // `flat` keeps them near horizontal, where consecutive pixels share cache lines, while steep lines
 // touch a new row with every pixel.

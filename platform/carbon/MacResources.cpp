@@ -1,8 +1,16 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/carbon/MacResources.h"
 #include "platform/carbon/MacResourcesTesting.h"
@@ -35,11 +43,19 @@ std::mutex& ResourceLock()
     return lock;
 }
 
-// Files by reference number; numbers grow, so a larger number was opened later.
+// Files by reference number.
 std::map<ResFileRefNum, std::vector<Resource>>& OpenFiles()
 {
     static auto* files = new std::map<ResFileRefNum, std::vector<Resource>>();
     return *files;
+}
+
+// The open files' numbers, oldest first: the order the chain is searched in, newest first. Numbers
+// are reused, so their size says nothing of when a file was opened.
+std::vector<ResFileRefNum>& OpenOrder()
+{
+    static auto* order = new std::vector<ResFileRefNum>();
+    return *order;
 }
 
 // Attached handles and the resource they hold.
@@ -63,8 +79,48 @@ bool Unload(Handle handle)
     return true;
 }
 
+constexpr ResFileRefNum kFirstRefNum = 100;
+constexpr ResFileRefNum kLastRefNum = 0x7FFF;
+
 ResFileRefNum g_current = 0;
-ResFileRefNum g_nextRefNum = 100;
+ResFileRefNum g_nextRefNum = kFirstRefNum;
+
+// A number no open file has, or -1 when every one is taken. The numbers go round from the last
+// one given, so a number closed lately is not handed out again at once. Caller holds the lock.
+ResFileRefNum TakeRefNum()
+{
+    for (int tried = 0; tried <= kLastRefNum - kFirstRefNum; ++tried)
+    {
+        const ResFileRefNum candidate = g_nextRefNum;
+        g_nextRefNum = candidate == kLastRefNum ? kFirstRefNum : static_cast<ResFileRefNum>(candidate + 1);
+        if (OpenFiles().count(candidate) == 0)
+        {
+            return candidate;
+        }
+    }
+    return -1;
+}
+
+// Calls `visit` with the current file, then with the files opened before it, newest first, until
+// it answers true. Nothing is visited when no file is current. Caller holds the lock.
+template <typename Visit> void VisitChain(Visit visit)
+{
+    const auto& order = OpenOrder();
+    const auto current = std::find(order.begin(), order.end(), g_current);
+    if (current == order.end())
+    {
+        return;
+    }
+    for (auto it = current + 1; it != order.begin();)
+    {
+        --it;
+        if (visit(*it))
+        {
+            return;
+        }
+    }
+}
+
 thread_local OSErr t_lastError = noErr;
 
 std::uint32_t Big(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t size)
@@ -85,7 +141,41 @@ void PutBig(std::vector<std::uint8_t>& b, std::uint32_t v, std::size_t size)
     }
 }
 
-// Reads every resource of a resource file; false when the file is damaged.
+// Bytes [begin, end) of the file that one list, name or data block takes.
+struct Span
+{
+    std::size_t begin;
+    std::size_t end;
+};
+
+// True when no two spans share a byte.
+bool Disjoint(std::vector<Span>& spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans.size(); ++i)
+    {
+        if (spans[i].begin < spans[i - 1].end)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::size_t kNoName = SIZE_MAX;
+
+struct Reference
+{
+    ResType type;
+    SInt16 id;
+    std::size_t nameAt; // the name's length byte, or kNoName
+    std::size_t dataAt; // the data's first byte, after its length
+    std::size_t length;
+};
+
+// Reads every resource of a resource file; false when the file is damaged. A reference list, a
+// name and a data block each have bytes of their own: a file whose entries share them would make
+// many resources of few bytes, so what is read stays within a few times the file's size.
 bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
 {
     const std::size_t n = b.size();
@@ -114,30 +204,51 @@ bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
     {
         return false;
     }
+    std::vector<Span> lists;
+    lists.reserve(typeCount + 1);
+    lists.push_back({typeList, typeList + 2 + 8 * typeCount});
+    std::size_t referenceCount = 0;
     for (std::size_t t = 0; t < typeCount; ++t)
     {
         const std::size_t entry = typeList + 2 + 8 * t;
-        const ResType type = Big(b, entry, 4);
         const std::size_t count = Big(b, entry + 4, 2) + 1;
         const std::size_t refList = typeList + Big(b, entry + 6, 2);
         if (refList > mapEnd || count > (mapEnd - refList) / 12)
         {
             return false;
         }
+        lists.push_back({refList, refList + 12 * count});
+        referenceCount += count;
+    }
+    if (!Disjoint(lists))
+    {
+        return false;
+    }
+
+    std::vector<Reference> references;
+    references.reserve(referenceCount);
+    std::vector<Span> names;
+    names.reserve(referenceCount);
+    std::vector<Span> blocks;
+    blocks.reserve(referenceCount);
+    for (std::size_t t = 0; t < typeCount; ++t)
+    {
+        const std::size_t entry = typeList + 2 + 8 * t;
+        const ResType type = Big(b, entry, 4);
+        const std::size_t count = Big(b, entry + 4, 2) + 1;
+        const std::size_t refList = typeList + Big(b, entry + 6, 2);
         for (std::size_t r = 0; r < count; ++r)
         {
             const std::size_t ref = refList + 12 * r;
-            const auto id = static_cast<SInt16>(Big(b, ref, 2));
-            const std::size_t nameOffset = Big(b, ref + 2, 2);
-            std::string name;
-            if (nameOffset != 0xFFFF)
+            std::size_t nameAt = kNoName;
+            if (const std::size_t nameOffset = Big(b, ref + 2, 2); nameOffset != 0xFFFF)
             {
-                const std::size_t at = nameList + nameOffset;
-                if (at >= mapEnd || b[at] > mapEnd - at - 1)
+                nameAt = nameList + nameOffset;
+                if (nameAt >= mapEnd || b[nameAt] > mapEnd - nameAt - 1)
                 {
                     return false;
                 }
-                name.assign(reinterpret_cast<const char*>(b.data() + at + 1), b[at]);
+                names.push_back({nameAt, nameAt + 1 + b[nameAt]});
             }
             const std::size_t at = dataOffset + (Big(b, ref + 4, 4) & 0xFFFFFF);
             if (at + 4 > dataOffset + dataLength)
@@ -149,11 +260,25 @@ bool Parse(const std::vector<std::uint8_t>& b, std::vector<Resource>& out)
             {
                 return false;
             }
-            out.push_back(
-                {type, id, std::move(name),
-                 std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                           b.begin() + static_cast<std::ptrdiff_t>(at + 4 + length))});
+            blocks.push_back({at, at + 4 + length});
+            references.push_back({type, static_cast<SInt16>(Big(b, ref, 2)), nameAt, at + 4, length});
         }
+    }
+    if (!Disjoint(names) || !Disjoint(blocks))
+    {
+        return false;
+    }
+    out.reserve(references.size());
+    for (const Reference& r : references)
+    {
+        std::string name;
+        if (r.nameAt != kNoName)
+        {
+            name.assign(reinterpret_cast<const char*>(b.data() + r.nameAt + 1), b[r.nameAt]);
+        }
+        const auto data = b.begin() + static_cast<std::ptrdiff_t>(r.dataAt);
+        out.push_back({r.type, r.id, std::move(name),
+                       std::vector<std::uint8_t>(data, data + static_cast<std::ptrdiff_t>(r.length))});
     }
     return true;
 }
@@ -242,50 +367,60 @@ template <typename Test> Handle FindInCurrent(Test test)
 template <typename Test> Handle FindInChain(Test test)
 {
     std::lock_guard<std::mutex> guard(ResourceLock());
-    auto& files = OpenFiles();
-    for (auto it = files.upper_bound(g_current); it != files.begin();)
-    {
-        --it;
-        t_lastError = noErr;
-        if (Handle h = FindIn(it->first, test))
+    Handle found = nullptr;
+    OSErr error = resNotFound;
+    VisitChain(
+        [&](ResFileRefNum file)
         {
-            return h;
-        }
-        if (t_lastError == memFullErr)
-        {
-            return nullptr;
-        }
-    }
-    t_lastError = resNotFound;
-    return nullptr;
+            t_lastError = noErr;
+            found = FindIn(file, test);
+            error = found != nullptr ? noErr : t_lastError == memFullErr ? memFullErr : resNotFound;
+            return error != resNotFound;
+        });
+    t_lastError = error;
+    return found;
 }
 
 // Opens a resource file and makes it current; -1 when it is missing or damaged.
 ResFileRefNum OpenResourceFileAt(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in)
+    // Only what the file holds is taken, up to the largest file read at all; no stream buffer
+    // either, as a host may open and close the bundle's file many times.
+    std::vector<std::uint8_t> bytes;
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status = {};
+    bool whole = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                static_cast<std::uintmax_t>(status.st_size) <= kMaxResourceFileBytes;
+    if (whole)
     {
-        t_lastError = resFNotFound;
-        return -1;
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t at = 0;
+        while (whole && at < bytes.size())
+        {
+            const ssize_t got = ::read(fd, bytes.data() + at, bytes.size() - at);
+            whole = got > 0 || (got < 0 && errno == EINTR);
+            at += got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
     }
-    std::vector<std::uint8_t> bytes(kMaxResourceFileBytes + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (fd >= 0)
+    {
+        ::close(fd);
+    }
     std::vector<Resource> resources;
-    if (bytes.size() > kMaxResourceFileBytes || !Parse(bytes, resources))
+    if (!whole || !Parse(bytes, resources))
     {
         t_lastError = resFNotFound;
         return -1;
     }
     std::lock_guard<std::mutex> guard(ResourceLock());
-    if (g_nextRefNum == 0x7FFF)
+    const ResFileRefNum refNum = TakeRefNum();
+    if (refNum < 0)
     {
         t_lastError = resFNotFound;
         return -1;
     }
-    const ResFileRefNum refNum = g_nextRefNum++;
     OpenFiles()[refNum] = std::move(resources);
+    OpenOrder().push_back(refNum);
     g_current = refNum;
     t_lastError = noErr;
     return refNum;
@@ -318,6 +453,8 @@ extern "C"
             }
         }
         OpenFiles().erase(found);
+        auto& order = OpenOrder();
+        order.erase(std::find(order.begin(), order.end(), refNum));
         if (g_current == refNum)
         {
             g_current = 0;
@@ -458,19 +595,19 @@ extern "C"
         std::vector<std::uint8_t> list;
         {
             std::lock_guard<std::mutex> guard(ResourceLock());
-            auto& files = OpenFiles();
-            for (auto it = files.upper_bound(g_current); it != files.begin() && list.empty();)
-            {
-                --it;
-                for (const Resource& r : it->second)
+            VisitChain(
+                [&](ResFileRefNum file)
                 {
-                    if (r.type == kStringListType && r.id == strListID)
+                    for (const Resource& r : OpenFiles()[file])
                     {
-                        list = r.data;
-                        break;
+                        if (r.type == kStringListType && r.id == strListID)
+                        {
+                            list = r.data;
+                            return true;
+                        }
                     }
-                }
-            }
+                    return false;
+                });
         }
         // The list is untrusted: every length byte is checked against what is left.
         if (index < 1 || list.size() < 2 || index > static_cast<SInt16>(Big(list, 0, 2)))

@@ -2,8 +2,9 @@
 
 // Stand-in for the Resource Manager, far enough to read a bundle's resources: a bundle's resource
 // map is the resource file Contents/Resources/<executable name>.rsrc (the classic resource file
-// layout, big-endian, names included). Files are untrusted: every offset and count is checked; a
-// damaged file does not open.
+// layout, big-endian, names included). Files are untrusted: every offset and count is checked,
+// and no two reference lists, names or data blocks may share a byte; a damaged file does not open.
+// The reference number of a closed file is handed out again later.
 //
 // A resource is read into a handle once and that handle is answered again until it is released
 // (ReleaseResource) or detached (DetachResource, after which it is the caller's to dispose of).

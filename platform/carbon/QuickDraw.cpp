@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/MacResources.h"
+#include "platform/imageio/PngDecoder.h"
 
 struct OpaqueRgn
 {
@@ -406,37 +408,50 @@ void DrawTextBytes(const char* text, std::size_t length)
     g_port->pen.h = static_cast<SInt16>(g_port->pen.h + width);
 }
 
-struct PngReader
+// Pictures and pixel patterns in our resources are PNG, refused when damaged or larger than
+// this on a side; the declared size is checked before any pixel memory is taken.
+constexpr std::uint32_t kMaxPictureSide = 4096;
+
+class CSurfaceMaker final : public ImageIOStandIn::IPngTargetMaker
 {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at;
+public:
+    ~CSurfaceMaker()
+    {
+        if (surface != nullptr)
+        {
+            cairo_surface_destroy(surface);
+        }
+    }
+
+    ImageIOStandIn::SPngTarget MakeTarget(std::uint32_t width, std::uint32_t height, bool) override
+    {
+        if (width > kMaxPictureSide || height > kMaxPictureSide)
+        {
+            return {};
+        }
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        {
+            return {};
+        }
+        cairo_surface_flush(surface);
+        return {cairo_image_surface_get_data(surface),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(surface)),
+                ImageIOStandIn::EPngPixels::PremultipliedArgb};
+    }
+
+    cairo_surface_t* surface = nullptr;
 };
 
-cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length)
-{
-    auto* reader = static_cast<PngReader*>(closure);
-    if (reader->size - reader->at < length)
-    {
-        return CAIRO_STATUS_READ_ERROR;
-    }
-    std::memcpy(out, reader->data + reader->at, length);
-    reader->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// Images in our resources are PNG; refused when damaged or absurdly large.
 cairo_surface_t* DecodePng(const std::uint8_t* data, std::size_t size)
 {
-    PngReader reader{data, size, 0};
-    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(image) > 4096 ||
-        cairo_image_surface_get_height(image) > 4096)
+    CSurfaceMaker maker;
+    if (!ImageIOStandIn::DecodePngBytes(data, size, maker, nullptr))
     {
-        cairo_surface_destroy(image);
         return nullptr;
     }
-    return image;
+    cairo_surface_mark_dirty(maker.surface);
+    return std::exchange(maker.surface, nullptr);
 }
 
 cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int length)

@@ -19,8 +19,9 @@ extern "C"
     // A source on the file (null when the URL is null); the file is read when an image is asked for.
     CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
     std::size_t CGImageSourceGetCount(CGImageSourceRef source);
-    // The image at the index (only 0 exists), or null when the file cannot be read or is not a
-    // picture this platform reads. Options are accepted and change nothing.
+    // The image at the index (only 0 exists), or null when the file cannot be read, is not a
+    // picture this platform reads or is larger than PngDecoder.h accepts. Options are accepted and
+    // change nothing.
     CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef source, std::size_t index, CFDictionaryRef options);
 
 } // extern "C"

@@ -1,11 +1,10 @@
-#include <png.h>
-
-#include <cstring>
-#include <limits>
+#include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/corefoundation/CFRuntime.h"
 #include "platform/imageio/ImageIO.h"
+#include "platform/imageio/PngDecoder.h"
 
 struct CGImageSourceObject : CFStandIn::CFRuntimeObject
 {
@@ -15,49 +14,45 @@ struct CGImageSourceObject : CFStandIn::CFRuntimeObject
 namespace
 {
 
-// Pictures larger than this in either direction are refused before any pixel memory is taken.
-constexpr png_uint_32 kMaxDimension = 32767;
-
 void DeleteArray(void*, const void* data, std::size_t) { delete[] static_cast<const unsigned char*>(data); }
+
+// Opaque pictures as 24-bit RGB, the others as 32-bit premultiplied ARGB, in a new array.
+class CPixelArrayMaker final : public ImageIOStandIn::IPngTargetMaker
+{
+public:
+    ~CPixelArrayMaker() { delete[] pixels; }
+
+    ImageIOStandIn::SPngTarget MakeTarget(std::uint32_t w, std::uint32_t h, bool hasAlpha) override
+    {
+        width = w, height = h, alpha = hasAlpha;
+        rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
+        pixels = new (std::nothrow) unsigned char[rowBytes * h];
+        return {pixels, rowBytes, alpha ? ImageIOStandIn::EPngPixels::PremultipliedArgb : ImageIOStandIn::EPngPixels::Rgb};
+    }
+
+    unsigned char* pixels = nullptr;
+    std::size_t rowBytes = 0;
+    std::uint32_t width = 0, height = 0;
+    bool alpha = false;
+};
 
 CGImageRef ReadPng(const char* path)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path) == 0)
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
         return nullptr;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxDimension || image.height > kMaxDimension)
-    {
-        png_image_free(&image);
+    CPixelArrayMaker maker;
+    const bool decoded = ImageIOStandIn::DecodePngFile(file, maker, nullptr);
+    std::fclose(file);
+    if (!decoded)
         return nullptr;
-    }
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_RGB; // BGRA bytes are the little-endian ARGB word
-    const std::size_t bytesPerPixel = alpha ? 4 : 3;
-    const std::size_t rowBytes = image.width * bytesPerPixel;
-    const std::size_t size = rowBytes * image.height; // both factors are bounded above: no overflow
-    auto* pixels = new unsigned char[size];
-    if (png_image_finish_read(&image, nullptr, pixels, static_cast<png_int_32>(rowBytes), nullptr) == 0)
-    {
-        delete[] pixels;
-        png_image_free(&image);
-        return nullptr;
-    }
-    if (alpha)
-    {
-        for (std::size_t i = 0; i < size; i += 4)
-        {
-            const unsigned a = pixels[i + 3];
-            for (std::size_t c = 0; c < 3; ++c)
-                pixels[i + c] = static_cast<unsigned char>(pixels[i + c] * a / 255);
-        }
-    }
-    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pixels, size, DeleteArray);
+    const std::size_t size = maker.rowBytes * maker.height;
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, maker.pixels, size, DeleteArray);
+    maker.pixels = nullptr; // the provider's now
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGImageRef result = CGImageCreate(image.width, image.height, 8, alpha ? 32 : 24, rowBytes, space,
-                                      alpha ? (kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst)
-                                            : kCGImageAlphaNone,
+    CGImageRef result = CGImageCreate(maker.width, maker.height, 8, maker.alpha ? 32 : 24, maker.rowBytes, space,
+                                      maker.alpha ? (kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst)
+                                                  : kCGImageAlphaNone,
                                       provider, nullptr, true, kCGRenderingIntentDefault);
     CGColorSpaceRelease(space);
     CGDataProviderRelease(provider);

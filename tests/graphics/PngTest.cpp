@@ -18,8 +18,12 @@
 #include "graphics/DrawSurface.h"
 #include "graphics/Image.h"
 #include "graphics/NativeGraphics.h"
+#include "support/CraftedPng.h"
+#include "support/AllocationProbe.h"
 
 using namespace Velto::Graphics;
+using Velto::Tests::CAllocationProbe;
+using Velto::Tests::CraftedPng;
 
 namespace
 {
@@ -231,34 +235,6 @@ TEST(Png, OnePixelValuesArePremultipliedArgbWords)
     EXPECT_FALSE(hasAlpha);
 }
 
-// A file of chunks written byte by byte, for headers libpng itself would refuse to write.
-void AppendChunk(std::string& file, const char* type, const std::string& data)
-{
-    auto be32 = [&](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            file.push_back(static_cast<char>(v >> shift));
-    };
-    be32(static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    file += body;
-    be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
-std::string CraftedPng(std::uint32_t width, std::uint32_t height, const std::string& idat)
-{
-    std::string file("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<char>(v >> shift));
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    AppendChunk(file, "IHDR", header);
-    if (!idat.empty())
-        AppendChunk(file, "IDAT", idat);
-    AppendChunk(file, "IEND", "");
-    return file;
-}
-
 std::string Compressed(std::size_t rawBytes)
 {
     std::string raw(rawBytes, '\0');
@@ -312,6 +288,88 @@ TEST(Png, DamagedOrOversizedFilesGiveNothing)
     EXPECT_EQ(ReadPngFile(TempPath("missing.png").c_str(), &hasAlpha), nullptr);
     EXPECT_FALSE(hasAlpha);
     EXPECT_EQ(ReadPngFile(nullptr), nullptr);
+}
+
+// Small files that once cost gigabytes: chunks that declare 2^31 bytes, which libpng buffered at
+// that length before finding the file short, and sizes that a reader took memory for before
+// refusing them. Both readers refuse them without a large block; a sound picture that carries a
+// large text chunk still reads, without its text being kept.
+TEST(Png, SmallHostileFilesTakeNoLargeBlock)
+{
+    if (!CAllocationProbe::Available())
+        GTEST_SKIP() << "needs a sanitizer build's allocation hooks";
+    // Less than the sound picture's text chunk, which must not be kept either.
+    constexpr std::size_t kSmall = std::size_t{256} << 10;
+    struct SCase
+    {
+        std::string name;
+        std::string bytes;
+        bool reads;
+    };
+    std::vector<SCase> cases = {
+        {"30000-square", Velto::Tests::PngDeclaring(30000, 30000), false},
+        {"16000-square", Velto::Tests::PngDeclaring(16000, 16000), false},
+        {"32767-wide", Velto::Tests::PngDeclaring(32767, 1), false},
+        {"with-300k-text", CraftedPng(64, 64, Compressed(64 * (1 + 64 * 4)), Velto::Tests::LargeTextChunk()), true},
+    };
+    for (const char* type : Velto::Tests::kOverlongChunkTypes)
+        cases.push_back({type, Velto::Tests::PngWithOverlongChunk(type), false});
+    for (const auto& c : cases)
+    {
+        const std::string path = TempPath("hostile-" + c.name + ".png");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        {
+            CAllocationProbe probe;
+            bool hasAlpha = true;
+            CGContextRef context = ReadPngFile(path.c_str(), &hasAlpha);
+            EXPECT_EQ(context != nullptr, c.reads) << c.name;
+            if (context != nullptr)
+            {
+                EXPECT_EQ(GetBitmapContextSize(context), C2DSize(64, 64)) << c.name;
+                delete[] static_cast<unsigned char*>(GetBitmapData(context));
+                CGContextRelease(context);
+            }
+            EXPECT_LT(probe.GetLargest(), kSmall) << "the PNG reader: " << c.name;
+        }
+        {
+            CAllocationProbe probe;
+            CGImageRef image = LoadImageFile(path.c_str());
+            EXPECT_EQ(image != nullptr, c.reads) << c.name;
+            CGImageRelease(image);
+            EXPECT_LT(probe.GetLargest(), kSmall) << "the system reader: " << c.name;
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// The system reader keeps the PNG reader's limit: 16384 on a side and 2^26 pixels.
+TEST(ImageFiles, BothReadersRefuseTheSameSizes)
+{
+    const struct
+    {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool reads;
+    } cases[] = {
+        {16384, 1, true}, {16385, 1, false}, {1, 16384, true}, {1, 16385, false}, {20000, 2, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = TempPath("size-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
+        std::ofstream(path, std::ios::binary)
+            << CraftedPng(c.width, c.height, Compressed(static_cast<std::size_t>(c.height) * (1 + c.width * 4)));
+        CGContextRef context = ReadPngFile(path.c_str());
+        EXPECT_EQ(context != nullptr, c.reads) << c.width << " x " << c.height;
+        if (context != nullptr)
+        {
+            delete[] static_cast<unsigned char*>(GetBitmapData(context));
+            CGContextRelease(context);
+        }
+        CGImageRef image = LoadImageFile(path.c_str());
+        EXPECT_EQ(image != nullptr, c.reads) << c.width << " x " << c.height;
+        CGImageRelease(image);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(ImageFiles, SystemReaderGivesThirtyTwoBitImages)

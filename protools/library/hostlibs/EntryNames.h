@@ -4,6 +4,7 @@
 // {entry id, Pascal name}, and the checks that keep a list free of gaps and doubled names that
 // the host does not have.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,17 @@ template <std::size_t N> constexpr SPascalName<N> MakePascalName(const char (&na
         out.text[i + 1] = static_cast<unsigned char>(name[i]);
     }
     return out;
+}
+
+// FNV-1a over the length byte and the characters.
+constexpr std::uint32_t HashPascalName(const unsigned char* name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i <= name[0]; ++i)
+    {
+        hash = (hash ^ name[i]) * 16777619u;
+    }
+    return hash;
 }
 
 constexpr bool EqualPascalNames(const unsigned char* a, const unsigned char* b)
@@ -81,12 +93,20 @@ constexpr bool NameTableIsSound(const SHostEntryName (&rows)[Rows], std::int32_t
     {
         return false; // rows out of order or beyond the entry count
     }
+    // Every row meets only the earlier rows of its hash's probe run, not all earlier rows: comparing
+    // every pair of a table of 500 names is beyond clang's default constexpr step limit.
+    constexpr std::size_t kSlots = std::bit_ceil(2 * Rows + 1);
+    std::size_t slots[kSlots] = {}; // row + 1; 0 is free
+    std::uint32_t hashes[Rows + 1] = {};
     std::size_t doubled = 0;
-    for (std::size_t i = 0; i < Rows; ++i)
+    for (std::size_t j = 0; j < Rows; ++j)
     {
-        for (std::size_t j = i + 1; j < Rows; ++j)
+        hashes[j] = HashPascalName(rows[j].name);
+        std::size_t slot = hashes[j] & (kSlots - 1);
+        for (; slots[slot] != 0; slot = (slot + 1) & (kSlots - 1))
         {
-            if (EqualPascalNames(rows[i].name, rows[j].name))
+            const std::size_t i = slots[slot] - 1;
+            if (hashes[i] == hashes[j] && EqualPascalNames(rows[i].name, rows[j].name))
             {
                 if (!contains(aliases, rows[j].id))
                 {
@@ -95,6 +115,7 @@ constexpr bool NameTableIsSound(const SHostEntryName (&rows)[Rows], std::int32_t
                 ++doubled;
             }
         }
+        slots[slot] = j + 1;
     }
     return doubled == Aliases;
 }

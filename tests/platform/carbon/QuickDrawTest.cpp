@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/carbon/Controls.h"
 #include "platform/carbon/MacMouse.h"
@@ -13,6 +14,8 @@
 #include "platform/carbon/Menus.h"
 #include "platform/carbon/QuickDraw.h"
 #include "platform/carbon/TextEdit.h"
+#include "support/CraftedPng.h"
+#include "support/AllocationProbe.h"
 
 using namespace CarbonStandIn;
 
@@ -234,6 +237,49 @@ TEST(QuickDrawTest, PicturesIconsOvalsAndPolygonsDraw)
     PaintPoly(poly);
     KillPoly(poly);
     EXPECT_EQ(canvas.At(30, 28), 0x0000FFu);
+}
+
+// Small pictures that once cost gigabytes: chunks that declare 2^31 bytes, and sizes that were
+// decoded before being refused. They draw nothing and take no large block; a sound picture that
+// carries a large text chunk still draws.
+TEST(QuickDrawTest, HostilePicturesDrawNothingAndTakeNoLargeBlock)
+{
+    if (!Velto::Tests::CAllocationProbe::Available())
+    {
+        GTEST_SKIP() << "needs a sanitizer build's allocation hooks";
+    }
+    const std::vector<std::uint8_t> solid = MakeSolidPNG(2, 2, kQDBlue);
+    std::string withText(solid.begin(), solid.end());
+    withText.insert(33, Velto::Tests::LargeTextChunk()); // after the header
+    struct Case
+    {
+        std::string name;
+        std::string png;
+        bool draws;
+    };
+    std::vector<Case> cases = {
+        {"16000-square", Velto::Tests::PngDeclaring(16000, 16000), false},
+        {"4097-wide", Velto::Tests::PngDeclaring(4097, 1), false},
+        {"with-300k-text", withText, true},
+    };
+    for (const char* type : Velto::Tests::kOverlongChunkTypes)
+    {
+        cases.push_back({type, Velto::Tests::PngWithOverlongChunk(type), false});
+    }
+    for (const auto& c : cases)
+    {
+        Canvas canvas(10, 10);
+        const std::vector<std::uint8_t> data =
+            MakePictureResource(std::vector<std::uint8_t>(c.png.begin(), c.png.end()), {0, 0, 2, 2});
+        Handle h = NewHandle(static_cast<Size>(data.size()));
+        std::memcpy(*h, data.data(), data.size());
+        Rect r{0, 0, 10, 10};
+        Velto::Tests::CAllocationProbe probe;
+        DrawPicture(reinterpret_cast<PicHandle>(h), &r);
+        EXPECT_LT(probe.GetLargest(), std::size_t{256} << 10) << c.name; // less than the text chunk
+        EXPECT_EQ(canvas.Count(0x0000FF), c.draws ? 100 : 0) << c.name;
+        KillPicture(reinterpret_cast<PicHandle>(h));
+    }
 }
 
 TEST(QuickDrawTest, TextIsDrawnOnTheBaselineAndMeasured)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,8 +11,10 @@
 #include "platform/carbon/MacResources.h"
 #include "platform/carbon/MacResourcesTesting.h"
 #include "platform/corefoundation/CoreFoundation.h"
+#include "support/AllocationProbe.h"
 
 using namespace CarbonStandIn;
+using Velto::Tests::CAllocationProbe;
 
 namespace
 {
@@ -27,6 +31,66 @@ ConstStr255Param Pascal(const std::string& text)
     g_name[0] = static_cast<unsigned char>(text.size());
     std::memcpy(g_name + 1, text.data(), text.size());
     return g_name;
+}
+
+void PutBig(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+    {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// Pieces of a resource map laid out by hand. Reference list offsets count from the type list's
+// first byte (its count); name offsets from the name list; data offsets from the data's start.
+std::vector<std::uint8_t> TypeList(const std::vector<std::array<std::uint32_t, 3>>& types) // type, count, list
+{
+    std::vector<std::uint8_t> out;
+    PutBig(out, static_cast<std::uint32_t>(types.size() - 1), 2);
+    for (const auto& [type, count, list] : types)
+    {
+        PutBig(out, type, 4);
+        PutBig(out, count - 1, 2);
+        PutBig(out, list, 2);
+    }
+    return out;
+}
+
+void AddReference(std::vector<std::uint8_t>& lists, SInt16 id, std::uint32_t name, std::uint32_t data)
+{
+    PutBig(lists, static_cast<std::uint16_t>(id), 2);
+    PutBig(lists, name, 2);
+    PutBig(lists, data, 4);
+    PutBig(lists, 0, 4);
+}
+
+// A data block: its length, then its bytes.
+void AddData(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& bytes)
+{
+    PutBig(data, static_cast<std::uint32_t>(bytes.size()), 4);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+// A whole file: header, the data at 256, then the map (its own 28 bytes of header, the type and
+// reference lists, the names).
+std::string RawResourceFile(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& lists,
+                            const std::vector<std::uint8_t>& names)
+{
+    std::vector<std::uint8_t> map(28, 0);
+    map[25] = 28;
+    map[26] = static_cast<std::uint8_t>((28 + lists.size()) >> 8);
+    map[27] = static_cast<std::uint8_t>(28 + lists.size());
+    map.insert(map.end(), lists.begin(), lists.end());
+    map.insert(map.end(), names.begin(), names.end());
+    std::vector<std::uint8_t> file;
+    PutBig(file, 256, 4);
+    PutBig(file, static_cast<std::uint32_t>(256 + data.size()), 4);
+    PutBig(file, static_cast<std::uint32_t>(data.size()), 4);
+    PutBig(file, static_cast<std::uint32_t>(map.size()), 4);
+    file.resize(256, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    file.insert(file.end(), map.begin(), map.end());
+    return std::string(file.begin(), file.end());
 }
 
 // Bundles on disk with a resource file each: Name.bundle/Contents/{MacOS/Name, Resources/Name.rsrc}.
@@ -217,6 +281,165 @@ TEST_F(ResourceManagerTest, ClosingTheFileDisposesAttachedHandles)
     EXPECT_EQ(Get1Resource(FourCC("ELst"), 1), nullptr);
     (void)file;
     // The sanitizer reports a leak if the handle was not disposed of.
+}
+
+// Every reference list, name and data block has bytes of its own. Files whose entries share them
+// are refused: a few kilobytes of shared lists made millions of resources, and references to one
+// large block copied it once each.
+TEST_F(ResourceManagerTest, EntriesThatShareBytesDoNotOpen)
+{
+    const std::uint32_t kElst = FourCC("ELst");
+    const std::uint32_t kPict = FourCC("PICT");
+    std::vector<std::uint8_t> twoBlocks;
+    AddData(twoBlocks, {1, 2});
+    AddData(twoBlocks, {3});
+    // A block of six bytes whose last four read as a block of one byte.
+    std::vector<std::uint8_t> nested;
+    AddData(nested, {0, 0, 0, 1, 9, 9});
+    const std::vector<std::uint8_t> twoNames = {1, 'a', 1, 'b'};
+    // Two types of one reference each; the lists follow the type list (2 + 2 x 8 bytes).
+    auto lists = [&](std::uint32_t secondList, std::uint32_t secondName, std::uint32_t secondData)
+    {
+        std::vector<std::uint8_t> out = TypeList({{kElst, 1, 18}, {kPict, 1, secondList}});
+        AddReference(out, 128, 0, 0);
+        if (secondList == 30)
+        {
+            AddReference(out, 129, secondName, secondData);
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        std::string file;
+        bool opens;
+    } cases[] = {
+        {"sound", RawResourceFile(twoBlocks, lists(30, 2, 6), twoNames), true},
+        {"types share a reference list", RawResourceFile(twoBlocks, lists(18, 2, 6), twoNames), false},
+        {"a reference list inside the type list", RawResourceFile(twoBlocks, lists(6, 2, 6), twoNames), false},
+        {"references share a data block", RawResourceFile(twoBlocks, lists(30, 2, 0), twoNames), false},
+        {"references share a name", RawResourceFile(twoBlocks, lists(30, 0, 6), twoNames), false},
+        {"a data block inside another", RawResourceFile(nested, lists(30, 2, 4), twoNames), false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = m_root + "/shared.rsrc";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        const ResFileRefNum file = OpenResourceFileForTesting(path);
+        EXPECT_EQ(file > 0, c.opens) << c.what;
+        if (file > 0 && c.opens)
+        {
+            EXPECT_EQ(Count1Resources(kElst), 1);
+            Handle second = Get1Resource(kPict, 129);
+            EXPECT_TRUE(second != nullptr && GetHandleSize(second) == 1);
+        }
+        if (file > 0)
+        {
+            CloseResFile(file);
+        }
+        else
+        {
+            EXPECT_EQ(ResError(), resFNotFound) << c.what;
+        }
+    }
+}
+
+// The two shapes that cost most before, each refused while taking little more than the file's
+// own bytes: 4096 types over one list of 4096 references (an 82 KB file, 16.7 million resources),
+// and 1,900 references to one 1 MB block.
+TEST_F(ResourceManagerTest, FilesOfSharedEntriesCostAboutTheirSize)
+{
+    if (!CAllocationProbe::Available())
+    {
+        GTEST_SKIP() << "needs a sanitizer build's allocation hooks";
+    }
+    std::vector<std::uint8_t> small;
+    AddData(small, {7});
+    std::vector<std::array<std::uint32_t, 3>> types;
+    for (std::uint32_t t = 0; t < 4096; ++t)
+    {
+        types.push_back({0x41000000u + t, 4096, 2 + 8 * 4096});
+    }
+    std::vector<std::uint8_t> manyTypes = TypeList(types);
+    for (int r = 0; r < 4096; ++r)
+    {
+        AddReference(manyTypes, static_cast<SInt16>(r), 0xFFFF, 0);
+    }
+
+    std::vector<std::uint8_t> large;
+    AddData(large, std::vector<std::uint8_t>(1 << 20, 5));
+    std::vector<std::uint8_t> manyReferences = TypeList({{FourCC("STR#"), 1900, 10}});
+    for (int r = 0; r < 1900; ++r)
+    {
+        AddReference(manyReferences, static_cast<SInt16>(r), 0xFFFF, 0);
+    }
+
+    const struct
+    {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"types over one list", RawResourceFile(small, manyTypes, {})},
+        {"references to one block", RawResourceFile(large, manyReferences, {})},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = m_root + "/costly.rsrc";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        CAllocationProbe probe;
+        EXPECT_EQ(OpenResourceFileForTesting(path), -1) << c.what;
+        EXPECT_LT(probe.GetTotal(), 4 * c.file.size()) << c.what << " (" << c.file.size() << " bytes)";
+    }
+}
+
+// Closed files give their numbers back: 100,000 opens and closes in one process, more than there
+// are numbers, all succeed. The chain still goes from the newest file to the oldest when a newer
+// file has a smaller number than an older one.
+TEST_F(ResourceManagerTest, ReferenceNumbersAreReused)
+{
+    // Two files alike, and the one with the larger number kept, so that a smaller number is free
+    // for a file opened later.
+    const std::vector<TestResource> olderResources = {{FourCC("STR#"), 128, MakeStringList({"older"}), ""},
+                                                      {FourCC("vers"), 1, {1, 2, 3}, ""}};
+    const ResFileRefNum first = Open("Older", olderResources);
+    const ResFileRefNum second = Open("Twin", olderResources);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const ResFileRefNum older = std::max(first, second);
+    CloseResFile(std::min(first, second));
+    const std::string cycled = MakeBundle("Cycled") + "/Contents/Resources/Cycled.rsrc";
+    ASSERT_TRUE(WriteResourceFileForTesting(cycled, {{FourCC("STR#"), 128, MakeStringList({"newer"}), ""}}));
+
+    ResFileRefNum previous = 0;
+    int wraps = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const ResFileRefNum file = OpenResourceFileForTesting(cycled);
+        ASSERT_GT(file, 0) << "open " << i;
+        ASSERT_NE(file, older) << "an open file's number is not handed out";
+        wraps += file < previous ? 1 : 0;
+        previous = file;
+        CloseResFile(file);
+    }
+    EXPECT_GE(wraps, 3);
+
+    ResFileRefNum newer = OpenResourceFileForTesting(cycled);
+    for (int i = 0; newer > older && i < 0x8000; ++i)
+    {
+        CloseResFile(newer);
+        newer = OpenResourceFileForTesting(cycled);
+    }
+    ASSERT_GT(newer, 0);
+    ASSERT_LT(newer, older);
+    EXPECT_EQ(CurResFile(), newer);
+    Str255 text;
+    GetIndString(text, 128, 1);
+    EXPECT_EQ(Text(text), "newer");
+    EXPECT_NE(GetResource(FourCC("vers"), 1), nullptr); // from the older file, further down the chain
+    UseResFile(older);
+    GetIndString(text, 128, 1);
+    EXPECT_EQ(Text(text), "older"); // the newer file is not below it
+    CloseResFile(newer);
 }
 
 } // namespace

@@ -208,6 +208,28 @@ TEST_F(ProcessGroupTest, TheBundlesResourceFileNests)
     EXPECT_EQ(CProcessGroup::GetResourceFileDepth(), 0);
 }
 
+// A host session that inserts and removes the plug-in again and again: every first instance opens
+// the bundle's resource map anew and the last one's removal closes it, more often than there are
+// resource file numbers.
+TEST_F(ProcessGroupTest, InsertingAndRemovingOftenKeepsTheResources)
+{
+    Open({new CTestProcessType(FourChars("Test"))});
+    UseResFile(0);
+    for (int i = 0; i < 33000; ++i)
+    {
+        // What the first instance's creation and the last one's removal do.
+        const SInt16 outside = CProcessGroup::UseBundleResourceFile();
+        ASSERT_GT(CurResFile(), 0) << "insert " << i;
+        CProcessGroup::RestoreBundleResourceFile(outside);
+    }
+    SInt32 id = 0;
+    ASSERT_EQ(m_group->CreateInstance(FourChars("Test"), &id), 0);
+    const SInt16 previous = CProcessGroup::UseBundleResourceFile();
+    EXPECT_EQ(Count1Resources(FourChars("PgTL")), 2);
+    CProcessGroup::RestoreBundleResourceFile(previous);
+    EXPECT_EQ(m_group->DeleteInstance(FourChars("Test"), id), 0);
+}
+
 TEST(ProcessGroupWithoutBundleTest, TheExportedCallsThrowNothing)
 {
     CProToolsHost host;

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "platform/carbon/MacResources.h"
+#include "protools/library/hostlibs/EntryNames.h"
 #include "protools/library/HostLibsTestSupport.h"
 
 using ProToolsStandIn::EFrameworkSet;
@@ -259,6 +263,45 @@ TEST_F(HostLibsTest, TheEngineIsFoundBesideTheApplicationThenInTheSystemFolder)
         }
         ReleaseDAELibAccess();
     }
+}
+
+
+// The compile-time check of the name tables, run on small tables and on one of 600 rows, where
+// names share the slots they are looked up in: a doubled name passes only under a declared second
+// id, and only as often as declared.
+TEST(HostEntryNameTableTest, DoubledNamesPassOnlyWhereDeclared)
+{
+    static constexpr auto kA = MakePascalName("FicA");
+    static constexpr auto kB = MakePascalName("FicB");
+    static constexpr auto kAB = MakePascalName("FicAB");
+    const SHostEntryName distinct[] = {{0, kA.text}, {1, kB.text}, {2, kAB.text}};
+    const SHostEntryName doubled[] = {{0, kA.text}, {1, kB.text}, {2, kA.text}};
+    const SHostEntryName tripled[] = {{0, kA.text}, {1, kA.text}, {2, kA.text}};
+    const std::int32_t gap[] = {3};
+    const std::int32_t second[] = {2};
+    const std::int32_t first[] = {0};
+    const std::int32_t both[] = {1, 2};
+    EXPECT_TRUE(NameTableIsSound(doubled, 4, gap, second));
+    EXPECT_FALSE(NameTableIsSound(doubled, 4, gap, first)) << "the double is not the declared one";
+    EXPECT_FALSE(NameTableIsSound(distinct, 4, gap, second)) << "a declared double is missing";
+    EXPECT_FALSE(NameTableIsSound(tripled, 4, gap, both)) << "three rows are three doubled pairs";
+
+    static std::array<std::array<unsigned char, 8>, 600> names;
+    static SHostEntryName rows[600];
+    for (std::size_t i = 0; i < 600; ++i)
+    {
+        const std::string text = "Fic" + std::to_string(i);
+        names[i][0] = static_cast<unsigned char>(text.size());
+        std::copy(text.begin(), text.end(), names[i].begin() + 1);
+        rows[i] = {static_cast<std::int32_t>(i), names[i].data()};
+    }
+    const std::int32_t lastGap[] = {600};
+    const std::int32_t last[] = {599};
+    EXPECT_FALSE(NameTableIsSound(rows, 601, lastGap, last)) << "no double yet";
+    rows[599].name = names[17].data();
+    EXPECT_TRUE(NameTableIsSound(rows, 601, lastGap, last));
+    rows[598].name = names[300].data();
+    EXPECT_FALSE(NameTableIsSound(rows, 601, lastGap, last)) << "an undeclared double among many names";
 }
 
 } // namespace
