@@ -1,6 +1,8 @@
 #include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFPropertyListRuntime.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -31,17 +33,81 @@ CFDictionaryObject::~CFDictionaryObject()
     }
 }
 
-std::size_t CFDictionaryObject::Find(const void* key) const
+bool CFDictionaryObject::IsHashed() const
 {
+    return keyCallBacks.hash != nullptr || keyCallBacks.equal == nullptr || keyCallBacks.equal == CFEqual;
+}
+
+unsigned long CFDictionaryObject::HashOf(const void* key) const
+{
+    if (keyCallBacks.hash != nullptr)
+    {
+        return key != nullptr ? keyCallBacks.hash(key) : 0;
+    }
+    if (keyCallBacks.equal == nullptr)
+    {
+        return static_cast<unsigned long>(std::hash<const void*>()(key));
+    }
+    return key != nullptr ? CFHash(key) : 0;
+}
+
+bool CFDictionaryObject::SameKey(const void* stored, const void* key) const
+{
+    return stored == key ||
+           (keyCallBacks.equal != nullptr && key != nullptr && stored != nullptr && keyCallBacks.equal(stored, key));
+}
+
+void CFDictionaryObject::Reindex()
+{
+    m_index.clear();
+    if (!IsHashed())
+    {
+        return;
+    }
+    m_index.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i)
     {
-        if (pairs[i].first == key || (keyCallBacks.equal != nullptr && key != nullptr && pairs[i].first != nullptr &&
-                                      keyCallBacks.equal(pairs[i].first, key)))
+        m_index.emplace(HashOf(pairs[i].first), i);
+    }
+}
+
+std::size_t CFDictionaryObject::Find(const void* key) const
+{
+    if (IsHashed())
+    {
+        const auto [first, last] = m_index.equal_range(HashOf(key));
+        for (auto it = first; it != last; ++it)
+        {
+            if (SameKey(pairs[it->second].first, key))
+            {
+                return it->second;
+            }
+        }
+        return pairs.size();
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        if (SameKey(pairs[i].first, key))
         {
             return i;
         }
     }
     return pairs.size();
+}
+
+void CFDictionaryObject::RemoveAt(std::size_t at)
+{
+    const auto pair = pairs[at];
+    pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(at));
+    Reindex();
+    if (keyCallBacks.release != nullptr)
+    {
+        keyCallBacks.release(nullptr, pair.first);
+    }
+    if (valueCallBacks.release != nullptr)
+    {
+        valueCallBacks.release(nullptr, pair.second);
+    }
 }
 
 void CFDictionaryObject::Set(const void* key, const void* value)
@@ -66,13 +132,17 @@ void CFDictionaryObject::Set(const void* key, const void* value)
         return;
     }
     pairs.emplace_back(keyCallBacks.retain != nullptr ? keyCallBacks.retain(nullptr, key) : key, newValue);
+    if (IsHashed())
+    {
+        m_index.emplace(HashOf(pairs.back().first), pairs.size() - 1);
+    }
 }
 
 extern "C"
 {
 
     const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, RetainValue, ReleaseValue, nullptr, CFEqual,
-                                                                     nullptr};
+                                                                     CFHash};
     const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, RetainValue, ReleaseValue, nullptr,
                                                                         CFEqual};
 
@@ -109,19 +179,9 @@ extern "C"
     void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key)
     {
         const std::size_t at = dictionary->Find(key);
-        if (at == dictionary->pairs.size())
+        if (at != dictionary->pairs.size())
         {
-            return;
-        }
-        const auto pair = dictionary->pairs[at];
-        dictionary->pairs.erase(dictionary->pairs.begin() + static_cast<std::ptrdiff_t>(at));
-        if (dictionary->keyCallBacks.release != nullptr)
-        {
-            dictionary->keyCallBacks.release(nullptr, pair.first);
-        }
-        if (dictionary->valueCallBacks.release != nullptr)
-        {
-            dictionary->valueCallBacks.release(nullptr, pair.second);
+            dictionary->RemoveAt(at);
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,10 +59,22 @@ struct CFDictionaryObject : CFStandIn::CFRuntimeObject
     ~CFDictionaryObject() override;
     std::size_t Find(const void* key) const; // pairs.size() when absent
     void Set(const void* key, const void* value);
+    void RemoveAt(std::size_t at);
     CFDictionaryKeyCallBacks keyCallBacks;
     CFDictionaryValueCallBacks valueCallBacks;
+    // In the order keys were first set; change only through Set and RemoveAt, which keep `index`.
     std::vector<std::pair<const void*, const void*>> pairs;
     CFIndex capacity = 0;
+
+private:
+    // Keys are found through their hash whenever the callbacks allow one (a hash callback, CFEqual
+    // or plain pointers), so that reading a dictionary of n keys costs time linear in n; other
+    // callbacks are searched in order.
+    bool IsHashed() const;
+    unsigned long HashOf(const void* key) const;
+    bool SameKey(const void* stored, const void* key) const;
+    void Reindex();
+    std::unordered_multimap<unsigned long, std::size_t> m_index; // key hash to position in pairs
 };
 
 namespace CFStandIn

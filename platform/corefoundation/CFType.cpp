@@ -1,4 +1,8 @@
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/corefoundation/CFPropertyListRuntime.h"
 #include "platform/corefoundation/CFNumber.h"
@@ -27,6 +31,43 @@ bool NumbersEqual(const CFNumberObject& a, const CFNumberObject& b)
     const double x = a.isFloat ? a.real : static_cast<double>(a.integer);
     const double y = b.isFloat ? b.real : static_cast<double>(b.integer);
     return x == y;
+}
+
+// Two containers compared once per comparison. Reads of a list whose containers share
+// sub-containers meet the same pair of containers again and again: comparing each pair once keeps
+// the cost linear in the containers instead of exponential in the depth. A pair met again while it
+// is still being compared counts as equal, so containers that hold themselves end the walk; any
+// difference is found where it is, and a single difference ends the whole comparison.
+struct PairHash
+{
+    std::size_t operator()(const std::pair<CFTypeRef, CFTypeRef>& pair) const
+    {
+        const std::size_t a = std::hash<CFTypeRef>()(pair.first);
+        return a ^ (std::hash<CFTypeRef>()(pair.second) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+using ComparedPairs = std::unordered_set<std::pair<CFTypeRef, CFTypeRef>, PairHash>;
+
+bool Equal(CFTypeRef first, CFTypeRef second, ComparedPairs& compared);
+
+// Members of two collections: through the collection's own callback, which for the values of
+// property lists is CFEqual and then shares the pairs already compared.
+template <typename EqualCallBack>
+bool MembersEqual(EqualCallBack equal, const void* a, const void* b, ComparedPairs& compared)
+{
+    if (a == b)
+    {
+        return true;
+    }
+    if (equal == nullptr)
+    {
+        return false;
+    }
+    if (equal == CFEqual)
+    {
+        return Equal(a, b, compared);
+    }
+    return equal(a, b) != 0;
 }
 
 } // namespace
@@ -82,79 +123,134 @@ extern "C"
 
     Boolean CFEqual(CFTypeRef first, CFTypeRef second)
     {
+        ComparedPairs compared;
+        return Equal(first, second, compared);
+    }
+
+    CFHashCode CFHash(CFTypeRef object)
+    {
         using CFStandIn::As;
-        if (first == nullptr || second == nullptr)
+        if (object == nullptr)
         {
-            return false;
+            return 0;
         }
-        if (first == second)
-        {
-            return true;
-        }
-        const CFTypeID type = CFGetTypeID(first);
-        if (type != CFGetTypeID(second))
-        {
-            return false;
-        }
-        switch (type)
+        switch (CFGetTypeID(object))
         {
         case kStringType:
-            return As<CFStringObject>(first)->utf8 == As<CFStringObject>(second)->utf8;
+            return std::hash<std::string>()(As<CFStringObject>(object)->utf8);
         case kNumberType:
-            return NumbersEqual(*As<CFNumberObject>(first), *As<CFNumberObject>(second));
+        {
+            // Integers and reals that CFEqual finds equal meet at the same double.
+            const auto* number = As<CFNumberObject>(object);
+            const double value = number->isFloat ? number->real : static_cast<double>(number->integer);
+            return value == 0.0 ? 0 : std::hash<double>()(value);
+        }
         case kBooleanType:
-            return As<CFBooleanObject>(first)->value == As<CFBooleanObject>(second)->value;
+            return As<CFBooleanObject>(object)->value ? 1 : 2;
         case kDataType:
-            return As<CFDataObject>(first)->data == As<CFDataObject>(second)->data;
+        {
+            const auto& bytes = As<CFDataObject>(object)->data;
+            return std::hash<std::string_view>()(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
         case kURLType:
-            return As<CFURLObject>(first)->path == As<CFURLObject>(second)->path;
+            return std::hash<std::string>()(As<CFURLObject>(object)->path);
         case kArrayType:
-        {
-            const auto& a = As<CFArrayObject>(first)->values;
-            const auto& b = As<CFArrayObject>(second)->values;
-            if (a.size() != b.size())
-            {
-                return false;
-            }
-            const CFArrayEqualCallBack equal = As<CFArrayObject>(first)->callBacks.equal;
-            for (std::size_t i = 0; i < a.size(); ++i)
-            {
-                if (a[i] != b[i] && (equal == nullptr || !equal(a[i], b[i])))
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
+            return As<CFArrayObject>(object)->values.size();
         case kDictionaryType:
-        {
-            const auto* a = As<CFDictionaryObject>(first);
-            const auto* b = As<CFDictionaryObject>(second);
-            if (a->pairs.size() != b->pairs.size())
-            {
-                return false;
-            }
-            for (const auto& [key, value] : a->pairs)
-            {
-                const std::size_t at = b->Find(key);
-                if (at == b->pairs.size())
-                {
-                    return false;
-                }
-                const void* other = b->pairs[at].second;
-                if (other != value && (a->valueCallBacks.equal == nullptr || !a->valueCallBacks.equal(value, other)))
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
+            return As<CFDictionaryObject>(object)->pairs.size();
         default:
-            return false;
+            return std::hash<CFTypeRef>()(object);
         }
     }
 
 } // extern "C"
+
+namespace
+{
+
+bool Equal(CFTypeRef first, CFTypeRef second, ComparedPairs& compared)
+{
+    using CFStandIn::As;
+    if (first == nullptr || second == nullptr)
+    {
+        return false;
+    }
+    if (first == second)
+    {
+        return true;
+    }
+    const CFTypeID type = CFGetTypeID(first);
+    if (type != CFGetTypeID(second))
+    {
+        return false;
+    }
+    switch (type)
+    {
+    case kStringType:
+        return As<CFStringObject>(first)->utf8 == As<CFStringObject>(second)->utf8;
+    case kNumberType:
+        return NumbersEqual(*As<CFNumberObject>(first), *As<CFNumberObject>(second));
+    case kBooleanType:
+        return As<CFBooleanObject>(first)->value == As<CFBooleanObject>(second)->value;
+    case kDataType:
+        return As<CFDataObject>(first)->data == As<CFDataObject>(second)->data;
+    case kURLType:
+        return As<CFURLObject>(first)->path == As<CFURLObject>(second)->path;
+    case kArrayType:
+    {
+        const auto& a = As<CFArrayObject>(first)->values;
+        const auto& b = As<CFArrayObject>(second)->values;
+        if (a.size() != b.size())
+        {
+            return false;
+        }
+        if (!compared.emplace(first, second).second)
+        {
+            return true;
+        }
+        const CFArrayEqualCallBack equal = As<CFArrayObject>(first)->callBacks.equal;
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            if (!MembersEqual(equal, a[i], b[i], compared))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    case kDictionaryType:
+    {
+        const auto* a = As<CFDictionaryObject>(first);
+        const auto* b = As<CFDictionaryObject>(second);
+        if (a->pairs.size() != b->pairs.size())
+        {
+            return false;
+        }
+        if (!compared.emplace(first, second).second)
+        {
+            return true;
+        }
+        for (const auto& [key, value] : a->pairs)
+        {
+            const std::size_t at = b->Find(key);
+            if (at == b->pairs.size())
+            {
+                return false;
+            }
+            if (!MembersEqual(a->valueCallBacks.equal, value, b->pairs[at].second, compared))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 namespace CFStandIn
 {

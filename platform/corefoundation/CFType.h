@@ -9,11 +9,15 @@ extern "C"
 {
 
     typedef unsigned long CFTypeID;
+    typedef unsigned long CFHashCode;
 
     // The type of the object; 0 for null.
     CFTypeID CFGetTypeID(CFTypeRef object);
     // Equal values; two nulls are not compared (false), as on the Mac null is not allowed.
     Boolean CFEqual(CFTypeRef first, CFTypeRef second);
+    // A hash that agrees with CFEqual: equal values hash alike. Collections hash by their count
+    // only, so that hashing one never walks what it holds.
+    CFHashCode CFHash(CFTypeRef object);
 
     CFTypeID CFStringGetTypeID(void);
     CFTypeID CFURLGetTypeID(void);

@@ -341,3 +341,161 @@ plistlib.dump(d, open(sys.argv[2], 'wb'), fmt=plistlib.FMT_BINARY, sort_keys=Fal
 }
 
 } // namespace
+
+namespace
+{
+
+// The keys "k0", "k1", ... with the values 0, 1, ... in a binary list (refSize 4: 2n + 1 objects).
+Bytes WideDictionary(int count)
+{
+    CFMutableDictionaryRef dict =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    for (int i = 0; i < count; ++i)
+    {
+        CFStringRef key = Str(("k" + std::to_string(i)).c_str());
+        CFNumberRef value = CFNumberCreate(nullptr, kCFNumberIntType, &i);
+        CFDictionarySetValue(dict, key, value);
+        CFRelease(key);
+        CFRelease(value);
+    }
+    Bytes bytes = Write(dict);
+    CFRelease(dict);
+    return bytes;
+}
+
+} // namespace
+
+// A dictionary read or built key by key finds its keys through their hash: a list of 16,384 keys
+// reads at once (a linear search per insert took minutes), keeps its order, and finds each key.
+TEST(PropertyListTest, WideDictionariesAreReadInLinearTime)
+{
+    constexpr int kKeys = 16384;
+    const Bytes bytes = WideDictionary(kKeys);
+    ASSERT_FALSE(bytes.empty());
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+    for (int i = 0; i < kKeys; ++i)
+    {
+        xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    }
+    xml += "</dict></plist>";
+    for (const Bytes& input : {bytes, Bytes(xml.begin(), xml.end())})
+    {
+        CFPropertyListRef list = Read(input);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(CFGetTypeID(list), CFDictionaryGetTypeID());
+        const auto dict = static_cast<CFDictionaryRef>(list);
+        ASSERT_EQ(CFDictionaryGetCount(dict), kKeys);
+        std::vector<const void*> keys(kKeys);
+        CFDictionaryGetKeysAndValues(dict, keys.data(), nullptr);
+        for (int i = 0; i < kKeys; i += 4099)
+        {
+            const std::string name = "k" + std::to_string(i);
+            EXPECT_STREQ(CFStringGetCStringPtr(static_cast<CFStringRef>(keys[static_cast<std::size_t>(i)]),
+                                              kCFStringEncodingUTF8),
+                         name.c_str());
+            CFStringRef key = Str(name.c_str());
+            const void* value = CFDictionaryGetValue(dict, key);
+            CFRelease(key);
+            int number = -1;
+            ASSERT_NE(value, nullptr) << name;
+            EXPECT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberIntType, &number));
+            EXPECT_EQ(number, i);
+        }
+        CFPropertyListRef again = Read(input);
+        EXPECT_TRUE(CFEqual(list, again));
+        CFRelease(again);
+        CFRelease(list);
+    }
+}
+
+// Keys are found by value as CFEqual sees it (an integer and an equal real are one key), the
+// first order stays when a value is replaced or another key removed, and dictionaries of plain
+// pointers compare keys by address.
+TEST(PropertyListTest, DictionaryKeysAreFoundByValue)
+{
+    CFMutableDictionaryRef dict =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    const std::int64_t one = 1;
+    const double oneReal = 1.0;
+    const double zero = 0.0;
+    const double minusZero = -0.0;
+    const std::uint8_t blob[] = {1, 2, 3};
+    CFTypeRef keys[] = {Str("a"), CFNumberCreate(nullptr, kCFNumberSInt64Type, &one),
+                        CFDataCreate(nullptr, blob, sizeof blob), kCFBooleanTrue,
+                        CFNumberCreate(nullptr, kCFNumberFloat64Type, &zero), Str("b")};
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+    {
+        CFDictionarySetValue(dict, keys[i], keys[i]);
+    }
+    CFTypeRef equals[] = {Str("a"), CFNumberCreate(nullptr, kCFNumberFloat64Type, &oneReal),
+                          CFDataCreate(nullptr, blob, sizeof blob), kCFBooleanTrue,
+                          CFNumberCreate(nullptr, kCFNumberFloat64Type, &minusZero), Str("b")};
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+    {
+        EXPECT_EQ(CFDictionaryGetValue(dict, equals[i]), keys[i]) << i;
+        EXPECT_EQ(CFHash(equals[i]), CFHash(keys[i])) << i;
+    }
+    CFDictionarySetValue(dict, equals[1], kCFBooleanFalse); // replaces, in place
+    CFDictionaryRemoveValue(dict, equals[0]);
+    ASSERT_EQ(CFDictionaryGetCount(dict), 5);
+    const void* stored[5] = {};
+    const void* values[5] = {};
+    CFDictionaryGetKeysAndValues(dict, stored, values);
+    EXPECT_EQ(stored[0], keys[1]);
+    EXPECT_EQ(values[0], kCFBooleanFalse);
+    EXPECT_EQ(stored[4], keys[5]);
+    EXPECT_EQ(CFDictionaryGetValue(dict, equals[0]), nullptr);
+    for (std::size_t i = 2; i < std::size(keys); ++i)
+    {
+        EXPECT_EQ(CFDictionaryGetValue(dict, equals[i]), keys[i]) << i;
+    }
+    CFRelease(dict);
+
+    CFMutableDictionaryRef plain = CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr);
+    CFDictionarySetValue(plain, keys[0], keys[1]);
+    EXPECT_EQ(CFDictionaryGetValue(plain, keys[0]), keys[1]);
+    EXPECT_EQ(CFDictionaryGetValue(plain, equals[0]), nullptr);
+    CFRelease(plain);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+    {
+        CFRelease(keys[i]);
+        CFRelease(equals[i]);
+    }
+}
+
+// Two reads of a list whose containers each refer twice to the next are compared once per pair of
+// containers, not once per path (2^30 paths): equal, and unequal by the one leaf that differs.
+TEST(PropertyListTest, ComparingSharedObjectsVisitsEachPairOnce)
+{
+    constexpr int kLevels = 30;
+    auto build = [](std::uint8_t leaf) {
+        std::vector<Bytes> objects;
+        objects.push_back({0x51, 'x'}); // the two keys of every dictionary level
+        objects.push_back({0x51, 'y'});
+        for (int i = 0; i < kLevels; ++i)
+        {
+            const auto next = static_cast<std::uint8_t>(objects.size() + 1);
+            // Arrays [next, next] and dictionaries {x: next, y: next} by turns.
+            if (i % 2 == 0)
+                objects.push_back({0xA2, next, next});
+            else
+                objects.push_back({0xD2, 0, 1, next, next});
+        }
+        objects.push_back({leaf});
+        return Build(objects, 2);
+    };
+    CFPropertyListRef first = Read(build(0x09));
+    CFPropertyListRef second = Read(build(0x09));
+    CFPropertyListRef other = Read(build(0x08));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(CFEqual(first, second));
+    EXPECT_TRUE(CFEqual(second, first));
+    EXPECT_FALSE(CFEqual(first, other));
+    EXPECT_FALSE(CFEqual(other, second));
+    CFRelease(first);
+    CFRelease(second);
+    CFRelease(other);
+}
