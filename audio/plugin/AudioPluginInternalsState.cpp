@@ -8,12 +8,15 @@
 
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/CustomPropertyValuePostCreateCallback.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "audio/plugin/InputObjectsSerializer.h"
 #include "audio/plugin/VectorSerializer.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/CaptureParam.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -88,11 +91,22 @@ public:
         for (int i = 0; i < count; ++i)
         {
             DataModel::ICaptureParam& param = m_params.GetAt(i);
+            const DataModel::Objects::IConstParamInfo& info = param.GetInfo();
+            const std::string key = IndexedKey("p", i);
             double value = 0.0;
-            if (stream.ReadDouble(IndexedKey("p", i).c_str(), value))
-                param.SetValue(value);
-            else if (!incremental)
-                param.SetValue(param.GetInfo().GetDefault());
+            const bool read = stream.ReadDouble(key.c_str(), value);
+            // A state is outside input: whatever it holds, the parameter ends inside its range. A
+            // value that is no number at all ("nan", "inf") says nothing about the range's ends:
+            // it counts as absent, and the user hears of it.
+            if (read && std::isfinite(value))
+                param.SetValue(DataModel::Objects::ClampParamValue(value, info.GetMin(), info.GetMax()));
+            else
+            {
+                if (read)
+                    ReportNonFiniteValue(info, key, value, incremental);
+                if (!incremental)
+                    param.SetValue(info.GetDefault());
+            }
         }
         for (int i = 0; i < count; ++i)
             m_params.GetAt(i).StopCapture();
@@ -100,6 +114,16 @@ public:
     }
 
 private:
+    static void ReportNonFiniteValue(const DataModel::Objects::IConstParamInfo& info, const std::string& key,
+                                     double value, bool incremental)
+    {
+        const char* name = info.GetName();
+        const char* stored = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+        ReportHostingProblem(std::string(name != nullptr && name[0] != '\0' ? name : key.c_str()) + " (" + key +
+                             "): the state holds " + stored + ", not a number; the parameter keeps its " +
+                             (incremental ? "current value" : "default value"));
+    }
+
     CHostInputParams& m_params;
 };
 

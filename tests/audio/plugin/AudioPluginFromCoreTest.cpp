@@ -4,11 +4,16 @@
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "audio/plugin/AudioPluginLegacyPresets.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
+#include "serialization/XmlDataObject.h"
 #include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::Plugin::Test
 {
@@ -48,6 +53,53 @@ TEST_F(AudioPluginFromCore, ParametersMirrorInputsThenOutputs)
     EXPECT_DOUBLE_EQ(params.GetAt(1).GetValue(), 1.0);
     EXPECT_EQ(plugin->GetEditor(), nullptr);
     EXPECT_STREQ(plugin->GetProductInfo()->GetName(), "Test Filter");
+}
+
+// A state is outside input: every input parameter it restores ends inside its description's range
+// (here 0 to 1, the bypass too), and a value that is no number at all ("nan", "inf") counts as
+// absent (the default on a full state) and is reported, instead of becoming the maximum.
+TEST_F(AudioPluginFromCore, RestoredParametersStayInsideTheirRangesAndNonNumbersAreReported)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        double restored;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"p1", "7", 1.0, false},     {"p1", "-3", 0.0, false},   {"p2", "1e308", 1.0, false},
+        {"p1", "0.25", 0.25, false}, {"p0", "2", 1.0, false},    {"p1", "nan", 0.3, true},
+        {"p2", "inf", 0.3, true},    {"p2", "-inf", 0.3, true},  {"p0", "inf", 0.0, true},
+    };
+    CTestFilterConfig config;
+    config.params = 2;
+    config.paramDefault = 0.3;
+    Make(config);
+    IPluginParams& params = Processor().GetParams();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        const std::string text = std::string("<Preset version=\"4\"><inputParams count=\"3\" ") + c.key + "=\"" +
+                                 c.stored + "\"/></Preset>";
+        Serialization::CXmlDataObject xml("Preset");
+        ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+        CoreUtilities::CMemMessageLog log;
+        Core::IMessageLog* previous = SetHostingMessageLog(&log);
+        EXPECT_TRUE(plugin->DeSerializeFrom(xml));
+        SetHostingMessageLog(previous);
+        const int index = c.key[1] - '0';
+        EXPECT_EQ(params.GetAt(index).GetValue(), c.restored);
+        ASSERT_EQ(log.GetEntryCount(), c.reported ? 1 : 0);
+        if (c.reported)
+        {
+            const std::string entry = log.GetEntry(0)->GetText();
+            EXPECT_NE(entry.find(std::string("(") + c.key + "): the state holds "), std::string::npos) << entry;
+            EXPECT_NE(entry.find("keeps its default value"), std::string::npos) << entry;
+        }
+        for (int i = 0; i < params.GetCount(); ++i)
+            EXPECT_TRUE(std::isfinite(params.GetAt(i).GetValue()));
+    }
 }
 
 TEST_F(AudioPluginFromCore, BypassIsAGestureUnlessOneIsRunning)

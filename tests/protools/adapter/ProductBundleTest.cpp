@@ -4,7 +4,9 @@
 
 #include "platform/protools/FicTypes.h"
 #include "platform/protools/ProToolsHost.h"
+#include "serialization/XmlDataObject.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +129,116 @@ TEST(ProductBundle, ASecondHostOpensThePlugInAfresh)
         EXPECT_EQ((host.Call<UInt32, SInt32>(20, kStereoType, id)), 0);
         host.ClosePlugIn();
     }
+}
+
+// A state chunk is outside input: every input parameter it restores ends inside its description's
+// range (In Gain at +100 dB rendered at +90 dBFS, +1000 dB gave NaN), and a value that is no number
+// at all keeps the parameter's default instead of becoming its maximum (the host bypass on).
+// Input parameters: p0 Bypass, p1 Columns (1 to 8, 3), p2 Rows (1 to 8, 2), p3 Mix (0 to 100 %,
+// 100), p4 In Gain and p5 Out Gain (-40 to +40 dB, 0).
+struct SRestoreCase
+{
+    const char* key;
+    const char* stored;
+    double restored;
+};
+
+const SRestoreCase kRestoreCases[] = {
+    {"p4", "100", 40.0},    {"p4", "1000", 40.0},   {"p4", "-1000", -40.0}, {"p5", "1e308", 40.0},
+    {"p5", "-75.5", -40.0}, {"p3", "250", 100.0},   {"p3", "-1", 0.0},      {"p2", "0", 1.0},
+    {"p2", "1e9", 8.0},     {"p1", "99", 8.0},      {"p1", "-5", 1.0},      {"p4", "12.5", 12.5},
+    {"p0", "inf", 0.0},     {"p1", "nan", 3.0},     {"p2", "inf", 2.0},     {"p4", "-inf", 0.0},
+    {"p5", "nan", 0.0},     {"p3", "-nan", 100.0},
+};
+
+// A state document whose one input parameter `key` holds `stored`; the others take their defaults.
+std::string StateWith(const char* key, const char* stored)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset version=\"4\"><inputParams count=\"88\" ") +
+           key + "=\"" + stored + "\"/></Preset>";
+}
+
+TEST(ProductBundle, RestoredParametersStayInsideTheirRanges)
+{
+    ProToolsStandIn::CProToolsHost host;
+    host.SupplyDataBlocks(true);
+    ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
+    ASSERT_EQ(host.Start(), 0);
+    ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+    SInt32 id = 0;
+    ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
+    const void* worker = nullptr;
+    for (const auto& [object, structure] : host.Structures())
+        if (structure.kind == 7)
+            worker = object;
+    ASSERT_NE(worker, nullptr);
+
+    auto save = [&] {
+        SInt32 size = 0;
+        if (host.Call<UInt32, SInt32, UInt32, SInt32*>(65, kStereoType, id, kMaker, &size) != 0 || size <= 57)
+            return std::vector<std::uint8_t>();
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+        chunk->fSize = size;
+        if (host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, kStereoType, id, kMaker, chunk) != 0)
+            return std::vector<std::uint8_t>();
+        return bytes;
+    };
+    // The host's header of this insert's chunks, with another text.
+    const std::vector<std::uint8_t> header = save();
+    ASSERT_FALSE(header.empty());
+    auto restore = [&](const std::string& text) {
+        std::vector<std::uint8_t> bytes(header.begin(), header.begin() + kFicPlugInChunkHeaderSize);
+        bytes.insert(bytes.end(), text.c_str(), text.c_str() + text.size() + 1);
+        auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+        chunk->fSize = static_cast<SInt32>(bytes.size());
+        return host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, kStereoType, id, kMaker, chunk);
+    };
+    auto saved = [&](const char* key, double& value) {
+        const std::vector<std::uint8_t> bytes = save();
+        if (bytes.empty())
+            return false;
+        const char* text = reinterpret_cast<const char*>(bytes.data() + kFicPlugInChunkHeaderSize);
+        Velto::Serialization::CXmlDataObject xml("Preset");
+        if (!xml.Parse(text, std::strlen(text)))
+            return false;
+        Velto::Serialization::CXmlBaseDataObject params(xml.GetElement()->FirstChildElement("inputParams"),
+                                                        Velto::Serialization::CXmlBaseDataObject::kAttributeLayout,
+                                                        nullptr);
+        return params.GetElement() != nullptr && params.ReadDouble(key, value);
+    };
+
+    for (const SRestoreCase& c : kRestoreCases)
+    {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        ASSERT_EQ(restore(StateWith(c.key, c.stored)), 0);
+        double value = -12345.0;
+        ASSERT_TRUE(saved(c.key, value));
+        EXPECT_EQ(value, c.restored);
+    }
+
+    // What the host hears: In Gain stored at +1000 dB renders at +40 dB, finite.
+    ASSERT_EQ(restore(StateWith("p4", "1000")), 0);
+    std::vector<float> in[3] = {std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, -0.25f),
+                                std::vector<float>(kFrames, 0.0f)};
+    std::vector<float> out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    ProToolsStandIn::SHostRenderBlock block;
+    block.inputs = {in[0].data(), in[1].data(), in[2].data()};
+    for (int i = 0; i < 200; ++i)
+    {
+        block.outputs = {out[0].data(), out[1].data()};
+        ASSERT_TRUE(host.RenderWorker(worker, block));
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        for (float sample : out[c])
+        {
+            ASSERT_TRUE(std::isfinite(sample));
+            EXPECT_NEAR(std::fabs(sample), 25.0f, 0.01f);
+        }
+    }
+    EXPECT_EQ((host.Call<UInt32, SInt32>(20, kStereoType, id)), 0);
+    host.ClosePlugIn();
 }
 
 } // namespace
