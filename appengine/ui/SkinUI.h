@@ -109,8 +109,8 @@ public:
     virtual Core::IEventProvider& GetLoadedEvent() = 0;
     // Owned from the call on.
     virtual void SetBackground(Graphics::I2DGraphics* graphics) = 0;
-    virtual void SetOpacity(double opacity) = 0;
-    virtual double GetOpacity() const = 0;
+    virtual void SetSkinOpacity(double opacity) = 0;
+    virtual double GetSkinOpacity() const = 0;
     // Null clears it.
     virtual void SetRightClickAction(const DataModel::IConstAction* action) = 0;
     virtual const DataModel::IConstAction* GetRightClickAction() const = 0;

@@ -161,6 +161,8 @@ public:
     GUI::CLightWidget* GetCurrentHostLightWidget() const { return GetCurrentHostEntry().lightWidget; }
     ISkinWidgetOpenList* GetCurrentOpenList();
     Layout::ILayoutCell* GetCurrentContainer() const;
+    // The first container still open (the cell made for the root), null when none is.
+    Layout::ILayoutCell* GetOutermostContainer() const { return m_containers.empty() ? nullptr : m_containers.front(); }
     Layout::CTableLayoutCell* GetCurrentTable() const;
     void* GetCurrent3DContainer() const;
     const CHostEntry& GetPreviousHostEntry() const { return m_previousHost; }
