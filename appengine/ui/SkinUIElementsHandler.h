@@ -204,8 +204,10 @@ public:
     bool PlaceLightWidget(GUI::CLightWidget* widget, const Containers::IConstNamedAttributes& attributes,
                           bool mouseSensitiveDefault, const Core::C2DSize& size, bool widthFromContent,
                           bool heightFromContent, bool applyFixedSize, bool skinUIOwns);
+    // A widget the skin UI must not own (the skin's own host) is placed with skinUIOwns false.
     bool PlaceWidget(GUI::IWidget* widget, const Containers::IConstNamedAttributes& attributes,
-                     const Core::C2DSize& size, bool widthFromContent, bool heightFromContent, bool applyFixedSize);
+                     const Core::C2DSize& size, bool widthFromContent, bool heightFromContent, bool applyFixedSize,
+                     bool skinUIOwns = true);
     bool PlaceWidgetAdapter(GUI::IWidget* adapter, GUI::CLightWidget* root,
                             const Containers::IConstNamedAttributes& attributes, const Core::C2DSize& size,
                             bool widthFromContent, bool heightFromContent, bool applyFixedSize);

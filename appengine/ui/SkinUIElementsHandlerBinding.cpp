@@ -33,6 +33,20 @@ private:
     Object& m_placeholder;
 };
 
+// A user-interface binding that did not resolve is reported by the lookup and leaves its widget on
+// the placeholder; it does not fail the skin's load.
+template <class Target, class Source>
+class TNonFatalConnectCommand final : public TConnectByRefCommand<Target, Source>
+{
+public:
+    using TConnectByRefCommand<Target, Source>::TConnectByRefCommand;
+    bool Execute() override
+    {
+        TConnectByRefCommand<Target, Source>::Execute();
+        return true;
+    }
+};
+
 std::string Prefixed(const char* prefix, const char* name)
 {
     return std::string(prefix != nullptr ? prefix : "") + name;
@@ -43,7 +57,7 @@ std::string Prefixed(const char* prefix, const char* name)
 template <class Target, class Object>
 void CSkinUIElementsHandler::Bind(Core::TIConnect<Target>& target, const char* identifier, Object& placeholder)
 {
-    m_modelFactory.AddLinkCommand(new TConnectByRefCommand<Core::TIConnect<Target>, Target>(
+    m_modelFactory.AddLinkCommand(new TNonFatalConnectCommand<Core::TIConnect<Target>, Target>(
         m_modelFactory.GetObjectFinder(), &target, &Core::TIConnect<Target>::Connect, identifier));
     m_skinUI->AddClosingCommand(new CReconnectCommand<Target>(target, placeholder));
 }

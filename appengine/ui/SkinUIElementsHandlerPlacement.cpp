@@ -304,7 +304,7 @@ bool CSkinUIElementsHandler::PlaceLightWidget(GUI::CLightWidget* widget, const I
 
 bool CSkinUIElementsHandler::PlaceWidget(GUI::IWidget* widget, const IConstNamedAttributes& attributes,
                                          const C2DSize& size, bool widthFromContent, bool heightFromContent,
-                                         bool applyFixedSize)
+                                         bool applyFixedSize, bool skinUIOwns)
 {
     if (widget == nullptr)
         return false;
@@ -312,7 +312,7 @@ bool CSkinUIElementsHandler::PlaceWidget(GUI::IWidget* widget, const IConstNamed
         CreateWidgetCell(*widget, attributes, size, widthFromContent, heightFromContent, applyFixedSize);
     if (auto* widgetCell = dynamic_cast<GUI::CWidgetLayoutCell*>(cell))
         widgetCell->SetPositionReference(GetCurrentHostLightWidget());
-    if (!widget->IsCreated())
+    if (!widget->IsCreated() && skinUIOwns)
     {
         RegisterOpenWidget(widget);
         GetSkinUI().AddWidget(widget);

@@ -46,6 +46,19 @@ private:
     ISkinWidget& m_widget;
 };
 
+// The right-click action is looked up at link time; one that does not exist is reported there and
+// leaves the action as it was, without failing the load.
+class CRightClickConnect final : public TConnectCommand<ISkinWidget, DataModel::IConstAction>
+{
+public:
+    using TConnectCommand<ISkinWidget, DataModel::IConstAction>::TConnectCommand;
+    bool Execute() override
+    {
+        TConnectCommand<ISkinWidget, DataModel::IConstAction>::Execute();
+        return true;
+    }
+};
+
 bool IsPresent(const char* text)
 {
     return text != nullptr && *text != '\0';
@@ -210,7 +223,7 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
     if (rightClick != nullptr)
     {
         if (*rightClick != '\0')
-            factory.AddLinkCommand(new TConnectCommand<ISkinWidget, DataModel::IConstAction>(
+            factory.AddLinkCommand(new CRightClickConnect(
                 factory.GetObjectFinder(), m_skinWidget, &ISkinWidget::SetRightClickAction, rightClick));
         else
             m_skinWidget->SetRightClickAction(&model.GetActionPlaceholder());
@@ -249,7 +262,7 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
     if (lightMode && hostWidget != nullptr && hostLight == nullptr && !AttributeEquals(attributes, "system_widget", "true"))
     {
         m_rootLightWidgetMade = true;
-        result = handler.PlaceWidget(hostWidget, empty, Core::C2DSize(0, 0), true, true, false) && result;
+        result = handler.PlaceWidget(hostWidget, empty, Core::C2DSize(0, 0), true, true, false, false) && result;
         auto* root = new GUI::LightWidgets::CGraphicsLightWidget(background, Core::kOwned);
         result = handler.PlaceLightWidget(root, attributes, false, size, autoWidth, autoHeight, true, true) && result;
     }
@@ -260,7 +273,7 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
         if (hostLight == nullptr && hostWidget != nullptr)
         {
             result = handler.ApplyWidgetAttributes(*hostWidget, attributes) && result;
-            result = handler.PlaceWidget(hostWidget, attributes, size, autoWidth, autoHeight, true) && result;
+            result = handler.PlaceWidget(hostWidget, attributes, size, autoWidth, autoHeight, true, false) && result;
         }
         else if (hostLight != nullptr)
         {

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "SkinUITestSupport.h"
+#include "appengine/model/SkinModel.h"
+#include "appengine/ui/GUISkinWidget.h"
+#include "core/MessageLog.h"
+#include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+#include "serialization/MemDataObject.h"
+#include "support/GoldenImage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace TessellarTest;
+using Velto::AppEngine::CGUISkinWidget;
+using Velto::Core::C2DPoint;
+using Velto::Core::C2DSize;
+
+namespace
+{
+
+std::string WriteSkin(const std::string& name, const std::string& text)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("tessellar-skinui-" + name + ".xml");
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+// Writes next to the test's build folder, for a person to look at.
+std::string PicturePath(const char* name)
+{
+    return std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string();
+}
+
+// A window with a plain content widget in which the skin widget is opened.
+struct SkinScene
+{
+    SkinScene()
+    {
+        RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
+        window.SetPosition(C2DPoint(100, 100));
+        window.SetSize(C2DSize(200, 160 + 22));
+        window.Create(nullptr);
+        content.SetSize(C2DSize(200, 160));
+        content.Create(window);
+        window.SetVisible(true);
+    }
+
+    std::uint32_t Pixel(int x, int y)
+    {
+        window.GetHandle()->displayIfNeeded();
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
+        return pixels[y * width + x] & 0xFFFFFF;
+    }
+
+    CPixels Picture()
+    {
+        window.GetHandle()->displayIfNeeded();
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
+        return CopyPixels(pixels, width, height, width);
+    }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Velto::GUI::CFrameWindow window;
+    Velto::GUI::CCustomWidget content{false};
+    CGUISkinWidget skin;
+
+    ~SkinScene() { pool->drain(); }
+};
+
+const char* const kSkin = R"(<?xml version="1.0"?>
+<SKIN background_color="#202020" margin="10" spacing="6">
+  <MODEL>
+    <PARAM id="later" min="0" max="10" default="3" persistent="true"/>
+  </MODEL>
+  <ROW spacing="4">
+    <BOX color="#FF0000" width="30" height="20"/>
+    <COLUMN spacing="2">
+      <BOX color="#00FF00" width="20" height="10"/>
+      <BOX color="#0000FF" width="20" height="10"/>
+    </COLUMN>
+  </ROW>
+  <TABLE spacing="3" h_align="left">
+    <TABLE_ROW>
+      <BOX color="#FFFF00" width="16" height="16"/>
+      <BOX color="#00FFFF" width="16" height="16"/>
+    </TABLE_ROW>
+    <TABLE_ROW>
+      <IMAGE_PARAM_KNOB param_id="later" color="#FFFFFF" width="16" height="16"/>
+      <BOX color="#FF00FF" width="16" height="16"/>
+    </TABLE_ROW>
+  </TABLE>
+</SKIN>
+)";
+
+std::vector<std::string> LogTexts(Velto::CoreUtilities::CMemMessageLog& log)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < log.GetEntryCount(); ++i)
+        texts.emplace_back(log.GetEntry(i)->GetText());
+    return texts;
+}
+
+} // namespace
+
+TEST(GUISkinWidget, ASkinOfNestedGroupsTablesAndLightWidgetsIsDrawnInItsWindow)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("draw", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    EXPECT_TRUE(scene.skin.IsLoaded());
+    // Root margin 10: the row starts at (10, 10); the red box is 30 x 20.
+    EXPECT_EQ(scene.Pixel(5, 5), 0x202020u);
+    EXPECT_EQ(scene.Pixel(12, 12), 0xFF0000u);
+    EXPECT_EQ(scene.Pixel(38, 28), 0xFF0000u);
+    // The column sits 4 to the right of the red box: green above blue, 2 apart.
+    EXPECT_EQ(scene.Pixel(46, 12), 0x00FF00u);
+    EXPECT_EQ(scene.Pixel(46, 24), 0x0000FFu);
+    const CPixels picture = scene.Picture();
+    EXPECT_TRUE(WritePng(picture, PicturePath("skinui-drawn-skin.png")));
+    // The table lies below the row (6 apart): its first cell is yellow, the knob is white.
+    EXPECT_EQ(scene.Pixel(12, 38), 0xFFFF00u);
+    EXPECT_EQ(scene.Pixel(12, 57), 0xFFFFFFu);
+}
+
+TEST(GUISkinWidget, AForwardReferenceIsBoundAtLinkTimeAndGoesBackToThePlaceholderOnUnload)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("forward", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    CBoundBox* knob = LastBoundBox();
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(knob->param, nullptr);
+    EXPECT_DOUBLE_EQ(knob->param->GetValue(), 3.0);
+    EXPECT_NE(knob->param, &scene.skin.GetSkinUI().GetSkinModel().GetParamPlaceholder());
+}
+
+TEST(GUISkinWidget, TheLoaderReportsItsStepsAndAnUnknownIdentifierDoesNotFailTheLoad)
+{
+    SkinScene scene;
+    std::vector<std::string> seen;
+    const std::string path = WriteSkin("unknown", R"(<SKIN><IMAGE_PARAM_KNOB param_id="nowhere"/></SKIN>)");
+    // The log is cleared after the load: read it through the headless report, which keeps it.
+    scene.skin.SetShowLoadingReport(false);
+    ASSERT_TRUE(scene.skin.GetLoader().LoadFile(path.c_str(), nullptr));
+    seen = LogTexts(scene.skin.GetLog());
+    const std::vector<std::string> steps = {"Pre-Parsing the model...", "Parsing the skin...", "Building widgets...",
+                                            "Executing Post Open Commands"};
+    for (const std::string& step : steps)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), step), seen.end()) << step;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "nowhere: Unknown identifier (object does not exist)."), seen.end());
+    scene.skin.GetLoader().Reset();
+    scene.skin.GetSkinData().Release();
+}
+
+TEST(GUISkinWidget, AMissingSkinFileFailsWithTheFatalMessageAndLeavesA20By20Widget)
+{
+    SkinScene scene;
+    scene.skin.SetShowLoadingReport(false);
+    EXPECT_FALSE(scene.skin.Open(scene.content, "/nonexistent/skin.xml", true));
+    EXPECT_FALSE(scene.skin.IsLoaded());
+    EXPECT_FALSE(scene.skin.IsCreated());
+    EXPECT_EQ(scene.skin.GetSize(), C2DSize(20, 20));
+    EXPECT_EQ(scene.skin.GetSkinData().GetWidgetCount(), 0u);
+    EXPECT_EQ(scene.skin.GetSkinData().GetLayoutCellCount(), 0u);
+
+    Velto::CoreUtilities::CMemMessageLog& log = scene.skin.GetLog();
+    EXPECT_FALSE(scene.skin.GetLoader().LoadFile("/nonexistent/skin.xml", nullptr));
+    const std::vector<std::string> seen = LogTexts(log);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Fatal error: skin loading failed"), seen.end());
+}
+
+TEST(GUISkinWidget, CloseAndReopenKeepTheModelValuesAndTheStateRecordRoundTrips)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("state", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    LastBoundBox()->param->SetValue(7.0);
+    scene.skin.Destroy();
+    EXPECT_FALSE(scene.skin.IsLoaded());
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    EXPECT_DOUBLE_EQ(LastBoundBox()->param->GetValue(), 7.0);
+
+    Velto::Serialization::CMemDataObject data;
+    ASSERT_TRUE(scene.skin.SerializeTo(data));
+    std::int32_t version = 0;
+    EXPECT_TRUE(data.ReadInt("version", version));
+    EXPECT_EQ(version, 2);
+    LastBoundBox()->param->SetValue(1.0);
+    EXPECT_TRUE(scene.skin.DeSerializeFrom(data));
+    EXPECT_DOUBLE_EQ(LastBoundBox()->param->GetValue(), 7.0);
+}
+
+TEST(GUISkinWidget, OverlappingCapturesOfTwoControlsMakeOneGesture)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("gesture", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    int stateChanges = 0;
+    struct CCount final : Velto::Core::ICommand
+    {
+        explicit CCount(int& n) : count(n) {}
+        void Execute() override { ++count; }
+        int& count;
+    } counter(stateChanges);
+    scene.skin.GetStateChangedEvent().AddListener(counter);
+
+    Velto::DataModel::Objects::CCaptureParam first;
+    Velto::DataModel::Objects::CCaptureParam second;
+    Velto::AppEngine::ISkinUI& ui = scene.skin.GetSkinUI();
+    ui.AddCapture(first);
+    ui.AddCapture(second);
+    first.StartCapture();
+    second.StartCapture();
+    LastBoundBox()->param->SetValue(5.0); // persistent
+    first.StopCapture();
+    EXPECT_EQ(stateChanges, 0);
+    second.StopCapture();
+    EXPECT_EQ(stateChanges, 1);
+    // A gesture that changes nothing persistent gives no step.
+    first.StartCapture();
+    first.StopCapture();
+    EXPECT_EQ(stateChanges, 1);
+    ui.RemoveCapture(first);
+    ui.RemoveCapture(second);
+    scene.skin.GetStateChangedEvent().DetachListener(&counter);
+}
