@@ -177,6 +177,7 @@ public:
     std::size_t GetMenuDepth() const { return m_menus.size(); }
     std::size_t GetOpenListDepth() const { return m_openLists.size(); }
     std::size_t GetOpenCommandCount() const { return m_openCommands.size(); }
+    const Core::ICommand* GetOpenCommand(std::size_t index) const { return m_openCommands[index].second.get(); }
     std::size_t GetPostOpenCommandCount() const { return m_postOpenCommands.size(); }
 
     // Fonts, tooltips, state and small enumerations.

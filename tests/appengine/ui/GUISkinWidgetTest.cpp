@@ -7,6 +7,7 @@
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
+#include "serialization/IncrementalHistoryManager.h"
 #include "serialization/MemDataObject.h"
 #include "support/GoldenImage.h"
 
@@ -232,4 +233,118 @@ TEST(GUISkinWidget, OverlappingCapturesOfTwoControlsMakeOneGesture)
     ui.RemoveCapture(first);
     ui.RemoveCapture(second);
     scene.skin.GetStateChangedEvent().DetachListener(&counter);
+}
+
+namespace
+{
+
+class CRecordingHistory final : public Velto::Serialization::IHistoryManager
+{
+public:
+    bool CanRedo() const override { return false; }
+    bool CanUndo() const override { return false; }
+    void Redo() override {}
+    void Undo() override {}
+    void RecordState() override { ++steps; }
+    void UpdateCurrentState() override {}
+    void ClearHistory() override {}
+    bool IsRestoring() const override { return restoring; }
+    Velto::Core::IEventProvider& GetRedoStateChangedEvent() override { return event; }
+    Velto::Core::IEventProvider& GetUndoStateChangedEvent() override { return event; }
+    Velto::Core::IEventProvider& GetStateRecordedEvent() override { return event; }
+
+    int steps = 0;
+    bool restoring = false;
+    Velto::Core::CEventProvider event;
+};
+
+struct CCounter final : Velto::Core::ICommand
+{
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(GUISkinWidget, AGestureStoresOneUndoStepExceptWhileTheHistoryRestores)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("undo", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    CRecordingHistory history;
+    scene.skin.SetHistoryManager(&history);
+    Velto::DataModel::ICaptureParam& param = *LastBoundBox()->param;
+    Velto::AppEngine::ISkinUI& ui = scene.skin.GetSkinUI();
+    Velto::DataModel::Objects::CCaptureParam control;
+    ui.AddCapture(control);
+
+    control.StartCapture();
+    param.SetValue(4.0);
+    param.SetValue(6.0);
+    control.StopCapture();
+    EXPECT_EQ(history.steps, 1);
+
+    history.restoring = true;
+    control.StartCapture();
+    param.SetValue(2.0);
+    control.StopCapture();
+    EXPECT_EQ(history.steps, 1);
+    ui.RemoveCapture(control);
+    scene.skin.SetHistoryManager(nullptr);
+}
+
+TEST(GUISkinWidget, AModelChangePostedBeforeTheSkinWentIsNotDelivered)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("posted", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    CCounter changed;
+    scene.skin.GetModelChangedEvent().AddListener(changed);
+
+    LastBoundBox()->param->SetValue(8.0);
+    NSApp->standInRunPending();
+    EXPECT_EQ(changed.count, 1) << "delivered on the GUI thread, after the change";
+
+    LastBoundBox()->param->SetValue(9.0);
+    scene.skin.Destroy(); // unloads before the posted command runs
+    NSApp->standInRunPending();
+    EXPECT_EQ(changed.count, 1);
+    scene.skin.GetModelChangedEvent().DetachListener(&changed);
+}
+
+TEST(GUISkinWidget, TheWindowAlphaNeverExceedsOne)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("alpha", kSkin);
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    struct Case
+    {
+        double opacity;
+        double alpha;
+    };
+    for (const Case& c : {Case{0.0, 35.5 / 255.0}, Case{0.5, 145.5 / 255.0}, Case{1.0, 1.0}})
+    {
+        scene.skin.SetSkinOpacity(c.opacity);
+        EXPECT_NEAR(scene.window.GetHandle()->alphaValue(), c.alpha, 1e-6) << c.opacity;
+    }
+}
+
+TEST(GUISkinWidget, WindowOpacityAndLoadedArePublishedWhenReferenced)
+{
+    SkinScene scene;
+    const std::string path = WriteSkin("window", R"(<SKIN window.opacity="50%">
+  <MODEL><EXPOSED_OBJECTS object_ids="window.opacity;window.loaded"/></MODEL>
+  <BOX width="10" height="10"/>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    auto& objects = scene.skin.GetSkinUI().GetSkinModel().GetObjects();
+    auto* opacity = Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(objects, "window.opacity", false);
+    auto* loaded = Velto::AppEngine::FindTypedObject<Velto::DataModel::IConstCaptureParam>(objects, "window.loaded", false);
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_DOUBLE_EQ(opacity->GetInfo().GetDefault(), 0.5);
+    EXPECT_DOUBLE_EQ(loaded->GetValue(), 1.0);
+    EXPECT_EQ(Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(objects, "window.loaded", false),
+              nullptr)
+        << "read only";
 }

@@ -8,6 +8,8 @@
 #include "core/MessageLog.h"
 #include "datamodel/ParamInfo.h"
 #include "graphics/Font.h"
+#include "gui/CustomWidget.h"
+#include "gui/LightWidget.h"
 
 #include <string>
 
@@ -248,4 +250,95 @@ TEST(SkinUIData, OverlappingCapturesGiveOneBeginAndOneEnd)
     EXPECT_EQ(ends, 1) << "a release notifies nothing";
     data.GetCaptureStartedEvent().DetachListener(&onBegin);
     data.GetCaptureEndedEvent().DetachListener(&onEnd);
+}
+
+namespace
+{
+
+// A native widget whose creation fails; it counts the placements asked of it.
+class CRefusingWidget final : public Velto::GUI::CWidget
+{
+public:
+    void PlaceAbove(Velto::GUI::IWidget&) override { ++placements; }
+    int placements = 0;
+
+protected:
+    bool CreateNative(Velto::GUI::IWidget&) override { return false; }
+};
+
+Velto::GUI::CLightWidget* NewBox()
+{
+    return new Velto::GUI::LightWidgets::CGraphicsLightWidget(
+        new Velto::Graphics::CColorDrawer(Velto::Graphics::CColor(1, 2, 3), true), Velto::Core::kOwned);
+}
+
+} // namespace
+
+TEST(SkinUIPlacement, WithoutLightWidgetsEachGetsAnAdapterQueuedAboveThePreviousOne)
+{
+    Velto::GUI::CCustomWidget root(false);
+    HandlerRig rig;
+    CSkinUIElementsHandler& h = rig.handler;
+    CSkinUIElementsHandler::CHandlerState state;
+    state.rootHostEntry.widget = &root;
+    state.lightWidgetsEnabled = false;
+    h.RestoreState(state);
+    const CNamedAttributes none;
+
+    h.PushFontAndTextColor(none, false);
+    EXPECT_TRUE(h.PlaceLightWidget(NewBox(), none, true, Velto::Core::C2DSize(5, 5), false, false, true, true));
+    h.EndWidget();
+    Velto::GUI::IWidget* first = h.GetPreviousHostEntry().widget;
+    h.PushFontAndTextColor(none, false);
+    EXPECT_TRUE(h.PlaceLightWidget(NewBox(), none, true, Velto::Core::C2DSize(5, 5), false, false, true, true));
+    h.EndWidget();
+
+    EXPECT_EQ(rig.data.GetWidgetCount(), 2u);
+    EXPECT_EQ(rig.data.GetLightWidgetCount(), 0u) << "the adapters own their light widgets";
+    ASSERT_EQ(h.GetOpenCommandCount(), 2u);
+    using OpenInWidget = TOpenWidgetCommand<Velto::GUI::IWidget>;
+    const auto* opensFirst = dynamic_cast<const OpenInWidget*>(h.GetOpenCommand(0));
+    const auto* opensSecond = dynamic_cast<const OpenInWidget*>(h.GetOpenCommand(1));
+    ASSERT_NE(opensFirst, nullptr);
+    ASSERT_NE(opensSecond, nullptr);
+    EXPECT_EQ(opensFirst->GetSibling(), nullptr);
+    EXPECT_EQ(opensSecond->GetSibling(), first);
+    EXPECT_EQ(h.GetHostDepth(), 0u);
+    EXPECT_EQ(h.GetContainerDepth(), 0u);
+    EXPECT_EQ(h.GetFontDepth(), 0u);
+}
+
+TEST(SkinUIPlacement, LightWidgetsGoIntoTheEnclosingHostWithoutANativeWidget)
+{
+    Velto::GUI::LightWidgets::CGraphicsLightWidget host(
+        new Velto::Graphics::CColorDrawer(Velto::Graphics::CColor(0, 0, 0), true), Velto::Core::kOwned);
+    HandlerRig rig;
+    CSkinUIElementsHandler& h = rig.handler;
+    CSkinUIElementsHandler::CHandlerState state;
+    state.rootHostEntry.lightWidget = &host;
+    h.RestoreState(state);
+    const CNamedAttributes none;
+    h.PushFontAndTextColor(none, false);
+    Velto::GUI::CLightWidget* box = NewBox();
+    EXPECT_TRUE(h.PlaceLightWidget(box, Attributes({{"mouse_sensitive", "no"}}), false, Velto::Core::C2DSize(5, 5),
+                                   false, false, true, true));
+    EXPECT_EQ(h.GetCurrentHostLightWidget(), box) << "nested widgets go inside it";
+    EXPECT_FALSE(box->AcceptsMouse()) << "only \"true\" makes it sensitive when the default is off";
+    h.EndWidget();
+    EXPECT_EQ(host.GetChildCount(), 1u);
+    EXPECT_EQ(h.GetOpenCommandCount(), 0u);
+    EXPECT_EQ(rig.data.GetLightWidgetCount(), 1u);
+    rig.data.Release();
+    EXPECT_EQ(host.GetChildCount(), 0u) << "released widgets leave their host";
+}
+
+TEST(SkinUIPlacement, AWidgetWhoseCreationFailedIsNotPlacedAboveItsSibling)
+{
+    Velto::GUI::CCustomWidget parent(false);
+    Velto::GUI::CCustomWidget sibling(false);
+    CRefusingWidget widget;
+    TOpenWidgetCommand<Velto::GUI::IWidget> open(&widget, &parent, &sibling);
+    open.Execute();
+    EXPECT_FALSE(widget.IsCreated());
+    EXPECT_EQ(widget.placements, 0);
 }
