@@ -217,8 +217,11 @@ bool CSkinUIElementsHandler::ApplyLightWidgetAttributes(GUI::CLightWidget& widge
     widget.SetVisible(!AttributeEquals(attributes, "visible", "false"));
     if (attributes.GetValue("auto_focus") != nullptr)
         widget.SetFocusOnHover(!AttributeEquals(attributes, "auto_focus", "false"));
+    widget.SetEnabled(!AttributeEquals(attributes, "enabled", "false"));
+    if (const char* id = attributes.GetValue("id");
+        id != nullptr && *id != '\0' && GetSkinModel().GetReferencedIds().Contains((std::string(id) + ".enabled").c_str()))
     {
-        // The published switch lives as long as the model's entry: the model owns it.
+        // The published switch lives until the skin is disconnected (after the model let go of it).
         auto* enable = new CLightWidgetEnable(widget);
         m_modelFactory.ExposeEnabledParam(*enable, attributes, "");
         struct CDeleter final : Core::ICommand

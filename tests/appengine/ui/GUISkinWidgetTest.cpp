@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinUITestSupport.h"
+#include "appengine/model/SkinLoadingReports.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "core/MessageLog.h"
@@ -162,11 +163,27 @@ TEST(GUISkinWidget, TheLoaderReportsItsStepsAndAnUnknownIdentifierDoesNotFailThe
     scene.skin.GetSkinData().Release();
 }
 
+Velto::CoreUtilities::CMemMessageLog& ReportLog()
+{
+    static Velto::CoreUtilities::CMemMessageLog log;
+    return log;
+}
+
 TEST(GUISkinWidget, AMissingSkinFileFailsWithTheFatalMessageAndLeavesA20By20Widget)
 {
     SkinScene scene;
-    scene.skin.SetShowLoadingReport(false);
+    // Headless, each loading report is one entry of this log: "<title>: <report>".
+    Velto::AppEngine::CSkinLoadingReportOutlets outlets;
+    outlets.getLog = [] { return static_cast<Velto::Core::IMessageLog*>(&ReportLog()); };
+    Velto::AppEngine::ConnectSkinLoadingReports(outlets);
+    ReportLog().Clear();
     EXPECT_FALSE(scene.skin.Open(scene.content, "/nonexistent/skin.xml", true));
+    Velto::AppEngine::DisconnectSkinLoadingReports();
+    ASSERT_GE(ReportLog().GetEntryCount(), 1);
+    const std::string report = ReportLog().GetEntry(0)->GetText();
+    EXPECT_EQ(report.rfind("VUIML Loading Error: ", 0), 0u) << report;
+    EXPECT_NE(report.find("Fatal error: skin loading failed"), std::string::npos) << report;
+    scene.skin.SetShowLoadingReport(false);
     EXPECT_FALSE(scene.skin.IsLoaded());
     EXPECT_FALSE(scene.skin.IsCreated());
     EXPECT_EQ(scene.skin.GetSize(), C2DSize(20, 20));
