@@ -55,7 +55,10 @@ public:
     {
     }
 
-    bool WriteBool(const char* key, bool value) override { return !Passes(key) || m_target.WriteBool(key, value); }
+    bool WriteBool(const char* key, bool value) override
+    {
+        return !Passes(key) || m_target.WriteBool(key, value);
+    }
     bool WriteInt(const char* key, std::int32_t value) override
     {
         return !Passes(key) || m_target.WriteInt(key, value);
@@ -64,7 +67,10 @@ public:
     {
         return !Passes(key) || m_target.WriteInt64(key, value);
     }
-    bool WriteFloat(const char* key, float value) override { return !Passes(key) || m_target.WriteFloat(key, value); }
+    bool WriteFloat(const char* key, float value) override
+    {
+        return !Passes(key) || m_target.WriteFloat(key, value);
+    }
     bool WriteDouble(const char* key, double value) override
     {
         return !Passes(key) || m_target.WriteDouble(key, value);
@@ -148,7 +154,8 @@ bool Contains(const std::vector<std::string>& keys, const char* key)
 std::string ContentTypeOfKey(const std::string& key)
 {
     std::uint32_t length = 0;
-    if (!Core::Base64DecodedLength(key.c_str(), key.size(), length) || length <= std::strlen(kPlainContentKey))
+    if (!Core::Base64DecodedLength(key.c_str(), key.size(), length) ||
+        length <= std::strlen(kPlainContentKey))
         return "";
     std::string decoded(length, '\0');
     std::uint32_t written = 0;
@@ -257,8 +264,9 @@ CKeptRecordPropertyValue::CKeptRecordPropertyValue(const char* typeId, const cha
 }
 
 CKeptRecordPropertyValue::CKeptRecordPropertyValue(const CKeptRecordPropertyValue& other)
-    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(), IDynamicPropertyValue(),
-      m_typeId(other.m_typeId), m_reason(other.m_reason), m_content(other.m_content->Copy())
+    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
+      IDynamicPropertyValue(), m_typeId(other.m_typeId), m_reason(other.m_reason),
+      m_content(other.m_content->Copy())
 {
 }
 
@@ -301,7 +309,7 @@ bool CKeptRecordPropertyValue::SerializeTo(Serialization::IWriteDataStream& stre
 {
     const std::unique_ptr<char[]> ownKey(Serialization::MakeContentKey(GetTypeId()));
     const std::vector<std::string> keys = m_content->ObjectKeys();
-    const char* contentKey = Contains(keys, ownKey.get())        ? ownKey.get()
+    const char* contentKey = Contains(keys, ownKey.get())       ? ownKey.get()
                              : Contains(keys, kPlainContentKey) ? kPlainContentKey
                                                                 : nullptr;
     CContentFilter filter(stream, contentKey);
@@ -352,14 +360,16 @@ public:
             if (key != (ownKey != nullptr ? ownKey.get() : "") && !(foreign = ContentTypeOfKey(key)).empty())
                 break;
         const bool known =
-            hasType && Runtime::IsFactoryRegistered(
-                           type.c_str(), Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValue>::TypeId);
+            hasType &&
+            Runtime::IsFactoryRegistered(
+                type.c_str(), Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValue>::TypeId);
         if (!m_problem.empty())
             reason = m_problem;
         else if (!hasType)
             reason = "the record names no type";
         else if (!hasOwnContent && !foreign.empty())
-            reason = "its type " + type + " does not match its content, which is stored for " + DescribeType(foreign);
+            reason = "its type " + type + " does not match its content, which is stored for " +
+                     DescribeType(foreign);
         else if (!known)
             reason = "its type " + type + " names no known kind";
         else if (!hasOwnContent)
@@ -387,7 +397,8 @@ std::vector<std::string> ListChildObjects(const Serialization::IReadDataStream& 
     std::vector<std::string> keys;
     if (const auto* xml = dynamic_cast<const Serialization::CXmlBaseDataObject*>(&stream))
     {
-        if (xml->GetElement() != nullptr && xml->GetLayout() == Serialization::CXmlBaseDataObject::kAttributeLayout)
+        if (xml->GetElement() != nullptr &&
+            xml->GetLayout() == Serialization::CXmlBaseDataObject::kAttributeLayout)
             for (const tinyxml2::XMLElement* child = xml->GetElement()->FirstChildElement(); child != nullptr;
                  child = child->NextSiblingElement())
                 keys.emplace_back(child->Name());

@@ -259,8 +259,9 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     // A state stored for another plug-in is no state of this one: the record cannot be used as it
     // stands, and whoever reads a whole state keeps it (and reports it) instead.
     const std::string foreign = incremental ? std::string() : FindForeignState(stream, key.c_str());
-    SetRecordProblem(foreign.empty() ? std::string()
-                                     : "its state is stored under " + foreign + ", not " + std::string(key.c_str()));
+    SetRecordProblem(foreign.empty()
+                         ? std::string()
+                         : "its state is stored under " + foreign + ", not " + std::string(key.c_str()));
     whole = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName) && whole;
     if (!whole && !incremental && foreign.empty())
         ReportPartialRecord(m_path.GetString());

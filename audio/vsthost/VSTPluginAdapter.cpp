@@ -176,7 +176,8 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
             if (length < static_cast<std::uint32_t>(INT32_MAX))
                 chunk.reset(new (std::nothrow) unsigned char[length + 1]);
             std::uint32_t capacity = length;
-            hasChunk = chunk != nullptr && stream.ReadDataInto("chunk", chunk.get(), capacity) && capacity == length;
+            hasChunk =
+                chunk != nullptr && stream.ReadDataInto("chunk", chunk.get(), capacity) && capacity == length;
             if (hasChunk)
             {
                 chunk[length] = 0;

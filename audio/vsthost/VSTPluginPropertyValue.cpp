@@ -404,8 +404,9 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     // A state stored for another plug-in is no state of this one: the record cannot be used as it
     // stands, and whoever reads a whole state keeps it (and reports it) instead.
     const std::string foreign = incremental ? std::string() : FindForeignState(stream, key.GetString());
-    SetRecordProblem(foreign.empty() ? std::string()
-                                     : "its state is stored under " + foreign + ", not " + std::string(key.GetString()));
+    SetRecordProblem(foreign.empty()
+                         ? std::string()
+                         : "its state is stored under " + foreign + ", not " + std::string(key.GetString()));
     whole = ReadStateAndName(stream, key.GetString(), m_savedState.get(), m_pluginName) && whole;
     if (!whole && !incremental && foreign.empty())
         ReportPartialRecord(m_path.GetString());

@@ -11,7 +11,8 @@ extern "C"
         {
             return nullptr;
         }
-        return CFStringCreateWithCString(kCFAllocatorDefault, error->description.c_str(), kCFStringEncodingUTF8);
+        return CFStringCreateWithCString(kCFAllocatorDefault, error->description.c_str(),
+                                         kCFStringEncodingUTF8);
     }
 
 } // extern "C"

@@ -72,17 +72,18 @@ int DescribeCoreSlot(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int 
     if (reference == nullptr)
     {
         // A record kept because it could not be used as it stands: its plug-in is missing.
-        const auto* kept = value != nullptr ? static_cast<const Velto::Audio::Plugin::CKeptRecordPropertyValue*>(
-                                                  value->GetInterface(Velto::Runtime::TTypeInfo<
-                                                                      Velto::Audio::Plugin::CKeptRecordPropertyValue>::TypeId))
-                                            : nullptr;
+        const auto* kept =
+            value != nullptr
+                ? static_cast<const Velto::Audio::Plugin::CKeptRecordPropertyValue*>(value->GetInterface(
+                      Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::CKeptRecordPropertyValue>::TypeId))
+                : nullptr;
         if (kept == nullptr)
             return -1;
         if (name != nullptr && capacity > 0)
         {
             const std::string keptName = kept->GetName();
-            const std::string text =
-                (keptName.empty() ? std::string("unknown plug-in") : keptName) + " (" + kept->GetReason() + ")";
+            const std::string text = (keptName.empty() ? std::string("unknown plug-in") : keptName) + " (" +
+                                     kept->GetReason() + ")";
             std::strncpy(name, text.c_str(), static_cast<std::size_t>(capacity - 1));
             name[capacity - 1] = '\0';
         }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -312,21 +313,24 @@ TEST(FatalSignalDeathTest, WritesThePreparedLineAndDiesAsBefore)
 
 // A slot's typed record: `type` beside the record, the content stored under the key of
 // `contentType` with `content` (its attributes, then its children).
-std::string TypedRecord(int slot, const std::string& type, const std::string& contentType, const std::string& content)
+std::string TypedRecord(int slot, const std::string& type, const std::string& contentType,
+                        const std::string& content)
 {
     const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(contentType.c_str()));
     const std::string obj = "obj" + std::to_string(slot);
-    return "<" + obj + " isNull=\"0\" type=\"" + type + "\"><" + key.get() + content + "</" + key.get() + "></" +
-           obj + ">";
+    return "<" + obj + " isNull=\"0\" type=\"" + type + "\"><" + key.get() + content + "</" + key.get() +
+           "></" + obj + ">";
 }
 
 // The content of a VST 2 record of a fixture whose state child is named for `stateId`.
-std::string FixtureContent(VstInt32 stateId, const char* file = "VST2FixtureEffect", VstInt32 pluginId = kFixtureEffectID)
+std::string FixtureContent(VstInt32 stateId, const char* file = "VST2FixtureEffect",
+                           VstInt32 pluginId = kFixtureEffectID)
 {
     const std::string id = std::to_string(pluginId);
     const std::string state = std::to_string(stateId);
     return " type=\"vst\" path=\"" + FixturePath(file) + "\" pluginID=\"" + id +
-           "\" savedState=\"1\" pluginName=\"Fixture\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/><plugin" +
+           "\" savedState=\"1\" pluginName=\"Fixture\"><ioMap inputsCount=\"-1\" "
+           "outputsCount=\"-1\"/><plugin" +
            state + " version=\"2\" bypassed=\"0\" uniqueID=\"" + state +
            "\" p0=\"0.125\" p1=\"0\" p2=\"0\" programNumber=\"0\" programName=\"A\"/>";
 }
@@ -341,7 +345,8 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     const std::string vst3 = "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}";
     const std::string unknown = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
     std::string lowerVST2 = vst2;
-    std::transform(lowerVST2.begin(), lowerVST2.end(), lowerVST2.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowerVST2.begin(), lowerVST2.end(), lowerVST2.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::string vst3Content =
         " type=\"vst3\" path=\"Gone/Synth\" pluginID=\"00112233445566778899AABBCCDDEEFF\" savedState=\"1\" "
         "pluginName=\"Synth Three\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"
@@ -358,21 +363,23 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     const SCase cases[] = {
         {"VST 2 type with VST 3 content", 16, TypedRecord(16, vst2, vst3, vst3Content), "Synth Three",
          "its type " + vst2 + " " + mismatch + vst3 + " (CVST3PluginPropertyValue)"},
-        {"type id in lower case", 24, TypedRecord(24, lowerVST2, vst2, FixtureContent(kFixtureEffectID)), "Fixture",
-         "its type " + lowerVST2 + " " + mismatch + vst2 + " (CVSTPluginPropertyValue)"},
+        {"type id in lower case", 24, TypedRecord(24, lowerVST2, vst2, FixtureContent(kFixtureEffectID)),
+         "Fixture", "its type " + lowerVST2 + " " + mismatch + vst2 + " (CVSTPluginPropertyValue)"},
         {"unknown type, content under the VST 2 key", 32,
          TypedRecord(32, unknown, vst2, FixtureContent(kFixtureEffectID)), "Fixture",
          "its type " + unknown + " " + mismatch + vst2 + " (CVSTPluginPropertyValue)"},
-        {"a class id of no known kind", 40, TypedRecord(40, unknown, unknown, FixtureContent(kFixtureEffectID)),
-         "Fixture", "its type " + unknown + " names no known kind"},
+        {"a class id of no known kind", 40,
+         TypedRecord(40, unknown, unknown, FixtureContent(kFixtureEffectID)), "Fixture",
+         "its type " + unknown + " names no known kind"},
         {"VST 2 state named for another plug-in id", 48,
          TypedRecord(48, vst2, vst2, FixtureContent(kFixtureEffectID + 1)), "Fixture",
          "its state is stored under plugin" + std::to_string(kFixtureEffectID + 1) + ", not plugin" +
              std::to_string(kFixtureEffectID)},
         // Refused as it loads, with the loader's reason, instead of ending the host at its first block.
         {"a plug-in missing a symbol", 56,
-         TypedRecord(56, vst2, vst2,
-                     FixtureContent(kFixtureMissingSymbolID, "VST2FixtureMissingSymbol", kFixtureMissingSymbolID)),
+         TypedRecord(
+             56, vst2, vst2,
+             FixtureContent(kFixtureMissingSymbolID, "VST2FixtureMissingSymbol", kFixtureMissingSymbolID)),
          "Fixture", "undefined symbol: TessellarFixtureAbsentFunction"},
     };
     std::string records = SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25);
@@ -425,10 +432,11 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     {
         const int slot = cases[k].slot;
         const std::string place = slot == 56 ? "last column" : "column " + std::to_string(slot / 8 + 1);
-        EXPECT_NE(run.err.find("slot " + std::to_string(slot) + " (" + place + ", row 1): plug-in missing: " +
-                               names[k]),
+        EXPECT_NE(run.err.find("slot " + std::to_string(slot) + " (" + place +
+                               ", row 1): plug-in missing: " + names[k]),
                   std::string::npos)
-            << cases[k].what << "\n" << run.err;
+            << cases[k].what << "\n"
+            << run.err;
     }
 }
 

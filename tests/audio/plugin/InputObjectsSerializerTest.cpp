@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -314,8 +315,7 @@ TEST_F(InputObjects, RecordsNotUsedAsTheyStandAreKeptWholeWithTheReason)
                 const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(contentType.c_str()));
                 return stream.WriteBool("isNull", false) && stream.WriteString("type", type.c_str()) &&
                        stream.WriteObject(key.get(), CFields(
-                                                         [whole](auto& content)
-                                                         {
+                                                         [whole](auto& content) {
                                                              return content.WriteDouble("a", 4.0) &&
                                                                     (!whole || content.WriteDouble("b", 5.0));
                                                          }));
@@ -341,7 +341,8 @@ TEST_F(InputObjects, RecordsNotUsedAsTheyStandAreKeptWholeWithTheReason)
     for (int k = 0; k < count; ++k)
     {
         const SCase& c = cases[k];
-        ASSERT_TRUE(data.WriteObject(("obj" + std::to_string(k)).c_str(), record(c.type, c.contentType, c.whole)));
+        ASSERT_TRUE(
+            data.WriteObject(("obj" + std::to_string(k)).c_str(), record(c.type, c.contentType, c.whole)));
     }
 
     CPropertyInfos infos(count);
@@ -359,13 +360,25 @@ TEST_F(InputObjects, RecordsNotUsedAsTheyStandAreKeptWholeWithTheReason)
     class CFieldList final : public Velto::Serialization::IWriteDataStream
     {
     public:
-        CFieldList(std::vector<std::string>& fields, std::string prefix) : m_fields(fields), m_prefix(std::move(prefix)) {}
+        CFieldList(std::vector<std::string>& fields, std::string prefix)
+            : m_fields(fields), m_prefix(std::move(prefix))
+        {
+        }
         bool WriteBool(const char* key, bool value) override { return Add(key, value ? "true" : "false"); }
-        bool WriteInt(const char* key, std::int32_t value) override { return Add(key, std::to_string(value)); }
-        bool WriteInt64(const char* key, std::int64_t value) override { return Add(key, std::to_string(value)); }
+        bool WriteInt(const char* key, std::int32_t value) override
+        {
+            return Add(key, std::to_string(value));
+        }
+        bool WriteInt64(const char* key, std::int64_t value) override
+        {
+            return Add(key, std::to_string(value));
+        }
         bool WriteFloat(const char* key, float value) override { return Add(key, std::to_string(value)); }
         bool WriteDouble(const char* key, double value) override { return Add(key, std::to_string(value)); }
-        bool WriteString(const char* key, const char* text) override { return Add(key, text != nullptr ? text : ""); }
+        bool WriteString(const char* key, const char* text) override
+        {
+            return Add(key, text != nullptr ? text : "");
+        }
         bool WriteData(const char* key, const void*, std::int32_t length) override
         {
             return Add(key, std::to_string(length) + " bytes");

@@ -107,7 +107,8 @@ TEST(VSTPluginLoading, LoadFailuresKeepTheLoadersReason)
             Velto::Audio::VSTHost::LoadVSTPlugin(c.path.c_str(), 0, why));
         EXPECT_EQ(plugin, nullptr) << c.path;
         ASSERT_NE(why.GetString(), nullptr) << c.path;
-        EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos) << c.path << ": " << why.GetString();
+        EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos)
+            << c.path << ": " << why.GetString();
     }
     std::filesystem::remove_all(folder);
 }
