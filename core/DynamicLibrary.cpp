@@ -17,7 +17,9 @@ void* OpenLibrary(const char* path)
     {
         return nullptr;
     }
-    return dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+    // Every reference bound at once: a library missing a symbol fails here, with the loader's
+    // message, instead of ending the process at its first call.
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 
 void* GetLibrarySymbol(void* handle, const char* name)

@@ -5,7 +5,8 @@
 namespace Velto::System
 {
 
-// Opens the library with lazy symbol binding; null on failure (and for a null or empty path).
+// Opens the library, binding every symbol at once (one that is missing makes the open fail);
+// null on failure (and for a null or empty path).
 void* OpenLibrary(const char* path);
 // The symbol's address; null when it is missing.
 void* GetLibrarySymbol(void* handle, const char* name);

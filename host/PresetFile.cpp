@@ -7,6 +7,7 @@
 #include "audio/vsthost/VSTPluginPropertyValue.h"
 #include "core/SystemFolders.h"
 #include "core/TypeInfo.h"
+#include "core/TypeSerializer.h"
 #include "serialization/XmlDataObject.h"
 
 #include <algorithm>
@@ -237,10 +238,19 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         tinyxml2::XMLElement* content = object->FirstChildElement();
         if (type == nullptr || content == nullptr || object->BoolAttribute("isNull", false))
             continue;
+        // A record whose content is not under its type's key is not read as it stands: the plug-in
+        // keeps it unchanged, so it is not rewritten either.
+        const std::unique_ptr<char[]> contentKey(Serialization::MakeContentKey(type));
+        const bool readable = std::strcmp(content->Name(), "content") == 0 ||
+                              (contentKey != nullptr && std::strcmp(content->Name(), contentKey.get()) == 0);
         CSlotRecord record;
         record.slot = slot;
         record.path = content->Attribute("path") != nullptr ? content->Attribute("path") : "";
-        if (type == vst2)
+        if (!readable)
+        {
+            record.kind = type;
+        }
+        else if (type == vst2)
         {
             record.kind = "VST 2";
             Resolve(record, VST2Rules());

@@ -46,10 +46,17 @@ inline std::string ObjectKey(int index)
     return "obj" + std::to_string(index);
 }
 
-// The typed record under `key` kept as it is when it names a class that cannot be made (and
-// reported to the hosting message log); null otherwise.
-DataModel::Objects::IDynamicPropertyValue* KeepUnknownRecord(const Serialization::IReadDataStream& stream,
-                                                             const char* key);
+// The typed record under `key` kept whole, as it came, when it cannot be used as it stands (its
+// type names no class that can be made, its content is stored under another type's key, its kind
+// refused it, or `problem` says why the value read from it cannot be used), and reported to the
+// hosting message log; null for a null record or one that holds nothing.
+DataModel::Objects::IDynamicPropertyValue* KeepUnusableRecord(const Serialization::IReadDataStream& stream,
+                                                              const char* key, const char* problem);
+// Why a value just read cannot use its record as it stands (IRecordProblem); "" when it can.
+const char* GetRecordProblem(const DataModel::Objects::IDynamicPropertyValue& value);
+// Writes a value as a typed record: a kept record as it came, any other through CTypeSerializer.
+bool WriteTypedRecord(Serialization::IWriteDataStream& stream, const char* key,
+                      const DataModel::Objects::IDynamicPropertyValue* value);
 
 } // namespace Detail
 
@@ -70,9 +77,13 @@ public:
             // A snapshot taken under the factory's lock, never the object the audio side uses.
             std::unique_ptr<typename DataModel::TValueKind<T>::Object> copy(
                 m_factories.GetAt(k).CreateValue());
-            ok = stream.WriteObject(Detail::ObjectKey(k).c_str(),
-                                    Serialization::CTypeSerializer(copy.get())) &&
-                 ok;
+            if constexpr (std::is_same_v<typename DataModel::TValueKind<T>::Object,
+                                         DataModel::Objects::IDynamicPropertyValue>)
+                ok = Detail::WriteTypedRecord(stream, Detail::ObjectKey(k).c_str(), copy.get()) && ok;
+            else
+                ok = stream.WriteObject(Detail::ObjectKey(k).c_str(),
+                                        Serialization::CTypeSerializer(copy.get())) &&
+                     ok;
         }
         return ok;
     }
@@ -127,18 +138,29 @@ private:
             m_callback->Connect(factory.GetInfo());
 
         Serialization::TRuntimeDeSerializer<Object> reader(&value, m_callback);
-        if (!stream.ReadObject(key.c_str(), reader))
+        bool read = stream.ReadObject(key.c_str(), reader);
+        if constexpr (std::is_same_v<Object, DataModel::Objects::IDynamicPropertyValue>)
         {
-            // A failed update leaves the current value; a full stream falls back to the default,
-            // except for a property record of a class this build cannot make: that is kept.
+            // A property record that cannot be used as it stands (a class this build cannot make,
+            // content stored for another class, a value that cannot take what it holds) is kept
+            // whole in a full state, so that saving again loses nothing.
+            const char* problem = read && value != nullptr ? Detail::GetRecordProblem(*value) : "";
+            if (!incremental && (!read || problem[0] != '\0'))
+            {
+                if (Object* kept = Detail::KeepUnusableRecord(stream, key.c_str(), problem))
+                {
+                    delete value;
+                    value = kept;
+                    read = true;
+                }
+            }
+        }
+        if (!read)
+        {
+            // A failed update leaves the current value; a full stream falls back to the default.
             delete value;
             value = nullptr;
-            if constexpr (std::is_same_v<Object, DataModel::Objects::IDynamicPropertyValue>)
-            {
-                if (!incremental)
-                    value = Detail::KeepUnknownRecord(stream, key.c_str());
-            }
-            if (!incremental && value == nullptr)
+            if (!incremental)
             {
                 value = Kind::MakeCopy(Detail::GetDefaultValueOf(factory.GetInfo()));
                 if (m_callback != nullptr)

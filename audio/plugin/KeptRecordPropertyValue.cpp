@@ -2,6 +2,7 @@
 
 #include "audio/plugin/HostingMessageLog.h"
 #include "audio/plugin/InputObjectsSerializer.h"
+#include "core/Encodings.h"
 #include "core/ObjectsFactory.h"
 #include "core/TypeSerializer.h"
 
@@ -10,6 +11,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,8 @@ namespace Velto::Audio::Plugin
 
 namespace
 {
+
+constexpr const char* kPlainContentKey = "content";
 
 // Writes an element of the attribute layout into any stream: attributes as texts, child elements
 // as nested objects.
@@ -41,9 +45,138 @@ private:
     const tinyxml2::XMLElement& m_element;
 };
 
+// Passes a whole record on as its content: with `contentKey` the fields of that child object
+// alone, else every field but "isNull" and "type".
+class CContentFilter final : public Serialization::IWriteDataStream
+{
+public:
+    CContentFilter(Serialization::IWriteDataStream& target, const char* contentKey)
+        : m_target(target), m_contentKey(contentKey)
+    {
+    }
+
+    bool WriteBool(const char* key, bool value) override
+    {
+        return !Passes(key) || m_target.WriteBool(key, value);
+    }
+    bool WriteInt(const char* key, std::int32_t value) override
+    {
+        return !Passes(key) || m_target.WriteInt(key, value);
+    }
+    bool WriteInt64(const char* key, std::int64_t value) override
+    {
+        return !Passes(key) || m_target.WriteInt64(key, value);
+    }
+    bool WriteFloat(const char* key, float value) override
+    {
+        return !Passes(key) || m_target.WriteFloat(key, value);
+    }
+    bool WriteDouble(const char* key, double value) override
+    {
+        return !Passes(key) || m_target.WriteDouble(key, value);
+    }
+    bool WriteString(const char* key, const char* text) override
+    {
+        return !Passes(key) || m_target.WriteString(key, text);
+    }
+    bool WriteData(const char* key, const void* data, std::int32_t length) override
+    {
+        return !Passes(key) || m_target.WriteData(key, data, length);
+    }
+    bool WriteObject(const char* key, const Serialization::ISerialize& object) override
+    {
+        if (m_contentKey != nullptr)
+            return std::strcmp(key, m_contentKey) != 0 || object.SerializeTo(m_target);
+        return !Passes(key) || m_target.WriteObject(key, object);
+    }
+    const Serialization::IConstNamedAttributes* GetContext() const override { return m_target.GetContext(); }
+
+private:
+    bool Passes(const char* key) const
+    {
+        return m_contentKey == nullptr && std::strcmp(key, "isNull") != 0 && std::strcmp(key, "type") != 0;
+    }
+
+    Serialization::IWriteDataStream& m_target;
+    const char* m_contentKey; // null: the whole record but its head
+};
+
+// Collects the keys of the child objects a record writes.
+class CObjectKeyCollector final : public Serialization::IWriteDataStream
+{
+public:
+    bool WriteBool(const char*, bool) override { return true; }
+    bool WriteInt(const char*, std::int32_t) override { return true; }
+    bool WriteInt64(const char*, std::int64_t) override { return true; }
+    bool WriteFloat(const char*, float) override { return true; }
+    bool WriteDouble(const char*, double) override { return true; }
+    bool WriteString(const char*, const char*) override { return true; }
+    bool WriteData(const char*, const void*, std::int32_t) override { return true; }
+    bool WriteObject(const char* key, const Serialization::ISerialize&) override
+    {
+        keys.emplace_back(key);
+        return true;
+    }
+    const Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    std::vector<std::string> keys;
+};
+
+// Reads the name a slot record's content gives its plug-in.
+class CNameProbe final : public Serialization::IDeSerialize
+{
+public:
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
+    {
+        for (const char* key : {"pluginName", "path"})
+        {
+            char* text = nullptr;
+            if (stream.ReadString(key, text) && text != nullptr)
+            {
+                const std::unique_ptr<char[]> owned(text);
+                if (name.empty())
+                    name = owned.get();
+            }
+            else
+                delete[] text;
+        }
+        return true;
+    }
+    std::string name;
+};
+
+bool Contains(const std::vector<std::string>& keys, const char* key)
+{
+    return key != nullptr && std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The class id a content key was made from ("content" + id in base64); "" for any other key.
+std::string ContentTypeOfKey(const std::string& key)
+{
+    std::uint32_t length = 0;
+    if (!Core::Base64DecodedLength(key.c_str(), key.size(), length) ||
+        length <= std::strlen(kPlainContentKey))
+        return "";
+    std::string decoded(length, '\0');
+    std::uint32_t written = 0;
+    if (!Core::Base64Decode(key.c_str(), key.size(), decoded.data(), length, written))
+        return "";
+    decoded.resize(written);
+    if (decoded.compare(0, std::strlen(kPlainContentKey), kPlainContentKey) != 0)
+        return "";
+    return decoded.substr(std::strlen(kPlainContentKey));
+}
+
+// A class id with the name of its class, when this build knows it.
+std::string DescribeType(const std::string& typeId)
+{
+    const Runtime::IRTTypeInfo* info = Runtime::FindTypeInfo(typeId.c_str());
+    return info != nullptr && info->GetName() != nullptr ? typeId + " (" + info->GetName() + ")" : typeId;
+}
+
 } // namespace
 
-// The kept fields: a copy of the XML element, or of the memory data object.
+// The kept record: a copy of the XML element, or of the memory data object.
 class CKeptRecordPropertyValue::CContent
 {
 public:
@@ -74,35 +207,66 @@ public:
             return CElementWriter(*element).SerializeTo(stream);
         return record != nullptr && record->CopyTo(stream);
     }
+
+    std::vector<std::string> ObjectKeys() const
+    {
+        CObjectKeyCollector collector;
+        WriteTo(collector);
+        return std::move(collector.keys);
+    }
+
+    std::string Name() const
+    {
+        if (element != nullptr)
+        {
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement())
+                for (const char* key : {"pluginName", "path"})
+                    if (const char* text = child->Attribute(key); text != nullptr && text[0] != '\0')
+                        return text;
+            return "";
+        }
+        if (record == nullptr)
+            return "";
+        for (const std::string& key : ObjectKeys())
+        {
+            CNameProbe probe;
+            if (record->ReadObject(key.c_str(), probe) && !probe.name.empty())
+                return probe.name;
+        }
+        return "";
+    }
 };
 
 CKeptRecordPropertyValue* CKeptRecordPropertyValue::FromRecord(const char* typeId,
-                                                               const Serialization::IReadDataStream& content)
+                                                               const Serialization::IReadDataStream& record,
+                                                               const char* reason)
 {
-    if (typeId == nullptr)
-        return nullptr;
     auto kept = std::make_unique<CContent>();
-    if (const auto* xml = dynamic_cast<const Serialization::CXmlBaseDataObject*>(&content))
+    if (const auto* xml = dynamic_cast<const Serialization::CXmlBaseDataObject*>(&record))
     {
         if (xml->GetElement() == nullptr || xml->GetLayout() != Serialization::CXmlBaseDataObject::kAttributeLayout)
             return nullptr;
         kept->Keep(*xml->GetElement());
     }
-    else if (const auto* memory = dynamic_cast<const Serialization::CMemDataObject*>(&content))
+    else if (const auto* memory = dynamic_cast<const Serialization::CMemDataObject*>(&record))
         kept->record.reset(memory->Clone());
     else
         return nullptr;
-    return new CKeptRecordPropertyValue(typeId, std::move(kept));
+    return new CKeptRecordPropertyValue(typeId != nullptr ? typeId : "", reason != nullptr ? reason : "",
+                                        std::move(kept));
 }
 
-CKeptRecordPropertyValue::CKeptRecordPropertyValue(const char* typeId, std::unique_ptr<CContent> content)
-    : m_typeId(typeId), m_content(std::move(content))
+CKeptRecordPropertyValue::CKeptRecordPropertyValue(const char* typeId, const char* reason,
+                                                   std::unique_ptr<CContent> content)
+    : m_typeId(typeId), m_reason(reason), m_content(std::move(content))
 {
 }
 
 CKeptRecordPropertyValue::CKeptRecordPropertyValue(const CKeptRecordPropertyValue& other)
-    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(), IDynamicPropertyValue(),
-      m_typeId(other.m_typeId), m_content(other.m_content->Copy())
+    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
+      IDynamicPropertyValue(), m_typeId(other.m_typeId), m_reason(other.m_reason),
+      m_content(other.m_content->Copy())
 {
 }
 
@@ -132,18 +296,24 @@ bool CKeptRecordPropertyValue::IsEqual(const IDynamicPropertyValue& other) const
         return false;
     auto text = [](const CKeptRecordPropertyValue& value) {
         Serialization::CXmlDataObject xml("R");
-        value.SerializeTo(xml);
+        value.SerializeRecordTo(xml);
         char* printed = nullptr;
         xml.SaveToString(printed);
         const std::unique_ptr<char[]> owned(printed);
-        return std::string(printed);
+        return std::string(printed != nullptr ? printed : "");
     };
     return text(*this) == text(*kept);
 }
 
 bool CKeptRecordPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    return m_content->WriteTo(stream);
+    const std::unique_ptr<char[]> ownKey(Serialization::MakeContentKey(GetTypeId()));
+    const std::vector<std::string> keys = m_content->ObjectKeys();
+    const char* contentKey = Contains(keys, ownKey.get())       ? ownKey.get()
+                             : Contains(keys, kPlainContentKey) ? kPlainContentKey
+                                                                : nullptr;
+    CContentFilter filter(stream, contentKey);
+    return m_content->WriteTo(filter);
 }
 
 bool CKeptRecordPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream&)
@@ -151,52 +321,70 @@ bool CKeptRecordPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     return false;
 }
 
+bool CKeptRecordPropertyValue::SerializeRecordTo(Serialization::IWriteDataStream& stream) const
+{
+    return m_content->WriteTo(stream);
+}
+
+std::string CKeptRecordPropertyValue::GetName() const
+{
+    return m_content->Name();
+}
+
 namespace
 {
 
-// Reads a typed record's class id and keeps its fields when that class cannot be made.
-class CUnknownRecordKeeper final : public Serialization::IDeSerialize
+// Reads a typed record and keeps it whole, with the reason it cannot be used as it stands.
+class CUnusableRecordKeeper final : public Serialization::IDeSerialize
 {
 public:
+    explicit CUnusableRecordKeeper(const char* problem) : m_problem(problem != nullptr ? problem : "") {}
+
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
     {
-        bool isNull = true;
+        bool isNull = false;
+        if (stream.ReadBool("isNull", isNull) && isNull)
+            return true; // an empty slot, used as it stands
         char* text = nullptr;
-        if (!stream.ReadBool("isNull", isNull) || isNull || !stream.ReadString("type", text) || text == nullptr)
-            return true;
-        const std::unique_ptr<char[]> type(text);
-        using DataModel::Objects::IDynamicPropertyValue;
-        if (auto* made = static_cast<IDynamicPropertyValue*>(
-                Runtime::CreateObject(type.get(), Runtime::TTypeInfo<IDynamicPropertyValue>::TypeId)))
-        {
-            delete made; // a class this build knows: its record failed for another reason
-            return true;
-        }
-        class CContentReader final : public Serialization::IDeSerialize
-        {
-        public:
-            explicit CContentReader(const char* typeId) : m_typeId(typeId) {}
-            bool DeSerializeFrom(const Serialization::IReadDataStream& content) override
-            {
-                kept.reset(CKeptRecordPropertyValue::FromRecord(m_typeId, content));
-                return kept != nullptr;
-            }
-            std::unique_ptr<CKeptRecordPropertyValue> kept;
+        const bool hasType = stream.ReadString("type", text) && text != nullptr;
+        const std::unique_ptr<char[]> owned(text);
+        const std::string type = hasType ? owned.get() : "";
+        const std::vector<std::string> keys = Detail::ListChildObjects(stream);
+        if (keys.empty())
+            return true; // no content: nothing is lost by the default
 
-        private:
-            const char* m_typeId;
-        } reader(type.get());
-        const std::unique_ptr<char[]> contentKey(Serialization::MakeContentKey(type.get()));
-        if ((contentKey == nullptr || !stream.ReadObject(contentKey.get(), reader)) &&
-            !stream.ReadObject("content", reader))
-            return true;
-        kept = std::move(reader.kept);
-        typeId = type.get();
+        const std::unique_ptr<char[]> ownKey(Serialization::MakeContentKey(type.c_str()));
+        const bool hasOwnContent = Contains(keys, ownKey.get()) || Contains(keys, kPlainContentKey);
+        std::string foreign;
+        for (const std::string& key : keys)
+            if (key != (ownKey != nullptr ? ownKey.get() : "") && !(foreign = ContentTypeOfKey(key)).empty())
+                break;
+        const bool known =
+            hasType &&
+            Runtime::IsFactoryRegistered(
+                type.c_str(), Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValue>::TypeId);
+        if (!m_problem.empty())
+            reason = m_problem;
+        else if (!hasType)
+            reason = "the record names no type";
+        else if (!hasOwnContent && !foreign.empty())
+            reason = "its type " + type + " does not match its content, which is stored for " +
+                     DescribeType(foreign);
+        else if (!known)
+            reason = "its type " + type + " names no known kind";
+        else if (!hasOwnContent)
+            reason = "it holds no content for its type " + DescribeType(type);
+        else
+            reason = "its kind " + DescribeType(type) + " could not read it";
+        kept.reset(CKeptRecordPropertyValue::FromRecord(type.c_str(), stream, reason.c_str()));
         return true;
     }
 
     std::unique_ptr<CKeptRecordPropertyValue> kept;
-    std::string typeId;
+    std::string reason;
+
+private:
+    std::string m_problem;
 };
 
 } // namespace
@@ -204,15 +392,66 @@ public:
 namespace Detail
 {
 
-DataModel::Objects::IDynamicPropertyValue* KeepUnknownRecord(const Serialization::IReadDataStream& stream,
-                                                             const char* key)
+std::vector<std::string> ListChildObjects(const Serialization::IReadDataStream& stream)
 {
-    CUnknownRecordKeeper keeper;
+    std::vector<std::string> keys;
+    if (const auto* xml = dynamic_cast<const Serialization::CXmlBaseDataObject*>(&stream))
+    {
+        if (xml->GetElement() != nullptr &&
+            xml->GetLayout() == Serialization::CXmlBaseDataObject::kAttributeLayout)
+            for (const tinyxml2::XMLElement* child = xml->GetElement()->FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement())
+                keys.emplace_back(child->Name());
+    }
+    else if (const auto* memory = dynamic_cast<const Serialization::CMemDataObject*>(&stream))
+    {
+        CObjectKeyCollector collector;
+        memory->CopyTo(collector);
+        keys = std::move(collector.keys);
+    }
+    return keys;
+}
+
+const char* GetRecordProblem(const DataModel::Objects::IDynamicPropertyValue& value)
+{
+    const auto* problem =
+        static_cast<const IRecordProblem*>(value.GetInterface(Runtime::TTypeInfo<IRecordProblem>::TypeId));
+    return problem != nullptr && problem->GetRecordProblem() != nullptr ? problem->GetRecordProblem() : "";
+}
+
+bool WriteTypedRecord(Serialization::IWriteDataStream& stream, const char* key,
+                      const DataModel::Objects::IDynamicPropertyValue* value)
+{
+    const auto* kept = value != nullptr ? static_cast<const CKeptRecordPropertyValue*>(value->GetInterface(
+                                              Runtime::TTypeInfo<CKeptRecordPropertyValue>::TypeId))
+                                        : nullptr;
+    if (kept == nullptr)
+        return stream.WriteObject(key, Serialization::CTypeSerializer(value));
+    class CWholeRecord final : public Serialization::ISerialize
+    {
+    public:
+        explicit CWholeRecord(const CKeptRecordPropertyValue& record) : m_record(record) {}
+        bool SerializeTo(Serialization::IWriteDataStream& target) const override
+        {
+            return m_record.SerializeRecordTo(target);
+        }
+
+    private:
+        const CKeptRecordPropertyValue& m_record;
+    };
+    return stream.WriteObject(key, CWholeRecord(*kept));
+}
+
+DataModel::Objects::IDynamicPropertyValue* KeepUnusableRecord(const Serialization::IReadDataStream& stream,
+                                                              const char* key, const char* problem)
+{
+    CUnusableRecordKeeper keeper(problem);
     stream.ReadObject(key, keeper);
     if (keeper.kept == nullptr)
         return nullptr;
-    ReportHostingProblem(std::string(key) + ": a record of the unknown kind " + keeper.typeId +
-                         " is kept as it is and written back unchanged");
+    const std::string name = keeper.kept->GetName();
+    ReportHostingProblem(std::string(key) + (name.empty() ? "" : " (" + name + ")") +
+                         ": the record is kept as it is and written back unchanged, since " + keeper.reason);
     return keeper.kept.release();
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velto::Audio::PluginHost
 {
@@ -77,6 +78,8 @@ void* CAudioPluginPropertyValue::GetInterface(const char* id)
         return m_plugin != nullptr ? static_cast<void*>(&m_plugin->Get()) : nullptr;
     if (Is<DSP::CProcessorIOMap>(id))
         return m_ioMap.IsDefined() ? static_cast<void*>(&m_ioMap) : nullptr;
+    if (Is<Plugin::IRecordProblem>(id))
+        return static_cast<void*>(static_cast<Plugin::IRecordProblem*>(this));
     return nullptr;
 }
 
@@ -170,6 +173,33 @@ void CAudioPluginPropertyValue::InitProcessor(bool resetToDefaults)
 const char* CAudioPluginPropertyValue::GetMissingReason() const
 {
     return m_plugin == nullptr && m_missingReason.GetString() != nullptr ? m_missingReason.GetString() : "";
+}
+
+const char* CAudioPluginPropertyValue::GetRecordProblem() const
+{
+    return m_recordProblem.GetString() != nullptr ? m_recordProblem.GetString() : "";
+}
+
+void CAudioPluginPropertyValue::SetRecordProblem(const std::string& problem)
+{
+    m_recordProblem = Core::CCharString(problem.c_str());
+}
+
+std::string CAudioPluginPropertyValue::FindForeignState(const Serialization::IReadDataStream& stream,
+                                                        const char* stateKey)
+{
+    constexpr const char* kPrefix = "plugin";
+    const std::size_t prefix = std::strlen(kPrefix);
+    const std::vector<std::string> keys = Plugin::Detail::ListChildObjects(stream);
+    std::string foreign;
+    for (const std::string& key : keys)
+    {
+        if (key == kPrefix || (stateKey != nullptr && key == stateKey))
+            return "";
+        if (foreign.empty() && key.size() > prefix && key.compare(0, prefix, kPrefix) == 0)
+            foreign = key;
+    }
+    return foreign;
 }
 
 void CAudioPluginPropertyValue::SetMissing(const char* what, const char* reason)

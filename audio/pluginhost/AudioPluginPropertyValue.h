@@ -21,6 +21,7 @@
 // shared processor waits for a block in progress on another copy (see CSharedAudioPlugin).
 
 #include "audio/dsp/AudioInit.h"
+#include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/pluginhost/AudioInitConfig.h"
 #include "audio/pluginhost/SharedAudioPlugin.h"
@@ -28,6 +29,8 @@
 #include "core/TypeInfo.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
+
+#include <string>
 
 namespace Velto::Audio::PluginHost
 {
@@ -50,7 +53,7 @@ public:
     virtual const char* GetMissingReason() const = 0;
 };
 
-class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue
+class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue, public Plugin::IRecordProblem
 {
 public:
     using IAudioInitConfigItem = Core::IRefCountItem<const DSP::IAudioInitConfig&>;
@@ -60,8 +63,8 @@ public:
     // In this order: null for null; the value for "CAudioPluginPropertyValue"; the value as
     // IAudioPluginPropertyValue, IAudioInit, IPreferencesConnect or IMetadataConnect; the plug-in
     // for "IAudioPlugin" (null when none); the I/O map for "CProcessorIOMap" while it is defined;
-    // null for anything else (IDynamicPropertyValue included). Kinds answer their own class id
-    // first.
+    // the value as IRecordProblem; null for anything else (IDynamicPropertyValue included). Kinds
+    // answer their own class id first.
     const void* GetInterface(const char* id) const override;
     void* GetInterface(const char* id) override;
     // Another hosted plug-in value with an equal I/O map and, when both hold one, the same plug-in.
@@ -71,6 +74,9 @@ public:
     const DSP::CProcessorIOMap& GetIOMap() const override { return m_ioMap; }
     void SetIOMap(const DSP::CProcessorIOMap& map) override;
     const char* GetMissingReason() const override;
+    // Why the record last read cannot be used as it stands (a whole state then keeps the record
+    // itself in the slot); "" when it can. Not copied.
+    const char* GetRecordProblem() const override;
 
     // Takes the "AudioInitConfig" object of the metadata (replacing the one held); does not
     // initialise the processor.
@@ -103,6 +109,11 @@ protected:
     void SetMissing(const char* what, const char* reason);
     // Reports to the hosting log that the record of the plug-in named `what` was read in part.
     static void ReportPartialRecord(const char* what);
+    // Sets the problem of the record being read ("" clears it); kinds clear it as they begin.
+    void SetRecordProblem(const std::string& problem);
+    // The key of a state child stored for another plug-in ("plugin" and another id) when the
+    // record holds none under `stateKey` nor under "plugin"; "" otherwise.
+    static std::string FindForeignState(const Serialization::IReadDataStream& stream, const char* stateKey);
     // True when the state child under `stateKey` (else "plugin") holds a "chunk" or
     // "controllerChunk" that is there but does not decode: the plug-in's state cannot be used.
     static bool HasDamagedChunk(const Serialization::IReadDataStream& stream, const char* stateKey);
@@ -121,6 +132,7 @@ private:
     DSP::CProcessorIOMap m_ioMap;
     IAudioInitConfigItem* m_initConfig = nullptr; // one reference
     Core::CCharString m_missingReason;
+    Core::CCharString m_recordProblem;
 };
 
 } // namespace Velto::Audio::PluginHost

@@ -1,6 +1,7 @@
 #include "audio/pluginhost/PluginPath.h"
 
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace Velto::Audio::PluginHost
@@ -44,7 +45,19 @@ EPluginPathProblem CheckPluginPath(const char* path, const char* bundleExtension
     {
     };
     if (stat(path, &info) != 0)
+    {
+        // Readers add the extension to the name a document gives: something there under the name
+        // as written (a folder named like a plug-in, say) is no plug-in, rather than a missing one.
+        for (const char* extension : {bundleExtension, ".so"})
+        {
+            if (!EndsWith(path, extension))
+                continue;
+            const std::string named(path, std::strlen(path) - std::strlen(extension));
+            if (stat(named.c_str(), &info) == 0)
+                return EPluginPathProblem::kNotAPlugin;
+        }
         return EPluginPathProblem::kNoSuchFile;
+    }
     if (EndsWith(path, ".so") && S_ISREG(info.st_mode))
         return EPluginPathProblem::kNone;
     if (EndsWith(path, bundleExtension) && S_ISDIR(info.st_mode))

@@ -63,7 +63,7 @@ void* ExecutableHandle(CFBundleRef bundle)
     std::uint8_t path[PATH_MAX] = {};
     void* handle = nullptr;
     if (CFURLGetFileSystemRepresentation(url, true, path, sizeof(path)))
-        handle = dlopen(reinterpret_cast<const char*>(path), RTLD_LAZY | RTLD_NOLOAD);
+        handle = dlopen(reinterpret_cast<const char*>(path), RTLD_NOW | RTLD_NOLOAD);
     CFRelease(url);
     return handle;
 }
@@ -272,16 +272,24 @@ VST3ClassList ListVST3AudioModuleClasses(const char* path)
 
 CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classId)
 {
-    CFBundleRef bundle = System::LoadBundle(path);
+    Core::CCharString ignored;
+    return CreateVST3PluginAdapter(path, classId, ignored);
+}
+
+CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classId, Core::CCharString& why)
+{
+    CFBundleRef bundle = System::LoadBundle(path, why);
     if (bundle == nullptr)
         return nullptr;
     if (!EnterVST3Module(bundle))
     {
+        why = Core::CCharString("the module's entry refused");
         System::ReleaseBundle(bundle);
         return nullptr;
     }
-    auto fail = [bundle]() -> CVST3PluginAdapter*
+    auto fail = [bundle, &why](const char* reason) -> CVST3PluginAdapter*
     {
+        why = Core::CCharString(reason);
         LeaveVST3Module(bundle);
         System::ReleaseBundle(bundle);
         return nullptr;
@@ -289,13 +297,13 @@ CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classI
 
     IPluginFactory* factory = GetFactory(bundle);
     if (factory == nullptr)
-        return fail();
+        return fail("no factory");
     void* object = nullptr;
     if (factory->createInstance(classId, Steinberg::Vst::IComponent::iid, &object) != kResultOk ||
         object == nullptr)
     {
         factory->release();
-        return fail();
+        return fail("the factory made no component of that class");
     }
     auto* component = static_cast<Steinberg::Vst::IComponent*>(object);
     auto* processor = Query<Steinberg::Vst::IAudioProcessor>(component);
@@ -303,7 +311,7 @@ CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classI
     {
         component->release();
         factory->release();
-        return fail();
+        return fail("no audio processor");
     }
 
     DSP::CFilterProductInfo info(nullptr, nullptr, nullptr, nullptr, nullptr, DSP::kCategoryUnclassified);
@@ -316,7 +324,7 @@ CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classI
         processor->release();
         component->release();
         factory->release();
-        return fail();
+        return fail("the component did not initialise");
     }
 
     // A single-object plug-in is its own controller, initialised already as the component.
@@ -335,6 +343,11 @@ CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classI
 Plugin::IAudioPlugin* LoadVST3Plugin(const char* path, const FUID& classId)
 {
     return CreateVST3PluginAdapter(path, classId);
+}
+
+Plugin::IAudioPlugin* LoadVST3Plugin(const char* path, const FUID& classId, Core::CCharString& why)
+{
+    return CreateVST3PluginAdapter(path, classId, why);
 }
 
 } // namespace Velto::Audio::VST3Host

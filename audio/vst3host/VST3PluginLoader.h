@@ -41,8 +41,14 @@ VST3ClassList ListVST3AudioModuleClasses(const char* path);
 // A new adapter for the class, owned by the caller; null when the module does not load, its entry
 // refuses, or the class cannot be created and initialised.
 CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const Steinberg::FUID& classId);
+// The same; when it answers null, `why` receives the loader's reason: the bundle's (see
+// System::LoadBundle: "no such file", "not a plug-in bundle", the dynamic loader's message),
+// "the module's entry refused", "no factory", "the factory made no component of that class",
+// "no audio processor" or "the component did not initialise".
+CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const Steinberg::FUID& classId, Core::CCharString& why);
 // The same as a framework plug-in.
 Plugin::IAudioPlugin* LoadVST3Plugin(const char* path, const Steinberg::FUID& classId);
+Plugin::IAudioPlugin* LoadVST3Plugin(const char* path, const Steinberg::FUID& classId, Core::CCharString& why);
 
 // Module uses (for the adapter and the scan): Enter calls the module's entry when it is the first
 // use; false, with no use taken, when the entry refuses. Leave gives a use back; the last one calls

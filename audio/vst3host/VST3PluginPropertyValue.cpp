@@ -256,8 +256,14 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
         InstallPlugin(nullptr, path.GetString(), m_classId);
         SetMissing(path.GetString(), "its saved state does not decode");
     }
+    // A state stored for another plug-in is no state of this one: the record cannot be used as it
+    // stands, and whoever reads a whole state keeps it (and reports it) instead.
+    const std::string foreign = incremental ? std::string() : FindForeignState(stream, key.c_str());
+    SetRecordProblem(foreign.empty()
+                         ? std::string()
+                         : "its state is stored under " + foreign + ", not " + std::string(key.c_str()));
     whole = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName) && whole;
-    if (!whole && !incremental)
+    if (!whole && !incremental && foreign.empty())
         ReportPartialRecord(m_path.GetString());
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
@@ -278,9 +284,10 @@ bool CVST3PluginPropertyValue::LoadPlugin(const char* path, const Steinberg::FUI
 {
     Plugin::IAudioPlugin* plugin = nullptr;
     PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst3");
+    Core::CCharString why;
     if (problem == PluginHost::EPluginPathProblem::kNone)
     {
-        plugin = LoadVST3Plugin(path, classId);
+        plugin = LoadVST3Plugin(path, classId, why);
         if (plugin == nullptr)
             problem = PluginHost::EPluginPathProblem::kFailedToLoad;
     }
@@ -290,7 +297,7 @@ bool CVST3PluginPropertyValue::LoadPlugin(const char* path, const Steinberg::FUI
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, classId);
     if (plugin == nullptr)
-        SetMissing(path, PluginHost::DescribePluginPathProblem(problem));
+        SetMissing(path, why.IsEmpty() ? PluginHost::DescribePluginPathProblem(problem) : why.GetString());
     return GetPlugin() != nullptr;
 }
 

@@ -7,9 +7,11 @@
 #include "serialization/StorableText.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace Velto::Audio::VSTHost
 {
@@ -164,12 +166,25 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
 
     if ((m_effect->flags & effFlagsProgramChunks) != 0)
     {
-        unsigned char* data = nullptr;
-        std::int32_t length = 0;
-        const bool hasChunk = stream.ReadData("chunk", data, length);
-        std::unique_ptr<unsigned char[]> chunk(data);
-        if (hasChunk && length > 0 && chunk != nullptr)
-            Dispatch(m_effect, effSetChunk, m_stateVersion < 2 ? 1 : 0, length, chunk.get());
+        // Effects that keep their state as text read the chunk as a C string: one spare zero byte
+        // after it (not counted in its size) keeps them inside the block.
+        std::uint32_t length = 0;
+        bool hasChunk = stream.ReadDataInto("chunk", nullptr, length);
+        if (hasChunk && length > 0)
+        {
+            std::unique_ptr<unsigned char[]> chunk;
+            if (length < static_cast<std::uint32_t>(INT32_MAX))
+                chunk.reset(new (std::nothrow) unsigned char[length + 1]);
+            std::uint32_t capacity = length;
+            hasChunk =
+                chunk != nullptr && stream.ReadDataInto("chunk", chunk.get(), capacity) && capacity == length;
+            if (hasChunk)
+            {
+                chunk[length] = 0;
+                Dispatch(m_effect, effSetChunk, m_stateVersion < 2 ? 1 : 0, static_cast<VstIntPtr>(length),
+                         chunk.get());
+            }
+        }
         applied = hasChunk && applied;
     }
 

@@ -104,13 +104,20 @@ VSTPluginList ListVSTPluginsInBundle(const char* path)
 
 Plugin::IAudioPlugin* LoadVSTPlugin(const char* path, std::int32_t shellPluginID)
 {
-    CFBundleRef bundle = System::LoadBundle(path);
+    Core::CCharString ignored;
+    return LoadVSTPlugin(path, shellPluginID, ignored);
+}
+
+Plugin::IAudioPlugin* LoadVSTPlugin(const char* path, std::int32_t shellPluginID, Core::CCharString& why)
+{
+    CFBundleRef bundle = System::LoadBundle(path, why);
     if (bundle == nullptr)
         return nullptr;
     VSTPluginMainProc entry = FindEntryPoint(bundle);
     AEffect* effect = entry != nullptr ? CreateEffect(entry, shellPluginID) : nullptr;
     if (effect == nullptr)
     {
+        why = Core::CCharString(entry == nullptr ? "no entry point" : "entry point returned no effect");
         System::ReleaseBundle(bundle);
         return nullptr;
     }

@@ -41,5 +41,9 @@ VSTPluginList ListVSTPluginsInBundle(const char* path);
 // default), owned by the caller; null when the file does not load, has no entry point, or its entry
 // point makes no usable effect.
 Plugin::IAudioPlugin* LoadVSTPlugin(const char* path, std::int32_t shellPluginID);
+// The same; when it answers null, `why` receives the loader's reason: the bundle's (see
+// System::LoadBundle: "no such file", "not a plug-in bundle", the dynamic loader's message),
+// "no entry point", or "entry point returned no effect".
+Plugin::IAudioPlugin* LoadVSTPlugin(const char* path, std::int32_t shellPluginID, Core::CCharString& why);
 
 } // namespace Velto::Audio::VSTHost

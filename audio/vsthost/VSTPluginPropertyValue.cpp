@@ -401,8 +401,14 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
         InstallPlugin(nullptr, path.GetString(), m_pluginId);
         SetMissing(path.GetString(), "its saved state does not decode");
     }
+    // A state stored for another plug-in is no state of this one: the record cannot be used as it
+    // stands, and whoever reads a whole state keeps it (and reports it) instead.
+    const std::string foreign = incremental ? std::string() : FindForeignState(stream, key.GetString());
+    SetRecordProblem(foreign.empty()
+                         ? std::string()
+                         : "its state is stored under " + foreign + ", not " + std::string(key.GetString()));
     whole = ReadStateAndName(stream, key.GetString(), m_savedState.get(), m_pluginName) && whole;
-    if (!whole && !incremental)
+    if (!whole && !incremental && foreign.empty())
         ReportPartialRecord(m_path.GetString());
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
@@ -423,10 +429,11 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
 {
     Plugin::IAudioPlugin* plugin = nullptr;
     PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
+    Core::CCharString why;
     if (problem == PluginHost::EPluginPathProblem::kNone)
     {
         const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
-        plugin = LoadVSTPlugin(path, pluginId);
+        plugin = LoadVSTPlugin(path, pluginId, why);
         if (plugin == nullptr)
             problem = PluginHost::EPluginPathProblem::kFailedToLoad;
     }
@@ -440,7 +447,7 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, pluginId);
     if (plugin == nullptr)
-        SetMissing(path, PluginHost::DescribePluginPathProblem(problem));
+        SetMissing(path, why.IsEmpty() ? PluginHost::DescribePluginPathProblem(problem) : why.GetString());
     return GetPlugin() != nullptr;
 }
 

@@ -278,12 +278,48 @@ extern "C"
 
     Boolean CFBundleLoadExecutable(CFBundleRef bundle)
     {
-        std::lock_guard<std::mutex> guard(bundle->loadLock);
-        if (bundle->handle == nullptr && !bundle->executable.empty())
+        return CFBundleLoadExecutableAndReturnError(bundle, nullptr);
+    }
+
+    Boolean CFBundleLoadExecutableAndReturnError(CFBundleRef bundle, CFErrorRef* error)
+    {
+        if (error != nullptr)
         {
-            bundle->handle = dlopen(bundle->executable.c_str(), RTLD_LAZY | RTLD_LOCAL);
+            *error = nullptr;
         }
-        return bundle->handle != nullptr;
+        std::string failure;
+        {
+            std::lock_guard<std::mutex> guard(bundle->loadLock);
+            if (bundle->handle != nullptr)
+            {
+                return true;
+            }
+            if (bundle->executable.empty())
+            {
+                failure = "not a plug-in bundle";
+            }
+            else
+            {
+                // Bound at once: a plug-in missing a symbol must fail here, where it can be
+                // reported, not take the process down at its first call.
+                dlerror();
+                bundle->handle = dlopen(bundle->executable.c_str(), RTLD_NOW | RTLD_LOCAL);
+                if (bundle->handle == nullptr)
+                {
+                    const char* message = dlerror();
+                    failure = message != nullptr ? message : "the executable did not load";
+                }
+            }
+            if (bundle->handle != nullptr)
+            {
+                return true;
+            }
+        }
+        if (error != nullptr)
+        {
+            *error = new CFErrorObject(failure);
+        }
+        return false;
     }
 
     void CFBundleUnloadExecutable(CFBundleRef bundle)

@@ -47,6 +47,12 @@ struct CFStringObject : CFStandIn::CFRuntimeObject
     std::string utf8;
 };
 
+struct CFErrorObject : CFStandIn::CFRuntimeObject
+{
+    explicit CFErrorObject(std::string text) : description(std::move(text)) {}
+    std::string description;
+};
+
 struct CFURLObject : CFStandIn::CFRuntimeObject
 {
     CFURLObject(std::string absolutePath, bool directory)

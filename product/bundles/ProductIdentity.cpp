@@ -5,6 +5,7 @@
 
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
+#include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "core/TypeInfo.h"
 #include "product/TessellarParams.h"
@@ -69,7 +70,25 @@ int DescribeCoreSlot(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int 
                                                    Velto::Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId))
                                              : nullptr;
     if (reference == nullptr)
-        return -1;
+    {
+        // A record kept because it could not be used as it stands: its plug-in is missing.
+        const auto* kept =
+            value != nullptr
+                ? static_cast<const Velto::Audio::Plugin::CKeptRecordPropertyValue*>(value->GetInterface(
+                      Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::CKeptRecordPropertyValue>::TypeId))
+                : nullptr;
+        if (kept == nullptr)
+            return -1;
+        if (name != nullptr && capacity > 0)
+        {
+            const std::string keptName = kept->GetName();
+            const std::string text = (keptName.empty() ? std::string("unknown plug-in") : keptName) + " (" +
+                                     kept->GetReason() + ")";
+            std::strncpy(name, text.c_str(), static_cast<std::size_t>(capacity - 1));
+            name[capacity - 1] = '\0';
+        }
+        return 0;
+    }
     if (name != nullptr && capacity > 0)
     {
         // A missing plug-in's name carries why it is missing.

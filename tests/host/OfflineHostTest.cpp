@@ -269,7 +269,8 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
                                "</inputCustomProperties></Preset>";
     CProductBundle::PluginPtr plugin = Restore(preset);
     ASSERT_NE(plugin, nullptr);
-    const char* const reasons[] = {"(no such file)", "(refused path)"};
+    // Something there under the name as written is no plug-in, rather than a missing one.
+    const char* const reasons[] = {"(not a plug-in of that format)", "(refused path)"};
     for (int slot : {0, 1})
     {
         std::string name;

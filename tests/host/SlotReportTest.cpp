@@ -5,19 +5,26 @@
 
 #include "HostTestSettings.h"
 #include "core/Bundle.h"
+#include "core/TypeSerializer.h"
 #include "datamodel/ParamInfo.h"
 #include "host/ChainLayout.h"
 #include "host/FatalSignal.h"
 #include "host/PluginListing.h"
 #include "host/PresetFile.h"
 #include "host/ProToolsSession.h"
+#include "host/SoundFile.h"
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -302,6 +309,135 @@ TEST(FatalSignalDeathTest, WritesThePreparedLineAndDiesAsBefore)
             std::raise(SIGABRT);
         },
         "tessellar-host: SIGABRT while loading slot 8 \\(column 2, row 1\\): /usr/lib/vst/Crash.so");
+}
+
+// A slot's typed record: `type` beside the record, the content stored under the key of
+// `contentType` with `content` (its attributes, then its children).
+std::string TypedRecord(int slot, const std::string& type, const std::string& contentType,
+                        const std::string& content)
+{
+    const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(contentType.c_str()));
+    const std::string obj = "obj" + std::to_string(slot);
+    return "<" + obj + " isNull=\"0\" type=\"" + type + "\"><" + key.get() + content + "</" + key.get() +
+           "></" + obj + ">";
+}
+
+// The content of a VST 2 record of a fixture whose state child is named for `stateId`.
+std::string FixtureContent(VstInt32 stateId, const char* file = "VST2FixtureEffect",
+                           VstInt32 pluginId = kFixtureEffectID)
+{
+    const std::string id = std::to_string(pluginId);
+    const std::string state = std::to_string(stateId);
+    return " type=\"vst\" path=\"" + FixturePath(file) + "\" pluginID=\"" + id +
+           "\" savedState=\"1\" pluginName=\"Fixture\"><ioMap inputsCount=\"-1\" "
+           "outputsCount=\"-1\"/><plugin" +
+           state + " version=\"2\" bypassed=\"0\" uniqueID=\"" + state +
+           "\" p0=\"0.125\" p1=\"0\" p2=\"0\" programNumber=\"0\" programName=\"A\"/>";
+}
+
+// Every slot record that cannot be used as it stands (a type that does not match its content, a
+// type no kind answers to, a VST 2 state stored for another plug-in id) is kept whole, written
+// back by the next save exactly as it came, and reported missing with why, by the insert and by
+// the offline host.
+TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
+{
+    const std::string vst2 = HostTest::kVSTValueClass;
+    const std::string vst3 = "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}";
+    const std::string unknown = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
+    std::string lowerVST2 = vst2;
+    std::transform(lowerVST2.begin(), lowerVST2.end(), lowerVST2.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const std::string vst3Content =
+        " type=\"vst3\" path=\"Gone/Synth\" pluginID=\"00112233445566778899AABBCCDDEEFF\" savedState=\"1\" "
+        "pluginName=\"Synth Three\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"
+        "<plugin00112233445566778899AABBCCDDEEFF version=\"1\" chunk=\"AAEC\"/>";
+    const std::string mismatch = "does not match its content, which is stored for ";
+    struct SCase
+    {
+        const char* what;
+        int slot;
+        std::string record;
+        const char* name;
+        std::string reason;
+    };
+    const SCase cases[] = {
+        {"VST 2 type with VST 3 content", 16, TypedRecord(16, vst2, vst3, vst3Content), "Synth Three",
+         "its type " + vst2 + " " + mismatch + vst3 + " (CVST3PluginPropertyValue)"},
+        {"type id in lower case", 24, TypedRecord(24, lowerVST2, vst2, FixtureContent(kFixtureEffectID)),
+         "Fixture", "its type " + lowerVST2 + " " + mismatch + vst2 + " (CVSTPluginPropertyValue)"},
+        {"unknown type, content under the VST 2 key", 32,
+         TypedRecord(32, unknown, vst2, FixtureContent(kFixtureEffectID)), "Fixture",
+         "its type " + unknown + " " + mismatch + vst2 + " (CVSTPluginPropertyValue)"},
+        {"a class id of no known kind", 40,
+         TypedRecord(40, unknown, unknown, FixtureContent(kFixtureEffectID)), "Fixture",
+         "its type " + unknown + " names no known kind"},
+        {"VST 2 state named for another plug-in id", 48,
+         TypedRecord(48, vst2, vst2, FixtureContent(kFixtureEffectID + 1)), "Fixture",
+         "its state is stored under plugin" + std::to_string(kFixtureEffectID + 1) + ", not plugin" +
+             std::to_string(kFixtureEffectID)},
+        // Refused as it loads, with the loader's reason, instead of ending the host at its first block.
+        {"a plug-in missing a symbol", 56,
+         TypedRecord(
+             56, vst2, vst2,
+             FixtureContent(kFixtureMissingSymbolID, "VST2FixtureMissingSymbol", kFixtureMissingSymbolID)),
+         "Fixture", "undefined symbol: TessellarFixtureAbsentFunction"},
+    };
+    std::string records = SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25);
+    for (const SCase& c : cases)
+        records += c.record;
+    // Eight columns, one row: every record's slot runs.
+    const std::string preset = MakePreset("p1=\"8\" p2=\"1\"", records);
+
+    CProToolsSession session;
+    std::string error;
+    ASSERT_TRUE(
+        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
+        << error;
+    const int insert = session.Insert(2, 2, error);
+    ASSERT_GE(insert, 0) << error;
+    ASSERT_TRUE(session.SetState(insert, preset));
+    std::string name;
+    EXPECT_EQ(session.DescribeSlot(insert, 0, name), CProductBundle::ESlot::kLoaded) << name;
+    std::string saved;
+    int size = 0;
+    ASSERT_TRUE(session.GetState(insert, saved, size));
+    std::vector<std::string> names;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(session.DescribeSlot(insert, c.slot, name), CProductBundle::ESlot::kMissing);
+        EXPECT_EQ(name.rfind(std::string(c.name) + " (", 0), 0u) << name;
+        EXPECT_NE(name.find(c.reason + ")"), std::string::npos) << name;
+        names.push_back(name);
+        EXPECT_NE(saved.find(c.record), std::string::npos) << "written back unchanged:\n" << saved;
+    }
+    // Restored from what it saved, the insert saves the same again.
+    ASSERT_TRUE(session.SetState(insert, saved));
+    std::string again;
+    ASSERT_TRUE(session.GetState(insert, again, size));
+    EXPECT_EQ(again, saved);
+
+    // The offline host counts them missing, says why, and fails the run.
+    CScratch scratch;
+    scratch.Write("preset.xml", preset);
+    CAudioBuffer silence;
+    silence.sampleRate = HostTest::kRate;
+    silence.Resize(2, 480);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), silence, error)) << error;
+    const HostTest::CRun run = HostTest::RunHost({"input.wav", "output.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 plug-in running, 6 missing"), std::string::npos) << run.out;
+    ASSERT_EQ(names.size(), std::size(cases));
+    for (std::size_t k = 0; k < names.size(); ++k)
+    {
+        const int slot = cases[k].slot;
+        const std::string place = slot == 56 ? "last column" : "column " + std::to_string(slot / 8 + 1);
+        EXPECT_NE(run.err.find("slot " + std::to_string(slot) + " (" + place +
+                               ", row 1): plug-in missing: " + names[k]),
+                  std::string::npos)
+            << cases[k].what << "\n"
+            << run.err;
+    }
 }
 
 } // namespace

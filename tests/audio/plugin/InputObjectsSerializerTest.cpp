@@ -3,6 +3,7 @@
 #include "audio/plugin/AudioPluginModel.h"
 #include "audio/plugin/CustomPropertyValuePostCreateCallback.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/plugin/VectorSerializer.h"
 #include "core/Collection.h"
 #include "core/CriticalSection.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +295,135 @@ TEST_F(InputObjects, RecordsOfUnknownClassesAreKeptAndWrittenBackUnchanged)
     std::unique_ptr<IDynamicPropertyValue> copy(kept.Clone());
     EXPECT_TRUE(copy->IsEqual(kept));
     EXPECT_FALSE(copy->IsEqual(CTestProperty(1.0, 2.0)));
+}
+
+// A record whose type does not match its content, or whose kind refuses what it holds, is not
+// used as it stands: it is kept whole with the reason (also from a memory data object, as undo
+// snapshots are), written back as it came, and reported; a sound record beside them is used.
+TEST_F(InputObjects, RecordsNotUsedAsTheyStandAreKeptWholeWithTheReason)
+{
+    const std::string own = CTestProperty::kTypeId;
+    const std::string other = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
+    std::string lower = own;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto record = [](const std::string& type, const std::string& contentType, bool whole)
+    {
+        return CFields(
+            [=](Velto::Serialization::IWriteDataStream& stream)
+            {
+                const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(contentType.c_str()));
+                return stream.WriteBool("isNull", false) && stream.WriteString("type", type.c_str()) &&
+                       stream.WriteObject(key.get(), CFields(
+                                                         [whole](auto& content) {
+                                                             return content.WriteDouble("a", 4.0) &&
+                                                                    (!whole || content.WriteDouble("b", 5.0));
+                                                         }));
+            });
+    };
+    struct SCase
+    {
+        std::string type;
+        std::string contentType;
+        bool whole;
+        std::string reason; // empty: used as it stands
+    };
+    const std::string mismatch = " does not match its content, which is stored for ";
+    const SCase cases[] = {
+        {own, other, true, "its type " + own + mismatch + other},
+        {lower, own, true, "its type " + lower + mismatch + own + " (PluginTest::CTestProperty)"},
+        {own, own, false, "its kind " + own + " (PluginTest::CTestProperty) could not read it"},
+        {own, own, true, ""},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    CMemDataObject data;
+    ASSERT_TRUE(data.WriteInt("count", count));
+    for (int k = 0; k < count; ++k)
+    {
+        const SCase& c = cases[k];
+        ASSERT_TRUE(
+            data.WriteObject(("obj" + std::to_string(k)).c_str(), record(c.type, c.contentType, c.whole)));
+    }
+
+    CPropertyInfos infos(count);
+    PropertyFactories factories(infos.Get(), &m_lock);
+    Fill(factories, 3.0);
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    EXPECT_TRUE(PropertyReader(factories).DeSerializeFrom(data));
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    EXPECT_EQ(log.GetEntryCount(), count - 1);
+
+    CMemDataObject again;
+    ASSERT_TRUE(PropertyWriter(factories).SerializeTo(again));
+    // Each record compared as its sorted fields (a memory data object keeps no order).
+    class CFieldList final : public Velto::Serialization::IWriteDataStream
+    {
+    public:
+        CFieldList(std::vector<std::string>& fields, std::string prefix)
+            : m_fields(fields), m_prefix(std::move(prefix))
+        {
+        }
+        bool WriteBool(const char* key, bool value) override { return Add(key, value ? "true" : "false"); }
+        bool WriteInt(const char* key, std::int32_t value) override
+        {
+            return Add(key, std::to_string(value));
+        }
+        bool WriteInt64(const char* key, std::int64_t value) override
+        {
+            return Add(key, std::to_string(value));
+        }
+        bool WriteFloat(const char* key, float value) override { return Add(key, std::to_string(value)); }
+        bool WriteDouble(const char* key, double value) override { return Add(key, std::to_string(value)); }
+        bool WriteString(const char* key, const char* text) override
+        {
+            return Add(key, text != nullptr ? text : "");
+        }
+        bool WriteData(const char* key, const void*, std::int32_t length) override
+        {
+            return Add(key, std::to_string(length) + " bytes");
+        }
+        bool WriteObject(const char* key, const Velto::Serialization::ISerialize& object) override
+        {
+            CFieldList child(m_fields, m_prefix + key + "/");
+            return object.SerializeTo(child);
+        }
+        const Velto::Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    private:
+        bool Add(const char* key, const std::string& value)
+        {
+            m_fields.push_back(m_prefix + key + "=" + value);
+            return true;
+        }
+        std::vector<std::string>& m_fields;
+        std::string m_prefix;
+    };
+    auto fields = [](const CMemDataObject& from)
+    {
+        std::vector<std::string> list;
+        CFieldList writer(list, "");
+        from.CopyTo(writer);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    EXPECT_EQ(fields(again), fields(data));
+    for (int k = 0; k < count; ++k)
+    {
+        const SCase& c = cases[k];
+        SCOPED_TRACE(c.type + " with content for " + c.contentType);
+        const IDynamicPropertyValue& value = factories.GetFactory(k).GetCurrentItem()->Get();
+        const auto* kept = static_cast<const CKeptRecordPropertyValue*>(
+            value.GetInterface(Velto::Runtime::TTypeInfo<CKeptRecordPropertyValue>::TypeId));
+        if (c.reason.empty())
+        {
+            EXPECT_EQ(kept, nullptr);
+            EXPECT_EQ(Current(factories, k).b, 5.0);
+            continue;
+        }
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->GetReason(), c.reason);
+    }
 }
 
 class CRecordingConnector : public IHostContextConnector

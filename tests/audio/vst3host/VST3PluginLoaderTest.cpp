@@ -98,6 +98,12 @@ TEST(VST3PluginLoader, FailuresGiveNoAdapterAndLeaveNothingAlive)
     CProbe probe("VST3FixtureEffect");
     ASSERT_TRUE(probe);
     EXPECT_EQ(CreateVST3PluginAdapter("/no/such/Module.vst3", kEffectCid), nullptr);
+    // Each failure keeps the loader's reason.
+    Velto::Core::CCharString why;
+    EXPECT_EQ(CreateVST3PluginAdapter("/no/such/Module.vst3", kEffectCid, why), nullptr);
+    EXPECT_STREQ(why.GetString(), "no such file");
+    EXPECT_EQ(CreateVST3PluginAdapter(ModulePath("VST3FixtureEffect").c_str(), kSingleCid, why), nullptr);
+    EXPECT_STREQ(why.GetString(), "the factory made no component of that class");
     // A class the module does not have, and a controller class that is no component.
     EXPECT_EQ(CreateVST3PluginAdapter(ModulePath("VST3FixtureEffect").c_str(), kSingleCid), nullptr);
     EXPECT_EQ(CreateVST3PluginAdapter(ModulePath("VST3FixtureTwoClasses").c_str(), kTwoControllerCid),
@@ -110,6 +116,8 @@ TEST(VST3PluginLoader, FailuresGiveNoAdapterAndLeaveNothingAlive)
     const int exits = probe.Log().moduleExitCalls;
     probe.Settings().moduleEntryResult = false;
     EXPECT_EQ(CreateVST3PluginAdapter(ModulePath("VST3FixtureEffect").c_str(), kEffectCid), nullptr);
+    EXPECT_EQ(CreateVST3PluginAdapter(ModulePath("VST3FixtureEffect").c_str(), kEffectCid, why), nullptr);
+    EXPECT_STREQ(why.GetString(), "the module's entry refused");
     EXPECT_EQ(ListVST3AudioModuleClasses(ModulePath("VST3FixtureEffect").c_str()).GetCount(), 0);
     EXPECT_EQ(probe.Log().initializeCalls, 0);
     EXPECT_EQ(probe.Log().moduleExitCalls, exits);

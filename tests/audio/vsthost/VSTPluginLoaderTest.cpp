@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +78,39 @@ TEST(VSTPluginLoading, FilesWithoutAUsableEffectGiveNothing)
     for (const char* file : {"VST2FixtureNullEffect.so", "VST2FixtureNoEntry.so", "Missing.so"})
         EXPECT_FALSE(LoadFixture(file)) << file;
     EXPECT_EQ(Velto::Audio::VSTHost::LoadVSTPlugin(nullptr, 0), nullptr);
+}
+
+// A file that does not load says why, in the loader's own words; a plug-in missing a symbol is
+// refused as it loads (every symbol is bound at once), not at its first call.
+TEST(VSTPluginLoading, LoadFailuresKeepTheLoadersReason)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vst2-reasons-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "Empty.vst");
+    std::ofstream(folder / "Text.so") << "not a plug-in";
+    struct
+    {
+        std::string path;
+        std::string reason; // a part of it, for the loader's messages
+    } const cases[] = {
+        {FixturePath("Missing.so"), "no such file"},
+        {FixturePath("VST2FixtureNoEntry.so"), "no entry point"},
+        {FixturePath("VST2FixtureNullEffect.so"), "entry point returned no effect"},
+        {FixturePath("VST2FixtureMissingSymbol.so"), "undefined symbol: TessellarFixtureAbsentFunction"},
+        {(folder / "Empty.vst").string(), "not a plug-in bundle"},
+        {(folder / "Text.so").string(), (folder / "Text.so").string() + ": "},
+    };
+    for (const auto& c : cases)
+    {
+        Velto::Core::CCharString why;
+        std::unique_ptr<Velto::Audio::Plugin::IAudioPlugin> plugin(
+            Velto::Audio::VSTHost::LoadVSTPlugin(c.path.c_str(), 0, why));
+        EXPECT_EQ(plugin, nullptr) << c.path;
+        ASSERT_NE(why.GetString(), nullptr) << c.path;
+        EXPECT_NE(std::string(why.GetString()).find(c.reason), std::string::npos)
+            << c.path << ": " << why.GetString();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(VSTPluginLoading, LoadsPlainFilesBundleFoldersAndOldEntryPoints)

@@ -374,12 +374,18 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
     {
         const char* name;
         std::string path;
-        const char* reason;
+        std::string reason;
     };
     const char* const notAPlugin = "not a plug-in of that format";
     const Case cases[] = {
         {"text file", temp.File("notes.txt", "not a plug-in"), notAPlugin},
-        {"text file named like a plug-in", temp.File("Fake.so", "not a plug-in"), "failed to load"},
+        // The loader's own reason: the dynamic loader's message for a file that is no library.
+        {"text file named like a plug-in", temp.File("Fake.so", "not a plug-in"),
+         temp.Path() + "/Fake.so: file too short"},
+        {"bundle folder without an executable", temp.Folder("Empty.vst"), "not a plug-in bundle"},
+        // A record naming a folder with its extension is read with another added: what is there
+        // under the name as written is no plug-in, not a missing one.
+        {"folder named in a record with its extension", temp.Folder("Named.so") + ".vst", notAPlugin},
         {"folder named like a shared object", temp.Folder("Folder.so"), notAPlugin},
         {"folder of another kind", temp.Folder("Plain"), notAPlugin},
         {"file named like a bundle", temp.File("File.vst", "x"), notAPlugin},
@@ -390,7 +396,8 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        if (std::strcmp(c.name, "text file named like a plug-in") != 0)
+        if (std::strcmp(c.name, "text file named like a plug-in") != 0 &&
+            std::strcmp(c.name, "bundle folder without an executable") != 0)
         {
             EXPECT_FALSE(CVSTPluginPropertyValue::IsAcceptablePluginPath(c.path.c_str()));
         }
@@ -401,7 +408,7 @@ TEST(VSTPluginPropertyValue, BadPathsAreTreatedAsMissing)
         EXPECT_NE(value.GetSavedState(), nullptr);
         EXPECT_STREQ(value.GetPath().GetString(), c.path.c_str());
         EXPECT_EQ(value.GetPluginId(), 7);
-        EXPECT_STREQ(value.GetMissingReason(), c.reason);
+        EXPECT_EQ(value.GetMissingReason(), c.reason);
         EXPECT_EQ(log.Texts(), std::vector<std::string>{c.path + ": plug-in missing (" + c.reason +
                                                         "); the slot keeps its record"});
         EXPECT_FALSE(value.ReloadFrom(c.path.c_str()));
@@ -512,6 +519,32 @@ TEST(VSTPluginPropertyValue, AStateThatDoesNotDecodeIsKeptAsItCame)
     const std::string again = ToXml(value);
     EXPECT_NE(again.find("chunk=\"@@not base64@@\""), std::string::npos) << again;
     EXPECT_NE(again.find("programName=\"A\""), std::string::npos) << again;
+}
+
+// Effects that read their chunk as a C string stay inside it: every chunk is handed over with one
+// spare zero byte after it, not counted in its size.
+TEST(VSTPluginPropertyValue, ChunksAreHandedOverWithASpareZeroByte)
+{
+    CPreferences preferences("vst_plugins_path", FixtureFolder());
+    const std::string id = std::to_string(kFixtureTextChunkID);
+    // "gain=0.25": nine bytes, no terminator.
+    const std::string record = "<Value type=\"vst\" path=\"VST2FixtureTextChunk\" pluginID=\"" + id +
+                               "\" savedState=\"1\" pluginName=\"Fixture Text Chunk\"><ioMap/><plugin" + id +
+                               " version=\"2\" bypassed=\"0\" uniqueID=\"" + id +
+                               "\" chunk=\"Z2Fpbj0wLjI1\" programNumber=\"0\" programName=\"A\"/></Value>";
+    CVSTPluginPropertyValue value;
+    value.ConnectPreferences(preferences);
+    EXPECT_TRUE(FromXml(value, record));
+    ASSERT_NE(value.GetPlugin(), nullptr);
+    auto& adapter = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter&>(value.GetPlugin()->Get());
+    const SVST2FixtureProbe* probe = GetFixtureProbe(adapter.GetEffect());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->chunkSizeSet, 9);
+    EXPECT_EQ(probe->chunkTextLength, 9) << "the effect read past its chunk";
+    EXPECT_STREQ(reinterpret_cast<const char*>(probe->chunk), "gain=0.25");
+    // The chunk it gives back is the same nine bytes.
+    const std::string again = ToXml(value);
+    EXPECT_NE(again.find("chunk=\"Z2Fpbj0wLjI1\""), std::string::npos) << again;
 }
 
 // Names that XML cannot carry come in storable, so that what restores also saves.
