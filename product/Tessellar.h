@@ -151,6 +151,26 @@ private:
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
 
+    // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
+    struct CBlock;
+    void TakeStartValues(CBlock& block);
+    void GrowStreamsForBlock(int n);
+    void FeedDryPath(CBlock& block);
+    void SetUpWorkingStreams(CBlock& block);
+    void RunInputStage(CBlock& block);
+    void RunFirstColumn(CBlock& block);
+    void RunMiddleSection(CBlock& block);
+    void RunRow(CBlock& block, int row, int& preGainChannels);
+    void AlignRow(CBlock& block, int row);
+    int MiddleColumns(const CBlock& block) const;
+    void RunLastColumn(CBlock& block);
+    void RunOutputStage(CBlock& block);
+    void MixDryAndWet(CBlock& block);
+    void AlignLastColumn(CBlock& block);
+    void FinishMIDI(CBlock& block);
+    void MeterOutput(CBlock& block);
+    void TakeEndValues(CBlock& block);
+
     int m_maxInputs;
     int m_maxOutputs;
     int m_outputCount;
