@@ -4,7 +4,8 @@
 // minus framework) and the allocations the adapter path made after warm-up.
 //
 // "AdapterVsFramework" times the adapter's instance alone (CRTASPluginInstance::Render) against the
-// framework's processor, both over a core built here. "HostPathVsInstance" times the rest of the
+// framework's processor, both over a core built here and set up alike: the stereo insert's
+// configuration with its side chain, the same block size and variations. "HostPathVsInstance" times the rest of the
 // host path: the host stand-in's render call of the product bundle's published worker (the shell,
 // the real-time process, then the same instance and product) and back, against the instance alone;
 // the two overheads add up to the host path's against the framework's.
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -109,14 +111,8 @@ void AdapterVsFramework(benchmark::State& state)
     const int frames = static_cast<int>(state.range(0));
     constexpr double kRate = 48000.0;
 
-    Plugin::Test::CTestStaticSettings frameworkSettings;
-    const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
-    Plugin::CAudioPluginFromCore framework(
-        "bench", frameworkParams, new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
-    DSP::CProcessSetup setup;
-    setup.maxBlockSize = frames;
-    framework.GetProcessor().Init(kRate, setup);
-
+    // The adapter as the host configures a stereo insert: its two main inputs and the side chain
+    // (unconnected here, so it reads silence), two outputs.
     Plugin::Test::CTestStaticSettings adapterSettings;
     const Plugin::CPluginInternalsParams adapterParams = ProductParams();
     VeltoExt::RTASPlugin::CRTASPluginInstance adapter(
@@ -124,15 +120,35 @@ void AdapterVsFramework(benchmark::State& state)
         new Plugin::CAudioPluginInternalsBase(adapterParams, adapterSettings));
     adapter.Configure(kRate, frames, 2, 2);
 
+    // The framework's processor set up alike: the same configuration, channel counts, block size
+    // and variations, the side-chain inputs reading silence as the adapter's do.
+    Plugin::Test::CTestStaticSettings frameworkSettings;
+    const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
+    Plugin::CAudioPluginFromCore framework(
+        "bench", frameworkParams, new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
+    const int configuration = adapter.FindConfigurationIndex(2, 2);
+    const int inputCount = adapter.GetConfiguration(configuration).GetInputs().GetCount();
+    DSP::CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = frames;
+    setup.variationCapacity = 1;
+    setup.ioConfigurationIndex = configuration;
+    setup.inputChannelCount = inputCount;
+    setup.outputChannelCount = 2;
+    framework.GetProcessor().Init(kRate, setup);
+
     std::vector<float> in(static_cast<std::size_t>(2 * frames));
     std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    std::vector<float> sideChain(static_cast<std::size_t>(frames), 0.0f);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
     const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
     const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
 
-    std::array<float*, 2> frameworkIn = {in.data(), in.data() + frames};
-    DSP::CAudioStreams frameworkInputs(frameworkIn.data(), 2);
+    std::vector<float*> frameworkIn(static_cast<std::size_t>(std::max(inputCount, 2)), sideChain.data());
+    frameworkIn[0] = in.data();
+    frameworkIn[1] = in.data() + frames;
+    DSP::CAudioStreams frameworkInputs(frameworkIn.data(), static_cast<int>(frameworkIn.size()));
     DSP::CAudioStreams frameworkOutputs(const_cast<float* const*>(outputs.data()), 2);
     frameworkInputs.SetBuffers(frameworkIn.data(), frames);
     frameworkOutputs.SetBuffers(outputs.data(), frames);
@@ -147,6 +163,7 @@ void AdapterVsFramework(benchmark::State& state)
     block.outputs = outputs.data();
     block.hostOutputs = 2;
     block.frames = frames;
+    block.sideChain = sideChain.data();
 
     // Both paths must render the same block before their times mean anything.
     std::vector<float> frameworkOut(out.size());
