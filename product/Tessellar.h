@@ -52,6 +52,13 @@ public:
     static constexpr int kLastColumnDelay = 11;
     static constexpr int kMinDelayCapacity = 512;
     static constexpr int kPortCount = 17;
+    // Room of each MIDI port per block, set when processing is set up: two events per frame of the
+    // longest block (96,000 a second at 48 kHz, thirty times what a MIDI cable carries), at least
+    // kMinMIDIEvents (also while the block size is not known), at most the distribution's most.
+    // Ports sized for the most would hold 4,096 events each whatever the block: most of an empty
+    // instance's memory.
+    static constexpr int kMIDIEventsPerFrame = 2;
+    static constexpr int kMinMIDIEvents = 256;
     static constexpr int kLastColumn = 7;
 
     CTessellar(int maxInputs, int maxOutputs);
