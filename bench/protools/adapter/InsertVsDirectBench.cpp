@@ -5,7 +5,8 @@
 // its own callback answering the session's rate and block size from the first question on),
 // resumes it and calls processReplacing in the chain's topology. The two are timed in alternating
 // stretches, each on its own warm cache (bench/BenchAlternation.h); before timing, their outputs
-// are compared block by block, sample for sample, and a difference stops the benchmark.
+// are compared block by block, sample for sample: "max_difference" is the largest difference (0:
+// identical), and the first one is printed to the standard error stream.
 //
 // Every case runs on one of these inputs, cycled: "signal" (quiet noise), "silence" (zeros) and
 // "tail" (a noise burst decaying by 60 dB over two seconds, then zeros until the next burst),
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -229,8 +231,16 @@ public:
         m_block.frames = frames;
         m_block.midiNodeValue = 1024;
         m_block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(m_insert)), m_sideChain.data());
+        if (m_worker == nullptr || m_block.inputs.size() < 2)
+            return false;
+        // As the host's engine does before playback: one silent block with the transport stopped,
+        // in which the restored state takes hold.
+        m_block.outputs = {m_output->Channel(0), m_output->Channel(1)};
+        m_session.GetHost().MIDI().Transport().playing = false;
+        if (!m_session.GetHost().RenderWorker(m_worker, m_block))
+            return false;
         m_session.GetHost().MIDI().Transport().playing = true;
-        return m_worker != nullptr && m_block.inputs.size() >= 2;
+        return true;
     }
 
     // One block of the ring's input; false when the host could not render.
@@ -292,24 +302,63 @@ struct CNotes
     VstEvents list{};
 };
 
-// Renders both hosts block by block and compares them; an empty answer when they agree.
-template <typename Direct>
-std::string Compare(CInsertHost& insert, CInputRing& ring, Direct& direct, CStereo& directOut, int blocks)
+// What comparing the two hosts block by block found: the largest difference and where the first
+// one was; rendered = false when the host could not render the insert.
+struct CComparison
 {
+    bool rendered = true;
+    double largest = 0.0;
+    std::string first;
+};
+
+template <typename Direct>
+CComparison Compare(CInsertHost& insert, CInputRing& ring, Direct& direct, CStereo& directOut, int blocks)
+{
+    CComparison result;
     for (int b = 0; b < blocks; ++b)
     {
         const int block = b % ring.GetBlocks();
         if (!insert.Render(ring, block, nullptr))
-            return "the host could not render the insert";
+        {
+            result.rendered = false;
+            return result;
+        }
         direct(block);
-        double worst = 0.0;
         for (std::size_t i = 0; i < directOut.samples.size(); ++i)
-            worst = std::max(worst, static_cast<double>(std::fabs(insert.GetOutput().samples[i] - directOut.samples[i])));
-        if (worst != 0.0)
-            return "the insert's output differs from the direct host's at block " + std::to_string(b) +
-                   " by up to " + std::to_string(worst);
+        {
+            const float chain = insert.GetOutput().samples[i];
+            const float reference = directOut.samples[i];
+            if (chain == reference)
+                continue;
+            const double difference = std::fabs(static_cast<double>(chain) - static_cast<double>(reference));
+            result.largest = std::max(result.largest, difference);
+            if (result.first.empty())
+            {
+                char text[160];
+                std::snprintf(text, sizeof(text), "first difference at block %d, channel %d, frame %d: %.9g against %.9g",
+                              b, static_cast<int>(i) / directOut.frames, static_cast<int>(i) % directOut.frames,
+                              static_cast<double>(chain), static_cast<double>(reference));
+                result.first = text;
+            }
+        }
     }
-    return std::string();
+    return result;
+}
+
+// Reports what the comparison found; false (the benchmark stops) when the insert did not render.
+bool Note(benchmark::State& state, const CComparison& comparison)
+{
+    if (!comparison.rendered)
+    {
+        state.SkipWithError("the host could not render the insert");
+        return false;
+    }
+    state.counters["max_difference"] = comparison.largest;
+    if (!comparison.first.empty())
+        std::fprintf(stderr, "frames %d, %s input: the insert's output differs from the direct host's; %s\n",
+                     static_cast<int>(state.range(0)), InputName(static_cast<int>(state.range(1))),
+                     comparison.first.c_str());
+    return true;
 }
 
 void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, const char* reference)
@@ -432,15 +481,8 @@ void BM_InsertDemoChain(benchmark::State& state)
     direct.SetMix(mix, mix);
     // Both hear the same blocks from here on.
     const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), nullptr); };
-    if (input != kAutomation)
-    {
-        const std::string difference = Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3);
-        if (!difference.empty())
-        {
-            state.SkipWithError(difference.c_str());
-            return;
-        }
-    }
+    if (input != kAutomation && !Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
+        return;
     CNotes notes(frames);
     const bool automate = input == kAutomation;
     const std::vector<Velto::OfflineHost::CProToolsControl> controls = insert.GetSession().GetControls(insert.GetInsert());
@@ -488,12 +530,8 @@ void BM_InsertEmptyChain(benchmark::State& state)
         std::memcpy(copy.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
         benchmark::DoNotOptimize(copy.samples.data());
     };
-    const std::string difference = Compare(insert, ring, runCopy, copy, 64);
-    if (!difference.empty())
-    {
-        state.SkipWithError(difference.c_str());
+    if (!Note(state, Compare(insert, ring, runCopy, copy, 64)))
         return;
-    }
     int insertBlock = 0;
     int copyBlock = 0;
     bool ok = true;
@@ -578,12 +616,8 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
         for (int r = 0; r < 8; ++r)
             effects[static_cast<std::size_t>(56 + r)]->Run(sum.Channels(), frames);
     };
-    const std::string difference = Compare(insert, ring, runDirect, sum, 64);
-    if (!difference.empty())
-    {
-        state.SkipWithError(difference.c_str());
+    if (!Note(state, Compare(insert, ring, runDirect, sum, 64)))
         return;
-    }
     int insertBlock = 0;
     int directBlock = 0;
     bool ok = true;

@@ -14,13 +14,17 @@
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
+#include "audio/midi/MIDIEvent.h"
 #include "product/ProductIdentity.h"
+#include "product/Tessellar.h"
 #include "protools/adapter/RTASPluginInstance.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "support/AllocationHook.h"
 #include "tests/audio/plugin/AudioPluginTestSupport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -271,7 +275,57 @@ void HostPathVsInstance(benchmark::State& state)
     state.counters["host_path_allocs"] = turns.testedAllocations;
 }
 
+// The memory an empty instance keeps: the heap in use after making the adapter's instance of the
+// product and configuring it as the host does (stereo with the side chain, at the quantum), less
+// the heap before. The block size matters: the chain sizes its buffers and MIDI ports for it.
+void EmptyInstanceMemory(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        // Small blocks and the large ones the allocator maps on their own.
+        const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+        const std::size_t before = inUse();
+        {
+            Plugin::Test::CTestStaticSettings settings;
+            const Plugin::CPluginInternalsParams params = ProductParams();
+            VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
+                                                               new Plugin::CAudioPluginInternalsBase(params, settings));
+            instance.Configure(48000.0, frames, 2, 2);
+            const std::size_t after = inUse();
+            bytes = after > before ? static_cast<double>(after - before) : 0.0;
+        }
+    }
+    // The chain filter alone, set up for the same block, and its MIDI distribution's share.
+    const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const std::size_t before = inUse();
+    double chainBytes = 0.0;
+    double midiBytes = 0.0;
+    {
+        const auto& identity = PluginsFilters::GetProductIdentity(PluginsFilters::EProductVariant::kFx);
+        std::unique_ptr<DSP::IFilter> filter(identity.CreateFilter());
+        DSP::CProcessSetup setup;
+        setup.maxBlockSize = frames;
+        setup.inputChannelCount = 4;
+        setup.outputChannelCount = 2;
+        filter->Init(48000.0, setup);
+        const std::size_t after = inUse();
+        chainBytes = after > before ? static_cast<double>(after - before) : 0.0;
+        if (auto* chain = dynamic_cast<PluginsFilters::CTessellar*>(filter.get()))
+        {
+            auto& midi = chain->GetMIDIDistribution();
+            midiBytes = static_cast<double>(midi.GetPortCount() + 1) * midi.GetEventCapacity() *
+                        static_cast<double>(sizeof(Velto::Audio::MIDI::CMIDIEvent));
+        }
+    }
+    state.counters["instance_MB"] = bytes / (1024.0 * 1024.0);
+    state.counters["chain_MB"] = chainBytes / (1024.0 * 1024.0);
+    state.counters["midi_ports_MB"] = midiBytes / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EmptyInstanceMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);
