@@ -3,6 +3,8 @@
 #include "audio/midi/MIDIEventAccessors.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
+#include <algorithm>
+
 namespace PluginsFilters
 {
 
@@ -11,15 +13,23 @@ using Velto::Audio::DSP::IConstMIDIEvents;
 using Velto::Audio::MIDI::CBufferMIDITarget;
 using Velto::Audio::PluginHost::CMIDIRoutingTable;
 
-CMIDIDistribution::CMIDIDistribution(int portCount)
+CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
     : m_portCount(portCount > 0 ? portCount : 0),
       m_ports(new CBufferMIDITarget[static_cast<size_t>(portCount > 0 ? portCount : 0)])
 {
-    for (int p = 0; p < m_portCount; ++p)
-        m_ports[p].Reserve(kEventCapacity);
+    Reserve(eventCapacity);
     m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
-    m_merge.Reserve(kEventCapacity);
     m_routes.reset(new SRoute[kRouteCapacity]);
+}
+
+void CMIDIDistribution::Reserve(int eventCapacity)
+{
+    const int capacity = std::clamp(eventCapacity, 0, kEventCapacity);
+    if (capacity <= m_merge.GetCapacity())
+        return;
+    for (int p = 0; p < m_portCount; ++p)
+        m_ports[p].Reserve(capacity);
+    m_merge.Reserve(capacity);
 }
 
 CMIDIDistribution::~CMIDIDistribution() = default;

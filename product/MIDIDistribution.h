@@ -6,7 +6,8 @@
 // block (or, for events stamped past the block, to any slot in the next one). The routing table
 // says which port feeds which slot and which slot feeds which port.
 //
-// Threads: audio thread only, inside the chain's block. Every buffer is reserved at construction;
+// Threads: audio thread only, inside the chain's block, but for construction and Reserve. Every
+// buffer is reserved before the first block (at construction, or by the owner while it sets up);
 // routing allocates nothing. The routing table is borrowed: the chain holds the property value
 // that owns it and swaps it only between blocks.
 
@@ -32,7 +33,8 @@ public:
     static constexpr int kEventCapacity = 4096;
     static constexpr int kMaxSlotOutputs = 17;
 
-    explicit CMIDIDistribution(int portCount);
+    // Every port and the merge buffer get room for `eventCapacity` events (Reserve can add more).
+    explicit CMIDIDistribution(int portCount, int eventCapacity = kEventCapacity);
     CMIDIDistribution(const CMIDIDistribution&) = delete;
     CMIDIDistribution& operator=(const CMIDIDistribution&) = delete;
     ~CMIDIDistribution();
@@ -67,6 +69,11 @@ public:
     void SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int sampleCount);
     // Drops what this block consumed and carries later events into the next block.
     void Advance(int sampleCount);
+
+    // Grows every port and the merge buffer to room for `eventCapacity` events (at most
+    // kEventCapacity); never shrinks. Allocates: off the audio thread, while processing is set up.
+    void Reserve(int eventCapacity);
+    int GetEventCapacity() const { return m_merge.GetCapacity(); }
 
     int GetPortCount() const { return m_portCount; }
     Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port) { return m_ports[port]; }

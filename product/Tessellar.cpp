@@ -104,7 +104,7 @@ void ReleaseLater(IPropertyValueItem* item)
 
 CTessellar::CTessellar(int maxInputs, int maxOutputs)
     : m_maxInputs(maxInputs), m_maxOutputs(maxOutputs), m_outputCount(2 * (maxInputs + maxOutputs) + 1),
-      m_midi(kPortCount), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
+      m_midi(kPortCount, 0), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
@@ -117,7 +117,7 @@ CTessellar::CTessellar(const CTessellar& other)
     : IFilter(), CBaseCoreDSPFilter(other), m_maxInputs(other.m_maxInputs), m_maxOutputs(other.m_maxOutputs),
       m_outputCount(other.m_outputCount), m_columns(other.m_columns), m_rows(other.m_rows),
       m_averageRows(other.m_averageRows), m_anySolo(other.m_anySolo), m_mixStep(other.m_mixStep),
-      m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn), m_midi(kPortCount),
+      m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn), m_midi(kPortCount, 0),
       m_outputValues(other.m_outputValues)
 {
     for (int i = 0; i < kDelayLineCount; ++i)
@@ -274,6 +274,8 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_delays[kDryDelay].Init(capacity + block, main);
 
     FitMeter(m_outputMeter, out, setup);
+    const int midiFrames = setup.maxBlockSize < 0 ? 0 : block;
+    m_midi.Reserve(std::clamp(kMIDIEventsPerFrame * midiFrames, kMinMIDIEvents, CMIDIDistribution::kEventCapacity));
 
     for (auto& holder : m_holders)
         if (holder.HasProcessor())
@@ -659,52 +661,111 @@ void CTessellar::AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int f
         delay.SetChannelDelay(k, total - ChannelLatencySum(firstSlot, step, count, k));
 }
 
+// What the steps of one block share.
+struct CTessellar::CBlock
+{
+    explicit CBlock(const CProcessData& block) : data(block), record(block) {}
+
+    const CProcessData& data;
+    // The block as the slots and our own filters see it: no variations, no MIDI to the host.
+    CProcessData record;
+    const IConstFilterPropertiesVariations* variations = nullptr;
+    int n = 0;
+    int in = 0;
+    int out = 0;
+    int main = 0;
+    int wide = 0;
+    int rows = 0;
+    int columns = 0;
+    // Rows from which the row gains took the start values.
+    int firstGainRow = 0;
+    IAudioStreams* outputs = nullptr;
+    // The streams the first and last columns run on: ours when the chain narrows (more inputs
+    // than outputs), the host's outputs otherwise.
+    IAudioStreams* work = nullptr;
+    // The last column's input: the working streams, or the rows' sum.
+    IAudioStreams* middle = nullptr;
+    int dryChannels = 0;
+    // The dry signal waits in its ring until the mix, which reads it back with the latency the
+    // slots reported once they ran.
+    bool dryPending = false;
+    // The widest latency of the middle section's rows, as they ran.
+    int middleLatency = 0;
+    // Rows that ran and were summed.
+    int summedRows = 0;
+};
+
 void CTessellar::ProcessBlock(const CProcessData& data)
 {
-    const int n = data.sampleCount;
-    const IConstFilterPropertiesVariations* variations = data.variations;
-    CProcessData record = data;
-    record.variations = nullptr;
-    record.midiOutput = nullptr;
+    CBlock block(data);
+    TakeStartValues(block);
+    if (block.outputs == nullptr)
+        return;
+    GrowStreamsForBlock(block.n);
+    FeedDryPath(block);
+    SetUpWorkingStreams(block);
+    RunInputStage(block);
+    RunFirstColumn(block);
+    RunMiddleSection(block);
+    RunLastColumn(block);
+    RunOutputStage(block);
+    MixDryAndWet(block);
+    AlignLastColumn(block);
+    FinishMIDI(block);
+    MeterOutput(block);
+    TakeEndValues(block);
+}
 
-    // 1. Start values, row gains, mix ramp, controls.
+// Start values, row gains, mix ramp and controls; the block's shape.
+void CTessellar::TakeStartValues(CBlock& block)
+{
+    const CProcessData& data = block.data;
+    block.n = data.sampleCount;
+    block.variations = data.variations;
+    block.record.variations = nullptr;
+    block.record.midiOutput = nullptr;
     m_mixStep = 0.0f;
-    int first = 0;
-    if (variations != nullptr)
+    if (const IConstFilterPropertiesVariations* variations = block.variations)
     {
         const IConstFilterProperties& start = variations->GetStartProperties();
         const IConstFilterProperties& end = variations->GetEndProperties();
         UpdateFromParameters(start);
-        first = m_columns >= 3 ? m_rows : 0;
-        for (int r = std::max(first, 0); r < kRowCount; ++r)
+        block.firstGainRow = m_columns >= 3 ? m_rows : 0;
+        for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
             SetRowGains(r, start);
-        if (n != 0)
-            m_mixStep = static_cast<float>((Param(end, kMix) - Param(start, kMix)) * 0.01 / n);
+        if (block.n != 0)
+            m_mixStep = static_cast<float>((Param(end, kMix) - Param(start, kMix)) * 0.01 / block.n);
         ForwardControls(start);
         ForwardControls(end);
     }
-    const int in = GetInputChannelCount();
-    const int out = GetOutputChannelCount();
-    const int main = MainChannels();
-    const int wide = WideChannels();
-    const int rows = std::clamp(m_rows, 0, kRowCount);
-    const int columns = m_columns;
-    IAudioStreams* blockOutputs = data.outputs;
-    if (blockOutputs == nullptr)
-        return;
+    block.in = GetInputChannelCount();
+    block.out = GetOutputChannelCount();
+    block.main = MainChannels();
+    block.wide = WideChannels();
+    block.rows = std::clamp(m_rows, 0, kRowCount);
+    block.columns = m_columns;
+    block.outputs = data.outputs;
+}
 
-    // 2. Only a block longer than any before grows the streams.
+// Only a block longer than any before grows the streams.
+void CTessellar::GrowStreamsForBlock(int n)
+{
     GrowStreams(m_row, n);
     GrowStreams(m_sum, n);
     GrowStreams(m_scratch, n);
     GrowStreams(m_wide, n);
     GrowStreams(m_dry, n);
     m_rowChannels.LookUp(m_row);
+}
 
-    // 3. Dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
-    // back with the latency the slots report once they have run, so that a plug-in announcing a
-    // new latency during this block is aligned in this block. A ring too small for that falls
-    // back to delaying at once.
+// The dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
+// back with the latency the slots report once they have run, so that a plug-in announcing a new
+// latency during this block is aligned in this block. A ring too small for that falls back to
+// delaying at once.
+void CTessellar::FeedDryPath(CBlock& block)
+{
+    const CProcessData& data = block.data;
+    const int n = block.n;
     const int latency = GetLatency();
     m_delays[kDryDelay].SetDelay(latency);
     if (latency != m_tailLatency)
@@ -713,261 +774,294 @@ void CTessellar::ProcessBlock(const CProcessData& data)
         m_tailKnown = false;
     }
     m_tailAge = m_tailAge > kTailRefreshSamples - n ? kTailRefreshSamples : m_tailAge + n;
-    const int dryChannels = data.inputs != nullptr ? std::min(data.inputs->GetCount(), m_dry.GetCount()) : 0;
-    bool dryPending = false;
-    if (data.inputs != nullptr)
+    block.dryChannels = data.inputs != nullptr ? std::min(data.inputs->GetCount(), m_dry.GetCount()) : 0;
+    if (data.inputs == nullptr)
+        return;
+    CProcessData dry = block.record;
+    dry.inputs = data.inputs;
+    dry.outputs = &m_dry;
+    block.dryPending = latency + n <= m_delays[kDryDelay].GetChannelCapacity(0);
+    if (block.dryPending)
     {
-        CProcessData dry = record;
-        dry.inputs = data.inputs;
-        dry.outputs = &m_dry;
-        dryPending = latency + n <= m_delays[kDryDelay].GetChannelCapacity(0);
-        if (dryPending)
-        {
-            m_delays[kDryDelay].Feed(dry);
-        }
-        else
-        {
-            m_delays[kDryDelay].Process(dry);
-            SpreadDry(m_dry, dryChannels, n);
-        }
-    }
-
-    // 4. Working signal.
-    static const CStreams noStreams;
-    const IAudioStreams& inputs =
-        data.inputs != nullptr ? *data.inputs : static_cast<const IAudioStreams&>(noStreams);
-    IAudioStreams* work = nullptr;
-    if (in > out)
-    {
-        record.inputs = data.inputs;
-        record.outputs = &m_wide;
-        work = &m_wide;
-        if (m_inputGain == nullptr)
-            Velto::Audio::DSP::CopyStreamsAndClear(inputs, m_wide, n);
+        m_delays[kDryDelay].Feed(dry);
     }
     else
     {
-        if (in == 1 && out == 2)
-            Velto::Audio::DSP::CopyStreams(inputs, *blockOutputs, n);
-        else
-            Velto::Audio::DSP::CopyStreamsAndClear(inputs, *blockOutputs, n);
-        record.inputs = blockOutputs;
-        record.outputs = blockOutputs;
-        work = blockOutputs;
+        m_delays[kDryDelay].Process(dry);
+        SpreadDry(m_dry, block.dryChannels, n);
     }
+}
 
-    // 5. Input gain.
-    if (m_inputGain != nullptr)
+// The working signal: the input copied where the slots run.
+void CTessellar::SetUpWorkingStreams(CBlock& block)
+{
+    static const CStreams noStreams;
+    const CProcessData& data = block.data;
+    const IAudioStreams& inputs =
+        data.inputs != nullptr ? *data.inputs : static_cast<const IAudioStreams&>(noStreams);
+    if (block.in > block.out)
     {
-        if (record.inputs != nullptr)
-        {
-            RunGain(m_inputGain.get(), kInGain, record, variations);
-            CopyChannels(*record.inputs, *record.outputs, main, wide, n);
-        }
-        record.inputs = work;
-        record.outputs = work;
+        block.record.inputs = data.inputs;
+        block.record.outputs = &m_wide;
+        block.work = &m_wide;
+        if (m_inputGain == nullptr)
+            Velto::Audio::DSP::CopyStreamsAndClear(inputs, m_wide, block.n);
     }
-    record.inputs = work;
-    record.outputs = work;
+    else
+    {
+        if (block.in == 1 && block.out == 2)
+            Velto::Audio::DSP::CopyStreams(inputs, *block.outputs, block.n);
+        else
+            Velto::Audio::DSP::CopyStreamsAndClear(inputs, *block.outputs, block.n);
+        block.record.inputs = block.outputs;
+        block.record.outputs = block.outputs;
+        block.work = block.outputs;
+    }
+}
 
-    // 6. Input meter.
+// Input gain and input meter.
+void CTessellar::RunInputStage(CBlock& block)
+{
+    CProcessData& record = block.record;
+    if (m_inputGain != nullptr && record.inputs != nullptr)
+    {
+        RunGain(m_inputGain.get(), kInGain, record, block.variations);
+        CopyChannels(*record.inputs, *record.outputs, block.main, block.wide, block.n);
+    }
+    record.inputs = block.work;
+    record.outputs = block.work;
     if (m_metersOn && m_inputMeter != nullptr)
         m_inputMeter->Process(record);
+}
 
-    // 7. First column. The last column runs on the same streams: the host may move them between
-    // blocks, not within one.
-    m_workChannels.LookUp(*work);
-    for (int r = 0, ran = 0; r < rows; ++r)
+// The first column in series, then its alignment. The last column runs on the same streams: the
+// host may move them between blocks, not within one.
+void CTessellar::RunFirstColumn(CBlock& block)
+{
+    m_workChannels.LookUp(*block.work);
+    for (int r = 0, ran = 0; r < block.rows; ++r)
         if (m_holders[r].HasProcessor())
-            RunSlot(r, record, data.midiInput, m_workChannels, ran++ > 0);
+            RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
 
-    // 8. First-column alignment.
-    AlignColumn(m_delays[kFirstColumnDelay], 0, 1, rows, FirstColumnLatency(), wide);
+    AlignColumn(m_delays[kFirstColumnDelay], 0, 1, block.rows, FirstColumnLatency(), block.wide);
+    CProcessData d = block.record;
+    d.inputs = block.work;
+    d.outputs = block.work;
+    if (block.columns >= 2)
+        m_delays[kFirstColumnDelay].Process(d);
+    else
+        m_delays[kFirstColumnDelay].Feed(d);
+}
+
+int CTessellar::MiddleColumns(const CBlock& block) const
+{
+    return block.columns >= 3 ? std::min(block.columns - 2, kLastColumn - 1) : 0;
+}
+
+// A row's delay is set once its slots have run: a latency announced during the block is aligned at
+// once (rows summed before a later row grew the widest latency stay as they were for this block).
+void CTessellar::AlignRow(CBlock& block, int r)
+{
+    const int middleColumns = MiddleColumns(block);
+    auto& delay = m_delays[r];
+    int lr = 0;
+    for (int c = 1; c <= middleColumns; ++c)
+        lr += m_holders[8 * c + r].GetLatency();
+    block.middleLatency = std::max(block.middleLatency, lr);
+    delay.SetDelay(block.middleLatency - lr);
+    if (AreLatenciesZero(8 + r, 8, middleColumns))
+        return;
+    for (int k = 0; k < block.wide; ++k)
+        delay.SetChannelDelay(k, block.middleLatency - ChannelLatencySum(8 + r, 8, middleColumns, k));
+}
+
+// One powered row of the middle section: pre gain, its slots, post gain, phase, alignment, sum.
+// `preGainChannels`: the channels of the pre gains' looked-up inputs, -1 before the first pre gain,
+// 0 when they could not be looked up.
+void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
+{
+    const int n = block.n;
+    const int main = block.main;
+    IAudioStreams* x = block.work;
+    CProcessData rowRecord = block.record;
+    rowRecord.inputs = x;
+    rowRecord.outputs = &m_row;
+    int gainChannels = 0;
+    if (m_preGains[r] != nullptr)
     {
-        CProcessData d = record;
-        d.inputs = work;
-        d.outputs = work;
-        if (columns >= 2)
-            m_delays[kFirstColumnDelay].Process(d);
-        else
-            m_delays[kFirstColumnDelay].Feed(d);
+        if (preGainChannels < 0)
+            preGainChannels = n > 0 && LookUpPreGainInputs(*x, main) ? main : 0;
+        RunRowGain(m_preGains[r].get(), kFirstPreGain + r, true, preGainChannels, rowRecord, block.variations);
+        gainChannels = main;
     }
+    CopyChannels(*x, m_row, gainChannels, block.wide, n);
+    rowRecord.inputs = &m_row;
+    const int middleColumns = MiddleColumns(block);
+    for (int c = 1, ran = 0; c <= middleColumns; ++c)
+        if (m_holders[8 * c + r].HasProcessor())
+            RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
+    if (m_postGains[r] != nullptr)
+        RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
+                   m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
+                   block.variations);
+    if (m_rowPhaseFlip[r])
+        for (int k = 0; k < main && k < m_row.GetCount(); ++k)
+            Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);
+    AlignRow(block, r);
+    m_delays[r].Process(rowRecord);
+    Velto::Audio::DSP::AddStreams(m_row, m_sum, n);
+}
 
-    // 9. Middle section. A row's delay is set once its slots have run: a latency announced during
-    // the block is aligned at once (rows summed before a later row grew the widest latency stay as
-    // they were for this block).
-    const int middleColumns = columns >= 3 ? std::min(columns - 2, kLastColumn - 1) : 0;
-    int lmid = MiddleLatency();
-    const auto alignRow = [&](int r)
-    {
-        auto& delay = m_delays[r];
-        int lr = 0;
-        for (int c = 1; c <= middleColumns; ++c)
-            lr += m_holders[8 * c + r].GetLatency();
-        lmid = std::max(lmid, lr);
-        delay.SetDelay(lmid - lr);
-        if (AreLatenciesZero(8 + r, 8, middleColumns))
-            return;
-        for (int k = 0; k < wide; ++k)
-            delay.SetChannelDelay(k, lmid - ChannelLatencySum(8 + r, 8, middleColumns, k));
-    };
-    IAudioStreams* x = work;
+// The parallel rows, summed or averaged; rows that do not run keep their delay lines fed.
+void CTessellar::RunMiddleSection(CBlock& block)
+{
+    const int n = block.n;
+    block.middleLatency = MiddleLatency();
     for (int i = 0; i < m_sum.GetCount(); ++i)
         Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
-    int processed = 0;
-    // Channels of the pre gains' looked-up inputs: -1 before the first pre gain, 0 when they
-    // could not be looked up.
     int preGainChannels = -1;
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < block.rows; ++r)
     {
-        auto& delay = m_delays[r];
-        CProcessData rowRecord = record;
-        rowRecord.inputs = x;
-        rowRecord.outputs = &m_row;
-        if (columns < 3 || !m_rowEnabled[r])
+        if (block.columns < 3 || !m_rowEnabled[r])
         {
-            alignRow(r);
-            delay.Feed(rowRecord);
+            CProcessData rowRecord = block.record;
+            rowRecord.inputs = block.work;
+            rowRecord.outputs = &m_row;
+            AlignRow(block, r);
+            m_delays[r].Feed(rowRecord);
             continue;
         }
-        int gainChannels = 0;
-        if (m_preGains[r] != nullptr)
-        {
-            if (preGainChannels < 0)
-                preGainChannels = n > 0 && LookUpPreGainInputs(*x, main) ? main : 0;
-            RunRowGain(m_preGains[r].get(), kFirstPreGain + r, true, preGainChannels, rowRecord, variations);
-            gainChannels = main;
-        }
-        CopyChannels(*x, m_row, gainChannels, wide, n);
-        rowRecord.inputs = &m_row;
-        for (int c = 1, ran = 0; c <= middleColumns; ++c)
-            if (m_holders[8 * c + r].HasProcessor())
-                RunSlot(8 * c + r, rowRecord, data.midiInput, m_rowChannels, ran++ > 0);
-        if (m_postGains[r] != nullptr)
-            RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
-                       m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
-                       variations);
-        if (m_rowPhaseFlip[r])
-            for (int k = 0; k < main && k < m_row.GetCount(); ++k)
-                Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);
-        alignRow(r);
-        delay.Process(rowRecord);
-        Velto::Audio::DSP::AddStreams(m_row, m_sum, n);
-        ++processed;
+        RunRow(block, r, preGainChannels);
+        ++block.summedRows;
     }
 
-    // 10. Middle result.
-    m_delays[kMiddleDelay].SetDelay(lmid);
-    IAudioStreams* middle = work;
+    m_delays[kMiddleDelay].SetDelay(block.middleLatency);
+    block.middle = block.work;
+    CProcessData d = block.record;
+    d.inputs = block.work;
+    d.outputs = block.work;
+    if (block.summedRows > 0 || m_anySolo)
     {
-        CProcessData d = record;
-        d.inputs = x;
-        d.outputs = x;
-        if (processed > 0 || m_anySolo)
-        {
-            m_delays[kMiddleDelay].Feed(d);
-            middle = &m_sum;
-            if (m_averageRows && processed > 0)
-                Velto::Audio::DSP::ApplyGain(m_sum, 1.0f / static_cast<float>(processed), n);
-        }
-        else
-            m_delays[kMiddleDelay].Process(d);
+        m_delays[kMiddleDelay].Feed(d);
+        block.middle = &m_sum;
+        if (m_averageRows && block.summedRows > 0)
+            Velto::Audio::DSP::ApplyGain(m_sum, 1.0f / static_cast<float>(block.summedRows), n);
     }
+    else
+        m_delays[kMiddleDelay].Process(d);
+}
 
-    // 11. Last column.
-    CProcessData last = record;
-    last.inputs = middle;
-    last.outputs = in > out ? &m_wide : blockOutputs;
-    for (int r = 0, ran = 0; r < rows; ++r)
+void CTessellar::RunLastColumn(CBlock& block)
+{
+    CProcessData last = block.record;
+    last.inputs = block.middle;
+    last.outputs = block.in > block.out ? &m_wide : block.outputs;
+    for (int r = 0, ran = 0; r < block.rows; ++r)
     {
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
             continue;
-        RunSlot(slot, last, data.midiInput, m_workChannels, ran++ > 0);
+        RunSlot(slot, last, block.data.midiInput, m_workChannels, ran++ > 0);
         last.inputs = last.outputs;
     }
+    // What the output stage reads.
+    block.middle = last.inputs;
+}
 
-    // 12. Output stage. "Out Gain" acts in every arrangement, a single column included.
-    last.outputs = blockOutputs;
+// "Out Gain" acts in every arrangement, a single column included.
+void CTessellar::RunOutputStage(CBlock& block)
+{
+    CProcessData last = block.record;
+    last.inputs = block.middle;
+    last.outputs = block.outputs;
+    int gainChannels = 0;
+    if (m_outputGain != nullptr)
     {
-        int gainChannels = 0;
-        if (m_outputGain != nullptr)
+        RunGain(m_outputGain.get(), kOutGain, last, block.variations);
+        gainChannels = block.main;
+    }
+    CopyChannels(*last.inputs, *block.outputs, gainChannels, block.out, block.n);
+}
+
+// The dry/wet mix, ramped within the block.
+void CTessellar::MixDryAndWet(CBlock& block)
+{
+    if (m_currentMix == 1.0f && m_mixStep == 0.0f)
+        return;
+    const int n = block.n;
+    if (block.dryPending)
+    {
+        // The latency of the whole chain as it ran this block, as far as the ring reaches.
+        auto& dry = m_delays[kDryDelay];
+        dry.SetDelay(std::min(FirstColumnLatency() + block.middleLatency + LastColumnLatency(),
+                              dry.GetChannelCapacity(0) - n));
+        dry.Recall(m_dry, block.dryChannels, n);
+        SpreadDry(m_dry, block.dryChannels, n);
+    }
+    IAudioStreams& outputs = *block.outputs;
+    const int channels = std::min({block.main, block.out, outputs.GetCount()});
+    const int dryCount = m_dry.GetCount();
+    float m = m_currentMix;
+    for (int i = 0; i < channels; ++i)
+    {
+        m = m_currentMix;
+        auto& wetStream = outputs.GetAt(i);
+        float* wet = wetStream.GetWritableData();
+        const int wetStride = wetStream.GetStride();
+        const float* dry = nullptr;
+        if (dryCount > 0)
+            dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
+        for (int f = 0; f < n; ++f)
         {
-            RunGain(m_outputGain.get(), kOutGain, last, variations);
-            gainChannels = main;
+            const float d = dry != nullptr ? dry[f] : 0.0f;
+            float& w = wet[static_cast<long>(f) * wetStride];
+            w = d + (w - d) * m;
+            m = std::clamp(m + m_mixStep, 0.0f, 1.0f);
         }
-        CopyChannels(*last.inputs, *blockOutputs, gainChannels, out, n);
     }
-    if (m_currentMix != 1.0f || m_mixStep != 0.0f)
-    {
-        if (dryPending)
-        {
-            // The latency of the whole chain as it ran this block, as far as the ring reaches.
-            auto& dry = m_delays[kDryDelay];
-            dry.SetDelay(
-                std::min(FirstColumnLatency() + lmid + LastColumnLatency(), dry.GetChannelCapacity(0) - n));
-            dry.Recall(m_dry, dryChannels, n);
-            SpreadDry(m_dry, dryChannels, n);
-        }
-        const int channels = std::min({main, out, blockOutputs->GetCount()});
-        const int dryCount = m_dry.GetCount();
-        float m = m_currentMix;
-        for (int i = 0; i < channels; ++i)
-        {
-            m = m_currentMix;
-            auto& wetStream = blockOutputs->GetAt(i);
-            float* wet = wetStream.GetWritableData();
-            const int wetStride = wetStream.GetStride();
-            const float* dry = nullptr;
-            if (dryCount > 0)
-                dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
-            for (int f = 0; f < n; ++f)
-            {
-                const float d = dry != nullptr ? dry[f] : 0.0f;
-                float& w = wet[static_cast<long>(f) * wetStride];
-                w = d + (w - d) * m;
-                m = std::clamp(m + m_mixStep, 0.0f, 1.0f);
-            }
-        }
-        if (channels == 0)
-            m = std::clamp(m_currentMix + m_mixStep * static_cast<float>(n), 0.0f, 1.0f);
-        m_currentMix = m;
-    }
+    if (channels == 0)
+        m = std::clamp(m_currentMix + m_mixStep * static_cast<float>(n), 0.0f, 1.0f);
+    m_currentMix = m;
+}
 
-    // 13. Last-column alignment.
-    AlignColumn(m_delays[kLastColumnDelay], 8 * kLastColumn, 1, rows, LastColumnLatency(), wide);
-    {
-        CProcessData d = record;
-        d.inputs = blockOutputs;
-        d.outputs = blockOutputs;
-        if (columns >= 2)
-            m_delays[kLastColumnDelay].Process(d);
-        else
-            m_delays[kLastColumnDelay].Feed(d);
-    }
+void CTessellar::AlignLastColumn(CBlock& block)
+{
+    AlignColumn(m_delays[kLastColumnDelay], 8 * kLastColumn, 1, block.rows, LastColumnLatency(), block.wide);
+    CProcessData d = block.record;
+    d.inputs = block.outputs;
+    d.outputs = block.outputs;
+    if (block.columns >= 2)
+        m_delays[kLastColumnDelay].Process(d);
+    else
+        m_delays[kLastColumnDelay].Feed(d);
+}
 
-    // 14. MIDI to the host; the ports move on.
-    m_midi.SendToHost(data.midiOutput, n);
-    m_midi.Advance(n);
+// MIDI to the host; the ports move on.
+void CTessellar::FinishMIDI(CBlock& block)
+{
+    m_midi.SendToHost(block.data.midiOutput, block.n);
+    m_midi.Advance(block.n);
+}
 
-    // 15. Output meter.
-    if (m_metersOn && m_outputMeter != nullptr)
-    {
-        CProcessData d = record;
-        d.inputs = blockOutputs;
-        d.outputs = blockOutputs;
-        m_outputMeter->Process(d);
-    }
+void CTessellar::MeterOutput(CBlock& block)
+{
+    if (!m_metersOn || m_outputMeter == nullptr)
+        return;
+    CProcessData d = block.record;
+    d.inputs = block.outputs;
+    d.outputs = block.outputs;
+    m_outputMeter->Process(d);
+}
 
-    // 16. End values.
-    if (variations != nullptr)
-    {
-        const IConstFilterProperties& end = variations->GetEndProperties();
-        for (int r = 0; r < kRowCount; ++r)
-            if (r >= first || !m_rowEnabled[r])
-                SetRowGains(r, end);
-        UpdateFromParameters(end);
-    }
+void CTessellar::TakeEndValues(CBlock& block)
+{
+    if (block.variations == nullptr)
+        return;
+    const IConstFilterProperties& end = block.variations->GetEndProperties();
+    for (int r = 0; r < kRowCount; ++r)
+        if (r >= block.firstGainRow || !m_rowEnabled[r])
+            SetRowGains(r, end);
+    UpdateFromParameters(end);
 }
 
 } // namespace PluginsFilters

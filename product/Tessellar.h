@@ -52,6 +52,13 @@ public:
     static constexpr int kLastColumnDelay = 11;
     static constexpr int kMinDelayCapacity = 512;
     static constexpr int kPortCount = 17;
+    // Room of each MIDI port per block, set when processing is set up: two events per frame of the
+    // longest block (96,000 a second at 48 kHz, thirty times what a MIDI cable carries), at least
+    // kMinMIDIEvents (also while the block size is not known), at most the distribution's most.
+    // Ports sized for the most would hold 4,096 events each whatever the block: most of an empty
+    // instance's memory.
+    static constexpr int kMIDIEventsPerFrame = 2;
+    static constexpr int kMinMIDIEvents = 256;
     static constexpr int kLastColumn = 7;
 
     CTessellar(int maxInputs, int maxOutputs);
@@ -150,6 +157,26 @@ private:
                  const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
+
+    // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
+    struct CBlock;
+    void TakeStartValues(CBlock& block);
+    void GrowStreamsForBlock(int n);
+    void FeedDryPath(CBlock& block);
+    void SetUpWorkingStreams(CBlock& block);
+    void RunInputStage(CBlock& block);
+    void RunFirstColumn(CBlock& block);
+    void RunMiddleSection(CBlock& block);
+    void RunRow(CBlock& block, int row, int& preGainChannels);
+    void AlignRow(CBlock& block, int row);
+    int MiddleColumns(const CBlock& block) const;
+    void RunLastColumn(CBlock& block);
+    void RunOutputStage(CBlock& block);
+    void MixDryAndWet(CBlock& block);
+    void AlignLastColumn(CBlock& block);
+    void FinishMIDI(CBlock& block);
+    void MeterOutput(CBlock& block);
+    void TakeEndValues(CBlock& block);
 
     int m_maxInputs;
     int m_maxOutputs;

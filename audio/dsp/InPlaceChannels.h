@@ -50,7 +50,33 @@ public:
         return holds ? this : nullptr;
     }
     // Said by a processor that wrote its block through the samples and changed no stream otherwise.
-    void NoteWrittenThrough() const { m_writtenThrough = true; }
+    void NoteWrittenThrough() const
+    {
+        m_writtenThrough = true;
+        if (m_whole != nullptr)
+            m_whole->m_writtenThrough = true;
+    }
+
+    // The first `count` of `whole`'s channels, for a processor that runs in place on `window`, a
+    // view of the first `count` of whole's streams (a slot that uses fewer of a chain's streams
+    // than there are). A processor's note that it wrote through them counts for `whole` too: the
+    // streams past the window are left as they were. False, nothing held, when `whole` holds fewer.
+    bool Narrow(const CInPlaceChannels& whole, IAudioStreams& window, int count)
+    {
+        m_streams = nullptr;
+        if (count < 0 || count > whole.m_count || whole.m_streams == nullptr)
+            return false;
+        for (int i = 0; i < count; ++i)
+        {
+            m_stream[i] = whole.m_stream[i];
+            m_samples[i] = whole.m_samples[i];
+        }
+        m_count = count;
+        m_streams = &window;
+        m_whole = &whole;
+        m_writtenThrough = false;
+        return true;
+    }
 
     // Whether the samples looked up still stand for the streams: no stream has been made silent
     // since (one virtual question a stream).
@@ -82,6 +108,8 @@ private:
     IAudioStreams* m_streams = nullptr;
     int m_count = 0;
     mutable bool m_writtenThrough = false;
+    // The set these were narrowed from, or null.
+    const CInPlaceChannels* m_whole = nullptr;
     IAudioStream* m_stream[kMaxChannels] = {};
     float* m_samples[kMaxChannels] = {};
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <emmintrin.h>
@@ -338,6 +339,84 @@ void FinishReleaseOnlyLane(CMeterLane& lane, int n, double release, double relea
     lane.envelope = envelope;
 }
 
+// Whether every sample of the block is zero, of either sign: sixteen samples' bits at a time, which
+// the compiler turns into a few vector operations, so that a block of signal leaves at once.
+bool IsZeroBlock(const float* x, int stride, int n)
+{
+    if (stride == 0)
+        return n <= 0 || std::fabs(x[0]) == 0.0f;
+    if (stride != 1)
+        return false;
+    constexpr int kChunk = 16;
+    int i = 0;
+    for (; i + kChunk <= n; i += kChunk)
+    {
+        std::uint32_t bits[kChunk];
+        std::memcpy(bits, x + i, sizeof(bits));
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits)
+            any |= b;
+        if ((any & 0x7fffffffu) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (std::fabs(x[i]) != 0.0f)
+            return false;
+    return true;
+}
+
+// d^(count - 1) + d^(count - 2) k + ... + k^(count - 1), for 0 <= d, k <= 1, through the exponents
+// so that neither a d close to k nor a large count loses the sum.
+double MixedPowerSum(double d, double k, int count)
+{
+    if (count <= 0)
+        return 0.0;
+    if (d == 0.0 || k == 0.0)
+        return std::pow(d == 0.0 ? k : d, count - 1);
+    const double a = std::log1p(d - 1.0);
+    const double b = std::log1p(k - 1.0);
+    const double high = std::max(a, b);
+    const double gap = high - std::min(a, b);
+    const double scale = std::exp(static_cast<double>(count - 1) * high);
+    if (gap == 0.0)
+        return static_cast<double>(count) * scale;
+    return scale * std::expm1(-static_cast<double>(count) * gap) / std::expm1(-gap);
+}
+
+// A block of zeros, in closed form: the envelope stays for the rest of its hold, then falls by the
+// release coefficient each sample; the peak hold stays for the rest of its meter hold, then falls
+// towards the envelope, which it never falls below (so it never restarts its hold), and the
+// maximum and the clip flag stay. The readings are those of stepping sample by sample, rounding
+// aside; a zero reading stays zero without any arithmetic.
+void FallOverZeros(CMeterLane& lane, int n, const CMeterCoefficients& k)
+{
+    const int envelopeHeld = lane.counter < k.holdSamples ? std::min(k.holdSamples - lane.counter, n) : 0;
+    const int peakHeld = lane.holdCounter < k.meterHold ? std::min(k.meterHold - lane.holdCounter, n) : 0;
+    lane.counter += envelopeHeld;
+    lane.holdCounter += peakHeld;
+    const double start = lane.envelope;
+    if (start == 0.0 && lane.peakHold == 0.0)
+        return;
+    const int falls = n - envelopeHeld;
+    const int peakFalls = n - peakHeld;
+    if (peakFalls > 0 && lane.peakHold != 0.0)
+    {
+        const double d = k.holdDecay;
+        double pulled = 0.0;
+        // Samples peakHeld + 1 .. n pull the peak hold towards the envelope, first while the
+        // envelope is held, then while it falls.
+        if (start != 0.0 && envelopeHeld > peakHeld)
+            pulled += start * (std::pow(d, n - envelopeHeld) - std::pow(d, peakFalls));
+        const int from = std::max(peakHeld, envelopeHeld);
+        if (start != 0.0 && n > from && k.release > 0.0)
+            pulled += (1.0 - d) * start * std::pow(k.release, from + 1 - envelopeHeld) *
+                      MixedPowerSum(d, k.release, n - from);
+        lane.peakHold = FlushTiny(std::pow(d, peakFalls) * lane.peakHold + pulled);
+    }
+    if (falls > 0)
+        lane.envelope = FlushTiny(start * std::pow(k.release, falls));
+}
+
 const TPointerVector<IConstParamInfo, CPeakMeter::kInputCount>& GetInputInfos()
 {
     auto ms = [](double max, double def, const char* name, const char* unit)
@@ -580,6 +659,24 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         if (x == nullptr)
             continue;
         const int stride = stream.GetStride();
+        // Silence, a side chain nobody feeds, the end of a tail: the readings only fall, worked
+        // out for the whole block at once.
+        if (data.sampleCount > 0 && IsZeroBlock(x, stride, data.sampleCount))
+        {
+            CMeterLane zero;
+            zero.x = x;
+            zero.stride = stride;
+            zero.envelope = envelope;
+            zero.peakHold = peakHold;
+            zero.maximum = state.maximum.load(std::memory_order_relaxed);
+            zero.clipped = false;
+            zero.counter = state.holdCounter;
+            zero.holdCounter = hold.holdCounter;
+            zero.channel = c;
+            FallOverZeros(zero, data.sampleCount, k);
+            storeLane(zero);
+            continue;
+        }
         // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
         // samples, and a peak hold that stays held throughout the block.
         const bool whole = blockWise && stride == 1 && state.holdCounter == 0 &&

@@ -159,6 +159,22 @@ void CProcessorHolder::FillFrom(const DSP::CProcessData& data, int first) const
     DSP::CProcessData narrowed = data;
     CStreamWindow inputWindow;
     CStreamWindow outputWindow;
+    // In place on the first of the streams, as a stereo slot of a chain that also carries a side
+    // chain: one window for both sides keeps the record in place, with the samples the caller
+    // looked up, so that the slot costs what it costs on streams of its own width.
+    if (data.inputs == data.outputs && inputs == outputs && inputs >= 0)
+    {
+        inputWindow.Set(data.outputs, 0, inputs);
+        narrowed.inputs = &inputWindow;
+        narrowed.outputs = &inputWindow;
+        narrowed.inPlace = nullptr;
+        DSP::CInPlaceChannels channels;
+        if (const DSP::CInPlaceChannels* whole = DSP::CInPlaceChannels::For(data))
+            if (channels.Narrow(*whole, inputWindow, inputs))
+                narrowed.inPlace = &channels;
+        processor.Process(narrowed);
+        return;
+    }
     if (inputs >= 0)
     {
         inputWindow.Set(data.inputs, 0, inputs);
@@ -230,7 +246,8 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
             processor->Process(data);
         else
             ProcessNarrowed(*processor, data, narrowInputs ? std::max(in, 0) : -1, narrowOutputs ? std::max(out, 0) : -1);
-        if (out < available)
+        // In place, the streams the processor did not write still hold their input.
+        if (out < available && data.inputs != data.outputs)
             FillFrom(data, out);
     }
 

@@ -1,13 +1,18 @@
 // The chain against a direct host of the same VST 2 plug-ins, on the same signal, in one run.
 //
+// The chain filter alone, driven as the plug-in core drives it (the product as the host runs it,
+// through its Pro Tools insert and the plug-in layer, is timed by bench/protools/adapter). The two
+// hosts are timed in alternating stretches, each on its own warm cache (bench/BenchAlternation.h),
+// and the figures are medians of the stretches.
+//
 // "ChainVsDirect" fills 1, 8 or 64 slots with one plug-in (0: our lean pass-through fixture, unity
 // gain vectorised in place too, so that the ratio shows what the chain itself costs; 1: Debian's
-// 3 Band EQ from dpf-plugins-vst) and times, in the same iteration, one chain block and one block of
-// a direct host that calls the plug-ins' processReplacing in the same topology: 1 slot and 8 slots
+// 3 Band EQ from dpf-plugins-vst, made knowing the rate) and times the chain against a direct host
+// that calls the plug-ins' processReplacing in the same topology: 1 slot and 8 slots
 // in series in the first column; 64 slots as the whole grid (the first column in series, eight
 // parallel rows of six averaged, the last column in series). Both hosts hold their own instances
 // with the same parameters; before timing, their outputs are compared sample for sample and a
-// difference stops the benchmark. Counters: the mean block time of each, their ratio, and the
+// difference stops the benchmark. Counters: the median block time of each, their ratio, and the
 // chain's overhead per filled slot.
 //
 // "DemoChain" does the same for the demo's four plug-ins in its serial and parallel slots.
@@ -16,13 +21,14 @@
 
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/DenormalsGuard.h"
+#include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
+#include "bench/BenchAlternation.h"
 #include "tests/product/ChainTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,7 +41,7 @@ namespace
 using namespace PluginsFilters;
 using namespace PluginsFilters::Tests;
 using namespace PluginsFilters::TessellarParams;
-using Clock = std::chrono::steady_clock;
+constexpr int kStretchBlocks = 64;
 
 class CStereoChain : public CTessellar
 {
@@ -80,10 +86,15 @@ private:
     std::shared_ptr<Plugin::IAudioPlugin> m_plugin;
 };
 
-// A loaded plug-in set up as the hosting layer does before a chain runs it.
+// A loaded plug-in set up as the hosting layer does before a chain runs it: made knowing the rate
+// and block size, as a chain makes it.
 std::shared_ptr<Plugin::IAudioPlugin> LoadReadyPlugin(int which, int frames)
 {
-    std::shared_ptr<Plugin::IAudioPlugin> plugin = LoadPlugin(which);
+    std::shared_ptr<Plugin::IAudioPlugin> plugin;
+    {
+        const Velto::Audio::VSTHost::CEffectAudioSettingsScope settings(48000.0, frames);
+        plugin = LoadPlugin(which);
+    }
     DSP::CProcessSetup setup;
     setup.maxBlockSize = frames;
     setup.inputChannelCount = 2;
@@ -237,23 +248,16 @@ void BM_ChainVsDirect(benchmark::State& state)
                 }
     }
 
-    double chainSeconds = 0.0;
-    double directSeconds = 0.0;
-    for (auto _ : state)
-    {
-        feedChain();
-        const auto t0 = Clock::now();
-        chain.rig.Process();
-        const auto t1 = Clock::now();
-        direct.Process(in, out);
-        const auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double chainUs = chainSeconds * 1e6 / n;
-    const double directUs = directSeconds * 1e6 / n;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            feedChain();
+            chain.rig.Process();
+        },
+        [&] { direct.Process(in, out); });
+    const double chainUs = times.tested * 1e6;
+    const double directUs = times.reference * 1e6;
     state.counters["chain_us"] = chainUs;
     state.counters["direct_us"] = directUs;
     state.counters["ratio"] = directUs > 0.0 ? chainUs / directUs : 0.0;
@@ -273,26 +277,16 @@ void BM_EmptyChain(benchmark::State& state)
         std::memcpy(rig.inputs.GetVector()[c].GetSamples().GetData(), input.data() + c * frames,
                     static_cast<std::size_t>(frames) * sizeof(float));
     std::vector<float> copy(input.size());
-    for (int i = 0; i < 4; ++i)
-        rig.Process();
-    double chainSeconds = 0.0;
-    double copySeconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto t0 = Clock::now();
-        rig.Process();
-        const auto t1 = Clock::now();
-        std::memcpy(copy.data(), input.data(), input.size() * sizeof(float));
-        benchmark::DoNotOptimize(copy.data());
-        const auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["chain_us"] = chainSeconds * 1e6 / n;
-    state.counters["memcpy_us"] = copySeconds * 1e6 / n;
-    state.counters["ratio"] = copySeconds > 0.0 ? chainSeconds / copySeconds : 0.0;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks, [&] { rig.Process(); },
+        [&]
+        {
+            std::memcpy(copy.data(), input.data(), input.size() * sizeof(float));
+            benchmark::DoNotOptimize(copy.data());
+        });
+    state.counters["chain_us"] = times.tested * 1e6;
+    state.counters["memcpy_us"] = times.reference * 1e6;
+    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
     state.counters["meters_on"] = rig.filter.AreMetersOn() ? 1.0 : 0.0;
 }
 
@@ -311,6 +305,7 @@ void BM_DemoChain(benchmark::State& state)
     setup.outputChannelCount = 2;
     auto load = [&](const char* file)
     {
+        const Velto::Audio::VSTHost::CEffectAudioSettingsScope settings(48000.0, frames);
         std::shared_ptr<Plugin::IAudioPlugin> plugin(Velto::Audio::VSTHost::LoadVSTPlugin(file, 0));
         if (plugin != nullptr)
             plugin->GetAudioProcessor()->Init(48000.0, setup);
@@ -387,24 +382,17 @@ void BM_DemoChain(benchmark::State& state)
                     return;
                 }
     }
-    double chainSeconds = 0.0;
-    double directSeconds = 0.0;
-    for (auto _ : state)
-    {
-        feedChain();
-        const auto t0 = Clock::now();
-        rig.Process();
-        const auto t1 = Clock::now();
-        directBlock();
-        const auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["chain_us"] = chainSeconds * 1e6 / n;
-    state.counters["direct_us"] = directSeconds * 1e6 / n;
-    state.counters["ratio"] = directSeconds > 0.0 ? chainSeconds / directSeconds : 0.0;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            feedChain();
+            rig.Process();
+        },
+        directBlock);
+    state.counters["chain_us"] = times.tested * 1e6;
+    state.counters["direct_us"] = times.reference * 1e6;
+    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
 }
 
 // 64 in-process pass-through slots (no plug-in format in between) over the whole grid, against the
@@ -435,26 +423,16 @@ void BM_PassThroughGrid(benchmark::State& state)
     data.inputs = &streams;
     data.outputs = &streams;
     data.sampleCount = frames;
-    for (int i = 0; i < 4; ++i)
-        rig.Process();
-    double chainSeconds = 0.0;
-    double directSeconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto t0 = Clock::now();
-        rig.Process();
-        const auto t1 = Clock::now();
-        for (auto& p : processors)
-            p->Process(data);
-        const auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
-        directSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["chain_us"] = chainSeconds * 1e6 / n;
-    state.counters["direct_us"] = directSeconds * 1e6 / n;
-    state.counters["overhead_per_slot_us"] = (chainSeconds - directSeconds) * 1e6 / n / 64.0;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks, [&] { rig.Process(); },
+        [&]
+        {
+            for (auto& p : processors)
+                p->Process(data);
+        });
+    state.counters["chain_us"] = times.tested * 1e6;
+    state.counters["direct_us"] = times.reference * 1e6;
+    state.counters["overhead_per_slot_us"] = (times.tested - times.reference) * 1e6 / 64.0;
 }
 
 } // namespace

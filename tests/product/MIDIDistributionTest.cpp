@@ -291,5 +291,36 @@ TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
     EXPECT_EQ(sink.events[1].GetTime(), 1);
 }
 
+// The ports' room follows the longest block the chain is set up for, not the most a port may ever
+// hold: an empty chain at the host's short quantum keeps little memory, a long block gets more,
+// and room once given is kept.
+TEST(TessellarMIDI, PortRoomFollowsTheLongestBlock)
+{
+    TChainRig<CStereoChain> rig;
+    EXPECT_EQ(rig.filter.GetMIDIDistribution().GetEventCapacity(), 0) << "nothing before the set-up";
+    struct SCase
+    {
+        int block;
+        int room;
+    };
+    for (const SCase c : {SCase{32, 256}, SCase{300, 600}, SCase{8, 600}, SCase{1024, 2048}, SCase{4096, 4096},
+                          SCase{64, 4096}})
+    {
+        rig.Init(1, c.block);
+        auto& midi = rig.filter.GetMIDIDistribution();
+        EXPECT_EQ(midi.GetEventCapacity(), c.room) << c.block;
+        for (int p = 0; p < midi.GetPortCount(); ++p)
+            EXPECT_EQ(midi.GetPort(p).GetCapacity(), c.room) << c.block << ", port " << p;
+    }
+
+    // A set-up that does not know its block size yet (a host's first one) takes the least.
+    CStereoChain unknown;
+    Velto::Audio::DSP::CProcessSetup setup;
+    setup.maxBlockSize = -1;
+    setup.ioConfigurationIndex = 1;
+    unknown.Init(48000.0, setup);
+    EXPECT_EQ(unknown.GetMIDIDistribution().GetEventCapacity(), CTessellar::kMinMIDIEvents);
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests

@@ -4,7 +4,8 @@
 // minus framework) and the allocations the adapter path made after warm-up.
 //
 // "AdapterVsFramework" times the adapter's instance alone (CRTASPluginInstance::Render) against the
-// framework's processor, both over a core built here. "HostPathVsInstance" times the rest of the
+// framework's processor, both over a core built here and set up alike: the stereo insert's
+// configuration with its side chain, the same block size and variations. "HostPathVsInstance" times the rest of the
 // host path: the host stand-in's render call of the product bundle's published worker (the shell,
 // the real-time process, then the same instance and product) and back, against the instance alone;
 // the two overheads add up to the host path's against the framework's.
@@ -13,7 +14,9 @@
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
+#include "audio/midi/MIDIEvent.h"
 #include "product/ProductIdentity.h"
+#include "product/Tessellar.h"
 #include "protools/adapter/RTASPluginInstance.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "support/AllocationHook.h"
@@ -21,6 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -109,14 +115,8 @@ void AdapterVsFramework(benchmark::State& state)
     const int frames = static_cast<int>(state.range(0));
     constexpr double kRate = 48000.0;
 
-    Plugin::Test::CTestStaticSettings frameworkSettings;
-    const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
-    Plugin::CAudioPluginFromCore framework(
-        "bench", frameworkParams, new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
-    DSP::CProcessSetup setup;
-    setup.maxBlockSize = frames;
-    framework.GetProcessor().Init(kRate, setup);
-
+    // The adapter as the host configures a stereo insert: its two main inputs and the side chain
+    // (unconnected here, so it reads silence), two outputs.
     Plugin::Test::CTestStaticSettings adapterSettings;
     const Plugin::CPluginInternalsParams adapterParams = ProductParams();
     VeltoExt::RTASPlugin::CRTASPluginInstance adapter(
@@ -124,15 +124,35 @@ void AdapterVsFramework(benchmark::State& state)
         new Plugin::CAudioPluginInternalsBase(adapterParams, adapterSettings));
     adapter.Configure(kRate, frames, 2, 2);
 
+    // The framework's processor set up alike: the same configuration, channel counts, block size
+    // and variations, the side-chain inputs reading silence as the adapter's do.
+    Plugin::Test::CTestStaticSettings frameworkSettings;
+    const Plugin::CPluginInternalsParams frameworkParams = ProductParams();
+    Plugin::CAudioPluginFromCore framework(
+        "bench", frameworkParams, new Plugin::CAudioPluginInternalsBase(frameworkParams, frameworkSettings));
+    const int configuration = adapter.FindConfigurationIndex(2, 2);
+    const int inputCount = adapter.GetConfiguration(configuration).GetInputs().GetCount();
+    DSP::CProcessSetup setup;
+    setup.resetToDefaults = true;
+    setup.maxBlockSize = frames;
+    setup.variationCapacity = 1;
+    setup.ioConfigurationIndex = configuration;
+    setup.inputChannelCount = inputCount;
+    setup.outputChannelCount = 2;
+    framework.GetProcessor().Init(kRate, setup);
+
     std::vector<float> in(static_cast<std::size_t>(2 * frames));
     std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    std::vector<float> sideChain(static_cast<std::size_t>(frames), 0.0f);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = 0.25f * static_cast<float>(static_cast<int>(i % 64) - 32) / 32.0f;
     const std::array<const float*, 2> inputs = {in.data(), in.data() + frames};
     const std::array<float*, 2> outputs = {out.data(), out.data() + frames};
 
-    std::array<float*, 2> frameworkIn = {in.data(), in.data() + frames};
-    DSP::CAudioStreams frameworkInputs(frameworkIn.data(), 2);
+    std::vector<float*> frameworkIn(static_cast<std::size_t>(std::max(inputCount, 2)), sideChain.data());
+    frameworkIn[0] = in.data();
+    frameworkIn[1] = in.data() + frames;
+    DSP::CAudioStreams frameworkInputs(frameworkIn.data(), static_cast<int>(frameworkIn.size()));
     DSP::CAudioStreams frameworkOutputs(const_cast<float* const*>(outputs.data()), 2);
     frameworkInputs.SetBuffers(frameworkIn.data(), frames);
     frameworkOutputs.SetBuffers(outputs.data(), frames);
@@ -147,6 +167,7 @@ void AdapterVsFramework(benchmark::State& state)
     block.outputs = outputs.data();
     block.hostOutputs = 2;
     block.frames = frames;
+    block.sideChain = sideChain.data();
 
     // Both paths must render the same block before their times mean anything.
     std::vector<float> frameworkOut(out.size());
@@ -254,7 +275,57 @@ void HostPathVsInstance(benchmark::State& state)
     state.counters["host_path_allocs"] = turns.testedAllocations;
 }
 
+// The memory an empty instance keeps: the heap in use after making the adapter's instance of the
+// product and configuring it as the host does (stereo with the side chain, at the quantum), less
+// the heap before. The block size matters: the chain sizes its buffers and MIDI ports for it.
+void EmptyInstanceMemory(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        // Small blocks and the large ones the allocator maps on their own.
+        const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+        const std::size_t before = inUse();
+        {
+            Plugin::Test::CTestStaticSettings settings;
+            const Plugin::CPluginInternalsParams params = ProductParams();
+            VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
+                                                               new Plugin::CAudioPluginInternalsBase(params, settings));
+            instance.Configure(48000.0, frames, 2, 2);
+            const std::size_t after = inUse();
+            bytes = after > before ? static_cast<double>(after - before) : 0.0;
+        }
+    }
+    // The chain filter alone, set up for the same block, and its MIDI distribution's share.
+    const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const std::size_t before = inUse();
+    double chainBytes = 0.0;
+    double midiBytes = 0.0;
+    {
+        const auto& identity = PluginsFilters::GetProductIdentity(PluginsFilters::EProductVariant::kFx);
+        std::unique_ptr<DSP::IFilter> filter(identity.CreateFilter());
+        DSP::CProcessSetup setup;
+        setup.maxBlockSize = frames;
+        setup.inputChannelCount = 4;
+        setup.outputChannelCount = 2;
+        filter->Init(48000.0, setup);
+        const std::size_t after = inUse();
+        chainBytes = after > before ? static_cast<double>(after - before) : 0.0;
+        if (auto* chain = dynamic_cast<PluginsFilters::CTessellar*>(filter.get()))
+        {
+            auto& midi = chain->GetMIDIDistribution();
+            midiBytes = static_cast<double>(midi.GetPortCount() + 1) * midi.GetEventCapacity() *
+                        static_cast<double>(sizeof(Velto::Audio::MIDI::CMIDIEvent));
+        }
+    }
+    state.counters["instance_MB"] = bytes / (1024.0 * 1024.0);
+    state.counters["chain_MB"] = chainBytes / (1024.0 * 1024.0);
+    state.counters["midi_ports_MB"] = midiBytes / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EmptyInstanceMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -350,7 +350,9 @@ struct CMeterCase
     double attack;    // ms
     double hold;      // ms
     int block;
-    int shape; // 0 noise, 1 bursts over silence, 2 falling tone, 3 rising tone
+    // 0 noise, 1 bursts over silence, 2 falling tone, 3 rising tone, 4 bursts followed by long
+    // silences, 5 a falling tone that ends in zeros
+    int shape;
 };
 
 std::ostream& operator<<(std::ostream& stream, const CMeterCase& test)
@@ -452,6 +454,11 @@ TEST_P(PeakMeterAgainstReference, ReadingsFollowTheSampleBySampleForm)
                     v = (t / 700) % 3 == 0 ? noise(random) : 0.0f;
                 else if (test.shape == 2)
                     v = static_cast<float>(std::sin(phase) * std::exp(-1e-4 * static_cast<double>(t)));
+                else if (test.shape == 4)
+                    v = (t / 4000) % 25 == 0 ? noise(random) : 0.0f;
+                else if (test.shape == 5)
+                    v = t < 30000 ? static_cast<float>(std::sin(phase) * std::exp(-3e-4 * static_cast<double>(t)))
+                                  : 0.0f;
                 else
                     v = static_cast<float>(std::sin(phase) * (1e-3 + 1e-5 * static_cast<double>(t)));
                 in.At(c, k) = v;
@@ -489,7 +496,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, PeakMeterAgainstReference,
                                            CMeterCase{"ShortMeterHold", 400.0, 5.0, 0.0, 0.0, 512, 2},
                                            CMeterCase{"NoMeterHold", 200.0, 0.0, 0.0, 0.0, 64, 1},
                                            CMeterCase{"RisingTone", 400.0, 20.0, 0.0, 0.0, 512, 3},
-                                           CMeterCase{"AttackAndHold", 400.0, 30.0, 2.0, 3.0, 256, 1}),
+                                           CMeterCase{"AttackAndHold", 400.0, 30.0, 2.0, 3.0, 256, 1},
+                                           CMeterCase{"SilenceAfterBursts", 400.0, 1500.0, 0.0, 0.0, 512, 4},
+                                           CMeterCase{"SilenceWithHolds", 400.0, 5.0, 2.0, 3.0, 64, 4},
+                                           CMeterCase{"SilenceWithoutRelease", 0.0, 10.0, 0.0, 0.0, 128, 4},
+                                           CMeterCase{"TailIntoZeros", 400.0, 20.0, 0.0, 0.0, 256, 5},
+                                           CMeterCase{"FastTailIntoZeros", 1.0, 30.0, 0.0, 2.0, 509, 5},
+                                           CMeterCase{"SlowTailIntoZeros", 3000.0, 100.0, 0.0, 0.0, 1024, 5}),
                          [](const ::testing::TestParamInfo<CMeterCase>& info)
                          { return std::string(info.param.name); });
 

@@ -7,6 +7,7 @@
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/AnnouncedLatency.h"
@@ -80,6 +81,11 @@ public:
         ++processCount;
         seenInputs = data.inputs != nullptr ? data.inputs->GetCount() : -1;
         seenOutputs = data.outputs != nullptr ? data.outputs->GetCount() : -1;
+        sawInPlace = data.inputs != nullptr && data.inputs == data.outputs;
+        const DSP::CInPlaceChannels* looked = DSP::CInPlaceChannels::For(data);
+        lookedUpChannels = looked != nullptr ? looked->GetCount() : -1;
+        if (looked != nullptr && notesWrittenThrough)
+            looked->NoteWrittenThrough();
         const int outputs = std::max(seenOutputs, 0);
         for (int j = 0; j < outputs; ++j)
         {
@@ -120,6 +126,11 @@ public:
     int processCount = 0;
     int seenInputs = -2;
     int seenOutputs = -2;
+    bool sawInPlace = false;
+    // Channels the caller looked up that the processor was offered, -1 for none.
+    int lookedUpChannels = -1;
+    // Whether it says it wrote through the looked-up channels (it still writes through the streams).
+    bool notesWrittenThrough = false;
     std::atomic<bool> processing{false};
     bool initDuringProcess = false;
 

@@ -235,6 +235,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, HolderChannelLatency,
                          [](const ::testing::TestParamInfo<CLatencyCase>& info)
                          { return std::string(info.param.name); });
 
+// A stereo slot of a chain that carries a side chain runs in place on the first two of its four
+// streams: as on streams of its own, with the samples the caller looked up; its note that it wrote
+// through them counts for the whole set, and the side-chain streams keep their input.
+TEST_F(HolderFixture, ASlotOnTheFirstOfTheStreamsRunsInPlaceOnTheLookedUpSamples)
+{
+    for (const bool lookedUp : {true, false})
+    {
+        auto* processor = new CFakeProcessor(2, 2);
+        processor->notesWrittenThrough = true;
+        Give(MakeValue(processor));
+        holder->SetChannelLimits(2, 2);
+        CSlotPath path(4, 4, 8, true);
+        NumberInputs(path);
+        path.block.inputs = &path.outputStreams;
+        DSP::CInPlaceChannels channels;
+        ASSERT_TRUE(channels.LookUp(path.outputStreams));
+        path.block.inPlace = lookedUp ? channels.Offer(false) : nullptr;
+        holder->Process(path.block, &path.scratch);
+
+        const CFakeProcessor& seen = ProcessorOf(*holder);
+        EXPECT_EQ(seen.seenInputs, 2);
+        EXPECT_EQ(seen.seenOutputs, 2);
+        EXPECT_TRUE(seen.sawInPlace);
+        EXPECT_EQ(seen.lookedUpChannels, lookedUp ? 2 : -1);
+        const float expected[] = {2.0f, 22.0f, 21.0f, 31.0f};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(path.Out(k), expected[k]) << "output " << k << (lookedUp ? ", looked up" : "");
+        // A stream made silent would stop the samples from holding, but for the note.
+        path.outputStreams.GetStream(3).SetSilent(true);
+        EXPECT_EQ(channels.Offer(true) != nullptr, lookedUp);
+    }
+}
+
 TEST_F(HolderFixture, MapRoutesInputsAndTheMonoSpreadStillApplies)
 {
     CFakePluginValue* value = MakeValue(new CFakeProcessor(2, 1));

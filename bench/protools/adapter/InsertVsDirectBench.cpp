@@ -1,0 +1,654 @@
+// The product as the host runs it, against a direct host of the same plug-ins. The insert is the
+// product bundle's stereo effect (two main inputs and the side chain, two outputs), driven through
+// the host stand-in's render call of the worker the insert publishes, its state handed over as the
+// host hands a chunk. The direct host knows nothing of ours: it opens each effect itself (dlopen,
+// its own callback answering the session's rate and block size from the first question on),
+// resumes it and calls processReplacing in the chain's topology. The two are timed in alternating
+// stretches, each on its own warm cache (bench/BenchAlternation.h); before timing, their outputs
+// are compared block by block, sample for sample: "max_difference" is the largest difference (0:
+// identical), and the first one is printed to the standard error stream.
+//
+// Every case runs on one of these inputs, cycled: "signal" (quiet noise), "silence" (zeros) and
+// "tail" (a noise burst decaying by 60 dB over two seconds, then zeros until the next burst),
+// with the host's transport playing. "automation" is the signal with the host moving the Mix
+// control every block and a note on and off every block on the host's MIDI node; the direct host
+// sends the same notes to every effect and mixes with its own ramp, so its output is not compared
+// (its work is the same).
+//
+// "InsertDemoChain": the demo's preset (host/presets/DemoChain.xml). "InsertEmptyChain": the
+// insert as made, meters on, against a copy of the block. "InsertPassThroughGrid": all 64 slots
+// hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
+// topology.
+
+#include "bench/BenchAlternation.h"
+#include "host/ProToolsSession.h"
+#include "platform/protools/HostMIDI.h"
+#include "platform/vst2/VST2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Velto::OfflineHost::CProToolsSession;
+
+constexpr double kRate = 48000.0;
+constexpr int kStretchBlocks = 64;
+
+enum EInput
+{
+    kSignal = 0,
+    kSilence = 1,
+    kTail = 2,
+    kAutomation = 3
+};
+
+const char* InputName(int input)
+{
+    static const char* const kNames[] = {"signal", "silence", "tail", "automation"};
+    return kNames[std::clamp(input, 0, 3)];
+}
+
+// Blocks of the input, two channels each, cycled by both hosts.
+class CInputRing
+{
+public:
+    CInputRing(int input, int frames) : m_frames(frames)
+    {
+        const int total = static_cast<int>(4.0 * kRate);
+        m_blocks = std::max(total / frames, 1);
+        m_samples.assign(static_cast<std::size_t>(2 * m_blocks * frames), 0.0f);
+        std::uint32_t seed = 12345;
+        const auto noise = [&seed]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<std::int32_t>(seed)) * 0.25f / 2147483648.0f;
+        };
+        for (int b = 0; b < m_blocks; ++b)
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < frames; ++f)
+                {
+                    const double t = (static_cast<double>(b) * frames + f) / kRate;
+                    float x = 0.0f;
+                    if (input == kSignal || input == kAutomation)
+                        x = noise();
+                    else if (input == kTail && t < 3.0)
+                        x = noise() * static_cast<float>(std::exp(-t * std::log(1000.0) / 2.0));
+                    At(b, c)[f] = x;
+                }
+    }
+    float* At(int block, int channel)
+    {
+        return m_samples.data() + (static_cast<std::size_t>(block) * 2 + static_cast<std::size_t>(channel)) *
+                                      static_cast<std::size_t>(m_frames);
+    }
+    int GetBlocks() const { return m_blocks; }
+
+private:
+    int m_frames;
+    int m_blocks = 0;
+    std::vector<float> m_samples;
+};
+
+// ---- the direct host -------------------------------------------------------------------------------
+
+struct SDirectSettings
+{
+    float rate = static_cast<float>(kRate);
+    int block = 0;
+};
+SDirectSettings g_direct;
+
+VstIntPtr DirectCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return static_cast<VstIntPtr>(g_direct.rate);
+    case audioMasterGetBlockSize:
+        return g_direct.block;
+    default:
+        return 0;
+    }
+}
+
+// One effect, opened and resumed as a plain host does: the rate and block size are answered from
+// the first question and sent before the effect is resumed.
+class CDirectEffect
+{
+public:
+    CDirectEffect(const std::string& path, int frames)
+    {
+        m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_library == nullptr)
+            return;
+        using Entry = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(m_library, "VSTPluginMain"));
+        if (entry == nullptr)
+            entry = reinterpret_cast<Entry>(dlsym(m_library, "main"));
+        g_direct.block = frames;
+        m_effect = entry != nullptr ? entry(&DirectCallback) : nullptr;
+        if (m_effect == nullptr)
+            return;
+        Dispatch(effOpen);
+        Dispatch(effSetSampleRate, 0, nullptr, static_cast<float>(kRate));
+        Dispatch(effSetBlockSize, frames);
+        Dispatch(effMainsChanged, 1);
+    }
+    ~CDirectEffect()
+    {
+        if (m_effect != nullptr)
+        {
+            Dispatch(effMainsChanged, 0);
+            Dispatch(effClose);
+        }
+        if (m_library != nullptr)
+            dlclose(m_library);
+    }
+    CDirectEffect(const CDirectEffect&) = delete;
+    CDirectEffect& operator=(const CDirectEffect&) = delete;
+
+    bool IsOpen() const { return m_effect != nullptr; }
+    void SetParameter(int index, float value) { m_effect->setParameter(m_effect, index, value); }
+    void Run(float* const* channels, int frames) { m_effect->processReplacing(m_effect, const_cast<float**>(channels), const_cast<float**>(channels), frames); }
+    void SendEvents(VstEvents* events) { Dispatch(effProcessEvents, 0, events); }
+
+private:
+    VstIntPtr Dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return m_effect->dispatcher(m_effect, opcode, 0, value, ptr, opt);
+    }
+    void* m_library = nullptr;
+    AEffect* m_effect = nullptr;
+};
+
+// Two channels of a block, side by side.
+struct CStereo
+{
+    explicit CStereo(int frames) : samples(static_cast<std::size_t>(2 * frames), 0.0f), frames(frames) {}
+    float* Channel(int c) { return samples.data() + static_cast<std::ptrdiff_t>(c) * frames; }
+    void From(const CStereo& other) { std::memcpy(samples.data(), other.samples.data(), samples.size() * sizeof(float)); }
+    std::vector<float> samples;
+    int frames;
+    float* channels[2] = {nullptr, nullptr};
+    float* const* Channels()
+    {
+        channels[0] = Channel(0);
+        channels[1] = Channel(1);
+        return channels;
+    }
+};
+
+// ---- the insert ----------------------------------------------------------------------------------
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The product's stereo insert in a session of the host stand-in (one session per process: each
+// benchmark opens its own and closes it).
+class CInsertHost
+{
+public:
+    bool Open(int frames, const std::string& state, std::string& error)
+    {
+        m_frames = frames;
+        if (!m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, frames, error))
+            return false;
+        m_insert = m_session.Insert(2, 2, error);
+        if (m_insert < 0)
+            return false;
+        if (!state.empty() && !m_session.SetState(m_insert, state))
+        {
+            error = "the insert refused the preset";
+            return false;
+        }
+        m_worker = m_session.GetWorker(m_insert);
+        const std::vector<const void*> clients = m_session.GetHost().MIDI().ClientRecords();
+        m_midiClient = clients.empty() ? nullptr : clients.back();
+        m_sideChain.assign(static_cast<std::size_t>(frames), 0.0f);
+        m_output = std::make_unique<CStereo>(frames);
+        m_block.frames = frames;
+        m_block.midiNodeValue = 1024;
+        m_block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(m_insert)), m_sideChain.data());
+        if (m_worker == nullptr || m_block.inputs.size() < 2)
+            return false;
+        // As the host's engine does before playback: one silent block with the transport stopped,
+        // in which the restored state takes hold.
+        m_block.outputs = {m_output->Channel(0), m_output->Channel(1)};
+        m_session.GetHost().MIDI().Transport().playing = false;
+        if (!m_session.GetHost().RenderWorker(m_worker, m_block))
+            return false;
+        m_session.GetHost().MIDI().Transport().playing = true;
+        return true;
+    }
+
+    // One block of the ring's input; false when the host could not render.
+    bool Render(CInputRing& ring, int block, const std::vector<SFicMIDIPacket>* packets)
+    {
+        m_block.inputs[0] = ring.At(block, 0);
+        m_block.inputs[1] = ring.At(block, 1);
+        m_block.outputs = {m_output->Channel(0), m_output->Channel(1)};
+        auto& midi = m_session.GetHost().MIDI();
+        if (packets != nullptr && m_midiClient != nullptr)
+            midi.FillNodeBuffer(m_midiClient, 0, *packets);
+        midi.Transport().playingPosition = m_position;
+        m_position += m_frames;
+        return m_session.GetHost().RenderWorker(m_worker, m_block);
+    }
+
+    CProToolsSession& GetSession() { return m_session; }
+    int GetInsert() const { return m_insert; }
+    CStereo& GetOutput() { return *m_output; }
+
+private:
+    CProToolsSession m_session;
+    int m_insert = -1;
+    int m_frames = 0;
+    const void* m_worker = nullptr;
+    const void* m_midiClient = nullptr;
+    std::vector<float> m_sideChain;
+    std::unique_ptr<CStereo> m_output;
+    ProToolsStandIn::SHostRenderBlock m_block;
+    std::int64_t m_position = 0;
+};
+
+// A note on at the block's start and off at its middle, for both hosts.
+struct CNotes
+{
+    explicit CNotes(int frames)
+    {
+        const unsigned char bytes[2][3] = {{0x90, 60, 100}, {0x80, 60, 0}};
+        for (int i = 0; i < 2; ++i)
+        {
+            SFicMIDIPacket packet{};
+            packet.fTimeStamp = i * frames / 2;
+            packet.fLength = 3;
+            std::memcpy(packet.fBytes, bytes[i], 3);
+            packets.push_back(packet);
+            VstMidiEvent& event = vstEvents[i];
+            event = VstMidiEvent{};
+            event.type = kVstMidiType;
+            event.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));
+            event.deltaFrames = i * frames / 2;
+            std::memcpy(event.midiData, bytes[i], 3);
+        }
+        list.numEvents = 2;
+        list.events[0] = reinterpret_cast<VstEvent*>(&vstEvents[0]);
+        list.events[1] = reinterpret_cast<VstEvent*>(&vstEvents[1]);
+    }
+    std::vector<SFicMIDIPacket> packets;
+    VstMidiEvent vstEvents[2];
+    VstEvents list{};
+};
+
+// What comparing the two hosts block by block found: the largest difference and where the first
+// one was; rendered = false when the host could not render the insert.
+struct CComparison
+{
+    bool rendered = true;
+    double largest = 0.0;
+    std::string first;
+};
+
+template <typename Direct>
+CComparison Compare(CInsertHost& insert, CInputRing& ring, Direct& direct, CStereo& directOut, int blocks)
+{
+    CComparison result;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int block = b % ring.GetBlocks();
+        if (!insert.Render(ring, block, nullptr))
+        {
+            result.rendered = false;
+            return result;
+        }
+        direct(block);
+        for (std::size_t i = 0; i < directOut.samples.size(); ++i)
+        {
+            const float chain = insert.GetOutput().samples[i];
+            const float reference = directOut.samples[i];
+            if (chain == reference)
+                continue;
+            const double difference = std::fabs(static_cast<double>(chain) - static_cast<double>(reference));
+            result.largest = std::max(result.largest, difference);
+            if (result.first.empty())
+            {
+                char text[160];
+                std::snprintf(text, sizeof(text), "first difference at block %d, channel %d, frame %d: %.9g against %.9g",
+                              b, static_cast<int>(i) / directOut.frames, static_cast<int>(i) % directOut.frames,
+                              static_cast<double>(chain), static_cast<double>(reference));
+                result.first = text;
+            }
+        }
+    }
+    return result;
+}
+
+// Reports what the comparison found; false (the benchmark stops) when the insert did not render.
+bool Note(benchmark::State& state, const CComparison& comparison)
+{
+    if (!comparison.rendered)
+    {
+        state.SkipWithError("the host could not render the insert");
+        return false;
+    }
+    state.counters["max_difference"] = comparison.largest;
+    if (!comparison.first.empty())
+        std::fprintf(stderr, "frames %d, %s input: the insert's output differs from the direct host's; %s\n",
+                     static_cast<int>(state.range(0)), InputName(static_cast<int>(state.range(1))),
+                     comparison.first.c_str());
+    return true;
+}
+
+void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, const char* reference)
+{
+    state.counters["insert_us"] = 1e6 * times.tested;
+    state.counters[reference] = 1e6 * times.reference;
+    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
+    state.counters["stretches"] = times.stretches;
+    state.SetLabel(InputName(static_cast<int>(state.range(1))));
+}
+
+// ---- the cases -----------------------------------------------------------------------------------
+
+// The demo's four effects in the demo's topology and mix, as the preset sets them.
+class CDirectDemo
+{
+public:
+    explicit CDirectDemo(int frames)
+        : m_frames(frames), m_work(frames), m_row(frames), m_sum(frames), m_dry(frames)
+    {
+        const char* const files[] = {"3BandEQ-vst.so", "SoulForce-vst.so", "PingPongPan-vst.so", "MVerb-vst.so"};
+        for (const char* file : files)
+            m_effects.push_back(std::make_unique<CDirectEffect>(std::string("/usr/lib/vst/") + file, frames));
+    }
+    bool IsOpen() const
+    {
+        return std::all_of(m_effects.begin(), m_effects.end(), [](const auto& e) { return e->IsOpen(); });
+    }
+    // The preset's "p<index>" values of slot `slot` (0, 8, 9, 56), read as the chain reads them.
+    void SetParameters(const std::string& preset)
+    {
+        const char* const names[] = {"plugin1144210769", "plugin1399604850", "plugin1146114128", "plugin1297511010"};
+        for (int e = 0; e < 4; ++e)
+        {
+            const std::size_t at = preset.find(std::string("<") + names[e]);
+            const std::size_t end = preset.find("/>", at);
+            if (at == std::string::npos || end == std::string::npos)
+                continue;
+            const std::string record = preset.substr(at, end - at);
+            for (int p = 0; p < 32; ++p)
+            {
+                const std::string key = " p" + std::to_string(p) + "=\"";
+                const std::size_t k = record.find(key);
+                if (k != std::string::npos)
+                    m_effects[static_cast<std::size_t>(e)]->SetParameter(
+                        p, static_cast<float>(std::strtod(record.c_str() + k + key.size(), nullptr)));
+            }
+        }
+    }
+    void SetMix(float start, float end)
+    {
+        m_mix = start;
+        m_mixStep = (end - start) / static_cast<float>(m_frames);
+    }
+    void Run(const float* left, const float* right, VstEvents* events)
+    {
+        const std::size_t bytes = static_cast<std::size_t>(m_frames) * sizeof(float);
+        std::memcpy(m_work.Channel(0), left, bytes);
+        std::memcpy(m_work.Channel(1), right, bytes);
+        m_dry.From(m_work);
+        if (events != nullptr)
+            for (auto& effect : m_effects)
+                effect->SendEvents(events);
+        m_effects[0]->Run(m_work.Channels(), m_frames);
+        std::fill(m_sum.samples.begin(), m_sum.samples.end(), 0.0f);
+        for (int r = 1; r <= 2; ++r)
+        {
+            m_row.From(m_work);
+            m_effects[static_cast<std::size_t>(r)]->Run(m_row.Channels(), m_frames);
+            for (std::size_t i = 0; i < m_sum.samples.size(); ++i)
+                m_sum.samples[i] += m_row.samples[i];
+        }
+        for (float& x : m_sum.samples)
+            x *= 0.5f;
+        m_effects[3]->Run(m_sum.Channels(), m_frames);
+        for (int c = 0; c < 2; ++c)
+        {
+            float m = m_mix;
+            float* wet = m_sum.Channel(c);
+            const float* dry = m_dry.Channel(c);
+            for (int f = 0; f < m_frames; ++f)
+            {
+                wet[f] = dry[f] + (wet[f] - dry[f]) * m;
+                m = std::clamp(m + m_mixStep, 0.0f, 1.0f);
+            }
+        }
+    }
+    CStereo& GetOutput() { return m_sum; }
+
+private:
+    int m_frames;
+    std::vector<std::unique_ptr<CDirectEffect>> m_effects;
+    CStereo m_work, m_row, m_sum, m_dry;
+    float m_mix = 1.0f;
+    float m_mixStep = 0.0f;
+};
+
+void BM_InsertDemoChain(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const int input = static_cast<int>(state.range(1));
+    const std::string preset = ReadFile(std::string(TESSELLAR_SOURCE_DIR) + "/host/presets/DemoChain.xml");
+    CDirectDemo direct(frames);
+    if (preset.empty() || !direct.IsOpen())
+    {
+        state.SkipWithError("the demo preset or a plug-in is missing: install Debian's dpf-plugins-vst");
+        return;
+    }
+    direct.SetParameters(preset);
+    CInsertHost insert;
+    std::string error;
+    if (!insert.Open(frames, preset, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CInputRing ring(input, frames);
+    // The preset's Mix of 70%, as the chain takes it.
+    const float mix = static_cast<float>(70.0 * 0.01);
+    direct.SetMix(mix, mix);
+    // Both hear the same blocks from here on.
+    const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), nullptr); };
+    if (input != kAutomation && !Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
+        return;
+    CNotes notes(frames);
+    const bool automate = input == kAutomation;
+    const std::vector<Velto::OfflineHost::CProToolsControl> controls = insert.GetSession().GetControls(insert.GetInsert());
+    const std::int32_t mixValue = controls.size() > 3 ? controls[3].value : 0;
+    int insertBlock = 0;
+    int directBlock = 0;
+    bool ok = true;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            if (automate)
+                insert.GetSession().SetControlValue(insert.GetInsert(), 4, (insertBlock & 1) != 0 ? mixValue : mixValue / 2);
+            ok = insert.Render(ring, insertBlock, automate ? &notes.packets : nullptr) && ok;
+            insertBlock = (insertBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            if (automate)
+                direct.SetMix((directBlock & 1) != 0 ? 0.35f : mix, (directBlock & 1) != 0 ? mix : 0.35f);
+            direct.Run(ring.At(directBlock, 0), ring.At(directBlock, 1), automate ? &notes.list : nullptr);
+            directBlock = (directBlock + 1) % ring.GetBlocks();
+        });
+    if (!ok)
+        state.SkipWithError("the host could not render the insert");
+    Report(state, times, "direct_us");
+}
+
+void BM_InsertEmptyChain(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const int input = static_cast<int>(state.range(1));
+    CInsertHost insert;
+    std::string error;
+    if (!insert.Open(frames, std::string(), error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CInputRing ring(input, frames);
+    CStereo copy(frames);
+    const auto runCopy = [&](int block)
+    {
+        std::memcpy(copy.Channel(0), ring.At(block, 0), static_cast<std::size_t>(frames) * sizeof(float));
+        std::memcpy(copy.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
+        benchmark::DoNotOptimize(copy.samples.data());
+    };
+    if (!Note(state, Compare(insert, ring, runCopy, copy, 64)))
+        return;
+    int insertBlock = 0;
+    int copyBlock = 0;
+    bool ok = true;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            ok = insert.Render(ring, insertBlock, nullptr) && ok;
+            insertBlock = (insertBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            runCopy(copyBlock);
+            copyBlock = (copyBlock + 1) % ring.GetBlocks();
+        });
+    if (!ok)
+        state.SkipWithError("the host could not render the insert");
+    Report(state, times, "memcpy_us");
+}
+
+// A preset filling the whole grid with our pass-through fixture, eight powered rows averaged.
+std::string PassThroughGridPreset(const std::string& plugin)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset version=\"4\" progName=\"Grid\">\n"
+                       "  <inputParams count=\"88\" p1=\"8\" p2=\"8\"";
+    for (int r = 0; r < 8; ++r)
+        text += " p" + std::to_string(8 + r) + "=\"1\"";
+    text += "/>\n  <inputCustomProperties count=\"66\">\n";
+    for (int s = 0; s < 64; ++s)
+        text += "    <obj" + std::to_string(s) +
+                " isNull=\"0\" type=\"{37B3E375-2258-4189-8507-350088B68F4C}\">"
+                "<Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9 type=\"vst\" path=\"" +
+                plugin + "\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"
+                         "</Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9></obj" +
+                std::to_string(s) + ">\n";
+    text += "  </inputCustomProperties>\n</Preset>\n";
+    return text;
+}
+
+void BM_InsertPassThroughGrid(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const int input = static_cast<int>(state.range(1));
+    const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    std::vector<std::unique_ptr<CDirectEffect>> effects;
+    for (int s = 0; s < 64; ++s)
+    {
+        effects.push_back(std::make_unique<CDirectEffect>(plugin, frames));
+        if (!effects.back()->IsOpen())
+        {
+            state.SkipWithError("the pass-through fixture is missing: build VST2FixturePassThrough");
+            return;
+        }
+    }
+    CInsertHost insert;
+    std::string error;
+    if (!insert.Open(frames, PassThroughGridPreset(plugin), error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CInputRing ring(input, frames);
+    CStereo work(frames), row(frames), sum(frames);
+    // The first column in series, eight parallel rows of six averaged, the last column in series.
+    const auto runDirect = [&](int block)
+    {
+        std::memcpy(work.Channel(0), ring.At(block, 0), static_cast<std::size_t>(frames) * sizeof(float));
+        std::memcpy(work.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
+        for (int r = 0; r < 8; ++r)
+            effects[static_cast<std::size_t>(r)]->Run(work.Channels(), frames);
+        std::fill(sum.samples.begin(), sum.samples.end(), 0.0f);
+        for (int r = 0; r < 8; ++r)
+        {
+            row.From(work);
+            for (int c = 1; c <= 6; ++c)
+                effects[static_cast<std::size_t>(8 * c + r)]->Run(row.Channels(), frames);
+            for (std::size_t i = 0; i < sum.samples.size(); ++i)
+                sum.samples[i] += row.samples[i];
+        }
+        for (float& x : sum.samples)
+            x *= 1.0f / 8.0f;
+        for (int r = 0; r < 8; ++r)
+            effects[static_cast<std::size_t>(56 + r)]->Run(sum.Channels(), frames);
+    };
+    if (!Note(state, Compare(insert, ring, runDirect, sum, 64)))
+        return;
+    int insertBlock = 0;
+    int directBlock = 0;
+    bool ok = true;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            ok = insert.Render(ring, insertBlock, nullptr) && ok;
+            insertBlock = (insertBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            runDirect(directBlock);
+            directBlock = (directBlock + 1) % ring.GetBlocks();
+        });
+    if (!ok)
+        state.SkipWithError("the host could not render the insert");
+    Report(state, times, "direct_us");
+}
+
+} // namespace
+
+BENCHMARK(BM_InsertDemoChain)
+    ->ArgsProduct({{32, 512}, {kSignal, kSilence, kTail, kAutomation}})
+    ->ArgNames({"frames", "input"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertEmptyChain)
+    ->ArgsProduct({{32, 512}, {kSignal, kSilence, kTail}})
+    ->ArgNames({"frames", "input"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertPassThroughGrid)
+    ->ArgsProduct({{64}, {kSignal, kSilence, kTail}})
+    ->ArgNames({"frames", "input"})
+    ->Unit(benchmark::kMicrosecond);
