@@ -16,14 +16,6 @@ public:
     virtual ~TIConnect() = default;
 };
 
-// Something that refreshes itself from what it follows; bound as a listener to change events.
-class IUpdate
-{
-public:
-    virtual void Update() = 0;
-    virtual ~IUpdate() = default;
-};
-
 class IDisconnect
 {
 public:

@@ -13,6 +13,7 @@
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "core/Update.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ControlInterfaces.h"
 #include "gui/widgets/ParamViewerConfig.h"

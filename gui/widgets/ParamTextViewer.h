@@ -14,6 +14,7 @@
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "core/Update.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ControlInterfaces.h"
 #include "datamodel/ParamDataToText.h"

@@ -14,6 +14,7 @@
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "core/Update.h"
 #include "datamodel/Capture.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ControlInterfaces.h"
