@@ -47,7 +47,10 @@ public:
     CParamViewerConfig& GetInputConfig() { return GetXConfig(); }
     const CParamViewerConfig& GetOutputConfig() const { return GetYConfig(); }
     CParamViewerConfig& GetOutputConfig() { return GetYConfig(); }
-    double GetCurvePosition(double inputPosition, bool clamp) const { return GetOutputPosition(inputPosition, clamp); }
+    double GetCurvePosition(double inputPosition, bool clamp) const
+    {
+        return GetOutputPosition(inputPosition, clamp);
+    }
 };
 
 class CCurveViewer : public virtual ICurveViewer,

@@ -8,12 +8,14 @@
 namespace Velto::DataModel::Controls
 {
 
-CBaseParamTextViewer::CBaseParamTextViewer(const IConstCaptureParam& object) : m_converter("%.1f", false, "{text_value} {unit}")
+CBaseParamTextViewer::CBaseParamTextViewer(const IConstCaptureParam& object)
+    : m_converter("%.1f", false, "{text_value} {unit}")
 {
     SetCapturedObject(object);
     // Whole-number kinds print "{value}" without decimals. Chosen once: rebinding keeps it.
     const std::int32_t type = object.GetInfo().GetType();
-    if (type == Objects::kParamTypeBoolean || type == Objects::kParamTypeInteger || type == Objects::kParamTypeTrigger)
+    if (type == Objects::kParamTypeBoolean || type == Objects::kParamTypeInteger ||
+        type == Objects::kParamTypeTrigger)
         m_converter.SetValueFormat("%.0f");
     m_converter.GetEventProvider().AddListener(m_converterListener);
     Update();
@@ -69,7 +71,10 @@ void CBaseParamTextViewer::Update()
     m_textChanged.Notify();
 }
 
-CParamTextControl::CParamTextControl(ICaptureParam& object) : CBaseParamTextViewer(object), m_controlled(&object) {}
+CParamTextControl::CParamTextControl(ICaptureParam& object)
+    : CBaseParamTextViewer(object), m_controlled(&object)
+{
+}
 
 void CParamTextControl::Connect(ICaptureParam& object)
 {

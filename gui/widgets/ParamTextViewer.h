@@ -77,9 +77,11 @@ private:
     mutable Core::CEventProvider m_captureStarted;
     mutable Core::CEventProvider m_captureEnded;
     Core::TCommand<CBaseParamTextViewer> m_valueListener{this, &CBaseParamTextViewer::Update};
-    Core::TCommand<CBaseParamTextViewer> m_captureStartedListener{this, &CBaseParamTextViewer::OnCaptureStarted};
+    Core::TCommand<CBaseParamTextViewer> m_captureStartedListener{this,
+                                                                  &CBaseParamTextViewer::OnCaptureStarted};
     Core::TCommand<CBaseParamTextViewer> m_captureEndedListener{this, &CBaseParamTextViewer::OnCaptureEnded};
-    Core::TCommand<CBaseParamTextViewer> m_descriptionListener{this, &CBaseParamTextViewer::OnDescriptionChanged};
+    Core::TCommand<CBaseParamTextViewer> m_descriptionListener{this,
+                                                               &CBaseParamTextViewer::OnDescriptionChanged};
     Core::TCommand<CBaseParamTextViewer> m_converterListener{this, &CBaseParamTextViewer::Update};
 };
 

@@ -34,7 +34,9 @@ public:
     virtual Core::IEventProvider& GetPositionChangedEvent() const = 0;
 };
 
-class CBaseParamViewer : public virtual IParamViewer, public virtual Core::IUpdate, public virtual CParamViewerConfig
+class CBaseParamViewer : public virtual IParamViewer,
+                         public virtual Core::IUpdate,
+                         public virtual CParamViewerConfig
 {
 public:
     // A derived class initialises the configuration base with the parameter's description.

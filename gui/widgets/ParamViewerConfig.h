@@ -42,7 +42,8 @@ public:
     // The curve pair of a mapping type index (0 "log3" ... 12 "exp3", 6 linear); fires changed.
     virtual void SetResponseCurve(int index) = 0;
     // An explicit pair, borrowed: it must outlive the configuration. Fires changed.
-    virtual void SetResponseFunctions(const Math::IFunction& positionToValue, const Math::IFunction& valueToPosition) = 0;
+    virtual void SetResponseFunctions(const Math::IFunction& positionToValue,
+                                      const Math::IFunction& valueToPosition) = 0;
     virtual void SetLogScale(bool logScale) = 0;
     virtual void SetUseParameterCurve(bool use) = 0;
     // Raised to at least 1; NaN is ignored.
@@ -98,7 +99,8 @@ public:
 
     const Objects::IConstParamInfo& GetParamInfo() const override { return *m_info; }
     void SetResponseCurve(int index) override;
-    void SetResponseFunctions(const Math::IFunction& positionToValue, const Math::IFunction& valueToPosition) override;
+    void SetResponseFunctions(const Math::IFunction& positionToValue,
+                              const Math::IFunction& valueToPosition) override;
     void SetLogScale(bool logScale) override;
     bool IsLogScale() const { return m_logScale; }
     void SetUseParameterCurve(bool use) override;
@@ -147,7 +149,7 @@ private:
     std::int32_t m_positionsCount = -1;
     bool m_reverse = false;
     bool m_logScale = false;
-    const Objects::IConstParamInfo* m_info = nullptr; // borrowed
+    const Objects::IConstParamInfo* m_info = nullptr;   // borrowed
     const Math::IFunction* m_positionToValue = nullptr; // borrowed (shared library instances)
     const Math::IFunction* m_valueToPosition = nullptr;
     double m_zoom = 1.0;

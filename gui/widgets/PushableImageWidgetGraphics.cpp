@@ -23,7 +23,8 @@ void CPushableImageWidgetGraphics::OnStateChanged()
     m_drawer.SetImageIndex(m_state.GetValue());
 }
 
-void CPushableImageWidgetGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region)
+void CPushableImageWidgetGraphics::Draw(Graphics::IDrawSurface& surface,
+                                        const Graphics::ISimple2DRegion* region)
 {
     m_drawer.Draw(surface, region);
 }
@@ -38,15 +39,16 @@ bool CPushableImageWidgetGraphics::UsesAlpha() const
     return m_drawer.UsesAlpha();
 }
 
-void CPushableImageWidgetGraphics::SetImage(int index, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask)
+void CPushableImageWidgetGraphics::SetImage(int index, Graphics::ISharedImage& image,
+                                            Graphics::ISharedBitmap* mask)
 {
     if (index < 0 || index >= PushableWidget::kStateValuesCount)
         return;
     m_drawer.images.SetImage(index, image, mask);
 }
 
-void CPushableImageWidgetGraphics::SetAlphaImage(int index, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask,
-                                                 unsigned char opacity)
+void CPushableImageWidgetGraphics::SetAlphaImage(int index, Graphics::ISharedImage& image,
+                                                 Graphics::ISharedBitmap* mask, unsigned char opacity)
 {
     if (index < 0 || index >= PushableWidget::kStateValuesCount)
         return;

@@ -39,7 +39,8 @@ public:
 
     // The image of a state value (PushableWidget::EStateValue); an index outside 0..4 is ignored.
     void SetImage(int index, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask = nullptr);
-    void SetAlphaImage(int index, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask, unsigned char opacity);
+    void SetAlphaImage(int index, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask,
+                       unsigned char opacity);
     // The largest width and the largest height over the given images.
     void FitSize();
 
@@ -52,7 +53,8 @@ private:
 
     const IState& m_state; // borrowed
     Graphics::CMultiImageDrawer m_drawer;
-    Core::TCommand<CPushableImageWidgetGraphics> m_stateListener{this, &CPushableImageWidgetGraphics::OnStateChanged};
+    Core::TCommand<CPushableImageWidgetGraphics> m_stateListener{
+        this, &CPushableImageWidgetGraphics::OnStateChanged};
     Core::TArgCommand<CPushableImageWidgetGraphics, const Core::C2DRectangle&> m_redrawForwarder{
         this, &CPushableImageWidgetGraphics::OnDrawerRedraw};
 };

@@ -27,7 +27,10 @@ constexpr std::int32_t kReal = 2;
 class CRawParam : public virtual ICaptureParam
 {
 public:
-    CRawParam(std::int32_t type, double min, double max, double defaultValue) : info(type, min, max, defaultValue) {}
+    CRawParam(std::int32_t type, double min, double max, double defaultValue)
+        : info(type, min, max, defaultValue)
+    {
+    }
 
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return changed; }
     double GetValue() const override { return value; }

@@ -49,21 +49,24 @@ TEST_P(PositionsCount, IsLimitedByTheParameterType)
     EXPECT_EQ(config.GetPositionsCount(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PositionsCount,
-    ::testing::Values(CountCase{"boolean", kBoolean, 0, 1, 1000, 2}, CountCase{"booleanAsksFive", kBoolean, 0, 1, 5, 2},
-                      CountCase{"booleanAsksContinuous", kBoolean, 0, 1, -1, 2},
-                      CountCase{"trigger", kTrigger, 0, 1, 1000, 2},
-                      CountCase{"integer", kInteger, -12, 12, 1000, 25},
-                      CountCase{"integerAsksHundred", kInteger, -12, 12, 100, 25},
-                      CountCase{"integerAsksFive", kInteger, -12, 12, 5, 5},
-                      CountCase{"integerTruncates", kInteger, 0, 2.7, 1000, 3},
-                      CountCase{"integerHugeRange", kInteger, 0, 1e12, 1000, std::numeric_limits<int>::max()},
-                      CountCase{"realContinuous", kReal, 0, 1, 1000, -1}, CountCase{"realAsksZero", kReal, 0, 1, 0, 1},
-                      CountCase{"realAsksBelowMinusOne", kReal, 0, 1, -7, -1},
-                      CountCase{"realKeepsAnyRequest", kReal, 0, 1, 12345, 12345},
-                      CountCase{"unknownTypeIsContinuous", 7, 0, 10, 5, -1}),
-    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, PositionsCount,
+                         ::testing::Values(CountCase{"boolean", kBoolean, 0, 1, 1000, 2},
+                                           CountCase{"booleanAsksFive", kBoolean, 0, 1, 5, 2},
+                                           CountCase{"booleanAsksContinuous", kBoolean, 0, 1, -1, 2},
+                                           CountCase{"trigger", kTrigger, 0, 1, 1000, 2},
+                                           CountCase{"integer", kInteger, -12, 12, 1000, 25},
+                                           CountCase{"integerAsksHundred", kInteger, -12, 12, 100, 25},
+                                           CountCase{"integerAsksFive", kInteger, -12, 12, 5, 5},
+                                           CountCase{"integerTruncates", kInteger, 0, 2.7, 1000, 3},
+                                           CountCase{"integerHugeRange", kInteger, 0, 1e12, 1000,
+                                                     std::numeric_limits<int>::max()},
+                                           CountCase{"realContinuous", kReal, 0, 1, 1000, -1},
+                                           CountCase{"realAsksZero", kReal, 0, 1, 0, 1},
+                                           CountCase{"realAsksBelowMinusOne", kReal, 0, 1, -7, -1},
+                                           CountCase{"realKeepsAnyRequest", kReal, 0, 1, 12345, 12345},
+                                           CountCase{"unknownTypeIsContinuous", 7, 0, 10, 5, -1}),
+                         [](const ::testing::TestParamInfo<CountCase>& info)
+                         { return std::string(info.param.label); });
 
 TEST(ParamViewerConfig, OnePositionMapsEverythingToTheStart)
 {
@@ -184,15 +187,16 @@ TEST_P(ResponseCurve, MapsThroughItsPairAndBackExactly)
     EXPECT_NEAR(config.PositionToValue(1), 60, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllThirteen, ResponseCurve,
-                         ::testing::Values(CurveCase{0, FL::NormLog3, FL::NormExp3}, CurveCase{1, FL::NormLog2, FL::NormExp2},
-                                           CurveCase{2, FL::NormLog1, FL::NormExp1}, CurveCase{3, IdentityCurve, IdentityCurve},
-                                           CurveCase{4, FL::SquareRoot, FL::Square}, CurveCase{5, FL::NormLog, FL::NormExp},
-                                           CurveCase{6, IdentityCurve, IdentityCurve}, CurveCase{7, FL::NormExp, FL::NormLog},
-                                           CurveCase{8, FL::Square, FL::SquareRoot}, CurveCase{9, IdentityCurve, IdentityCurve},
-                                           CurveCase{10, FL::NormExp1, FL::NormLog1}, CurveCase{11, FL::NormExp2, FL::NormLog2},
-                                           CurveCase{12, FL::NormExp3, FL::NormLog3}, CurveCase{13, IdentityCurve, IdentityCurve},
-                                           CurveCase{-1, IdentityCurve, IdentityCurve}));
+INSTANTIATE_TEST_SUITE_P(
+    AllThirteen, ResponseCurve,
+    ::testing::Values(CurveCase{0, FL::NormLog3, FL::NormExp3}, CurveCase{1, FL::NormLog2, FL::NormExp2},
+                      CurveCase{2, FL::NormLog1, FL::NormExp1}, CurveCase{3, IdentityCurve, IdentityCurve},
+                      CurveCase{4, FL::SquareRoot, FL::Square}, CurveCase{5, FL::NormLog, FL::NormExp},
+                      CurveCase{6, IdentityCurve, IdentityCurve}, CurveCase{7, FL::NormExp, FL::NormLog},
+                      CurveCase{8, FL::Square, FL::SquareRoot}, CurveCase{9, IdentityCurve, IdentityCurve},
+                      CurveCase{10, FL::NormExp1, FL::NormLog1}, CurveCase{11, FL::NormExp2, FL::NormLog2},
+                      CurveCase{12, FL::NormExp3, FL::NormLog3}, CurveCase{13, IdentityCurve, IdentityCurve},
+                      CurveCase{-1, IdentityCurve, IdentityCurve}));
 
 TEST(ParamViewerConfig, CurveFormulasAndMirrors)
 {
@@ -242,7 +246,7 @@ struct ZoomCase
     int base;
     int maximum;
     double zoom;
-    int zoomed;     // from 11 positions
+    int zoomed; // from 11 positions
     double visible;
 };
 
@@ -275,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"baseTenZoomThousand", 10, -1, 1000, 10001, 10 * 1000.0 / 1000 + 1},
                       ZoomCase{"baseOneFloorsTheZoom", 1, -1, 2.5, 21, 10 * 2.0 / 2.5 + 1},
                       ZoomCase{"baseOneCapped", 0, 3, 5, 31, 10 * 3.0 / 5 + 1},
-                      ZoomCase{"hugeZoomSaturates", 1, -1, 1e300, std::numeric_limits<int>::max(), 10 * 1.0 + 1}),
+                      ZoomCase{"hugeZoomSaturates", 1, -1, 1e300, std::numeric_limits<int>::max(),
+                               10 * 1.0 + 1}),
     [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.label); });
 
 TEST(ParamViewerConfig, PositionsZoomOffOrContinuousKeepsTheCount)
@@ -448,7 +453,8 @@ TEST(ParamViewerConfig, NaNAndHugeValuesNeverReachAnIntegerCast)
     EXPECT_EQ(TruncateToInt(-2.9), -2);
     EXPECT_EQ(RoundHalfAwayFromZero(-2.5), -3.0);
     EXPECT_EQ(RoundHalfAwayFromZero(2.5), 3.0);
-    EXPECT_EQ(RoundHalfAwayFromZero(std::numeric_limits<double>::infinity()), std::numeric_limits<int>::max());
+    EXPECT_EQ(RoundHalfAwayFromZero(std::numeric_limits<double>::infinity()),
+              std::numeric_limits<int>::max());
 }
 
 } // namespace ConfigTest

@@ -58,7 +58,8 @@ std::uint32_t Magenta(int x, int, int, int)
 struct CPictures
 {
     std::unique_ptr<Velto::Graphics::ISharedImage> disabled = GraphicsTest::MakeImage(6, 4, &Grey);
-    std::unique_ptr<Velto::Graphics::ISharedImage> normal = GraphicsTest::MakeImage(10, 6, &GraphicsTest::Quadrants);
+    std::unique_ptr<Velto::Graphics::ISharedImage> normal =
+        GraphicsTest::MakeImage(10, 6, &GraphicsTest::Quadrants);
     std::unique_ptr<Velto::Graphics::ISharedImage> focused = GraphicsTest::MakeImage(8, 8, &Cyan);
     std::unique_ptr<Velto::Graphics::ISharedImage> hovered = GraphicsTest::MakeImage(12, 5, &Orange);
     std::unique_ptr<Velto::Graphics::ISharedImage> pushed = GraphicsTest::MakeImage(9, 7, &Magenta);
@@ -113,7 +114,7 @@ TEST(PushableImageWidgetGraphics, OnlyTheNormalImageLeavesOtherStatesBlank)
     CState state;
     CPushableImageWidgetGraphics graphics(state);
     graphics.SetImage(kNormal, *pictures.normal);
-    graphics.SetImage(7, *pictures.pushed);  // no such state: ignored
+    graphics.SetImage(7, *pictures.pushed); // no such state: ignored
     graphics.SetImage(-1, *pictures.pushed);
     graphics.FitSize();
     EXPECT_EQ(graphics.GetSize(), C2DSize(10, 6));

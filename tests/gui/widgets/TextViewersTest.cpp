@@ -60,14 +60,15 @@ TEST_P(ParamText, ShowsTheValueThroughThePattern)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParamText,
-    ::testing::Values(TextCase{"realWithUnit", kReal, -60, 6, 3.5, "dB", nullptr, nullptr, "3.50 dB"},
-                      TextCase{"noUnitKeepsTheSpace", kReal, 0, 10, 2, "", nullptr, nullptr, "2.00 "},
-                      TextCase{"enumeration", kInteger, 0, 2, 1, "", "Off;Low;High", nullptr, "Low "},
-                      TextCase{"enumerationAlone", kInteger, 0, 2, 2, "", "Off;Low;High", "{text_value}", "High"},
-                      TextCase{"realValueField", kReal, 0, 10, 2.25, "Hz", nullptr, "{value}{unit}", "2.2Hz"},
-                      TextCase{"integerValueField", kInteger, 0, 10, 7, "", nullptr, "{value}", "7"},
-                      TextCase{"booleanValueField", kBoolean, 0, 1, 1, "", nullptr, "{value} of {max}", "1 of 1"},
-                      TextCase{"rangeFields", kReal, -1, 1, 0, "V", nullptr, "{min}..{max} {{unit}", "-1.0..1.0 {unit}"}),
+    ::testing::Values(
+        TextCase{"realWithUnit", kReal, -60, 6, 3.5, "dB", nullptr, nullptr, "3.50 dB"},
+        TextCase{"noUnitKeepsTheSpace", kReal, 0, 10, 2, "", nullptr, nullptr, "2.00 "},
+        TextCase{"enumeration", kInteger, 0, 2, 1, "", "Off;Low;High", nullptr, "Low "},
+        TextCase{"enumerationAlone", kInteger, 0, 2, 2, "", "Off;Low;High", "{text_value}", "High"},
+        TextCase{"realValueField", kReal, 0, 10, 2.25, "Hz", nullptr, "{value}{unit}", "2.2Hz"},
+        TextCase{"integerValueField", kInteger, 0, 10, 7, "", nullptr, "{value}", "7"},
+        TextCase{"booleanValueField", kBoolean, 0, 1, 1, "", nullptr, "{value} of {max}", "1 of 1"},
+        TextCase{"rangeFields", kReal, -1, 1, 0, "V", nullptr, "{min}..{max} {{unit}", "-1.0..1.0 {unit}"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
 
 TEST(ParamTextViewer, FollowsValueUnitAndConverter)
@@ -139,17 +140,17 @@ TEST_P(ParamTextEntry, WritesClampedValuesAndRestoresTheText)
     EXPECT_EQ(reader.seen, c.textsSeen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParamTextEntry,
-    ::testing::Values(EntryCase{"inRange", "7.25", 7.25, "7.2", {"7.2", "7.2"}},
-                      EntryCase{"aboveClamps", "12", 10, "10.0", {"10.0", "10.0"}},
-                      EntryCase{"belowClamps", "-3", 0, "0.0", {"0.0", "0.0"}},
-                      // The word, then the restored text.
-                      EntryCase{"wordRefused", "loud", 5, "5.0", {"loud", "5.0"}},
-                      EntryCase{"nullRefused", nullptr, 5, "5.0", {"", "5.0"}},
-                      EntryCase{"nanRefused", "nan", 5, "5.0", {"nan", "5.0"}},
-                      EntryCase{"sameValue", "5", 5, "5.0", {"5", "5.0"}}),
-    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, ParamTextEntry,
+                         ::testing::Values(EntryCase{"inRange", "7.25", 7.25, "7.2", {"7.2", "7.2"}},
+                                           EntryCase{"aboveClamps", "12", 10, "10.0", {"10.0", "10.0"}},
+                                           EntryCase{"belowClamps", "-3", 0, "0.0", {"0.0", "0.0"}},
+                                           // The word, then the restored text.
+                                           EntryCase{"wordRefused", "loud", 5, "5.0", {"loud", "5.0"}},
+                                           EntryCase{"nullRefused", nullptr, 5, "5.0", {"", "5.0"}},
+                                           EntryCase{"nanRefused", "nan", 5, "5.0", {"nan", "5.0"}},
+                                           EntryCase{"sameValue", "5", 5, "5.0", {"5", "5.0"}}),
+                         [](const ::testing::TestParamInfo<EntryCase>& info)
+                         { return std::string(info.param.label); });
 
 TEST(ParamTextControl, ParsesEnumerationItemsAndBracketsGestures)
 {
@@ -238,11 +239,13 @@ TEST_P(StringRebind, FiresOnlyForAnotherText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StringRebind,
-                         ::testing::Values(RebindCase{"same", "abc", "abc", 0}, RebindCase{"other", "abc", "abd", 1},
+                         ::testing::Values(RebindCase{"same", "abc", "abc", 0},
+                                           RebindCase{"other", "abc", "abd", 1},
                                            RebindCase{"nullAndEmpty", "<null>", "", 0},
                                            RebindCase{"emptyAndNull", "", "<null>", 0},
                                            RebindCase{"nullAndText", "<null>", "x", 1}),
-                         [](const ::testing::TestParamInfo<RebindCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<RebindCase>& info)
+                         { return std::string(info.param.label); });
 
 TEST(StringControl, WritesWithinOneGesture)
 {

@@ -19,8 +19,8 @@ namespace WidgetsTest
 using Velto::DataModel::Objects::CCaptureParam;
 
 // A parameter of the type and range, holding `value` (the default unless given).
-inline std::unique_ptr<CCaptureParam> MakeParam(std::int32_t type, double min, double max, double defaultValue,
-                                                const char* unit = "")
+inline std::unique_ptr<CCaptureParam> MakeParam(std::int32_t type, double min, double max,
+                                                double defaultValue, const char* unit = "")
 {
     auto param = std::make_unique<CCaptureParam>();
     auto& info = param->GetParamInfo();
