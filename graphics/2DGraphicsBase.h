@@ -27,6 +27,8 @@ protected:
     Velto::Core::C2DRectangle GetBoundsRect() const { return {Velto::Core::C2DPoint(0, 0), m_size}; }
     // Notifies the redraw event with the whole picture.
     void Invalidate() const { m_redraw.Notify(GetBoundsRect()); }
+    // Notifies the redraw event with a part of the picture (a contained drawer's request).
+    void Invalidate(const Velto::Core::C2DRectangle& part) const { m_redraw.Notify(part); }
     // The region's bounds when there is one, else the whole picture.
     Velto::Core::C2DRectangle GetDrawArea(const ISimple2DRegion* region) const;
 
