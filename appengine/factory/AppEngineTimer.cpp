@@ -29,6 +29,9 @@ void CAppEngineTimer::SetEnabled(bool enabled)
 
 void CAppEngineTimer::SetRefreshTime(std::int32_t milliseconds)
 {
+    // A skin's "refresh_time_ms" of 0 or below would keep the GUI thread running the timer.
+    if (milliseconds < 1)
+        milliseconds = 1;
     if (milliseconds == m_period)
         return;
     m_period = milliseconds;
