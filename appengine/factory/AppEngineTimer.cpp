@@ -20,7 +20,7 @@ void CAppEngineTimer::SetEnabled(bool enabled)
     if (m_timers != nullptr)
     {
         if (enabled)
-            m_timers->AddTimer(m_period, static_cast<Core::ICommand*>(this));
+            m_timers->AddTimer(m_period < 1 ? 1 : m_period, static_cast<Core::ICommand*>(this));
         else
             m_timers->RemoveTimer(static_cast<Core::ICommand*>(this), false);
     }

@@ -93,7 +93,9 @@ template <class Make> bool PublishParam(IPropertySink& sink, const char* id, con
     using Wrapper = std::remove_pointer_t<decltype(wrapper)>;
     if constexpr (std::is_base_of_v<IPropertySink::Param, Wrapper>)
     {
-        wrapper->SetClampToRange(row.clampWrites);
+        // Enumerations clamp by themselves; the row can ask it of other whole numbers.
+        if (row.clampWrites)
+            wrapper->SetClampToRange(true);
         return sink.AddParam(name.c_str(), wrapper);
     }
     else
