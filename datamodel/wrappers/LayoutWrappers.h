@@ -292,4 +292,35 @@ inline int PublishGLViewProperties(IPropertySink& sink, const char* id, GUI::Ope
     return published;
 }
 
+// A 3D object's ".visible" and ".opacity" (`Object3D` offers IsVisible, SetVisible, GetOpacity and
+// SetOpacity, as the 3D objects' interface does).
+template <class Object3D> int Publish3DObjectProperties(IPropertySink& sink, const char* id, Object3D& object)
+{
+    int published = 0;
+    published += PublishParam(sink, id, LayoutRows::kVisible, [&] {
+        return new T3DObjectBoolWrapper<Object3D>(&object, &Object3D::IsVisible, &Object3D::SetVisible);
+    });
+    published += PublishParam(sink, id, LayoutRows::kOpacity, [&] {
+        return new T3DObjectFloatWrapper<Object3D>(&object, &Object3D::GetOpacity, &Object3D::SetOpacity);
+    });
+    return published;
+}
+
+// "XY_CURVES_3D": ".positions_count" of the curves object.
+template <class Curves> bool Publish3DCurvesPositionsCount(IPropertySink& sink, const char* id, Curves& curves)
+{
+    return PublishParam(sink, id, LayoutRows::kPositionsCount, [&] {
+        return new T3DObjectIntWrapper<Curves>(&curves, &Curves::GetPositionsCount, &Curves::SetPositionsCount);
+    });
+}
+
+// "COLOR_SURFACE_3D": ".draw_style" (1 wireframe, 2 solid; kept within that range).
+template <class Surface, class Style>
+bool Publish3DSurfaceDrawStyle(IPropertySink& sink, const char* id, Surface& surface)
+{
+    return PublishParam(sink, id, LayoutRows::kDrawStyle, [&] {
+        return new T3DObjectStyleWrapper<Surface, Style>(&surface, &Surface::GetDrawStyle, &Surface::SetDrawStyle);
+    });
+}
+
 } // namespace Velto::DataModel

@@ -25,6 +25,7 @@
 #include "gui/WidgetInterfaces.h"
 
 #include <climits>
+#include <string>
 
 namespace Velto::DataModel
 {
@@ -194,6 +195,96 @@ int PublishWindowControllerProperties(IPropertySink& sink, const char* id, Contr
         return new Wrapper(&controller, &Controller::IsModal, &Controller::SetModal);
     });
     return published;
+}
+
+namespace WidgetDetail
+{
+// The row with its property behind an element prefix ("x_", "x_curve."); `storage` keeps the text.
+inline SPropertyDescription Prefixed(const SPropertyDescription& row, const char* prefix, std::string& storage)
+{
+    storage = std::string(prefix != nullptr ? prefix : "") + row.property;
+    SPropertyDescription prefixed = row;
+    prefixed.property = storage.c_str();
+    return prefixed;
+}
+} // namespace WidgetDetail
+
+// The skin's root element: "window.opacity" (default: the opacity its attribute set) and
+// "window.loaded". `SkinWidget` offers GetOpacity, SetOpacity (double), IsLoaded and
+// GetLoadedChangedEvent.
+template <class SkinWidget> int PublishSkinWidgetProperties(IPropertySink& sink, SkinWidget& widget)
+{
+    int published = 0;
+    published += PublishParam(sink, "window", WidgetRows::kWindowOpacity, [&] {
+        return new TSkinWidgetOpacityWrapper<SkinWidget>(&widget, &SkinWidget::GetOpacity, &SkinWidget::SetOpacity);
+    });
+    published += PublishParam(sink, "window", WidgetRows::kWindowLoaded, [&] {
+        return new TSkinWidgetLoadedWrapper<SkinWidget>(&widget, &SkinWidget::IsLoaded,
+                                                        &widget.GetLoadedChangedEvent());
+    });
+    return published;
+}
+
+// A viewer configuration of one axis, behind the element's prefix for that axis ("", "x_",
+// "x_zoom_", a curve's "x_curve.x_"...): ".positions_count" (a count: 0..2147483647, default the
+// effective count), ".zoom" (1..maxZoom) and ".offset" (0..1). `Config` offers the getters,
+// setters and change events of a parameter viewer configuration.
+template <class Config>
+int PublishViewerConfigProperties(IPropertySink& sink, const char* id, const char* prefix, Config& config,
+                                  double maxZoom)
+{
+    std::string storage;
+    int published = 0;
+    SPropertyDescription count = WidgetDetail::Prefixed(WidgetRows::kPositionsCount, prefix, storage);
+    count.fixedDefault = true;
+    count.defaultValue = config.GetEffectivePositionsCount();
+    published += PublishParam(sink, id, count, [&] {
+        return new TViewerConfigIntWrapper<Config>(&config, &Config::GetPositionsCount, &Config::SetPositionsCount);
+    });
+    published += PublishParam(sink, id, WidgetDetail::Prefixed(WidgetRows::ZoomRow(maxZoom), prefix, storage), [&] {
+        return new TViewerConfigDoubleWrapper<Config>(&config, &Config::GetZoom, &Config::SetZoom, nullptr, nullptr,
+                                                      &config.GetZoomChangedEvent());
+    });
+    published += PublishParam(sink, id, WidgetDetail::Prefixed(WidgetRows::kOffset, prefix, storage), [&] {
+        return new TViewerConfigDoubleWrapper<Config>(&config, &Config::GetOffset, &Config::SetOffset, nullptr,
+                                                      nullptr, &config.GetOffsetChangedEvent());
+    });
+    return published;
+}
+
+// A curve viewer's ".orientation" (behind a curve's prefix on XY graphs).
+template <class Viewer>
+bool PublishCurveViewerOrientation(IPropertySink& sink, const char* id, const char* prefix, Viewer& viewer)
+{
+    std::string storage;
+    return PublishParam(sink, id, WidgetDetail::Prefixed(WidgetRows::kOrientation, prefix, storage), [&] {
+        return new TCurveViewerOrientationWrapper<Viewer>(&viewer, &Viewer::IsVertical, &Viewer::SetVertical);
+    });
+}
+
+// A meter's ".value": the shown position, read-only, with the viewer's gestures.
+template <class Viewer> bool PublishParamViewerValue(IPropertySink& sink, const char* id, Viewer& viewer)
+{
+    return PublishParam(sink, id, WidgetRows::kViewerValue, [&] {
+        auto& capture = viewer.GetCapture();
+        return new TParamViewerPositionWrapper<Viewer>(&viewer, &Viewer::GetPosition,
+                                                       &viewer.GetPositionChangedEvent(),
+                                                       &capture.GetCaptureStartedEvent(),
+                                                       &capture.GetCaptureEndedEvent());
+    });
+}
+
+// A control's ".value" (behind its prefix): its position 0..1 as a real value, with its gestures.
+template <class Control>
+bool PublishParamControlValue(IPropertySink& sink, const char* id, const char* prefix, Control& control)
+{
+    std::string storage;
+    return PublishParam(sink, id, WidgetDetail::Prefixed(WidgetRows::kControlValue, prefix, storage), [&] {
+        auto& capture = control.GetCapture();
+        return new TParamControlValueWrapper<Control>(
+            &control, &Control::GetPosition, &Control::SetPosition, &Control::BeginChange, &Control::EndChange,
+            &control.GetPositionChangedEvent(), &capture.GetCaptureStartedEvent(), &capture.GetCaptureEndedEvent());
+    });
 }
 
 } // namespace Velto::DataModel
