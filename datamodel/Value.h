@@ -11,11 +11,15 @@
 // empty property value); IsEmpty tells the two cases apart. A string holder answers its text,
 // which may be null.
 //
+// TValue<T> over a plain number or flag (bool, int, double) is a setting held by value, such as
+// the plug-in's "use global skin" option: SetValue notifies only when the value differs.
+//
 // Threads: not locked; the code that owns a TValue serialises its use (the multi-thread factories
 // hold their owner's lock around it).
 
 #include "core/EventProvider.h"
 #include "core/Ownership.h"
+#include "datamodel/CaptureObject.h"
 #include "datamodel/ValueKind.h"
 
 #include <cstdint>
@@ -23,7 +27,25 @@
 namespace Velto::Core
 {
 
-template <class T, class TEventProvider = CEventProvider> class TValue;
+template <class T, class TEventProvider = CEventProvider> class TValue : public virtual TIValue<T>
+{
+public:
+    explicit TValue(T value = T()) : m_value(value) {}
+
+    IEventProvider& GetValueChangedEvent() const override { return m_provider; }
+    T GetValue() const override { return m_value; }
+    void SetValue(T value) override
+    {
+        if (m_value == value)
+            return;
+        m_value = value;
+        m_provider.Notify();
+    }
+
+private:
+    T m_value;
+    mutable TEventProvider m_provider;
+};
 
 template <class U, class TEventProvider> class TValue<const U&, TEventProvider>
 {

@@ -20,7 +20,7 @@ void CAppEngineTimer::SetEnabled(bool enabled)
     if (m_timers != nullptr)
     {
         if (enabled)
-            m_timers->AddTimer(m_period, static_cast<Core::ICommand*>(this));
+            m_timers->AddTimer(m_period < 1 ? 1 : m_period, static_cast<Core::ICommand*>(this));
         else
             m_timers->RemoveTimer(static_cast<Core::ICommand*>(this), false);
     }
@@ -29,6 +29,9 @@ void CAppEngineTimer::SetEnabled(bool enabled)
 
 void CAppEngineTimer::SetRefreshTime(std::int32_t milliseconds)
 {
+    // A skin's "refresh_time_ms" of 0 or below would keep the GUI thread running the timer.
+    if (milliseconds < 1)
+        milliseconds = 1;
     if (milliseconds == m_period)
         return;
     m_period = milliseconds;

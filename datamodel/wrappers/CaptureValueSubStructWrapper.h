@@ -21,15 +21,17 @@
 namespace Velto::DataModel
 {
 
+// GetterOwner is the class that declares the structure's getter (a virtual base of Owner, such as
+// the size interface of a layout cell).
 template <class Owner, class IConstInfo, class CInfo, class Struct, class Value,
-          class EventProvider = Core::CEventProvider>
+          class EventProvider = Core::CEventProvider, class GetterOwner = Owner>
 class TConstCaptureValueSubStructWrapper
     : public TConstCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, EventProvider>
 {
     using Base = TConstCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, EventProvider>;
 
 public:
-    using StructGetter = Struct (Owner::*)() const;
+    using StructGetter = Struct (GetterOwner::*)() const;
     using MemberGetter = Value (Struct::*)() const;
 
     TConstCaptureValueSubStructWrapper(Owner* owner, StructGetter getter, MemberGetter memberGetter,
@@ -45,7 +47,8 @@ public:
     {
         if (this->m_owner == nullptr || m_structGetter == nullptr || m_memberGetter == nullptr)
             return this->m_info.GetDefault();
-        const Struct copy = (this->m_owner->*m_structGetter)();
+        const GetterOwner* owner = this->m_owner;
+        const Struct copy = (owner->*m_structGetter)();
         return WrapperDetail::ToModel((copy.*m_memberGetter)());
     }
 
@@ -55,14 +58,14 @@ private:
 };
 
 template <class Owner, class IConstInfo, class CInfo, class Struct, class Value, class Stored,
-          class EventProvider = Core::CEventProvider>
+          class EventProvider = Core::CEventProvider, class GetterOwner = Owner>
 class TCaptureValueSubStructWrapper
     : public TCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, Stored, EventProvider>
 {
     using Base = TCaptureValueWrapper<Owner, IConstInfo, CInfo, Value, Stored, EventProvider>;
 
 public:
-    using StructGetter = Struct (Owner::*)() const;
+    using StructGetter = Struct (GetterOwner::*)() const;
     using StructSetter = void (Owner::*)(const Struct&);
     using MemberGetter = Value (Struct::*)() const;
     using MemberSetter = void (Struct::*)(Stored);
@@ -85,7 +88,8 @@ public:
     {
         if (this->m_owner == nullptr || m_structGetter == nullptr || m_memberGetter == nullptr)
             return this->m_info.GetDefault();
-        const Struct copy = (this->m_owner->*m_structGetter)();
+        const GetterOwner* owner = this->m_owner;
+        const Struct copy = (owner->*m_structGetter)();
         return WrapperDetail::ToModel((copy.*m_memberGetter)());
     }
 
@@ -95,7 +99,8 @@ public:
         if (this->m_owner != nullptr && m_structGetter != nullptr && m_structSetter != nullptr &&
             m_memberSetter != nullptr)
         {
-            Struct copy = (this->m_owner->*m_structGetter)();
+            const GetterOwner* owner = this->m_owner;
+            Struct copy = (owner->*m_structGetter)();
             (copy.*m_memberSetter)(WrapperDetail::FromModel<Stored>(value, this->m_info.GetDefault()));
             (this->m_owner->*m_structSetter)(copy);
         }

@@ -208,3 +208,23 @@ TEST(SkinFactoryTrigger, TimerNeverChangesItsPeriod)
 }
 
 } // namespace SkinFactoryTest
+
+namespace SkinFactoryTest
+{
+
+// A period of 0 or below would have the GUI thread run the timer without pause.
+TEST(AppEngineTimerPeriod, NeverBelowOneMillisecond)
+{
+    TessellarTest::CFakeTimerProvider timers;
+    CAppEngineTimer timer(&timers);
+    timer.SetEnabled(true);
+    EXPECT_EQ(timers.GetPeriod(static_cast<Velto::Core::ICommand*>(&timer)), 1);
+    for (const int asked : {0, -40, 25, 0})
+    {
+        timer.SetRefreshTime(asked);
+        EXPECT_EQ(timers.GetPeriod(static_cast<Velto::Core::ICommand*>(&timer)), asked < 1 ? 1 : asked) << asked;
+        EXPECT_GE(timer.GetRefreshTime(), 1);
+    }
+}
+
+} // namespace SkinFactoryTest
