@@ -2,6 +2,7 @@
 
 #include "datamodel/Action.h"
 #include "math/FunctionInterfaces.h"
+#include "scripting/ScriptString.h"
 
 namespace Velto::AppEngineAngelScript
 {
@@ -160,7 +161,7 @@ std::string CASConstCaptureStringProxy::AddProxy(const CASConstCaptureStringProx
 
 std::string CASConstCaptureStringProxy::AddText(const std::string& other) const
 {
-    return CheckAlive(IsAlive()) ? Text() + other : std::string();
+    return CheckAlive(IsAlive()) ? Text() + AngelScriptEngine::ScriptText(other) : std::string();
 }
 
 void CASConstCaptureStringProxy::RegisterMethods(CASTypeRegistration& r, const char*)
@@ -196,7 +197,7 @@ void CASCaptureStringProxy::Disconnect()
 CASCaptureStringProxy& CASCaptureStringProxy::AssignText(const std::string& text)
 {
     if (CheckAlive(m_text != nullptr))
-        m_text->SetValue(text.c_str());
+        m_text->SetValue(AngelScriptEngine::ScriptText(text).c_str());
     return *this;
 }
 
@@ -224,7 +225,7 @@ CASCaptureStringProxy& CASCaptureStringProxy::AddAssignProxy(const CASConstCaptu
 CASCaptureStringProxy& CASCaptureStringProxy::AddAssignText(const std::string& text)
 {
     if (CheckAlive(m_text != nullptr))
-        m_text->SetValue((Text() + text).c_str());
+        m_text->SetValue((Text() + AngelScriptEngine::ScriptText(text)).c_str());
     return *this;
 }
 

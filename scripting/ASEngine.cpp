@@ -2,6 +2,7 @@
 
 #include "core/MessageLog.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/ScriptString.h"
 
 #include <angelscript/scriptany.h>
 #include <angelscript/scriptarray.h>
@@ -365,8 +366,29 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     auto* engine = static_cast<CASEngine*>(self);
     if (engine == nullptr || context == nullptr)
         return;
-    if (--engine->m_stepsLeft < 0)
-        context->SetException("Script exceeded its time budget");
+    if (--engine->m_stepsLeft >= 0)
+        return;
+    // Reported once per outermost run, then every nested run is aborted on its next step.
+    if (engine->m_stepsLeft == -1 && engine->m_log != nullptr)
+    {
+        std::string text = "Exception: Script exceeded its time budget";
+        const char* section = nullptr;
+        int column = 0;
+        const int line = context->GetLineNumber(0, &column, &section);
+        if (section != nullptr && section[0] != '\0')
+        {
+            text += " in ";
+            text += section;
+            text += "(";
+            Append(text, line);
+            text += ":";
+            Append(text, column);
+            text += ")";
+        }
+        engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+    }
+    engine->m_stepsLeft = -2;
+    context->Abort();
 }
 
 int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void*)
@@ -620,8 +642,9 @@ void CASEngine::CollectGarbageFull()
 // ---------------------------------------------------------------------------------------------
 // Script-visible functions
 
-void CASEngine::Print(const std::string& text)
+void CASEngine::Print(const std::string& argument)
 {
+    const std::string text = ScriptText(argument);
     if (m_log != nullptr)
         m_log->Log(Core::kSeverityInfo, text.c_str(), 0);
     else if (!text.empty())
@@ -635,7 +658,7 @@ double CASEngine::Rand(double min, double max)
 
 bool CASEngine::ExecText(const std::string& code)
 {
-    return ExecuteLocal(code.c_str(), nullptr, 0) == 0;
+    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0) == 0;
 }
 
 bool CASEngine::ExecBytecode(const void* item)
@@ -645,14 +668,14 @@ bool CASEngine::ExecBytecode(const void* item)
 
 void* CASEngine::Compile(const std::string& code)
 {
-    IASScript* script = CompileScript(code.c_str(), nullptr, nullptr, 0);
+    IASScript* script = CompileScript(ScriptText(code).c_str(), nullptr, nullptr, 0);
     return script != nullptr ? new CBytecode(script) : nullptr;
 }
 
 CScriptAny* CASEngine::EvalText(const std::string& code)
 {
     CScriptAny* any = nullptr;
-    if (ExecuteLocal(WrapExpression(code).c_str(), &any, m_anyHandleTypeId) != 0)
+    if (ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId) != 0)
     {
         if (any != nullptr)
             any->Release();
@@ -673,7 +696,7 @@ CScriptAny* CASEngine::EvalBytecode(const void* item)
 
 void* CASEngine::CompileEval(const std::string& code)
 {
-    IASScript* script = CompileScriptWithResult(WrapExpression(code).c_str(), m_anyHandleTypeId, nullptr);
+    IASScript* script = CompileScriptWithResult(WrapExpression(ScriptText(code)).c_str(), m_anyHandleTypeId, nullptr);
     return script != nullptr ? new CBytecode(script) : nullptr;
 }
 
