@@ -36,6 +36,28 @@ bool IsIdentifierCharacter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// AngelScript takes a refused registration as a broken configuration and then builds nothing at
+// all: every name is checked before it is registered.
+bool IsScriptIdentifier(const std::string& name)
+{
+    static const char* const kReserved[] = {
+        "and",   "auto",   "bool",   "break",    "case",     "cast",   "catch",  "class",     "const",
+        "continue", "default", "do", "double",   "else",     "enum",   "false",  "float",     "for",
+        "funcdef", "if",   "import", "in",       "inout",    "int",    "interface", "int8",   "int16",
+        "int32", "int64",  "is",     "mixin",    "namespace", "not",   "null",   "or",        "out",
+        "private", "protected", "return", "switch", "true",  "try",    "typedef", "uint",     "uint8",
+        "uint16", "uint32", "uint64", "void",    "while",    "xor",    "this",   "super",     "function"};
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!IsIdentifierCharacter(c))
+            return false;
+    for (const char* word : kReserved)
+        if (name == word)
+            return false;
+    return true;
+}
+
 // The proxy constructed at that offset of the block, or null.
 CASProxyBase* ProxyAt(const CASProxyBlock& block, int offset)
 {
@@ -128,6 +150,7 @@ void CASAppScriptEngine::Disconnect()
     m_layout.clear();
     m_boundLayout.clear();
     m_globalTypes.clear();
+    m_registeredGlobals.clear();
     m_changeDepth = 0;
     m_engine.Release();
 }
@@ -179,6 +202,18 @@ bool CASAppScriptEngine::RegisterClass(int kind, const char* name, const char* e
     }
 }
 
+bool CASAppScriptEngine::TypeExists(const std::string& type) const
+{
+    asIScriptEngine* engine = m_engine.GetEngine();
+    if (engine == nullptr || !IsScriptIdentifier(type))
+        return false;
+    const std::string previous = engine->GetDefaultNamespace();
+    engine->SetDefaultNamespace("Vt");
+    const bool exists = engine->GetTypeInfoByName(type.c_str()) != nullptr;
+    engine->SetDefaultNamespace(previous.c_str());
+    return exists;
+}
+
 std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode& node, int offset)
 {
     struct SMember
@@ -221,7 +256,7 @@ std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode&
     {
         const auto& first = *node.GetIndexChildren().begin();
         auto [size, type] = DeclareNode(*first.second, 0);
-        if (size != 0 && !type.empty() && !first.first.empty())
+        if (size != 0 && !type.empty() && !first.first.empty() && TypeExists(type))
         {
             elementType = type;
             elementSize = size;
@@ -240,8 +275,9 @@ std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode&
         const std::string previous = engine->GetDefaultNamespace();
         engine->SetDefaultNamespace("Vt");
         for (const SMember& member : members)
-            engine->RegisterObjectProperty(className.c_str(), (member.type + " " + member.name).c_str(),
-                                           member.offset - offset);
+            if (IsScriptIdentifier(member.name) && TypeExists(member.type))
+                engine->RegisterObjectProperty(className.c_str(), (member.type + " " + member.name).c_str(),
+                                               member.offset - offset);
         engine->SetDefaultNamespace(previous.c_str());
         typeName = className;
     }
@@ -452,7 +488,10 @@ bool CASAppScriptEngine::BindObjects(Runtime::IDynamicObjectsDictionary& objects
                 continue;
             BindNode(path, child, *m_globalBlock, member->second.offset);
             auto type = m_globalTypes.find(name);
-            if (type != m_globalTypes.end() && ProxyAt(*m_globalBlock, member->second.offset) != nullptr)
+            // A name registered by an earlier binding keeps naming the earlier block.
+            if (type != m_globalTypes.end() && ProxyAt(*m_globalBlock, member->second.offset) != nullptr &&
+                IsScriptIdentifier(name) && TypeExists(type->second) && m_registeredGlobals.insert(name).second &&
+                m_engine.GetEngine()->GetGlobalPropertyIndexByName(name.c_str()) < 0)
                 m_engine.RegisterGlobalProperty(("Vt::" + type->second + " " + name).c_str(),
                                                 m_globalBlock->GetAt(member->second.offset), nullptr);
         }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -98,11 +99,13 @@ private:
     CASProxyBase* ConstructProxy(int kind, CASProxyBlock& block, int offset, Runtime::IDynamicObject* object,
                                  int elementSize);
     bool RegisterClass(int kind, const char* name, const char* elementType);
+    bool TypeExists(const std::string& type) const;
     void OnObjectRemoved(AppEngine::IConstSkinDynamicObjectsDictionary::Entry& entry);
     void DetachDictionary();
 
     int m_classCounter = 0;
     std::unordered_map<std::string, std::string> m_globalTypes;
+    std::unordered_set<std::string> m_registeredGlobals; // names the script engine holds
     std::unordered_map<std::string, SLayout> m_layout; // keyed by generic path; "" is the root
     std::unordered_map<std::string, SLayout> m_boundLayout; // the layout the global block was bound with
     AngelScriptEngine::CASEngine m_engine;

@@ -117,12 +117,25 @@ public:
     CASScript(asIScriptFunction* function, CASEngine& engine)
         : m_function(function), m_engine(engine), m_alive(engine.m_alive)
     {
+        m_engine.m_scripts.insert(this);
     }
     ~CASScript() override
     {
-        // A script that outlives its engine's Release must not touch the freed engine.
-        if (m_function != nullptr && IsAlive())
+        // A script that outlives its engine's Release must not touch the engine: Release has
+        // already let go of its function.
+        if (IsAlive())
+        {
+            m_engine.m_scripts.erase(this);
+            if (m_function != nullptr)
+                m_function->Release();
+        }
+    }
+    // The engine goes: the function goes with it.
+    void Detach()
+    {
+        if (m_function != nullptr)
             m_function->Release();
+        m_function = nullptr;
     }
     CASScript(const CASScript&) = delete;
     CASScript& operator=(const CASScript&) = delete;
@@ -281,6 +294,9 @@ void CASEngine::RegisterApi()
 
 void CASEngine::Release()
 {
+    for (CASScript* script : m_scripts)
+        script->Detach();
+    m_scripts.clear();
     if (m_context != nullptr)
         m_context->Release();
     if (m_engine != nullptr)
@@ -508,6 +524,10 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
     if (!EnsureModule())
+        return false;
+    // A skin with script snippets but no script file still gets a module to compile them in:
+    // AngelScript refuses to build a module without any code.
+    if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
         return false;
     return m_builder->BuildModule() >= 0;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace AngelScript
 {
@@ -150,6 +151,7 @@ private:
     int m_runDepth = 0;
     // Shared with the scripts made here: zero once the engine they belong to is gone.
     std::shared_ptr<int> m_alive;
+    std::unordered_set<CASScript*> m_scripts; // the live scripts made here, not owned
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

@@ -120,9 +120,10 @@ bool CASEventProviderProxy::RegisterScriptType(asIScriptEngine* engine, const ch
     if (engine == nullptr)
         return false;
     {
-        // A repeated registration of the function type is refused and changes nothing.
+        // The function type once per engine: a refused registration would break the engine's configuration.
         CASTypeRegistration r(engine, name != nullptr ? name : "Event");
-        engine->RegisterFuncdef("void CallbackFunc()");
+        if (engine->GetTypeInfoByName("CallbackFunc") == nullptr)
+            engine->RegisterFuncdef("void CallbackFunc()");
         r.Method("Event& opAddAssign(CallbackFunc@ cb)", asMETHOD(CASEventProviderProxy, AddCallback));
         r.Method("Event& opSubAssign(CallbackFunc@ cb)", asMETHOD(CASEventProviderProxy, RemoveCallback));
         if (name != nullptr)
