@@ -162,6 +162,14 @@ public:
 
     const CSkinModelExposure& GetPersistentIds() const { return m_persistentIds; }
     bool IsPreParsed() const { return m_preParsed; }
+    // Set by ReadRootAttributes: the document builds its model only (a collection item that is
+    // precompiled), no user interface.
+    bool IsModelOnly() const { return m_dynamicBuild; }
+    // Where deferred bindings look their identifiers up: the outer model's objects for a nested
+    // skin, else the model's own.
+    ISkinDynamicObjectsDictionary* GetObjectFinder() const { return m_objects; }
+    // A deferred binding of the user interface, run with the model's links.
+    void AddLinkCommand(Core::TIReturnCommand<bool>* command) { QueueLink(command); }
     std::size_t GetLinkCommandCount() const { return m_linkCommands.size(); }
     // Hooks the owner may fill; run at the end of MODEL.
     void AddPreLinkCommand(Core::TIReturnCommand<bool>* command);

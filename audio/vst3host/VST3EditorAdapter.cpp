@@ -104,22 +104,27 @@ bool CVST3EditorAdapter::Open(GUI::IWidget* hostWidget)
 {
     Close();
     NSView* hostView = hostWidget != nullptr ? hostWidget->GetNativeHandle() : nullptr;
-    if (m_view == nullptr || hostView == nullptr ||
+    // A view is handed an X11 window id: without a display there is none to give, and a real view
+    // handed anything else would draw through it and fail inside itself.
+    if (m_view == nullptr || hostView == nullptr || !AppKitStandIn::CX11Bridge::HasDisplay() ||
         m_view->isPlatformTypeSupported(kPlatformType) != kResultTrue)
         return false;
-    m_parent = hostView;
+    NSWindow* window = GUI::GetWidgetWindow(hostView);
+    if (window == nullptr)
+        return false;
     Steinberg::ViewRect rect{};
     if (m_view->getSize(&rect) == kResultOk)
         ApplySize(Core::C2DSize(rect.getWidth(), rect.getHeight()));
-    void* parent = hostView;
-    if (NSWindow* window = GUI::GetWidgetWindow(hostView))
+    const Core::C2DPoint at = PlaceInWindow(hostView);
+    m_embedWindow = AppKitStandIn::CX11Bridge::CreateEmbedWindow(window, at.GetX(), at.GetY(), m_size.GetWidth(),
+                                                                 m_size.GetHeight());
+    if (m_embedWindow == 0)
     {
-        const Core::C2DPoint at = PlaceInWindow(hostView);
-        m_embedWindow = AppKitStandIn::CX11Bridge::CreateEmbedWindow(window, at.GetX(), at.GetY(),
-                                                                     m_size.GetWidth(), m_size.GetHeight());
-        if (m_embedWindow != 0)
-            parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_embedWindow));
+        ApplySize(Core::C2DSize(0, 0));
+        return false;
     }
+    m_parent = hostView;
+    void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_embedWindow));
     const tresult attached = m_view->attached(parent, kPlatformType);
     // Views often size themselves while attaching.
     if (m_view->getSize(&rect) == kResultOk)

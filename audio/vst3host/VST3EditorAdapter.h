@@ -65,7 +65,8 @@ public:
 
     Core::C2DSize GetSize() const override { return m_size; }
     Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
-    // Whether the view accepted the parent; false without a view or a host widget.
+    // Whether the view accepted the parent; false without a view, a host widget in a window or a
+    // display.
     bool Open(GUI::IWidget* hostWidget) override;
     void Close() override;
     // Views tell their size changes through the frame; this runs their loop (see above).

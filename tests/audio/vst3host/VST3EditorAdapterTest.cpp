@@ -82,7 +82,52 @@ CVST3EditorAdapter& EditorOf(SLoaded& loaded)
 
 } // namespace
 
-TEST(VST3EditorAdapter, OpensTheViewInTheHostViewAndClosesIt)
+// Views open on a display only: the tests share one Xvfb display with the X11 bridge on it.
+class VST3EditorAdapter : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_display = new CXvfbDisplay;
+        s_failure = s_display->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_display;
+        s_display = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_failure.empty())
+            GTEST_SKIP() << s_failure;
+    }
+
+    static CXvfbDisplay* s_display;
+    static std::string s_failure;
+};
+
+CXvfbDisplay* VST3EditorAdapter::s_display = nullptr;
+std::string VST3EditorAdapter::s_failure;
+
+TEST(VST3EditorAdapterHeadless, WithoutADisplayOpenAnswersFalseAndTheViewIsNotAttached)
+{
+    AppKitStandIn::CX11Bridge::Stop();
+    ASSERT_FALSE(AppKitStandIn::CX11Bridge::IsRunning());
+    SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
+    ASSERT_TRUE(loaded);
+    SHost host;
+    CVST3EditorAdapter& editor = EditorOf(loaded);
+    host.Follow(editor);
+    EXPECT_FALSE(editor.Open(&host.slot));
+    EXPECT_EQ(loaded.Log().viewAttached, 0) << "a view would be handed something that is not a window";
+    EXPECT_EQ(editor.GetEmbedWindow(), 0u);
+    EXPECT_EQ(editor.GetSize(), C2DSize(0, 0));
+    editor.Close();
+    EXPECT_EQ(loaded.Log().viewRemoved, 0);
+    EXPECT_EQ(host.events, 0);
+}
+
+TEST_F(VST3EditorAdapter, OpensTheViewInTheHostViewAndClosesIt)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -95,8 +140,9 @@ TEST(VST3EditorAdapter, OpensTheViewInTheHostViewAndClosesIt)
     ASSERT_TRUE(editor.Open(&host.slot));
     EXPECT_EQ(loaded.Log().viewAttached, 1);
     EXPECT_STREQ(loaded.Log().viewPlatformType, "X11EmbedWindowID");
-    // Headless the host view itself stands in for the X11 window.
-    EXPECT_EQ(loaded.Log().viewParent, reinterpret_cast<std::uintptr_t>(host.slot.GetNativeHandle()));
+    // The view embeds into the X11 window placed over the slot's widget.
+    ASSERT_NE(editor.GetEmbedWindow(), 0u);
+    EXPECT_EQ(loaded.Log().viewParent, editor.GetEmbedWindow());
     EXPECT_EQ(editor.GetSize(), C2DSize(400, 300));
     EXPECT_EQ(host.slot.GetSize(), C2DSize(400, 300));
     EXPECT_EQ(host.events, 1);
@@ -110,7 +156,7 @@ TEST(VST3EditorAdapter, OpensTheViewInTheHostViewAndClosesIt)
     EXPECT_EQ(host.events, 2) << "0 x 0 already";
 }
 
-TEST(VST3EditorAdapter, OpenFailsWithoutAHostWidgetOrASupportedPlatform)
+TEST_F(VST3EditorAdapter, OpenFailsWithoutAHostWidgetOrASupportedPlatform)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -127,7 +173,7 @@ TEST(VST3EditorAdapter, OpenFailsWithoutAHostWidgetOrASupportedPlatform)
     EXPECT_EQ(editor.GetSize(), C2DSize(0, 0));
 }
 
-TEST(VST3EditorAdapter, AViewGrowingWhileAttachingIsSizedAndToldItsSize)
+TEST_F(VST3EditorAdapter, AViewGrowingWhileAttachingIsSizedAndToldItsSize)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -145,7 +191,7 @@ TEST(VST3EditorAdapter, AViewGrowingWhileAttachingIsSizedAndToldItsSize)
     EXPECT_EQ(loaded.Log().viewOnSizeHeight, 320);
 }
 
-TEST(VST3EditorAdapter, OpenAgainRemovesTheViewFirst)
+TEST_F(VST3EditorAdapter, OpenAgainRemovesTheViewFirst)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -157,7 +203,7 @@ TEST(VST3EditorAdapter, OpenAgainRemovesTheViewFirst)
     EXPECT_EQ(loaded.Log().viewAttached, 2);
 }
 
-TEST(VST3EditorAdapter, ResizeViewRefusesAnotherViewOrNoRectangle)
+TEST_F(VST3EditorAdapter, ResizeViewRefusesAnotherViewOrNoRectangle)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -176,7 +222,7 @@ TEST(VST3EditorAdapter, ResizeViewRefusesAnotherViewOrNoRectangle)
     EXPECT_EQ(loaded.Log().viewOnSizeCalls, 0);
 }
 
-TEST(VST3EditorAdapter, AfterReleaseViewOpenAnswersFalse)
+TEST_F(VST3EditorAdapter, AfterReleaseViewOpenAnswersFalse)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -193,7 +239,7 @@ TEST(VST3EditorAdapter, AfterReleaseViewOpenAnswersFalse)
     EXPECT_EQ(loaded.probe.LiveObjects(), 0);
 }
 
-TEST(VST3EditorAdapter, UnloadingWithAnOpenEditorRemovesTheViewFirst)
+TEST_F(VST3EditorAdapter, UnloadingWithAnOpenEditorRemovesTheViewFirst)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -204,7 +250,7 @@ TEST(VST3EditorAdapter, UnloadingWithAnOpenEditorRemovesTheViewFirst)
     EXPECT_EQ(loaded.probe.LiveObjects(), 0);
 }
 
-TEST(VST3EditorAdapter, QueriesAndReferenceCounting)
+TEST_F(VST3EditorAdapter, QueriesAndReferenceCounting)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -252,7 +298,7 @@ struct CLoopClient : Steinberg::Linux::ITimerHandler, Steinberg::Linux::IEventHa
 
 // Views on this system run from the host's loop: the frame answers as the run loop, and the
 // editor window's 50 ms calls run due timers and handlers whose descriptor has input.
-TEST(VST3EditorAdapter, TheFrameIsTheViewsRunLoop)
+TEST_F(VST3EditorAdapter, TheFrameIsTheViewsRunLoop)
 {
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
@@ -291,12 +337,8 @@ TEST(VST3EditorAdapter, TheFrameIsTheViewsRunLoop)
 
 // Under a display the view embeds into an X11 window of its own placed over the slot's widget,
 // which follows the editor's size and goes when the editor closes.
-TEST(VST3EditorAdapter, UnderADisplayTheViewGetsAnX11WindowOverTheWidget)
+TEST_F(VST3EditorAdapter, UnderADisplayTheViewGetsAnX11WindowOverTheWidget)
 {
-    CXvfbDisplay display;
-    const std::string failure = display.Start();
-    if (!failure.empty())
-        GTEST_SKIP() << failure;
     SLoaded loaded("VST3FixtureEffect", VST3HostTest::kEffectCid);
     ASSERT_TRUE(loaded);
     loaded.probe.Settings().viewGrowOnAttach = 10;
@@ -336,7 +378,7 @@ TEST(VST3EditorAdapter, UnderADisplayTheViewGetsAnX11WindowOverTheWidget)
 
 // A view we did not write (DPF's, drawn with cairo) draws into the X11 window the adapter gives it,
 // served by the adapter's run loop, and goes with the editor.
-TEST(VST3EditorAdapter, ADpfViewDrawsOverTheSlotAndCloses)
+TEST(VST3EditorAdapterDpf, ADpfViewDrawsOverTheSlotAndCloses)
 {
     const std::string path = VST3HostTest::ModulePath("TessellarDPFGainUI");
     if (!VST3HostTest::FileExists(path))

@@ -1,0 +1,160 @@
+#include "appengine/ui/GUISkinData.h"
+
+#include "graphics/Font.h"
+#include "gui/LayoutInterfaces.h"
+#include "gui/LightWidget.h"
+#include "gui/TableLayoutCell.h"
+#include "gui/WidgetInterfaces.h"
+
+#include <algorithm>
+
+namespace Velto::AppEngine
+{
+
+CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoker* invoker, Core::IMessageLog* log)
+    : m_model(timers, invoker, log)
+{
+}
+
+CGUISkinData::~CGUISkinData()
+{
+    Release();
+}
+
+void CGUISkinData::StartCapture()
+{
+    if (m_captureCount++ == 0)
+        m_captureBegin.Notify();
+}
+
+void CGUISkinData::StopCapture()
+{
+    if (m_captureCount <= 0)
+        return;
+    if (--m_captureCount == 0)
+        m_captureEnd.Notify();
+}
+
+void CGUISkinData::AddFontFile(const char* path)
+{
+    m_fontFiles.emplace_back(path != nullptr ? path : "");
+}
+
+void CGUISkinData::AddWindow(GUI::IWindow* window)
+{
+    if (window != nullptr)
+        m_windows.push_back(window);
+}
+
+void CGUISkinData::AddWidget(GUI::IWidget* widget)
+{
+    if (widget != nullptr)
+        m_widgets.push_back(widget);
+}
+
+void CGUISkinData::AddLightWidget(GUI::CLightWidget* widget)
+{
+    if (widget != nullptr)
+        m_lightWidgets.push_back(widget);
+}
+
+void CGUISkinData::AddLayoutCell(Layout::ILayoutCell* cell)
+{
+    if (cell != nullptr)
+        m_cells.push_back(cell);
+}
+
+void CGUISkinData::AddTableRow(Layout::ITableLayoutRow* row)
+{
+    if (row != nullptr)
+        m_tableRows.push_back(row);
+}
+
+void CGUISkinData::AddClosingCommand(Core::ICommand* command)
+{
+    if (command != nullptr)
+        m_closingCommands.emplace_back(command);
+}
+
+void CGUISkinData::AddCapture(Core::IConstCapture& source)
+{
+    m_captureSources.push_back(&source);
+    source.GetCaptureStartedEvent().AddListener(m_beginCommand);
+    source.GetCaptureEndedEvent().AddListener(m_endCommand);
+}
+
+void CGUISkinData::RemoveCapture(Core::IConstCapture& source)
+{
+    const auto end = std::remove(m_captureSources.begin(), m_captureSources.end(), &source);
+    if (end == m_captureSources.end())
+        return;
+    m_captureSources.erase(end, m_captureSources.end());
+    source.GetCaptureStartedEvent().DetachListener(&m_beginCommand);
+    source.GetCaptureEndedEvent().DetachListener(&m_endCommand);
+}
+
+void CGUISkinData::Disconnect()
+{
+    m_model.DisconnectObjects();
+    for (Layout::ILayoutCell* cell : m_cells)
+        cell->SetAutoLayout(false);
+    for (Layout::ILayoutCell* cell : m_cells)
+        cell->DetachFromParent();
+    for (GUI::CLightWidget* widget : m_lightWidgets)
+        widget->SetParent(nullptr, true);
+    // A closing command may add another one: run by index, then drop them all.
+    for (std::size_t i = 0; i < m_closingCommands.size(); ++i)
+        m_closingCommands[i]->Execute();
+    m_closingCommands.clear();
+}
+
+void CGUISkinData::Release()
+{
+    for (Core::IConstCapture* source : m_captureSources)
+    {
+        source->GetCaptureStartedEvent().DetachListener(&m_beginCommand);
+        source->GetCaptureEndedEvent().DetachListener(&m_endCommand);
+    }
+    m_captureSources.clear();
+    m_captureCount = 0;
+
+    Disconnect();
+    m_model.Clear();
+
+    std::vector<Layout::ILayoutCell*> cells;
+    cells.swap(m_cells);
+    for (Layout::ILayoutCell* cell : cells)
+        delete cell;
+    std::vector<Layout::ITableLayoutRow*> rows;
+    rows.swap(m_tableRows);
+    for (Layout::ITableLayoutRow* row : rows)
+        row->Remove();
+    std::vector<GUI::IWindow*> windows;
+    windows.swap(m_windows);
+    for (GUI::IWindow* window : windows)
+        delete window;
+    std::vector<GUI::IWidget*> widgets;
+    widgets.swap(m_widgets);
+    for (GUI::IWidget* widget : widgets)
+        delete widget;
+    std::vector<GUI::CLightWidget*> lightWidgets;
+    lightWidgets.swap(m_lightWidgets);
+    for (GUI::CLightWidget* widget : lightWidgets)
+        delete widget;
+
+    std::vector<std::string> fonts;
+    fonts.swap(m_fontFiles);
+    for (const std::string& path : fonts)
+        Graphics::UnloadFontFile(path.c_str());
+}
+
+void CGUISkinData::RemoveOpenCommands(ISkinWidgetOpenList& list)
+{
+    for (GUI::IWidget* widget : m_widgets)
+    {
+        if (auto* child = dynamic_cast<GUI::IChildCreate*>(widget))
+            list.RemoveOpenCommand(child);
+    }
+}
+
+} // namespace Velto::AppEngine

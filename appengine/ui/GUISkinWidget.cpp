@@ -1,0 +1,319 @@
+#include "appengine/ui/GUISkinWidget.h"
+
+#include "appengine/parser/SkinLoadingReport.h"
+#include "core/DynamicObject.h"
+#include "core/Ownership.h"
+#include "datamodel/Action.h"
+#include "graphics/toolkit/ResourcesManager.h"
+#include "gui/mac/OSXGUIUtils.h"
+#include "platform/appkit/AppKit.h"
+#include "serialization/IncrementalHistoryManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Velto::AppEngine
+{
+
+namespace
+{
+
+constexpr const char* kWidgetTypeId = "{38101C8C-BF9A-4DC9-A467-2ED34D14D7CB}";
+constexpr std::int32_t kModelThreadPeriod = 50;
+
+// Notifies the widget's model-changed event on the GUI thread, unless the skin it was posted for
+// has gone since (the generation moved on).
+class CPostedModelChanged final : public Core::ICommand
+{
+public:
+    CPostedModelChanged(Core::CEventProvider& event, std::shared_ptr<std::atomic<unsigned>> generation)
+        : m_event(event), m_generation(std::move(generation)), m_posted(m_generation->load())
+    {
+    }
+    void Execute() override
+    {
+        if (m_generation->load() == m_posted)
+            m_event.Notify();
+    }
+
+private:
+    Core::CEventProvider& m_event;
+    std::shared_ptr<std::atomic<unsigned>> m_generation;
+    unsigned m_posted;
+};
+
+} // namespace
+
+CGUISkinWidget::CGUISkinWidget()
+    : GUI::CCustomWidget(false), m_threadedTimer(&GetThreadInvoker(), false), m_timerSerializer(&GetTimerProvider()),
+      m_modelThread(&GetThreadInvoker(), &m_timerSerializer, kModelThreadPeriod),
+      m_data(&m_timerSerializer, &m_modelThread, &m_log), m_parser(&m_log)
+{
+    m_loader = std::make_unique<CSkinUILoader>(&m_log, &m_parser, this, &GUI::CResourcesManager::GetInstance(), nullptr);
+    m_data.GetCaptureStartedEvent().AddListener(m_onCaptureBegin);
+    m_data.GetCaptureEndedEvent().AddListener(m_onCaptureEnd);
+}
+
+CGUISkinWidget::~CGUISkinWidget()
+{
+    RevokePosted();
+    m_data.GetCaptureStartedEvent().DetachListener(&m_onCaptureBegin);
+    m_data.GetCaptureEndedEvent().DetachListener(&m_onCaptureEnd);
+    if (IsCreated())
+        Destroy();
+    Unload();
+    SetBackground(nullptr);
+    GUI::CResourcesManager::GetInstance().Clear(false);
+    m_loader.reset();
+}
+
+Containers::CNamedAttributes& CGUISkinWidget::GetSkinVariables()
+{
+    return const_cast<Containers::CNamedAttributes&>(m_loader->GetHandler().GetModelFactory().GetVariables());
+}
+
+void CGUISkinWidget::ShowReport()
+{
+    if (m_showReport)
+        ShowSkinLoadingReport(m_log, GetNativeWindow(), m_showWarnings, m_showInfo, m_path.GetString());
+}
+
+ISkinModelExposure* CGUISkinWidget::PreloadModel(const char* path)
+{
+    const bool preParsed = m_loader->PreParseFile(path);
+    const int errors = m_log.GetMessageCount(Core::kSeverityError);
+    ShowReport();
+    m_log.Clear();
+    if (!preParsed || errors > 0)
+        return nullptr;
+    return &m_data.GetSkinModel().GetReferencedIds();
+}
+
+bool CGUISkinWidget::Open(GUI::IWidget& parent, const char* path, bool visible)
+{
+    m_path = path;
+    SetVisible(visible);
+    if (IsCreated())
+        Destroy();
+    Create(parent);
+    return IsCreated() && m_loaded;
+}
+
+void CGUISkinWidget::SetSkinFile(const char* path)
+{
+    if (path != nullptr && m_path.GetString() != nullptr && std::strcmp(path, m_path.GetString()) == 0)
+        return;
+    m_path = path;
+    if (GUI::IWidget* parent = GetParent())
+    {
+        if (IsCreated())
+            Destroy();
+        Create(*parent);
+    }
+}
+
+bool CGUISkinWidget::Load()
+{
+    CSkinModel& model = m_data.GetModel();
+    auto* thread = new Runtime::CDynamicObject();
+    thread->AddMember<Core::IRefreshTime>(&m_modelThread, Core::kBorrowed);
+    model.GetObjects().AddObject("veltoUI.model_thread", thread, true);
+    auto* widget = new Runtime::CDynamicObject();
+    widget->AddMember(new Core::TOwnership<GUI::IWidget>(this, Core::kBorrowed), kWidgetTypeId);
+    model.GetObjects().AddObject("veltoUI.widget", widget, true);
+
+    // Only a document that could not be read or an element that failed fails the load; errors of
+    // elements that did go on (an identifier that does not exist) are reported and the skin shows.
+    const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
+    ShowReport();
+    if (GetSize().GetWidth() == 0 || GetSize().GetHeight() == 0)
+        SetSize(Core::C2DSize(20, 20));
+    if (loaded)
+    {
+        GUI::CResourcesManager::GetInstance().Clear(false);
+        model.GetPersistentChangeEvent().AddListener(m_onModelChanged);
+        model.GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+    }
+    m_log.Clear();
+    if (loaded)
+    {
+        m_modelThread.Start();
+        if (m_data.GetRefreshPriority() != 0)
+            m_threadedTimer.SetEnabled(true);
+        m_loaded = true;
+        m_loadedEvent.Notify();
+    }
+    m_parser.ResetElementHandlers();
+    m_loader->Reset();
+    return loaded;
+}
+
+bool CGUISkinWidget::CEvents::OnCreate(const GUI::IWindowCreateEvent& event)
+{
+    m_owner.m_wasTranslucent = !GUI::OSXGUIUtils::IsWindowOpaque(m_owner.GetNativeWindow());
+    m_owner.m_opacity = 1.0;
+    if (!GUI::CNativeWidgetEventsHandler::OnCreate(event))
+        return false;
+    return m_owner.Load();
+}
+
+void CGUISkinWidget::CEvents::OnDestroy(const GUI::IEvent& event)
+{
+    if (m_owner.IsCreated())
+        m_owner.m_data.GetSkinModel().SaveState(m_owner.m_state);
+    GUI::CNativeWidgetEventsHandler::OnDestroy(event);
+    m_owner.Unload();
+}
+
+void CGUISkinWidget::CEvents::OnMovedToWindow(const GUI::IEvent& event)
+{
+    GUI::CNativeWidgetEventsHandler::OnMovedToWindow(event);
+    m_owner.SetSkinOpacity(m_owner.m_opacity);
+}
+
+void CGUISkinWidget::Unload()
+{
+    RevokePosted();
+    m_threadedTimer.SetEnabled(false);
+    m_modelThread.Stop();
+    m_modelThread.Clear();
+    CSkinModel& model = m_data.GetModel();
+    model.GetPersistentChangeEvent().DetachListener(&m_onModelChanged);
+    model.GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
+    m_data.Release();
+    m_modelThread.Clear();
+    if (m_loaded)
+    {
+        m_loaded = false;
+        m_loadedEvent.Notify();
+    }
+}
+
+void CGUISkinWidget::OnModelChanged()
+{
+    if (!IsCreated())
+        return;
+    GetThreadInvoker().InvokeAsync(new CPostedModelChanged(m_modelChangedEvent, m_postGeneration), true);
+}
+
+void CGUISkinWidget::OnCaptureEnd()
+{
+    if (!m_modified)
+        return;
+    m_modified = false;
+    m_stateChanged.Notify();
+    if (m_history != nullptr && !m_history->IsRestoring())
+        m_history->RecordState();
+}
+
+bool CGUISkinWidget::SerializeTo(Serialization::IWriteDataStream& stream) const
+{
+    auto* self = const_cast<CGUISkinWidget*>(this);
+    if (IsCreated())
+        self->m_data.GetSkinModel().SaveState(self->m_state);
+    const bool version = stream.WriteInt("version", 2);
+    const bool state = stream.WriteObject("state", m_state);
+    return version && state;
+}
+
+bool CGUISkinWidget::DeSerializeFrom(const Serialization::IReadDataStream& stream)
+{
+    const bool incremental = stream.IsIncremental();
+    if (incremental && IsCreated())
+        m_data.GetSkinModel().SaveState(m_state);
+    const bool read = stream.ReadObject("state", m_state);
+    if (!read && !incremental)
+        m_state.Clear();
+    RestoreState(m_state, incremental);
+    return read;
+}
+
+void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
+{
+    ISkinModel& model = m_data.GetSkinModel();
+    model.GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
+    model.LoadState(state, incremental);
+    if (m_loaded)
+        model.GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+}
+
+void CGUISkinWidget::SetRefreshPriority(int priority)
+{
+    if (priority == m_data.GetRefreshPriority())
+        return;
+    m_data.SetRefreshPriority(priority);
+    if (priority == 1 || priority == 2)
+        m_timerSerializer.SetTimerProvider(&m_threadedTimer);
+    else
+        m_timerSerializer.SetTimerProvider(&GetTimerProvider());
+}
+
+void CGUISkinWidget::SetBackground(Graphics::I2DGraphics* graphics)
+{
+    if (m_background)
+        m_background->GetRedrawEvent().DetachListener(&m_onBackgroundRedraw);
+    m_background.reset(graphics);
+    if (m_background)
+    {
+        m_background->SetSize(GetSize());
+        m_background->GetRedrawEvent().AddListener(m_onBackgroundRedraw);
+    }
+}
+
+void CGUISkinWidget::SetSkinOpacity(double opacity)
+{
+    const double previous = m_opacity;
+    m_opacity = opacity;
+    NSWindow* window = GetNativeWindow();
+    if (window == nullptr)
+        return;
+    // 0 gives a faint window, 1 a fully opaque one: 35.5 + 220 x, over 255, never above 1.
+    const double alpha = std::fmin(1.0, std::fmax(0.0, (opacity * 220.0 + 35.5) / 255.0));
+    GUI::OSXGUIUtils::SetWindowAlpha(window, static_cast<float>(alpha));
+    if (opacity != previous)
+        m_opacityChanged.Notify();
+}
+
+double CGUISkinWidget::GetSkinOpacity() const
+{
+    NSWindow* window = GetNativeWindow();
+    if (window != nullptr && GUI::OSXGUIUtils::IsWindowOpaque(window))
+        return 1.0;
+    return m_opacity;
+}
+
+void CGUISkinWidget::CMouse::OnLeftClick(const GUI::IMouseEvent& event)
+{
+    if (event.IsModifierKeyPressed(2))
+        OnRightClick(event);
+}
+
+void CGUISkinWidget::CMouse::OnRightClick(const GUI::IMouseEvent&)
+{
+    if (const DataModel::IConstAction* action = m_owner.m_rightClick)
+        const_cast<DataModel::IConstAction*>(action)->Execute();
+}
+
+void CGUISkinWidget::CBackgroundGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region)
+{
+    if (m_owner.m_background)
+        m_owner.m_background->Draw(surface, region);
+}
+
+bool CGUISkinWidget::CBackgroundGraphics::HitTest(const Core::C2DPoint& point) const
+{
+    return m_owner.m_background && m_owner.m_background->HitTest(point);
+}
+
+bool CGUISkinWidget::CBackgroundGraphics::UsesAlpha() const
+{
+    return !m_owner.m_background || m_owner.m_background->UsesAlpha();
+}
+
+void CGUISkinWidget::CBackgroundGraphics::SetSize(const Core::C2DSize& size)
+{
+    if (m_owner.m_background)
+        m_owner.m_background->SetSize(size);
+}
+
+} // namespace Velto::AppEngine

@@ -1,0 +1,296 @@
+#pragma once
+
+// Turns the user-interface part of a skin document into widgets while the skin reader reads it.
+//
+// The handler registers one start handler (and for most elements one end handler) per element
+// name on the reader; the elements themselves live in a registry (CSkinUIElementRegistry), each a
+// small function that works on the state kept here between a start and its end: the open layout
+// containers, tables, 3D containers, light-widget hosts (window, native widget, light widget),
+// fonts and text colours inherited by nested elements, the open menus and the open lists of the
+// windows being built. Every start that pushes is matched by its end popping; a pop of an empty
+// stack does nothing and the build context's root stands in.
+//
+// Nothing is bound while the document is read: widgets start on the model's placeholders ("?")
+// and connect commands wait on the model factory's link list; native widgets wait as open commands
+// until their parent exists. When the root element ends, Build finishes the model (linking runs
+// the connect commands), switches layout on, creates the native widgets in one batch and runs the
+// post-open commands.
+//
+// Shared attribute vocabularies live here too, one reader each: placement of cells and group
+// layout (with their publications), fonts, tooltips, the pushed state and small enumerations,
+// widget placement with the common widget attributes, and the deferred bindings.
+//
+// Threads: the GUI thread that parses the skin; no lock is taken.
+
+#include "appengine/factory/SkinModelFactory.h"
+#include "appengine/ui/SkinUI.h"
+#include "appengine/ui/SkinUIElementRegistry.h"
+#include "core/Command.h"
+#include "core/Geometry.h"
+#include "core/NamedAttributes.h"
+#include "datamodel/ControlInterfaces.h"
+#include "graphics/Color.h"
+#include "graphics/Font.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velto::Core
+{
+class IMessageLog;
+}
+
+namespace Velto::GUI
+{
+class CLightWidget;
+class CResourcesManager;
+class ICursor;
+class IWidget;
+class IWindow;
+namespace Widgets
+{
+class CTooltipBase;
+}
+} // namespace Velto::GUI
+
+namespace Velto::Layout
+{
+class CBaseGroupLayoutCell;
+class CGroupLayoutCell;
+class CTableLayoutCell;
+class ILayoutCell;
+class ILayoutOptions;
+} // namespace Velto::Layout
+
+namespace Velto::AppEngine
+{
+
+class CPushableWidgetState;
+class CSkinParser;
+
+class CSkinUIElementsHandler : public virtual ISkinWidgetOpenList
+{
+public:
+    // A light-widget host: new light widgets go into its light widget, else native widgets into
+    // its widget, else into its window. Any may be null.
+    struct CHostEntry
+    {
+        GUI::IWindow* window = nullptr;
+        GUI::IWidget* widget = nullptr;
+        GUI::CLightWidget* lightWidget = nullptr;
+    };
+
+    // The build context: what stands in for empty stacks. A value; collection items save and
+    // restore it per item.
+    class CHandlerState
+    {
+    public:
+        CHandlerState();
+        CHandlerState(const CHandlerState& other);
+        CHandlerState& operator=(const CHandlerState& other);
+
+        Layout::ILayoutCell* rootContainer = nullptr;
+        Layout::ILayoutCell* rootContainerInsertionPoint = nullptr;
+        Layout::CTableLayoutCell* rootTable = nullptr;
+        Layout::ITableLayoutRow* rootTableInsertionPoint = nullptr;
+        CHostEntry rootHostEntry;
+        CHostEntry previousHostEntry;
+        void* root3DContainer = nullptr;
+        ISkinWidgetOpenList* rootOpenList = nullptr;
+        Graphics::CSharedFont defaultFont;
+        Graphics::CColor defaultTextColor{0, 0, 0};
+        bool lightWidgetsEnabled = true;
+    };
+
+    // All borrowed; the parent skin UI is null for a whole skin.
+    CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* skinUI,
+                           GUI::CResourcesManager* resources, ISkinUI* parentSkinUI);
+    ~CSkinUIElementsHandler() override;
+
+    CSkinUIElementsHandler(const CSkinUIElementsHandler&) = delete;
+    CSkinUIElementsHandler& operator=(const CSkinUIElementsHandler&) = delete;
+
+    // ISkinWidgetOpenList: the handler's own list runs in Build.
+    void AddOpenCommand(const void* key, Core::ICommand* command) override;
+    void RemoveOpenCommand(const void* key) override;
+    bool IsTransient() const override { return true; }
+
+    // The registry whose elements the next RegisterElementHandlers registers (borrowed).
+    void SetElementRegistry(CSkinUIElementRegistry* registry) { m_registry = registry; }
+    CSkinUIElementRegistry& GetElementRegistry() { return *m_registry; }
+
+    void RegisterElementHandlers();
+    void RegisterPreParseHandlers();
+    bool ReadRootAttributes(const Containers::IConstNamedAttributes& attributes, bool modelOnly);
+    CHandlerState GetState() const;
+    void RestoreState(const CHandlerState& state);
+    void PushOpenList(ISkinWidgetOpenList* list);
+    void PopOpenList();
+    void SetEnableLayout(bool enable) { m_enableLayout = enable; }
+    bool Build();
+    // Empties every stack and list of a parse, also of one that stopped half-way.
+    void Reset();
+    bool EndWidget();
+    void CloseElement();
+    // Owned; run once after the native widgets are open.
+    void AddPostOpenCommand(Core::TIReturnCommand<bool>* command);
+
+    // Stacks, for the elements.
+    void PushHostEntry(const CHostEntry& entry) { m_hosts.push_back(entry); }
+    void PopHostEntry();
+    void PushContainer(Layout::ILayoutCell* cell) { m_containers.push_back(cell); }
+    void PopContainer();
+    void PushTable(Layout::CTableLayoutCell* table) { m_tables.push_back(table); }
+    void PopTable();
+    void Push3DContainer(void* container) { m_3DContainers.push_back(container); }
+    void Pop3DContainer();
+    void PushMenu(void* menu) { m_menus.push_back(menu); }
+    void PopMenu();
+    void SetCurrentPopupMenu(void* menu) { m_currentPopupMenu = menu; }
+    void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
+    void AddTopLevelCell(Layout::ILayoutCell* cell) { m_topLevelCells.push_back(cell); }
+
+    const Graphics::CSharedFont& GetCurrentFont() const;
+    Graphics::CColor GetCurrentTextColor() const;
+    CHostEntry GetCurrentHostEntry() const;
+    GUI::IWindow* GetCurrentWindow() const { return GetCurrentHostEntry().window; }
+    GUI::IWidget* GetCurrentHostWidget() const { return GetCurrentHostEntry().widget; }
+    GUI::CLightWidget* GetCurrentHostLightWidget() const { return GetCurrentHostEntry().lightWidget; }
+    ISkinWidgetOpenList* GetCurrentOpenList();
+    Layout::ILayoutCell* GetCurrentContainer() const;
+    // The first container still open (the cell made for the root), null when none is.
+    Layout::ILayoutCell* GetOutermostContainer() const { return m_containers.empty() ? nullptr : m_containers.front(); }
+    Layout::CTableLayoutCell* GetCurrentTable() const;
+    void* GetCurrent3DContainer() const;
+    const CHostEntry& GetPreviousHostEntry() const { return m_previousHost; }
+
+    // Sizes of the stacks and lists (tests and diagnostics).
+    std::size_t GetContainerDepth() const { return m_containers.size(); }
+    std::size_t GetTableDepth() const { return m_tables.size(); }
+    std::size_t GetHostDepth() const { return m_hosts.size(); }
+    std::size_t GetFontDepth() const { return m_fonts.size(); }
+    std::size_t GetTextColorDepth() const { return m_textColors.size(); }
+    std::size_t Get3DContainerDepth() const { return m_3DContainers.size(); }
+    std::size_t GetMenuDepth() const { return m_menus.size(); }
+    std::size_t GetOpenListDepth() const { return m_openLists.size(); }
+    std::size_t GetOpenCommandCount() const { return m_openCommands.size(); }
+    const Core::ICommand* GetOpenCommand(std::size_t index) const { return m_openCommands[index].second.get(); }
+    std::size_t GetPostOpenCommandCount() const { return m_postOpenCommands.size(); }
+
+    // Fonts, tooltips, state and small enumerations.
+    void PushFontAndTextColor(const Containers::IConstNamedAttributes& attributes, bool fromDefaultFont);
+    static void ReadFontAttributes(Graphics::IFontDescription& description,
+                                   const Containers::IConstNamedAttributes& attributes);
+    void ReadTooltipAttributes(GUI::Widgets::CTooltipBase& tooltip, const Containers::IConstNamedAttributes& attributes);
+    bool PublishPushedState(CPushableWidgetState& state, const Containers::IConstNamedAttributes& attributes);
+    static int ReadDrawStyle(const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    static int ReadPenStyle(const Containers::IConstNamedAttributes& attributes, const char* name);
+    static bool IsBarGraphStyle(const Containers::IConstNamedAttributes& attributes, const char* name);
+    static bool IsCurveStyle(const Containers::IConstNamedAttributes& attributes, const char* name);
+    static int ReadResetModifierKey(const Containers::IConstNamedAttributes& attributes);
+
+    // Layout and cell attributes.
+    bool ReadLayoutOptions(Layout::ILayoutOptions* options, const Containers::IConstNamedAttributes& attributes);
+    bool ReadCellAttributes(Layout::CBaseGroupLayoutCell& cell, const Containers::IConstNamedAttributes& attributes);
+    bool ReadGroupLayoutAttributes(Layout::CGroupLayoutCell& cell, const Containers::IConstNamedAttributes& attributes);
+    // Adds the cell to the current container (a top-level cell, owned by the skin UI, without
+    // one), reads its placement and pushes it as the current container. Answers the placement
+    // result.
+    bool OpenLayoutContainer(Layout::ILayoutCell* cell, const Containers::IConstNamedAttributes& attributes);
+
+    // Widget placement.
+    bool PlaceLightWidget(GUI::CLightWidget* widget, const Containers::IConstNamedAttributes& attributes,
+                          bool mouseSensitiveDefault, const Core::C2DSize& size, bool widthFromContent,
+                          bool heightFromContent, bool applyFixedSize, bool skinUIOwns);
+    // A widget the skin UI must not own (the skin's own host) is placed with skinUIOwns false.
+    bool PlaceWidget(GUI::IWidget* widget, const Containers::IConstNamedAttributes& attributes,
+                     const Core::C2DSize& size, bool widthFromContent, bool heightFromContent, bool applyFixedSize,
+                     bool skinUIOwns = true);
+    bool PlaceWidgetAdapter(GUI::IWidget* adapter, GUI::CLightWidget* root,
+                            const Containers::IConstNamedAttributes& attributes, const Core::C2DSize& size,
+                            bool widthFromContent, bool heightFromContent, bool applyFixedSize);
+    Layout::ILayoutCell* CreateLightWidgetCell(GUI::CLightWidget& widget,
+                                               const Containers::IConstNamedAttributes& attributes,
+                                               const Core::C2DSize& size, bool widthFromContent,
+                                               bool heightFromContent, bool applyFixedSize);
+    Layout::ILayoutCell* CreateWidgetCell(GUI::IWidget& widget, const Containers::IConstNamedAttributes& attributes,
+                                          const Core::C2DSize& size, bool widthFromContent, bool heightFromContent,
+                                          bool applyFixedSize);
+    bool ApplyLightWidgetAttributes(GUI::CLightWidget& widget, const Containers::IConstNamedAttributes& attributes);
+    bool ApplyWidgetAttributes(GUI::IWidget& widget, const Containers::IConstNamedAttributes& attributes);
+    // A new cursor (the caller deletes it after handing it on) or null.
+    GUI::ICursor* ReadCursor(const Containers::IConstNamedAttributes& attributes);
+    void RegisterOpenWidget(GUI::IWidget* widget);
+    // Opacity as "0.5" or "50%", clamped to 0..1; the fallback when absent or empty.
+    static double ReadOpacity(const char* text, double fallback);
+
+    // Deferred bindings: the target starts on the placeholder; the link step connects it.
+    void BindReadOnlyString(Core::TIConnect<DataModel::IConstCaptureString>& target,
+                            const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+    void BindString(Core::TIConnect<DataModel::ICaptureString>& target,
+                    const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+    void BindReadOnlyParam(Core::TIConnect<DataModel::IConstCaptureParam>& target,
+                           const Containers::IConstNamedAttributes& attributes);
+    void BindParam(Core::TIConnect<DataModel::ICaptureParam>& target,
+                   const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+    void BindCurve(Core::TIConnect<DataModel::IConstCaptureCurve>& target,
+                   const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+    void BindSurface(Core::TIConnect<DataModel::IConstCaptureSurface>& target,
+                     const Containers::IConstNamedAttributes& attributes);
+    void BindAction(Core::TIConnect<DataModel::IConstAction>& target,
+                    const Containers::IConstNamedAttributes& attributes);
+
+    CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
+    ISkinUI& GetSkinUI() { return *m_skinUI; }
+    ISkinUI* GetParentSkinUI() const { return m_parentSkinUI; }
+    ISkinModel& GetSkinModel() { return m_skinUI->GetSkinModel(); }
+    CSkinParser& GetParser() { return *m_parser; }
+    Core::IMessageLog* GetMessageLog() const { return m_log; }
+    GUI::CResourcesManager* GetResourcesManager() const { return m_resources; }
+    bool IsModelOnly() const { return m_modelFactory.IsModelOnly(); }
+    bool AreLightWidgetsEnabled() const { return m_state.lightWidgetsEnabled; }
+    const CHandlerState& GetBuildContext() const { return m_state; }
+    void Log(int severity, const std::string& text);
+
+private:
+    template <class Target, class Object>
+    void Bind(Core::TIConnect<Target>& target, const char* identifier, Object& placeholder);
+    bool PublishCellAttributes(Layout::CBaseGroupLayoutCell& cell, const Containers::IConstNamedAttributes& attributes);
+    bool PublishVisible(Layout::ILayoutCell& cell, const Containers::IConstNamedAttributes& attributes);
+    bool PublishCommonWidgetAttributes(const Containers::IConstNamedAttributes& attributes,
+                                       std::function<bool()> mouseOver, Core::IEventProvider* mouseOverChanged,
+                                       std::function<bool()> focus, std::function<void(bool)> setFocus,
+                                       Core::IEventProvider* focusChanged, std::function<double()> opacity,
+                                       std::function<void(double)> setOpacity, Core::IEventProvider* opacityChanged);
+    void RegisterPreParseRecorders();
+    bool RecordReferences(const Containers::IConstNamedAttributes& attributes, const char* element);
+
+    CSkinParser* m_parser;
+    std::vector<Layout::ILayoutCell*> m_containers;
+    std::vector<Layout::CTableLayoutCell*> m_tables;
+    std::vector<void*> m_3DContainers;
+    std::vector<CHostEntry> m_hosts;
+    std::vector<std::unique_ptr<Graphics::CSharedFont>> m_fonts;
+    std::vector<Graphics::CColor> m_textColors;
+    CHostEntry m_previousHost;
+    void* m_currentPopupMenu = nullptr;
+    std::vector<void*> m_menus;
+    std::vector<ISkinWidgetOpenList*> m_openLists;
+    std::deque<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openCommands;
+    Core::IMessageLog* m_log;
+    GUI::CResourcesManager* m_resources;
+    std::unique_ptr<Graphics::CFont> m_tooltipBaseFont;
+    ISkinUI* m_skinUI;
+    ISkinUI* m_parentSkinUI;
+    CSkinModelFactory m_modelFactory;
+    bool m_enableLayout = true;
+    CHandlerState m_state;
+    std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_postOpenCommands;
+    std::vector<Layout::ILayoutCell*> m_topLevelCells;
+    CSkinUIElementRegistry* m_registry;
+};
+
+} // namespace Velto::AppEngine

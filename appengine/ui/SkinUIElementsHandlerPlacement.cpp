@@ -1,0 +1,340 @@
+// Widget placement: light widgets inside the enclosing light-widget host, native widgets queued
+// for creation under their parent, each with a layout cell of its own and the common widget
+// attributes.
+
+#include "appengine/model/SkinModel.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/OpenWidgetCommands.h"
+#include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/NamedAttributes.h"
+#include "gui/Cursor.h"
+#include "gui/LightWidget.h"
+#include "gui/LightWidgetAdapter.h"
+#include "gui/LightWidgetLayoutCell.h"
+#include "gui/WidgetLayoutCell.h"
+#include "gui/mac/Widget.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Velto::AppEngine
+{
+
+using Containers::IConstNamedAttributes;
+using Core::C2DSize;
+
+namespace
+{
+
+const char* const kStandardCursors[] = {"normal", "hand",     "cross",        "wait",          "up",
+                                        "size",   "size_h",   "size_v",       "size_up_left", "size_up_right",
+                                        "no",     "working",  "Ibeam",        "open_hand"};
+
+CPublishedParamSpec BoolSpec(const char* name, const char* texts)
+{
+    CPublishedParamSpec spec;
+    spec.name = name;
+    spec.type = 0;
+    spec.min = 0;
+    spec.max = 1;
+    spec.enumTexts = texts;
+    return spec;
+}
+
+// An enable switch over a light widget, for the published "enabled" parameter.
+class CLightWidgetEnable final : public Core::IEnable
+{
+public:
+    explicit CLightWidgetEnable(GUI::CLightWidget& widget) : m_widget(widget) {}
+    bool IsEnabled() const override { return m_widget.IsEnabled(); }
+    Core::IEventProvider& GetEventProvider() override { return m_widget.GetEnabledChangedEvent(); }
+    void SetEnabled(bool enabled) override { m_widget.SetEnabled(enabled); }
+
+private:
+    GUI::CLightWidget& m_widget;
+};
+
+Layout::ELayoutType ReadCellLayoutType(const IConstNamedAttributes& attributes)
+{
+    if (AttributeEquals(attributes, "layout_type", "row"))
+        return Layout::kLayoutHorizontal;
+    if (AttributeEquals(attributes, "layout_type", "layer_stack"))
+        return Layout::kLayoutStack;
+    return Layout::kLayoutVertical;
+}
+
+} // namespace
+
+double CSkinUIElementsHandler::ReadOpacity(const char* text, double fallback)
+{
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    const bool percent = std::strchr(text, '%') != nullptr;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text)
+        value = percent ? 100.0 : 1.0;
+    if (percent)
+        value *= 0.01;
+    if (!(value >= 0.0))
+        return 0.0;
+    return std::min(value, 1.0);
+}
+
+GUI::ICursor* CSkinUIElementsHandler::ReadCursor(const IConstNamedAttributes& attributes)
+{
+    std::unique_ptr<char[]> path(GetPathAttribute(attributes, "cursor", m_parser->GetRootFolder()));
+    const char* raw = attributes.GetValue("cursor");
+    if (raw == nullptr || *raw == '\0')
+        return nullptr;
+    if (const char* system = std::strstr(raw, "system::"))
+    {
+        const char* name = system + std::strlen("system::");
+        for (int kind = 0; kind < static_cast<int>(std::size(kStandardCursors)); ++kind)
+            if (std::strcmp(kStandardCursors[kind], name) == 0)
+                return GUI::CCursor::CreateStandard(kind);
+        Log(Core::kSeverityWarning, std::string("'") + name + "': unknown system cursor. Using default cursor instead.");
+        return nullptr;
+    }
+    const char* file = path ? path.get() : raw;
+    if (GUI::ICursor* cursor = GUI::CCursor::CreateFromFile(file))
+        return cursor;
+    Log(Core::kSeverityWarning, std::string("'") + file + "': could not load cursor. Using default cursor instead.");
+    return nullptr;
+}
+
+void CSkinUIElementsHandler::RegisterOpenWidget(GUI::IWidget* widget)
+{
+    if (IsModelOnly() || widget == nullptr)
+        return;
+    auto* creatable = dynamic_cast<GUI::ICreatableWidget*>(widget);
+    if (creatable == nullptr)
+        return;
+    const CHostEntry host = GetCurrentHostEntry();
+    GUI::IWidget* sibling = m_previousHost.widget;
+    Core::ICommand* command = nullptr;
+    if (host.lightWidget != nullptr)
+        command = new TOpenWidgetCommand<GUI::ILightWidget>(creatable, host.lightWidget, sibling);
+    else if (host.widget != nullptr)
+        command = new TOpenWidgetCommand<GUI::IWidget>(creatable, host.widget, sibling);
+    else if (host.window != nullptr)
+        command = new TOpenWidgetCommand<GUI::IWindow>(creatable, host.window, sibling);
+    if (command == nullptr)
+        return;
+    GetCurrentOpenList()->AddOpenCommand(static_cast<GUI::IChildCreate*>(creatable), command);
+}
+
+bool CSkinUIElementsHandler::PublishVisible(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes)
+{
+    Layout::ILayoutCell* c = &cell;
+    return PublishParam(GetSkinModel(), attributes.GetValue("id"), "visible", BoolSpec("Visible", "Hide;Show"),
+                        [c] { return c->IsVisible() ? 1.0 : 0.0; }, [c](double v) { c->SetVisible(v != 0.0); },
+                        nullptr);
+}
+
+Layout::ILayoutCell* CSkinUIElementsHandler::CreateLightWidgetCell(GUI::CLightWidget& widget,
+                                                                   const IConstNamedAttributes& attributes,
+                                                                   const C2DSize& size, bool widthFromContent,
+                                                                   bool heightFromContent, bool applyFixedSize)
+{
+    const Layout::ELayoutType type = ReadCellLayoutType(attributes);
+    const int margin = GetIntAttribute(attributes, "margin", 0);
+    auto* cell = new GUI::CLightWidgetLayoutCell(widget, GetIntAttribute(attributes, "h_margin", margin),
+                                                 GetIntAttribute(attributes, "v_margin", margin),
+                                                 GetIntAttribute(attributes, "spacing", 0), type);
+    cell->SetFitWidth(widthFromContent);
+    cell->SetFitHeight(heightFromContent);
+    if (!(widthFromContent && heightFromContent) && applyFixedSize)
+        cell->SetFixedSize(size);
+    bool result = ReadGroupLayoutAttributes(*cell, attributes);
+    result = OpenLayoutContainer(cell, attributes) && result;
+    if (result)
+        result = PublishVisible(*cell, attributes);
+    if (!result)
+        return nullptr;
+    Layout::ILayoutCell* made = cell;
+    return made;
+}
+
+Layout::ILayoutCell* CSkinUIElementsHandler::CreateWidgetCell(GUI::IWidget& widget,
+                                                              const IConstNamedAttributes& attributes,
+                                                              const C2DSize& size, bool widthFromContent,
+                                                              bool heightFromContent, bool applyFixedSize)
+{
+    const Layout::ELayoutType type = ReadCellLayoutType(attributes);
+    const int margin = GetIntAttribute(attributes, "margin", 0);
+    auto* cell = new GUI::CWidgetLayoutCell(widget, GetIntAttribute(attributes, "h_margin", margin),
+                                            GetIntAttribute(attributes, "v_margin", margin),
+                                            GetIntAttribute(attributes, "spacing", 0), type);
+    cell->SetFitWidth(widthFromContent);
+    cell->SetFitHeight(heightFromContent);
+    if (!(widthFromContent && heightFromContent) && applyFixedSize)
+        cell->SetFixedSize(size);
+    bool result = ReadGroupLayoutAttributes(*cell, attributes);
+    result = OpenLayoutContainer(cell, attributes) && result;
+    if (result)
+        result = PublishVisible(*cell, attributes);
+    if (!result)
+        return nullptr;
+    Layout::ILayoutCell* made = cell;
+    return made;
+}
+
+bool CSkinUIElementsHandler::PublishCommonWidgetAttributes(
+    const IConstNamedAttributes& attributes, std::function<bool()> mouseOver, Core::IEventProvider* mouseOverChanged,
+    std::function<bool()> focus, std::function<void(bool)> setFocus, Core::IEventProvider* focusChanged,
+    std::function<double()> opacity, std::function<void(double)> setOpacity, Core::IEventProvider* opacityChanged)
+{
+    const char* id = attributes.GetValue("id");
+    if (id == nullptr || *id == '\0')
+        return true;
+    ISkinModel& model = GetSkinModel();
+    if (!PublishParam(model, id, "mouse_over", BoolSpec("Mouse Over", nullptr),
+                      [mouseOver] { return mouseOver() ? 1.0 : 0.0; }, nullptr, mouseOverChanged))
+        return false;
+    bool result = PublishParam(model, id, "focus", BoolSpec("Focus", nullptr), [focus] { return focus() ? 1.0 : 0.0; },
+                               [setFocus](double v) { setFocus(v != 0.0); }, focusChanged);
+    if (result)
+    {
+        CPublishedParamSpec spec;
+        spec.name = "Opacity";
+        spec.type = 2;
+        spec.min = 0;
+        spec.max = 1;
+        result = PublishParam(model, id, "opacity", spec, std::move(opacity), std::move(setOpacity), opacityChanged);
+    }
+    return result;
+}
+
+bool CSkinUIElementsHandler::ApplyLightWidgetAttributes(GUI::CLightWidget& widget,
+                                                        const IConstNamedAttributes& attributes)
+{
+    if (std::unique_ptr<GUI::ICursor> cursor{ReadCursor(attributes)})
+        widget.SetCursor(cursor.get());
+    widget.SetVisible(!AttributeEquals(attributes, "visible", "false"));
+    if (attributes.GetValue("auto_focus") != nullptr)
+        widget.SetFocusOnHover(!AttributeEquals(attributes, "auto_focus", "false"));
+    widget.SetEnabled(!AttributeEquals(attributes, "enabled", "false"));
+    if (const char* id = attributes.GetValue("id");
+        id != nullptr && *id != '\0' && GetSkinModel().GetReferencedIds().Contains((std::string(id) + ".enabled").c_str()))
+    {
+        // The published switch lives until the skin is disconnected (after the model let go of it).
+        auto* enable = new CLightWidgetEnable(widget);
+        m_modelFactory.ExposeEnabledParam(*enable, attributes, "");
+        struct CDeleter final : Core::ICommand
+        {
+            explicit CDeleter(CLightWidgetEnable* e) : enable(e) {}
+            ~CDeleter() override { delete enable; }
+            void Execute() override {}
+            CLightWidgetEnable* enable;
+        };
+        GetSkinUI().AddClosingCommand(new CDeleter(enable));
+    }
+    if (const char* opacity = attributes.GetValue("opacity"); opacity != nullptr && *opacity != '\0')
+        widget.SetOpacity(static_cast<float>(ReadOpacity(opacity, 1.0)));
+    if (attributes.GetValue("buffered") != nullptr)
+        widget.SetBuffered(AttributeEquals(attributes, "buffered", "true"));
+    else if (AttributeEquals(attributes, "anti_flicker", "true"))
+        widget.SetBuffered(true);
+    GUI::CLightWidget* w = &widget;
+    return PublishCommonWidgetAttributes(
+        attributes, [w] { return w->IsMouseOver(); }, &widget.GetMouseOverChangedEvent(),
+        [w] { return w->HasFocus(); }, [w](bool f) { w->SetFocus(f); }, &widget.GetFocusChangedEvent(),
+        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(float(v)); },
+        &widget.GetOpacityChangedEvent());
+}
+
+bool CSkinUIElementsHandler::ApplyWidgetAttributes(GUI::IWidget& widget, const IConstNamedAttributes& attributes)
+{
+    if (std::unique_ptr<GUI::ICursor> cursor{ReadCursor(attributes)})
+        widget.SetCursor(cursor.get());
+    widget.SetVisible(!AttributeEquals(attributes, "visible", "false"));
+    if (attributes.GetValue("auto_focus") != nullptr)
+        widget.SetFocusOnHover(!AttributeEquals(attributes, "auto_focus", "false"));
+    m_modelFactory.ExposeEnabledParam(widget, attributes, "");
+    // Drawing through a kept bitmap unless the skin switches it off.
+    int offscreen = AttributeEquals(attributes, "offscreen_type", "card")   ? 1
+                    : AttributeEquals(attributes, "offscreen_type", "none") ? 0
+                                                                             : 2;
+    if (attributes.GetValue("anti_flicker") != nullptr && !AttributeEquals(attributes, "anti_flicker", "true"))
+        offscreen = 0;
+    if (attributes.GetValue("buffered") != nullptr && !AttributeEquals(attributes, "buffered", "true"))
+        offscreen = 0;
+    widget.SetDrawingMode(offscreen == 0 ? 1 : 2);
+    if (GetSkinUI().GetRefreshPriority() > 1)
+        widget.SetAutoRefresh(true);
+    if (const char* opacity = attributes.GetValue("opacity"); opacity != nullptr && *opacity != '\0')
+        widget.SetOpacity(static_cast<float>(ReadOpacity(opacity, 1.0)));
+    GUI::IWidget* w = &widget;
+    return PublishCommonWidgetAttributes(
+        attributes, [w] { return w->IsMouseOver(); }, &widget.GetMouseOverChangedEvent(),
+        [w] { return w->HasFocus(); }, [w](bool f) { w->SetFocus(f); }, &widget.GetFocusChangedEvent(),
+        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(float(v)); },
+        &widget.GetOpacityChangedEvent());
+}
+
+bool CSkinUIElementsHandler::PlaceLightWidget(GUI::CLightWidget* widget, const IConstNamedAttributes& attributes,
+                                              bool mouseSensitiveDefault, const C2DSize& size, bool widthFromContent,
+                                              bool heightFromContent, bool applyFixedSize, bool skinUIOwns)
+{
+    if (widget == nullptr)
+        return false;
+    const bool sensitive = mouseSensitiveDefault ? !AttributeEquals(attributes, "mouse_sensitive", "false")
+                                                 : AttributeEquals(attributes, "mouse_sensitive", "true");
+    widget->SetAcceptsMouse(sensitive);
+    GUI::CLightWidget* host = GetCurrentHostLightWidget();
+    if (host == nullptr || !m_state.lightWidgetsEnabled || AttributeEquals(attributes, "system_widget", "true"))
+    {
+        auto* adapter = new GUI::CLightWidgetAdapter(*widget, skinUIOwns);
+        GetSkinUI().AddWidget(adapter);
+        const bool applied = ApplyWidgetAttributes(*adapter, attributes);
+        const bool placed =
+            PlaceWidgetAdapter(adapter, widget, attributes, size, widthFromContent, heightFromContent, applyFixedSize);
+        return applied && placed;
+    }
+    const bool applied = ApplyLightWidgetAttributes(*widget, attributes);
+    Layout::ILayoutCell* cell =
+        CreateLightWidgetCell(*widget, attributes, size, widthFromContent, heightFromContent, applyFixedSize);
+    host->AddChild(*widget, true);
+    if (skinUIOwns)
+        GetSkinUI().AddLightWidget(widget);
+    PushHostEntry(CHostEntry{GetCurrentWindow(), GetCurrentHostWidget(), widget});
+    return applied && cell != nullptr;
+}
+
+bool CSkinUIElementsHandler::PlaceWidget(GUI::IWidget* widget, const IConstNamedAttributes& attributes,
+                                         const C2DSize& size, bool widthFromContent, bool heightFromContent,
+                                         bool applyFixedSize, bool skinUIOwns)
+{
+    if (widget == nullptr)
+        return false;
+    Layout::ILayoutCell* cell =
+        CreateWidgetCell(*widget, attributes, size, widthFromContent, heightFromContent, applyFixedSize);
+    if (auto* widgetCell = dynamic_cast<GUI::CWidgetLayoutCell*>(cell))
+        widgetCell->SetPositionReference(GetCurrentHostLightWidget());
+    if (!widget->IsCreated() && skinUIOwns)
+    {
+        RegisterOpenWidget(widget);
+        GetSkinUI().AddWidget(widget);
+    }
+    PushHostEntry(CHostEntry{GetCurrentWindow(), widget, nullptr});
+    return cell != nullptr;
+}
+
+bool CSkinUIElementsHandler::PlaceWidgetAdapter(GUI::IWidget* adapter, GUI::CLightWidget* root,
+                                                const IConstNamedAttributes& attributes, const C2DSize& size,
+                                                bool widthFromContent, bool heightFromContent, bool applyFixedSize)
+{
+    Layout::ILayoutCell* cell =
+        CreateWidgetCell(*adapter, attributes, size, widthFromContent, heightFromContent, applyFixedSize);
+    if (auto* widgetCell = dynamic_cast<GUI::CWidgetLayoutCell*>(cell))
+        widgetCell->SetPositionReference(GetCurrentHostLightWidget());
+    RegisterOpenWidget(adapter);
+    PushHostEntry(CHostEntry{GetCurrentWindow(), adapter, root});
+    return cell != nullptr;
+}
+
+} // namespace Velto::AppEngine

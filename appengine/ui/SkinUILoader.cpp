@@ -1,0 +1,356 @@
+#include "appengine/ui/SkinUILoader.h"
+
+#include "appengine/model/SkinModel.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/EmptyGraphics.h"
+#include "appengine/ui/PublishedParam.h"
+#include "core/MessageLog.h"
+#include "core/NamedAttributes.h"
+#include "datamodel/ModelState.h"
+#include "datamodel/wrappers/ConnectCommand.h"
+#include "graphics/SimpleGraphics.h"
+#include "graphics/toolkit/GraphicsLightWidget.h"
+#include "gui/LayoutInterfaces.h"
+#include "gui/WidgetInterfaces.h"
+
+#include <cstring>
+
+namespace Velto::AppEngine
+{
+
+using Containers::IConstNamedAttributes;
+
+namespace
+{
+
+template <class Owner> class TRootStart final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
+{
+public:
+    using Method = bool (Owner::*)(const IConstNamedAttributes&);
+    TRootStart(Owner* owner, Method method) : m_owner(owner), m_method(method) {}
+    bool Execute(const IConstNamedAttributes& attributes) override { return (m_owner->*m_method)(attributes); }
+
+private:
+    Owner* m_owner;
+    Method m_method;
+};
+
+// Clears the host's right-click action when the skin is disconnected.
+class CClearRightClick final : public Core::ICommand
+{
+public:
+    explicit CClearRightClick(ISkinWidget& widget) : m_widget(widget) {}
+    void Execute() override { m_widget.SetRightClickAction(nullptr); }
+
+private:
+    ISkinWidget& m_widget;
+};
+
+// The right-click action is looked up at link time; one that does not exist is reported there and
+// leaves the action as it was, without failing the load.
+class CRightClickConnect final : public TConnectCommand<ISkinWidget, DataModel::IConstAction>
+{
+public:
+    using TConnectCommand<ISkinWidget, DataModel::IConstAction>::TConnectCommand;
+    bool Execute() override
+    {
+        TConnectCommand<ISkinWidget, DataModel::IConstAction>::Execute();
+        return true;
+    }
+};
+
+bool IsPresent(const char* text)
+{
+    return text != nullptr && *text != '\0';
+}
+
+} // namespace
+
+CSkinUILoader::CSkinUILoader(Core::IMessageLog* log, CSkinParser* parser, ISkinWidget* skinWidget,
+                             GUI::CResourcesManager* resources, ISkinUI* parentSkinUI)
+    : m_log(log), m_parser(parser), m_skinWidget(skinWidget),
+      m_handler(log, parser, &skinWidget->GetSkinUI(), resources, parentSkinUI)
+{
+    Reset();
+    RegisterHandlers();
+}
+
+CSkinUILoader::~CSkinUILoader()
+{
+    Reset();
+}
+
+void CSkinUILoader::Reset()
+{
+    m_handler.RestoreState(CSkinUIElementsHandler::CHandlerState());
+    m_handler.Reset();
+    m_rootLightWidgetMade = false;
+}
+
+void CSkinUILoader::RegisterRoot()
+{
+    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootStart));
+    m_parser->SetElementEndHandler("SKIN", new Core::TReturnCommand<CSkinUILoader, bool>(this, &CSkinUILoader::OnRootEnd));
+}
+
+void CSkinUILoader::RegisterHandlers()
+{
+    RegisterRoot();
+    m_handler.RegisterElementHandlers();
+}
+
+void CSkinUILoader::RegisterPreParseHandlers()
+{
+    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootPreParse));
+    m_parser->RemoveElementEndHandler("SKIN");
+    m_handler.RegisterPreParseHandlers();
+}
+
+void CSkinUILoader::FatalError()
+{
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityError, "Fatal error: skin loading failed", 0);
+}
+
+bool CSkinUILoader::OnRootPreParse(const IConstNamedAttributes& attributes)
+{
+    return m_handler.GetModelFactory().OnPreParseModelStart(attributes);
+}
+
+bool CSkinUILoader::PreParse(const char* source, bool isText)
+{
+    m_parser->ResetElementHandlers();
+    m_parser->SetRootElementName("SKIN");
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityInfo, isText ? "Pre-Parsing the skin..." : "Pre-Parsing the model...", 0);
+    RegisterPreParseHandlers();
+    m_handler.GetModelFactory().ExportVariablesToParser();
+    return isText ? m_parser->ParseText(source) : m_parser->ParseFile(source);
+}
+
+bool CSkinUILoader::PreParseFile(const char* path)
+{
+    m_modelPreParsed = true;
+    m_modelPreParsed = PreParse(path, false);
+    return m_modelPreParsed;
+}
+
+bool CSkinUILoader::PreParseString(const char* text)
+{
+    m_modelPreParsed = PreParse(text, true);
+    return m_modelPreParsed;
+}
+
+bool CSkinUILoader::LoadFile(const char* path, const CModelState* state)
+{
+    if (!m_modelPreParsed)
+    {
+        m_modelPreParsed = true;
+        m_modelPreParsed = PreParse(path, false);
+        if (!m_modelPreParsed)
+        {
+            FatalError();
+            return false;
+        }
+    }
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityInfo, "Parsing the skin...", 0);
+    m_parser->ResetElementHandlers();
+    m_parser->SetRootElementName("SKIN");
+    RegisterHandlers();
+    CSkinModelFactory& factory = m_handler.GetModelFactory();
+    factory.ExportVariablesToParser();
+    factory.SetPendingState(state);
+    const bool parsed = m_parser->ParseFile(path);
+    factory.SetPendingState(nullptr);
+    m_modelPreParsed = false;
+    if (!parsed)
+        FatalError();
+    return parsed;
+}
+
+bool CSkinUILoader::LoadString(const char* text, const CModelState* state)
+{
+    if (!m_modelPreParsed)
+        m_modelPreParsed = PreParse(text, true);
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityInfo, "Parsing the string...", 0);
+    m_parser->ResetElementHandlers();
+    m_parser->SetRootElementName("SKIN");
+    RegisterHandlers();
+    CSkinModelFactory& factory = m_handler.GetModelFactory();
+    factory.ExportVariablesToParser();
+    factory.SetPendingState(state);
+    const bool parsed = m_parser->ParseText(text);
+    factory.SetPendingState(nullptr);
+    if (!parsed)
+        FatalError();
+    return parsed;
+}
+
+bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
+{
+    CSkinUIElementsHandler& handler = m_handler;
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    ISkinUI& skinUI = m_skinWidget->GetSkinUI();
+    ISkinModel& model = skinUI.GetSkinModel();
+    ISkinUI* parent = handler.GetParentSkinUI();
+
+    // 1. Model root attributes.
+    bool result = factory.ReadRootAttributes(attributes, false);
+    if (parent != nullptr)
+        skinUI.SetRefreshPriority(parent->GetRefreshPriority());
+
+    // 2. Font and text colour of the content.
+    handler.PushFontAndTextColor(attributes, false);
+
+    // 3. The host.
+    m_skinWidget->SetShowInfo(AttributeEquals(attributes, "show_info", "true"));
+    m_skinWidget->SetShowWarnings(!AttributeEquals(attributes, "show_warnings", "false"));
+    m_skinWidget->SetName(attributes.GetValue("name"));
+    m_skinWidget->SetAuthor(attributes.GetValue("author"));
+    m_skinWidget->SetComment(attributes.GetValue("comment"));
+    m_skinWidget->SetSupportedLanguageVersion("2.0");
+    m_skinWidget->SetLanguageVersion(attributes.GetValue("language_version"));
+    if (const char* priority = attributes.GetValue("refresh_priority"))
+        m_skinWidget->SetRefreshPriority(std::strcmp(priority, "normal") == 0 ? 1
+                                         : std::strcmp(priority, "high") == 0 ? 2
+                                                                               : 0);
+
+    // 4. Right-click action.
+    const char* rightClick = attributes.GetValue("right_click_action");
+    const bool hadRightClick = m_skinWidget->GetRightClickAction() != nullptr;
+    if (rightClick != nullptr)
+    {
+        if (*rightClick != '\0')
+            factory.AddLinkCommand(new CRightClickConnect(
+                factory.GetObjectFinder(), m_skinWidget, &ISkinWidget::SetRightClickAction, rightClick));
+        else
+            m_skinWidget->SetRightClickAction(&model.GetActionPlaceholder());
+        skinUI.AddClosingCommand(new CClearRightClick(*m_skinWidget));
+    }
+    else
+    {
+        m_skinWidget->SetRightClickAction(nullptr);
+    }
+    const bool backgroundHits = rightClick != nullptr ? *rightClick != '\0' : hadRightClick;
+
+    // 5. Background.
+    Graphics::I2DGraphics* background = nullptr;
+    const CSkinUIElementsHandler::CHandlerState& context = handler.GetBuildContext();
+    if (attributes.GetValue("background_color") == nullptr && context.rootContainer != nullptr)
+        background = new Graphics::C2DEmptyGraphics(true, backgroundHits);
+    else
+        background = new Graphics::CColorDrawer(
+            GetColorAttribute(attributes, "background_color", Graphics::CColor(0, 0, 0)), backgroundHits);
+    GUI::IWidget* hostWidget = m_skinWidget->GetWidget();
+    GUI::CLightWidget* hostLight = m_skinWidget->GetLightWidget();
+    Core::C2DSize size = hostWidget != nullptr ? hostWidget->GetSize() : Core::C2DSize(0, 0);
+    if (hostWidget != nullptr)
+    {
+        if (attributes.GetValue("width") != nullptr)
+            size = Core::C2DSize(GetIntAttribute(attributes, "width", -1), size.GetHeight());
+        if (attributes.GetValue("height") != nullptr)
+            size = Core::C2DSize(size.GetWidth(), GetIntAttribute(attributes, "height", -1));
+    }
+    const bool autoWidth = attributes.GetValue("width") == nullptr;
+    const bool autoHeight = attributes.GetValue("height") == nullptr;
+
+    // 6. Root of the widget tree.
+    const bool lightMode = !AttributeEquals(attributes, "light_mode", "false");
+    Containers::CNamedAttributes empty;
+    if (lightMode && hostWidget != nullptr && hostLight == nullptr && !AttributeEquals(attributes, "system_widget", "true"))
+    {
+        m_rootLightWidgetMade = true;
+        result = handler.PlaceWidget(hostWidget, empty, Core::C2DSize(0, 0), true, true, false, false) && result;
+        auto* root = new GUI::LightWidgets::CGraphicsLightWidget(background, Core::kOwned);
+        result = handler.PlaceLightWidget(root, attributes, false, size, autoWidth, autoHeight, true, true) && result;
+    }
+    else
+    {
+        m_skinWidget->SetBackground(background);
+        m_rootLightWidgetMade = false;
+        if (hostLight == nullptr && hostWidget != nullptr)
+        {
+            result = handler.ApplyWidgetAttributes(*hostWidget, attributes) && result;
+            result = handler.PlaceWidget(hostWidget, attributes, size, autoWidth, autoHeight, true, false) && result;
+        }
+        else if (hostLight != nullptr)
+        {
+            result = handler.PlaceLightWidget(hostLight, attributes, true, size, autoWidth, autoHeight, true, false) &&
+                     result;
+        }
+    }
+
+    // 7. Root container: laid out only once the whole tree is built.
+    if (context.rootContainer == nullptr && handler.GetContainerDepth() > 0)
+    {
+        Layout::ILayoutCell* rootCell = handler.GetOutermostContainer();
+        if (rootCell != nullptr)
+        {
+            rootCell->SetAutoLayout(false);
+            CSkinUIElementsHandler::CHandlerState state;
+            state.rootContainer = rootCell;
+            state.lightWidgetsEnabled = lightMode;
+            handler.RestoreState(state);
+        }
+    }
+    else if (context.rootContainer != nullptr)
+    {
+        context.rootContainer->SetAutoLayout(false);
+    }
+
+    // 8. Window opacity.
+    const char* opacityText = attributes.GetValue("window.opacity");
+    const double opacity = CSkinUIElementsHandler::ReadOpacity(opacityText, 1.0);
+    if (IsPresent(opacityText))
+        m_skinWidget->SetSkinOpacity(opacity);
+
+    // 9. Window publications of a whole skin.
+    if (parent == nullptr)
+    {
+        CSkinModelExposure& references = model.GetReferencedIds();
+        if (references.Contains("window.opacity") && model.GetObjects().FindObject("window.opacity") == nullptr)
+        {
+            CPublishedParamSpec spec;
+            spec.name = "Window Opacity";
+            spec.type = 2;
+            spec.min = 0;
+            spec.max = 1;
+            spec.format = "%.2f";
+            ISkinWidget* widget = m_skinWidget;
+            auto* wrapper = new CPublishedParam(
+                spec, [widget] { return widget->GetSkinOpacity(); }, [widget](double v) { widget->SetSkinOpacity(v); }, nullptr);
+            wrapper->GetDescription().SetDefault(opacity);
+            result = model.AddWrappedParam("window.opacity", wrapper, &references, Core::kOwned) && result;
+        }
+        if (references.Contains("window.loaded"))
+        {
+            model.RemoveObject("window.loaded");
+            CPublishedParamSpec spec;
+            spec.name = "Window Loaded";
+            spec.type = 0;
+            spec.min = 0;
+            spec.max = 1;
+            spec.enumTexts = "Not loaded;Loaded";
+            ISkinWidget* widget = m_skinWidget;
+            auto* wrapper = new CPublishedParam(
+                spec, [widget] { return widget->IsLoaded() ? 1.0 : 0.0; }, nullptr, &m_skinWidget->GetLoadedEvent());
+            wrapper->GetDescription().SetDefault(0);
+            result = model.AddWrappedConstParam("window.loaded", wrapper, &references, Core::kOwned) && result;
+        }
+    }
+    return result;
+}
+
+bool CSkinUILoader::OnRootEnd()
+{
+    m_handler.EndWidget();
+    if (m_rootLightWidgetMade)
+        m_handler.EndWidget();
+    m_rootLightWidgetMade = false;
+    m_handler.CloseElement();
+    return m_handler.Build();
+}
+
+} // namespace Velto::AppEngine
