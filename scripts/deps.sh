@@ -19,6 +19,7 @@ packages=(
   libx11-dev libxext-dev xvfb
   zenity
   libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  angelscript-dev
 )
 
 sudo_cmd=()

@@ -1,0 +1,110 @@
+// Script access to a model parameter through its proxy against a plain script global, and the
+// compile cost of eval. The goal: a proxy access within 10x a global; the figure to read is the
+// "ratio" counter, measured against the global in the same run.
+
+#include "core/DynamicObject.h"
+#include "core/DynamicObjectsDictionary.h"
+#include "datamodel/CaptureParam.h"
+#include "datamodel/ParamInfo.h"
+#include "scripting/ASAppScriptEngine.h"
+#include "scripting/ASEngine.h"
+
+#include <angelscript.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+
+using namespace Velto;
+
+constexpr int kSteps = 1000;
+
+struct SRig
+{
+    SRig()
+    {
+        param.GetParamInfo().SetMin(0.0);
+        param.GetParamInfo().SetMax(1e12);
+        auto* object = new Runtime::CDynamicObject();
+        object->AddMember<DataModel::ICaptureParam>(&param, Core::kBorrowed);
+        object->AddMember<DataModel::IConstCaptureParam>(&param, Core::kBorrowed);
+        dictionary.AddObject("p", object, true);
+        engine.Initialize();
+        engine.AddScriptCode("main",
+                             "double g = 0;\n"
+                             "void Global() { for (int i = 0; i < 1000; i++) g += 1; }\n"
+                             "void Proxy() { for (int i = 0; i < 1000; i++) p += 1; }\n",
+                             nullptr);
+        engine.DeclareObjects(dictionary);
+        engine.BindObjects(dictionary);
+        engine.Build(nullptr);
+        global.reset(engine.GetEngine().CompileScript("Global();", nullptr, "bench", 1));
+        proxy.reset(engine.GetEngine().CompileScript("Proxy();", nullptr, "bench", 1));
+    }
+    ~SRig() { engine.Disconnect(); }
+
+    DataModel::Objects::CCaptureParam param;
+    AppEngine::CDynamicObjectsDictionary dictionary;
+    AppEngineAngelScript::CASAppScriptEngine engine;
+    std::unique_ptr<AngelScriptEngine::IASScript> global;
+    std::unique_ptr<AngelScriptEngine::IASScript> proxy;
+};
+
+double Seconds(AngelScriptEngine::IASScript& script)
+{
+    const auto start = std::chrono::steady_clock::now();
+    script.Execute(nullptr);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_GlobalIncrement(benchmark::State& state)
+{
+    SRig rig;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.global->Execute(nullptr));
+    state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_GlobalIncrement);
+
+// Each iteration runs both loops; "ratio" is the proxy's time over the global's.
+void BM_ProxyIncrementAgainstGlobal(benchmark::State& state)
+{
+    SRig rig;
+    double globalTime = 0.0;
+    double proxyTime = 0.0;
+    for (auto _ : state)
+    {
+        globalTime += Seconds(*rig.global);
+        proxyTime += Seconds(*rig.proxy);
+    }
+    state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["ratio"] = globalTime > 0.0 ? proxyTime / globalTime : 0.0;
+    state.counters["global_ns_per_step"] = globalTime * 1e9 / (static_cast<double>(state.iterations()) * kSteps);
+    state.counters["proxy_ns_per_step"] = proxyTime * 1e9 / (static_cast<double>(state.iterations()) * kSteps);
+}
+BENCHMARK(BM_ProxyIncrementAgainstGlobal);
+
+void BM_EvalCompile(benchmark::State& state)
+{
+    AngelScriptEngine::CASEngine engine;
+    engine.Create(nullptr);
+    std::unique_ptr<AngelScriptEngine::IASScript> script(
+        engine.CompileScript("any@ a = eval(\"1+2\");", nullptr, "bench", 1));
+    std::unique_ptr<AngelScriptEngine::IASScript> plain(engine.CompileScript("any@ a = any(1+2);", nullptr, "bench", 1));
+    double evalTime = 0.0;
+    double plainTime = 0.0;
+    for (auto _ : state)
+    {
+        evalTime += Seconds(*script);
+        plainTime += Seconds(*plain);
+    }
+    state.counters["eval_us"] = evalTime * 1e6 / static_cast<double>(state.iterations());
+    state.counters["compiled_us"] = plainTime * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = plainTime > 0.0 ? evalTime / plainTime : 0.0;
+}
+BENCHMARK(BM_EvalCompile);
+
+} // namespace

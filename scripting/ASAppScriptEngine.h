@@ -1,0 +1,133 @@
+#pragma once
+
+// The script engine of one skin model. The model's objects become script globals of namespace "Vt"
+// types: each first segment of an identifier is a global, every further segment a member of its
+// parent's class, and an indexed segment an element of a collection. The skin's script files,
+// texts and snippets are built into one module; snippets run as commands.
+//
+// Declaring computes a layout (every proxy's offset in its block) and registers the classes;
+// binding places proxies exactly where the layout says, whatever the bound objects are: an object
+// missing or of another kind leaves a dead proxy there, never a hole or an overlap. Objects that
+// leave the bound dictionary have their proxies disconnected at once.
+//
+// Threads: the thread that builds and drives the skin model (the GUI thread).
+
+#include "appengine/model/AppScriptEngine.h"
+#include "core/Command.h"
+#include "core/DynamicObjectsDictionary.h"
+#include "scripting/ASEngine.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Velto::AngelScriptEngine
+{
+class CASCommand;
+}
+
+namespace Velto::AppEngineAngelScript
+{
+
+class CASObjectNode;
+class CASProxyBlock;
+class CASProxyBase;
+
+class CASAppScriptEngine : public AppEngine::IAppScriptEngine, public AppEngine::IScriptLoader
+{
+public:
+    CASAppScriptEngine();
+    ~CASAppScriptEngine() override;
+
+    CASAppScriptEngine(const CASAppScriptEngine&) = delete;
+    CASAppScriptEngine& operator=(const CASAppScriptEngine&) = delete;
+
+    // Creates the AngelScript engine and registers the base script types.
+    bool Initialize();
+
+    // IAppScriptEngine
+    void Disconnect() override;
+    bool DeclareObjects(Runtime::IDynamicObjectsDictionary& objects) override;
+    bool BindObjects(Runtime::IDynamicObjectsDictionary& objects) override;
+    AppEngine::IScriptLoader* GetScriptLoader() override { return this; }
+
+    // IScriptLoader
+    Core::ICommand* AddCommand(const char* code, const char* thisName, const char* section, int line) override;
+    bool AddScriptFile(const char* path, Core::IMessageLog* log) override;
+    bool AddScriptCode(const char* section, const char* code, Core::IMessageLog* log) override;
+    bool Build(Core::IMessageLog* log) override;
+    // Imports an optional module ("OpenGL") once.
+    bool ImportModule(const char* name);
+
+    AngelScriptEngine::CASEngine& GetEngine() { return m_engine; }
+    int GetDeclaredSize() const { return m_declaredSize; }
+    CASProxyBlock* GetGlobalBlock() const { return m_globalBlock; }
+
+    void BeginCollectionChange();
+    void EndCollectionChange();
+
+    // Replaces every whole-word "this" outside string literals and comments by the name.
+    static std::string ReplaceThis(const std::string& code, const std::string& name);
+
+private:
+    // What the declaration laid out for one generic path.
+    struct SLayout
+    {
+        int offset = 0; // in the global block, or in the element block for paths inside an element
+        int kind = 0;
+        int size = 0;
+        std::vector<std::pair<std::string, std::string>> members; // name, generic path
+        std::string element;                                     // generic path of the element, if any
+    };
+    struct SPending
+    {
+        std::string code;
+        std::string section;
+        int line = 0;
+        AngelScriptEngine::CASCommand* command = nullptr; // not owned; valid while alive is true
+        std::shared_ptr<bool> alive;
+    };
+
+    void BuildTree(Runtime::IConstDynamicObjectsDictionary& objects, CASObjectNode& root) const;
+    std::pair<int, std::string> DeclareNode(const CASObjectNode& node, int offset);
+    void BindNode(const std::string& path, const CASObjectNode* node, CASProxyBlock& block, int offset);
+    void RefreshNode(const std::string& path, const CASObjectNode* node, CASProxyBlock& block, int offset);
+    void BindElements(const SLayout& layout, const CASObjectNode* node, CASProxyBase& proxy, bool refresh);
+    CASProxyBase* ConstructProxy(int kind, CASProxyBlock& block, int offset, Runtime::IDynamicObject* object,
+                                 int elementSize);
+    bool RegisterClass(int kind, const char* name, const char* elementType);
+    bool TypeExists(const std::string& type) const;
+    void OnObjectRemoved(AppEngine::IConstSkinDynamicObjectsDictionary::Entry& entry);
+    void DetachDictionary();
+
+    int m_classCounter = 0;
+    std::unordered_map<std::string, std::string> m_globalTypes;
+    std::unordered_set<std::string> m_registeredGlobals; // names the script engine holds
+    std::unordered_map<std::string, SLayout> m_layout; // keyed by generic path; "" is the root
+    std::unordered_map<std::string, SLayout> m_boundLayout; // the layout the global block was bound with
+    AngelScriptEngine::CASEngine m_engine;
+    CASProxyBlock* m_globalBlock = nullptr; // one reference
+    std::vector<CASProxyBlock*> m_retiredBlocks; // earlier global blocks, still named by globals
+    int m_declaredSize = 0;
+    Runtime::IDynamicObjectsDictionary* m_dictionary = nullptr; // not owned
+    AppEngine::IConstSkinDynamicObjectsDictionary* m_skinDictionary = nullptr; // the same, when it tells removals
+    Core::TCommand<CASAppScriptEngine> m_changeBegin{this, &CASAppScriptEngine::BeginCollectionChange};
+    Core::TCommand<CASAppScriptEngine> m_changeEnd{this, &CASAppScriptEngine::EndCollectionChange};
+    Core::TArgCommand<CASAppScriptEngine, AppEngine::IConstSkinDynamicObjectsDictionary::Entry&> m_removed{
+        this, &CASAppScriptEngine::OnObjectRemoved};
+    int m_changeDepth = 0;
+    std::vector<SPending> m_pending;
+    bool m_built = false;
+};
+
+class CASAppScriptEngineFactory : public AppEngine::IAppScriptEngineFactory
+{
+public:
+    // A new engine owned by the caller, or null when AngelScript cannot start.
+    AppEngine::IAppScriptEngine* CreateScriptEngine(AppEngine::ISkinModel& model) override;
+};
+
+} // namespace Velto::AppEngineAngelScript

@@ -1,0 +1,733 @@
+#include "scripting/ASEngine.h"
+
+#include "core/MessageLog.h"
+#include "scripting/OpenGLModule.h"
+#include "scripting/ScriptString.h"
+
+#include <angelscript/scriptany.h>
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptbuilder.h>
+#include <angelscript/scriptdictionary.h>
+#include <angelscript/scripthandle.h>
+#include <angelscript/scriptmath.h>
+#include <angelscript/scriptstdstring.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Velto::AngelScriptEngine
+{
+
+using namespace AngelScript;
+
+namespace
+{
+
+constexpr const char* kLocalName = "_LocalScript_";
+// A script's call stack and its value stack: deep recursion stops with an exception instead of
+// exhausting the process.
+constexpr asPWORD kMaxCallStack = 2000;
+constexpr asPWORD kMaxValueStack = 4 * 1024 * 1024;
+
+// The native side of the script type "bytecode": a compiled script with a plain reference count.
+class CBytecode
+{
+public:
+    explicit CBytecode(IASScript* script) : m_script(script) {}
+    CBytecode(const CBytecode&) = delete;
+    CBytecode& operator=(const CBytecode&) = delete;
+
+    void AddRef() { ++m_refs; }
+    void Release()
+    {
+        if (--m_refs == 0)
+            delete this;
+    }
+    int GetRefCount() const { return m_refs; }
+    IASScript& Get() const { return *m_script; }
+
+private:
+    ~CBytecode() = default;
+
+    int m_refs = 1;
+    std::unique_ptr<IASScript> m_script;
+};
+
+// AngelScript is prepared for threads once per process and unprepared when the process ends.
+void PrepareOnce()
+{
+    struct SPrepared
+    {
+        SPrepared() { asPrepareMultithread(nullptr); }
+        ~SPrepared() { asUnprepareMultithread(); }
+    };
+    static SPrepared prepared;
+}
+
+void Append(std::string& text, int number)
+{
+    text += std::to_string(number);
+}
+
+bool IsInsideFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size())
+    {
+        const std::size_t end = path.find('/', start);
+        const std::string piece = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (piece == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// A log handed to an operation is current for the operation's duration only.
+class CASEngine::CLogScope
+{
+public:
+    CLogScope(CASEngine& engine, Core::IMessageLog* log) : m_engine(engine), m_previous(engine.m_log)
+    {
+        if (log != nullptr)
+            engine.m_log = log;
+    }
+    ~CLogScope() { m_engine.m_log = m_previous; }
+    CLogScope(const CLogScope&) = delete;
+    CLogScope& operator=(const CLogScope&) = delete;
+
+private:
+    CASEngine& m_engine;
+    Core::IMessageLog* m_previous;
+};
+
+// ---------------------------------------------------------------------------------------------
+// CASScript
+
+class CASEngine::CASScript : public virtual IASScript
+{
+public:
+    CASScript(asIScriptFunction* function, CASEngine& engine)
+        : m_function(function), m_engine(engine), m_alive(engine.m_alive)
+    {
+        m_engine.m_scripts.insert(this);
+    }
+    ~CASScript() override
+    {
+        // A script that outlives its engine's Release must not touch the engine: Release has
+        // already let go of its function.
+        if (IsAlive())
+        {
+            m_engine.m_scripts.erase(this);
+            if (m_function != nullptr)
+                m_function->Release();
+        }
+    }
+    // The engine goes: the function goes with it.
+    void Detach()
+    {
+        if (m_function != nullptr)
+            m_function->Release();
+        m_function = nullptr;
+    }
+    CASScript(const CASScript&) = delete;
+    CASScript& operator=(const CASScript&) = delete;
+
+    bool Execute(Core::IMessageLog* log) override { return Run(nullptr, 0, log, false); }
+    bool ExecuteWithResult(void* result, int typeId, Core::IMessageLog* log) override
+    {
+        return Run(result, typeId, log, true);
+    }
+
+private:
+    bool IsAlive() const { return m_alive != nullptr && *m_alive != 0; }
+
+    bool Run(void* result, int typeId, Core::IMessageLog* log, bool withResult)
+    {
+        if (m_function == nullptr || !IsAlive())
+            return false;
+        CLogScope scope(m_engine, log);
+        if (m_engine.m_runDepth >= kMaxNestedRuns)
+            return false;
+        bool pushed = false;
+        bool created = false;
+        asIScriptContext* context = m_engine.AcquireContext(pushed, created);
+        if (context == nullptr)
+            return false;
+        m_engine.BeginRun();
+        bool done = false;
+        if (context->Prepare(m_function) >= 0)
+            done = context->Execute() == asEXECUTION_FINISHED;
+        if (done && withResult)
+        {
+            done = typeId == m_function->GetReturnTypeId();
+            if (done && result != nullptr && typeId != 0)
+                done = CopyResult(*m_engine.m_engine, *context, result, typeId);
+        }
+        m_engine.EndRun();
+        m_engine.ReleaseContext(context, pushed, created);
+        return done;
+    }
+
+public:
+    static bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId)
+    {
+        void* address = context.GetAddressOfReturnValue();
+        if (address == nullptr)
+            return false;
+        if ((typeId & asTYPEID_OBJHANDLE) != 0)
+        {
+            void* object = *static_cast<void**>(address);
+            *static_cast<void**>(result) = object;
+            if (object != nullptr)
+                engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
+        }
+        else if ((typeId & asTYPEID_MASK_OBJECT) != 0)
+        {
+            engine.AssignScriptObject(result, address, engine.GetTypeInfoById(typeId));
+        }
+        else
+        {
+            const int size = engine.GetSizeOfPrimitiveType(typeId);
+            if (size <= 0)
+                return false;
+            std::memcpy(result, address, static_cast<std::size_t>(size));
+        }
+        return true;
+    }
+
+private:
+    asIScriptFunction* m_function; // one reference, released with the script
+    CASEngine& m_engine;
+    std::shared_ptr<int> m_alive; // the engine's token, not the engine
+};
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+CASEngine::CASEngine() = default;
+
+CASEngine::~CASEngine()
+{
+    Release();
+}
+
+bool CASEngine::Create(Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    Release();
+    PrepareOnce();
+
+    // The library's own version: an engine asked for another version refuses to start.
+    m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (m_engine == nullptr)
+        return false;
+    m_alive = std::make_shared<int>(1);
+    m_engine->SetUserData(this, kUserDataType);
+    if (m_engine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
+        return false;
+    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, false);
+    // Scripts come with skins from anywhere: no references the engine cannot keep safe.
+    m_engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, false);
+    m_engine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, true);
+    m_engine->SetEngineProperty(asEP_OPTIMIZE_BYTECODE, true);
+    const int characters = m_engine->SetEngineProperty(asEP_USE_CHARACTER_LITERALS, true);
+    m_engine->SetEngineProperty(asEP_MAX_STACK_SIZE, kMaxValueStack);
+    m_engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, kMaxCallStack);
+    if (characters < 0)
+        return false;
+
+    RegisterStdString(m_engine);
+    RegisterScriptArray(m_engine, true);
+    RegisterStdStringUtils(m_engine);
+    RegisterScriptMath(m_engine);
+    // No file add-on: a skin's script reads and writes no file of the user.
+    RegisterScriptHandle(m_engine);
+    RegisterScriptAny(m_engine);
+    RegisterScriptDictionary(m_engine);
+    m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
+
+    RegisterApi();
+    if (m_engine->RegisterGlobalFunction("bytecode@ compileEval(const string &in)", asMETHOD(CASEngine, CompileEval),
+                                         asCALL_THISCALL_ASGLOBAL, this) < 0)
+        return false;
+
+    m_context = m_engine->CreateContext();
+    if (m_context == nullptr)
+        return false;
+    SetUpContext(m_context);
+    m_builder = new CScriptBuilder();
+    m_builder->SetIncludeCallback(IncludeCallback, this);
+    return true;
+}
+
+void CASEngine::RegisterApi()
+{
+    asIScriptEngine* e = m_engine;
+    e->RegisterGlobalFunction("void print(const string &in)", asMETHOD(CASEngine, Print), asCALL_THISCALL_ASGLOBAL,
+                              this);
+    e->RegisterGlobalFunction("double rand(double min=0,double max=1)", asMETHOD(CASEngine, Rand),
+                              asCALL_THISCALL_ASGLOBAL, this);
+    e->RegisterObjectType("bytecode", 0, asOBJ_REF);
+    e->RegisterObjectBehaviour("bytecode", asBEHAVE_ADDREF, "void f()", asMETHOD(CBytecode, AddRef),
+                               asCALL_THISCALL);
+    e->RegisterObjectBehaviour("bytecode", asBEHAVE_RELEASE, "void f()", asMETHOD(CBytecode, Release),
+                               asCALL_THISCALL);
+    e->RegisterGlobalFunction("bool exec(const string &in)", asMETHOD(CASEngine, ExecText), asCALL_THISCALL_ASGLOBAL,
+                              this);
+    e->RegisterGlobalFunction("bool exec(const bytecode &in)", asMETHOD(CASEngine, ExecBytecode),
+                              asCALL_THISCALL_ASGLOBAL, this);
+    e->RegisterGlobalFunction("bytecode@ compile(const string &in)", asMETHOD(CASEngine, Compile),
+                              asCALL_THISCALL_ASGLOBAL, this);
+    e->RegisterGlobalFunction("any@ eval(const string &in)", asMETHOD(CASEngine, EvalText), asCALL_THISCALL_ASGLOBAL,
+                              this);
+    e->RegisterGlobalFunction("any@ eval(const bytecode &in)", asMETHOD(CASEngine, EvalBytecode),
+                              asCALL_THISCALL_ASGLOBAL, this);
+}
+
+void CASEngine::Release()
+{
+    for (CASScript* script : m_scripts)
+        script->Detach();
+    m_scripts.clear();
+    if (m_context != nullptr)
+        m_context->Release();
+    if (m_engine != nullptr)
+        m_engine->ShutDownAndRelease();
+    delete m_builder;
+    m_context = nullptr;
+    m_engine = nullptr;
+    m_builder = nullptr;
+    m_module = nullptr;
+    m_openGLLoaded = false;
+    m_runDepth = 0;
+    if (m_alive != nullptr)
+        *m_alive = 0;
+    m_alive.reset();
+    asThreadCleanup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks
+
+void CASEngine::MessageCallback(const asSMessageInfo* message, void* self)
+{
+    auto* engine = static_cast<CASEngine*>(self);
+    if (engine == nullptr || engine->m_log == nullptr)
+        return;
+    if (message == nullptr)
+    {
+        engine->m_log->Log(Core::kSeverityInfo, "Unknown Error", 0);
+        return;
+    }
+    int severity = Core::kSeverityInfo;
+    std::string text;
+    if (message->type == asMSGTYPE_ERROR)
+    {
+        severity = Core::kSeverityError;
+        text = "Error: ";
+    }
+    else if (message->type == asMSGTYPE_WARNING)
+    {
+        severity = Core::kSeverityWarning;
+        text = "Warning: ";
+    }
+    text += message->message != nullptr ? message->message : "";
+    if (message->section != nullptr && message->section[0] != '\0')
+    {
+        text += " in ";
+        text += message->section;
+        text += "(";
+        Append(text, message->row);
+        text += ":";
+        Append(text, message->col);
+        text += ")";
+    }
+    engine->m_log->Log(severity, text.c_str(), 0);
+}
+
+void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
+{
+    auto* engine = static_cast<CASEngine*>(self);
+    if (engine == nullptr || engine->m_log == nullptr || context == nullptr)
+        return;
+    std::string text = "Exception: ";
+    const char* what = context->GetExceptionString();
+    text += what != nullptr ? what : "";
+    const char* section = nullptr;
+    int column = 0;
+    const int line = context->GetExceptionLineNumber(&column, &section);
+    if (section != nullptr && section[0] != '\0')
+    {
+        text += " in ";
+        text += section;
+        text += "(";
+        Append(text, line);
+        text += ":";
+        Append(text, column);
+        text += ")";
+    }
+    engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+}
+
+void CASEngine::LineCallback(asIScriptContext* context, void* self)
+{
+    auto* engine = static_cast<CASEngine*>(self);
+    if (engine == nullptr || context == nullptr)
+        return;
+    if (--engine->m_stepsLeft >= 0)
+        return;
+    // Reported once per outermost run, then every nested run is aborted on its next step.
+    if (engine->m_stepsLeft == -1 && engine->m_log != nullptr)
+    {
+        std::string text = "Exception: Script exceeded its time budget";
+        const char* section = nullptr;
+        int column = 0;
+        const int line = context->GetLineNumber(0, &column, &section);
+        if (section != nullptr && section[0] != '\0')
+        {
+            text += " in ";
+            text += section;
+            text += "(";
+            Append(text, line);
+            text += ":";
+            Append(text, column);
+            text += ")";
+        }
+        engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+    }
+    engine->m_stepsLeft = -2;
+    context->Abort();
+}
+
+int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void*)
+{
+    // Includes stay inside the folder of the including file: no absolute path, no "..".
+    const std::string name = include != nullptr ? include : "";
+    if (!IsInsideFolder(name))
+        return -1;
+    std::string folder = from != nullptr ? from : "";
+    const std::size_t hash = folder.rfind('#');
+    if (hash != std::string::npos)
+        folder.erase(hash);
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    if (folder.empty())
+        return -1;
+    return builder->AddSectionFromFile((folder + name).c_str());
+}
+
+void CASEngine::SetUpContext(asIScriptContext* context)
+{
+    if (context == nullptr)
+        return;
+    context->SetExceptionCallback(asFUNCTION(ExceptionCallback), this, asCALL_CDECL);
+    context->SetLineCallback(asFUNCTION(LineCallback), this, asCALL_CDECL);
+}
+
+void CASEngine::BeginRun()
+{
+    if (m_runDepth++ == 0)
+        m_stepsLeft = m_stepBudget;
+}
+
+void CASEngine::EndRun()
+{
+    if (m_runDepth > 0)
+        --m_runDepth;
+}
+
+asIScriptContext* CASEngine::AcquireContext(bool& pushed, bool& created)
+{
+    pushed = false;
+    created = false;
+    if (m_engine == nullptr)
+        return nullptr;
+    // A running context is reused only when it is one of this engine's: another engine's context
+    // cannot run our functions.
+    asIScriptContext* active = asGetActiveContext();
+    if (active != nullptr && active->GetEngine() == m_engine)
+    {
+        if (active->PushState() < 0)
+            return nullptr;
+        pushed = true;
+        return active;
+    }
+    if (m_context != nullptr && m_context->GetState() != asEXECUTION_ACTIVE &&
+        m_context->GetState() != asEXECUTION_SUSPENDED)
+        return m_context;
+    asIScriptContext* context = m_engine->CreateContext();
+    if (context == nullptr)
+        return nullptr;
+    SetUpContext(context);
+    created = true;
+    return context;
+}
+
+void CASEngine::ReleaseContext(asIScriptContext* context, bool pushed, bool created)
+{
+    if (pushed)
+        context->PopState();
+    else if (created)
+        context->Release();
+    else
+        context->Unprepare();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modules
+
+bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (m_builder == nullptr || m_engine == nullptr)
+        return false;
+    if (m_builder->StartNewModule(m_engine, name) < 0)
+        return false;
+    m_module = m_builder->GetModule();
+    return m_module != nullptr;
+}
+
+bool CASEngine::EnsureModule()
+{
+    if (m_builder == nullptr || m_engine == nullptr)
+        return false;
+    if (m_module != nullptr)
+        return true;
+    return StartNewModule(nullptr, nullptr);
+}
+
+bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (path == nullptr || !EnsureModule())
+        return false;
+    return m_builder->AddSectionFromFile(path) >= 0;
+}
+
+bool CASEngine::AddScriptSection(const char* section, const char* code, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (section == nullptr || code == nullptr || !EnsureModule())
+        return false;
+    return m_builder->AddSectionFromMemory(section, code, 0, 0) >= 0;
+}
+
+bool CASEngine::BuildModule(Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (!EnsureModule())
+        return false;
+    // A skin with script snippets but no script file still gets a module to compile them in:
+    // AngelScript refuses to build a module without any code.
+    if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
+        return false;
+    return m_builder->BuildModule() >= 0;
+}
+
+asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, const char* section, int line)
+{
+    if (m_engine == nullptr || code == nullptr)
+        return nullptr;
+    std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
+    text += " _LocalScript_() {\n";
+    text += code;
+    text += "\n;}";
+    asIScriptModule* module = m_module;
+    if (module == nullptr)
+        module = m_engine->GetModule(kLocalName, asGM_CREATE_IF_NOT_EXISTS);
+    if (module == nullptr)
+        return nullptr;
+    asIScriptFunction* function = nullptr;
+    const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
+    if (module->CompileFunction(name, text.c_str(), line - 1, 0, &function) < 0)
+        return nullptr;
+    return function;
+}
+
+IASScript* CASEngine::CompileScript(const char* code, Core::IMessageLog* log, const char* section, int line)
+{
+    CLogScope scope(*this, log);
+    if (m_engine == nullptr || m_context == nullptr)
+        return nullptr;
+    asIScriptFunction* function = CompileLocal(code, 0, section, line);
+    return function != nullptr ? new CASScript(function, *this) : nullptr;
+}
+
+IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (m_engine == nullptr || m_context == nullptr)
+        return nullptr;
+    asIScriptFunction* function = CompileLocal(code, returnTypeId, nullptr, 0);
+    return function != nullptr ? new CASScript(function, *this) : nullptr;
+}
+
+int CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+{
+    if (m_runDepth >= kMaxNestedRuns)
+        return -1;
+    asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
+    if (function == nullptr)
+        return -1;
+    bool pushed = false;
+    bool created = false;
+    asIScriptContext* context = AcquireContext(pushed, created);
+    int outcome = -1;
+    if (context != nullptr)
+    {
+        BeginRun();
+        outcome = context->Prepare(function);
+        if (outcome >= 0)
+            outcome = context->Execute();
+        if (outcome == asEXECUTION_FINISHED && result != nullptr && typeId != 0)
+        {
+            if (!CASScript::CopyResult(*m_engine, *context, result, typeId))
+                outcome = -1;
+        }
+        EndRun();
+        ReleaseContext(context, pushed, created);
+    }
+    function->Release();
+    return outcome;
+}
+
+bool CASEngine::ExecuteFunction(asIScriptFunction* function)
+{
+    if (m_engine == nullptr || function == nullptr || function->GetEngine() != m_engine ||
+        m_runDepth >= kMaxNestedRuns)
+        return false;
+    bool pushed = false;
+    bool created = false;
+    asIScriptContext* context = AcquireContext(pushed, created);
+    if (context == nullptr)
+        return false;
+    BeginRun();
+    bool done = false;
+    if (context->Prepare(function) >= 0)
+        done = context->Execute() == asEXECUTION_FINISHED;
+    EndRun();
+    ReleaseContext(context, pushed, created);
+    return done;
+}
+
+bool CASEngine::ExecuteString(const char* code, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0) == 0;
+}
+
+bool CASEngine::ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    return m_engine != nullptr && ExecuteLocal(code, result, typeId) == 0;
+}
+
+bool CASEngine::RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log)
+{
+    CLogScope scope(*this, log);
+    if (m_engine == nullptr)
+        return false;
+    return m_engine->RegisterGlobalProperty(declaration, address) >= 0;
+}
+
+bool CASEngine::LoadModule(const char* name)
+{
+    if (name == nullptr || m_engine == nullptr || m_openGLLoaded || std::strcmp(name, "OpenGL") != 0)
+        return false;
+    m_openGLLoaded = true;
+    RegisterOpenGL(m_engine);
+    return true;
+}
+
+void CASEngine::CollectGarbageStep()
+{
+    if (m_engine != nullptr)
+        m_engine->GarbageCollect(asGC_ONE_STEP, 1);
+}
+
+void CASEngine::CollectGarbageFull()
+{
+    if (m_engine != nullptr)
+        m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script-visible functions
+
+void CASEngine::Print(const std::string& argument)
+{
+    const std::string text = ScriptText(argument);
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityInfo, text.c_str(), 0);
+    else if (!text.empty())
+        std::printf("%s", text.c_str());
+}
+
+double CASEngine::Rand(double min, double max)
+{
+    return m_random.GetRandom(min, max);
+}
+
+bool CASEngine::ExecText(const std::string& code)
+{
+    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0) == 0;
+}
+
+bool CASEngine::ExecBytecode(const void* item)
+{
+    return item != nullptr && static_cast<const CBytecode*>(item)->Get().Execute(nullptr);
+}
+
+void* CASEngine::Compile(const std::string& code)
+{
+    IASScript* script = CompileScript(ScriptText(code).c_str(), nullptr, nullptr, 0);
+    return script != nullptr ? new CBytecode(script) : nullptr;
+}
+
+CScriptAny* CASEngine::EvalText(const std::string& code)
+{
+    CScriptAny* any = nullptr;
+    if (ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId) != 0)
+    {
+        if (any != nullptr)
+            any->Release();
+        return nullptr;
+    }
+    return any;
+}
+
+CScriptAny* CASEngine::EvalBytecode(const void* item)
+{
+    if (item == nullptr)
+        return nullptr;
+    CScriptAny* any = nullptr;
+    if (!static_cast<const CBytecode*>(item)->Get().ExecuteWithResult(&any, m_anyHandleTypeId, nullptr))
+        return nullptr;
+    return any;
+}
+
+void* CASEngine::CompileEval(const std::string& code)
+{
+    IASScript* script = CompileScriptWithResult(WrapExpression(ScriptText(code)).c_str(), m_anyHandleTypeId, nullptr);
+    return script != nullptr ? new CBytecode(script) : nullptr;
+}
+
+std::string WrapExpression(const std::string& text)
+{
+    if (text.find("return") != std::string::npos)
+        return text;
+    std::string body = text;
+    if (!body.empty() && body.back() == ';')
+        body.pop_back();
+    return "return any(" + body + ");";
+}
+
+} // namespace Velto::AngelScriptEngine

@@ -1,0 +1,161 @@
+#pragma once
+
+// One AngelScript engine with the add-ons a skin script may use, the framework's own global
+// functions (print, rand, exec, compile, eval, compileEval and the "bytecode" type) and one script
+// module assembled from sections. Compiler messages and script exceptions go to the current
+// message log as "Error: ", "Warning: " or "Exception: " texts with their section and position.
+//
+// Skin scripts are untrusted documents: the engine registers no file access, allows no unsafe
+// references, confines #include to the folder of the including section, and bounds every run (a
+// budget of steps for the outermost run, a bounded call stack, a bounded depth of nested runs).
+//
+// Threads: one thread at a time, the thread that drives the skin model.
+
+#include "core/RandomGenerator.h"
+
+#include <angelscript.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace AngelScript
+{
+class CScriptBuilder;
+class CScriptAny;
+} // namespace AngelScript
+
+namespace Velto::Core
+{
+class IMessageLog;
+}
+
+namespace Velto::AngelScriptEngine
+{
+
+// One compiled script; must not outlive the engine that compiled it.
+class IASScript
+{
+public:
+    // True when the run finished.
+    virtual bool Execute(Core::IMessageLog* log) = 0;
+    // True when the run finished and typeId is the script's return type; the value is copied to
+    // result (a handle gets a reference, an object is assigned, a primitive copied).
+    virtual bool ExecuteWithResult(void* result, int typeId, Core::IMessageLog* log) = 0;
+    virtual ~IASScript() = default;
+};
+
+class CASEngine
+{
+public:
+    // Steps (loop iterations and calls) one outermost run may take before it is stopped.
+    static constexpr std::int64_t kDefaultStepBudget = 20'000'000;
+    // exec and eval calls nested inside each other.
+    static constexpr int kMaxNestedRuns = 16;
+
+    class CASScript;
+
+    CASEngine();
+    virtual ~CASEngine();
+
+    CASEngine(const CASEngine&) = delete;
+    CASEngine& operator=(const CASEngine&) = delete;
+
+    // Sets the current log for good (may be null).
+    void SetMessageLog(Core::IMessageLog* log) { m_log = log; }
+    Core::IMessageLog* GetMessageLog() const { return m_log; }
+
+    bool Create(Core::IMessageLog* log);
+    void Release();
+
+    AngelScript::asIScriptEngine* GetEngine() const { return m_engine; }
+    AngelScript::asIScriptContext* GetContext() const { return m_context; }
+    AngelScript::asIScriptModule* GetModule() const { return m_module; }
+
+    bool StartNewModule(const char* name, Core::IMessageLog* log);
+    bool AddScriptFile(const char* path, Core::IMessageLog* log);
+    bool AddScriptSection(const char* section, const char* code, Core::IMessageLog* log);
+    bool BuildModule(Core::IMessageLog* log);
+
+    // Owned by the caller, or null. The code starts on line `line` of the section.
+    IASScript* CompileScript(const char* code, Core::IMessageLog* log, const char* section, int line);
+    IASScript* CompileScriptWithResult(const char* code, int returnTypeId, Core::IMessageLog* log);
+    bool ExecuteString(const char* code, Core::IMessageLog* log);
+    bool ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log);
+
+    bool RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log);
+    // Registers the named optional module ("OpenGL" only) once per engine.
+    bool LoadModule(const char* name);
+
+    virtual void CollectGarbageStep();
+    virtual void CollectGarbageFull();
+
+    // The key under which the AngelScript engine's user data points back at this wrapper.
+    static constexpr AngelScript::asPWORD kUserDataType = 0x56745331;
+
+    // Runs a script function of this engine (an event callback): nested in the running script when
+    // one of this engine runs on the thread, else in a context of its own. True when it finished.
+    bool ExecuteFunction(AngelScript::asIScriptFunction* function);
+
+    // Test hooks and limits.
+    void SeedRandom(std::uint32_t seed) { m_random.Seed(seed); }
+    void SetStepBudget(std::int64_t steps) { m_stepBudget = steps; }
+    int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
+
+    // Prepares a context of this engine for a run: the step budget and the exception callback.
+    // Used for the contexts of event callbacks too.
+    void SetUpContext(AngelScript::asIScriptContext* context);
+    // Brackets an outermost or nested run: the budget is reset by the outermost one.
+    void BeginRun();
+    void EndRun();
+
+private:
+    class CLogScope;
+
+    static void MessageCallback(const AngelScript::asSMessageInfo* message, void* self);
+    static void ExceptionCallback(AngelScript::asIScriptContext* context, void* self);
+    static void LineCallback(AngelScript::asIScriptContext* context, void* self);
+    static int IncludeCallback(const char* include, const char* from, AngelScript::CScriptBuilder* builder,
+                               void* self);
+
+    bool EnsureModule();
+    AngelScript::asIScriptFunction* CompileLocal(const char* code, int returnTypeId, const char* section, int line);
+    int ExecuteLocal(const char* code, void* result, int typeId);
+    // The context that runs a nested script of this engine: the active one when it is ours (its
+    // state pushed), else the own context, else a new one. Answers whether a state was pushed.
+    AngelScript::asIScriptContext* AcquireContext(bool& pushed, bool& created);
+    void ReleaseContext(AngelScript::asIScriptContext* context, bool pushed, bool created);
+
+    // Script-visible functions.
+    void Print(const std::string& text);
+    double Rand(double min, double max);
+    bool ExecText(const std::string& code);
+    bool ExecBytecode(const void* item);
+    void* Compile(const std::string& code);
+    AngelScript::CScriptAny* EvalText(const std::string& code);
+    AngelScript::CScriptAny* EvalBytecode(const void* item);
+    void* CompileEval(const std::string& code);
+    void RegisterApi();
+
+    AngelScript::asIScriptEngine* m_engine = nullptr;
+    AngelScript::asIScriptContext* m_context = nullptr;
+    AngelScript::asIScriptModule* m_module = nullptr;
+    AngelScript::CScriptBuilder* m_builder = nullptr;
+    Core::IMessageLog* m_log = nullptr;
+    bool m_openGLLoaded = false;
+    int m_anyHandleTypeId = 0;
+    Core::CRandomGenerator m_random;
+    std::int64_t m_stepBudget = kDefaultStepBudget;
+    std::int64_t m_stepsLeft = kDefaultStepBudget;
+    int m_runDepth = 0;
+    // Shared with the scripts made here: zero once the engine they belong to is gone.
+    std::shared_ptr<int> m_alive;
+    std::unordered_set<CASScript*> m_scripts; // the live scripts made here, not owned
+};
+
+// Wraps a script text as an expression for eval: unchanged when it holds "return", else
+// "return any(" + text without a final ";" + ");".
+std::string WrapExpression(const std::string& text);
+
+} // namespace Velto::AngelScriptEngine

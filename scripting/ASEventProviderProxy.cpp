@@ -1,0 +1,135 @@
+#include "scripting/ASEventProviderProxy.h"
+
+#include "core/EventProvider.h"
+#include "scripting/ASEngine.h"
+
+#include <string>
+
+namespace Velto::AppEngineAngelScript
+{
+
+using namespace AngelScript;
+
+namespace
+{
+
+// Callbacks are told apart by declaration; a delegate by the method it calls.
+std::string KeyOf(asIScriptFunction* callback)
+{
+    asIScriptFunction* function = callback->GetDelegateFunction();
+    if (function == nullptr)
+        function = callback;
+    const char* declaration = function->GetDeclaration(true, true, true);
+    return declaration != nullptr ? declaration : "";
+}
+
+} // namespace
+
+CASEventProviderProxy::CASEventProviderProxy(CASProxyBlock& block, Runtime::IDynamicObject* source,
+                                             Core::IEventProvider* provider)
+    : CASProxyBase(block, source, kKind), m_provider(provider)
+{
+}
+
+CASEventProviderProxy::~CASEventProviderProxy()
+{
+    ReleaseCallbacks();
+}
+
+void CASEventProviderProxy::ReleaseCallbacks()
+{
+    if (!m_callbacks.empty() && m_provider != nullptr)
+        m_provider->DetachListener(&m_notify);
+    std::vector<asIScriptFunction*> callbacks;
+    callbacks.swap(m_callbacks);
+    for (asIScriptFunction* callback : callbacks)
+        callback->Release();
+}
+
+void CASEventProviderProxy::Disconnect()
+{
+    ReleaseCallbacks();
+    m_provider = nullptr;
+    CASProxyBase::Disconnect();
+}
+
+CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* callback)
+{
+    if (CheckAlive(m_provider != nullptr) && callback != nullptr)
+    {
+        callback->AddRef();
+        m_callbacks.push_back(callback);
+        if (m_callbacks.size() == 1)
+            m_provider->AddListener(m_notify);
+    }
+    if (callback != nullptr)
+        callback->Release();
+    return *this;
+}
+
+CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* callback)
+{
+    if (CheckAlive(m_provider != nullptr) && callback != nullptr)
+    {
+        const std::string key = KeyOf(callback);
+        for (std::size_t i = m_callbacks.size(); i-- > 0;)
+        {
+            if (KeyOf(m_callbacks[i]) == key)
+            {
+                asIScriptFunction* removed = m_callbacks[i];
+                m_callbacks.erase(m_callbacks.begin() + static_cast<std::ptrdiff_t>(i));
+                removed->Release();
+                break;
+            }
+        }
+        if (m_callbacks.empty())
+            m_provider->DetachListener(&m_notify);
+    }
+    if (callback != nullptr)
+        callback->Release();
+    return *this;
+}
+
+void CASEventProviderProxy::Notify()
+{
+    if (m_callbacks.empty())
+        return;
+    // A callback may remove callbacks or have the skin disconnected: run over a held copy, and
+    // keep this proxy's block alive until the last one returns.
+    CASProxyBlock* block = GetBlock();
+    block->AddRef();
+    std::vector<asIScriptFunction*> callbacks = m_callbacks;
+    for (asIScriptFunction* callback : callbacks)
+        callback->AddRef();
+    for (asIScriptFunction* callback : callbacks)
+    {
+        asIScriptEngine* engine = callback->GetEngine();
+        auto* wrapper = engine != nullptr ? static_cast<AngelScriptEngine::CASEngine*>(
+                                                engine->GetUserData(AngelScriptEngine::CASEngine::kUserDataType))
+                                          : nullptr;
+        if (wrapper != nullptr)
+            wrapper->ExecuteFunction(callback);
+    }
+    for (asIScriptFunction* callback : callbacks)
+        callback->Release();
+    block->Release();
+}
+
+bool CASEventProviderProxy::RegisterScriptType(asIScriptEngine* engine, const char* name)
+{
+    if (engine == nullptr)
+        return false;
+    {
+        // The function type once per engine: a refused registration would break the engine's configuration.
+        CASTypeRegistration r(engine, name != nullptr ? name : "Event");
+        if (engine->GetTypeInfoByName("CallbackFunc") == nullptr)
+            engine->RegisterFuncdef("void CallbackFunc()");
+        r.Method("Event& opAddAssign(CallbackFunc@ cb)", asMETHOD(CASEventProviderProxy, AddCallback));
+        r.Method("Event& opSubAssign(CallbackFunc@ cb)", asMETHOD(CASEventProviderProxy, RemoveCallback));
+        if (name != nullptr)
+            r.CastTo("Event");
+    }
+    return true;
+}
+
+} // namespace Velto::AppEngineAngelScript

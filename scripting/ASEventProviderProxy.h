@@ -1,0 +1,45 @@
+#pragma once
+
+// The proxy of an event: scripts add and remove callbacks with += and -=. Callbacks run whenever
+// the event is notified: nested in the script that caused the notification, or, for a change that
+// comes from elsewhere (a user gesture, a timer), in a run of their own.
+
+#include "core/Command.h"
+#include "scripting/ASProxy.h"
+
+#include <vector>
+
+namespace Velto::Core
+{
+class IEventProvider;
+}
+
+namespace Velto::AppEngineAngelScript
+{
+
+class CASEventProviderProxy : public CASProxyBase
+{
+public:
+    static constexpr int kKind = 11;
+
+    CASEventProviderProxy(CASProxyBlock& block, Runtime::IDynamicObject* source, Core::IEventProvider* provider);
+    ~CASEventProviderProxy() override;
+
+    void Disconnect() override;
+
+    CASEventProviderProxy& AddCallback(AngelScript::asIScriptFunction* callback);
+    CASEventProviderProxy& RemoveCallback(AngelScript::asIScriptFunction* callback);
+    int GetCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+
+    static bool RegisterScriptType(AngelScript::asIScriptEngine* engine, const char* name);
+
+private:
+    void Notify();
+    void ReleaseCallbacks();
+
+    Core::IEventProvider* m_provider; // not owned; null once disconnected
+    Core::TCommand<CASEventProviderProxy> m_notify{this, &CASEventProviderProxy::Notify};
+    std::vector<AngelScript::asIScriptFunction*> m_callbacks; // one reference each
+};
+
+} // namespace Velto::AppEngineAngelScript

@@ -1,0 +1,160 @@
+#include "scripting/ASObjectNode.h"
+
+#include "core/DynamicObject.h"
+#include "datamodel/Action.h"
+#include "datamodel/CaptureObject.h"
+#include "datamodel/Collection.h"
+#include "datamodel/wrappers/EventProviderTypeInfo.h"
+#include "scripting/ASCaptureProxies.h"
+#include "scripting/ASCollectionProxy.h"
+#include "scripting/ASEventProviderProxy.h"
+
+#include <cstdlib>
+
+namespace Velto::AppEngineAngelScript
+{
+
+CASObjectNode* CASObjectNode::AddChild(const std::string& givenName, Runtime::IDynamicObject* object,
+                                       const std::string& genericPath)
+{
+    const std::string name = givenName == "default" ? std::string("defaultValue") : givenName;
+    if (name.empty())
+        return nullptr;
+    Children* children = &m_named;
+    if (name[0] == '[')
+    {
+        if (name.find(']') != name.size() - 1)
+            return nullptr;
+        children = &m_indexed;
+    }
+    std::unique_ptr<CASObjectNode>& child = (*children)[name];
+    if (!child)
+        child = std::make_unique<CASObjectNode>(false, object);
+    else if (object != nullptr)
+        child->m_object = object;
+    child->m_genericPath = genericPath;
+    return child.get();
+}
+
+void CASObjectNode::AddObjectPath(const char* identifier, Runtime::IDynamicObject* object)
+{
+    if (identifier == nullptr)
+        return;
+    const std::string text = identifier;
+    CASObjectNode* node = this;
+    std::string generic;
+    std::size_t start = 0;
+    while (node != nullptr)
+    {
+        const std::size_t dot = text.find('.', start);
+        const std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::size_t bracket = piece.find('[');
+        const std::string name = piece.substr(0, bracket);
+        if (!generic.empty())
+            generic += '.';
+        generic += name;
+        node = node->AddChild(name, nullptr, generic);
+        while (node != nullptr && bracket != std::string::npos)
+        {
+            const std::size_t next = piece.find('[', bracket + 1);
+            const std::string index =
+                piece.substr(bracket, next == std::string::npos ? std::string::npos : next - bracket);
+            generic += "[]";
+            node = node->AddChild(index, nullptr, generic);
+            bracket = next;
+        }
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    if (node != nullptr && node != this)
+        node->m_object = object;
+}
+
+CASObjectNode* CASObjectNode::FindNamed(const std::string& name) const
+{
+    auto found = m_named.find(name);
+    return found != m_named.end() ? found->second.get() : nullptr;
+}
+
+int CASObjectNode::GetKind() const
+{
+    using namespace DataModel;
+    const Runtime::IDynamicObject* o = m_object;
+    if (o == nullptr)
+        return 0;
+    if (Runtime::QueryInterface<ICaptureParam>(o) != nullptr)
+        return 1;
+    if (Runtime::QueryInterface<IConstCaptureParam>(o) != nullptr)
+        return 2;
+    if (Runtime::QueryInterface<ICaptureString>(o) != nullptr)
+        return 3;
+    if (Runtime::QueryInterface<IConstCaptureString>(o) != nullptr)
+        return 4;
+    if (Runtime::QueryInterface<ICaptureCurve>(o) != nullptr)
+        return 5;
+    if (Runtime::QueryInterface<IConstCaptureCurve>(o) != nullptr)
+        return 6;
+    if (Runtime::QueryInterface<ICaptureSurface>(o) != nullptr)
+        return 7;
+    if (Runtime::QueryInterface<IConstCaptureSurface>(o) != nullptr)
+        return 8;
+    if (Runtime::QueryInterface<IConstAction>(o) != nullptr)
+        return 9;
+    if (Runtime::QueryInterface<IConstCollection>(o) != nullptr)
+        return 10;
+    if (Runtime::QueryInterface<Core::IEventProvider>(o) != nullptr)
+        return 11;
+    return 0;
+}
+
+bool CASObjectNode::ParseIndex(const std::string& text, long& index)
+{
+    // The text between the brackets.
+    const std::string inner = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    const char* begin = inner.c_str();
+    char* end = nullptr;
+    index = std::strtol(begin, &end, 10);
+    return end != begin;
+}
+
+const char* GetKindTypeName(int kind)
+{
+    static const char* const kNames[] = {"Object",     "Param",   "ConstParam", "String",
+                                         "ConstString", "Curve",  "ConstCurve", "Surface",
+                                         "ConstSurface", "Action", "Collection", "Event"};
+    return kind >= 0 && kind <= 11 ? kNames[kind] : "Object";
+}
+
+int GetKindProxySize(int kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return sizeof(CASCaptureParamProxy);
+    case 2:
+        return sizeof(CASConstCaptureParamProxy);
+    case 3:
+        return sizeof(CASCaptureStringProxy);
+    case 4:
+        return sizeof(CASConstCaptureStringProxy);
+    case 5:
+        return sizeof(CASCaptureCurveProxy);
+    case 6:
+        return sizeof(CASConstCaptureCurveProxy);
+    case 7:
+        return sizeof(CASCaptureSurfaceProxy);
+    case 8:
+        return sizeof(CASConstCaptureSurfaceProxy);
+    case 9:
+        return sizeof(CASConstActionProxy);
+    case 10:
+        return sizeof(CASCollectionProxy);
+    case 11:
+        return sizeof(CASEventProviderProxy);
+    default:
+        return sizeof(CASProxyBase);
+    }
+}
+
+} // namespace Velto::AppEngineAngelScript

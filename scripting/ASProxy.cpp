@@ -1,0 +1,98 @@
+#include "scripting/ASProxy.h"
+
+namespace Velto::AppEngineAngelScript
+{
+
+using namespace AngelScript;
+
+CASProxyBlock::CASProxyBlock(int size) : m_size(size > 0 ? size : 0)
+{
+    if (m_size > 0)
+    {
+        const std::size_t slots = (static_cast<std::size_t>(m_size) + sizeof(std::max_align_t) - 1) /
+                                  sizeof(std::max_align_t);
+        m_memory = std::make_unique<std::max_align_t[]>(slots);
+    }
+}
+
+CASProxyBlock::~CASProxyBlock()
+{
+    DisconnectAll();
+    for (CASProxyBase* proxy : m_proxies)
+        proxy->~CASProxyBase();
+}
+
+void CASProxyBlock::Release()
+{
+    if (--m_refs == 0)
+        delete this;
+}
+
+void CASProxyBlock::DisconnectAll()
+{
+    // By index: a disconnecting collection may release element blocks, never this list.
+    for (std::size_t i = 0; i < m_proxies.size(); ++i)
+        m_proxies[i]->Disconnect();
+}
+
+void* CASProxyBlock::GetAt(int offset) const
+{
+    if (!m_memory || offset < 0 || offset > m_size)
+        return nullptr;
+    return reinterpret_cast<char*>(m_memory.get()) + offset;
+}
+
+CASProxyBase::CASProxyBase(CASProxyBlock& block, Runtime::IDynamicObject* source, int kind)
+    : m_kind(kind), m_block(&block), m_source(source)
+{
+    block.Add(this);
+}
+
+bool CASProxyBase::CheckAlive(bool alive)
+{
+    if (!alive)
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("Dead object access");
+    return alive;
+}
+
+bool CASProxyBase::RegisterScriptType(asIScriptEngine* engine, const char* name)
+{
+    if (engine == nullptr)
+        return false;
+    CASTypeRegistration registration(engine, name != nullptr ? name : "Object");
+    return true;
+}
+
+CASTypeRegistration::CASTypeRegistration(asIScriptEngine* engine, const char* name)
+    : m_engine(engine), m_name(name)
+{
+    const char* previous = engine->GetDefaultNamespace();
+    m_previousNamespace = previous != nullptr ? previous : "";
+    engine->SetDefaultNamespace("Vt");
+    engine->RegisterObjectType(name, 0, asOBJ_REF);
+    engine->RegisterObjectBehaviour(name, asBEHAVE_ADDREF, "void f()", asMETHOD(CASProxyBase, AddRef),
+                                    asCALL_THISCALL);
+    engine->RegisterObjectBehaviour(name, asBEHAVE_RELEASE, "void f()", asMETHOD(CASProxyBase, Release),
+                                    asCALL_THISCALL);
+    if (std::string(name) != "Object")
+        CastTo("Object");
+}
+
+CASTypeRegistration::~CASTypeRegistration()
+{
+    m_engine->SetDefaultNamespace(m_previousNamespace.c_str());
+}
+
+void CASTypeRegistration::Method(const char* declaration, const asSFuncPtr& function)
+{
+    m_engine->RegisterObjectMethod(m_name, declaration, function, asCALL_THISCALL);
+}
+
+void CASTypeRegistration::CastTo(const char* target)
+{
+    const std::string declaration = std::string(target) + "@ opImplCast()";
+    Method(declaration.c_str(), asMETHOD(CASProxyBase, Cast));
+}
+
+} // namespace Velto::AppEngineAngelScript

@@ -1,0 +1,140 @@
+#pragma once
+
+// Scripts never hold model objects. Every segment of a skin's script object tree gets a small
+// proxy placed in a proxy block; AngelScript knows each proxy as a reference type of namespace "Vt"
+// and every script operation goes through it to the model object.
+//
+// A block owns the memory of its proxies and one reference count shared by all of them: a script
+// handle to any proxy keeps the whole block alive. Disconnecting a proxy makes it forget its model
+// object; a script that uses it afterwards meets the exception "Dead object access" and a neutral
+// result, never the freed object.
+//
+// Threads: the thread that runs the scripts and drives the skin model; counts are plain integers.
+
+#include <angelscript.h>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace Velto::Runtime
+{
+class IDynamicObject;
+}
+
+namespace Velto::AppEngineAngelScript
+{
+
+class CASProxyBase;
+
+class CASProxyBlock
+{
+public:
+    // Count 1, the creator's reference; no memory for size 0.
+    explicit CASProxyBlock(int size);
+
+    CASProxyBlock(const CASProxyBlock&) = delete;
+    CASProxyBlock& operator=(const CASProxyBlock&) = delete;
+
+    void AddRef() { ++m_refs; }
+    // At 0 the proxies are disconnected and destroyed and the block deleted.
+    void Release();
+    int GetRefCount() const { return m_refs; }
+
+    void DisconnectAll();
+    // Memory + offset; null without memory.
+    void* GetAt(int offset) const;
+    int GetSize() const { return m_size; }
+    // Whether a proxy of `size` bytes fits at `offset`.
+    bool Fits(int offset, int size) const { return m_memory && offset >= 0 && size >= 0 && offset + size <= m_size; }
+    void MarkBound() { m_bound = true; }
+    bool IsBound() const { return m_bound; }
+
+    // Called by CASProxyBase's constructor.
+    void Add(CASProxyBase* proxy) { m_proxies.push_back(proxy); }
+    const std::vector<CASProxyBase*>& GetProxies() const { return m_proxies; }
+
+    // Constructs a proxy in place, or answers null when it would not fit in the block.
+    template <class P, class... Args> P* Construct(int offset, Args&&... args)
+    {
+        if (!Fits(offset, static_cast<int>(sizeof(P))))
+            return nullptr;
+        return new (GetAt(offset)) P(*this, static_cast<Args&&>(args)...);
+    }
+
+private:
+    ~CASProxyBlock();
+
+    std::vector<CASProxyBase*> m_proxies; // in construction order; memory is the block's
+    int m_refs = 1;
+    int m_size;
+    std::unique_ptr<std::max_align_t[]> m_memory;
+    bool m_bound = false;
+};
+
+class CASProxyBase
+{
+public:
+    static constexpr int kKind = 0;
+
+    // Appends itself to the block. The source is the dictionary object the proxy stands for.
+    CASProxyBase(CASProxyBlock& block, Runtime::IDynamicObject* source, int kind = kKind);
+    CASProxyBase(const CASProxyBase&) = delete;
+    CASProxyBase& operator=(const CASProxyBase&) = delete;
+
+    // Forgets the model object.
+    virtual void Disconnect() { m_source = nullptr; }
+    // Run in place: the memory belongs to the block.
+    virtual ~CASProxyBase() = default;
+
+    int GetKind() const { return m_kind; }
+    CASProxyBlock* GetBlock() const { return m_block; }
+    Runtime::IDynamicObject* GetSource() const { return m_source; }
+
+    // Script behaviours: the block counts for every proxy in it.
+    void AddRef() { m_block->AddRef(); }
+    void Release() { m_block->Release(); }
+    // An implicit conversion: the same proxy as another type, with a reference for the handle.
+    CASProxyBase* Cast()
+    {
+        AddRef();
+        return this;
+    }
+
+    // Registers "Object" (or a composite class of kind 0 under `name`) in namespace "Vt".
+    static bool RegisterScriptType(AngelScript::asIScriptEngine* engine, const char* name);
+
+protected:
+    // Sets "Dead object access" on the running script when `alive` is false; answers `alive`.
+    static bool CheckAlive(bool alive);
+
+private:
+    int m_kind;
+    CASProxyBlock* m_block; // not owned
+    Runtime::IDynamicObject* m_source; // not owned
+};
+
+// The common part of every registration: reference type, ADDREF/RELEASE, "Object@ opImplCast()".
+// Sets the default namespace to "Vt" while it lives.
+class CASTypeRegistration
+{
+public:
+    CASTypeRegistration(AngelScript::asIScriptEngine* engine, const char* name);
+    ~CASTypeRegistration();
+    CASTypeRegistration(const CASTypeRegistration&) = delete;
+    CASTypeRegistration& operator=(const CASTypeRegistration&) = delete;
+
+    // Registers a method on the type; ignores a refusal.
+    void Method(const char* declaration, const AngelScript::asSFuncPtr& function);
+    // "<target>@ opImplCast()" answering the same proxy.
+    void CastTo(const char* target);
+
+private:
+    AngelScript::asIScriptEngine* m_engine;
+    const char* m_name;
+    std::string m_previousNamespace;
+};
+
+} // namespace Velto::AppEngineAngelScript
