@@ -70,6 +70,20 @@ void Append(std::string& text, int number)
     text += std::to_string(number);
 }
 
+// " in section(line:column)" where the script has a section name.
+void AppendPlace(std::string& text, const char* section, int line, int column)
+{
+    if (section == nullptr || section[0] == '\0')
+        return;
+    text += " in ";
+    text += section;
+    text += "(";
+    Append(text, line);
+    text += ":";
+    Append(text, column);
+    text += ")";
+}
+
 bool IsInsideFolder(const std::string& path)
 {
     if (path.empty() || path[0] == '/')
@@ -364,16 +378,7 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
     const char* section = nullptr;
     int column = 0;
     const int line = context->GetExceptionLineNumber(&column, &section);
-    if (section != nullptr && section[0] != '\0')
-    {
-        text += " in ";
-        text += section;
-        text += "(";
-        Append(text, line);
-        text += ":";
-        Append(text, column);
-        text += ")";
-    }
+    AppendPlace(text, section, line, column);
     engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
 }
 
@@ -391,16 +396,7 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
         const char* section = nullptr;
         int column = 0;
         const int line = context->GetLineNumber(0, &column, &section);
-        if (section != nullptr && section[0] != '\0')
-        {
-            text += " in ";
-            text += section;
-            text += "(";
-            Append(text, line);
-            text += ":";
-            Append(text, column);
-            text += ")";
-        }
+        AppendPlace(text, section, line, column);
         engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
     }
     engine->m_stepsLeft = -2;

@@ -9,6 +9,7 @@
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
+#include "gui/widgets/PushableWidgetStateValue.h"
 
 namespace Velto::GUI
 {
@@ -18,17 +19,8 @@ class CLightWidget;
 namespace Velto::AppEngine
 {
 
-namespace PushableWidget
-{
-enum EStateValue
-{
-    kDisabled = 0,
-    kNormal = 1,
-    kFocused = 2,
-    kHovered = 3,
-    kPushed = 4,
-};
-} // namespace PushableWidget
+// The same values the widgets' pushable image graphics are indexed by.
+namespace PushableWidget = DataModel::GUIWidgets::PushableWidget;
 
 class CPushableWidgetState
 {

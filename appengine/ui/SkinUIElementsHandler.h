@@ -256,6 +256,12 @@ public:
     void Log(int severity, const std::string& text);
 
 private:
+    // A layout cell of either kind of widget, read from the element and opened in the current
+    // container.
+    template <class Cell, class Widget>
+    Layout::ILayoutCell* CreateCell(Widget& widget, const Containers::IConstNamedAttributes& attributes,
+                                    const Core::C2DSize& size, bool widthFromContent, bool heightFromContent,
+                                    bool applyFixedSize);
     template <class Target, class Object>
     void Bind(Core::TIConnect<Target>& target, const char* identifier, Object& placeholder);
     bool PublishCellAttributes(Layout::CBaseGroupLayoutCell& cell, const Containers::IConstNamedAttributes& attributes);

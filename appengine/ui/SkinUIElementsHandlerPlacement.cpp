@@ -135,20 +135,21 @@ bool CSkinUIElementsHandler::PublishVisible(Layout::ILayoutCell& cell, const ICo
                         nullptr);
 }
 
-Layout::ILayoutCell* CSkinUIElementsHandler::CreateLightWidgetCell(GUI::CLightWidget& widget,
-                                                                   const IConstNamedAttributes& attributes,
-                                                                   const C2DSize& size, bool widthFromContent,
-                                                                   bool heightFromContent, bool applyFixedSize)
+template <class Cell, class Widget>
+Layout::ILayoutCell* CSkinUIElementsHandler::CreateCell(Widget& widget, const IConstNamedAttributes& attributes,
+                                                        const C2DSize& size, bool widthFromContent,
+                                                        bool heightFromContent, bool applyFixedSize)
 {
     const Layout::ELayoutType type = ReadCellLayoutType(attributes);
     const int margin = GetIntAttribute(attributes, "margin", 0);
-    auto* cell = new GUI::CLightWidgetLayoutCell(widget, GetIntAttribute(attributes, "h_margin", margin),
-                                                 GetIntAttribute(attributes, "v_margin", margin),
-                                                 GetIntAttribute(attributes, "spacing", 0), type);
+    auto* cell = new Cell(widget, GetIntAttribute(attributes, "h_margin", margin),
+                          GetIntAttribute(attributes, "v_margin", margin), GetIntAttribute(attributes, "spacing", 0),
+                          type);
     cell->SetFitWidth(widthFromContent);
     cell->SetFitHeight(heightFromContent);
     if (!(widthFromContent && heightFromContent) && applyFixedSize)
         cell->SetFixedSize(size);
+    // The container owns the cell from here, whether or not what follows succeeds.
     bool result = ReadGroupLayoutAttributes(*cell, attributes);
     result = OpenLayoutContainer(cell, attributes) && result;
     if (result)
@@ -159,28 +160,22 @@ Layout::ILayoutCell* CSkinUIElementsHandler::CreateLightWidgetCell(GUI::CLightWi
     return made;
 }
 
+Layout::ILayoutCell* CSkinUIElementsHandler::CreateLightWidgetCell(GUI::CLightWidget& widget,
+                                                                   const IConstNamedAttributes& attributes,
+                                                                   const C2DSize& size, bool widthFromContent,
+                                                                   bool heightFromContent, bool applyFixedSize)
+{
+    return CreateCell<GUI::CLightWidgetLayoutCell>(widget, attributes, size, widthFromContent, heightFromContent,
+                                                   applyFixedSize);
+}
+
 Layout::ILayoutCell* CSkinUIElementsHandler::CreateWidgetCell(GUI::IWidget& widget,
                                                               const IConstNamedAttributes& attributes,
                                                               const C2DSize& size, bool widthFromContent,
                                                               bool heightFromContent, bool applyFixedSize)
 {
-    const Layout::ELayoutType type = ReadCellLayoutType(attributes);
-    const int margin = GetIntAttribute(attributes, "margin", 0);
-    auto* cell = new GUI::CWidgetLayoutCell(widget, GetIntAttribute(attributes, "h_margin", margin),
-                                            GetIntAttribute(attributes, "v_margin", margin),
-                                            GetIntAttribute(attributes, "spacing", 0), type);
-    cell->SetFitWidth(widthFromContent);
-    cell->SetFitHeight(heightFromContent);
-    if (!(widthFromContent && heightFromContent) && applyFixedSize)
-        cell->SetFixedSize(size);
-    bool result = ReadGroupLayoutAttributes(*cell, attributes);
-    result = OpenLayoutContainer(cell, attributes) && result;
-    if (result)
-        result = PublishVisible(*cell, attributes);
-    if (!result)
-        return nullptr;
-    Layout::ILayoutCell* made = cell;
-    return made;
+    return CreateCell<GUI::CWidgetLayoutCell>(widget, attributes, size, widthFromContent, heightFromContent,
+                                              applyFixedSize);
 }
 
 bool CSkinUIElementsHandler::PublishCommonWidgetAttributes(

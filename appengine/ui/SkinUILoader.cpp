@@ -155,17 +155,23 @@ bool CSkinUILoader::LoadFile(const char* path, const CModelState* state)
     }
     if (m_log != nullptr)
         m_log->Log(Core::kSeverityInfo, "Parsing the skin...", 0);
+    const bool parsed = ParseSkin(path, false, state);
+    m_modelPreParsed = false;
+    if (!parsed)
+        FatalError();
+    return parsed;
+}
+
+bool CSkinUILoader::ParseSkin(const char* document, bool isText, const CModelState* state)
+{
     m_parser->ResetElementHandlers();
     m_parser->SetRootElementName("SKIN");
     RegisterHandlers();
     CSkinModelFactory& factory = m_handler.GetModelFactory();
     factory.ExportVariablesToParser();
     factory.SetPendingState(state);
-    const bool parsed = m_parser->ParseFile(path);
+    const bool parsed = isText ? m_parser->ParseText(document) : m_parser->ParseFile(document);
     factory.SetPendingState(nullptr);
-    m_modelPreParsed = false;
-    if (!parsed)
-        FatalError();
     return parsed;
 }
 
@@ -175,14 +181,7 @@ bool CSkinUILoader::LoadString(const char* text, const CModelState* state)
         m_modelPreParsed = PreParse(text, true);
     if (m_log != nullptr)
         m_log->Log(Core::kSeverityInfo, "Parsing the string...", 0);
-    m_parser->ResetElementHandlers();
-    m_parser->SetRootElementName("SKIN");
-    RegisterHandlers();
-    CSkinModelFactory& factory = m_handler.GetModelFactory();
-    factory.ExportVariablesToParser();
-    factory.SetPendingState(state);
-    const bool parsed = m_parser->ParseText(text);
-    factory.SetPendingState(nullptr);
+    const bool parsed = ParseSkin(text, true, state);
     if (!parsed)
         FatalError();
     return parsed;

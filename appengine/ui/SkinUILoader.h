@@ -43,6 +43,8 @@ public:
 
 private:
     bool PreParse(const char* source, bool isText);
+    // The full pass over a file or a text, with the saved values handed to the model.
+    bool ParseSkin(const char* document, bool isText, const CModelState* state);
     bool OnRootStart(const Containers::IConstNamedAttributes& attributes);
     bool OnRootEnd();
     bool OnRootPreParse(const Containers::IConstNamedAttributes& attributes);

@@ -11,13 +11,9 @@
 #include "core/Command.h"
 #include "core/MessageLog.h"
 
+#include "bench/appengine/RawXercesPass.h"
+
 #include <benchmark/benchmark.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <unistd.h>
 
@@ -32,7 +28,6 @@
 namespace
 {
 
-namespace xml = XERCES_CPP_NAMESPACE;
 using Velto::AppEngine::CSkinParser;
 using Velto::Containers::IConstNamedAttributes;
 
@@ -113,31 +108,7 @@ const std::string& Skin()
     return skin;
 }
 
-class CNothing : public xml::DefaultHandler
-{
-};
-
-struct CRawPass
-{
-    CRawPass()
-    {
-        xml::XMLPlatformUtils::Initialize();
-        reader.reset(xml::XMLReaderFactory::createXMLReader());
-        reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
-        reader->setFeature(xml::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xml::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-    }
-    void Run(const std::string& text)
-    {
-        xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "", false);
-        reader->parse(source);
-    }
-    CNothing handler;
-    std::unique_ptr<xml::SAX2XMLReader> reader;
-};
+using CRawPass = Velto::Bench::CRawXercesPass;
 
 struct CFullLoad
 {

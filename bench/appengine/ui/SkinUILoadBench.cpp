@@ -17,13 +17,9 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "tests/appengine/ui/SkinUITestSupport.h"
 
+#include "bench/appengine/RawXercesPass.h"
+
 #include <benchmark/benchmark.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <time.h>
 
@@ -37,7 +33,6 @@
 namespace
 {
 
-namespace xml = XERCES_CPP_NAMESPACE;
 
 constexpr int kParams = 100;
 constexpr int kRows = 50; // each row: the ROW, 5 boxes and 4 knobs = 10 elements
@@ -78,31 +73,7 @@ const std::string& SkinPath()
     return path;
 }
 
-class CNothing : public xml::DefaultHandler
-{
-};
-
-struct CRawPass
-{
-    CRawPass()
-    {
-        xml::XMLPlatformUtils::Initialize();
-        reader.reset(xml::XMLReaderFactory::createXMLReader());
-        reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
-        reader->setFeature(xml::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xml::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-    }
-    void Run(const std::string& text)
-    {
-        xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "", false);
-        reader->parse(source);
-    }
-    CNothing handler;
-    std::unique_ptr<xml::SAX2XMLReader> reader;
-};
+using CRawPass = Velto::Bench::CRawXercesPass;
 
 class CTrue final : public Velto::Core::TIArgReturnCommand<bool, const Velto::Containers::IConstNamedAttributes&>
 {

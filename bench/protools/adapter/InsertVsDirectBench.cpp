@@ -370,6 +370,32 @@ void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, con
     state.SetLabel(InputName(static_cast<int>(state.range(1))));
 }
 
+// Times the insert on the ring's blocks against a reference that runs block by block, alternating
+// warm stretches of each, and reports the two.
+template <class Reference>
+void TimeInsertAgainst(benchmark::State& state, CInsertHost& insert, CInputRing& ring, const Reference& runReference,
+                       const char* reference)
+{
+    int insertBlock = 0;
+    int referenceBlock = 0;
+    bool ok = true;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            ok = insert.Render(ring, insertBlock, nullptr) && ok;
+            insertBlock = (insertBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            runReference(referenceBlock);
+            referenceBlock = (referenceBlock + 1) % ring.GetBlocks();
+        });
+    if (!ok)
+        state.SkipWithError("the host could not render the insert");
+    Report(state, times, reference);
+}
+
 // ---- the cases -----------------------------------------------------------------------------------
 
 // The demo's four effects in the demo's topology and mix, as the preset sets them.
@@ -532,24 +558,7 @@ void BM_InsertEmptyChain(benchmark::State& state)
     };
     if (!Note(state, Compare(insert, ring, runCopy, copy, 64)))
         return;
-    int insertBlock = 0;
-    int copyBlock = 0;
-    bool ok = true;
-    const auto times = Velto::Bench::Alternate(
-        state, kStretchBlocks,
-        [&]
-        {
-            ok = insert.Render(ring, insertBlock, nullptr) && ok;
-            insertBlock = (insertBlock + 1) % ring.GetBlocks();
-        },
-        [&]
-        {
-            runCopy(copyBlock);
-            copyBlock = (copyBlock + 1) % ring.GetBlocks();
-        });
-    if (!ok)
-        state.SkipWithError("the host could not render the insert");
-    Report(state, times, "memcpy_us");
+    TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us");
 }
 
 // A preset filling the whole grid with our pass-through fixture, eight powered rows averaged.
@@ -618,24 +627,7 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
     };
     if (!Note(state, Compare(insert, ring, runDirect, sum, 64)))
         return;
-    int insertBlock = 0;
-    int directBlock = 0;
-    bool ok = true;
-    const auto times = Velto::Bench::Alternate(
-        state, kStretchBlocks,
-        [&]
-        {
-            ok = insert.Render(ring, insertBlock, nullptr) && ok;
-            insertBlock = (insertBlock + 1) % ring.GetBlocks();
-        },
-        [&]
-        {
-            runDirect(directBlock);
-            directBlock = (directBlock + 1) % ring.GetBlocks();
-        });
-    if (!ok)
-        state.SkipWithError("the host could not render the insert");
-    Report(state, times, "direct_us");
+    TimeInsertAgainst(state, insert, ring, runDirect, "direct_us");
 }
 
 } // namespace
