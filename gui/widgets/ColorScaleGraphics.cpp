@@ -46,7 +46,9 @@ std::uint32_t CColorScaleGraphics::ColorOf(double position, double min, double m
 {
     const double value = m_config.PositionToValue(position);
     const double t = max == min ? value - min : (value - min) / (max - min);
-    return OpaquePixel(m_gradient.GetColor(t));
+    // The walk's running sum ends a rounding error beyond the range; the gradient's hue must not
+    // leave its circle there (it would give black).
+    return OpaquePixel(m_gradient.GetColor(std::clamp(t, 0.0, 1.0)));
 }
 
 void CColorScaleGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion*)
