@@ -65,6 +65,14 @@ class ILayoutCell;
 class ILayoutOptions;
 } // namespace Velto::Layout
 
+namespace Velto::DataModel::Controls
+{
+class CParamViewerConfig;
+class ICurveViewer;
+class IParamViewerConfig;
+class ISurfaceViewer;
+} // namespace Velto::DataModel::Controls
+
 namespace Velto::AppEngine
 {
 
@@ -242,6 +250,20 @@ public:
                      const Containers::IConstNamedAttributes& attributes);
     void BindAction(Core::TIConnect<DataModel::IConstAction>& target,
                     const Containers::IConstNamedAttributes& attributes);
+    // The configuration follows the description named by prefix + "param_info_id".
+    void BindParamInfo(DataModel::Controls::CParamViewerConfig& target,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+
+    // Viewer configurations (SkinUIElementsHandlerViewerConfig.cpp): the mapping attributes of one
+    // axis under a prefix with its publications; a curve viewer's two axes ("x_", "y_") and its
+    // orientation; a surface viewer's three axes ("x_", "y_", "z_"). Each answers whether every
+    // publication was made; what was read stays applied.
+    bool ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
+                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ConfigureCurveViewer(DataModel::Controls::ICurveViewer& viewer,
+                              const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadSurfaceAxisConfigs(DataModel::Controls::ISurfaceViewer& viewer,
+                                const Containers::IConstNamedAttributes& attributes, const char* prefix);
 
     CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
     ISkinUI& GetSkinUI() { return *m_skinUI; }
