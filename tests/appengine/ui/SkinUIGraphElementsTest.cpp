@@ -19,6 +19,7 @@
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "support/GoldenImage.h"
+#include "support/XvfbFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,46 @@ TEST(SkinUIGraphElements, ASkinOfGraphsShowsAxesLabelsAndColours)
     EXPECT_GT(count([](std::uint32_t p) { return p == 0x3A4250u; }), 400) << "grid lines";
     EXPECT_GT(count([](std::uint32_t p) { return (p >> 16) > 0x70 && (p >> 16) < 0xB0 && (p & 0xFF) > 0x90; }), 60)
         << "scale labels";
+}
+
+// Each test runs with a private Xvfb server and the X11 bridge on it.
+class GraphsOnDisplay : public CXvfbFixture
+{
+protected:
+    // How many screen pixels of the area have the colour.
+    static int CountOnScreen(int x, int y, int width, int height, std::uint32_t color)
+    {
+        Display* display = GetDisplay();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        int count = 0;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                count += (XGetPixel(image, column, row) & 0xFFFFFF) == color ? 1 : 0;
+        XDestroyImage(image);
+        return count;
+    }
+};
+
+TEST_F(GraphsOnDisplay, ACurveGraphARulerAndColourMapsOnScreen)
+{
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    {
+        GraphScene scene(360, 260);
+        scene.window.SetTitle("Graphs");
+        ASSERT_TRUE(scene.Load("x11", Skin(kPictureModel, kPictureUI)));
+        scene.window.GetHandle()->displayIfNeeded();
+        // Content (x, y) is screen (100 + x, 122 + y) below the frame's title bar.
+        ASSERT_TRUE(Settle([] { return CountOnScreen(100, 122, 360, 260, 0x0030FFu) > 10; }))
+            << "the colour scale on screen";
+        EXPECT_GT(CountOnScreen(100, 122, 360, 260, 0xFF2000u), 10);
+        EXPECT_GT(CountOnScreen(100, 122, 360, 260, 0x3A4250u), 400) << "grid lines";
+        EXPECT_GT(CountOnScreen(100, 122, 360, 260, 0x1E2228u), 20000) << "the skin's background";
+        SaveScreenshot(
+            std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append("skinui_x11_graphs.png").c_str());
+    }
+    pool->drain();
 }
 
 } // namespace GraphElementsTest
