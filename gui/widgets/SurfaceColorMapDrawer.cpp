@@ -3,6 +3,7 @@
 #include "graphics/DrawSurface.h"
 #include "gui/widgets/ColorScaleGraphics.h"
 #include "gui/widgets/IntegerConversion.h"
+#include "math/FunctionInterfaces.h"
 
 #include <algorithm>
 
@@ -112,17 +113,28 @@ void CGUISurfaceColorMapDrawer::Draw(Graphics::IDrawSurface& surface, const Grap
         return;
     const std::size_t rowWords = static_cast<std::size_t>(m_bitmap.GetSize().GetWidth());
 
+    // The viewer's GetPosition, with each axis mapped once per column and once per row rather
+    // than once per cell: the same values, half the mappings.
     const double dx = 1.0 / (columns - 1);
     const double dy = 1.0 / (rows - 1);
+    const Controls::CParamViewerConfig& columnConfig = exchanged ? m_viewer.GetYConfig() : m_viewer.GetXConfig();
+    const Controls::CParamViewerConfig& rowConfig = exchanged ? m_viewer.GetXConfig() : m_viewer.GetYConfig();
+    const Controls::CParamViewerConfig& zConfig = m_viewer.GetZConfig();
+    const Math::IBinaryFunction& function = m_viewer.GetSurface().GetValue();
+    m_rowValues.resize(static_cast<std::size_t>(rows));
+    double b = 0.0;
+    for (int r = rows - 1; r >= 0; --r, b += dy)
+        m_rowValues[static_cast<std::size_t>(r)] = rowConfig.PositionToValue(b);
     double a = 0.0;
     for (int c = 0; c < columns; ++c, a += dx)
     {
-        double b = 0.0;
-        for (int r = rows - 1; r >= 0; --r, b += dy)
+        const double columnValue = columnConfig.PositionToValue(a);
+        for (int r = rows - 1; r >= 0; --r)
         {
-            const double z = exchanged ? m_viewer.GetPosition(b, a, true) : m_viewer.GetPosition(a, b, true);
+            const double rowValue = m_rowValues[static_cast<std::size_t>(r)];
+            const double value = exchanged ? function.GetValue(rowValue, columnValue) : function.GetValue(columnValue, rowValue);
             pixels[static_cast<std::size_t>(r) * rowWords + static_cast<std::size_t>(c)] =
-                OpaquePixel(m_gradient.GetColor(z));
+                OpaquePixel(m_gradient.GetColor(zConfig.ValueToPosition(value, true)));
         }
     }
     surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, 0, columns, rows), GetBoundsRect());

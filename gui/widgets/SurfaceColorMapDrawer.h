@@ -20,6 +20,8 @@
 #include "gui/widgets/HSVGradient.h"
 #include "gui/widgets/SurfaceViewer.h"
 
+#include <vector>
+
 namespace Velto::DataModel::GUIWidgets
 {
 
@@ -75,6 +77,7 @@ private:
     CHSVGradient m_gradient;
     int m_orientation = 0;
     Core::C2DSize m_grid;
+    std::vector<double> m_rowValues; // reused between draws
 };
 
 // The SURFACE_COLORMAP_2DPLOT widget: a surface viewer and the colour map; clicks pass through.
