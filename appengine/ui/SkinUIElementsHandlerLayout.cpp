@@ -3,6 +3,7 @@
 
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/CharString.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/GroupLayoutCell.h"
@@ -31,9 +32,8 @@ bool ReadRatio(const char* text, float& ratio)
     const std::size_t length = std::strlen(text);
     if (length == 0 || text[length - 1] != '%')
         return false;
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    if (end == text)
+    double number = 0.0;
+    if (Core::ParseDouble(text, number) == 0)
         return false;
     ratio = static_cast<float>(number * 0.01);
     return true;

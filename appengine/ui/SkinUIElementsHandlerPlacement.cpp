@@ -7,6 +7,7 @@
 #include "appengine/ui/OpenWidgetCommands.h"
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/CharString.h"
 #include "core/NamedAttributes.h"
 #include "gui/Cursor.h"
 #include "gui/LightWidget.h"
@@ -72,9 +73,8 @@ double CSkinUIElementsHandler::ReadOpacity(const char* text, double fallback)
     if (text == nullptr || *text == '\0')
         return fallback;
     const bool percent = std::strchr(text, '%') != nullptr;
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end == text)
+    double value = 0.0;
+    if (Core::ParseDouble(text, value) == 0)
         value = percent ? 100.0 : 1.0;
     if (percent)
         value *= 0.01;

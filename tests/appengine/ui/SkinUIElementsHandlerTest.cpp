@@ -12,6 +12,7 @@
 #include "gui/CustomWidget.h"
 #include "gui/LightWidget.h"
 
+#include <clocale>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,24 @@ TEST(SkinUILayoutAttributes, PlacementOptionsAreReadFromTheirAttributes)
     EXPECT_TRUE(options.IsVPositionSet());
     EXPECT_EQ(options.GetVPosition(), 0);
     EXPECT_FLOAT_EQ(options.GetFlex(), 2.0f);
+}
+
+// Under a locale whose decimal separator is a comma, skins still write their numbers with a point.
+TEST(SkinUISmallAttributes, FractionsIgnoreTheProcessLocale)
+{
+    HandlerRig rig;
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no German locale installed";
+    const double opacity = CSkinUIElementsHandler::ReadOpacity("0.5", 1.0);
+    const double percent = CSkinUIElementsHandler::ReadOpacity("12.5%", 1.0);
+    Velto::Layout::CLayoutOptions options;
+    rig.handler.ReadLayoutOptions(&options, Attributes({{"width", "12.5%"}}));
+    std::setlocale(LC_ALL, previous.c_str());
+
+    EXPECT_EQ(opacity, 0.5);
+    EXPECT_EQ(percent, 0.125);
+    EXPECT_FLOAT_EQ(options.GetRelativeWidth(), 0.125f);
 }
 
 TEST(SkinUILayoutAttributes, EveryGroupAttributeIsPublishedWritableOrReadOnlyAsItsTableSays)
