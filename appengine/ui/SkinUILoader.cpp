@@ -24,17 +24,7 @@ using Containers::IConstNamedAttributes;
 namespace
 {
 
-template <class Owner> class TRootStart final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
-{
-public:
-    using Method = bool (Owner::*)(const IConstNamedAttributes&);
-    TRootStart(Owner* owner, Method method) : m_owner(owner), m_method(method) {}
-    bool Execute(const IConstNamedAttributes& attributes) override { return (m_owner->*m_method)(attributes); }
-
-private:
-    Owner* m_owner;
-    Method m_method;
-};
+using CRootStart = Core::TArgReturnCommand<CSkinUILoader, bool, const IConstNamedAttributes&>;
 
 // Clears the host's right-click action when the skin is disconnected.
 class CClearRightClick final : public Core::ICommand
@@ -90,7 +80,7 @@ void CSkinUILoader::Reset()
 
 void CSkinUILoader::RegisterRoot()
 {
-    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootStart));
+    m_parser->SetElementStartHandler("SKIN", new CRootStart(this, &CSkinUILoader::OnRootStart));
     m_parser->SetElementEndHandler("SKIN", new Core::TReturnCommand<CSkinUILoader, bool>(this, &CSkinUILoader::OnRootEnd));
 }
 
@@ -102,7 +92,7 @@ void CSkinUILoader::RegisterHandlers()
 
 void CSkinUILoader::RegisterPreParseHandlers()
 {
-    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootPreParse));
+    m_parser->SetElementStartHandler("SKIN", new CRootStart(this, &CSkinUILoader::OnRootPreParse));
     m_parser->RemoveElementEndHandler("SKIN");
     m_handler.RegisterPreParseHandlers();
 }
