@@ -1,8 +1,9 @@
 #include "gui/widgets/ParamViewerConfig.h"
 
+#include "datamodel/IntegerConversion.h"
 #include "datamodel/ParamInfo.h"
-#include "gui/widgets/IntegerConversion.h"
 #include "math/FunctionInterfaces.h"
+#include "math/FunctionsLibrary.h"
 #include "math/MappingTypes.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ double CParamViewerConfig::PositionToValue(double position) const
     default:
         if (std::isnan(value))
             return m_info->GetDefault();
-        return RoundHalfAwayFromZero(value);
+        return Math::FunctionsLibrary::Round(value);
     }
 }
 
