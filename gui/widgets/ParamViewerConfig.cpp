@@ -25,9 +25,9 @@ using Objects::kParamTypeTrigger;
 // p rounded to one of n evenly spaced positions of 0..1 (n >= 2), or to the single position 0.
 double Quantise(double p, int n)
 {
-    if (n >= 2)
-        return TruncateToInt(p * (n - 1) + 0.5) / static_cast<double>(n - 1);
-    return TruncateToInt(p * (n - 1) + 0.5);
+    if (n < 2)
+        return 0.0;
+    return TruncateToInt(p * (n - 1) + 0.5) / static_cast<double>(n - 1);
 }
 
 } // namespace
