@@ -69,13 +69,14 @@ public:
         dictionary.AddObject(id.c_str(), object, true);
         return &param;
     }
-    void AddString(const std::string& id)
+    DataModel::ICaptureString* AddString(const std::string& id)
     {
         auto& text = m_strings.emplace_back();
         auto* object = new Runtime::CDynamicObject();
         object->AddMember<DataModel::ICaptureString>(&text, Core::kBorrowed);
         object->AddMember<DataModel::IConstCaptureString>(&text, Core::kBorrowed);
         dictionary.AddObject(id.c_str(), object, true);
+        return &text;
     }
     void AddCollection(const std::string& id, CFakeCollection& collection)
     {
@@ -263,6 +264,22 @@ TEST_F(ASObjectTreeTest, RemovedObjectsLeaveDeadProxies)
     EXPECT_FALSE(Run("gain = 3;"));
     ASSERT_TRUE(Run("gain.max = 4;")) << "its members are objects of their own";
     ASSERT_TRUE(Run("@held = null;"));
+}
+
+TEST_F(ASObjectTreeTest, ADeadStringLeavesTheTextItIsAddedToOrAssignedTo)
+{
+    DataModel::ICaptureString* title = objects.AddString("title");
+    objects.AddString("gone");
+    ASSERT_TRUE(Bind());
+    title->SetValue("kept");
+    objects.dictionary.RemoveObject("gone");
+    for (const char* code : {"title += gone;", "title = gone;", "string s = title + gone;"})
+    {
+        log.Clear();
+        EXPECT_FALSE(Run(code)) << code;
+        EXPECT_TRUE(Logged("Exception: Dead object access*")) << code << "\n" << testing::PrintToString(Texts(log));
+        EXPECT_STREQ(title->GetValue(), "kept") << code;
+    }
 }
 
 TEST_F(ASObjectTreeTest, EventCallbacksRunForChangesFromAnywhere)
