@@ -1,6 +1,7 @@
 #include "scripting/ASEngine.h"
 
 #include "core/MessageLog.h"
+#include "core/Path.h"
 #include "scripting/OpenGLModule.h"
 #include "scripting/ScriptString.h"
 
@@ -12,9 +13,11 @@
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace Velto::AngelScriptEngine
 {
@@ -65,11 +68,6 @@ void PrepareOnce()
     static SPrepared prepared;
 }
 
-void Append(std::string& text, int number)
-{
-    text += std::to_string(number);
-}
-
 // " in section(line:column)" where the script has a section name.
 void AppendPlace(std::string& text, const char* section, int line, int column)
 {
@@ -77,29 +75,20 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
         return;
     text += " in ";
     text += section;
-    text += "(";
-    Append(text, line);
-    text += ":";
-    Append(text, column);
-    text += ")";
+    text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
 }
 
-bool IsInsideFolder(const std::string& path)
+// True when one of the '/'-separated components of the path is "..".
+bool HasParentComponent(std::string_view path)
 {
-    if (path.empty() || path[0] == '/')
-        return false;
-    std::size_t start = 0;
-    while (start <= path.size())
+    for (std::size_t start = 0; start <= path.size();)
     {
-        const std::size_t end = path.find('/', start);
-        const std::string piece = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (piece == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.substr(start, end - start) == "..")
+            return true;
         start = end + 1;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -354,16 +343,7 @@ void CASEngine::MessageCallback(const asSMessageInfo* message, void* self)
         text = "Warning: ";
     }
     text += message->message != nullptr ? message->message : "";
-    if (message->section != nullptr && message->section[0] != '\0')
-    {
-        text += " in ";
-        text += message->section;
-        text += "(";
-        Append(text, message->row);
-        text += ":";
-        Append(text, message->col);
-        text += ")";
-    }
+    AppendPlace(text, message->section, message->row, message->col);
     engine->m_log->Log(severity, text.c_str(), 0);
 }
 
@@ -406,18 +386,19 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
 int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void*)
 {
     // Includes stay inside the folder of the including file: no absolute path, no "..".
-    const std::string name = include != nullptr ? include : "";
-    if (!IsInsideFolder(name))
+    const System::CPath name(include);
+    if (name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
         return -1;
-    std::string folder = from != nullptr ? from : "";
-    const std::size_t hash = folder.rfind('#');
+    std::string section = from != nullptr ? from : "";
+    const std::size_t hash = section.rfind('#');
     if (hash != std::string::npos)
-        folder.erase(hash);
-    const std::size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    if (folder.empty())
+        section.erase(hash);
+    System::CPath file;
+    file.Adopt(System::CPath(section.c_str()).GetFolder());
+    if (file.GetString()[0] == '\0')
         return -1;
-    return builder->AddSectionFromFile((folder + name).c_str());
+    file.Append(name.GetString());
+    return builder->AddSectionFromFile(file.GetString());
 }
 
 void CASEngine::SetUpContext(asIScriptContext* context)
