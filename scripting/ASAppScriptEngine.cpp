@@ -207,11 +207,8 @@ bool CASAppScriptEngine::TypeExists(const std::string& type) const
     asIScriptEngine* engine = m_engine.GetEngine();
     if (engine == nullptr || !IsScriptIdentifier(type))
         return false;
-    const std::string previous = engine->GetDefaultNamespace();
-    engine->SetDefaultNamespace("Vt");
-    const bool exists = engine->GetTypeInfoByName(type.c_str()) != nullptr;
-    engine->SetDefaultNamespace(previous.c_str());
-    return exists;
+    CASNamespaceScope scope(*engine);
+    return engine->GetTypeInfoByName(type.c_str()) != nullptr;
 }
 
 std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode& node, int offset)
@@ -272,13 +269,11 @@ std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode&
         RegisterClass(kind, className.c_str(), elementType.c_str());
         if (kind == CASCollectionProxy::kKind && elementSize != 0 && !node.GetGenericPath().empty())
             layout.element = elementPath;
-        const std::string previous = engine->GetDefaultNamespace();
-        engine->SetDefaultNamespace("Vt");
+        CASNamespaceScope scope(*engine);
         for (const SMember& member : members)
             if (IsScriptIdentifier(member.name) && TypeExists(member.type))
                 engine->RegisterObjectProperty(className.c_str(), (member.type + " " + member.name).c_str(),
                                                member.offset - offset);
-        engine->SetDefaultNamespace(previous.c_str());
         typeName = className;
     }
     layout.size = running - offset;
