@@ -300,6 +300,37 @@ TEST_F(ASObjectTreeTest, EventCallbacksRunForChangesFromAnywhere)
     EXPECT_EQ(hits, 103);
 }
 
+// A native function through which a callback notifies its own event again.
+const Core::CEventProvider* g_refired = nullptr;
+void NotifyAgain()
+{
+    g_refired->Notify();
+}
+
+TEST_F(ASObjectTreeTest, ACallbackMayRemoveItselfAndNotifyItsEventAgain)
+{
+    objects.AddEvent("changed", changed);
+    g_refired = &changed;
+    ASSERT_GE(engine->GetEngine().GetEngine()->RegisterGlobalFunction("void notifyAgain()",
+                                                                      AngelScript::asFUNCTION(NotifyAgain),
+                                                                      AngelScript::asCALL_CDECL),
+              0);
+    ASSERT_TRUE(Bind("int hits = 0;\n"
+                     "void Once() { hits++; changed -= Once; notifyAgain(); }\n"
+                     "void Count() { hits += 10; }\n"))
+        << testing::PrintToString(Texts(log));
+    ASSERT_TRUE(Run("changed += Once; changed += Count;"));
+    int hits = 0;
+    // The nested notification does not re-enter the running callbacks: Once, then Count, once each.
+    changed.Notify();
+    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
+    EXPECT_EQ(hits, 11) << testing::PrintToString(Texts(log));
+    changed.Notify();
+    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
+    EXPECT_EQ(hits, 21) << "Once is gone, Count stays";
+    g_refired = nullptr;
+}
+
 TEST_F(ASObjectTreeTest, EmptyDictionaryAndDisconnect)
 {
     ASSERT_TRUE(Bind());
