@@ -117,23 +117,21 @@ private:
 class CASEngine::CASScript : public virtual IASScript
 {
 public:
-    CASScript(asIScriptFunction* function, CASEngine& engine)
-        : m_function(function), m_engine(engine), m_alive(engine.m_alive)
+    CASScript(asIScriptFunction* function, CASEngine& engine) : m_function(function), m_engine(engine)
     {
         m_engine.m_scripts.insert(this);
     }
     ~CASScript() override
     {
         // A script that outlives its engine's Release must not touch the engine: Release has
-        // already let go of its function.
-        if (IsAlive())
+        // already let go of its function and forgotten the script.
+        if (m_function != nullptr)
         {
             m_engine.m_scripts.erase(this);
-            if (m_function != nullptr)
-                m_function->Release();
+            m_function->Release();
         }
     }
-    // The engine goes: the function goes with it.
+    // The engine goes: the function goes with it, and the script never touches the engine again.
     void Detach()
     {
         if (m_function != nullptr)
@@ -150,11 +148,9 @@ public:
     }
 
 private:
-    bool IsAlive() const { return m_alive != nullptr && *m_alive != 0; }
-
     bool Run(void* result, int typeId, Core::IMessageLog* log, bool withResult)
     {
-        if (m_function == nullptr || !IsAlive())
+        if (m_function == nullptr)
             return false;
         CLogScope scope(m_engine, log);
         if (m_engine.m_runDepth >= kMaxNestedRuns)
@@ -207,9 +203,8 @@ public:
     }
 
 private:
-    asIScriptFunction* m_function; // one reference, released with the script
-    CASEngine& m_engine;
-    std::shared_ptr<int> m_alive; // the engine's token, not the engine
+    asIScriptFunction* m_function; // one reference, released with the script; null once detached
+    CASEngine& m_engine; // valid while m_function is not null
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +227,6 @@ bool CASEngine::Create(Core::IMessageLog* log)
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (m_engine == nullptr)
         return false;
-    m_alive = std::make_shared<int>(1);
     m_engine->SetUserData(this, kUserDataType);
     if (m_engine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
         return false;
@@ -311,9 +305,6 @@ void CASEngine::Release()
     m_module = nullptr;
     m_openGLLoaded = false;
     m_runDepth = 0;
-    if (m_alive != nullptr)
-        *m_alive = 0;
-    m_alive.reset();
     asThreadCleanup();
 }
 

@@ -16,7 +16,6 @@
 #include <angelscript.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -149,9 +148,8 @@ private:
     std::int64_t m_stepBudget = kDefaultStepBudget;
     std::int64_t m_stepsLeft = kDefaultStepBudget;
     int m_runDepth = 0;
-    // Shared with the scripts made here: zero once the engine they belong to is gone.
-    std::shared_ptr<int> m_alive;
-    std::unordered_set<CASScript*> m_scripts; // the live scripts made here, not owned
+    // The live scripts made here, not owned; Release detaches them from the engine.
+    std::unordered_set<CASScript*> m_scripts;
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else
