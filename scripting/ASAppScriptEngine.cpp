@@ -330,9 +330,9 @@ CASProxyBase* CASAppScriptEngine::ConstructProxy(int kind, CASProxyBlock& block,
     case CASConstActionProxy::kKind:
         return ConstructOver<CASConstActionProxy, IConstAction>(block, offset, object);
     case CASCollectionProxy::kKind:
-        return ConstructOver<CASCollectionProxy, IConstCollection>(block, offset, object, elementSize,
-                                                                   static_cast<Core::ICommand*>(&m_changeBegin),
-                                                                   static_cast<Core::ICommand*>(&m_changeEnd));
+        return ConstructOver<CASCollectionProxy, IConstCollection>(
+            block, offset, object, elementSize, static_cast<Core::ICommand*>(&m_changeBegin),
+            static_cast<Core::ICommand*>(&m_changeEnd));
     case CASEventProviderProxy::kKind:
         return ConstructOver<CASEventProviderProxy, Core::IEventProvider>(block, offset, object);
     default:

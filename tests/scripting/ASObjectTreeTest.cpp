@@ -277,7 +277,9 @@ TEST_F(ASObjectTreeTest, ADeadStringLeavesTheTextItIsAddedToOrAssignedTo)
     {
         log.Clear();
         EXPECT_FALSE(Run(code)) << code;
-        EXPECT_TRUE(Logged("Exception: Dead object access*")) << code << "\n" << testing::PrintToString(Texts(log));
+        EXPECT_TRUE(Logged("Exception: Dead object access*"))
+            << code << "\n"
+            << testing::PrintToString(Texts(log));
         EXPECT_STREQ(title->GetValue(), "kept") << code;
     }
 }
@@ -320,14 +322,18 @@ TEST_F(ASObjectTreeTest, ACallbackMayRemoveItselfAndNotifyItsEventAgain)
                      "void Count() { hits += 10; }\n"))
         << testing::PrintToString(Texts(log));
     ASSERT_TRUE(Run("changed += Once; changed += Count;"));
-    int hits = 0;
+    const auto hits = [this]
+    {
+        int value = -1;
+        EXPECT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &value,
+                                                                AngelScript::asTYPEID_INT32, &log));
+        return value;
+    };
     // The nested notification does not re-enter the running callbacks: Once, then Count, once each.
     changed.Notify();
-    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
-    EXPECT_EQ(hits, 11) << testing::PrintToString(Texts(log));
+    EXPECT_EQ(hits(), 11) << testing::PrintToString(Texts(log));
     changed.Notify();
-    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
-    EXPECT_EQ(hits, 21) << "Once is gone, Count stays";
+    EXPECT_EQ(hits(), 21) << "Once is gone, Count stays";
     g_refired = nullptr;
 }
 
