@@ -57,6 +57,34 @@ private:
     std::unique_ptr<IASScript> m_script;
 };
 
+// Copies a finished run's return value: a handle gets a reference, an object is assigned, a
+// primitive copied.
+bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId)
+{
+    void* address = context.GetAddressOfReturnValue();
+    if (address == nullptr)
+        return false;
+    if ((typeId & asTYPEID_OBJHANDLE) != 0)
+    {
+        void* object = *static_cast<void**>(address);
+        *static_cast<void**>(result) = object;
+        if (object != nullptr)
+            engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
+    }
+    else if ((typeId & asTYPEID_MASK_OBJECT) != 0)
+    {
+        engine.AssignScriptObject(result, address, engine.GetTypeInfoById(typeId));
+    }
+    else
+    {
+        const int size = engine.GetSizeOfPrimitiveType(typeId);
+        if (size <= 0)
+            return false;
+        std::memcpy(result, address, static_cast<std::size_t>(size));
+    }
+    return true;
+}
+
 // AngelScript is prepared for threads once per process and unprepared when the process ends.
 void PrepareOnce()
 {
@@ -153,56 +181,13 @@ private:
         if (m_function == nullptr)
             return false;
         CLogScope scope(m_engine, log);
-        if (m_engine.m_runDepth >= kMaxNestedRuns)
-            return false;
-        bool pushed = false;
-        bool created = false;
-        asIScriptContext* context = m_engine.AcquireContext(pushed, created);
-        if (context == nullptr)
-            return false;
-        m_engine.BeginRun();
-        bool done = false;
-        if (context->Prepare(m_function) >= 0)
-            done = context->Execute() == asEXECUTION_FINISHED;
-        if (done && withResult)
-        {
-            done = typeId == m_function->GetReturnTypeId();
-            if (done && result != nullptr && typeId != 0)
-                done = CopyResult(*m_engine.m_engine, *context, result, typeId);
-        }
-        m_engine.EndRun();
-        m_engine.ReleaseContext(context, pushed, created);
-        return done;
+        // A result of another type is not copied: the script still runs, and the run counts as failed.
+        const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
+        const bool done =
+            m_engine.RunFunction(m_function, typeMatches ? result : nullptr, typeMatches ? typeId : 0);
+        return done && typeMatches;
     }
 
-public:
-    static bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId)
-    {
-        void* address = context.GetAddressOfReturnValue();
-        if (address == nullptr)
-            return false;
-        if ((typeId & asTYPEID_OBJHANDLE) != 0)
-        {
-            void* object = *static_cast<void**>(address);
-            *static_cast<void**>(result) = object;
-            if (object != nullptr)
-                engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
-        }
-        else if ((typeId & asTYPEID_MASK_OBJECT) != 0)
-        {
-            engine.AssignScriptObject(result, address, engine.GetTypeInfoById(typeId));
-        }
-        else
-        {
-            const int size = engine.GetSizeOfPrimitiveType(typeId);
-            if (size <= 0)
-                return false;
-            std::memcpy(result, address, static_cast<std::size_t>(size));
-        }
-        return true;
-    }
-
-private:
     asIScriptFunction* m_function; // one reference, released with the script; null once detached
     CASEngine& m_engine; // valid while m_function is not null
 };
@@ -538,39 +523,9 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
     return function != nullptr ? new CASScript(function, *this) : nullptr;
 }
 
-int CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeId)
 {
     if (m_runDepth >= kMaxNestedRuns)
-        return -1;
-    asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
-    if (function == nullptr)
-        return -1;
-    bool pushed = false;
-    bool created = false;
-    asIScriptContext* context = AcquireContext(pushed, created);
-    int outcome = -1;
-    if (context != nullptr)
-    {
-        BeginRun();
-        outcome = context->Prepare(function);
-        if (outcome >= 0)
-            outcome = context->Execute();
-        if (outcome == asEXECUTION_FINISHED && result != nullptr && typeId != 0)
-        {
-            if (!CASScript::CopyResult(*m_engine, *context, result, typeId))
-                outcome = -1;
-        }
-        EndRun();
-        ReleaseContext(context, pushed, created);
-    }
-    function->Release();
-    return outcome;
-}
-
-bool CASEngine::ExecuteFunction(asIScriptFunction* function)
-{
-    if (m_engine == nullptr || function == nullptr || function->GetEngine() != m_engine ||
-        m_runDepth >= kMaxNestedRuns)
         return false;
     bool pushed = false;
     bool created = false;
@@ -578,24 +533,43 @@ bool CASEngine::ExecuteFunction(asIScriptFunction* function)
     if (context == nullptr)
         return false;
     BeginRun();
-    bool done = false;
-    if (context->Prepare(function) >= 0)
-        done = context->Execute() == asEXECUTION_FINISHED;
+    bool done = context->Prepare(function) >= 0 && context->Execute() == asEXECUTION_FINISHED;
+    if (done && result != nullptr && typeId != 0)
+        done = CopyResult(*m_engine, *context, result, typeId);
     EndRun();
     ReleaseContext(context, pushed, created);
     return done;
 }
 
+bool CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+{
+    // Too deep already: not even compiled.
+    if (m_runDepth >= kMaxNestedRuns)
+        return false;
+    asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
+    if (function == nullptr)
+        return false;
+    const bool done = RunFunction(function, result, typeId);
+    function->Release();
+    return done;
+}
+
+bool CASEngine::ExecuteFunction(asIScriptFunction* function)
+{
+    return m_engine != nullptr && function != nullptr && function->GetEngine() == m_engine &&
+           RunFunction(function, nullptr, 0);
+}
+
 bool CASEngine::ExecuteString(const char* code, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0) == 0;
+    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0);
 }
 
 bool CASEngine::ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, result, typeId) == 0;
+    return m_engine != nullptr && ExecuteLocal(code, result, typeId);
 }
 
 bool CASEngine::RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log)
@@ -646,7 +620,7 @@ double CASEngine::Rand(double min, double max)
 
 bool CASEngine::ExecText(const std::string& code)
 {
-    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0) == 0;
+    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0);
 }
 
 bool CASEngine::ExecBytecode(const void* item)
@@ -663,7 +637,7 @@ void* CASEngine::Compile(const std::string& code)
 CScriptAny* CASEngine::EvalText(const std::string& code)
 {
     CScriptAny* any = nullptr;
-    if (ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId) != 0)
+    if (!ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId))
     {
         if (any != nullptr)
             any->Release();
