@@ -20,10 +20,10 @@ using WidgetsTest::CEventLog;
 namespace ConfigTest
 {
 
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
-constexpr std::int32_t kTrigger = 3;
+using WidgetsTest::kBoolean;
+using WidgetsTest::kInteger;
+using WidgetsTest::kReal;
+using WidgetsTest::kTrigger;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct CountCase

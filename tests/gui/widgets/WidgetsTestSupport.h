@@ -6,6 +6,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
+#include "datamodel/ParamPositionMapper.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,12 @@ namespace WidgetsTest
 {
 
 using Velto::DataModel::Objects::CCaptureParam;
+
+// The parameter types, by the short names the tables of cases use.
+inline constexpr std::int32_t kBoolean = Velto::DataModel::Objects::kParamTypeBoolean;
+inline constexpr std::int32_t kInteger = Velto::DataModel::Objects::kParamTypeInteger;
+inline constexpr std::int32_t kReal = Velto::DataModel::Objects::kParamTypeReal;
+inline constexpr std::int32_t kTrigger = Velto::DataModel::Objects::kParamTypeTrigger;
 
 // A parameter of the type and range, holding `value` (the default unless given).
 inline std::unique_ptr<CCaptureParam> MakeParam(std::int32_t type, double min, double max,
