@@ -6,6 +6,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
+#include "datamodel/ParamPositionMapper.h"
 
 #include <cstdint>
 #include <memory>
