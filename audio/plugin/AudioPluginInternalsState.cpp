@@ -12,6 +12,7 @@
 #include "audio/plugin/InputObjectsSerializer.h"
 #include "audio/plugin/VectorSerializer.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/CaptureParam.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 
@@ -94,11 +95,11 @@ public:
             const std::string key = IndexedKey("p", i);
             double value = 0.0;
             const bool read = stream.ReadDouble(key.c_str(), value);
-            // A state is outside input: whatever it holds, the parameter ends inside its range (the
-            // parameters keep their values there). A value that is no number at all ("nan", "inf")
-            // says nothing about the range's ends: it counts as absent, and the user hears of it.
+            // A state is outside input: whatever it holds, the parameter ends inside its range. A
+            // value that is no number at all ("nan", "inf") says nothing about the range's ends:
+            // it counts as absent, and the user hears of it.
             if (read && std::isfinite(value))
-                param.SetValue(value);
+                param.SetValue(DataModel::Objects::ClampParamValue(value, info.GetMin(), info.GetMax()));
             else
             {
                 if (read)

@@ -2,7 +2,6 @@
 
 #include "audio/dsp/ChannelNegotiation.h"
 #include "audio/midi/MIDICCSetting.h"
-#include "datamodel/CaptureParam.h"
 #include "datamodel/ParamPositionMapper.h"
 #include "protools/library/util/ControlValues.h"
 
@@ -50,10 +49,6 @@ double CRTASParamAdapter::ControlToValue(std::int32_t controlValue) const
 
 void CRTASParamAdapter::SetValue(double value)
 {
-    // Kept inside the description's range, as every parameter of the framework keeps its value,
-    // whoever sets it (a restored state, a preset, the GUI); NaN stays out of the comparison below.
-    if (!std::isnan(value))
-        value = Velto::DataModel::Objects::ClampParamValue(value, m_info.GetMin(), m_info.GetMax());
     const double current = m_value.load(std::memory_order_acquire);
     if (!(value < current || value > current))
         return;

@@ -63,8 +63,7 @@ public:
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
     double GetValue() const override { return m_value.load(std::memory_order_acquire); }
     const Velto::DataModel::Objects::IConstParamInfo& GetInfo() const override { return m_info; }
-    // The plug-in side changes the value, kept inside the description's range: an edit for the host.
-    // Equal values (and NaN) change nothing.
+    // The plug-in side changes the value: an edit for the host. Equal values (and NaN) change nothing.
     void SetValue(double value) override;
     // The plug-in side begins and ends a gesture; repeated calls do nothing.
     void StartCapture() override;

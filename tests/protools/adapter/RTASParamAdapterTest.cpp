@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "core/Command.h"
 #include "protools/adapter/RTASParamAdapter.h"
 #include "protools/adapter/RTASTestSupport.h"
@@ -112,25 +110,6 @@ TEST_F(RTASParamAdapterTest, PlugInEditsGoToTheHostOnce)
     EXPECT_EQ(started.count, 1);
     EXPECT_EQ(ended.count, 1);
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"request 2 " + std::to_string(kHighest), "touch 2", "release 2"}));
-}
-
-// Whoever sets it (a restored state, a preset), the value stays inside the parameter's range; NaN
-// changes nothing.
-TEST_F(RTASParamAdapterTest, PlugInEditsStayInsideTheRange)
-{
-    CRTASParamAdapter& gain = m_inputs.Adapter(1);
-    const struct
-    {
-        double set;
-        double kept;
-    } cases[] = {{100.0, 24.0}, {-1e308, -24.0}, {std::nan(""), -24.0}, {3.5, 3.5}, {24.0, 24.0}};
-    for (const auto& c : cases)
-    {
-        gain.SetValue(c.set);
-        EXPECT_EQ(gain.GetValue(), c.kept) << c.set;
-    }
-    // Four changes, each an edit for the host; the NaN and the repeated maximum none.
-    EXPECT_EQ(m_host.calls.size(), 4u);
 }
 
 TEST_F(RTASParamAdapterTest, HostChangesReachTheCoreWithoutAnEcho)
