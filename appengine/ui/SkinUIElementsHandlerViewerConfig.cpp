@@ -5,12 +5,12 @@
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/WidgetWrappers.h"
 #include "gui/widgets/CurveViewer.h"
 #include "gui/widgets/ParamViewerConfig.h"
 #include "gui/widgets/SurfaceViewer.h"
 #include "math/MappingTypes.h"
 
-#include <climits>
 #include <string>
 
 namespace Velto::AppEngine
@@ -41,6 +41,15 @@ std::string Named(const char* prefix, const char* name)
     return std::string(prefix != nullptr ? prefix : "") + name;
 }
 
+// A shared row published under a prefixed property ("x_zoom" for the row "zoom").
+bool PublishPrefixed(ISkinModel& model, const char* id, DataModel::SPropertyDescription row,
+                     const std::string& property, CPublishedParam::Getter getter, CPublishedParam::Setter setter,
+                     Core::IEventProvider* changed)
+{
+    row.property = property.c_str();
+    return PublishParam(model, id, row, std::move(getter), std::move(setter), changed);
+}
+
 } // namespace
 
 bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
@@ -67,28 +76,16 @@ bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamVi
     if (id == nullptr || *id == '\0')
         return result;
     ISkinModel& model = GetSkinModel();
-    const std::string countName = std::string(id) + "." + name("positions_count");
-    CPublishedParamSpec count;
-    count.name = countName.c_str();
-    count.type = 1;
-    count.max = INT_MAX; // a count: a range of 0..1 would clamp every real count a link writes
-    result &= PublishParam(
-        model, id, name("positions_count").c_str(), count, [&config] { return config.GetPositionsCount(); },
+    result &= PublishPrefixed(
+        model, id, DataModel::WidgetRows::kPositionsCount, name("positions_count"),
+        [&config] { return config.GetPositionsCount(); },
         [&config](double value) { config.SetPositionsCount(static_cast<int>(value)); }, &config.GetChangedEvent());
-    const std::string zoomName = std::string(id) + "." + name("zoom");
-    CPublishedParamSpec zoom;
-    zoom.name = zoomName.c_str();
-    zoom.min = 1.0;
-    zoom.max = GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f);
-    result &= PublishParam(
-        model, id, name("zoom").c_str(), zoom, [&config] { return config.GetZoom(); },
-        [&config](double value) { config.SetZoom(value); }, &config.GetZoomChangedEvent());
-    const std::string offsetName = std::string(id) + "." + name("offset");
-    CPublishedParamSpec offset;
-    offset.name = offsetName.c_str();
-    offset.max = 1.0;
-    result &= PublishParam(
-        model, id, name("offset").c_str(), offset, [&config] { return config.GetOffset(); },
+    result &= PublishPrefixed(
+        model, id, DataModel::WidgetRows::ZoomRow(GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f)),
+        name("zoom"), [&config] { return config.GetZoom(); }, [&config](double value) { config.SetZoom(value); },
+        &config.GetZoomChangedEvent());
+    result &= PublishPrefixed(
+        model, id, DataModel::WidgetRows::kOffset, name("offset"), [&config] { return config.GetOffset(); },
         [&config](double value) { config.SetOffset(value); }, &config.GetOffsetChangedEvent());
     return result;
 }
@@ -102,14 +99,8 @@ bool CSkinUIElementsHandler::ConfigureCurveViewer(DataModel::Controls::ICurveVie
     const char* id = attributes.GetValue("id");
     if (id == nullptr || *id == '\0')
         return result;
-    const std::string orientationName = std::string(id) + "." + Named(prefix, "orientation");
-    CPublishedParamSpec orientation;
-    orientation.name = orientationName.c_str();
-    orientation.type = 0;
-    orientation.max = 1.0;
-    orientation.enumTexts = "horizontal;vertical";
-    result &= PublishParam(
-        GetSkinModel(), id, Named(prefix, "orientation").c_str(), orientation,
+    result &= PublishPrefixed(
+        GetSkinModel(), id, DataModel::WidgetRows::kOrientation, Named(prefix, "orientation"),
         [&viewer] { return viewer.IsVertical() ? 1.0 : 0.0; },
         [&viewer](double value) { viewer.SetVertical(value != 0.0); }, &viewer.GetLayoutChangedEvent());
     return result;

@@ -7,6 +7,7 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/DrawerWrappers.h"
 #include "gui/widgets/ColorScaleGraphics.h"
 #include "gui/widgets/CurveGraphics.h"
 #include "gui/widgets/CurveOverTimeColorMapDrawer.h"
@@ -15,7 +16,6 @@
 #include "gui/widgets/SurfaceColorMapDrawer.h"
 #include "gui/widgets/XYCurvesGraphics.h"
 
-#include <climits>
 #include <functional>
 #include <string>
 
@@ -30,6 +30,7 @@ using Containers::IConstNamedAttributes;
 using Core::C2DSize;
 using Graphics::CColor;
 namespace Widgets = DataModel::GUIWidgets;
+namespace Rows = DataModel::DrawerRows;
 
 namespace
 {
@@ -76,46 +77,21 @@ bool Place(CSkinUIElementsHandler& h, GUI::CLightWidget* widget, const IConstNam
                               true);
 }
 
-bool HasId(const IConstNamedAttributes& a)
-{
-    const char* id = a.GetValue("id");
-    return id != nullptr && *id != '\0';
-}
-
-// One published drawing value: "<id>.<suffix>", named the same.
-bool Publish(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, const char* suffix, std::int32_t type,
-             double max, const char* enumTexts, CPublishedParam::Getter getter, CPublishedParam::Setter setter,
-             Core::IEventProvider* changed)
-{
-    const char* id = a.GetValue("id");
-    const std::string name = std::string(id != nullptr ? id : "") + "." + suffix;
-    CPublishedParamSpec spec;
-    spec.name = name.c_str();
-    spec.type = type;
-    spec.max = max;
-    spec.enumTexts = enumTexts;
-    spec.format = enumTexts == nullptr ? "%.2f" : nullptr;
-    return PublishParam(h.GetSkinModel(), id, suffix, spec, std::move(getter), std::move(setter), changed);
-}
-
 // ".x_extra_pixels" and ".y_extra_pixels", read-only integers following the extra-pixels event.
 template <class Graphics> bool PublishExtraPixels(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& g)
 {
-    if (!HasId(a))
-        return true;
-    const bool x = Publish(h, a, "x_extra_pixels", 1, INT_MAX, nullptr, [&g] { return g.GetXExtraPixels(); }, nullptr,
-                           &g.GetExtraPixelsChangedEvent());
-    const bool y = Publish(h, a, "y_extra_pixels", 1, INT_MAX, nullptr, [&g] { return g.GetYExtraPixels(); }, nullptr,
-                           &g.GetExtraPixelsChangedEvent());
+    const char* id = a.GetValue("id");
+    const bool x = PublishParam(h.GetSkinModel(), id, Rows::kXExtraPixels, [&g] { return g.GetXExtraPixels(); },
+                                nullptr, &g.GetExtraPixelsChangedEvent());
+    const bool y = PublishParam(h.GetSkinModel(), id, Rows::kYExtraPixels, [&g] { return g.GetYExtraPixels(); },
+                                nullptr, &g.GetExtraPixelsChangedEvent());
     return x && y;
 }
 
 template <class Graphics> bool PublishAntiAlias(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& g)
 {
-    if (!HasId(a))
-        return true;
-    return Publish(
-        h, a, "anti_alias", 0, 1, "Off;On", [&g] { return g.IsAntiAlias() ? 1.0 : 0.0; },
+    return PublishParam(
+        h.GetSkinModel(), a.GetValue("id"), Rows::kAntiAlias, [&g] { return g.IsAntiAlias() ? 1.0 : 0.0; },
         [&g](double value) { g.SetAntiAlias(value != 0.0); }, nullptr);
 }
 
@@ -243,15 +219,13 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     g.SetPositionsCount(GetIntAttribute(a, "positions_count", 1024));
     const CElementSize size(a, C2DSize(0, 0));
     bool published = PublishExtraPixels(h, a, g) && PublishAntiAlias(h, a, g);
-    if (HasId(a))
-    {
-        published &= Publish(
-            h, a, "graph_style", 1, 1, "Dots;Curve", [&g] { return double(g.GetGraphStyle()); },
-            [&g](double value) { g.SetGraphStyle(static_cast<int>(value)); }, nullptr);
-        published &= Publish(
-            h, a, "positions_count", 1, INT_MAX, nullptr, [&g] { return double(g.GetPositionsCount()); },
-            [&g](double value) { g.SetPositionsCount(static_cast<int>(value)); }, nullptr);
-    }
+    const char* id = a.GetValue("id");
+    published &= PublishParam(
+        h.GetSkinModel(), id, Rows::kGraphStyle, [&g] { return double(g.GetGraphStyle()); },
+        [&g](double value) { g.SetGraphStyle(static_cast<int>(value)); }, nullptr);
+    published &= PublishParam(
+        h.GetSkinModel(), id, Rows::kPositionsCount, [&g] { return double(g.GetPositionsCount()); },
+        [&g](double value) { g.SetPositionsCount(static_cast<int>(value)); }, nullptr);
     const bool placed = Place(h, graph, a, size);
     return xConfig && yConfig && published && placed;
 }
@@ -310,10 +284,9 @@ bool OnCurveOverTimeColorMap(CSkinUIElementsHandler& h, const IConstNamedAttribu
     d.SetSampleRate(GetFloatAttribute(a, "sample_rate", 1.0f));
     const CElementSize size(a, C2DSize(0, 0));
     bool published = PublishExtraPixels(h, a, d);
-    if (HasId(a))
-        published &= Publish(
-            h, a, "paused", 0, 1, "running;paused", [&d] { return d.IsPaused() ? 1.0 : 0.0; },
-            [&d](double value) { d.SetPaused(value != 0.0); }, nullptr);
+    published &= PublishParam(
+        h.GetSkinModel(), a.GetValue("id"), Rows::kPaused, [&d] { return d.IsPaused() ? 1.0 : 0.0; },
+        [&d](double value) { d.SetPaused(value != 0.0); }, nullptr);
     const bool placed = Place(h, map, a, size);
     return input && output && published && placed;
 }

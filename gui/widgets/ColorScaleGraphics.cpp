@@ -3,7 +3,7 @@
 #include "core/MessageLog.h"
 #include "datamodel/ParamInfo.h"
 #include "graphics/DrawSurface.h"
-#include "gui/widgets/IntegerConversion.h"
+#include "datamodel/IntegerConversion.h"
 
 #include <algorithm>
 
@@ -63,7 +63,7 @@ void CColorScaleGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::
     int n = length;
     const double zoomedCount = m_config.GetZoomedPositionsCount();
     if (zoomedCount != -1)
-        n = Controls::TruncateToInt(zoomedCount + 0.5);
+        n = DataModel::TruncateToInt(zoomedCount + 0.5);
     // More colours than four per pixel cannot be seen; a skin's count must not size the strip.
     n = std::min(n, 4 * length + 1);
     if (n <= 1)

@@ -101,7 +101,7 @@ CSampling DecideSampling(int width, int height, bool vertical, int zoomedCount, 
         if (!(sampleRate > 0.0f))
             return sampling;
         const double rate = std::min<double>(sampleRate, CCurveGraphics::kMaxSamplesPerPixel);
-        sampling.count = Controls::TruncateToInt(length * rate + 0.5);
+        sampling.count = DataModel::TruncateToInt(length * rate + 0.5);
         sampling.horizontalStep = sampling.verticalStep = 1.0 / rate;
     }
     else

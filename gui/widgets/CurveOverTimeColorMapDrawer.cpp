@@ -2,7 +2,7 @@
 
 #include "graphics/DrawSurface.h"
 #include "gui/widgets/ColorScaleGraphics.h"
-#include "gui/widgets/IntegerConversion.h"
+#include "datamodel/IntegerConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ namespace
 // given; never more than four per pixel, never negative.
 int BoundedCells(double cells, int pixels)
 {
-    return std::clamp(Controls::TruncateToInt(cells), 0, std::max(4 * pixels, 2));
+    return std::clamp(DataModel::TruncateToInt(cells), 0, std::max(4 * pixels, 2));
 }
 
 } // namespace
@@ -238,7 +238,7 @@ void CGUICurveOverTimeColorMapDrawer::Draw(Graphics::IDrawSurface& surface, cons
         const int n = m_ring.GetWidth();
         if (n <= 0 || slices <= 0)
             return;
-        const int dh = Controls::TruncateToInt((last + 1) * (static_cast<double>(h) / slices) + 0.5);
+        const int dh = DataModel::TruncateToInt((last + 1) * (static_cast<double>(h) / slices) + 0.5);
         surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, 0, n, last + 1), Core::C2DRectangle(0, h - dh, w, dh));
         if (slices - last - 1 > 0)
             surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, last + 1, n, slices - last - 1),
@@ -249,7 +249,7 @@ void CGUICurveOverTimeColorMapDrawer::Draw(Graphics::IDrawSurface& surface, cons
     const int n = m_ring.GetHeight();
     if (n <= 0 || slices <= 0)
         return;
-    const int dw = Controls::TruncateToInt((last + 1) * (static_cast<double>(w) / slices) + 0.5);
+    const int dw = DataModel::TruncateToInt((last + 1) * (static_cast<double>(w) / slices) + 0.5);
     surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, 0, last + 1, n), Core::C2DRectangle(w - dw, 0, dw, h));
     if (slices - last - 1 > 0)
         surface.DrawBitmap(m_bitmap, Core::C2DRectangle(last + 1, 0, slices - last - 1, n),

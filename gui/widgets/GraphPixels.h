@@ -5,7 +5,7 @@
 // plain cast of such a product to int is undefined. Coordinates are first held within a band far
 // wider than any surface, which the surface then clips as it would the exact value.
 
-#include "gui/widgets/IntegerConversion.h"
+#include "datamodel/IntegerConversion.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@ inline double BoundCoordinate(double value)
 // (int)(value + 0.5), truncating toward zero as drawing code has always done.
 inline int RoundPixel(double value)
 {
-    return Controls::TruncateToInt(BoundCoordinate(value) + 0.5);
+    return DataModel::TruncateToInt(BoundCoordinate(value) + 0.5);
 }
 
 inline float FloatPixel(double value)

@@ -2,7 +2,7 @@
 
 #include "graphics/DrawSurface.h"
 #include "gui/widgets/ColorScaleGraphics.h"
-#include "gui/widgets/IntegerConversion.h"
+#include "datamodel/IntegerConversion.h"
 #include "math/FunctionInterfaces.h"
 
 #include <algorithm>
@@ -14,9 +14,9 @@ int ColorMapSamples(double visiblePositions, int pixels, float rate)
 {
     int count = 0;
     if (visiblePositions != -1.0)
-        count = Controls::TruncateToInt(visiblePositions + 0.5);
+        count = DataModel::TruncateToInt(visiblePositions + 0.5);
     else
-        count = Controls::TruncateToInt(static_cast<float>(pixels) * rate);
+        count = DataModel::TruncateToInt(static_cast<float>(pixels) * rate);
     // A count beyond what pixels can show only costs time and memory.
     return std::min(count, std::max(4 * pixels, 2));
 }
