@@ -354,7 +354,6 @@ TEST(Grid, ASkinCannotMakeTheWalkLongerThanThePixels)
     EXPECT_LT(count, 2000u);
 
     // A default far outside the range: the lines stay on whole steps from it.
-    CParamInfo far(2, 0, 1, 0.0);
     GridRig shifted(101, 11, 0.0, 0.0);
     shifted.xInfo.SetMin(-1000000);
     shifted.xInfo.SetMax(1);
