@@ -34,7 +34,8 @@ bool CCustomActionType::CreateAction(const Containers::IConstNamedAttributes& at
     {
         if (Core::IMessageLog* log = m_modelFactory->GetMessageLog())
             log->Log(Core::kSeverityError,
-                     (std::string("Cannot create action of type ") + GetTypeName() + ": id field is empty.").c_str(),
+                     (std::string("Cannot create action of type ") + GetTypeName() + ": id field is empty.")
+                         .c_str(),
                      0);
         return false;
     }
@@ -43,8 +44,8 @@ bool CCustomActionType::CreateAction(const Containers::IConstNamedAttributes& at
     m_modelFactory->AddLinkCommand(new CCustomActionConnect(*m_modelFactory, *custom));
     m_modelFactory->ExposeEnabledParam(*wrapper, attributes, "");
     m_modelFactory->ReadObjectInfo(wrapper->GetActionInfo(), attributes, "");
-    m_modelFactory->GetTargetModel().AddWrappedAction(id, wrapper.release(), m_modelFactory->GetReferencedIds(),
-                                                      Core::kOwned);
+    m_modelFactory->GetTargetModel().AddWrappedAction(id, wrapper.release(),
+                                                      m_modelFactory->GetReferencedIds(), Core::kOwned);
     return true;
 }
 

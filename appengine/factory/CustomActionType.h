@@ -10,8 +10,8 @@
 // Threads: the thread that loads the skin.
 
 #include "appengine/factory/CustomActionFactory.h"
-#include "core/Command.h"
 #include "core/CharString.h"
+#include "core/Command.h"
 
 namespace Velto::AppEngine
 {

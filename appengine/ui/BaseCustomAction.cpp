@@ -15,8 +15,8 @@ Runtime::IDynamicObject* FindAppModelObject(const char* id, IAppModelConnect& mo
         return nullptr;
     Runtime::IDynamicObject* object = model.FindObject(id);
     if (object == nullptr && log != nullptr)
-        log->Log(Core::kSeverityError, (std::string(id) + ": Unknown identifier (object does not exist).").c_str(),
-                 0);
+        log->Log(Core::kSeverityError,
+                 (std::string(id) + ": Unknown identifier (object does not exist).").c_str(), 0);
     return object;
 }
 

@@ -13,15 +13,19 @@ namespace Velto::AppEngine
 
 void RegisterBuiltInCustomActions(CSkinModelFactory& factory)
 {
-    factory.RegisterCustomActionFactory("DisplayFileOpenDialog", new CLaunchFileOpenDialogActionFactory(), true);
-    factory.RegisterCustomActionFactory("DisplayFileSaveDialog", new CLaunchFileSaveDialogActionFactory(), true);
-    factory.RegisterCustomActionFactory("DisplayFolderSelectDialog", new CLaunchFolderSelectDialogActionFactory(),
+    factory.RegisterCustomActionFactory("DisplayFileOpenDialog", new CLaunchFileOpenDialogActionFactory(),
                                         true);
+    factory.RegisterCustomActionFactory("DisplayFileSaveDialog", new CLaunchFileSaveDialogActionFactory(),
+                                        true);
+    factory.RegisterCustomActionFactory("DisplayFolderSelectDialog",
+                                        new CLaunchFolderSelectDialogActionFactory(), true);
     factory.RegisterCustomActionFactory("DisplayMessageBox", new CShowMessageBoxActionFactory(), true);
     factory.RegisterCustomActionFactory("OpenUrl", new COpenURLActionFactory(), true);
     factory.RegisterCustomActionFactory("OpenDirectory", new COpenDirectoryActionFactory(), true);
-    factory.RegisterCustomActionFactory("DisplayObjectLoadDialog", new CLaunchObjectLoadDialogActionFactory(), true);
-    factory.RegisterCustomActionFactory("DisplayObjectSaveDialog", new CLaunchObjectSaveDialogActionFactory(), true);
+    factory.RegisterCustomActionFactory("DisplayObjectLoadDialog", new CLaunchObjectLoadDialogActionFactory(),
+                                        true);
+    factory.RegisterCustomActionFactory("DisplayObjectSaveDialog", new CLaunchObjectSaveDialogActionFactory(),
+                                        true);
     factory.RegisterCustomActionFactory("CopyObject", new CObjectCopyActionFactory(), true);
     factory.RegisterCustomActionFactory("PasteObject", new CObjectPasteActionFactory(), true);
     factory.RegisterCustomActionFactory("LoadObject", new CLoadObjectActionFactory(), true);

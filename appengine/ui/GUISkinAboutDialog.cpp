@@ -63,7 +63,8 @@ bool CGUISkinAboutDialog::OnCreate(const GUI::IWindowCreateEvent& event)
     // The model is filled before the skin loads so that the skin's controls find the action.
     m_skinWidget.PreloadModel(m_skinPath.GetString());
     m_skinWidget.GetSkinUI().GetSkinModel().AddAction(
-        "CloseWindow", new DataModel::CAction(new CCloseWindowCommand(*this), Core::kOwned), nullptr, Core::kOwned);
+        "CloseWindow", new DataModel::CAction(new CCloseWindowCommand(*this), Core::kOwned), nullptr,
+        Core::kOwned);
     return m_skinWidget.Open(*content, m_skinPath.GetString(), true);
 }
 

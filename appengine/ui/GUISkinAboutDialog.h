@@ -49,7 +49,9 @@ private:
     class CEvents final : public GUI::CNativeWidgetEventsHandler
     {
     public:
-        explicit CEvents(CGUISkinAboutDialog& owner) : GUI::CNativeWidgetEventsHandler(owner), m_owner(owner) {}
+        explicit CEvents(CGUISkinAboutDialog& owner) : GUI::CNativeWidgetEventsHandler(owner), m_owner(owner)
+        {
+        }
         bool OnCreate(const GUI::IWindowCreateEvent& event) override { return m_owner.OnCreate(event); }
 
     private:

@@ -88,8 +88,9 @@ bool CLaunchFileDialogAction::RunDialog(CFileDialog& dialog)
     int preferred = ReadRootIndex(m_rootIndexParam);
     if (preferred >= rootCount)
         preferred = -1;
-    const std::string proposedName =
-        m_fileNameString != nullptr && m_fileNameString->GetValue() != nullptr ? m_fileNameString->GetValue() : "";
+    const std::string proposedName = m_fileNameString != nullptr && m_fileNameString->GetValue() != nullptr
+                                         ? m_fileNameString->GetValue()
+                                         : "";
 
     if (m_filePathString != nullptr)
     {
@@ -101,7 +102,8 @@ bool CLaunchFileDialogAction::RunDialog(CFileDialog& dialog)
         }
         else if (path[0] != '/')
         {
-            auto candidateOf = [&](int index) { return JoinPath(roots[static_cast<std::size_t>(index)], path); };
+            auto candidateOf = [&](int index)
+            { return JoinPath(roots[static_cast<std::size_t>(index)], path); };
             if (preferred >= 0 && PathExists(FolderPart(candidateOf(preferred))))
             {
                 path = candidateOf(preferred);
@@ -188,7 +190,8 @@ void CLaunchFileSaveDialogAction::Execute()
 // ---------------------------------------------------------------------------------------------
 // Folder
 
-CLaunchFolderSelectDialogAction::CLaunchFolderSelectDialogAction(std::string filePathStringId, CRootPaths roots)
+CLaunchFolderSelectDialogAction::CLaunchFolderSelectDialogAction(std::string filePathStringId,
+                                                                 CRootPaths roots)
     : m_filePathStringId(std::move(filePathStringId)), m_roots(std::move(roots))
 {
 }
@@ -227,11 +230,12 @@ void CLaunchFolderSelectDialogAction::Execute()
 // ---------------------------------------------------------------------------------------------
 // Factories
 
-ICustomAction* CLaunchFileDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CLaunchFileDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     const char* types = attributes.GetValue("file_types");
-    CLaunchFileDialogAction* action =
-        CreateAction(attributes, AttributeText(attributes, "file_path_string_id"), types != nullptr ? types : "*");
+    CLaunchFileDialogAction* action = CreateAction(
+        attributes, AttributeText(attributes, "file_path_string_id"), types != nullptr ? types : "*");
     if (action == nullptr)
         return nullptr;
     action->browseBundles = AttributeText(attributes, "open_bundles") != "false";
@@ -244,16 +248,18 @@ ICustomAction* CLaunchFileDialogActionFactory::CreateCustomAction(const Containe
     return action;
 }
 
-CLaunchFileDialogAction* CLaunchFileOpenDialogActionFactory::CreateAction(const Containers::IConstNamedAttributes&,
-                                                                          const std::string& filePathStringId,
-                                                                          const std::string& fileTypes)
+CLaunchFileDialogAction*
+CLaunchFileOpenDialogActionFactory::CreateAction(const Containers::IConstNamedAttributes&,
+                                                 const std::string& filePathStringId,
+                                                 const std::string& fileTypes)
 {
     return new CLaunchFileOpenDialogAction(filePathStringId, fileTypes);
 }
 
-CLaunchFileDialogAction* CLaunchFileSaveDialogActionFactory::CreateAction(const Containers::IConstNamedAttributes&,
-                                                                          const std::string& filePathStringId,
-                                                                          const std::string& fileTypes)
+CLaunchFileDialogAction*
+CLaunchFileSaveDialogActionFactory::CreateAction(const Containers::IConstNamedAttributes&,
+                                                 const std::string& filePathStringId,
+                                                 const std::string& fileTypes)
 {
     return new CLaunchFileSaveDialogAction(filePathStringId, fileTypes);
 }
@@ -263,7 +269,8 @@ ICustomAction* CLaunchFolderSelectDialogActionFactory::CreateCustomAction(
 {
     CRootPaths roots;
     SplitRootPaths(roots, NormalizeActionPath(AttributeText(attributes, "root_path")));
-    return new CLaunchFolderSelectDialogAction(AttributeText(attributes, "file_path_string_id"), std::move(roots));
+    return new CLaunchFolderSelectDialogAction(AttributeText(attributes, "file_path_string_id"),
+                                               std::move(roots));
 }
 
 } // namespace Velto::AppEngine

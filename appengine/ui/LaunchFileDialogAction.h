@@ -96,14 +96,16 @@ class CLaunchFileOpenDialogActionFactory : public CLaunchFileDialogActionFactory
 {
 public:
     CLaunchFileDialogAction* CreateAction(const Containers::IConstNamedAttributes& attributes,
-                                          const std::string& filePathStringId, const std::string& fileTypes) override;
+                                          const std::string& filePathStringId,
+                                          const std::string& fileTypes) override;
 };
 
 class CLaunchFileSaveDialogActionFactory : public CLaunchFileDialogActionFactory
 {
 public:
     CLaunchFileDialogAction* CreateAction(const Containers::IConstNamedAttributes& attributes,
-                                          const std::string& filePathStringId, const std::string& fileTypes) override;
+                                          const std::string& filePathStringId,
+                                          const std::string& fileTypes) override;
 };
 
 class CLaunchFolderSelectDialogActionFactory : public CBaseCustomActionFactory

@@ -33,7 +33,8 @@ bool Matches(const Serialization::CXmlDataObject& file, const char* key, const s
 }
 
 template <class TObjectAction>
-void ConfigureDialog(TObjectDialogAction<TObjectAction>& action, const Containers::IConstNamedAttributes& attributes)
+void ConfigureDialog(TObjectDialogAction<TObjectAction>& action,
+                     const Containers::IConstNamedAttributes& attributes)
 {
     action.browseBundles = AttributeText(attributes, "open_bundles") != "false";
     action.title = AttributeText(attributes, "title");
@@ -56,8 +57,9 @@ void ConfigureFileAction(CObjectFileAction& action, const Containers::IConstName
 }
 
 // Runs the dialog with the shared settings; the chosen path, or empty after a cancel.
-std::string AskForPath(GUI::Dialogs::CFileDialog& dialog, bool browseBundles, const std::string& defaultFolder,
-                       const std::string& title, const std::string& fileTypes)
+std::string AskForPath(GUI::Dialogs::CFileDialog& dialog, bool browseBundles,
+                       const std::string& defaultFolder, const std::string& title,
+                       const std::string& fileTypes)
 {
     dialog.SetOpenBundles(browseBundles);
     if (!defaultFolder.empty())
@@ -131,7 +133,8 @@ bool CLoadObjectAction::Load()
     if (ok)
     {
         const char* typeId = DataModel::GetModelObjectTypeID(m_object);
-        ok = Matches(file, kApplicativeType, applicativeType) && Matches(file, kDataType, typeId != nullptr ? typeId : "");
+        ok = Matches(file, kApplicativeType, applicativeType) &&
+             Matches(file, kDataType, typeId != nullptr ? typeId : "");
     }
     if (ok)
     {
@@ -225,30 +228,32 @@ void CLaunchObjectSaveDialogAction::Execute()
 // ---------------------------------------------------------------------------------------------
 // Factories
 
-ICustomAction* CLoadObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CLoadObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLoadObjectAction();
     ConfigureFileAction(*action, attributes);
     return action;
 }
 
-ICustomAction* CSaveObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CSaveObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CSaveObjectAction();
     ConfigureFileAction(*action, attributes);
     return action;
 }
 
-ICustomAction* CLaunchObjectLoadDialogActionFactory::CreateCustomAction(
-    const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CLaunchObjectLoadDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLaunchObjectLoadDialogAction();
     ConfigureDialog(*action, attributes);
     return action;
 }
 
-ICustomAction* CLaunchObjectSaveDialogActionFactory::CreateCustomAction(
-    const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CLaunchObjectSaveDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLaunchObjectSaveDialogAction();
     ConfigureDialog(*action, attributes);

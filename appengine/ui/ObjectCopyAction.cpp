@@ -84,7 +84,8 @@ bool CObjectCopyAction::Copy()
     Serialization::CObjectClipboard clipboard(System::GetSystemClipboard());
     CModelObjectSerializer serializer(m_object);
     const std::string dataType = MakeObjectClipboardDataType(m_object);
-    const bool ok = clipboard.Clear() && clipboard.Copy(serializer, dataType.c_str(), ScopeOf(m_applicativeType));
+    const bool ok =
+        clipboard.Clear() && clipboard.Copy(serializer, dataType.c_str(), ScopeOf(m_applicativeType));
     if (!ok)
         GUI::ShowErrorMessage(nullptr, "Could not copy data to clipboard.", "Copy Error");
     return ok;
@@ -93,7 +94,8 @@ bool CObjectCopyAction::Copy()
 // ---------------------------------------------------------------------------------------------
 // Paste
 
-CObjectPasteAction::CObjectPasteAction(std::string objectId, std::string applicativeType, const std::string& actionId)
+CObjectPasteAction::CObjectPasteAction(std::string objectId, std::string applicativeType,
+                                       const std::string& actionId)
     : m_objectId(std::move(objectId)), m_applicativeType(std::move(applicativeType)),
       m_enabledParamId(actionId.empty() ? std::string() : actionId + ".enabled")
 {
@@ -178,15 +180,19 @@ bool CObjectPasteAction::Paste()
 // ---------------------------------------------------------------------------------------------
 // Factories
 
-ICustomAction* CObjectCopyActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CObjectCopyActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
-    return new CObjectCopyAction(AttributeText(attributes, "object_id"), AttributeText(attributes, "applicative_type"));
+    return new CObjectCopyAction(AttributeText(attributes, "object_id"),
+                                 AttributeText(attributes, "applicative_type"));
 }
 
-ICustomAction* CObjectPasteActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CObjectPasteActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     return new CObjectPasteAction(AttributeText(attributes, "object_id"),
-                                  AttributeText(attributes, "applicative_type"), AttributeText(attributes, "id"));
+                                  AttributeText(attributes, "applicative_type"),
+                                  AttributeText(attributes, "id"));
 }
 
 } // namespace Velto::AppEngine

@@ -33,8 +33,9 @@ bool OpenOnDesktop(const std::string& item)
                           (!item.empty() && item[0] == '/' && !HasControlCharacter(item) && PathExists(item));
     if (!accepted)
     {
-        GUI::ShowErrorMessage(nullptr, ("Cannot open \"" + item + "\": not a web address or an existing item.").c_str(),
-                              "Open Error");
+        GUI::ShowErrorMessage(
+            nullptr, ("Cannot open \"" + item + "\": not a web address or an existing item.").c_str(),
+            "Open Error");
         return false;
     }
     if (!System::OpenWithApplication(item.c_str(), nullptr))
@@ -49,7 +50,8 @@ bool OpenOnDesktop(const std::string& item)
 // OpenUrl
 
 COpenURLAction::COpenURLAction(std::string url, std::string application, std::string urlStringId,
-                               std::string applicationStringId, std::string rootIndexParamId, CRootPaths roots)
+                               std::string applicationStringId, std::string rootIndexParamId,
+                               CRootPaths roots)
     : m_url(std::move(url)), m_application(std::move(application)), m_urlStringId(std::move(urlStringId)),
       m_applicationStringId(std::move(applicationStringId)), m_rootIndexParamId(std::move(rootIndexParamId)),
       m_roots(std::move(roots))
@@ -134,7 +136,8 @@ bool COpenDirectoryAction::Open()
     }
     if (!IsExistingFolder(folder) || HasControlCharacter(folder))
     {
-        GUI::ShowErrorMessage(nullptr, ("Cannot open \"" + folder + "\": no such folder.").c_str(), "Open Error");
+        GUI::ShowErrorMessage(nullptr, ("Cannot open \"" + folder + "\": no such folder.").c_str(),
+                              "Open Error");
         return false;
     }
     return OpenOnDesktop(folder);
@@ -151,10 +154,11 @@ ICustomAction* COpenURLActionFactory::CreateCustomAction(const Containers::ICons
                               AttributeText(attributes, "root_path_index_param_id"), ReadRoots(attributes));
 }
 
-ICustomAction* COpenDirectoryActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+COpenDirectoryActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
-    return new COpenDirectoryAction(AttributeText(attributes, "url"), AttributeText(attributes, "url_string_id"),
-                                    ReadRoots(attributes));
+    return new COpenDirectoryAction(AttributeText(attributes, "url"),
+                                    AttributeText(attributes, "url_string_id"), ReadRoots(attributes));
 }
 
 } // namespace Velto::AppEngine

@@ -54,9 +54,11 @@ int CShowMessageBoxAction::Run()
     return answer;
 }
 
-ICustomAction* CShowMessageBoxActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+ICustomAction*
+CShowMessageBoxActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
-    auto* action = new CShowMessageBoxAction(AttributeText(attributes, "title"), AttributeText(attributes, "message"));
+    auto* action =
+        new CShowMessageBoxAction(AttributeText(attributes, "title"), AttributeText(attributes, "message"));
     const std::string style = AttributeText(attributes, "style");
     action->style = style == "info"      ? CShowMessageBoxAction::kStyleInfo
                     : style == "warning" ? CShowMessageBoxAction::kStyleWarning

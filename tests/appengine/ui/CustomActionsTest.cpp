@@ -180,12 +180,9 @@ TEST(CustomActionRoots, MakingRelativeTakesTheFirstRootAndMindsLetterCase)
 {
     const CRootPaths roots = {"/A", "/A/other", "/B/"};
     const std::tuple<const char*, int, const char*> cases[] = {
-        {"/A/other/y.xml", 0, "other/y.xml"},
-        {"/B/z.xml", 2, "z.xml"},
-        {"/C/z.xml", -1, "/C/z.xml"},
-        {"/a/other/y.xml", -1, "/a/other/y.xml"},
-        {"/AB/y.xml", -1, "/AB/y.xml"},
-        {"/A", -1, "/A"},
+        {"/A/other/y.xml", 0, "other/y.xml"}, {"/B/z.xml", 2, "z.xml"},
+        {"/C/z.xml", -1, "/C/z.xml"},         {"/a/other/y.xml", -1, "/a/other/y.xml"},
+        {"/AB/y.xml", -1, "/AB/y.xml"},       {"/A", -1, "/A"},
     };
     for (const auto& [chosen, index, stored] : cases)
     {
@@ -206,7 +203,8 @@ TEST(CustomActionFramework, LookUpsNameTheMissingOrMistypedIdentifier)
     EXPECT_EQ((FindAppModelObject<ICaptureString>("curve", model, nullptr, "writable string")), nullptr);
     EXPECT_NE((FindAppModelObject<ICaptureParam>("gain", model, &log, "writable parameter")), nullptr);
     ASSERT_EQ(log.GetEntryCount(), 2);
-    EXPECT_STREQ(log.GetEntry(0)->GetText(), "curve: Unknown writable string identifier (wrong object type).");
+    EXPECT_STREQ(log.GetEntry(0)->GetText(),
+                 "curve: Unknown writable string identifier (wrong object type).");
     EXPECT_STREQ(log.GetEntry(1)->GetText(), "nothing: Unknown identifier (object does not exist).");
     EXPECT_EQ(log.GetEntry(0)->GetSeverity(), Core::kSeverityError);
 }
@@ -265,7 +263,8 @@ struct CDialogFixture : testing::Test
     {
         return R"(<ACTION type=")" + type + R"(" id="pick" exposed="true" file_path_string_id="path"
                   file_name_string_id="name" result_param_id="ok" root_path_index_param_id="index"
-                  root_path=")" + (disk / "A") + ";" + (disk / "B") + "\" " + extra + R"(/>
+                  root_path=")" +
+               (disk / "A") + ";" + (disk / "B") + "\" " + extra + R"(/>
                   <STRING id="path"/><STRING id="name"/><PARAM id="ok" min="0" max="1"/>
                   <PARAM id="index" min="-1" max="10" default="-1"/>)";
     }
@@ -343,9 +342,10 @@ TEST_F(CDialogFixture, SaveProposesTheNameInTheDefaultFolderAndMakesIt)
 
 TEST_F(CDialogFixture, WithoutAPathStringNothingIsProposed)
 {
-    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="DisplayFileOpenDialog" id="pick" exposed="true" result_param_id="ok"
+    ASSERT_TRUE(rig.LoadModel(
+        R"(<ACTION type="DisplayFileOpenDialog" id="pick" exposed="true" result_param_id="ok"
                                  root_path_index_param_id="index" default_path="/nowhere" root_path=")" +
-                              (disk / "A") + R"("/><PARAM id="ok" min="0" max="1"/><PARAM id="index" min="-1" max="9"/>)"));
+        (disk / "A") + R"("/><PARAM id="ok" min="0" max="1"/><PARAM id="index" min="-1" max="9"/>)"));
     CPanelScript panel(true, disk / "A/x.xml");
     rig.Run("pick");
     ASSERT_EQ(panel.asked.size(), 1u);
@@ -411,14 +411,17 @@ TEST(CustomActionMessageBox, AnswersGoToTheResultAndRunTheButtonsAction)
 
 TEST(CustomActionMessageBox, StylesOtherThanTheFourLookInformational)
 {
-    const std::pair<const char*, NSUInteger> cases[] = {
-        {"warning", NSWarningAlertStyle},  {"error", NSCriticalAlertStyle}, {"info", NSInformationalAlertStyle},
-        {"Error", NSInformationalAlertStyle}, {"", NSInformationalAlertStyle}};
+    const std::pair<const char*, NSUInteger> cases[] = {{"warning", NSWarningAlertStyle},
+                                                        {"error", NSCriticalAlertStyle},
+                                                        {"info", NSInformationalAlertStyle},
+                                                        {"Error", NSInformationalAlertStyle},
+                                                        {"", NSInformationalAlertStyle}};
     for (const auto& [style, expected] : cases)
     {
         CActionRig rig;
-        ASSERT_TRUE(rig.LoadModel(std::string(R"(<ACTION type="DisplayMessageBox" id="box" exposed="true" style=")") +
-                                  style + R"("/>)"));
+        ASSERT_TRUE(
+            rig.LoadModel(std::string(R"(<ACTION type="DisplayMessageBox" id="box" exposed="true" style=")") +
+                          style + R"("/>)"));
         CAlertScript alerts;
         rig.Run("box");
         ASSERT_EQ(alerts.styles.size(), 1u);
@@ -495,8 +498,8 @@ TEST_F(COpenerFixture, OnlyWebMailAndFileAddressesAndExistingItemsAreOpened)
     for (const Case& c : cases)
     {
         CActionRig local;
-        ASSERT_TRUE(local.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" root_path=")" + disk.root.string() +
-                                    R"(" url_string_id="where"/><STRING id="where"/>)"));
+        ASSERT_TRUE(local.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" root_path=")" +
+                                    disk.root.string() + R"(" url_string_id="where"/><STRING id="where"/>)"));
         local.String("where")->SetValue(c.url.c_str());
         fs::remove(disk / "argv.log");
         CAlertScript alerts;
@@ -529,7 +532,8 @@ TEST_F(COpenerFixture, FoldersOpenLiterallyAndAFileOpensItsFolder)
 TEST_F(COpenerFixture, AFailingOpenerIsShown)
 {
     std::ofstream(disk / "bin/xdg-open") << "#!/bin/sh\nexit 3\n";
-    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test"/>)"));
+    ASSERT_TRUE(
+        rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test"/>)"));
     CAlertScript alerts;
     rig.Run("web");
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -562,14 +566,17 @@ protected:
         fs::create_directories(disk / "R2/presets");
         return rig.LoadModel(R"(<PARAM id="gain" min="0" max="10"/><STRING id="label"/>
             <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" applicative_type="T"
-                    file_path="presets/p.xml" root_path=")" + (disk / "R1") + ";" + (disk / "R2") + R"("/>
+                    file_path="presets/p.xml" root_path=")" +
+                             (disk / "R1") + ";" + (disk / "R2") + R"("/>
             <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" applicative_type="T"
-                    file_path="presets/p.xml" root_path=")" + (disk / "R1") + ";" + (disk / "R2") + R"("/>
+                    file_path="presets/p.xml" root_path=")" +
+                             (disk / "R1") + ";" + (disk / "R2") + R"("/>
             <ACTION type="LoadObject" id="loadAny" exposed="true" object_id="gain" file_path_string_id="file"/>
             <ACTION type="LoadObject" id="loadOther" exposed="true" object_id="gain" applicative_type="U"
                     file_path_string_id="file"/>
             <ACTION type="LoadObject" id="loadText" exposed="true" object_id="label" file_path_string_id="file"/>
-            <STRING id="file"/>)" + extra);
+            <STRING id="file"/>)" +
+                             extra);
     }
     CScratch disk;
     CActionRig rig;
@@ -625,10 +632,8 @@ TEST_F(CObjectFileFixture, FilesMadeForSomethingElseAreRefused)
         bool loaded;
     };
     const Case cases[] = {
-        {"loadText", disk / "R2/presets/p.xml", false},
-        {"loadOther", disk / "R2/presets/p.xml", false},
-        {"loadAny", disk / "R2/presets/p.xml", true},
-        {"loadOther", disk / "bare.xml", true},
+        {"loadText", disk / "R2/presets/p.xml", false}, {"loadOther", disk / "R2/presets/p.xml", false},
+        {"loadAny", disk / "R2/presets/p.xml", true},   {"loadOther", disk / "bare.xml", true},
         {"loadAny", disk / "missing.xml", false},
     };
     for (const Case& c : cases)
@@ -673,7 +678,8 @@ TEST_F(CObjectFileFixture, DialogsReportSuccessOnlyWhenTheFileWasUsed)
 {
     ASSERT_TRUE(Load(R"(<ACTION type="DisplayObjectSaveDialog" id="saveAs" exposed="true" object_id="gain"
                                 applicative_type="T" file_types="*.preset" result_param_id="done"
-                                default_path=")" + (disk / "new/folder") + R"("/>
+                                default_path=")" +
+                     (disk / "new/folder") + R"("/>
                         <ACTION type="DisplayObjectLoadDialog" id="open" exposed="true" object_id="gain"
                                 applicative_type="T" result_param_id="done"/>
                         <PARAM id="done" min="0" max="1"/>)"));

@@ -41,7 +41,10 @@ const char* const kAboutSkin = R"(<?xml version="1.0"?>
 
 struct AboutScene
 {
-    AboutScene() { TessellarTest::RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance()); }
+    AboutScene()
+    {
+        TessellarTest::RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
+    }
     ~AboutScene() { pool->drain(); }
 
     std::string Text(CGUISkinAboutDialog& about, const char* id)
@@ -59,7 +62,8 @@ TEST(GUISkinAboutDialog, TheSkinGetsTheProductTextsAndTheTitleNamesTheProduct)
     AboutScene scene;
     const std::string path = WriteAboutSkin("texts", kAboutSkin);
     CGUISkinAboutDialog about(path.c_str());
-    about.SetProductInfo(Velto::DataModel::Objects::CProductInfo("Vendor", "Tessellar", "1.2.3", "(c) Us", "Hosts"));
+    about.SetProductInfo(
+        Velto::DataModel::Objects::CProductInfo("Vendor", "Tessellar", "1.2.3", "(c) Us", "Hosts"));
     about.SetVariable("EXTRA", "more");
     ASSERT_TRUE(about.Create(nullptr));
     EXPECT_STREQ(about.GetTitle(), "About Tessellar");
