@@ -605,6 +605,12 @@ TEST_F(CObjectFileFixture, ExportFilesRoundTripAndParseElsewhere)
     rig.Run("load");
     EXPECT_EQ(rig.Param("gain")->GetValue(), 7.25);
     EXPECT_EQ(rig.Param("alive")->GetValue(), 1);
+    // A model that was asleep stays asleep.
+    rig.Param("alive")->SetValue(0);
+    rig.Param("gain")->SetValue(2);
+    rig.Run("load");
+    EXPECT_EQ(rig.Param("gain")->GetValue(), 7.25);
+    EXPECT_EQ(rig.Param("alive")->GetValue(), 0);
     EXPECT_TRUE(alerts.shown.empty());
 }
 
