@@ -43,6 +43,11 @@ namespace Velto::Core
 class IMessageLog;
 }
 
+namespace Velto::DataModel::Controls
+{
+class CParamViewerConfig;
+}
+
 namespace Velto::GUI
 {
 class CLightWidget;
@@ -242,6 +247,9 @@ public:
                      const Containers::IConstNamedAttributes& attributes);
     void BindAction(Core::TIConnect<DataModel::IConstAction>& target,
                     const Containers::IConstNamedAttributes& attributes);
+    // A viewer configuration follows the description named by prefix + "param_info_id".
+    void BindParamInfo(DataModel::Controls::CParamViewerConfig& target,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
 
     CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
     ISkinUI& GetSkinUI() { return *m_skinUI; }

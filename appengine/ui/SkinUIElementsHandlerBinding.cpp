@@ -6,6 +6,7 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/ConnectCommand.h"
+#include "gui/widgets/ParamViewerConfig.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -45,6 +46,22 @@ public:
         TConnectByRefCommand<Target, Source>::Execute();
         return true;
     }
+};
+
+// Puts a viewer configuration back on the placeholder's description when the skin is disconnected.
+class CReconnectInfoCommand final : public Core::ICommand
+{
+public:
+    CReconnectInfoCommand(DataModel::Controls::CParamViewerConfig& target,
+                          const DataModel::Objects::IConstParamInfo& placeholder)
+        : m_target(target), m_placeholder(placeholder)
+    {
+    }
+    void Execute() override { m_target.SetParamInfo(m_placeholder); }
+
+private:
+    DataModel::Controls::CParamViewerConfig& m_target;
+    const DataModel::Objects::IConstParamInfo& m_placeholder;
 };
 
 std::string Prefixed(const char* prefix, const char* name)
@@ -109,6 +126,17 @@ void CSkinUIElementsHandler::BindAction(Core::TIConnect<DataModel::IConstAction>
     if (identifier == nullptr)
         identifier = attributes.GetValue("action_id");
     Bind(target, identifier, GetSkinModel().GetActionPlaceholder());
+}
+
+void CSkinUIElementsHandler::BindParamInfo(DataModel::Controls::CParamViewerConfig& target,
+                                           const IConstNamedAttributes& attributes, const char* prefix)
+{
+    using DataModel::Controls::CParamViewerConfig;
+    using DataModel::Objects::IConstParamInfo;
+    m_modelFactory.AddLinkCommand(new TNonFatalConnectCommand<CParamViewerConfig, IConstParamInfo>(
+        m_modelFactory.GetObjectFinder(), &target, &CParamViewerConfig::SetParamInfo,
+        attributes.GetValue(Prefixed(prefix, "param_info_id").c_str())));
+    m_skinUI->AddClosingCommand(new CReconnectInfoCommand(target, GetSkinModel().GetParamPlaceholder().GetInfo()));
 }
 
 // ---------------------------------------------------------------------------------------------
