@@ -95,6 +95,23 @@ bool PublishText(CSkinUIElementsHandler& h, const char* id, const char* suffix, 
     return model.AddConstString(name.c_str(), new CGLText(viewer, getter, name), &references, Core::kOwned);
 }
 
+constexpr std::int32_t kBoolean = 0;
+constexpr std::int32_t kInteger = 1;
+constexpr std::int32_t kReal = 2;
+
+// A published parameter named after its full published name, with the current value as default.
+DataModel::SPropertyDescription Row(const char* property, std::int32_t type, double min, double max,
+                                    const char* valueTexts = nullptr, std::int32_t firstValue = 0)
+{
+    DataModel::SPropertyDescription row{property, nullptr};
+    row.type = type;
+    row.min = min;
+    row.max = max;
+    row.valueTexts = valueTexts;
+    row.firstValue = firstValue;
+    return row;
+}
+
 const char* IdOf(const IConstNamedAttributes& a)
 {
     const char* id = a.GetValue("id");
@@ -120,8 +137,7 @@ bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& 
                             CRatio{"y_ratio", &CGUI3DObjectViewer::GetScaleY, &CGUI3DObjectViewer::SetScaleY},
                             CRatio{"z_ratio", &CGUI3DObjectViewer::GetScaleZ, &CGUI3DObjectViewer::SetScaleZ}})
     {
-        const std::string full = std::string(id) + "." + r.name;
-        result = PublishParam(model, id, r.name, CPublishedParamSpec{full.c_str(), 2, 0.0, 1.0},
+        result = PublishParam(model, id, Row(r.name, kReal, 0.0, 1.0),
                               [&v, r] { return static_cast<double>((v.*r.get)()); },
                               [&v, r](double value) { (v.*r.set)(static_cast<float>(value)); }, nullptr) &&
                  result;
@@ -150,7 +166,7 @@ bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& 
     for (const CTransform& t : transforms)
     {
         const std::string full = std::string(id) + "." + t.name;
-        result = PublishParam(model, id, t.name, CPublishedParamSpec{full.c_str(), 2, t.min, t.max},
+        result = PublishParam(model, id, Row(t.name, kReal, t.min, t.max),
                               [&v, t] { return static_cast<double>((v.*t.get)()); },
                               [&v, t](double value) { (v.*t.set)(static_cast<float>(value)); }, &(v.*t.event)()) &&
                  result;
@@ -241,13 +257,11 @@ bool ApplyObjectAttributes(CSkinUIElementsHandler& h, C3DObjectBase& object, con
     object.SetPosition(GetFloatAttribute(a, "x_position", 0.0f), GetFloatAttribute(a, "y_position", 0.0f),
                        GetFloatAttribute(a, "z_position", 0.0f));
     const char* id = IdOf(a);
-    const std::string opacity = std::string(id) + ".opacity";
-    const std::string visible = std::string(id) + ".visible";
     ISkinModel& model = h.GetSkinModel();
-    bool result = PublishParam(model, id, "opacity", CPublishedParamSpec{opacity.c_str(), 2, 0.0, 1.0},
+    bool result = PublishParam(model, id, Row("opacity", kReal, 0.0, 1.0),
                                [&object] { return static_cast<double>(object.GetOpacity()); },
                                [&object](double value) { object.SetOpacity(static_cast<float>(value)); }, nullptr);
-    result = PublishParam(model, id, "visible", CPublishedParamSpec{visible.c_str(), 0, 0.0, 1.0, "false;true"},
+    result = PublishParam(model, id, Row("visible", kBoolean, 0.0, 1.0, "false;true"),
                           [&object] { return object.IsVisible() ? 1.0 : 0.0; },
                           [&object](double value) { object.SetVisible(value != 0.0); }, nullptr) &&
              result;
@@ -274,9 +288,7 @@ bool OnXYCurves3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     curves->SetColor(color.GetRed(), color.GetGreen(), color.GetBlue());
     curves->SetPositionsCount(Containers::GetIntAttribute(a, "positions_count", 1024));
     const char* id = IdOf(a);
-    const std::string count = std::string(id) + ".positions_count";
-    result = PublishParam(h.GetSkinModel(), id, "positions_count",
-                          CPublishedParamSpec{count.c_str(), 1, 0.0, 2147483647.0},
+    result = PublishParam(h.GetSkinModel(), id, Row("positions_count", kInteger, 0.0, 2147483647.0),
                           [curves] { return static_cast<double>(curves->GetPositionsCount()); },
                           [curves](double value) { curves->SetPositionsCount(static_cast<int>(value)); }, nullptr) &&
              result;
@@ -301,9 +313,7 @@ bool OnColorSurface3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     surface->SetHighColor(high.GetRed(), high.GetGreen(), high.GetBlue());
     surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(CSkinUIElementsHandler::ReadDrawStyle(a, "")));
     const char* id = IdOf(a);
-    const std::string style = std::string(id) + ".draw_style";
-    result = PublishParam(h.GetSkinModel(), id, "draw_style",
-                          CPublishedParamSpec{style.c_str(), 1, 1.0, 2.0, "wireframe;solid"},
+    result = PublishParam(h.GetSkinModel(), id, Row("draw_style", kInteger, 1.0, 2.0, "wireframe;solid", 1),
                           [surface] { return static_cast<double>(surface->GetDrawStyle()); },
                           [surface](double value)
                           { surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(static_cast<int>(value))); },
