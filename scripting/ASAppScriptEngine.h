@@ -60,7 +60,7 @@ public:
     bool AddScriptCode(const char* section, const char* code, Core::IMessageLog* log) override;
     bool Build(Core::IMessageLog* log) override;
     // Imports an optional module ("OpenGL") once.
-    bool ImportModule(const char* name);
+    bool ImportModule(const char* name) override;
 
     AngelScriptEngine::CASEngine& GetEngine() { return m_engine; }
     int GetDeclaredSize() const { return m_declaredSize; }

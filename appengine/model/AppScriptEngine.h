@@ -33,6 +33,13 @@ public:
     virtual bool AddScriptFile(const char* path, Core::IMessageLog* log) = 0;
     virtual bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log) = 0;
     virtual bool Build(Core::IMessageLog* log) = 0;
+    // Makes an optional module ("OpenGL": the fixed-function OpenGL functions and constants)
+    // available to the scripts compiled after the call; false when the engine has no such module.
+    virtual bool ImportModule(const char* name)
+    {
+        (void)name;
+        return false;
+    }
     virtual ~IScriptLoader() = default;
 };
 

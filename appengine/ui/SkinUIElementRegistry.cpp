@@ -1,5 +1,6 @@
 #include "appengine/ui/SkinUIElementRegistry.h"
 
+#include "appengine/ui/SkinUI3DElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
     {
         CSkinUIElementRegistry registry;
         RegisterGraphElements(registry);
+        Register3DViewElements(registry);
         return registry;
     }();
     return instance;

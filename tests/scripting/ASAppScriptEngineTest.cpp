@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace ASAppScriptEngineTest
 {
 
@@ -35,6 +37,28 @@ TEST(ASAppScriptEngine, ReplaceThisTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CASAppScriptEngine::ReplaceThis(c.code, "gain"), c.replaced) << c.code;
+}
+
+// The OpenGL module reaches skin scripts through the loader interface that the skin elements
+// see: without the import a drawing snippet does not compile; with it, it does.
+TEST(ASAppScriptEngine, TheLoaderImportsTheOpenGLModuleForLaterScripts)
+{
+    for (const bool import : {false, true})
+    {
+        CASAppScriptEngine engine;
+        ASSERT_TRUE(engine.Initialize());
+        AppEngine::IScriptLoader& loader = engine;
+        if (import)
+        {
+            EXPECT_FALSE(loader.ImportModule("Metal"));
+            EXPECT_TRUE(loader.ImportModule("OpenGL"));
+        }
+        std::unique_ptr<Core::ICommand> command(
+            loader.AddCommand("glColor3f(1, 1, 0); glBegin(GL_QUADS); glEnd();", "marker", "skin.xml", 4));
+        ASSERT_NE(command, nullptr);
+        ScriptingTest::CMemMessageLog log;
+        EXPECT_EQ(loader.Build(&log), import) << (Texts(log).empty() ? "" : Texts(log).front());
+    }
 }
 
 constexpr const char* kSkin = R"(
