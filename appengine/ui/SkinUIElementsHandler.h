@@ -65,10 +65,15 @@ class ILayoutCell;
 class ILayoutOptions;
 } // namespace Velto::Layout
 
+namespace Velto::DataModel::GUIWidgets
+{
+class CPushableWidgetState;
+}
+
 namespace Velto::AppEngine
 {
 
-class CPushableWidgetState;
+using CPushableWidgetState = DataModel::GUIWidgets::CPushableWidgetState;
 class CSkinParser;
 
 class CSkinUIElementsHandler : public virtual ISkinWidgetOpenList
