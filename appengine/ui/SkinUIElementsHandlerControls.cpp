@@ -133,8 +133,10 @@ CSkinUIElementsHandler::CLoadedImage CSkinUIElementsHandler::LoadImageWithMasks(
     }
     else
     {
-        // Without a mouse-mask file an image with alpha is hit where it is not transparent.
-        loaded.mouseMask.reset(resources.GetAlphaMask(path.value));
+        // Without a mouse-mask file an image with alpha is hit where it is not transparent; an
+        // image combined with a mask file takes its alpha from that file.
+        loaded.mouseMask.reset(maskPath.value != nullptr ? resources.GetMaskBitmap(maskPath.value)
+                                                         : resources.GetAlphaMask(path.value));
     }
     return loaded;
 }
