@@ -31,6 +31,10 @@ void DrawAt(Graphics::I2DGraphics& part, Graphics::IDrawSurface& surface, const 
     std::unique_ptr<Graphics::ISimple2DRegion> moved(region != nullptr ? region->Clone()
                                                                         : new Graphics::CSimple2DRegion(area));
     moved->Offset(Core::C2DVector(-origin));
+    // Drawers take the region as the area they fill: keep it on the part.
+    moved->IntersectWith(C2DRectangle(C2DPoint(0, 0), part.GetSize()));
+    if (moved->IsEmpty())
+        return;
     surface.Translate(Core::C2DVector(origin));
     part.Draw(surface, moved.get());
     surface.Translate(Core::C2DVector(-origin));

@@ -5,6 +5,7 @@
 #include "graphics/TestPictures.h"
 #include "WidgetInputEvents.h"
 #include "WidgetsTestSupport.h"
+#include "graphics/Simple2DRegion.h"
 #include "gui/InputTargets.h"
 #include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ImageParamLinearMeter.h"
@@ -318,4 +319,88 @@ TEST(LinearSlider, AResizeReplacesAnExplicitPixelRange)
     f.slider->SetSize(C2DSize(300, 10));
     EXPECT_EQ(f.slider->GetMouseControl().GetPixelRange(), 280.0);
     EXPECT_EQ(f.slider->GetKeyboardControl().GetStepsCount(), 280.0);
+}
+
+namespace
+{
+
+std::uint32_t Track(int, int, int, int)
+{
+    return 0xFF303030u;
+}
+std::uint32_t Covered(int, int, int, int)
+{
+    return 0xFF30C030u;
+}
+std::uint32_t Thumb(int, int, int, int)
+{
+    return 0xFFFF8000u;
+}
+
+TessellarTest::CPixels DrawMeter(Velto::Graphics::I2DGraphics& graphics, const Velto::Core::C2DRectangle* part)
+{
+    const C2DSize size = graphics.GetSize();
+    auto canvas = GraphicsTest::MakeCanvas(size.GetWidth(), size.GetHeight());
+    {
+        std::unique_ptr<Velto::Graphics::IDrawSurface> surface(canvas->CreateDrawSurface(0));
+        if (part == nullptr)
+        {
+            graphics.Draw(*surface, nullptr);
+        }
+        else
+        {
+            surface->ClipToRect(*part);
+            Velto::Graphics::CSimple2DRegion region(*part);
+            graphics.Draw(*surface, &region);
+        }
+    }
+    return GraphicsTest::Snapshot(*canvas);
+}
+
+} // namespace
+
+TEST(LinearMeterGeometry, DrawsTheCoveredTrackAndTheThumbAtThePosition)
+{
+    auto param = MakeParam(kParamTypeReal, 0.0, 1.0, 0.0);
+    CGUIImageParamLinearMeter meter(*param);
+    CGUIImageParamLinearMeterGraphics& g = meter.GetMeterGraphics();
+    g.SetHorizontal(true);
+    auto track = GraphicsTest::MakeImage(40, 6, &Track);
+    auto covered = GraphicsTest::MakeImage(40, 6, &Covered);
+    auto thumb = GraphicsTest::MakeImage(5, 6, &Thumb);
+    g.SetTrackImage(1, *track, nullptr, false);
+    g.SetSelectedImage(1, *covered, nullptr, false);
+    g.SetThumbImage(1, *thumb, nullptr, false);
+    g.SizeDrawersToImages();
+    g.SetSize(g.ComputeMinimumSize());
+    ASSERT_EQ(g.GetSize(), C2DSize(44, 6));
+    struct
+    {
+        double value;
+        int thumbLeft;
+        int coveredUpTo; // track pixels from the origin (2) that show the covered image
+    } const cases[] = {{0.0, 0, 0}, {0.5, 20, 20}, {1.0, 39, 40}};
+    for (const auto& c : cases)
+    {
+        param->SetValue(c.value);
+        const TessellarTest::CPixels full = DrawMeter(g, nullptr);
+        auto at = [&](int x) { return full.argb[static_cast<std::size_t>(3 * full.width + x)]; };
+        EXPECT_EQ(at(c.thumbLeft), 0xFFFF8000u) << c.value;
+        EXPECT_EQ(at(c.thumbLeft + 4), 0xFFFF8000u) << c.value;
+        if (c.thumbLeft > 2)
+        {
+            EXPECT_EQ(at(2), 0xFF30C030u) << c.value << ": covered from the start";
+        }
+        if (c.coveredUpTo < 40 && c.thumbLeft + 5 < 41)
+        {
+            EXPECT_EQ(at(41), 0xFF303030u) << c.value << ": plain at the end";
+        }
+        // A redraw of a part shows what the full picture shows there.
+        const Velto::Core::C2DRectangle part(C2DPoint(15, 0), C2DSize(12, 6));
+        const TessellarTest::CPixels partial = DrawMeter(g, &part);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 15; x < 27; ++x)
+                ASSERT_EQ(partial.argb[static_cast<std::size_t>(y * 44 + x)], full.argb[static_cast<std::size_t>(y * 44 + x)])
+                    << c.value << " at " << x << "," << y;
+    }
 }
