@@ -11,10 +11,10 @@ using Controls::IParamControl;
 
 namespace
 {
-
 ParamFineEditDialogMaker g_dialogMaker = nullptr;
+} // namespace
 
-double FineFactor(const IParamControl& control)
+double ParamFineFactor(const IParamControl& control)
 {
     if (control.IsFineMode() && control.GetFineRatio() > 0)
         return 1.0 / control.GetFineRatio();
@@ -23,17 +23,17 @@ double FineFactor(const IParamControl& control)
 
 // One wheel unit or key step: one position of a control with positions (the fine ratio is
 // already in the count), else the factor over the range of pixels or steps.
-double StepSize(const IParamControl& control, double range)
+double ParamStepSize(const IParamControl& control, double range)
 {
     const int count = control.GetZoomedPositionsCount();
     if (count > 0)
         return count > 1 ? 1.0 / (count - 1) : 0.0;
     if (range != 0.0)
-        return FineFactor(control) / range;
+        return ParamFineFactor(control) / range;
     return 0.0;
 }
 
-std::unique_ptr<IParamFineEditDialog> OpenDialog(IParamControl& control, GUI::CLightWidget& widget,
+std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(IParamControl& control, GUI::CLightWidget& widget,
                                                  const Core::C2DPoint& widgetPoint)
 {
     if (g_dialogMaker == nullptr)
@@ -42,8 +42,6 @@ std::unique_ptr<IParamFineEditDialog> OpenDialog(IParamControl& control, GUI::CL
     GUI::ConvertToScreenPoint(widget, screen);
     return g_dialogMaker(control, widget, screen);
 }
-
-} // namespace
 
 void SetParamFineEditDialogMaker(ParamFineEditDialogMaker maker)
 {
@@ -68,7 +66,7 @@ CParamKnobMouseControl::~CParamKnobMouseControl() = default;
 
 double CParamKnobMouseControl::GetFineFactor() const
 {
-    return FineFactor(m_control);
+    return ParamFineFactor(m_control);
 }
 
 void CParamKnobMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event)
@@ -149,7 +147,7 @@ void CParamKnobMouseControl::OpenFineEditDialog(const Core::C2DPoint& widgetPoin
 {
     // The previous dialog goes first, so two never stand over one control.
     m_dialog.reset();
-    m_dialog = OpenDialog(m_control, m_widget, widgetPoint);
+    m_dialog = OpenParamFineEditDialog(m_control, m_widget, widgetPoint);
 }
 
 void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
@@ -162,7 +160,7 @@ void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
 void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event)
 {
     m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
-    const double step = event.GetDelta() * StepSize(m_control, m_pixelRange);
+    const double step = event.GetDelta() * ParamStepSize(m_control, m_pixelRange);
     m_control.StartCapture();
     m_control.SetPosition(m_control.GetPosition() + step);
     m_control.StopCapture();
@@ -223,7 +221,7 @@ void CParamKnobKeyboardControl::StepBy(double steps)
 {
     // A capture already open (a held key) stays open until the key is released.
     m_control.StartCapture();
-    m_control.SetPosition(m_control.GetPosition() + steps * StepSize(m_control, m_stepsCount));
+    m_control.SetPosition(m_control.GetPosition() + steps * ParamStepSize(m_control, m_stepsCount));
 }
 
 void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
@@ -265,7 +263,7 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
         case 'e':
         case 'E':
             m_dialog.reset();
-            m_dialog = OpenDialog(m_control, m_widget, Core::C2DPoint(0, 0));
+            m_dialog = OpenParamFineEditDialog(m_control, m_widget, Core::C2DPoint(0, 0));
             break;
         default:
             break;

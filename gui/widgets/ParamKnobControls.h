@@ -52,6 +52,17 @@ using ParamFineEditDialogMaker = std::unique_ptr<IParamFineEditDialog> (*)(Contr
 void SetParamFineEditDialogMaker(ParamFineEditDialogMaker maker);
 ParamFineEditDialogMaker GetParamFineEditDialogMaker();
 
+// 1, or 1 / fine ratio while the control is in fine mode.
+double ParamFineFactor(const Controls::IParamControl& control);
+// One wheel unit or key step in positions: one position of a control with positions (the fine
+// ratio is already in their count), else the fine factor over the range of pixels or steps; 0
+// for a range of 0.
+double ParamStepSize(const Controls::IParamControl& control, double range);
+// The registered maker's dialog at a point of the widget (converted to the screen); none without
+// a maker.
+std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(Controls::IParamControl& control, GUI::CLightWidget& widget,
+                                                 const Core::C2DPoint& widgetPoint);
+
 // Modifier ids of the input events.
 enum EModifierKey
 {
