@@ -6,6 +6,7 @@
 #include "core/NamedAttributes.h"
 #include "graphics/Bitmap.h"
 #include "graphics/Image.h"
+#include "gui/widgets/ImageParamJoystick.h"
 #include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ImageParamLinearMeter.h"
 #include "gui/widgets/ImageParamMeter.h"
@@ -189,6 +190,54 @@ bool OnMeter(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     return configured && placed;
 }
 
+bool OnJoystick(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
+{
+    h.PushFontAndTextColor(a, false);
+    ISkinModel& model = h.GetSkinModel();
+    auto* joystick = new CGUIImageParamJoystick(model.GetParamPlaceholder(), model.GetParamPlaceholder(),
+                                                model.GetParamPlaceholder());
+    struct
+    {
+        const char* prefix;
+        DataModel::Controls::CParamControl& control;
+    } const axes[] = {{"x_", joystick->GetXControl()}, {"y_", joystick->GetYControl()}, {"z_", joystick->GetZControl()}};
+    bool result = true;
+    bool anyBound = false;
+    for (const auto& axis : axes)
+    {
+        const std::string id = std::string(axis.prefix) + "param_id";
+        if (a.GetValue(id.c_str()) != nullptr)
+        {
+            anyBound = true;
+            h.BindParam(axis.control, a, axis.prefix);
+            result &= h.GetModelFactory().ExposeEnabledParam(axis.control, a, axis.prefix);
+        }
+        else
+        {
+            axis.control.SetEnabled(false);
+        }
+    }
+    if (a.GetValue("z_param_id") == nullptr)
+        joystick->SetFineEditEnabled(false);
+    joystick->GetMouseControl().SetResetModifierKey(CSkinUIElementsHandler::ReadResetModifierKey(a));
+    if (!anyBound)
+        h.Log(1, std::string(h.GetParser().GetCurrentElementName()) +
+                     ", not connected to any parameter (x, y or z)");
+    for (const auto& axis : axes)
+        result &= h.ConfigureParamControl(axis.control, a, axis.prefix);
+    CImageJoystickGraphics& graphics = joystick->GetJoystickGraphics();
+    for (const CStateImage& entry : kKnobImages)
+        LoadStrip(h, a, graphics, CStateImage{"thumb_image", entry.suffix, entry.state});
+    graphics.SetHMargin(GetIntAttribute(a, "h_margin", graphics.GetHMargin()));
+    graphics.SetVMargin(GetIntAttribute(a, "v_margin", graphics.GetVMargin()));
+    const bool widthGiven = a.GetValue("width") != nullptr;
+    const bool heightGiven = a.GetValue("height") != nullptr;
+    graphics.SetSize(Core::C2DSize(GetIntAttribute(a, "width", 0), GetIntAttribute(a, "height", 0)));
+    result &= h.PublishPushedState(joystick->GetPushableState(), a);
+    result &= h.PlaceLightWidget(joystick, a, true, joystick->GetSize(), !widthGiven, !heightGiven, true, true);
+    return result;
+}
+
 } // namespace
 
 void RegisterKnobSliderMeterElements(CSkinUIElementRegistry& registry)
@@ -197,6 +246,7 @@ void RegisterKnobSliderMeterElements(CSkinUIElementRegistry& registry)
     registry.Register("IMAGE_PARAM_SLIDER", &OnSlider, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE_PARAM_LINEAR_METER", &OnLinearMeter, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE_PARAM_METER", &OnMeter, ESkinUIElementEnd::kWidget);
+    registry.Register("XYZ_IMAGE_PARAM_JOYSTICK", &OnJoystick, ESkinUIElementEnd::kWidget);
 }
 
 } // namespace Velto::AppEngine

@@ -14,7 +14,11 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Image.h"
 #include "graphics/ImageCatalog.h"
+#include "gui/widgets/ImageParamJoystick.h"
 #include "gui/widgets/ParamControl.h"
+#include "gui/widgets/SkinLinearParamSlider.h"
+#include "gui/widgets/WidgetInputEvents.h"
+#include "gui/LightWidgetAdapter.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
@@ -302,4 +306,94 @@ TEST(SkinUIKnobElements, AnImageCountBelowOneIsAnError)
     EXPECT_TRUE(found);
     scene.skin.GetLoader().Reset();
     scene.skin.GetSkinData().Release();
+}
+
+namespace KnobElementsTest
+{
+
+// The first light widget of the type in the skin's tree.
+template <class T> T* FindWidget(Velto::GUI::CLightWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    if (auto* found = dynamic_cast<T*>(widget))
+        return found;
+    for (std::size_t i = 0; i < widget->GetChildCount(); ++i)
+        if (T* found = FindWidget<T>(&widget->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
+// The first light widget of the type among the skin's widgets (light widgets placed without a
+// light host stand in adapters).
+template <class T> T* FindWidget(CKnobScene& scene)
+{
+    const CGUISkinData& data = scene.skin.GetSkinData();
+    for (std::size_t i = 0; i < data.GetWidgetCount(); ++i)
+        if (auto* adapter = dynamic_cast<Velto::GUI::CLightWidgetAdapter*>(data.GetWidget(i)))
+            if (T* found = FindWidget<T>(&adapter->GetLightWidget()))
+                return found;
+    return nullptr;
+}
+
+std::vector<std::string> LoadAndLog(CKnobScene& scene, const std::string& name, const std::string& body)
+{
+    const std::string path = WriteKnobSkin(name, "<SKIN>" + body + "</SKIN>");
+    scene.skin.SetShowLoadingReport(false);
+    EXPECT_TRUE(scene.skin.GetLoader().LoadFile(path.c_str(), nullptr));
+    std::vector<std::string> texts;
+    Velto::CoreUtilities::CMemMessageLog& log = scene.skin.GetLog();
+    for (int i = 0; i < log.GetEntryCount(); ++i)
+        texts.emplace_back(log.GetEntry(i)->GetText());
+    return texts;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+} // namespace KnobElementsTest
+
+TEST(SkinUIKnobElements, AJoystickWithoutAnyAxisWarnsAndOneWithZOnlyDisablesXAndY)
+{
+    using Velto::DataModel::GUIWidgets::CGUIImageParamJoystick;
+    const std::string warning = "XYZ_IMAGE_PARAM_JOYSTICK, not connected to any parameter (x, y or z)";
+    {
+        CKnobScene scene;
+        const auto texts = LoadAndLog(scene, "nojoy", R"(<XYZ_IMAGE_PARAM_JOYSTICK width="50" height="40"/>)");
+        EXPECT_TRUE(Contains(texts, warning));
+        scene.skin.GetLoader().Reset();
+        scene.skin.GetSkinData().Release();
+    }
+    CKnobScene scene;
+    const std::string path = WriteKnobSkin("zjoy", R"(<SKIN><MODEL><PARAM id="depth" min="0" max="1" default="0.5"/></MODEL>
+  <XYZ_IMAGE_PARAM_JOYSTICK z_param_id="depth" width="60" height="40" h_margin="5"/></SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    auto* joystick = FindWidget<CGUIImageParamJoystick>(scene);
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_FALSE(joystick->GetXControl().IsEnabled());
+    EXPECT_FALSE(joystick->GetYControl().IsEnabled());
+    EXPECT_TRUE(joystick->GetZControl().IsEnabled());
+    EXPECT_EQ(joystick->GetSize(), C2DSize(60, 40));
+    EXPECT_EQ(joystick->GetMouseControl().GetXPixelRange(), 50.0) << "width less both margins";
+    joystick->GetMouseTarget().OnMouseWheel(WidgetsTest::CWheel(4));
+    EXPECT_NEAR(scene.Param("depth")->GetValue(), 0.6, 1e-9);
+}
+
+TEST(SkinUIKnobElements, ASliderTakesTheCountOfItsIntegerParameterAndKeepsItsComputedHeight)
+{
+    using Velto::DataModel::GUIWidgets::CSkinLinearParamSlider;
+    CKnobScene scene;
+    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string path = WriteKnobSkin("slider", R"(<SKIN><MODEL><PARAM id="n" type="integer" min="0" max="10" default="0"/></MODEL>
+  <IMAGE_PARAM_SLIDER param_id="n" orientation="horizontal" positions_count="3" width="100" margin_before="2" margin_after="2" image=")" +
+                                                         dir + R"(track.png" thumb_image=")" + dir + R"(thumb.png"/></SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    auto* slider = FindWidget<CSkinLinearParamSlider>(scene);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetControl().GetPositionsCount(), 11) << "the parameter's count wins";
+    EXPECT_EQ(slider->GetSize(), C2DSize(100, 8)) << "the given width, the computed height";
+    EXPECT_EQ(slider->GetMouseControl().GetPixelRange(), 100.0 - 2 - 2 - 1 - 2)
+        << "the track's length less the margins, the track less the thumb's overhang";
 }
