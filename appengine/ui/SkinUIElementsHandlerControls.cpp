@@ -7,6 +7,7 @@
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/WidgetWrappers.h"
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicResourcesManager.h"
 #include "graphics/Image.h"
@@ -14,7 +15,6 @@
 #include "gui/widgets/ParamControl.h"
 #include "gui/widgets/PushableImageWidgetGraphics.h"
 
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -75,10 +75,11 @@ constexpr int kLinearMapping = 6;
 class CPublishedControlValue final : public CPublishedParam
 {
 public:
-    CPublishedControlValue(const CPublishedParamSpec& spec, DataModel::Controls::CParamControl& control)
+    CPublishedControlValue(const DataModel::SPropertyDescription& row, const char* name,
+                           DataModel::Controls::CParamControl& control)
         : CPublishedParam(
-              spec, [&control] { return control.GetPosition(); }, [&control](double p) { control.SetPosition(p); },
-              &control.GetPositionChangedEvent()),
+              row, name, [&control] { return control.GetPosition(); },
+              [&control](double p) { control.SetPosition(p); }, &control.GetPositionChangedEvent()),
           m_control(&control)
     {
     }
@@ -191,30 +192,23 @@ bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamVi
     if (id == nullptr || *id == '\0')
         return result;
     ISkinModel& model = GetSkinModel();
+    namespace Rows = DataModel::WidgetRows;
+    std::string storage;
     // A count, not a 0..1 value: a maximum of 1 would have links treat every real count as out of
     // range.
-    CPublishedParamSpec count;
-    count.name = "Positions Count";
-    count.type = 1;
-    count.min = 0;
-    count.max = INT_MAX;
     result &= PublishParam(
-        model, id, name("positions_count").c_str(), count, [&config] { return config.GetPositionsCount(); },
+        model, id, DataModel::WidgetDetail::Prefixed(Rows::kPositionsCount, prefix, storage),
+        [&config] { return config.GetPositionsCount(); },
         [&config](double value) { config.SetPositionsCount(static_cast<int>(value)); }, &config.GetChangedEvent());
-    CPublishedParamSpec zoom;
-    zoom.name = "Zoom";
-    zoom.min = 1.0;
-    zoom.max = GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f);
+    const double maxZoom = GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f);
     result &= PublishParam(
-        model, id, name("zoom").c_str(), zoom, [&config] { return config.GetZoom(); },
-        [&config](double value) { config.SetZoom(value); }, &config.GetZoomChangedEvent());
-    CPublishedParamSpec offset;
-    offset.name = "Offset";
-    offset.min = 0.0;
-    offset.max = 1.0;
+        model, id, DataModel::WidgetDetail::Prefixed(Rows::ZoomRow(maxZoom), prefix, storage),
+        [&config] { return config.GetZoom(); }, [&config](double value) { config.SetZoom(value); },
+        &config.GetZoomChangedEvent());
     result &= PublishParam(
-        model, id, name("offset").c_str(), offset, [&config] { return config.GetOffset(); },
-        [&config](double value) { config.SetOffset(value); }, &config.GetOffsetChangedEvent());
+        model, id, DataModel::WidgetDetail::Prefixed(Rows::kOffset, prefix, storage),
+        [&config] { return config.GetOffset(); }, [&config](double value) { config.SetOffset(value); },
+        &config.GetOffsetChangedEvent());
     return result;
 }
 
@@ -240,26 +234,20 @@ bool CSkinUIElementsHandler::PublishControlValue(DataModel::Controls::CParamCont
     if (!references.Contains(name.c_str()))
         return true;
     // The position is continuous: as an integer a knob bound to it would snap to 0 or 1.
-    CPublishedParamSpec spec;
-    spec.name = "Value";
-    spec.type = 2;
-    spec.min = 0.0;
-    spec.max = 1.0;
-    return model.AddWrappedParam(name.c_str(), new CPublishedControlValue(spec, control), &references, Core::kOwned);
+    std::string storage;
+    const DataModel::SPropertyDescription row =
+        DataModel::WidgetDetail::Prefixed(DataModel::WidgetRows::kControlValue, prefix, storage);
+    return model.AddWrappedParam(name.c_str(), new CPublishedControlValue(row, name.c_str(), control), &references,
+                                 Core::kOwned);
 }
 
 bool CSkinUIElementsHandler::ConfigureParamViewer(DataModel::Controls::CBaseParamViewer& viewer,
                                                   const IConstNamedAttributes& attributes)
 {
     bool result = ReadParamViewerConfig(viewer, attributes, "");
-    CPublishedParamSpec spec;
-    spec.name = "Value";
-    spec.type = 2;
-    spec.min = 0.0;
-    spec.max = 1.0;
     result &= PublishParam(
-        GetSkinModel(), attributes.GetValue("id"), "value", spec, [&viewer] { return viewer.GetPosition(); }, nullptr,
-        &viewer.GetPositionChangedEvent());
+        GetSkinModel(), attributes.GetValue("id"), DataModel::WidgetRows::kViewerValue,
+        [&viewer] { return viewer.GetPosition(); }, nullptr, &viewer.GetPositionChangedEvent());
     return result;
 }
 
