@@ -26,8 +26,8 @@ using Containers::IConstNamedAttributes;
 CSkinUIElementsHandler::CLoadedImage::CLoadedImage() = default;
 CSkinUIElementsHandler::CLoadedImage::~CLoadedImage() = default;
 CSkinUIElementsHandler::CLoadedImage::CLoadedImage(CLoadedImage&&) noexcept = default;
-CSkinUIElementsHandler::CLoadedImage& CSkinUIElementsHandler::CLoadedImage::operator=(CLoadedImage&&) noexcept =
-    default;
+CSkinUIElementsHandler::CLoadedImage&
+CSkinUIElementsHandler::CLoadedImage::operator=(CLoadedImage&&) noexcept = default;
 
 namespace
 {
@@ -65,8 +65,8 @@ struct CResponseCurve
 
 // Anything else (absent, or another spelling) is linear, mapping 6.
 const CResponseCurve kResponseCurves[] = {
-    {"log3", 0}, {"log2", 1}, {"log1", 2},  {"square_root", 4}, {"log", 5},
-    {"exp", 7},  {"square", 8}, {"exp1", 10}, {"exp2", 11},        {"exp3", 12},
+    {"log3", 0}, {"log2", 1},   {"log1", 2},  {"square_root", 4}, {"log", 5},
+    {"exp", 7},  {"square", 8}, {"exp1", 10}, {"exp2", 11},       {"exp3", 12},
 };
 constexpr int kLinearMapping = 6;
 
@@ -107,8 +107,9 @@ private:
 
 } // namespace
 
-CSkinUIElementsHandler::CLoadedImage CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attributes,
-                                                                                std::initializer_list<const char*> parts)
+CSkinUIElementsHandler::CLoadedImage
+CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attributes,
+                                           std::initializer_list<const char*> parts)
 {
     CLoadedImage loaded;
     const bool ignoreAll = AttributeEquals(attributes, "ignore_mask_files", "true");
@@ -119,14 +120,17 @@ CSkinUIElementsHandler::CLoadedImage CSkinUIElementsHandler::LoadImageWithMasks(
     COwnedText path(m_parser->FindFileAttribute(attributes, names));
     if (path.value == nullptr)
         return loaded;
-    COwnedText maskPath(ignoreMask ? nullptr : m_parser->FindFileAttributeWithSuffixes(attributes, names, MakeParts({"_mask"})));
+    COwnedText maskPath(
+        ignoreMask ? nullptr
+                   : m_parser->FindFileAttributeWithSuffixes(attributes, names, MakeParts({"_mask"})));
     Graphics::CGraphicResourcesManager& resources =
         (m_resources != nullptr ? *m_resources : GUI::CResourcesManager::GetInstance()).graphicResources;
     loaded.image.reset(resources.GetCombinedImage(path.value, maskPath.value, &loaded.alpha));
     if (!loaded.image)
         return loaded;
-    COwnedText mouseMaskPath(
-        ignoreMouseMask ? nullptr : m_parser->FindFileAttributeWithSuffixes(attributes, names, MakeParts({"_mouse", "_mask"})));
+    COwnedText mouseMaskPath(ignoreMouseMask ? nullptr
+                                             : m_parser->FindFileAttributeWithSuffixes(
+                                                   attributes, names, MakeParts({"_mouse", "_mask"})));
     if (!loaded.alpha || mouseMaskPath.value != nullptr)
     {
         if (mouseMaskPath.value != nullptr)
@@ -151,13 +155,14 @@ void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableIma
         const char* suffix;
         int state;
     } const kStates[] = {
-        {nullptr, Pushable::kNormal},       {"_disabled", Pushable::kDisabled}, {"_hover", Pushable::kHovered},
-        {"_focus", Pushable::kFocused},     {"_pushed", Pushable::kPushed},
+        {nullptr, Pushable::kNormal},   {"_disabled", Pushable::kDisabled}, {"_hover", Pushable::kHovered},
+        {"_focus", Pushable::kFocused}, {"_pushed", Pushable::kPushed},
     };
     for (const auto& entry : kStates)
     {
-        CLoadedImage loaded = entry.suffix == nullptr ? LoadImageWithMasks(attributes, {"image"})
-                                                      : LoadImageWithMasks(attributes, {"image", entry.suffix});
+        CLoadedImage loaded = entry.suffix == nullptr
+                                  ? LoadImageWithMasks(attributes, {"image"})
+                                  : LoadImageWithMasks(attributes, {"image", entry.suffix});
         if (!loaded.image)
             continue;
         if (loaded.alpha)
@@ -169,7 +174,8 @@ void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableIma
 }
 
 bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
-                                                   const IConstNamedAttributes& attributes, const char* prefix)
+                                                   const IConstNamedAttributes& attributes,
+                                                   const char* prefix)
 {
     const auto name = [prefix](const char* attribute) { return Prefixed(prefix, attribute); };
     if (attributes.GetValue(name("positions_count").c_str()) != nullptr)
@@ -182,8 +188,10 @@ bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamVi
     bool result = m_modelFactory.ExposeReverseParam(config, attributes, prefix != nullptr ? prefix : "");
     config.SetZoom(GetFloatAttribute(attributes, name("zoom").c_str(), 1.0f));
     config.SetOffset(GetFloatAttribute(attributes, name("offset").c_str(), 0.0f));
-    config.SetPositionsZoomEnabled(AttributeEquals(attributes, name("enable_positions_zoom").c_str(), "true"));
-    config.SetPositionsZoomBaseFactor(GetIntAttribute(attributes, name("positions_zoom_base_factor").c_str(), 1));
+    config.SetPositionsZoomEnabled(
+        AttributeEquals(attributes, name("enable_positions_zoom").c_str(), "true"));
+    config.SetPositionsZoomBaseFactor(
+        GetIntAttribute(attributes, name("positions_zoom_base_factor").c_str(), 1));
     config.SetMaxPositionsZoom(GetIntAttribute(attributes, name("max_positions_zoom").c_str(), -1));
     config.SetLogScale(AttributeEquals(attributes, name("scale").c_str(), "log"));
     config.SetUseParameterCurve(!AttributeEquals(attributes, name("use_parameter_curve").c_str(), "false"));
@@ -199,7 +207,8 @@ bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamVi
     result &= PublishParam(
         model, id, DataModel::WidgetDetail::Prefixed(Rows::kPositionsCount, prefix, storage),
         [&config] { return config.GetPositionsCount(); },
-        [&config](double value) { config.SetPositionsCount(static_cast<int>(value)); }, &config.GetChangedEvent());
+        [&config](double value) { config.SetPositionsCount(static_cast<int>(value)); },
+        &config.GetChangedEvent());
     const double maxZoom = GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f);
     result &= PublishParam(
         model, id, DataModel::WidgetDetail::Prefixed(Rows::ZoomRow(maxZoom), prefix, storage),
@@ -213,7 +222,8 @@ bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamVi
 }
 
 bool CSkinUIElementsHandler::ConfigureParamControl(DataModel::Controls::CParamControl& control,
-                                                   const IConstNamedAttributes& attributes, const char* prefix)
+                                                   const IConstNamedAttributes& attributes,
+                                                   const char* prefix)
 {
     const bool read = ReadParamViewerConfig(control, attributes, prefix);
     control.SetFineRatio(GetIntAttribute(attributes, Prefixed(prefix, "fine_ratio").c_str(), 10));
@@ -237,8 +247,8 @@ bool CSkinUIElementsHandler::PublishControlValue(DataModel::Controls::CParamCont
     std::string storage;
     const DataModel::SPropertyDescription row =
         DataModel::WidgetDetail::Prefixed(DataModel::WidgetRows::kControlValue, prefix, storage);
-    return model.AddWrappedParam(name.c_str(), new CPublishedControlValue(row, name.c_str(), control), &references,
-                                 Core::kOwned);
+    return model.AddWrappedParam(name.c_str(), new CPublishedControlValue(row, name.c_str(), control),
+                                 &references, Core::kOwned);
 }
 
 bool CSkinUIElementsHandler::ConfigureParamViewer(DataModel::Controls::CBaseParamViewer& viewer,

@@ -46,8 +46,8 @@ const struct
     int state;
 } kSliderStates[] = {{nullptr, 1}, {"_disabled", 0}, {"_focus", 2}, {"_hover", 3}};
 
-CSkinUIElementsHandler::CLoadedImage Load(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, const char* base,
-                                          const char* suffix)
+CSkinUIElementsHandler::CLoadedImage Load(CSkinUIElementsHandler& h, const IConstNamedAttributes& a,
+                                          const char* base, const char* suffix)
 {
     return suffix == nullptr ? h.LoadImageWithMasks(a, {base}) : h.LoadImageWithMasks(a, {base, suffix});
 }
@@ -63,7 +63,8 @@ void SetFrameCount(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Gr
 }
 
 template <class Graphics>
-void LoadStrip(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& graphics, const CStateImage& entry)
+void LoadStrip(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& graphics,
+               const CStateImage& entry)
 {
     CSkinUIElementsHandler::CLoadedImage loaded = Load(h, a, entry.base, entry.suffix);
     if (!loaded.image)
@@ -82,7 +83,8 @@ void LoadLinearImages(CSkinUIElementsHandler& h, const IConstNamedAttributes& a,
     {
         for (int part = 0; part < 3; ++part)
         {
-            CSkinUIElementsHandler::CLoadedImage loaded = Load(h, a, kSliderParts[part], kSliderStates[s].suffix);
+            CSkinUIElementsHandler::CLoadedImage loaded =
+                Load(h, a, kSliderParts[part], kSliderStates[s].suffix);
             if (!loaded.image)
                 continue;
             const int state = kSliderStates[s].state;
@@ -145,7 +147,8 @@ bool OnSlider(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     CSkinParamLinearSliderGraphics& graphics = slider->GetSliderGraphics();
     graphics.SetMarginBefore(GetIntAttribute(a, "margin_before", 0));
     graphics.SetMarginAfter(GetIntAttribute(a, "margin_after", 0));
-    graphics.SetTrackCenter(Core::C2DPoint(GetIntAttribute(a, "h_center", -1), GetIntAttribute(a, "v_center", -1)));
+    graphics.SetTrackCenter(
+        Core::C2DPoint(GetIntAttribute(a, "h_center", -1), GetIntAttribute(a, "v_center", -1)));
     graphics.SetThumbCenter(
         Core::C2DPoint(GetIntAttribute(a, "thumb_h_center", -1), GetIntAttribute(a, "thumb_v_center", -1)));
     LoadLinearImages(h, a, graphics, 4);
@@ -200,7 +203,8 @@ bool OnJoystick(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     {
         const char* prefix;
         DataModel::Controls::CParamControl& control;
-    } const axes[] = {{"x_", joystick->GetXControl()}, {"y_", joystick->GetYControl()}, {"z_", joystick->GetZControl()}};
+    } const axes[] = {
+        {"x_", joystick->GetXControl()}, {"y_", joystick->GetYControl()}, {"z_", joystick->GetZControl()}};
     bool result = true;
     bool anyBound = false;
     for (const auto& axis : axes)
@@ -234,7 +238,8 @@ bool OnJoystick(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     const bool heightGiven = a.GetValue("height") != nullptr;
     graphics.SetSize(Core::C2DSize(GetIntAttribute(a, "width", 0), GetIntAttribute(a, "height", 0)));
     result &= h.PublishPushedState(joystick->GetPushableState(), a);
-    result &= h.PlaceLightWidget(joystick, a, true, joystick->GetSize(), !widthGiven, !heightGiven, true, true);
+    result &=
+        h.PlaceLightWidget(joystick, a, true, joystick->GetSize(), !widthGiven, !heightGiven, true, true);
     return result;
 }
 

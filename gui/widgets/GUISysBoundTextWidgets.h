@@ -37,7 +37,8 @@ public:
     Controls::CStringControl& GetControl() { return GetHeld(); }
 };
 
-class CGUISysParamTooltip : public Core::TRefHolder<Controls::CParamTextViewer, 0>, public GUI::Widgets::CTooltipBase
+class CGUISysParamTooltip : public Core::TRefHolder<Controls::CParamTextViewer, 0>,
+                            public GUI::Widgets::CTooltipBase
 {
 public:
     // The balloon flag is taken and, on this platform, changes nothing.
@@ -45,7 +46,8 @@ public:
     Controls::CParamTextViewer& GetViewer() { return GetHeld(); }
 };
 
-class CGUISysStringTooltip : public Core::TRefHolder<Controls::CStringViewer, 0>, public GUI::Widgets::CTooltipBase
+class CGUISysStringTooltip : public Core::TRefHolder<Controls::CStringViewer, 0>,
+                             public GUI::Widgets::CTooltipBase
 {
 public:
     CGUISysStringTooltip(const IConstCaptureString& string, bool balloon);

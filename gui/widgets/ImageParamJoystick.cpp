@@ -57,8 +57,10 @@ C2DPoint CImageJoystickGraphics::ThumbPosition() const
     const C2DPoint center = GetThumbCenter();
     const double x = m_x.GetPosition();
     const double y = m_y.GetPosition();
-    const int left = m_hMargin + static_cast<int>((size.GetWidth() - 2 * m_hMargin) * x + 0.5) - center.GetX();
-    const int top = m_vMargin + static_cast<int>((size.GetHeight() - 2 * m_vMargin) * (1.0 - y) + 0.5) - center.GetY();
+    const int left =
+        m_hMargin + static_cast<int>((size.GetWidth() - 2 * m_hMargin) * x + 0.5) - center.GetX();
+    const int top =
+        m_vMargin + static_cast<int>((size.GetHeight() - 2 * m_vMargin) * (1.0 - y) + 0.5) - center.GetY();
     return {left, top};
 }
 
@@ -98,8 +100,8 @@ void CImageJoystickGraphics::SetImage(int state, Graphics::ISharedImage& image, 
     Invalidate();
 }
 
-void CImageJoystickGraphics::SetAlphaImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask,
-                                           unsigned char opacity)
+void CImageJoystickGraphics::SetAlphaImage(int state, Graphics::ISharedImage& image,
+                                           Graphics::ISharedBitmap* mask, unsigned char opacity)
 {
     m_catalog.SetAlphaImage(state, image, mask, opacity);
     m_thumbPosition = ThumbPosition();
@@ -125,7 +127,8 @@ bool CImageJoystickGraphics::HitTest(const C2DPoint& point)
 }
 
 CGUIImageParamJoystick::CGUIImageParamJoystick(ICaptureParam& x, ICaptureParam& y, ICaptureParam& z)
-    : m_xControl(x), m_yControl(y), m_zControl(z), m_state(*this), m_graphics(m_state, m_xControl, m_yControl),
+    : m_xControl(x), m_yControl(y), m_zControl(z), m_state(*this),
+      m_graphics(m_state, m_xControl, m_yControl),
       m_mouse(nullptr, *this, m_xControl, m_yControl, m_zControl),
       m_keyboard(nullptr, *this, m_xControl, m_yControl, m_zControl)
 {

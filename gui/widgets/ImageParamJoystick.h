@@ -64,7 +64,8 @@ private:
     int m_hMargin = 0;
     int m_vMargin = 0;
     Core::CEventProvider m_marginsChanged;
-    Core::TCommand<CImageJoystickGraphics> m_positionCommand{this, &CImageJoystickGraphics::OnPositionChanged};
+    Core::TCommand<CImageJoystickGraphics> m_positionCommand{this,
+                                                             &CImageJoystickGraphics::OnPositionChanged};
     Core::TCommand<CImageJoystickGraphics> m_stateCommand{this, &CImageJoystickGraphics::OnStateChanged};
 };
 

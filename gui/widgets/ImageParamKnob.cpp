@@ -4,8 +4,8 @@ namespace Velto::DataModel::GUIWidgets
 {
 
 CGUIImageParamKnob::CGUIImageParamKnob(ICaptureParam& param)
-    : m_control(param), m_state(*this), m_graphics(m_control, m_state), m_mouse(nullptr, *this, &m_state, m_control),
-      m_keyboard(nullptr, *this, m_control)
+    : m_control(param), m_state(*this), m_graphics(m_control, m_state),
+      m_mouse(nullptr, *this, &m_state, m_control), m_keyboard(nullptr, *this, m_control)
 {
     ConnectGraphics();
     m_graphics.SetImagesCount(2);

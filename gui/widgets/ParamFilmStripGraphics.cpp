@@ -57,8 +57,9 @@ template <class State> bool TParamFilmStripGraphics<State>::SetImagesCount(int c
     return !m_blank;
 }
 
-template <class State> void TParamFilmStripGraphics<State>::Draw(Graphics::IDrawSurface& surface,
-                                                                 const Graphics::ISimple2DRegion* region)
+template <class State>
+void TParamFilmStripGraphics<State>::Draw(Graphics::IDrawSurface& surface,
+                                          const Graphics::ISimple2DRegion* region)
 {
     if (!m_blank)
         m_drawer.Draw(surface, region);
@@ -81,7 +82,8 @@ template <class State> void TParamFilmStripGraphics<State>::SetSize(const Core::
 }
 
 template <class State>
-void TParamFilmStripGraphics<State>::SetImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask)
+void TParamFilmStripGraphics<State>::SetImage(int state, Graphics::ISharedImage& image,
+                                              Graphics::ISharedBitmap* mask)
 {
     m_drawer.images.SetImage(state, image, mask);
     Invalidate();

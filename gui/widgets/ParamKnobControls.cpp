@@ -33,8 +33,8 @@ double ParamStepSize(const IParamControl& control, double range)
     return 0.0;
 }
 
-std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(IParamControl& control, GUI::CLightWidget& widget,
-                                                 const Core::C2DPoint& widgetPoint)
+std::unique_ptr<IParamFineEditDialog>
+OpenParamFineEditDialog(IParamControl& control, GUI::CLightWidget& widget, const Core::C2DPoint& widgetPoint)
 {
     if (g_dialogMaker == nullptr)
         return nullptr;
@@ -107,7 +107,8 @@ void CParamKnobMouseControl::OnMouseDrag(const GUI::IMouseEvent& event)
         if (m_pixelRange != 0.0)
         {
             const Core::C2DPoint point = event.GetPosition();
-            const double delta = m_horizontal ? point.GetX() - m_startPoint.GetX() : m_startPoint.GetY() - point.GetY();
+            const double delta =
+                m_horizontal ? point.GetX() - m_startPoint.GetX() : m_startPoint.GetY() - point.GetY();
             m_control.SetPosition(m_startPosition + GetFineFactor() * delta / m_pixelRange);
         }
         m_lastPoint = event.GetPosition();
@@ -172,8 +173,8 @@ void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event)
 // ---------------------------------------------------------------------------------------------
 // Keyboard
 
-CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* delegate, GUI::CLightWidget& widget,
-                                                     IParamControl& control)
+CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* delegate,
+                                                     GUI::CLightWidget& widget, IParamControl& control)
     : m_delegate(delegate), m_widget(widget), m_control(control)
 {
 }

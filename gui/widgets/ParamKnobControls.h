@@ -60,8 +60,9 @@ double ParamFineFactor(const Controls::IParamControl& control);
 double ParamStepSize(const Controls::IParamControl& control, double range);
 // The registered maker's dialog at a point of the widget (converted to the screen); none without
 // a maker.
-std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(Controls::IParamControl& control, GUI::CLightWidget& widget,
-                                                 const Core::C2DPoint& widgetPoint);
+std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(Controls::IParamControl& control,
+                                                              GUI::CLightWidget& widget,
+                                                              const Core::C2DPoint& widgetPoint);
 
 // Modifier ids of the input events.
 enum EModifierKey
@@ -76,8 +77,8 @@ class CParamKnobMouseControl : public GUI::CMouseTarget
 public:
     // Everything borrowed; the pushable state may be null (nothing shows the press). The delegate,
     // when given, receives every event after the control handled it.
-    CParamKnobMouseControl(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget, CPushableWidgetState* pushState,
-                           Controls::IParamControl& control);
+    CParamKnobMouseControl(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget,
+                           CPushableWidgetState* pushState, Controls::IParamControl& control);
     ~CParamKnobMouseControl() override;
 
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;

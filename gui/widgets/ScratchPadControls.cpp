@@ -85,9 +85,11 @@ void CScratchPadMouseControl::OnMouseDrag(const GUI::IMouseEvent& event)
         }
         const Core::C2DPoint point = event.GetPosition();
         if (m_xRange != 0.0)
-            m_x.SetPosition(m_startX + ParamFineFactor(m_x) * (point.GetX() - m_startPoint.GetX()) / m_xRange);
+            m_x.SetPosition(m_startX +
+                            ParamFineFactor(m_x) * (point.GetX() - m_startPoint.GetX()) / m_xRange);
         if (m_yRange != 0.0)
-            m_y.SetPosition(m_startY + ParamFineFactor(m_y) * (m_startPoint.GetY() - point.GetY()) / m_yRange);
+            m_y.SetPosition(m_startY +
+                            ParamFineFactor(m_y) * (m_startPoint.GetY() - point.GetY()) / m_yRange);
         m_lastPoint = point;
         m_fine = fine;
     }
@@ -148,8 +150,9 @@ void CScratchPadMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
 // ---------------------------------------------------------------------------------------------
 // Keyboard
 
-CScratchPadKeyboardControl::CScratchPadKeyboardControl(GUI::IKeyboardTarget* delegate, GUI::CLightWidget& widget,
-                                                       IParamControl& x, IParamControl& y, IParamControl& z)
+CScratchPadKeyboardControl::CScratchPadKeyboardControl(GUI::IKeyboardTarget* delegate,
+                                                       GUI::CLightWidget& widget, IParamControl& x,
+                                                       IParamControl& y, IParamControl& z)
     : m_delegate(delegate), m_widget(widget), m_x(x), m_y(y), m_z(z)
 {
 }

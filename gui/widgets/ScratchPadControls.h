@@ -19,8 +19,9 @@ class CScratchPadMouseControl : public GUI::CMouseTarget
 {
 public:
     // Everything borrowed; the delegate, when given, receives every event after the control.
-    CScratchPadMouseControl(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget, Controls::IParamControl& x,
-                            Controls::IParamControl& y, Controls::IParamControl& z);
+    CScratchPadMouseControl(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget,
+                            Controls::IParamControl& x, Controls::IParamControl& y,
+                            Controls::IParamControl& z);
     ~CScratchPadMouseControl() override;
 
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
@@ -71,8 +72,9 @@ private:
 class CScratchPadKeyboardControl : public GUI::CKeyboardTarget
 {
 public:
-    CScratchPadKeyboardControl(GUI::IKeyboardTarget* delegate, GUI::CLightWidget& widget, Controls::IParamControl& x,
-                               Controls::IParamControl& y, Controls::IParamControl& z);
+    CScratchPadKeyboardControl(GUI::IKeyboardTarget* delegate, GUI::CLightWidget& widget,
+                               Controls::IParamControl& x, Controls::IParamControl& y,
+                               Controls::IParamControl& z);
     ~CScratchPadKeyboardControl() override;
 
     bool AcceptsKeyEvent(const GUI::IKeyEvent& event) override;

@@ -6,7 +6,8 @@ namespace Velto::DataModel::GUIWidgets
 {
 
 CParamSliderMouseTarget::CParamSliderMouseTarget(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget,
-                                                 Controls::IParamControl& control, CPushableWidgetState* pushState,
+                                                 Controls::IParamControl& control,
+                                                 CPushableWidgetState* pushState,
                                                  CSkinParamLinearMeterGraphicsBase& graphics)
     : CParamKnobMouseControl(delegate, widget, pushState, control), m_graphics(graphics)
 {

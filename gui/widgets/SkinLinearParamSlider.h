@@ -22,8 +22,9 @@ namespace Velto::DataModel::GUIWidgets
 class CParamSliderMouseTarget final : public CParamKnobMouseControl
 {
 public:
-    CParamSliderMouseTarget(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget, Controls::IParamControl& control,
-                            CPushableWidgetState* pushState, CSkinParamLinearMeterGraphicsBase& graphics);
+    CParamSliderMouseTarget(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget,
+                            Controls::IParamControl& control, CPushableWidgetState* pushState,
+                            CSkinParamLinearMeterGraphicsBase& graphics);
 
     // A press off the thumb without the reset modifier moves the position there, then drags.
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;

@@ -25,11 +25,11 @@ int Middle(int coordinate, int extent)
 }
 
 // Draws a part with the surface's origin (and the clip region) moved to where the part lies.
-void DrawAt(Graphics::I2DGraphics& part, Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region,
-            const C2DRectangle& area, const C2DPoint& origin)
+void DrawAt(Graphics::I2DGraphics& part, Graphics::IDrawSurface& surface,
+            const Graphics::ISimple2DRegion* region, const C2DRectangle& area, const C2DPoint& origin)
 {
     std::unique_ptr<Graphics::ISimple2DRegion> moved(region != nullptr ? region->Clone()
-                                                                        : new Graphics::CSimple2DRegion(area));
+                                                                       : new Graphics::CSimple2DRegion(area));
     moved->Offset(Core::C2DVector(-origin));
     // Drawers take the region as the area they fill: keep it on the part.
     moved->IntersectWith(C2DRectangle(C2DPoint(0, 0), part.GetSize()));
@@ -43,7 +43,8 @@ void DrawAt(Graphics::I2DGraphics& part, Graphics::IDrawSurface& surface, const 
 } // namespace
 
 CSkinParamLinearMeterGraphicsBase::CSkinParamLinearMeterGraphicsBase(Controls::IParamViewer& viewer,
-                                                                     GUI::CLightWidget& widget, int imageStates)
+                                                                     GUI::CLightWidget& widget,
+                                                                     int imageStates)
     : m_viewer(viewer), m_widget(widget)
 {
     m_track.plainImages.SetImagesCount(imageStates);
@@ -94,8 +95,11 @@ int CSkinParamLinearMeterGraphicsBase::OverhangAfter() const
     const C2DPoint c = ThumbCenter();
     const C2DSize thumb = GetThumbSize();
     if (m_track.IsHorizontal())
-        return thumb.GetWidth() == 0 ? 0 : std::max(thumb.GetWidth() - 1 - c.GetX() - m_track.GetMarginAfter(), 0);
-    return thumb.GetHeight() == 0 ? 0 : std::max(thumb.GetHeight() - 1 - c.GetY() - m_track.GetMarginBefore(), 0);
+        return thumb.GetWidth() == 0
+                   ? 0
+                   : std::max(thumb.GetWidth() - 1 - c.GetX() - m_track.GetMarginAfter(), 0);
+    return thumb.GetHeight() == 0 ? 0
+                                  : std::max(thumb.GetHeight() - 1 - c.GetY() - m_track.GetMarginBefore(), 0);
 }
 
 C2DPoint CSkinParamLinearMeterGraphicsBase::Origin() const
@@ -121,7 +125,8 @@ C2DPoint CSkinParamLinearMeterGraphicsBase::ThumbPosition() const
         const int along = static_cast<int>(static_cast<float>(track.GetWidth() - mb - ma - 1) * v + 0.5f);
         return {o.GetX() + mb + along - c.GetX(), std::max(c.GetY(), t.GetY()) - c.GetY()};
     }
-    const int along = static_cast<int>(static_cast<float>(track.GetHeight() - ma - mb - 1) * (1.0f - v) + 0.5f);
+    const int along =
+        static_cast<int>(static_cast<float>(track.GetHeight() - ma - mb - 1) * (1.0f - v) + 0.5f);
     return {std::max(c.GetX(), t.GetX()) - c.GetX(), o.GetY() + ma + along - c.GetY()};
 }
 
@@ -136,7 +141,8 @@ C2DSize CSkinParamLinearMeterGraphicsBase::ComputeMinimumSize() const
                              : OverhangBefore() + OverhangAfter();
     if (m_track.IsHorizontal())
         return {track.GetWidth() + overhang,
-                std::max(track.GetHeight() - t.GetY(), thumb.GetHeight() - c.GetY()) + std::max(t.GetY(), c.GetY())};
+                std::max(track.GetHeight() - t.GetY(), thumb.GetHeight() - c.GetY()) +
+                    std::max(t.GetY(), c.GetY())};
     return {std::max(track.GetWidth() - t.GetX(), thumb.GetWidth() - c.GetX()) + std::max(t.GetX(), c.GetX()),
             track.GetHeight() + overhang};
 }
@@ -154,7 +160,8 @@ void CSkinParamLinearMeterGraphicsBase::SetSize(const C2DSize& size)
         m_track.SetSize(C2DSize(track.GetWidth(), std::max(size.GetHeight() - overhang, 0)));
 }
 
-void CSkinParamLinearMeterGraphicsBase::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region)
+void CSkinParamLinearMeterGraphicsBase::Draw(Graphics::IDrawSurface& surface,
+                                             const Graphics::ISimple2DRegion* region)
 {
     const C2DRectangle area = GetBoundsRect();
     DrawAt(m_track, surface, region, area, Origin());

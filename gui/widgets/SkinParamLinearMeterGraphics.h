@@ -39,7 +39,8 @@ class CSkinParamLinearMeterGraphicsBase : public Graphics::C2DGraphicsBase
 public:
     // imageStates entries in each of the three catalogs. Call Refresh once the derived object is
     // complete.
-    CSkinParamLinearMeterGraphicsBase(Controls::IParamViewer& viewer, GUI::CLightWidget& widget, int imageStates);
+    CSkinParamLinearMeterGraphicsBase(Controls::IParamViewer& viewer, GUI::CLightWidget& widget,
+                                      int imageStates);
     ~CSkinParamLinearMeterGraphicsBase() override;
 
     void Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region) override;
@@ -73,7 +74,8 @@ public:
     // The images of one state index: the track, its covered part and the thumb. alpha false sets a
     // plain image.
     void SetTrackImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask, bool alpha);
-    void SetSelectedImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask, bool alpha);
+    void SetSelectedImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask,
+                          bool alpha);
     void SetThumbImage(int state, Graphics::ISharedImage& image, Graphics::ISharedBitmap* mask, bool alpha);
     // Each drawer takes the size of its images.
     void SizeDrawersToImages();

@@ -12,8 +12,8 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/Image.h"
-#include "graphics/SimpleGraphics.h"
 #include "graphics/Simple2DRegion.h"
+#include "graphics/SimpleGraphics.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ImageParamLinearMeter.h"
@@ -200,8 +200,8 @@ BENCHMARK(BM_BaselineWindowCopyPerTick);
 void BM_SixtyFourMetersTick(benchmark::State& state)
 {
     CDirtyHost host;
-    GUI::LightWidgets::CGraphicsLightWidget root(new Graphics::CColorDrawer(Graphics::CColor(32, 32, 32), true),
-                                                 Core::kOwned);
+    GUI::LightWidgets::CGraphicsLightWidget root(
+        new Graphics::CColorDrawer(Graphics::CColor(32, 32, 32), true), Core::kOwned);
     root.SetSize(C2DSize(kWindowWidth, kWindowHeight));
     root.SetHost(&host, nullptr);
     auto strip = MakeImage(kMeterWidth, kFrameHeight * kFrames);
@@ -213,7 +213,8 @@ void BM_SixtyFourMetersTick(benchmark::State& state)
         meter->GetMeterGraphics().SetImage(InactiveWidget::kActive, *strip, nullptr);
         meter->GetMeterGraphics().SetImagesCount(kFrames);
         meter->GetMeterGraphics().UpdateSize();
-        meter->SetPosition(C2DPoint((m % kColumns) * (kMeterWidth + kGap), (m / kColumns) * (kFrameHeight + kGap)));
+        meter->SetPosition(
+            C2DPoint((m % kColumns) * (kMeterWidth + kGap), (m / kColumns) * (kFrameHeight + kGap)));
         root.AddChild(*meter, true);
     }
     auto canvas = MakeBitmap(kWindowWidth, kWindowHeight, 7);
@@ -240,7 +241,8 @@ void BM_SixtyFourMetersTick(benchmark::State& state)
     }
     root.RemoveAllChildren();
     state.counters["core_percent"] = CorePercentAt30Hz(state);
-    state.counters["dirty_per_tick"] = benchmark::Counter(dirtyRectangles, benchmark::Counter::kAvgIterations);
+    state.counters["dirty_per_tick"] =
+        benchmark::Counter(dirtyRectangles, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SixtyFourMetersTick);
 

@@ -14,12 +14,12 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Image.h"
 #include "graphics/ImageCatalog.h"
+#include "gui/LightWidgetAdapter.h"
+#include "gui/mac/Window.h"
 #include "gui/widgets/ImageParamJoystick.h"
 #include "gui/widgets/ParamControl.h"
 #include "gui/widgets/SkinLinearParamSlider.h"
 #include "gui/widgets/WidgetInputEvents.h"
-#include "gui/LightWidgetAdapter.h"
-#include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
@@ -46,7 +46,10 @@ std::string Fixture(const char* name)
 
 struct CHandlerRig
 {
-    CHandlerRig() : data(nullptr, nullptr, &log), parser(&log), handler(&log, &parser, &data, nullptr, nullptr) {}
+    CHandlerRig()
+        : data(nullptr, nullptr, &log), parser(&log), handler(&log, &parser, &data, nullptr, nullptr)
+    {
+    }
     ~CHandlerRig()
     {
         handler.Reset();
@@ -98,22 +101,55 @@ TEST(SkinUIControlAttributes, ImagesAndTheirMasksAreLookedUpInOrder)
         EMouseMask mouseMask;
     } const cases[] = {
         // knob.png has no alpha of its own; combined with knob_mask.png it has.
-        {"an image finds its mask and its mouse-mask file", PictureAttributes({{"image", "knob.png"}}), {"image"},
-         true, true, kRightHalf},
-        {"without its mouse mask it is hit through its mask",
-         PictureAttributes({{"image", "knob.png"}, {"ignore_mouse_mask_file", "true"}}), {"image"}, true, true, kAll},
-        {"without its mask it is plain, with its mouse mask",
-         PictureAttributes({{"image", "knob.png"}, {"ignore_mask_file", "true"}}), {"image"}, true, false, kRightHalf},
-        {"ignoring all mask files wins",
-         PictureAttributes({{"image", "knob.png"}, {"ignore_mask_files", "true"}, {"ignore_mask_file", "false"}}),
-         {"image"}, true, false, kNone},
-        {"an image with alpha is hit through its alpha", PictureAttributes({{"image", "thumb.png"}}), {"image"}, true, true,
+        {"an image finds its mask and its mouse-mask file",
+         PictureAttributes({{"image", "knob.png"}}),
+         {"image"},
+         true,
+         true,
          kRightHalf},
-        {"a plain image without mask files has no mouse mask", PictureAttributes({{"image", "meter.png"}}), {"image"}, true,
-         false, kNone},
-        {"a state without its own file takes the plain one", PictureAttributes({{"image", "knob.png"}}),
-         {"image", "_disabled"}, true, true, kRightHalf},
-        {"a file that does not exist", PictureAttributes({{"image", "missing.png"}}), {"image"}, false, false, kNone},
+        {"without its mouse mask it is hit through its mask",
+         PictureAttributes({{"image", "knob.png"}, {"ignore_mouse_mask_file", "true"}}),
+         {"image"},
+         true,
+         true,
+         kAll},
+        {"without its mask it is plain, with its mouse mask",
+         PictureAttributes({{"image", "knob.png"}, {"ignore_mask_file", "true"}}),
+         {"image"},
+         true,
+         false,
+         kRightHalf},
+        {"ignoring all mask files wins",
+         PictureAttributes(
+             {{"image", "knob.png"}, {"ignore_mask_files", "true"}, {"ignore_mask_file", "false"}}),
+         {"image"},
+         true,
+         false,
+         kNone},
+        {"an image with alpha is hit through its alpha",
+         PictureAttributes({{"image", "thumb.png"}}),
+         {"image"},
+         true,
+         true,
+         kRightHalf},
+        {"a plain image without mask files has no mouse mask",
+         PictureAttributes({{"image", "meter.png"}}),
+         {"image"},
+         true,
+         false,
+         kNone},
+        {"a state without its own file takes the plain one",
+         PictureAttributes({{"image", "knob.png"}}),
+         {"image", "_disabled"},
+         true,
+         true,
+         kRightHalf},
+        {"a file that does not exist",
+         PictureAttributes({{"image", "missing.png"}}),
+         {"image"},
+         false,
+         false,
+         kNone},
         {"no attribute", PictureAttributes({}), {"image"}, false, false, kNone},
     };
     CHandlerRig rig;
@@ -144,9 +180,12 @@ TEST(SkinUIControlAttributes, ViewerConfigurationReadsItsPrefixAndResponseCurve)
     param->GetParamInfo().SetMin(0.0);
     param->GetParamInfo().SetMax(100.0);
     Velto::DataModel::Controls::CParamControl control(*param);
-    const CNamedAttributes attributes =
-        PictureAttributes({{"x_positions_count", "0"}, {"x_zoom", "4"}, {"y_zoom", "2"}, {"x_response_curve", "Log"},
-                    {"x_fine_ratio", "-5"}, {"x_reverse", "true"}});
+    const CNamedAttributes attributes = PictureAttributes({{"x_positions_count", "0"},
+                                                           {"x_zoom", "4"},
+                                                           {"y_zoom", "2"},
+                                                           {"x_response_curve", "Log"},
+                                                           {"x_fine_ratio", "-5"},
+                                                           {"x_reverse", "true"}});
     EXPECT_TRUE(rig.handler.ConfigureParamControl(control, attributes, "x_"));
     EXPECT_EQ(control.GetPositionsCount(), 1) << "0 is stored as 1";
     EXPECT_EQ(control.GetZoom(), 4.0) << "its own prefix only";
@@ -182,7 +221,8 @@ struct CKnobScene
     CKnobScene()
     {
         RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-        Velto::AppEngine::RegisterKnobSliderMeterElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
+        Velto::AppEngine::RegisterKnobSliderMeterElements(
+            Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
         window.SetPosition(C2DPoint(100, 100));
         window.SetSize(C2DSize(200, 60 + 22));
         window.Create(nullptr);
@@ -227,12 +267,19 @@ std::string KnobSkin()
     <PARAM id="level" min="0" max="1" default="0"/>
   </MODEL>
   <ROW spacing="4" v_align="top">
-    <IMAGE_PARAM_KNOB id="k1" param_id="gain" image=")" + dir + R"(knob.png" images_count="4"/>
-    <IMAGE_PARAM_KNOB id="k2" param_id="k1.value" image=")" + dir + R"(knob.png" images_count="4" positions_count="-1"/>
-    <IMAGE_PARAM_METER id="m1" param_id="level" image=")" + dir + R"(meter.png" images_count="3"/>
-    <IMAGE_PARAM_METER param_id="k1.positions_count" image=")" + dir + R"(meter.png" images_count="3"/>
-    <IMAGE_PARAM_KNOB id="k3" param_id="steps" image=")" + dir + R"(knob.png" images_count="4"/>
-    <IMAGE_PARAM_LINEAR_METER param_id="m1.value" orientation="horizontal" image=")" + dir + R"(track.png" image_selected=")" + dir + R"(track_selected.png" thumb_image=")" + dir + R"(thumb.png"/>
+    <IMAGE_PARAM_KNOB id="k1" param_id="gain" image=")" +
+           dir + R"(knob.png" images_count="4"/>
+    <IMAGE_PARAM_KNOB id="k2" param_id="k1.value" image=")" +
+           dir + R"(knob.png" images_count="4" positions_count="-1"/>
+    <IMAGE_PARAM_METER id="m1" param_id="level" image=")" +
+           dir + R"(meter.png" images_count="3"/>
+    <IMAGE_PARAM_METER param_id="k1.positions_count" image=")" +
+           dir + R"(meter.png" images_count="3"/>
+    <IMAGE_PARAM_KNOB id="k3" param_id="steps" image=")" +
+           dir + R"(knob.png" images_count="4"/>
+    <IMAGE_PARAM_LINEAR_METER param_id="m1.value" orientation="horizontal" image=")" +
+           dir + R"(track.png" image_selected=")" + dir + R"(track_selected.png" thumb_image=")" + dir +
+           R"(thumb.png"/>
   </ROW>
 </SKIN>)";
 }
@@ -294,8 +341,8 @@ TEST(SkinUIKnobElements, AnImageCountBelowOneIsAnError)
 {
     CKnobScene scene;
     const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
-    const std::string path =
-        WriteKnobSkin("zero", R"(<SKIN><IMAGE_PARAM_KNOB image=")" + dir + R"(knob.png" images_count="0"/></SKIN>)");
+    const std::string path = WriteKnobSkin("zero", R"(<SKIN><IMAGE_PARAM_KNOB image=")" + dir +
+                                                       R"(knob.png" images_count="0"/></SKIN>)");
     scene.skin.SetShowLoadingReport(false);
     ASSERT_TRUE(scene.skin.GetLoader().LoadFile(path.c_str(), nullptr));
     bool found = false;
@@ -361,13 +408,15 @@ TEST(SkinUIKnobElements, AJoystickWithoutAnyAxisWarnsAndOneWithZOnlyDisablesXAnd
     const std::string warning = "XYZ_IMAGE_PARAM_JOYSTICK, not connected to any parameter (x, y or z)";
     {
         CKnobScene scene;
-        const auto texts = LoadAndLog(scene, "nojoy", R"(<XYZ_IMAGE_PARAM_JOYSTICK width="50" height="40"/>)");
+        const auto texts =
+            LoadAndLog(scene, "nojoy", R"(<XYZ_IMAGE_PARAM_JOYSTICK width="50" height="40"/>)");
         EXPECT_TRUE(Contains(texts, warning));
         scene.skin.GetLoader().Reset();
         scene.skin.GetSkinData().Release();
     }
     CKnobScene scene;
-    const std::string path = WriteKnobSkin("zjoy", R"(<SKIN><MODEL><PARAM id="depth" min="0" max="1" default="0.5"/></MODEL>
+    const std::string path =
+        WriteKnobSkin("zjoy", R"(<SKIN><MODEL><PARAM id="depth" min="0" max="1" default="0.5"/></MODEL>
   <XYZ_IMAGE_PARAM_JOYSTICK z_param_id="depth" width="60" height="40" h_margin="5"/></SKIN>)");
     ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
     auto* joystick = FindWidget<CGUIImageParamJoystick>(scene);
@@ -386,9 +435,10 @@ TEST(SkinUIKnobElements, ASliderTakesTheCountOfItsIntegerParameterAndKeepsItsCom
     using Velto::DataModel::GUIWidgets::CSkinLinearParamSlider;
     CKnobScene scene;
     const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
-    const std::string path = WriteKnobSkin("slider", R"(<SKIN><MODEL><PARAM id="n" type="integer" min="0" max="10" default="0"/></MODEL>
+    const std::string path = WriteKnobSkin(
+        "slider", R"(<SKIN><MODEL><PARAM id="n" type="integer" min="0" max="10" default="0"/></MODEL>
   <IMAGE_PARAM_SLIDER param_id="n" orientation="horizontal" positions_count="3" width="100" margin_before="2" margin_after="2" image=")" +
-                                                         dir + R"(track.png" thumb_image=")" + dir + R"(thumb.png"/></SKIN>)");
+                      dir + R"(track.png" thumb_image=")" + dir + R"(thumb.png"/></SKIN>)");
     ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
     auto* slider = FindWidget<CSkinLinearParamSlider>(scene);
     ASSERT_NE(slider, nullptr);

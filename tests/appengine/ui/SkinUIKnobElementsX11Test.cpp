@@ -50,7 +50,8 @@ using namespace KnobsOnDisplayTest;
 TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
 {
     RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-    Velto::AppEngine::RegisterKnobSliderMeterElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
+    Velto::AppEngine::RegisterKnobSliderMeterElements(
+        Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
     const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
     const auto path = std::filesystem::temp_directory_path() / "tessellar-knobs-x11.xml";
     // Two knobs, a film-strip meter and a linear meter on the moving level. The first knob's
@@ -62,10 +63,15 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
     <PARAM id="level" min="0" max="1" default="0"/>
   </MODEL>
   <ROW spacing="8" v_align="top">
-    <IMAGE_PARAM_KNOB id="k1" param_id="gain" image=")" + dir + R"(knob.png" images_count="4" pixel_range="30"/>
-    <IMAGE_PARAM_KNOB id="k2" param_id="pan" image=")" + dir + R"(knob.png" images_count="4"/>
-    <IMAGE_PARAM_METER param_id="level" image=")" + dir + R"(meter.png" images_count="3"/>
-    <IMAGE_PARAM_LINEAR_METER param_id="level" orientation="horizontal" image=")" + dir + R"(track.png" image_selected=")" + dir + R"(track_selected.png" thumb_image=")" + dir + R"(thumb.png"/>
+    <IMAGE_PARAM_KNOB id="k1" param_id="gain" image=")" +
+                               dir + R"(knob.png" images_count="4" pixel_range="30"/>
+    <IMAGE_PARAM_KNOB id="k2" param_id="pan" image=")" +
+                               dir + R"(knob.png" images_count="4"/>
+    <IMAGE_PARAM_METER param_id="level" image=")" +
+                               dir + R"(meter.png" images_count="3"/>
+    <IMAGE_PARAM_LINEAR_METER param_id="level" orientation="horizontal" image=")" +
+                               dir + R"(track.png" image_selected=")" + dir +
+                               R"(track_selected.png" thumb_image=")" + dir + R"(thumb.png"/>
   </ROW>
 </SKIN>)";
     NSAutoreleasePool* pool = new NSAutoreleasePool();
@@ -84,7 +90,8 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
         window.GetHandle()->displayIfNeeded();
         const Window xWindow = AppKitStandIn::CX11Bridge::GetXWindow(window.GetHandle());
         ASSERT_NE(xWindow, 0u);
-        auto find = [&](const char* id) {
+        auto find = [&](const char* id)
+        {
             return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(
                 skin.GetSkinUI().GetSkinModel().GetObjects(), id, false);
         };
@@ -95,7 +102,8 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
 
         // Content (x, y) is screen (100 + x, 122 + y). Knob 1 at (8, 8), knob 2 at (32, 8), the
         // meter at (56, 8), 12 x 24.
-        ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 16, 122 + 16) == 0xFF0000u; })) << "knob 1 at frame 0";
+        ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 16, 122 + 16) == 0xFF0000u; }))
+            << "knob 1 at frame 0";
         EXPECT_EQ(ScreenPixel(100 + 40, 122 + 16), 0xFFFF00u) << "knob 2 at its last frame";
         EXPECT_EQ(ScreenPixel(100 + 62, 122 + 12), 0x203040u) << "an empty meter";
         SaveScreenshot(OutputPath("skinui_x11_knobs_before.png").c_str());
@@ -114,7 +122,8 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
             level->SetValue(tick / 10.0);
         // What the run loop does after a change that came from no event.
         window.GetHandle()->displayIfNeeded();
-        ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 16, 122 + 16) == 0x0000FFu; })) << "knob 1 at frame 2";
+        ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 16, 122 + 16) == 0x0000FFu; }))
+            << "knob 1 at frame 2";
         ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 62, 122 + 12) == 0x40E0FFu; })) << "a full meter";
         SaveScreenshot(OutputPath("skinui_x11_knobs_after.png").c_str());
     }

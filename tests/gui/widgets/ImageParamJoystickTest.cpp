@@ -79,8 +79,10 @@ TEST(ImageParamJoystick, RangesFollowTheSizeAndTheMargins)
         C2DSize size;
         int hMargin, vMargin;
         double xRange, yRange;
-    } const cases[] = {
-        {{100, 100}, 10, 10, 80, 80}, {{100, 100}, 0, 10, 100, 80}, {{200, 50}, 0, 10, 200, 30}, {{200, 50}, 5, 0, 190, 50}};
+    } const cases[] = {{{100, 100}, 10, 10, 80, 80},
+                       {{100, 100}, 0, 10, 100, 80},
+                       {{200, 50}, 0, 10, 200, 30},
+                       {{200, 50}, 5, 0, 190, 50}};
     for (const auto& c : cases)
     {
         f.joystick->SetSize(c.size);
@@ -103,23 +105,26 @@ TEST(ImageParamJoystick, GesturesMoveTheirAxes)
         double x, y, z;
     } const cases[] = {
         {"a drag follows the pointer",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              f.joystick->GetMouseTarget().OnLeftButtonDown(CMouse(50, 50));
              f.joystick->GetMouseTarget().OnMouseDrag(CMouse(58, 30));
              f.joystick->GetMouseTarget().OnLeftButtonUp(CMouse(58, 30));
          },
          0.6, 0.75, 0.5},
         {"a fine drag moves a tenth",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              f.joystick->GetMouseTarget().OnLeftButtonDown(CMouse(50, 50, {1}));
              f.joystick->GetMouseTarget().OnMouseDrag(CMouse(58, 30, {1}));
              f.joystick->GetMouseTarget().OnLeftButtonUp(CMouse(58, 30, {1}));
          },
          0.51, 0.525, 0.5},
-        {"the wheel moves Z", [](CJoystickFixture& f) { f.joystick->GetMouseTarget().OnMouseWheel(CWheel(4)); }, 0.5,
-         0.5, 0.6},
+        {"the wheel moves Z",
+         [](CJoystickFixture& f) { f.joystick->GetMouseTarget().OnMouseWheel(CWheel(4)); }, 0.5, 0.5, 0.6},
         {"keys step X, Y and Z",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              for (const CKey& key : {CKey(Velto::GUI::kKeyLeft), CKey(Velto::GUI::kKeyUp), CKey::Char('+')})
              {
                  f.joystick->GetKeyboardTarget().OnKeyDown(key);
@@ -128,7 +133,8 @@ TEST(ImageParamJoystick, GesturesMoveTheirAxes)
          },
          0.5 - 1.0 / 80, 0.5 + 1.0 / 80, 0.5 + 1.0 / 40},
         {"an Option click resets all three",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              f.x->SetValue(0.1);
              f.y->SetValue(0.2);
              f.z->SetValue(0.3);
@@ -138,7 +144,8 @@ TEST(ImageParamJoystick, GesturesMoveTheirAxes)
          },
          0.5, 0.5, 0.5},
         {"a right press resets all three",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              f.x->SetValue(0.1);
              f.z->SetValue(0.3);
              f.joystick->GetMouseTarget().OnRightButtonDown(CMouse(1, 1));
@@ -146,7 +153,8 @@ TEST(ImageParamJoystick, GesturesMoveTheirAxes)
          },
          0.5, 0.5, 0.5},
         {"a disabled Z ignores the wheel",
-         [](CJoystickFixture& f) {
+         [](CJoystickFixture& f)
+         {
              f.joystick->GetZControl().SetEnabled(false);
              f.joystick->GetMouseTarget().OnMouseWheel(CWheel(4));
          },
@@ -179,6 +187,7 @@ TEST(ImageParamJoystick, APositionChangeRedrawsTheNormalThumbsOldAndNewPlace)
     f.Graphics().GetRedrawEvent().AddListener(listener);
     f.x->SetValue(1.0);
     f.Graphics().GetRedrawEvent().DetachListener(&listener);
-    const std::vector<C2DRectangle> expected = {{C2DPoint(40, 40), C2DSize(21, 21)}, {C2DPoint(80, 40), C2DSize(21, 21)}};
+    const std::vector<C2DRectangle> expected = {{C2DPoint(40, 40), C2DSize(21, 21)},
+                                                {C2DPoint(80, 40), C2DSize(21, 21)}};
     EXPECT_EQ(rects, expected);
 }

@@ -84,7 +84,8 @@ constexpr double kStep = 1.0 / 60;
 
 const CGestureCase kGestures[] = {
     {"drag up 30 pixels", kContinuous, [](CKnobFixture& f) { f.Drag(CMouse(10, 50), CMouse(10, 20)); }, 0.75},
-    {"drag down 30 pixels", kContinuous, [](CKnobFixture& f) { f.Drag(CMouse(10, 20), CMouse(10, 50)); }, 0.0},
+    {"drag down 30 pixels", kContinuous, [](CKnobFixture& f) { f.Drag(CMouse(10, 20), CMouse(10, 50)); },
+     0.0},
     {"fine drag up 30 pixels", kContinuous,
      [](CKnobFixture& f) { f.Drag(CMouse(10, 50, {kShift}), CMouse(10, 20, {kShift})); }, 0.30},
     {"vertical knob ignores a sideways drag", kContinuous,
@@ -92,7 +93,8 @@ const CGestureCase kGestures[] = {
     {"horizontal knob follows a drag to the right", kHorizontal,
      [](CKnobFixture& f) { f.Drag(CMouse(10, 10), CMouse(40, 10)); }, 0.75},
     {"Shift during a drag continues without a jump", kContinuous,
-     [](CKnobFixture& f) {
+     [](CKnobFixture& f)
+     {
          f.Mouse().OnLeftButtonDown(CMouse(0, 60));
          f.Mouse().OnMouseDrag(CMouse(0, 30));
          f.Mouse().OnMouseDrag(CMouse(0, 20, {kShift}));
@@ -108,26 +110,31 @@ const CGestureCase kGestures[] = {
     {"Option click drags when Control is the reset key", kCtrlResets,
      [](CKnobFixture& f) { f.Drag(CMouse(10, 50, {kOption}), CMouse(10, 20, {kOption})); }, 0.75},
     {"right press resets", kContinuous,
-     [](CKnobFixture& f) {
+     [](CKnobFixture& f)
+     {
          f.Mouse().OnRightButtonDown(CMouse(1, 1));
          f.Mouse().OnRightButtonUp(CMouse(1, 1));
      },
      0.5},
-    {"wheel 3 on 11 positions", kElevenPositions, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(3)); }, 0.5},
-    {"wheel -1 on 11 positions", kElevenPositions, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(-1)); }, 0.1},
-    {"wheel 1 continuous", kContinuous, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(1)); }, 0.25 + kStep},
-    {"fine wheel 1 continuous", kContinuous, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(1, {kShift})); },
-     0.25 + kStep / 10},
+    {"wheel 3 on 11 positions", kElevenPositions, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(3)); },
+     0.5},
+    {"wheel -1 on 11 positions", kElevenPositions,
+     [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(-1)); }, 0.1},
+    {"wheel 1 continuous", kContinuous, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(1)); },
+     0.25 + kStep},
+    {"fine wheel 1 continuous", kContinuous,
+     [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(1, {kShift})); }, 0.25 + kStep / 10},
     {"Up arrow", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyUp)); }, 0.25 + kStep},
     {"Right arrow", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyRight)); }, 0.25 + kStep},
     {"Left arrow", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyLeft)); }, 0.25 - kStep},
     {"Shift Up arrow", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyUp, -1, {kShift})); },
      0.25 + kStep / 10},
-    {"Page Down", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyPageDown)); }, 0.25 - 5 * kStep},
-    {"Page Up on 11 positions", kElevenPositions, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyPageUp)); },
-     0.7},
-    {"Down arrow on 11 positions", kElevenPositions, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyDown)); },
-     0.1},
+    {"Page Down", kContinuous, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyPageDown)); },
+     0.25 - 5 * kStep},
+    {"Page Up on 11 positions", kElevenPositions,
+     [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyPageUp)); }, 0.7},
+    {"Down arrow on 11 positions", kElevenPositions,
+     [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyDown)); }, 0.1},
     {"+ raises the value of a reversed knob", kReversed, [](CKnobFixture& f) { f.Press(CKey::Char('+')); },
      0.25 + kStep},
     {"- lowers the value of a reversed knob", kReversed, [](CKnobFixture& f) { f.Press(CKey::Char('-')); },
@@ -138,10 +145,10 @@ const CGestureCase kGestures[] = {
     {"D resets", kContinuous, [](CKnobFixture& f) { f.Press(CKey::Char('D')); }, 0.5},
     {"a drag without pixel range does nothing", kNoRange,
      [](CKnobFixture& f) { f.Drag(CMouse(10, 50), CMouse(10, 20)); }, 0.25},
-    {"a key without step count does nothing", kNoRange, [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyUp)); },
-     0.25},
-    {"a wheel without pixel range does nothing", kNoRange, [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(2)); },
-     0.25},
+    {"a key without step count does nothing", kNoRange,
+     [](CKnobFixture& f) { f.Press(CKey(Velto::GUI::kKeyUp)); }, 0.25},
+    {"a wheel without pixel range does nothing", kNoRange,
+     [](CKnobFixture& f) { f.Mouse().OnMouseWheel(CWheel(2)); }, 0.25},
 };
 
 } // namespace
@@ -181,7 +188,8 @@ TEST(ParamKnobControls, EachGestureIsOneCapture)
     f.Mouse().OnMouseWheel(CWheel(1, {kShift}));
     EXPECT_FALSE(f.knob->GetControl().IsFineMode()) << "fine mode ends with each wheel step";
     f.Mouse().OnMouseWheel(CWheel(1));
-    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end", "start", "end"})) << "one per wheel step";
+    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end", "start", "end"}))
+        << "one per wheel step";
 
     f.log.events.clear();
     f.Mouse().OnRightButtonDown(CMouse(0, 0));
@@ -198,17 +206,26 @@ TEST(ParamKnobControls, AcceptsItsKeysOnly)
         CKey key;
         bool accepted;
     } const cases[] = {
-        {CKey(Velto::GUI::kKeyUp), true},       {CKey(Velto::GUI::kKeyDown), true},
-        {CKey(Velto::GUI::kKeyLeft), true},     {CKey(Velto::GUI::kKeyRight), true},
-        {CKey(Velto::GUI::kKeyPageUp), true},   {CKey(Velto::GUI::kKeyPageDown), true},
-        {CKey(Velto::GUI::kKeyShift), true},    {CKey::Char('+'), true},
-        {CKey::Char('-'), true},                {CKey::Char('e'), true},
-        {CKey::Char('E'), true},                {CKey::Char('d'), true},
-        {CKey::Char('x'), false},               {CKey(Velto::GUI::kKeyReturn), false},
-        {CKey(Velto::GUI::kKeyTab), false},     {CKey(Velto::GUI::kKeyEscape), false},
+        {CKey(Velto::GUI::kKeyUp), true},
+        {CKey(Velto::GUI::kKeyDown), true},
+        {CKey(Velto::GUI::kKeyLeft), true},
+        {CKey(Velto::GUI::kKeyRight), true},
+        {CKey(Velto::GUI::kKeyPageUp), true},
+        {CKey(Velto::GUI::kKeyPageDown), true},
+        {CKey(Velto::GUI::kKeyShift), true},
+        {CKey::Char('+'), true},
+        {CKey::Char('-'), true},
+        {CKey::Char('e'), true},
+        {CKey::Char('E'), true},
+        {CKey::Char('d'), true},
+        {CKey::Char('x'), false},
+        {CKey(Velto::GUI::kKeyReturn), false},
+        {CKey(Velto::GUI::kKeyTab), false},
+        {CKey(Velto::GUI::kKeyEscape), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(f.Keys().AcceptsKeyEvent(c.key), c.accepted) << c.key.GetKeyCode() << " " << c.key.GetCharacter();
+        EXPECT_EQ(f.Keys().AcceptsKeyEvent(c.key), c.accepted)
+            << c.key.GetKeyCode() << " " << c.key.GetCharacter();
 }
 
 namespace
@@ -248,7 +265,8 @@ TEST(ParamKnobControls, EachControlKeepsOneFineEditDialog)
         CKnobFixture f;
         f.knob->SetPosition(Velto::Core::C2DPoint(30, 40));
         f.Mouse().OnLeftDoubleClick(CMouse(5, 6));
-        EXPECT_EQ(CDialogCounter::lastPoint, Velto::Core::C2DPoint(5, 6)) << "no host: the widget's own point";
+        EXPECT_EQ(CDialogCounter::lastPoint, Velto::Core::C2DPoint(5, 6))
+            << "no host: the widget's own point";
         f.Mouse().OnLeftDoubleClick(CMouse(7, 8));
         EXPECT_EQ(CDialogCounter::made, 2);
         EXPECT_EQ(CDialogCounter::open, 1) << "the second dialog replaced the first";

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/TestPictures.h"
 #include "WidgetInputEvents.h"
 #include "WidgetsTestSupport.h"
 #include "graphics/Simple2DRegion.h"
+#include "graphics/TestPictures.h"
 #include "gui/InputTargets.h"
 #include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ImageParamLinearMeter.h"
@@ -59,7 +59,8 @@ TEST(ParamKnob, FrameFollowsThePositionAndTheBoundParametersCount)
     {
         // Built on a real placeholder and connected afterwards, as skins bind their knobs.
         auto placeholder = MakeParam(kParamTypeReal, 0.0, 1.0, 0.0);
-        auto bound = c.integerZeroToNine ? MakeParam(kParamTypeInteger, 0, 9, 0) : MakeParam(kParamTypeReal, 0, 1, 0);
+        auto bound =
+            c.integerZeroToNine ? MakeParam(kParamTypeInteger, 0, 9, 0) : MakeParam(kParamTypeReal, 0, 1, 0);
         CGUIImageParamKnob knob(*placeholder);
         EXPECT_TRUE(knob.GetKnobGraphics().SetImagesCount(c.frames));
         if (c.positions != 0)
@@ -70,7 +71,8 @@ TEST(ParamKnob, FrameFollowsThePositionAndTheBoundParametersCount)
         for (std::size_t i = 0; i < c.values.size(); ++i)
         {
             bound->SetValue(c.values[i]);
-            EXPECT_EQ(knob.GetKnobGraphics().GetFrameIndex(), c.expectedFrames[i]) << c.name << " at " << c.values[i];
+            EXPECT_EQ(knob.GetKnobGraphics().GetFrameIndex(), c.expectedFrames[i])
+                << c.name << " at " << c.values[i];
         }
     }
 }
@@ -181,7 +183,8 @@ TEST(LinearMeterGeometry, MinimumSize)
         g.SizeDrawersToImages();
         EXPECT_EQ(g.ComputeMinimumSize(), c.expected) << c.name;
         g.SetSize(g.ComputeMinimumSize());
-        EXPECT_EQ(g.GetTrack().GetSize(), c.track) << c.name << ": the track keeps its length at the minimum size";
+        EXPECT_EQ(g.GetTrack().GetSize(), c.track)
+            << c.name << ": the track keeps its length at the minimum size";
     }
 }
 
@@ -233,7 +236,8 @@ TEST(LinearMeterGeometry, APositionChangeRedrawsTheThumbAndTheTrackOnly)
         std::vector<Velto::Core::C2DRectangle>* rects;
         void Hit(const Velto::Core::C2DRectangle& r) { rects->push_back(r); }
     } recorder{&rects};
-    Velto::Core::TArgCommand<CRecorder, const Velto::Core::C2DRectangle&> listener{&recorder, &CRecorder::Hit};
+    Velto::Core::TArgCommand<CRecorder, const Velto::Core::C2DRectangle&> listener{&recorder,
+                                                                                   &CRecorder::Hit};
     g.GetRedrawEvent().AddListener(listener);
     param->SetValue(0.5);
     g.GetRedrawEvent().DetachListener(&listener);
@@ -337,7 +341,8 @@ std::uint32_t Thumb(int, int, int, int)
     return 0xFFFF8000u;
 }
 
-TessellarTest::CPixels DrawMeter(Velto::Graphics::I2DGraphics& graphics, const Velto::Core::C2DRectangle* part)
+TessellarTest::CPixels DrawMeter(Velto::Graphics::I2DGraphics& graphics,
+                                 const Velto::Core::C2DRectangle* part)
 {
     const C2DSize size = graphics.GetSize();
     auto canvas = GraphicsTest::MakeCanvas(size.GetWidth(), size.GetHeight());
@@ -400,7 +405,8 @@ TEST(LinearMeterGeometry, DrawsTheCoveredTrackAndTheThumbAtThePosition)
         const TessellarTest::CPixels partial = DrawMeter(g, &part);
         for (int y = 0; y < 6; ++y)
             for (int x = 15; x < 27; ++x)
-                ASSERT_EQ(partial.argb[static_cast<std::size_t>(y * 44 + x)], full.argb[static_cast<std::size_t>(y * 44 + x)])
+                ASSERT_EQ(partial.argb[static_cast<std::size_t>(y * 44 + x)],
+                          full.argb[static_cast<std::size_t>(y * 44 + x)])
                     << c.value << " at " << x << "," << y;
     }
 }

@@ -60,7 +60,10 @@ public:
         : m_code(code), m_character(character), m_modifiers(modifiers)
     {
     }
-    static CKey Char(char c, CModifiers modifiers = {}) { return CKey(Velto::GUI::kKeyCharacter, c, modifiers); }
+    static CKey Char(char c, CModifiers modifiers = {})
+    {
+        return CKey(Velto::GUI::kKeyCharacter, c, modifiers);
+    }
     Velto::GUI::INativeEvent* GetNativeEvent() const override { return nullptr; }
     int GetKeyCode() const override { return m_code; }
     int GetCharacter() const override { return m_character; }
