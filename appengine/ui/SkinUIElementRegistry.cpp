@@ -1,5 +1,7 @@
 #include "appengine/ui/SkinUIElementRegistry.h"
 
+#include "appengine/ui/SkinUIGraphElements.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,7 +31,12 @@ const char* const CSkinUIElementRegistry::kElementNames[kElementNameCount] = {
 
 CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
 {
-    static CSkinUIElementRegistry instance;
+    static CSkinUIElementRegistry instance = []
+    {
+        CSkinUIElementRegistry registry;
+        RegisterGraphElements(registry);
+        return registry;
+    }();
     return instance;
 }
 

@@ -76,7 +76,10 @@ namespace Velto::DataModel::Controls
 {
 class CBaseParamViewer;
 class CParamControl;
+class CParamViewerConfig;
+class ICurveViewer;
 class IParamViewerConfig;
+class ISurfaceViewer;
 } // namespace Velto::DataModel::Controls
 
 namespace Velto::Graphics
@@ -267,8 +270,6 @@ public:
     // "image" and its "_disabled", "_hover", "_focus" and "_pushed" forms into their states.
     void LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
                          const Containers::IConstNamedAttributes& attributes);
-    bool ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
-                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
     bool ConfigureParamControl(DataModel::Controls::CParamControl& control,
                                const Containers::IConstNamedAttributes& attributes, const char* prefix);
     bool PublishControlValue(DataModel::Controls::CParamControl& control,
@@ -291,6 +292,20 @@ public:
                      const Containers::IConstNamedAttributes& attributes);
     void BindAction(Core::TIConnect<DataModel::IConstAction>& target,
                     const Containers::IConstNamedAttributes& attributes);
+    // The configuration follows the description named by prefix + "param_info_id".
+    void BindParamInfo(DataModel::Controls::CParamViewerConfig& target,
+                       const Containers::IConstNamedAttributes& attributes, const char* prefix = "");
+
+    // Viewer configurations (SkinUIElementsHandlerViewerConfig.cpp): the mapping attributes of one
+    // axis under a prefix with its publications; a curve viewer's two axes ("x_", "y_") and its
+    // orientation; a surface viewer's three axes ("x_", "y_", "z_"). Each answers whether every
+    // publication was made; what was read stays applied.
+    bool ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
+                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ConfigureCurveViewer(DataModel::Controls::ICurveViewer& viewer,
+                              const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ReadSurfaceAxisConfigs(DataModel::Controls::ISurfaceViewer& viewer,
+                                const Containers::IConstNamedAttributes& attributes, const char* prefix);
 
     CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
     ISkinUI& GetSkinUI() { return *m_skinUI; }

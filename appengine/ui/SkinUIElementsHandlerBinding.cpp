@@ -6,6 +6,7 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/ConnectCommand.h"
+#include "gui/widgets/ParamViewerConfig.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -45,6 +46,22 @@ public:
         TConnectByRefCommand<Target, Source>::Execute();
         return true;
     }
+};
+
+// Gives a configuration the placeholder's description back when the skin is disconnected.
+class CParamInfoReconnectCommand final : public Core::ICommand
+{
+public:
+    CParamInfoReconnectCommand(DataModel::Controls::CParamViewerConfig& target,
+                               const DataModel::Objects::IConstParamInfo& placeholder)
+        : m_target(target), m_placeholder(placeholder)
+    {
+    }
+    void Execute() override { m_target.SetParamInfo(m_placeholder); }
+
+private:
+    DataModel::Controls::CParamViewerConfig& m_target;
+    const DataModel::Objects::IConstParamInfo& m_placeholder;
 };
 
 std::string Prefixed(const char* prefix, const char* name)
@@ -100,6 +117,16 @@ void CSkinUIElementsHandler::BindSurface(Core::TIConnect<DataModel::IConstCaptur
 {
     DataModel::IConstCaptureSurface& placeholder = GetSkinModel().GetSurfacePlaceholder();
     Bind(target, attributes.GetValue("surface_id"), placeholder);
+}
+
+void CSkinUIElementsHandler::BindParamInfo(DataModel::Controls::CParamViewerConfig& target,
+                                           const IConstNamedAttributes& attributes, const char* prefix)
+{
+    using CConnect = TNonFatalConnectCommand<DataModel::Controls::CParamViewerConfig, DataModel::Objects::IConstParamInfo>;
+    m_modelFactory.AddLinkCommand(new CConnect(m_modelFactory.GetObjectFinder(), &target,
+                                               &DataModel::Controls::CParamViewerConfig::SetParamInfo,
+                                               attributes.GetValue(Prefixed(prefix, "param_info_id").c_str())));
+    m_skinUI->AddClosingCommand(new CParamInfoReconnectCommand(target, GetSkinModel().GetParamPlaceholder().GetInfo()));
 }
 
 void CSkinUIElementsHandler::BindAction(Core::TIConnect<DataModel::IConstAction>& target,

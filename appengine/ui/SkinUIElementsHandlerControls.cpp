@@ -57,19 +57,6 @@ CNamePartList MakeParts(std::initializer_list<const char*> parts)
     return list;
 }
 
-struct CResponseCurve
-{
-    const char* name;
-    int mapping;
-};
-
-// Anything else (absent, or another spelling) is linear, mapping 6.
-const CResponseCurve kResponseCurves[] = {
-    {"log3", 0}, {"log2", 1},   {"log1", 2},  {"square_root", 4}, {"log", 5},
-    {"exp", 7},  {"square", 8}, {"exp1", 10}, {"exp2", 11},       {"exp3", 12},
-};
-constexpr int kLinearMapping = 6;
-
 // The control's published position: its gestures reach the control, so a link or a script that
 // moves the value makes one undo step like a mouse drag.
 class CPublishedControlValue final : public CPublishedParam
@@ -171,54 +158,6 @@ void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableIma
             graphics.SetImage(entry.state, *loaded.image, loaded.mouseMask.get());
     }
     graphics.FitSize();
-}
-
-bool CSkinUIElementsHandler::ReadParamViewerConfig(DataModel::Controls::IParamViewerConfig& config,
-                                                   const IConstNamedAttributes& attributes,
-                                                   const char* prefix)
-{
-    const auto name = [prefix](const char* attribute) { return Prefixed(prefix, attribute); };
-    if (attributes.GetValue(name("positions_count").c_str()) != nullptr)
-        config.SetPositionsCount(GetIntAttribute(attributes, name("positions_count").c_str(), -1));
-    int mapping = kLinearMapping;
-    for (const CResponseCurve& curve : kResponseCurves)
-        if (AttributeEquals(attributes, name("response_curve").c_str(), curve.name))
-            mapping = curve.mapping;
-    config.SetResponseCurve(mapping);
-    bool result = m_modelFactory.ExposeReverseParam(config, attributes, prefix != nullptr ? prefix : "");
-    config.SetZoom(GetFloatAttribute(attributes, name("zoom").c_str(), 1.0f));
-    config.SetOffset(GetFloatAttribute(attributes, name("offset").c_str(), 0.0f));
-    config.SetPositionsZoomEnabled(
-        AttributeEquals(attributes, name("enable_positions_zoom").c_str(), "true"));
-    config.SetPositionsZoomBaseFactor(
-        GetIntAttribute(attributes, name("positions_zoom_base_factor").c_str(), 1));
-    config.SetMaxPositionsZoom(GetIntAttribute(attributes, name("max_positions_zoom").c_str(), -1));
-    config.SetLogScale(AttributeEquals(attributes, name("scale").c_str(), "log"));
-    config.SetUseParameterCurve(!AttributeEquals(attributes, name("use_parameter_curve").c_str(), "false"));
-
-    const char* id = attributes.GetValue("id");
-    if (id == nullptr || *id == '\0')
-        return result;
-    ISkinModel& model = GetSkinModel();
-    namespace Rows = DataModel::WidgetRows;
-    std::string storage;
-    // A count, not a 0..1 value: a maximum of 1 would have links treat every real count as out of
-    // range.
-    result &= PublishParam(
-        model, id, DataModel::WidgetDetail::Prefixed(Rows::kPositionsCount, prefix, storage),
-        [&config] { return config.GetPositionsCount(); },
-        [&config](double value) { config.SetPositionsCount(static_cast<int>(value)); },
-        &config.GetChangedEvent());
-    const double maxZoom = GetFloatAttribute(attributes, name("max_zoom").c_str(), 10.0f);
-    result &= PublishParam(
-        model, id, DataModel::WidgetDetail::Prefixed(Rows::ZoomRow(maxZoom), prefix, storage),
-        [&config] { return config.GetZoom(); }, [&config](double value) { config.SetZoom(value); },
-        &config.GetZoomChangedEvent());
-    result &= PublishParam(
-        model, id, DataModel::WidgetDetail::Prefixed(Rows::kOffset, prefix, storage),
-        [&config] { return config.GetOffset(); }, [&config](double value) { config.SetOffset(value); },
-        &config.GetOffsetChangedEvent());
-    return result;
 }
 
 bool CSkinUIElementsHandler::ConfigureParamControl(DataModel::Controls::CParamControl& control,
