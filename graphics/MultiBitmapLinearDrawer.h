@@ -31,6 +31,8 @@ public:
     int GetImageIndex() const { return m_imageIndex; }
     bool IsReversed() const { return m_reversed; }
     bool IsHorizontal() const { return m_horizontal; }
+    int GetMarginBefore() const { return m_marginBefore; }
+    int GetMarginAfter() const { return m_marginAfter; }
 
     // Drawn up to the value: the selected pictures, or the plain ones when reversed.
     const CImageCatalog& GetFillCatalog() const;

@@ -67,6 +67,7 @@ public:
     void RemoveOpenCommands(ISkinWidgetOpenList& list);
 
     std::size_t GetWidgetCount() const { return m_widgets.size(); }
+    GUI::IWidget* GetWidget(std::size_t index) const { return m_widgets[index]; }
     std::size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     std::size_t GetLayoutCellCount() const { return m_cells.size(); }
     std::size_t GetTableRowCount() const { return m_tableRows.size(); }

@@ -1,52 +1,13 @@
 #pragma once
 
-// The state of a pushable widget (buttons, switches, knobs, sliders): the light widget's own state
-// (disabled, normal, focused, hovered) combined with a pushed flag into one value, by which the
-// widget's images are indexed. Follows the widget's state changes; the widget must outlive it
-// (widgets destroy their state before their light-widget base).
-//
-// Threads: GUI thread.
+// The pushable state belongs to the widget library; the skin UI names it in its own namespace.
 
-#include "core/Command.h"
-#include "core/EventProvider.h"
-#include "gui/widgets/PushableWidgetStateValue.h"
-
-namespace Velto::GUI
-{
-class CLightWidget;
-}
+#include "gui/widgets/PushableWidgetState.h"
 
 namespace Velto::AppEngine
 {
 
-// The same values the widgets' pushable image graphics are indexed by.
 namespace PushableWidget = DataModel::GUIWidgets::PushableWidget;
-
-class CPushableWidgetState
-{
-public:
-    explicit CPushableWidgetState(GUI::CLightWidget& widget);
-    ~CPushableWidgetState();
-    CPushableWidgetState(const CPushableWidgetState&) = delete;
-    CPushableWidgetState& operator=(const CPushableWidgetState&) = delete;
-
-    void Update();
-    PushableWidget::EStateValue Get() const { return m_value; }
-    // Notifies only on a change.
-    void Set(PushableWidget::EStateValue value);
-    Core::IEventProvider& GetEventProvider() { return m_valueChanged; }
-
-    void SetPushed(bool pushed);
-    bool IsPushed() const { return m_pushed; }
-    Core::IEventProvider& GetPushedChangedEvent() { return m_pushedChanged; }
-
-private:
-    Core::TCommand<CPushableWidgetState> m_updateCommand{this, &CPushableWidgetState::Update};
-    GUI::CLightWidget& m_widget;
-    bool m_pushed = false;
-    Core::CEventProvider m_pushedChanged;
-    PushableWidget::EStateValue m_value = PushableWidget::kNormal;
-    Core::CEventProvider m_valueChanged;
-};
+using CPushableWidgetState = DataModel::GUIWidgets::CPushableWidgetState;
 
 } // namespace Velto::AppEngine

@@ -33,6 +33,7 @@
 #include "graphics/Font.h"
 
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,18 +66,32 @@ class ILayoutCell;
 class ILayoutOptions;
 } // namespace Velto::Layout
 
+namespace Velto::DataModel::GUIWidgets
+{
+class CPushableImageWidgetGraphics;
+class CPushableWidgetState;
+} // namespace Velto::DataModel::GUIWidgets
+
 namespace Velto::DataModel::Controls
 {
+class CBaseParamViewer;
+class CParamControl;
 class CParamViewerConfig;
 class ICurveViewer;
 class IParamViewerConfig;
 class ISurfaceViewer;
 } // namespace Velto::DataModel::Controls
 
+namespace Velto::Graphics
+{
+class ISharedBitmap;
+class ISharedImage;
+} // namespace Velto::Graphics
+
 namespace Velto::AppEngine
 {
 
-class CPushableWidgetState;
+using CPushableWidgetState = DataModel::GUIWidgets::CPushableWidgetState;
 class CSkinParser;
 
 class CSkinUIElementsHandler : public virtual ISkinWidgetOpenList
@@ -234,6 +249,33 @@ public:
     void RegisterOpenWidget(GUI::IWidget* widget);
     // Opacity as "0.5" or "50%", clamped to 0..1; the fallback when absent or empty.
     static double ReadOpacity(const char* text, double fallback);
+
+    // Shared control attributes: images with their masks, viewer configurations, parameter
+    // controls and the values they publish.
+    struct CLoadedImage
+    {
+        std::unique_ptr<Graphics::ISharedImage> image;
+        std::unique_ptr<Graphics::ISharedBitmap> mouseMask; // for hit testing
+        bool alpha = false;
+        CLoadedImage();
+        ~CLoadedImage();
+        CLoadedImage(CLoadedImage&&) noexcept;
+        CLoadedImage& operator=(CLoadedImage&&) noexcept;
+    };
+    // The image named by the joined parts ("image", "_hover") with its "_mask" and its
+    // "_mouse_mask"; an image with alpha and no mouse-mask file is hit-tested through its alpha.
+    // No image (and no message) when the attribute or the file is missing.
+    CLoadedImage LoadImageWithMasks(const Containers::IConstNamedAttributes& attributes,
+                                    std::initializer_list<const char*> parts);
+    // "image" and its "_disabled", "_hover", "_focus" and "_pushed" forms into their states.
+    void LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
+                         const Containers::IConstNamedAttributes& attributes);
+    bool ConfigureParamControl(DataModel::Controls::CParamControl& control,
+                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool PublishControlValue(DataModel::Controls::CParamControl& control,
+                             const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    bool ConfigureParamViewer(DataModel::Controls::CBaseParamViewer& viewer,
+                              const Containers::IConstNamedAttributes& attributes);
 
     // Deferred bindings: the target starts on the placeholder; the link step connects it.
     void BindReadOnlyString(Core::TIConnect<DataModel::IConstCaptureString>& target,

@@ -1,8 +1,8 @@
-#include "appengine/ui/PushableWidgetState.h"
+#include "gui/widgets/PushableWidgetState.h"
 
 #include "gui/LightWidget.h"
 
-namespace Velto::AppEngine
+namespace Velto::DataModel::GUIWidgets
 {
 
 CPushableWidgetState::CPushableWidgetState(GUI::CLightWidget& widget) : m_widget(widget)
@@ -48,4 +48,4 @@ void CPushableWidgetState::SetPushed(bool pushed)
     m_pushedChanged.Notify();
 }
 
-} // namespace Velto::AppEngine
+} // namespace Velto::DataModel::GUIWidgets

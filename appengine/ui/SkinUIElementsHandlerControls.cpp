@@ -1,0 +1,203 @@
+// The attributes shared by control elements: images with their masks and state images, the
+// configuration of a parameter viewer (positions, response curve, zoom, direction), the fine
+// ratio of a parameter control, and the control and viewer values they publish.
+
+#include "appengine/model/SkinModel.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/NamedAttributes.h"
+#include "datamodel/wrappers/WidgetWrappers.h"
+#include "graphics/Bitmap.h"
+#include "graphics/GraphicResourcesManager.h"
+#include "graphics/Image.h"
+#include "graphics/toolkit/ResourcesManager.h"
+#include "gui/widgets/ParamControl.h"
+#include "gui/widgets/PushableImageWidgetGraphics.h"
+
+#include <cstring>
+#include <string>
+
+namespace Velto::AppEngine
+{
+
+using Containers::IConstNamedAttributes;
+
+CSkinUIElementsHandler::CLoadedImage::CLoadedImage() = default;
+CSkinUIElementsHandler::CLoadedImage::~CLoadedImage() = default;
+CSkinUIElementsHandler::CLoadedImage::CLoadedImage(CLoadedImage&&) noexcept = default;
+CSkinUIElementsHandler::CLoadedImage&
+CSkinUIElementsHandler::CLoadedImage::operator=(CLoadedImage&&) noexcept = default;
+
+namespace
+{
+
+std::string Prefixed(const char* prefix, const char* name)
+{
+    return std::string(prefix != nullptr ? prefix : "") + name;
+}
+
+// A text from the parser (new[]) that frees itself.
+struct COwnedText
+{
+    explicit COwnedText(char* text) : value(text) {}
+    ~COwnedText() { delete[] value; }
+    COwnedText(const COwnedText&) = delete;
+    COwnedText& operator=(const COwnedText&) = delete;
+    char* value;
+};
+
+CNamePartList MakeParts(std::initializer_list<const char*> parts)
+{
+    CNamePartList list;
+    list.SetSize(static_cast<int>(parts.size()), false);
+    int i = 0;
+    for (const char* part : parts)
+        list[i++] = part;
+    return list;
+}
+
+// The control's published position: its gestures reach the control, so a link or a script that
+// moves the value makes one undo step like a mouse drag.
+class CPublishedControlValue final : public CPublishedParam
+{
+public:
+    CPublishedControlValue(const DataModel::SPropertyDescription& row, const char* name,
+                           DataModel::Controls::CParamControl& control)
+        : CPublishedParam(
+              row, name, [&control] { return control.GetPosition(); },
+              [&control](double p) { control.SetPosition(p); }, &control.GetPositionChangedEvent()),
+          m_control(&control)
+    {
+    }
+    void StartCapture() override
+    {
+        CPublishedParam::StartCapture();
+        if (m_control != nullptr)
+            m_control->StartCapture();
+    }
+    void StopCapture() override
+    {
+        CPublishedParam::StopCapture();
+        if (m_control != nullptr)
+            m_control->StopCapture();
+    }
+    void Disconnect() override
+    {
+        CPublishedParam::Disconnect();
+        m_control = nullptr;
+    }
+
+private:
+    DataModel::Controls::CParamControl* m_control;
+};
+
+} // namespace
+
+CSkinUIElementsHandler::CLoadedImage
+CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attributes,
+                                           std::initializer_list<const char*> parts)
+{
+    CLoadedImage loaded;
+    const bool ignoreAll = AttributeEquals(attributes, "ignore_mask_files", "true");
+    const bool ignoreMask = ignoreAll || AttributeEquals(attributes, "ignore_mask_file", "true");
+    const bool ignoreMouseMask = ignoreAll || AttributeEquals(attributes, "ignore_mouse_mask_file", "true");
+
+    const CNamePartList names = MakeParts(parts);
+    COwnedText path(m_parser->FindFileAttribute(attributes, names));
+    if (path.value == nullptr)
+        return loaded;
+    COwnedText maskPath(
+        ignoreMask ? nullptr
+                   : m_parser->FindFileAttributeWithSuffixes(attributes, names, MakeParts({"_mask"})));
+    Graphics::CGraphicResourcesManager& resources =
+        (m_resources != nullptr ? *m_resources : GUI::CResourcesManager::GetInstance()).graphicResources;
+    loaded.image.reset(resources.GetCombinedImage(path.value, maskPath.value, &loaded.alpha));
+    if (!loaded.image)
+        return loaded;
+    COwnedText mouseMaskPath(ignoreMouseMask ? nullptr
+                                             : m_parser->FindFileAttributeWithSuffixes(
+                                                   attributes, names, MakeParts({"_mouse", "_mask"})));
+    if (!loaded.alpha || mouseMaskPath.value != nullptr)
+    {
+        if (mouseMaskPath.value != nullptr)
+            loaded.mouseMask.reset(resources.GetMaskBitmap(mouseMaskPath.value));
+    }
+    else
+    {
+        // Without a mouse-mask file an image with alpha is hit where it is not transparent; an
+        // image combined with a mask file takes its alpha from that file.
+        loaded.mouseMask.reset(maskPath.value != nullptr ? resources.GetMaskBitmap(maskPath.value)
+                                                         : resources.GetAlphaMask(path.value));
+    }
+    return loaded;
+}
+
+void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
+                                             const IConstNamedAttributes& attributes)
+{
+    namespace Pushable = DataModel::GUIWidgets::PushableWidget;
+    struct
+    {
+        const char* suffix;
+        int state;
+    } const kStates[] = {
+        {nullptr, Pushable::kNormal},   {"_disabled", Pushable::kDisabled}, {"_hover", Pushable::kHovered},
+        {"_focus", Pushable::kFocused}, {"_pushed", Pushable::kPushed},
+    };
+    for (const auto& entry : kStates)
+    {
+        CLoadedImage loaded = entry.suffix == nullptr
+                                  ? LoadImageWithMasks(attributes, {"image"})
+                                  : LoadImageWithMasks(attributes, {"image", entry.suffix});
+        if (!loaded.image)
+            continue;
+        if (loaded.alpha)
+            graphics.SetAlphaImage(entry.state, *loaded.image, loaded.mouseMask.get(), 255);
+        else
+            graphics.SetImage(entry.state, *loaded.image, loaded.mouseMask.get());
+    }
+    graphics.FitSize();
+}
+
+bool CSkinUIElementsHandler::ConfigureParamControl(DataModel::Controls::CParamControl& control,
+                                                   const IConstNamedAttributes& attributes,
+                                                   const char* prefix)
+{
+    const bool read = ReadParamViewerConfig(control, attributes, prefix);
+    control.SetFineRatio(GetIntAttribute(attributes, Prefixed(prefix, "fine_ratio").c_str(), 10));
+    const bool published = PublishControlValue(control, attributes, prefix);
+    m_skinUI->AddCapture(control);
+    return read && published;
+}
+
+bool CSkinUIElementsHandler::PublishControlValue(DataModel::Controls::CParamControl& control,
+                                                 const IConstNamedAttributes& attributes, const char* prefix)
+{
+    const char* id = attributes.GetValue("id");
+    if (id == nullptr || *id == '\0')
+        return true;
+    const std::string name = std::string(id) + "." + Prefixed(prefix, "value");
+    ISkinModel& model = GetSkinModel();
+    CSkinModelExposure& references = model.GetReferencedIds();
+    if (!references.Contains(name.c_str()))
+        return true;
+    // The position is continuous: as an integer a knob bound to it would snap to 0 or 1.
+    std::string storage;
+    const DataModel::SPropertyDescription row =
+        DataModel::WidgetDetail::Prefixed(DataModel::WidgetRows::kControlValue, prefix, storage);
+    return model.AddWrappedParam(name.c_str(), new CPublishedControlValue(row, name.c_str(), control),
+                                 &references, Core::kOwned);
+}
+
+bool CSkinUIElementsHandler::ConfigureParamViewer(DataModel::Controls::CBaseParamViewer& viewer,
+                                                  const IConstNamedAttributes& attributes)
+{
+    bool result = ReadParamViewerConfig(viewer, attributes, "");
+    result &= PublishParam(
+        GetSkinModel(), attributes.GetValue("id"), DataModel::WidgetRows::kViewerValue,
+        [&viewer] { return viewer.GetPosition(); }, nullptr, &viewer.GetPositionChangedEvent());
+    return result;
+}
+
+} // namespace Velto::AppEngine

@@ -1,0 +1,279 @@
+#include "gui/widgets/ScratchPadControls.h"
+
+#include "gui/LightWidget.h"
+#include "gui/widgets/ParamControl.h"
+
+namespace Velto::DataModel::GUIWidgets
+{
+
+using Controls::IParamControl;
+
+namespace
+{
+
+void Reset(IParamControl& control)
+{
+    control.StartCapture();
+    control.ResetToDefault();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+CScratchPadMouseControl::CScratchPadMouseControl(GUI::IMouseTarget* delegate, GUI::CLightWidget& widget,
+                                                 IParamControl& x, IParamControl& y, IParamControl& z)
+    : m_delegate(delegate), m_widget(widget), m_x(x), m_y(y), m_z(z)
+{
+}
+
+CScratchPadMouseControl::~CScratchPadMouseControl() = default;
+
+void CScratchPadMouseControl::SetFine(bool fine)
+{
+    m_x.SetFineMode(fine);
+    m_y.SetFineMode(fine);
+}
+
+bool CScratchPadMouseControl::IsFine() const
+{
+    return m_x.IsFineMode() || m_y.IsFineMode();
+}
+
+void CScratchPadMouseControl::ResetAll()
+{
+    for (IParamControl* control : {&m_x, &m_y, &m_z})
+        Reset(*control);
+}
+
+void CScratchPadMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event)
+{
+    if (event.IsModifierKeyPressed(m_resetModifier))
+    {
+        ResetAll();
+        for (IParamControl* control : {&m_x, &m_y, &m_z})
+            control->StopCapture();
+    }
+    else
+    {
+        SetFine(event.IsModifierKeyPressed(kModifierShift));
+        m_dragging = true;
+        m_fine = IsFine();
+        m_startPoint = m_lastPoint = event.GetPosition();
+        m_startX = m_x.GetPosition();
+        m_startY = m_y.GetPosition();
+        m_x.StartCapture();
+        m_y.StartCapture();
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnLeftButtonDown(event);
+}
+
+void CScratchPadMouseControl::OnMouseDrag(const GUI::IMouseEvent& event)
+{
+    if (m_dragging)
+    {
+        SetFine(event.IsModifierKeyPressed(kModifierShift));
+        const bool fine = IsFine();
+        if (fine != m_fine)
+        {
+            // Continue from where the drag is, at the new speed.
+            m_startPoint = m_lastPoint;
+            m_startX = m_x.GetPosition();
+            m_startY = m_y.GetPosition();
+        }
+        const Core::C2DPoint point = event.GetPosition();
+        if (m_xRange != 0.0)
+            m_x.SetPosition(m_startX +
+                            ParamFineFactor(m_x) * (point.GetX() - m_startPoint.GetX()) / m_xRange);
+        if (m_yRange != 0.0)
+            m_y.SetPosition(m_startY +
+                            ParamFineFactor(m_y) * (m_startPoint.GetY() - point.GetY()) / m_yRange);
+        m_lastPoint = point;
+        m_fine = fine;
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnMouseDrag(event);
+}
+
+void CScratchPadMouseControl::OnLeftButtonUp(const GUI::IMouseEvent& event)
+{
+    if (m_dragging)
+    {
+        m_dragging = false;
+        m_x.StopCapture();
+        m_y.StopCapture();
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnLeftButtonUp(event);
+}
+
+void CScratchPadMouseControl::OnRightButtonDown(const GUI::IMouseEvent& event)
+{
+    ResetAll();
+    if (m_delegate != nullptr)
+        m_delegate->OnRightButtonDown(event);
+}
+
+void CScratchPadMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event)
+{
+    for (IParamControl* control : {&m_x, &m_y, &m_z})
+        control->StopCapture();
+    if (m_delegate != nullptr)
+        m_delegate->OnRightButtonUp(event);
+}
+
+void CScratchPadMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event)
+{
+    m_z.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
+    const double step = event.GetDelta() * ParamStepSize(m_z, m_zRange);
+    m_z.StartCapture();
+    m_z.SetPosition(m_z.GetPosition() + step);
+    m_z.StopCapture();
+    m_z.SetFineMode(false);
+    if (m_delegate != nullptr)
+        m_delegate->OnMouseWheel(event);
+}
+
+void CScratchPadMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
+{
+    if (m_fineEdit)
+    {
+        m_dialog.reset();
+        m_dialog = OpenParamFineEditDialog(m_z, m_widget, event.GetPosition());
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnLeftDoubleClick(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+CScratchPadKeyboardControl::CScratchPadKeyboardControl(GUI::IKeyboardTarget* delegate,
+                                                       GUI::CLightWidget& widget, IParamControl& x,
+                                                       IParamControl& y, IParamControl& z)
+    : m_delegate(delegate), m_widget(widget), m_x(x), m_y(y), m_z(z)
+{
+}
+
+CScratchPadKeyboardControl::~CScratchPadKeyboardControl() = default;
+
+bool CScratchPadKeyboardControl::IsAcceptedKey(const GUI::IKeyEvent& event)
+{
+    switch (event.GetKeyCode())
+    {
+    case GUI::kKeyShift:
+    case GUI::kKeyUp:
+    case GUI::kKeyDown:
+    case GUI::kKeyLeft:
+    case GUI::kKeyRight:
+    case GUI::kKeyPageUp:
+    case GUI::kKeyPageDown:
+        return true;
+    case GUI::kKeyCharacter:
+        switch (event.GetCharacter())
+        {
+        case '+':
+        case '-':
+        case 'd':
+        case 'D':
+        case 'e':
+        case 'E':
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool CScratchPadKeyboardControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
+{
+    if (IsAcceptedKey(event))
+        return true;
+    return m_delegate != nullptr && m_delegate->AcceptsKeyEvent(event);
+}
+
+void CScratchPadKeyboardControl::StepBy(IParamControl& control, double steps, double stepsCount)
+{
+    control.StartCapture();
+    control.SetPosition(control.GetPosition() + steps * ParamStepSize(control, stepsCount));
+}
+
+void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
+{
+    const bool fine = event.IsModifierKeyPressed(kModifierShift);
+    for (IParamControl* control : {&m_x, &m_y, &m_z})
+        control->SetFineMode(fine);
+    const double n = event.GetRepeatCount() > 0 ? event.GetRepeatCount() : 1;
+    // "+" raises Z's value whatever its direction on screen.
+    const double plus = m_z.IsReverse() ? -n : n;
+    switch (event.GetKeyCode())
+    {
+    case GUI::kKeyRight:
+        StepBy(m_x, n, m_xSteps);
+        break;
+    case GUI::kKeyLeft:
+        StepBy(m_x, -n, m_xSteps);
+        break;
+    case GUI::kKeyUp:
+        StepBy(m_y, n, m_ySteps);
+        break;
+    case GUI::kKeyDown:
+        StepBy(m_y, -n, m_ySteps);
+        break;
+    case GUI::kKeyPageUp:
+        StepBy(m_y, n * m_y.GetStepSize(), m_ySteps);
+        break;
+    case GUI::kKeyPageDown:
+        StepBy(m_y, -n * m_y.GetStepSize(), m_ySteps);
+        break;
+    case GUI::kKeyCharacter:
+        switch (event.GetCharacter())
+        {
+        case '+':
+            StepBy(m_z, plus, m_zSteps);
+            break;
+        case '-':
+            StepBy(m_z, -plus, m_zSteps);
+            break;
+        case 'd':
+        case 'D':
+        case 'e':
+        case 'E':
+            if (m_fineEdit)
+            {
+                m_dialog.reset();
+                const Core::C2DSize size = m_widget.GetSize();
+                m_dialog = OpenParamFineEditDialog(m_z, m_widget,
+                                                   Core::C2DPoint(size.GetWidth() / 2, size.GetHeight() / 2));
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnKeyDown(event);
+}
+
+void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
+{
+    const bool fine = event.IsModifierKeyPressed(kModifierShift);
+    for (IParamControl* control : {&m_x, &m_y, &m_z})
+        control->SetFineMode(fine);
+    if (IsAcceptedKey(event))
+    {
+        for (IParamControl* control : {&m_x, &m_y, &m_z})
+            control->StopCapture();
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnKeyUp(event);
+}
+
+} // namespace Velto::DataModel::GUIWidgets
