@@ -2,6 +2,7 @@
 
 #include "appengine/ui/SkinUI3DElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
+#include "appengine/ui/SkinUIKnobElements.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         CSkinUIElementRegistry registry;
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
+        RegisterKnobSliderMeterElements(registry);
         return registry;
     }();
     return instance;
