@@ -74,22 +74,32 @@ protected:
 TEST_F(PluginSkinGUIThreads, AHostThreadSavesStateWhileTheUserAnswersASkinAlert)
 {
     settings.globalSkin = (root / "missing.xml").string();
+    // The save runs on a thread of its own that the test joins after Open: with the lock held over
+    // the alert it would only finish after the user answered, and the test fails instead of hanging.
     bool savedDuringAlert = false;
+    std::promise<bool> saved;
+    std::future<bool> result = saved.get_future();
+    std::thread saver;
     NSAlert::standInSetResponder(
         [&](NSAlert& alert)
         {
             user.alerts.push_back(alert.informativeText());
-            auto save = std::async(std::launch::async,
-                                   [&]
-                                   {
-                                       Velto::Serialization::CMemDataObject record;
-                                       return gui->SerializeTo(record);
-                                   });
-            if (save.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-                savedDuringAlert = save.get();
+            if (!saver.joinable())
+            {
+                saver = std::thread(
+                    [&]
+                    {
+                        Velto::Serialization::CMemDataObject record;
+                        saved.set_value(gui->SerializeTo(record));
+                    });
+                savedDuringAlert = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            }
             return static_cast<NSInteger>(NSAlertFirstButtonReturn);
         });
-    ASSERT_TRUE(gui->Open(&host.content));
+    const bool opened = gui->Open(&host.content);
+    if (saver.joinable())
+        saver.join();
+    ASSERT_TRUE(opened);
     ASSERT_FALSE(user.alerts.empty());
     EXPECT_TRUE(savedDuringAlert) << "the host's save waited for the user";
     EXPECT_TRUE(gui->GetSkinWidget().IsLoaded()) << "the factory default skin";
