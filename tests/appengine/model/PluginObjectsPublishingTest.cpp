@@ -214,5 +214,32 @@ TEST_F(PluginObjects, AModelDocumentIsBuiltOverThePluginWithItsVariables)
     std::filesystem::remove(path);
 }
 
+TEST_F(PluginObjects, ACopyOfTheRecordSharesEveryItemAndAResetOneHoldsNothing)
+{
+    connections.GetItems().options.programChangesOnGUIThread = true;
+    auto copy = std::make_unique<Audio::Plugin::CGUIConnections>();
+    copy->CopyFrom(connections);
+    EXPECT_EQ(copy->GetInputParams(), connections.GetInputParams());
+    EXPECT_EQ(copy->GetOutputParams(), connections.GetOutputParams());
+    EXPECT_EQ(copy->GetSampleRate(), &sampleRate);
+    EXPECT_EQ(copy->GetMIDIController(), &controller);
+    EXPECT_TRUE(copy->GetOptions().programChangesOnGUIThread);
+    copy->Clear();
+    EXPECT_EQ(copy->GetInputParams(), nullptr);
+    EXPECT_EQ(copy->GetMIDIController(), nullptr);
+    const Audio::Plugin::CPluginInternalsOptions reset = copy->GetOptions();
+    EXPECT_TRUE(reset.serializeState);
+    EXPECT_EQ(reset.undoHistoryDepth, 128);
+    EXPECT_FALSE(reset.guiFlags[0]);
+    EXPECT_TRUE(reset.guiFlags[1]);
+    EXPECT_FALSE(reset.guiFlags[2]);
+    EXPECT_FALSE(reset.guiFlags[3]);
+    EXPECT_FALSE(reset.releaseCustomPropertiesOnGUIThread);
+    EXPECT_FALSE(reset.programChangesOnGUIThread);
+    copy.reset();
+    gain->SetValue(0.5);
+    EXPECT_DOUBLE_EQ(gain->GetValue(), 0.5) << "the record owned nothing";
+}
+
 } // namespace
 } // namespace PluginObjectsPublishingTests
