@@ -6,9 +6,12 @@
 #include "appengine/parser/SkinParser.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/midi/ConstMIDICCMessageTimerProxy.h"
 #include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/DataFolders.h"
 #include "audio/plugin/GUIConnections.h"
+#include "audio/plugin/MIDIController.h"
+#include "core/DynamicObject.h"
 #include "core/MessageLog.h"
 #include "datamodel/CallbackHelper.h"
 #include "datamodel/CaptureObjectTimerProxy.h"
@@ -16,6 +19,7 @@
 #include "datamodel/ParamInfo.h"
 #include "datamodel/wrappers/CaptureValueWrapper.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
+#include "datamodel/wrappers/MIDICCWrappers.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -119,8 +123,60 @@ public:
         }
     }
 
+    // "midi.last_message" and the five copies of each CC setting of both sides; C hears the input
+    // settings' copies and D the output ones, besides A and B.
+    void MIDI(Audio::Plugin::IMIDIController& controller, const IPluginGUIConnections& connections,
+              Core::ICommand* listenerC, Core::ICommand* listenerD)
+    {
+        using Audio::Plugin::CConstMIDICCMessageTimerProxy;
+        // The copy goes to the model before the wrappers that listen to it, so it outlives them.
+        auto* copy = new CConstMIDICCMessageTimerProxy(controller.GetLastCCMessage(), m_timers);
+        m_model.TakeOwnership(new CoreUtilities::TDestroyAdapter<CConstMIDICCMessageTimerProxy>(copy));
+        auto* object = new Runtime::CDynamicObject();
+        object->AddMember<Core::IRefreshTime>(copy, Core::kBorrowed);
+        m_model.GetObjects().AddObject("midi.last_message", object, true);
+        DataModel::SLastMessageWrappers last = DataModel::CreateLastMessageWrappers(*copy);
+        if (Wants("midi.last_message.channel"))
+            m_model.AddWrappedConstParam("midi.last_message.channel", last.channel.release(), m_filter, Core::kOwned);
+        if (Wants("midi.last_message.cc"))
+            m_model.AddWrappedConstParam("midi.last_message.cc", last.number.release(), m_filter, Core::kOwned);
+
+        Settings("midi.input", controller.GetInputCCSettings(), connections.GetInputParams(), listenerC);
+        Settings("midi.output", controller.GetOutputCCSettings(), connections.GetOutputParams(), listenerD);
+    }
+
 private:
     bool Wants(const char* id) const { return m_filter == nullptr || m_filter->Contains(id); }
+
+    // A setting is named and ranged after the parameter of the same index: settings beyond the
+    // parameters of their side have neither and are left out.
+    template <class Params>
+    void Settings(const char* prefix, Containers::IVector<Audio::Plugin::IMIDICCSetting>& settings,
+                  Params* params, Core::ICommand* listenerSide)
+    {
+        if (params == nullptr)
+            return;
+        const int count = std::min(settings.GetCount(), params->GetCount());
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string base = prefix + std::to_string(i);
+            std::vector<DataModel::SMIDICCPublication> publications = DataModel::CreateMIDICCSettingPublications(
+                base.c_str(), settings.GetAt(i), params->GetAt(i).GetInfo(), false, m_timers);
+            for (DataModel::SMIDICCPublication& publication : publications)
+            {
+                if (!Wants(publication.name.c_str()))
+                    continue;
+                // The wrapper before the proxy that reads it: the model deletes the proxy first.
+                m_model.TakeOwnership(publication.adapter.release());
+                DataModel::Objects::CCaptureParamTimerProxy* proxy = publication.proxy.release();
+                proxy->SetPollSource(m_poll);
+                m_model.AddTimerProxyParam(publication.name.c_str(), proxy, m_filter, Core::kOwned);
+                Listen(*proxy, m_listenerA);
+                Listen(*proxy, m_listenerB);
+                Listen(*proxy, listenerSide);
+            }
+        }
+    }
 
     void Listen(const Core::IValueChangedEventProvider& object, Core::ICommand* listener)
     {
@@ -246,6 +302,13 @@ void PublishPluginObjects(const IPluginGUIConnections& connections, ISkinModel& 
                           const ISkinModelExposure* filter, Core::ICommand* listenerA, Core::ICommand* listenerB,
                           bool pollValues)
 {
+    PublishPluginObjects(connections, model, filter, listenerA, listenerB, nullptr, nullptr, pollValues);
+}
+
+void PublishPluginObjects(const IPluginGUIConnections& connections, ISkinModel& model,
+                          const ISkinModelExposure* filter, Core::ICommand* listenerA, Core::ICommand* listenerB,
+                          Core::ICommand* listenerC, Core::ICommand* listenerD, bool pollValues)
+{
     using namespace DataModel;
     using namespace DataModel::Objects;
     System::ITimerProvider* timers = model.GetTimerProvider();
@@ -292,6 +355,8 @@ void PublishPluginObjects(const IPluginGUIConnections& connections, ISkinModel& 
         "dsp.input_property", connections.GetInputCustomProperties(), both);
     publish.Family<CConstCustomPropertyTimerProxy, &ISkinModel::AddTimerProxyConstCustomProperty>(
         "dsp.output_property", connections.GetOutputCustomProperties(), none);
+    if (Audio::Plugin::IMIDIController* controller = connections.GetMIDIController())
+        publish.MIDI(*controller, connections, listenerC, listenerD);
 }
 
 void ExportPluginVariables(const IPluginGUIConnections& connections, CSkinModelFactory& factory)

@@ -73,6 +73,14 @@ bool LoadPluginModel(const char* path, ISkinModel& model, const Audio::Plugin::I
 void PublishPluginObjects(const Audio::Plugin::IPluginGUIConnections& connections, ISkinModel& model,
                           const ISkinModelExposure* filter, Core::ICommand* listenerA, Core::ICommand* listenerB,
                           bool pollValues);
+// The same, and with a MIDI controller in the record also "midi.last_message" (a GUI-side copy of
+// the last control change, never filtered) with ".channel" and ".cc", and "midi.input<i>." and
+// "midi.output<i>." with "channel", "cc", "min", "max", "enabled" for each CC setting that has a
+// parameter of its side to be named after. Listeners A, B and C follow the writable input setting
+// copies, A, B and D the output ones.
+void PublishPluginObjects(const Audio::Plugin::IPluginGUIConnections& connections, ISkinModel& model,
+                          const ISkinModelExposure* filter, Core::ICommand* listenerA, Core::ICommand* listenerB,
+                          Core::ICommand* listenerC, Core::ICommand* listenerD, bool pollValues);
 
 // Sets the PLUGIN_ variables (counts, names, data folders) in the factory's variables.
 void ExportPluginVariables(const Audio::Plugin::IPluginGUIConnections& connections, CSkinModelFactory& factory);

@@ -1,0 +1,532 @@
+#include "appengine/plugingui/AudioPluginSkinGUI.h"
+
+#include "appengine/factory/SkinModelFactory.h"
+#include "appengine/model/PluginModelLoader.h"
+#include "appengine/model/SkinLoading.h"
+#include "audio/plugin/AudioPluginDefaultSettings.h"
+#include "audio/plugin/AudioPluginModel.h"
+#include "audio/plugin/DataFolders.h"
+#include "core/File.h"
+#include "core/Path.h"
+#include "gui/NativeHandles.h"
+#include "gui/mac/FileDialog.h"
+#include "serialization/IncrementalHistoryManager.h"
+
+#include <functional>
+
+namespace Velto::Audio::Plugin
+{
+
+namespace
+{
+
+// Work posted to the GUI thread; it does nothing once the GUI that posted it has gone.
+class CGuardedCommand final : public Core::ICommand
+{
+public:
+    CGuardedCommand(std::shared_ptr<std::atomic<bool>> alive, std::function<void()> work)
+        : m_alive(std::move(alive)), m_work(std::move(work))
+    {
+    }
+    void Execute() override
+    {
+        if (m_alive->load())
+            m_work();
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_alive;
+    std::function<void()> m_work;
+};
+
+std::string TakeText(char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    delete[] text;
+    return out;
+}
+
+} // namespace
+
+CAudioPluginSkinGUI::CAudioPluginSkinGUI()
+{
+    char* folder = nullptr;
+    GetPluginDataFolder(folder);
+    m_dataFolder = TakeText(folder).c_str();
+    m_skin.GetStateChangedEvent().AddListener(m_skinStateListener);
+}
+
+CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
+{
+    m_alive->store(false);
+    m_skin.GetStateChangedEvent().DetachListener(&m_skinStateListener);
+    m_skin.GetSizeChangedEvent().DetachListener(&m_resizeListener);
+    if (m_skin.IsCreated())
+        m_skin.Destroy();
+    if (m_container.IsCreated())
+        m_container.Destroy();
+    Connect(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads
+
+bool CAudioPluginSkinGUI::OnGUIThread()
+{
+    return !m_skin.IsCreated() || m_skin.GetThreadInvoker().IsInvokerThread();
+}
+
+void CAudioPluginSkinGUI::PostToGUI(Core::ICommand* command)
+{
+    m_container.GetThreadInvoker().InvokeAsync(command, true);
+}
+
+void CAudioPluginSkinGUI::NotifyOnGUIThread(Core::CEventProvider& event)
+{
+    if (OnGUIThread())
+    {
+        event.Notify();
+        return;
+    }
+    PostToGUI(new CGuardedCommand(m_alive, [&event] { event.Notify(); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+void CAudioPluginSkinGUI::DisconnectCurrent()
+{
+    if (IAudioPluginModel* model = m_connections.GetPluginModel())
+    {
+        model->GetStateChangedEvent().DetachListener(&m_pluginModelListener);
+        model->GetStateModifiedEvent().DetachListener(&m_valueEditedListener);
+    }
+    if (m_skin.IsCreated())
+        m_skin.Destroy();
+    if (m_container.IsCreated())
+        m_container.Destroy();
+    if (m_idleRunning)
+    {
+        m_container.GetTimerProvider().RemoveTimer(&m_idleCommand, false);
+        m_idleRunning = false;
+    }
+}
+
+void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
+{
+    Core::CAutoLock lock(m_lock);
+    if (m_connected || connections == nullptr)
+        DisconnectCurrent();
+    if (connections != nullptr)
+        m_connections.CopyFrom(*connections);
+    else
+        m_connections.Clear();
+    m_connected = connections != nullptr;
+    m_skin.SetHistoryManager(m_connections.GetUndoHistory());
+    if (connections != nullptr)
+    {
+        if (IAudioPluginModel* model = m_connections.GetPluginModel())
+        {
+            model->GetStateChangedEvent().AddListener(m_pluginModelListener);
+            model->GetStateModifiedEvent().AddListener(m_valueEditedListener);
+        }
+        if (m_connections.GetGUIServiceCommand() != nullptr)
+        {
+            m_container.GetTimerProvider().AddTimer(100, &m_idleCommand);
+            m_idleRunning = true;
+        }
+    }
+    if (m_connections.GetDefaultSettings() != nullptr)
+        m_skinFile = GlobalSkinFile().c_str();
+}
+
+void CAudioPluginSkinGUI::OnIdle()
+{
+    if (Core::ICommand* command = m_connections.GetGUIServiceCommand())
+        command->Execute();
+}
+
+std::string CAudioPluginSkinGUI::GlobalSkinFile() const
+{
+    IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+    if (settings == nullptr)
+        return std::string();
+    char* path = nullptr;
+    settings->GetSkinFile(path);
+    return TakeText(path);
+}
+
+std::string CAudioPluginSkinGUI::DefaultSkinFile() const
+{
+    IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+    if (settings == nullptr)
+        return std::string();
+    char* path = nullptr;
+    settings->GetDefaultSkinFile(path);
+    return TakeText(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+bool CAudioPluginSkinGUI::Open(GUI::IWidget* hostWidget)
+{
+    if (hostWidget == nullptr)
+    {
+        if (m_skin.IsCreated())
+            m_skin.GetThreadInvoker().InvokeAsync(&m_wakeCommand, false);
+        return false;
+    }
+    {
+        Core::CAutoLock lock(m_lock);
+        if (m_container.IsCreated() && m_skin.IsCreated())
+        {
+            m_container.SetParent(*hostWidget);
+            m_container.SetSize(m_skin.GetSize());
+            m_skin.SetSkinOpacity(m_skin.GetSkinOpacity());
+            m_skin.GetThreadInvoker().InvokeAsync(&m_wakeCommand, false);
+            return true;
+        }
+        m_container.SetPosition(Core::C2DPoint(0, 0));
+        m_container.SetVisible(false);
+        m_container.Create(*hostWidget);
+        m_skin.GetSizeChangedEvent().DetachListener(&m_resizeListener);
+        m_skin.GetSizeChangedEvent().AddListener(m_resizeListener);
+    }
+    LoadSkinWithFallbacks();
+    Core::CAutoLock lock(m_lock);
+    m_container.SetSize(m_skin.GetSize());
+    m_container.BringToFront();
+    if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+        history->UpdateCurrentState();
+    if (m_skin.IsCreated())
+        m_skin.GetThreadInvoker().InvokeAsync(&m_wakeCommand, false);
+    return true;
+}
+
+void CAudioPluginSkinGUI::Close()
+{
+    Core::CAutoLock lock(m_lock);
+    m_skin.GetSizeChangedEvent().DetachListener(&m_resizeListener);
+    if (m_skin.IsCreated())
+        m_skin.Destroy();
+    if (m_container.IsCreated())
+        m_container.Destroy();
+    m_resizePending = false;
+}
+
+void CAudioPluginSkinGUI::Show(bool visible)
+{
+    if (m_skin.IsShown() != visible)
+        m_container.SetVisible(visible);
+}
+
+void CAudioPluginSkinGUI::SetBounds(const Core::C2DRectangle& rectangle)
+{
+    const Core::C2DSize size(rectangle.GetWidth(), rectangle.GetHeight());
+    m_container.SetPosition(Core::C2DPoint(rectangle.GetX(), rectangle.GetY()));
+    m_container.SetSize(size);
+    m_skin.SetSize(size);
+}
+
+void CAudioPluginSkinGUI::Refresh()
+{
+    m_container.Invalidate();
+}
+
+Core::C2DSize CAudioPluginSkinGUI::GetSize() const
+{
+    return m_skin.GetSize();
+}
+
+double CAudioPluginSkinGUI::GetOpacity() const
+{
+    return m_skin.GetSkinOpacity();
+}
+
+Core::IEventProvider& CAudioPluginSkinGUI::GetOpacityChangedEvent()
+{
+    return m_skin.GetSkinOpacityChangedEvent();
+}
+
+void CAudioPluginSkinGUI::OnSkinResized()
+{
+    if (!m_skin.IsCreated() || m_resizePending)
+        return;
+    m_resizePending = m_container.GetThreadInvoker().InvokeAsync(&m_resizeCommand, false);
+}
+
+void CAudioPluginSkinGUI::OnResizeCommand()
+{
+    m_container.SetSize(m_skin.GetSize());
+    m_resizePending = false;
+    m_sizeChanged.Notify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading a skin
+
+bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
+{
+    bool loaded = false;
+    {
+        Core::CAutoLock lock(m_lock);
+        if (m_skinFile.IsEmpty() || m_useGlobalSkin)
+        {
+            if (m_connections.GetDefaultSettings() != nullptr)
+                m_skinFile = GlobalSkinFile().c_str();
+            m_useGlobalSkin = true;
+        }
+        loaded = LoadSkin();
+    }
+    if (loaded)
+        return true;
+
+    // From here on the user is asked, and no lock is held while the user answers.
+    NSObject* const owner = nullptr; // alerts are application-modal here
+    GUI::ShowErrorMessage(owner, kChooseSkinMessage, "Error");
+    const bool chosen = ChooseSkinFile();
+    loaded = chosen;
+    if (!loaded)
+    {
+        bool tryGlobal = false;
+        {
+            Core::CAutoLock lock(m_lock);
+            tryGlobal = !m_useGlobalSkin;
+            m_useGlobalSkin = true;
+        }
+        if (tryGlobal)
+        {
+            GUI::ShowInfoMessage(owner, kLoadingGlobalSkinMessage, "Information");
+            {
+                Core::CAutoLock lock(m_lock);
+                if (m_connections.GetDefaultSettings() != nullptr)
+                    m_skinFile = GlobalSkinFile().c_str();
+                loaded = LoadSkin();
+            }
+            if (!loaded)
+                GUI::ShowErrorMessage(owner, kGlobalSkinFailedMessage, "Error");
+        }
+    }
+    if (!loaded)
+    {
+        {
+            Core::CAutoLock lock(m_lock);
+            if (m_connections.GetDefaultSettings() != nullptr)
+                m_skinFile = DefaultSkinFile().c_str();
+            loaded = LoadSkin();
+        }
+        if (!loaded)
+            GUI::ShowErrorMessage(owner, kDefaultSkinFailedMessage, "Error");
+    }
+
+    // Only a skin the user chose becomes the global skin: a fallback taken once (the factory
+    // default after a global skin that could not be read this time) must not replace the user's
+    // choice for every later instance.
+    Core::CAutoLock lock(m_lock);
+    IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+    if (loaded && chosen && m_useGlobalSkin && settings != nullptr && GlobalSkinFile() != GetSkinFile())
+    {
+        settings->SetSkinFile(GetSkinFile());
+        settings->Save();
+    }
+    return loaded;
+}
+
+bool CAudioPluginSkinGUI::ChooseSkinFile()
+{
+    std::string start;
+    bool global = false;
+    {
+        Core::CAutoLock lock(m_lock);
+        start = m_skinFile.GetString() != nullptr ? m_skinFile.GetString() : "";
+        global = m_useGlobalSkin;
+    }
+    for (;;)
+    {
+        GUI::Dialogs::CFileOpenDialog dialog;
+        dialog.SetTitle(global ? "Choose global skin" : "Choose skin for current preset");
+        dialog.SetFileTypes("Skin Files (*.xml)", "*.xml");
+        if (!start.empty() && System::FileExists(start.c_str()))
+            dialog.SetDefaultFile(start.c_str());
+        char* path = nullptr;
+        if (!dialog.Show(nullptr, path))
+            return false;
+        {
+            Core::CAutoLock lock(m_lock);
+            m_skinFile = TakeText(path).c_str();
+            if (LoadSkin())
+                return true;
+        }
+        GUI::ShowErrorMessage(nullptr, kChooseSkinMessage, "Error");
+    }
+}
+
+void CAudioPluginSkinGUI::ApplySkinVariables()
+{
+    AppEngine::CSkinModelFactory& factory = m_skin.GetLoader().GetHandler().GetModelFactory();
+    AppEngine::ExportPluginVariables(m_connections, factory);
+    for (const auto& [name, value] : m_skinVariables)
+        factory.SetVariable(name.c_str(), value.c_str());
+}
+
+bool CAudioPluginSkinGUI::LoadSkin()
+{
+    Core::CAutoLock lock(m_lock);
+    if (m_skin.IsCreated())
+        m_skin.Destroy();
+    if (!m_container.IsCreated() || m_skinFile.IsEmpty())
+        return false;
+    ApplySkinVariables();
+    const std::string path = m_skinFile.GetString();
+    AppEngine::ISkinModelExposure* filter = m_skin.PreloadModel(path.c_str());
+    if (filter == nullptr)
+        return false;
+    AppEngine::ISkinModel& model = m_skin.GetSkinData().GetSkinModel();
+    AppEngine::PublishPluginObjects(m_connections, model, filter, &m_pluginModelListener, &m_valueEditedListener,
+                                    &m_midiInputDefaultOff, &m_midiOutputDefaultOff, m_pollValues);
+    if (IAudioPluginModel* pluginModel = m_connections.GetPluginModel())
+    {
+        // The plug-in's models live on the thread they were made on; the skin only shares the
+        // objects of those that live on its own thread.
+        for (ISkinModel* shared : {pluginModel->GetModel(), pluginModel->GetSharedModel(), pluginModel->GetGlobalModel()})
+        {
+            AppEngine::ISkinModel* other = AppEngine::GetSkinModel(shared);
+            System::IThreadInvoker* invoker = other != nullptr ? other->GetThreadInvoker() : nullptr;
+            if (invoker != nullptr && invoker->IsInvokerThread())
+                AppEngine::ShareAllObjectsByReference(model, *other, filter);
+        }
+    }
+    return m_skin.Open(m_container, path.c_str(), true);
+}
+
+bool CAudioPluginSkinGUI::RegisterCustomActionFactory(const char* name, AppEngine::ICustomActionFactory* factory,
+                                                      bool owned)
+{
+    return m_skin.GetLoader().GetHandler().GetModelFactory().RegisterCustomActionFactory(name, factory, owned);
+}
+
+void CAudioPluginSkinGUI::SetSkinVariable(const char* name, const char* value)
+{
+    const std::string key = name != nullptr ? name : "";
+    const std::string text = value != nullptr ? value : "";
+    for (auto& entry : m_skinVariables)
+    {
+        if (entry.first == key)
+        {
+            entry.second = text;
+            return;
+        }
+    }
+    m_skinVariables.emplace_back(key, text);
+}
+
+void CAudioPluginSkinGUI::SetSkinFile(const char* path)
+{
+    System::CPath normalized(path);
+    normalized.Normalize();
+    const std::string next = normalized.GetString() != nullptr ? normalized.GetString() : "";
+    if (next == (m_skinFile.GetString() != nullptr ? m_skinFile.GetString() : ""))
+        return;
+    m_skinFile = path;
+    m_useGlobalSkin = false;
+    SetPresetModified(true);
+    if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+        history->RecordState();
+}
+
+void CAudioPluginSkinGUI::SetPresetModified(bool modified)
+{
+    if (m_presetModified.exchange(modified) != modified)
+        NotifyOnGUIThread(m_presetModifiedChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listeners
+
+void CAudioPluginSkinGUI::OnSkinStateChanged()
+{
+    // The skin widget tells of a finished gesture that changed a kept value.
+    SetPresetModified(true);
+    m_stateChanged.Notify();
+}
+
+void CAudioPluginSkinGUI::OnPluginModelChanged()
+{
+    NotifyOnGUIThread(m_stateChanged);
+}
+
+void CAudioPluginSkinGUI::OnPluginValueEdited()
+{
+    if (m_skin.GetSkinData().IsCapturing())
+        SetPresetModified(true);
+}
+
+void CAudioPluginSkinGUI::OnMIDIInputDefaultOff()
+{
+    if (Core::TIValue<bool>* flag = m_connections.GetMIDIInputDefault())
+        flag->SetValue(false);
+}
+
+void CAudioPluginSkinGUI::OnMIDIOutputDefaultOff()
+{
+    if (Core::TIValue<bool>* flag = m_connections.GetMIDIOutputDefault())
+        flag->SetValue(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The restore bracket
+
+void CAudioPluginSkinGUI::BeginStateLoad()
+{
+    Core::CAutoLock lock(m_lock);
+    if (OnGUIThread())
+    {
+        DisableModel();
+        return;
+    }
+    // The proxies take their own locks, and the model's list of them changes only under the GUI
+    // lock (a skin load), so switching them off from here is safe; the rest waits for the GUI.
+    m_proxyUpdatesOff.store(true);
+    m_skin.GetSkinData().GetSkinModel().EnableProxyUpdates(false);
+    PostToGUI(new CGuardedCommand(m_alive, [this] { DisableModel(); }));
+}
+
+void CAudioPluginSkinGUI::EndStateLoad()
+{
+    Core::CAutoLock lock(m_lock);
+    if (OnGUIThread())
+    {
+        EnableModel();
+        return;
+    }
+    PostToGUI(new CGuardedCommand(m_alive, [this] { EnableModel(); }));
+}
+
+void CAudioPluginSkinGUI::DisableModel()
+{
+    Core::CAutoLock lock(m_lock);
+    AppEngine::ISkinModel& model = m_skin.GetSkinData().GetSkinModel();
+    model.SetEnabled(false);
+    model.EnableProxyUpdates(true);
+    m_proxyUpdatesOff.store(false);
+}
+
+void CAudioPluginSkinGUI::EnableModel()
+{
+    Core::CAutoLock lock(m_lock);
+    m_skin.GetSkinData().GetSkinModel().SetEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Not yet in this GUI: the menus, the dialogs and the web pages.
+
+void CAudioPluginSkinGUI::DisplayAbout() {}
+void CAudioPluginSkinGUI::OpenMenu() {}
+void CAudioPluginSkinGUI::OpenPresetsMenu() {}
+void CAudioPluginSkinGUI::OpenManual() {}
+void CAudioPluginSkinGUI::OpenWebsite() {}
+void CAudioPluginSkinGUI::OpenSkinsWebPage() {}
+void CAudioPluginSkinGUI::OpenLegalInformation() {}
+
+} // namespace Velto::Audio::Plugin
