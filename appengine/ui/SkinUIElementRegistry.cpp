@@ -1,4 +1,5 @@
 #include "appengine/ui/SkinUIElementRegistry.h"
+#include "appengine/ui/SkinUIStandardElements.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,15 @@ const char* const CSkinUIElementRegistry::kElementNames[kElementNameCount] = {
 
 CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
 {
-    static CSkinUIElementRegistry instance;
+    static CSkinUIElementRegistry instance = []
+    {
+        CSkinUIElementRegistry standard;
+        RegisterLayoutElements(standard);
+        RegisterWindowElements(standard);
+        RegisterTextElements(standard);
+        RegisterSystemWidgetElements(standard);
+        return standard;
+    }();
     return instance;
 }
 

@@ -1,0 +1,137 @@
+// Text and picture elements: TEXT (static text or a string of the model) and IMAGE.
+
+#include "appengine/model/SkinModel.h"
+#include "appengine/ui/SkinUIElementRegistry.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "appengine/ui/SkinUIStandardElements.h"
+#include "core/NamedAttributes.h"
+#include "graphics/Image.h"
+#include "graphics/TextDrawer.h"
+#include "graphics/toolkit/BitmapLightWidget.h"
+#include "gui/TextLightWidget.h"
+#include "gui/widgets/GUIStringViewer.h"
+
+#include <memory>
+
+namespace Velto::AppEngine
+{
+
+using Containers::AttributeEquals;
+using Containers::GetIntAttribute;
+using Containers::IConstNamedAttributes;
+using Core::C2DSize;
+
+namespace
+{
+
+bool HasText(const char* value) { return value != nullptr && *value != '\0'; }
+
+// The drawer's look from the element: the inherited font and colour on a transparent background,
+// alignment, single or multiple lines and how a text too wide is cut.
+void ApplyTextAttributes(CSkinUIElementsHandler& handler, Graphics::CTextDrawer& drawer,
+                         const IConstNamedAttributes& attributes)
+{
+    drawer.SetAutoSize(false);
+    drawer.SetFont(handler.GetCurrentFont());
+    drawer.SetTextColor(handler.GetCurrentTextColor());
+    drawer.SetTransparent(true);
+    if (AttributeEquals(attributes, "fit_text", "truncate"))
+        drawer.SetFitMode(Graphics::CTextDrawer::kFitTruncate);
+    else if (AttributeEquals(attributes, "fit_text", "ellipsis"))
+        drawer.SetFitMode(Graphics::CTextDrawer::kFitEllipsis);
+    else if (AttributeEquals(attributes, "fit_text", "abbreviate"))
+        drawer.SetFitMode(Graphics::CTextDrawer::kFitAbbreviate);
+    auto align = [&attributes](const char* name, const char* low, const char* high)
+    {
+        if (AttributeEquals(attributes, name, low))
+            return 0;
+        return AttributeEquals(attributes, name, high) ? 2 : 1;
+    };
+    const int flags = AttributeEquals(attributes, "multiline", "true") ? 0 : Graphics::CTextFormat::kSingleLine;
+    drawer.SetTextFormat(Graphics::CTextFormat(flags, align("text_v_align", "top", "bottom"),
+                                               align("text_h_align", "left", "right")));
+}
+
+// Text sizing shared by the text elements: a given "width" or "height" is kept, a missing one
+// follows the measured text; without a width there is nothing to wrap to.
+C2DSize SizeText(Graphics::CTextDrawer& drawer, const IConstNamedAttributes& attributes)
+{
+    const int width = GetIntAttribute(attributes, "width", -1);
+    const int height = GetIntAttribute(attributes, "height", -1);
+    drawer.SetAutoSizeXY(width == -1, height == -1);
+    C2DSize size = drawer.MeasureText(width == -1 ? 0 : width);
+    if (width != -1)
+        size.SetWidth(width);
+    if (height != -1)
+        size.SetHeight(height);
+    return size;
+}
+
+bool OnText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+{
+    handler.PushFontAndTextColor(attributes, false);
+    GUI::CLightWidget* widget = nullptr;
+    Graphics::CTextDrawer* drawer = nullptr;
+    if (HasText(attributes.GetValue("string_id")))
+    {
+        auto* viewer = new DataModel::GUIWidgets::CGUIStringViewer(handler.GetSkinModel().GetStringPlaceholder(), true);
+        handler.BindReadOnlyString(viewer->GetViewer(), attributes);
+        widget = viewer;
+        drawer = &viewer->GetDrawer();
+    }
+    else
+    {
+        auto* text = new GUI::LightWidgets::CTextLightWidget(true);
+        text->GetText().SetValue(attributes.GetValue("value"));
+        widget = text;
+        drawer = &text->GetDrawer();
+    }
+    ApplyTextAttributes(handler, *drawer, attributes);
+    const C2DSize size = SizeText(*drawer, attributes);
+    return handler.PlaceLightWidget(widget, attributes, false, size, false, false, true, true);
+}
+
+bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+{
+    handler.PushFontAndTextColor(attributes, false);
+    auto* widget = new GUI::LightWidgets::CBitmapLightWidget();
+    Graphics::CImageGraphics& graphics = widget->GetImageGraphics();
+    bool usesAlpha = false;
+    std::unique_ptr<Graphics::ISharedImage> image(LoadSkinImage(handler, attributes, "image", nullptr, usesAlpha));
+    if (image != nullptr)
+    {
+        if (usesAlpha)
+            graphics.SetAlphaImage(*image, nullptr, 255);
+        else
+            graphics.SetImage(*image, nullptr);
+    }
+    const bool repeat = AttributeEquals(attributes, "repeat", "true");
+    int mode = Graphics::CImageGraphics::kPlain;
+    if (repeat)
+        mode = Graphics::CImageGraphics::kRepeat;
+    if (AttributeEquals(attributes, "stretch", "true"))
+        mode = Graphics::CImageGraphics::kStretch;
+    graphics.SetDrawMode(mode);
+    graphics.FitSizeToImage();
+    const int width = GetIntAttribute(attributes, "width", -1);
+    const int height = GetIntAttribute(attributes, "height", -1);
+    C2DSize size = graphics.GetSize();
+    if (width != -1)
+        size.SetWidth(width);
+    if (height != -1)
+        size.SetHeight(height);
+    return handler.PlaceLightWidget(widget, attributes, false, size, width == -1 && repeat, height == -1 && repeat,
+                                    true, true);
+}
+
+} // namespace
+
+void RegisterTextElements(CSkinUIElementRegistry& registry)
+{
+    registry.Register("TEXT", &OnText, ESkinUIElementEnd::kWidget);
+    registry.Register("IMAGE", &OnImage, ESkinUIElementEnd::kWidget);
+}
+
+void RegisterSystemWidgetElements(CSkinUIElementRegistry&) {}
+
+} // namespace Velto::AppEngine

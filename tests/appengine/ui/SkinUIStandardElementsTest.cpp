@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "appengine/model/SkinModel.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/GUISkinData.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "appengine/ui/SkinUIStandardElements.h"
+#include "appengine/ui/WindowController.h"
+#include "core/MessageLog.h"
+#include "graphics/Bitmap.h"
+#include "graphics/Image.h"
+#include "gui/GenericWindow.h"
+#include "gui/GroupLayoutCell.h"
+#include "gui/TableLayoutCell.h"
+#include "gui/widgets/ImageGroupBox.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+
+#include <memory>
+#include <string>
+
+using Velto::AppEngine::CGUISkinData;
+using Velto::AppEngine::CSkinParser;
+using Velto::AppEngine::CSkinUIElementRegistry;
+using Velto::AppEngine::CSkinUIElementsHandler;
+using Velto::Containers::CNamedAttributes;
+using Velto::Core::C2DPoint;
+using Velto::Core::C2DSize;
+using Velto::DataModel::GUIWidgets::CImageGroupBoxGraphics;
+
+namespace
+{
+
+CNamedAttributes ElementAttributes(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    CNamedAttributes attributes;
+    for (const auto& [name, value] : pairs)
+        attributes.SetValue(name, value);
+    return attributes;
+}
+
+// A handler over its own skin data with the standard elements, driven element by element.
+struct ElementRig
+{
+    ElementRig() : data(nullptr, nullptr, &log), parser(&log), handler(&log, &parser, &data, nullptr, nullptr)
+    {
+        Velto::AppEngine::RegisterLayoutElements(registry);
+        Velto::AppEngine::RegisterWindowElements(registry);
+        Velto::AppEngine::RegisterTextElements(registry);
+        handler.SetElementRegistry(&registry);
+    }
+    ~ElementRig()
+    {
+        handler.Reset();
+        data.Release();
+        pool->drain();
+    }
+
+    bool Start(const char* name, const CNamedAttributes& attributes)
+    {
+        return registry.Find(name)->start(handler, attributes);
+    }
+    bool End(const char* name)
+    {
+        const Velto::AppEngine::CSkinUIElementEntry* entry = registry.Find(name);
+        if (entry->endKind == Velto::AppEngine::ESkinUIElementEnd::kWidget)
+            return handler.EndWidget();
+        return entry->end == nullptr || entry->end(handler);
+    }
+    std::string Messages() const
+    {
+        std::string all;
+        for (int i = 0; i < log.GetEntryCount(); ++i)
+            all.append(log.GetEntry(i)->GetText()).append("\n");
+        return all;
+    }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Velto::CoreUtilities::CMemMessageLog log;
+    CGUISkinData data;
+    CSkinParser parser;
+    CSkinUIElementsHandler handler;
+    CSkinUIElementRegistry registry;
+};
+
+std::unique_ptr<Velto::Graphics::ISharedImage> Picture(int width, int height)
+{
+    Velto::Graphics::CDIBBitmap bitmap(C2DSize(width, height), 24);
+    return std::unique_ptr<Velto::Graphics::ISharedImage>(bitmap.CreateImage());
+}
+
+} // namespace
+
+TEST(ImageGroupBox, NinePiecesOfTenPixelsFrameAHundredBySixtyBox)
+{
+    CImageGroupBoxGraphics box;
+    auto piece = Picture(10, 10);
+    for (int i = 0; i < CImageGroupBoxGraphics::kPieceCount; ++i)
+        box.SetPieceImage(i, *piece, nullptr);
+    box.SetSize(C2DSize(100, 60));
+    struct Row
+    {
+        int piece;
+        C2DPoint position;
+        C2DSize size;
+    };
+    const Row rows[] = {
+        {0, {0, 0}, {10, 10}},  {1, {10, 0}, {80, 10}},  {2, {90, 0}, {10, 10}},
+        {3, {0, 10}, {10, 40}}, {4, {10, 10}, {80, 40}}, {5, {90, 10}, {10, 40}},
+        {6, {0, 50}, {10, 10}}, {7, {10, 50}, {80, 10}}, {8, {90, 50}, {10, 10}},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(box.GetPiecePosition(row.piece), row.position) << row.piece;
+        EXPECT_EQ(box.GetPieceSize(row.piece), row.size) << row.piece;
+    }
+    EXPECT_FALSE(box.UsesAlpha()) << "nine opaque pieces leave no gap";
+    EXPECT_EQ(box.GetDrawMode(), 1) << "edges tile until told to stretch";
+
+    // Smaller than its corners: the stretched dimensions are 0, the corners overlap.
+    box.SetSize(C2DSize(15, 12));
+    EXPECT_EQ(box.GetPieceSize(1), C2DSize(0, 10));
+    EXPECT_EQ(box.GetPieceSize(4), C2DSize(0, 0));
+    EXPECT_EQ(box.GetPiecePosition(8), C2DPoint(5, 2));
+}
+
+TEST(ImageGroupBox, TransparencyFollowsTheMissingPieces)
+{
+    auto piece = Picture(8, 6);
+    CImageGroupBoxGraphics empty;
+    EXPECT_TRUE(empty.HasTransparentGaps());
+
+    CImageGroupBoxGraphics centreOnly;
+    centreOnly.SetPieceImage(CImageGroupBoxGraphics::kCenter, *piece, nullptr);
+    centreOnly.SetSize(C2DSize(40, 30));
+    EXPECT_FALSE(centreOnly.UsesAlpha());
+    EXPECT_EQ(centreOnly.GetPiecePosition(4), C2DPoint(0, 0));
+    EXPECT_EQ(centreOnly.GetPieceSize(4), C2DSize(40, 30)) << "the centre fills the whole box";
+    EXPECT_TRUE(centreOnly.HitTest(C2DPoint(39, 29)));
+
+    CImageGroupBoxGraphics cornersOnly;
+    for (int corner : {0, 2, 6, 8})
+        cornersOnly.SetPieceImage(corner, *piece, nullptr);
+    cornersOnly.SetSize(C2DSize(40, 30));
+    EXPECT_TRUE(cornersOnly.UsesAlpha());
+    EXPECT_FALSE(cornersOnly.HitTest(C2DPoint(20, 15))) << "nothing in the middle";
+    EXPECT_TRUE(cornersOnly.HitTest(C2DPoint(39, 29)));
+}
+
+TEST(SkinUILayoutElements, GroupsReadTheirTypeMarginsAndSize)
+{
+    struct Case
+    {
+        const char* element;
+        const char* layoutType;
+        Velto::Layout::ELayoutType expected;
+    };
+    const Case cases[] = {
+        {"COLUMN", nullptr, Velto::Layout::kLayoutVertical},  {"ROW", nullptr, Velto::Layout::kLayoutHorizontal},
+        {"LAYER_STACK", nullptr, Velto::Layout::kLayoutStack}, {"CELL", nullptr, Velto::Layout::kLayoutVertical},
+        {"CELL", "column", Velto::Layout::kLayoutVertical},   {"CELL", "vertical", Velto::Layout::kLayoutVertical},
+        {"CELL", "row", Velto::Layout::kLayoutHorizontal},    {"CELL", "layer_stack", Velto::Layout::kLayoutStack},
+        {"CELL", "Row", Velto::Layout::kLayoutVertical},
+    };
+    for (const Case& c : cases)
+    {
+        ElementRig rig;
+        CNamedAttributes attributes = ElementAttributes({{"margin", "4"}, {"h_margin", "10"}, {"spacing", "3"}});
+        if (c.layoutType != nullptr)
+            attributes.SetValue("layout_type", c.layoutType);
+        ASSERT_TRUE(rig.Start(c.element, attributes)) << c.element;
+        auto* cell = dynamic_cast<Velto::Layout::CGroupLayoutCell*>(rig.handler.GetCurrentContainer());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetLayoutType(), c.expected) << c.element << " " << (c.layoutType ? c.layoutType : "");
+        EXPECT_EQ(cell->GetHMargin(), 10);
+        EXPECT_EQ(cell->GetVMargin(), 4);
+        EXPECT_EQ(cell->GetSpacing(), 3);
+        EXPECT_TRUE(cell->IsFitWidth());
+        EXPECT_TRUE(cell->IsFitHeight());
+        EXPECT_TRUE(rig.End(c.element));
+        EXPECT_EQ(rig.handler.GetContainerDepth(), 0u);
+        EXPECT_EQ(rig.handler.GetFontDepth(), 0u);
+    }
+    ElementRig rig;
+    ASSERT_TRUE(rig.Start("ROW", ElementAttributes({{"width", "100"}})));
+    auto* row = dynamic_cast<Velto::Layout::CGroupLayoutCell*>(rig.handler.GetCurrentContainer());
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->IsFitWidth()) << "a given width is kept whatever the children need";
+    EXPECT_TRUE(row->IsFitHeight());
+    EXPECT_EQ(row->GetSize().GetWidth(), 100);
+    rig.End("ROW");
+}
+
+TEST(SkinUILayoutElements, TablesReadTheirSpacingsAndRowsNeedATable)
+{
+    ElementRig rig;
+    EXPECT_FALSE(rig.Start("TABLE_ROW", ElementAttributes({})));
+    EXPECT_NE(rig.Messages().find("Cannot TABLE_ROW element outside a TABLE element."), std::string::npos);
+    EXPECT_EQ(rig.handler.GetFontDepth(), 1u) << "the row's font stays until its end";
+    rig.End("TABLE_ROW");
+    EXPECT_EQ(rig.handler.GetFontDepth(), 0u);
+
+    ASSERT_TRUE(rig.Start("TABLE", ElementAttributes({{"spacing", "3"}, {"v_spacing", "0"}})));
+    Velto::Layout::CTableLayoutCell* table = rig.handler.GetCurrentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetHSpacing(), 3);
+    EXPECT_EQ(table->GetVSpacing(), 0);
+    EXPECT_TRUE(rig.Start("TABLE_ROW", ElementAttributes({{"height", "50%"}})));
+    EXPECT_EQ(rig.handler.GetCurrentContainer(), table) << "a row is no container";
+    rig.End("TABLE_ROW");
+    EXPECT_EQ(table->GetRowCount(), 1);
+    rig.End("TABLE");
+    EXPECT_EQ(rig.handler.GetTableDepth(), 0u);
+    EXPECT_EQ(rig.handler.GetContainerDepth(), 0u);
+}
+
+TEST(SkinUILayoutElements, RowHeightsArePercentagesOrPixels)
+{
+    struct Case
+    {
+        const char* text;
+        float fraction;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"50%", 0.5f, -1}, {"25%", 0.25f, -1}, {"50", -1.0f, 50}, {"abc", -1.0f, -1},
+        {"%50", -1.0f, -1}, {"5%0", -1.0f, 5}, {"", -1.0f, -1},   {"12.5%", 0.125f, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Velto::Layout::CTableRowSettings settings;
+        Velto::AppEngine::ReadTableRowHeight(c.text, settings);
+        EXPECT_FLOAT_EQ(settings.relativeHeight, c.fraction) << c.text;
+        EXPECT_EQ(settings.height, c.pixels) << c.text;
+    }
+}
