@@ -10,6 +10,7 @@
 #include "appengine/ui/SkinUIStandardElements.h"
 #include "appengine/ui/WindowController.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/WidgetWrappers.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/GenericWindow.h"
 #include "gui/LightWidget.h"
@@ -91,6 +92,15 @@ bool PublishWindow(CSkinUIElementsHandler& handler, GUI::CGenericWindow& window,
     if (!PublishParam(model, id, "modal", Spec("Modal", 0, 0, 1), [c] { return c->IsModal() ? 1.0 : 0.0; },
                       [c](double v) { c->SetModal(v != 0.0); }, nullptr))
         return false;
+    const std::string title = std::string(id) + ".title";
+    if (model.GetReferencedIds().Contains(title.c_str()))
+    {
+        auto* wrapper = new DataModel::CWindowTitleWrapper(&window);
+        const std::string current = window.GetTitle();
+        DataModel::DescribeString(wrapper->GetDescription(), title.c_str(), current.c_str());
+        if (!model.AddWrappedString(title.c_str(), wrapper, &model.GetReferencedIds(), Core::kOwned))
+            return false;
+    }
     const bool h = PublishParam(model, id, "h_position", Spec("H Position", 1, 0, kIntMax, "%.0f"),
                                 [w] { return double(w->GetPosition().GetX()); },
                                 [w](double v) { w->SetPosition(C2DPoint(int(v), w->GetPosition().GetY())); },

@@ -8,6 +8,8 @@
 #include "appengine/ui/WindowController.h"
 #include "core/MessageLog.h"
 #include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "gui/GenericWindow.h"
 #include "gui/GroupLayoutCell.h"
@@ -15,6 +17,7 @@
 #include "gui/widgets/ImageGroupBox.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -232,4 +235,154 @@ TEST(SkinUILayoutElements, RowHeightsArePercentagesOrPixels)
         EXPECT_FLOAT_EQ(settings.relativeHeight, c.fraction) << c.text;
         EXPECT_EQ(settings.height, c.pixels) << c.text;
     }
+}
+
+namespace
+{
+
+// A counting command that makes a window when run, as a window's own creation command does.
+struct CreateWindowCommand final : Velto::Core::ICommand
+{
+    CreateWindowCommand(Velto::GUI::CGenericWindow& w, int& n) : window(w), count(n) {}
+    void Execute() override
+    {
+        ++count;
+        window.Create(nullptr);
+    }
+    Velto::GUI::CGenericWindow& window;
+    int& count;
+};
+
+struct CountCommand final : Velto::Core::ICommand
+{
+    explicit CountCommand(int& n) : count(n) {}
+    void Execute() override { ++count; }
+    int& count;
+};
+
+} // namespace
+
+TEST(WindowController, TheWindowIsMadeAtItsFirstShowAndCentredOnlyThen)
+{
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    {
+        Velto::GUI::CGenericWindow window;
+        window.SetSize(C2DSize(200, 100));
+        window.SetPosition(C2DPoint(100, 7));
+        window.SetVisible(false);
+        Velto::AppEngine::CWindowController controller(&window);
+        controller.GetCenterCommand().SetCenterVertically(true);
+        int creations = 0;
+        int opened = 0;
+        controller.AddOpenCommand(&window, new CreateWindowCommand(window, creations));
+        controller.AddOpenCommand(&opened, new CountCommand(opened));
+        controller.AddOpenCommand(&pool, new CountCommand(opened));
+        controller.RemoveOpenCommand(&pool);
+        controller.RemoveOpenCommand(&controller);
+        EXPECT_EQ(controller.GetOpenCommandCount(), 2u);
+        EXPECT_EQ(window.GetHandle(), nullptr) << "nothing is made before the first show";
+
+        controller.SetModal(true);
+        EXPECT_FALSE(window.IsInModalRun());
+        controller.SetModal(false);
+        controller.SetVisible(true);
+        EXPECT_EQ(creations, 1);
+        EXPECT_EQ(opened, 1);
+        ASSERT_NE(window.GetHandle(), nullptr);
+        EXPECT_TRUE(controller.IsVisible());
+        const C2DPoint centred = window.GetPosition();
+        EXPECT_EQ(centred.GetX(), 100) << "the given x stays";
+        EXPECT_NE(centred.GetY(), 7) << "y is centred";
+
+        window.SetPosition(C2DPoint(30, 40));
+        controller.SetVisible(false);
+        EXPECT_FALSE(controller.IsVisible());
+        controller.SetVisible(true);
+        EXPECT_EQ(creations, 1) << "the open commands ran once";
+        EXPECT_EQ(window.GetPosition(), C2DPoint(30, 40)) << "centred only when first made";
+        controller.AddOpenCommand(&opened, new CountCommand(opened));
+        EXPECT_EQ(opened, 2) << "a command added once the window exists runs at once";
+        EXPECT_EQ(controller.GetOpenCommandCount(), 0u);
+
+        controller.Disconnect();
+        EXPECT_FALSE(controller.IsVisible());
+        EXPECT_TRUE(controller.Show());
+        controller.SetVisible(false);
+        EXPECT_TRUE(window.IsVisible()) << "a disconnected controller leaves the window alone";
+    }
+    pool->drain();
+}
+
+TEST(WindowController, CentringKeepsThePositionOnTheAxesWithoutCentring)
+{
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    {
+        struct Case
+        {
+            bool h;
+            bool v;
+        };
+        for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
+        {
+            Velto::GUI::CGenericWindow window;
+            window.SetSize(C2DSize(120, 80));
+            window.SetPosition(C2DPoint(3, 5));
+            ASSERT_TRUE(window.Create(nullptr));
+            Velto::AppEngine::CenterWindowCommand command(&window);
+            command.SetCenterHorizontally(c.h);
+            command.SetCenterVertically(c.v);
+            EXPECT_TRUE(command.Execute());
+            EXPECT_EQ(window.GetPosition().GetX() == 3, !c.h) << c.h << c.v;
+            EXPECT_EQ(window.GetPosition().GetY() == 5, !c.v) << c.h << c.v;
+        }
+    }
+    pool->drain();
+}
+
+TEST(SkinUITextElements, TextTakesPangosMeasureOfItsLineUnlessASizeIsGiven)
+{
+    struct Case
+    {
+        const char* value;
+        const char* width;
+        const char* height;
+    };
+    const Case cases[] = {
+        {"Gain", nullptr, nullptr},          {"Output level -12.5 dB", nullptr, nullptr},
+        {"Wide text", "80", nullptr},        {"W", nullptr, "40"},
+        {"\xC3\x89t\xC3\xA9", "33", "21"},   {"", nullptr, nullptr},
+    };
+    Velto::Graphics::CFontDescription description;
+    description.SetFaceName("DejaVu Sans");
+    description.SetHeight(14);
+    const Velto::Graphics::CFont font(description);
+    for (const Case& c : cases)
+    {
+        ElementRig rig;
+        CNamedAttributes attributes =
+            ElementAttributes({{"value", c.value}, {"font_face", "DejaVu Sans"}, {"font_size", "14"}});
+        if (c.width != nullptr)
+            attributes.SetValue("width", c.width);
+        if (c.height != nullptr)
+            attributes.SetValue("height", c.height);
+        ASSERT_TRUE(rig.Start("TEXT", attributes)) << c.value;
+        Velto::Layout::ILayoutCell* cell = rig.handler.GetCurrentContainer();
+        ASSERT_NE(cell, nullptr);
+        const C2DSize measured = Velto::Graphics::MeasureText(c.value, &font);
+        const C2DSize expected(c.width != nullptr ? std::atoi(c.width) : measured.GetWidth(),
+                               c.height != nullptr ? std::atoi(c.height) : measured.GetHeight());
+        EXPECT_EQ(cell->GetSize(), expected) << c.value;
+        EXPECT_EQ(measured.GetWidth() > 0, *c.value != '\0') << c.value;
+        rig.End("TEXT");
+    }
+}
+
+TEST(SkinUILayoutElements, LoadFontNeedsAFileThatRegisters)
+{
+    ElementRig rig;
+    EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({})));
+    EXPECT_NE(rig.Messages().find("Cannot load font. \"file\" attribute missing."), std::string::npos);
+    EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/nonexistent/missing.ttf"}})));
+    EXPECT_NE(rig.Messages().find("Could not load font /nonexistent/missing.ttf"), std::string::npos);
+    EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}})));
 }
