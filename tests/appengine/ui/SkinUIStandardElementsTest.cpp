@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "SkinUITestSupport.h"
 #include "appengine/model/SkinModel.h"
+#include "appengine/ui/GUISkinWidget.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
@@ -15,9 +17,14 @@
 #include "gui/GroupLayoutCell.h"
 #include "gui/TableLayoutCell.h"
 #include "gui/widgets/ImageGroupBox.h"
+#include "gui/CustomWidget.h"
+#include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -385,4 +392,123 @@ TEST(SkinUILayoutElements, LoadFontNeedsAFileThatRegisters)
     EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/nonexistent/missing.ttf"}})));
     EXPECT_NE(rig.Messages().find("Could not load font /nonexistent/missing.ttf"), std::string::npos);
     EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}})));
+}
+
+namespace
+{
+
+// A frame window with a content widget in which a skin is opened, with the standard elements and
+// the test boxes and knobs.
+struct StandardSkinScene
+{
+    StandardSkinScene()
+    {
+        CSkinUIElementRegistry& registry = CSkinUIElementRegistry::GetInstance();
+        TessellarTest::RegisterTestElements(registry);
+        Velto::AppEngine::RegisterLayoutElements(registry);
+        Velto::AppEngine::RegisterWindowElements(registry);
+        Velto::AppEngine::RegisterTextElements(registry);
+        window.SetPosition(C2DPoint(100, 100));
+        window.SetSize(C2DSize(200, 160 + 22));
+        window.Create(nullptr);
+        content.SetSize(C2DSize(200, 160));
+        content.Create(window);
+        window.SetVisible(true);
+    }
+    ~StandardSkinScene()
+    {
+        skin.Destroy();
+        pool->drain();
+    }
+
+    Velto::DataModel::ICaptureParam* Param(const char* id)
+    {
+        return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(
+            skin.GetSkinUI().GetSkinModel().GetObjects(), id, false);
+    }
+    Velto::DataModel::ICaptureString* String(const char* id)
+    {
+        return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureString>(
+            skin.GetSkinUI().GetSkinModel().GetObjects(), id, false);
+    }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Velto::GUI::CFrameWindow window;
+    Velto::GUI::CCustomWidget content{false};
+    Velto::AppEngine::CGUISkinWidget skin;
+};
+
+std::string WriteStandardSkin(const std::string& name, const std::string& text)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("tessellar-standard-" + name);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "skin.xml";
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+NSWindow* NativeWindowTitled(const std::string& title)
+{
+    for (NSWindow* window : NSWindow::standInAllWindows())
+        if (window->title() == title)
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedState)
+{
+    std::string longTitle;
+    for (int i = 0; i < 600; ++i)
+        longTitle += "Fen\xC3\xAAtre ";
+    StandardSkinScene scene;
+    const std::string path = WriteStandardSkin("windows", R"(<SKIN background_color="#203040">
+  <IMAGE_PARAM_KNOB param_id="later.visible"/>
+  <IMAGE_PARAM_KNOB param_id="w.h_position"/>
+  <IMAGE_PARAM_KNOB param_id="w.v_position"/>
+  <IMAGE_PARAM_KNOB param_id="m.visible"/>
+  <IMAGE_PARAM_KNOB param_id="m.modal"/>
+  <TEXT string_id="w.title"/>
+  <WINDOW id="w" visible="true" h_position="100" title="Second" enable_close="no" enable_resize="true">
+    <BOX color="#00FF00" width="50" height="40"/>
+  </WINDOW>
+  <WINDOW id="later" visible="false" title="Later"><BOX width="30" height="30"/></WINDOW>
+  <WINDOW title="Unshown"><BOX width="20" height="20"/></WINDOW>
+  <WINDOW id="m" modal="true" visible="true" title="Modal"><BOX width="20" height="20"/></WINDOW>
+  <WINDOW id="long" visible="yes" title=")" + longTitle + R"("><BOX width="20" height="20"/></WINDOW>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    EXPECT_EQ(scene.skin.GetSkinData().GetWindowCount(), 5u);
+
+    NSWindow* second = NativeWindowTitled("Second");
+    ASSERT_NE(second, nullptr) << "a visible window is made by the post-open show";
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(scene.Param("w.h_position")->GetValue(), 100.0);
+    const NSRect screen = NSScreen::mainScreen()->frame();
+    EXPECT_NEAR(scene.Param("w.v_position")->GetValue(), (screen.size.height - second->frame().size.height) / 2, 1.0)
+        << "centred vertically";
+    EXPECT_EQ(second->frame().size.width, 50) << "the window takes its content's size";
+    EXPECT_NE(second->styleMask() & NSClosableWindowMask, 0u) << "only \"false\" takes the close box away";
+    EXPECT_NE(second->styleMask() & NSResizableWindowMask, 0u);
+    ASSERT_NE(scene.String("w.title"), nullptr);
+    EXPECT_STREQ(scene.String("w.title")->GetValue(), "Second");
+    scene.String("w.title")->SetValue("Renamed");
+    EXPECT_EQ(second->title(), "Renamed");
+
+    EXPECT_EQ(NativeWindowTitled("Later"), nullptr) << "a hidden window is not made";
+    EXPECT_EQ(NativeWindowTitled("Unshown"), nullptr) << "windows start hidden";
+    scene.Param("later.visible")->SetValue(1.0);
+    NSWindow* later = NativeWindowTitled("Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->isVisible());
+    scene.Param("later.visible")->SetValue(0.0);
+    EXPECT_FALSE(later->isVisible());
+
+    EXPECT_EQ(NativeWindowTitled("Modal"), nullptr) << "a modal window starts hidden";
+    EXPECT_EQ(scene.Param("m.modal")->GetValue(), 1.0);
+    EXPECT_EQ(scene.Param("m.visible")->GetValue(), 0.0);
+
+    NSWindow* longOne = NativeWindowTitled(longTitle);
+    ASSERT_NE(longOne, nullptr) << "a long title is kept whole";
 }
