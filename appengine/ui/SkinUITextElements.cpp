@@ -132,6 +132,4 @@ void RegisterTextElements(CSkinUIElementRegistry& registry)
     registry.Register("IMAGE", &OnImage, ESkinUIElementEnd::kWidget);
 }
 
-void RegisterSystemWidgetElements(CSkinUIElementRegistry&) {}
-
 } // namespace Velto::AppEngine

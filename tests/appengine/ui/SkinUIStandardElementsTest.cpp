@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -511,4 +512,48 @@ TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedSt
 
     NSWindow* longOne = NativeWindowTitled(longTitle);
     ASSERT_NE(longOne, nullptr) << "a long title is kept whole";
+}
+
+TEST(SkinUISystemWidgetElements, NativeControlsFollowTheirParametersAtTheirOwnSize)
+{
+    StandardSkinScene scene;
+    Velto::AppEngine::RegisterSystemWidgetElements(CSkinUIElementRegistry::GetInstance());
+    const std::string path = WriteStandardSkin("system", R"(<SKIN background_color="#203040" spacing="4">
+  <MODEL>
+    <PARAM id="on" type="boolean" default="1"/>
+    <PARAM id="mode" type="integer" min="0" max="2" default="1"/>
+  </MODEL>
+  <SYSTEM_PARAM_CHECKBOX param_id="on" button_style="True"/>
+  <SYSTEM_PARAM_DROPDOWN_LIST param_id="mode" width="-5" value_format="%.0f"/>
+  <SYSTEM_ACTION_BUTTON default_button="true" width="60" visible="false"/>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    NSButton* box = nullptr;
+    NSPopUpButton* list = nullptr;
+    std::vector<NSButton*> buttons;
+    std::function<void(NSView*)> walk = [&](NSView* view)
+    {
+        if (auto* popUp = dynamic_cast<NSPopUpButton*>(view))
+            list = popUp;
+        else if (auto* button = dynamic_cast<NSButton*>(view))
+            buttons.push_back(button);
+        for (NSView* child : view->subviews())
+            walk(child);
+    };
+    walk(scene.content.GetHandle());
+    ASSERT_EQ(buttons.size(), 2u);
+    box = buttons[0];
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(box->state(), 1) << "the check box shows the parameter";
+    EXPECT_EQ(box->frame().size.width, 18) << "its own size; \"True\" is no push button";
+    EXPECT_EQ(list->frame().size.width, 0) << "a negative width counts as 0";
+    EXPECT_EQ(list->numberOfItems(), 3);
+    EXPECT_EQ(list->indexOfSelectedItem(), 1);
+    EXPECT_EQ(buttons[1]->frame().size.width, 60);
+    EXPECT_FALSE(buttons[1]->isHidden()) << "\"visible\" is not read for system widgets";
+
+    scene.Param("mode")->SetValue(2);
+    EXPECT_EQ(list->indexOfSelectedItem(), 2);
+    scene.Param("on")->SetValue(0);
+    EXPECT_EQ(box->state(), 0);
 }
