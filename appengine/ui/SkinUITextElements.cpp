@@ -9,6 +9,7 @@
 #include "graphics/TextDrawer.h"
 #include "graphics/toolkit/BitmapLightWidget.h"
 #include "gui/TextLightWidget.h"
+#include "gui/widgets/GUIParamTextWidget.h"
 #include "gui/widgets/GUIStringViewer.h"
 
 #include <memory>
@@ -91,6 +92,21 @@ bool OnText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attrib
     return handler.PlaceLightWidget(widget, attributes, false, size, false, false, true, true);
 }
 
+bool OnParamText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+{
+    handler.PushFontAndTextColor(attributes, false);
+    auto* widget = new DataModel::GUIWidgets::CGUIParamTextWidget(handler.GetSkinModel().GetParamPlaceholder());
+    handler.BindReadOnlyParam(widget->GetViewer(), attributes);
+    ApplyTextAttributes(handler, widget->GetDrawer(), attributes);
+    const bool format = handler.GetModelFactory().ReadValueFormat(widget->GetViewer().GetConverter(), attributes);
+    const C2DSize size = SizeText(widget->GetDrawer(), attributes);
+    // Without a given width the cell keeps following the widget, whose drawer re-measures the
+    // value text as it changes.
+    const bool widthGiven = attributes.GetValue("width") != nullptr;
+    const bool placed = handler.PlaceLightWidget(widget, attributes, false, size, false, false, widthGiven, true);
+    return placed && format;
+}
+
 bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
@@ -130,6 +146,7 @@ void RegisterTextElements(CSkinUIElementRegistry& registry)
 {
     registry.Register("TEXT", &OnText, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE", &OnImage, ESkinUIElementEnd::kWidget);
+    registry.Register("PARAM_TEXT", &OnParamText, ESkinUIElementEnd::kWidget);
 }
 
 } // namespace Velto::AppEngine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinUITestSupport.h"
+#include "support/GoldenImage.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/parser/SkinParser.h"
@@ -556,4 +557,67 @@ TEST(SkinUISystemWidgetElements, NativeControlsFollowTheirParametersAtTheirOwnSi
     EXPECT_EQ(list->indexOfSelectedItem(), 2);
     scene.Param("on")->SetValue(0);
     EXPECT_EQ(box->state(), 0);
+}
+
+namespace
+{
+
+TessellarTest::CPixels Solid(int width, int height, std::uint32_t argb)
+{
+    TessellarTest::CPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.argb.assign(static_cast<std::size_t>(width) * height, argb);
+    return pixels;
+}
+
+std::uint32_t WindowPixel(Velto::GUI::CFrameWindow& window, int x, int y)
+{
+    window.GetHandle()->displayIfNeeded();
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
+    return pixels[y * width + x] & 0xFFFFFF;
+}
+
+} // namespace
+
+// A group box from real PNG files (corners red, edges green, a centre of its own), with texts and
+// a parameter's value text inside a table; the picture is written for a person to look at.
+TEST(SkinUITextElements, AGroupBoxTextsAndAValueTextAreDrawnWhereTheLayoutPutsThem)
+{
+    const auto folder = std::filesystem::path(WriteStandardSkin("drawn", "")).parent_path();
+    ASSERT_TRUE(TessellarTest::WritePng(Solid(10, 10, 0xFF00C000u), (folder / "box.png").string()));
+    ASSERT_TRUE(TessellarTest::WritePng(Solid(10, 10, 0xFFC00000u), (folder / "box_top_left.png").string()));
+    for (const char* corner : {"box_top_right.png", "box_bottom_left.png", "box_bottom_right.png"})
+        ASSERT_TRUE(TessellarTest::WritePng(Solid(10, 10, 0xFFC00000u), (folder / corner).string()));
+    ASSERT_TRUE(TessellarTest::WritePng(Solid(4, 4, 0xFF404040u), (folder / "middle.png").string()));
+    StandardSkinScene scene;
+    const std::string path = WriteStandardSkin("drawn", R"(<SKIN background_color="#FFFFFF" margin="6" spacing="4">
+  <MODEL><PARAM id="gain" min="-60" max="12" default="-6" unit="dB"/></MODEL>
+  <LAYER_STACK>
+    <IMAGE_GROUP_BOX image="box.png" image_center="middle.png" width="120" height="60"/>
+    <TABLE margin="12" spacing="2" font_face="DejaVu Sans" font_size="14" text_color="#FFFFFF">
+      <TABLE_ROW/><TEXT value="Gain" text_h_align="left"/><PARAM_TEXT param_id="gain" value_format="%.1f"/>
+      <TABLE_ROW height="20"/><TEXT value="Out"/>
+    </TABLE>
+  </LAYER_STACK>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    // The box at (6, 6): a corner from its own file, an edge falling back to box.png, the centre.
+    EXPECT_EQ(WindowPixel(scene.window, 6 + 2, 6 + 2), 0xC00000u);
+    EXPECT_EQ(WindowPixel(scene.window, 6 + 60, 6 + 2), 0x00C000u);
+    EXPECT_EQ(WindowPixel(scene.window, 6 + 100, 6 + 40), 0x404040u);
+    EXPECT_EQ(WindowPixel(scene.window, 6 + 118, 6 + 58), 0xC00000u);
+
+    scene.window.GetHandle()->displayIfNeeded();
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = scene.window.GetHandle()->standInPixels(&width, &height);
+    const TessellarTest::CPixels before = TessellarTest::CopyPixels(pixels, width, height, width);
+    TessellarTest::WritePng(before, std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append("skinui_text_and_box.png").string());
+    scene.Param("gain")->SetValue(12);
+    scene.window.GetHandle()->displayIfNeeded();
+    pixels = scene.window.GetHandle()->standInPixels(&width, &height);
+    EXPECT_NE(TessellarTest::CopyPixels(pixels, width, height, width).argb, before.argb) << "the value text follows";
 }
