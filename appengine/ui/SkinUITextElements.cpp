@@ -1,4 +1,5 @@
-// Text and picture elements: TEXT (static text or a string of the model) and IMAGE.
+// Text, picture and tooltip elements: TEXT (static text or a string of the model), PARAM_TEXT (a
+// parameter's value text), IMAGE and TOOLTIP (fixed text or a string, for the enclosing widget).
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
@@ -9,6 +10,9 @@
 #include "graphics/TextDrawer.h"
 #include "graphics/toolkit/BitmapLightWidget.h"
 #include "gui/TextLightWidget.h"
+#include "gui/Tooltip.h"
+#include "gui/mac/Widget.h"
+#include "gui/mac/Window.h"
 #include "gui/widgets/GUIParamTextWidget.h"
 #include "gui/widgets/GUIStringViewer.h"
 
@@ -48,7 +52,9 @@ void ApplyTextAttributes(CSkinUIElementsHandler& handler, Graphics::CTextDrawer&
             return 0;
         return AttributeEquals(attributes, name, high) ? 2 : 1;
     };
-    const int flags = AttributeEquals(attributes, "multiline", "true") ? 0 : Graphics::CTextFormat::kSingleLine;
+    int flags = AttributeEquals(attributes, "multiline", "true") ? 0 : Graphics::CTextFormat::kSingleLine;
+    if (AttributeEquals(attributes, "word_break", "true"))
+        flags |= Graphics::CTextFormat::kWordBreak;
     drawer.SetTextFormat(Graphics::CTextFormat(flags, align("text_v_align", "top", "bottom"),
                                                align("text_h_align", "left", "right")));
 }
@@ -59,6 +65,12 @@ C2DSize SizeText(Graphics::CTextDrawer& drawer, const IConstNamedAttributes& att
 {
     const int width = GetIntAttribute(attributes, "width", -1);
     const int height = GetIntAttribute(attributes, "height", -1);
+    if (width == -1)
+    {
+        Graphics::CTextFormat format = drawer.GetTextFormat();
+        format.m_flags &= ~Graphics::CTextFormat::kWordBreak;
+        drawer.SetTextFormat(format);
+    }
     drawer.SetAutoSizeXY(width == -1, height == -1);
     C2DSize size = drawer.MeasureText(width == -1 ? 0 : width);
     if (width != -1)
@@ -140,6 +152,83 @@ bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attri
                                     true, true);
 }
 
+// Makes a tooltip's native part under what its element stood in (a light widget, a native widget
+// or a window) and owns the tooltip. The skin UI runs it as a closing command when the skin is
+// disconnected, which lets the tooltip go while its owner's view still exists.
+class CSkinTooltip final : public GUI::IChildCreate, public Core::ICommand
+{
+public:
+    explicit CSkinTooltip(GUI::Widgets::CTooltipBase* tooltip) : m_tooltip(tooltip) {}
+
+    bool Create(GUI::ILightWidget& parent) override
+    {
+        auto* light = dynamic_cast<GUI::CLightWidget*>(&parent);
+        return m_tooltip != nullptr && light != nullptr &&
+               m_tooltip->Create(*light, dynamic_cast<GUI::CWidgetBase*>(light->GetHostWidget()));
+    }
+    bool Create(GUI::IWidget& parent) override
+    {
+        auto* widget = dynamic_cast<GUI::CWidgetBase*>(&parent);
+        return m_tooltip != nullptr && widget != nullptr && m_tooltip->Create(*widget);
+    }
+    bool Create(GUI::IWindow& parent) override
+    {
+        auto* window = dynamic_cast<GUI::CWindowBase*>(&parent);
+        return m_tooltip != nullptr && window != nullptr && m_tooltip->Create(*window);
+    }
+    void Execute() override { m_tooltip.reset(); }
+
+private:
+    std::unique_ptr<GUI::Widgets::CTooltipBase> m_tooltip;
+};
+
+// The viewer is a base ahead of the tooltip, so it exists before the tooltip reads it and outlives it.
+struct CStringViewerHolder
+{
+    explicit CStringViewerHolder(const DataModel::IConstCaptureString& string) : viewer(string) {}
+    DataModel::Controls::CStringViewer viewer;
+};
+
+// A tooltip showing a string of the skin model.
+class CStringTooltip final : private CStringViewerHolder, public GUI::Widgets::CTooltipBase
+{
+public:
+    CStringTooltip(const DataModel::IConstCaptureString& string, bool balloon)
+        : CStringViewerHolder(string), CTooltipBase(viewer, balloon)
+    {
+    }
+    DataModel::Controls::CStringViewer& GetViewer() { return viewer; }
+};
+
+bool OnTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+{
+    const bool balloon = AttributeEquals(attributes, "tip_style", "balloon");
+    GUI::Widgets::CTooltipBase* tooltip = nullptr;
+    if (attributes.GetValue("string_id") != nullptr)
+    {
+        auto* bound = new CStringTooltip(handler.GetSkinModel().GetStringPlaceholder(), balloon);
+        handler.BindReadOnlyString(bound->GetViewer(), attributes);
+        tooltip = bound;
+    }
+    else
+    {
+        auto* plain = new GUI::Widgets::CTooltip(balloon);
+        const char* text = attributes.GetValue("text");
+        plain->SetText(text != nullptr ? text : "");
+        tooltip = plain;
+    }
+    auto* holder = new CSkinTooltip(tooltip);
+    handler.GetSkinUI().AddClosingCommand(holder);
+    handler.ReadTooltipAttributes(*tooltip, attributes);
+    RegisterOpenWindow(handler, holder);
+    return true;
+}
+
+bool OnTooltipEnd(CSkinUIElementsHandler&)
+{
+    return true;
+}
+
 } // namespace
 
 void RegisterTextElements(CSkinUIElementRegistry& registry)
@@ -147,6 +236,7 @@ void RegisterTextElements(CSkinUIElementRegistry& registry)
     registry.Register("TEXT", &OnText, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE", &OnImage, ESkinUIElementEnd::kWidget);
     registry.Register("PARAM_TEXT", &OnParamText, ESkinUIElementEnd::kWidget);
+    registry.Register("TOOLTIP", &OnTooltip, ESkinUIElementEnd::kOwn, &OnTooltipEnd);
 }
 
 } // namespace Velto::AppEngine

@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "SkinUITestSupport.h"
@@ -19,6 +20,7 @@
 #include "gui/TableLayoutCell.h"
 #include "gui/widgets/ImageGroupBox.h"
 #include "gui/CustomWidget.h"
+#include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
@@ -620,4 +622,135 @@ TEST(SkinUITextElements, AGroupBoxTextsAndAValueTextAreDrawnWhereTheLayoutPutsTh
     scene.window.GetHandle()->displayIfNeeded();
     pixels = scene.window.GetHandle()->standInPixels(&width, &height);
     EXPECT_NE(TessellarTest::CopyPixels(pixels, width, height, width).argb, before.argb) << "the value text follows";
+}
+
+TEST(SkinUITextElements, ATooltipBelongsToTheWidgetItIsWrittenIn)
+{
+    StandardSkinScene scene;
+    const std::string path = WriteStandardSkin("tooltips", R"(<SKIN background_color="#203040" spacing="4">
+  <MODEL><STRING id="hint" default="Bound hint"/></MODEL>
+  <BOX color="#FF0000" width="40" height="30"><TOOLTIP text="Red box" tip_style="Balloon"/></BOX>
+  <BOX color="#00FF00" width="40" height="30"><TOOLTIP string_id="hint"/></BOX>
+  <BOX color="#0000FF" width="40" height="30"/>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    // The skin's light widgets live in the native view that hosts its root.
+    ASSERT_NE(scene.skin.GetHandle(), nullptr);
+    ASSERT_EQ(scene.skin.GetHandle()->subviews().size(), 1u);
+    NSView* view = scene.skin.GetHandle()->subviews().front();
+    auto textAt = [view](int x, int y)
+    {
+        const char* shown = view->standInToolTipAt(Velto::GUI::OSXGUIUtils::PointToView(view, C2DPoint(x, y)));
+        return std::string(shown != nullptr ? shown : "(none)");
+    };
+    EXPECT_EQ(textAt(20, 15), "Red box");
+    EXPECT_EQ(textAt(20, 34 + 15), "Bound hint");
+    EXPECT_EQ(textAt(20, 68 + 15), "(none)");
+    scene.String("hint")->SetValue("Changed hint");
+    EXPECT_EQ(textAt(20, 34 + 15), "Changed hint");
+}
+
+TEST(SkinUIWindowElements, AWindowLeavesBalancedStacksAlsoWithoutItsContentElement)
+{
+    struct Case
+    {
+        const char* element;
+        bool result;
+    };
+    for (const Case c : {Case{"WINDOW", true}, Case{"VUIML_WINDOW", false}})
+    {
+        ElementRig rig;
+        EXPECT_EQ(rig.Start(c.element, ElementAttributes({{"id", "w"}, {"width", "50"}})), c.result) << c.element;
+        EXPECT_EQ(rig.handler.GetFontDepth(), 2u);
+        EXPECT_EQ(rig.handler.GetContainerDepth(), 2u);
+        EXPECT_EQ(rig.handler.GetHostDepth(), 2u);
+        EXPECT_EQ(rig.handler.GetOpenListDepth(), 1u);
+        EXPECT_TRUE(rig.End(c.element));
+        EXPECT_EQ(rig.handler.GetFontDepth(), 0u);
+        EXPECT_EQ(rig.handler.GetContainerDepth(), 0u);
+        EXPECT_EQ(rig.handler.GetHostDepth(), 0u);
+        EXPECT_EQ(rig.handler.GetOpenListDepth(), 0u);
+        EXPECT_EQ(rig.data.GetWindowCount(), 1u);
+        EXPECT_EQ(rig.Messages().find("no VUIML_WIDGET element") != std::string::npos, !c.result) << c.element;
+    }
+}
+
+TEST(SkinUITextElements, TextWithAWidthWrapsBetweenWordsAndTakesTheWrappedHeight)
+{
+    Velto::Graphics::CFontDescription description;
+    description.SetFaceName("DejaVu Sans");
+    description.SetHeight(14);
+    const Velto::Graphics::CFont font(description);
+    auto measure = [&font](const char* text) { return Velto::Graphics::MeasureText(text, &font); };
+    const int line = measure(" ").GetHeight();
+    const int firstTwo = measure("Output level").GetWidth();
+    const int whole = measure("Output level meter").GetWidth();
+    const std::string width = std::to_string(firstTwo + 2);
+    struct Case
+    {
+        const char* value;
+        const char* multiline;
+        const char* wordBreak;
+        const char* width;
+        C2DSize size;
+    };
+    const Case cases[] = {
+        {"Output level meter", "true", "true", width.c_str(), C2DSize(firstTwo + 2, 2 * line)},
+        {"Output level meter", "true", "true", nullptr, C2DSize(whole, line)},
+        {"Output level meter", nullptr, "true", width.c_str(), C2DSize(firstTwo + 2, line)},
+        {"Output level meter", "true", "True", width.c_str(), C2DSize(firstTwo + 2, line)},
+        {"Output\nlevel", "true", nullptr, nullptr,
+         C2DSize(std::max(measure("Output").GetWidth(), measure("level").GetWidth()), 2 * line)},
+    };
+    for (const Case& c : cases)
+    {
+        ElementRig rig;
+        CNamedAttributes attributes =
+            ElementAttributes({{"value", c.value}, {"font_face", "DejaVu Sans"}, {"font_size", "14"}});
+        for (const auto& [name, value] :
+             {std::pair{"multiline", c.multiline}, std::pair{"word_break", c.wordBreak}, std::pair{"width", c.width}})
+            if (value != nullptr)
+                attributes.SetValue(name, value);
+        ASSERT_TRUE(rig.Start("TEXT", attributes));
+        EXPECT_EQ(rig.handler.GetCurrentContainer()->GetSize(), c.size)
+            << c.value << " multiline=" << (c.multiline ? c.multiline : "-") << " word_break="
+            << (c.wordBreak ? c.wordBreak : "-") << " width=" << (c.width ? c.width : "-");
+        rig.End("TEXT");
+    }
+}
+
+namespace
+{
+
+bool IsApplicationFontFile(const std::string& path)
+{
+    FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+    for (int i = 0; set != nullptr && i < set->nfont; ++i)
+    {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            path == reinterpret_cast<const char*>(file))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SkinUILayoutElements, AFontNamedRelativeToTheSkinIsRegisteredWhileTheSkinIsLoaded)
+{
+    const auto folder = std::filesystem::path(WriteStandardSkin("font", "")).parent_path();
+    std::filesystem::create_directories(folder / "fonts");
+    const auto copy = folder / "fonts" / "SkinSans.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    StandardSkinScene scene;
+    const std::string path = WriteStandardSkin("font", R"(<SKIN background_color="#203040">
+  <LOAD_FONT file="fonts/SkinSans.ttf"/>
+  <TEXT value="Skin font" font_face="DejaVu Sans" font_size="14"/>
+</SKIN>)");
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    EXPECT_TRUE(IsApplicationFontFile(copy.string())) << "resolved against the skin's folder";
+    scene.skin.Destroy();
+    EXPECT_FALSE(IsApplicationFontFile(copy.string())) << "unregistered with the skin";
 }
