@@ -677,6 +677,8 @@ struct CTessellar::CBlock
     int wide = 0;
     int rows = 0;
     int columns = 0;
+    // Columns between the first and the last.
+    int middleColumns = 0;
     // Rows from which the row gains took the start values.
     int firstGainRow = 0;
     IAudioStreams* outputs = nullptr;
@@ -685,14 +687,28 @@ struct CTessellar::CBlock
     IAudioStreams* work = nullptr;
     // The last column's input: the working streams, or the rows' sum.
     IAudioStreams* middle = nullptr;
+    // What the output stage reads: the last column's output, or its input when no slot ran there.
+    IAudioStreams* wet = nullptr;
     int dryChannels = 0;
     // The dry signal waits in its ring until the mix, which reads it back with the latency the
     // slots reported once they ran.
     bool dryPending = false;
-    // The widest latency of the middle section's rows, as they ran.
+    // The latencies of the first column, of the middle section's widest row and of the last
+    // column, as their slots ran.
+    int firstLatency = 0;
     int middleLatency = 0;
+    int lastLatency = 0;
     // Rows that ran and were summed.
     int summedRows = 0;
+
+    // The record for a processor that runs in place on `streams`.
+    CProcessData InPlace(IAudioStreams* streams) const
+    {
+        CProcessData d = record;
+        d.inputs = streams;
+        d.outputs = streams;
+        return d;
+    }
 };
 
 void CTessellar::ProcessBlock(const CProcessData& data)
@@ -744,6 +760,7 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.wide = WideChannels();
     block.rows = std::clamp(m_rows, 0, kRowCount);
     block.columns = m_columns;
+    block.middleColumns = block.columns >= 3 ? std::min(block.columns - 2, kLastColumn - 1) : 0;
     block.outputs = data.outputs;
 }
 
@@ -842,27 +859,29 @@ void CTessellar::RunFirstColumn(CBlock& block)
     for (int r = 0, ran = 0; r < block.rows; ++r)
         if (m_holders[r].HasProcessor())
             RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
-
-    AlignColumn(m_delays[kFirstColumnDelay], 0, 1, block.rows, FirstColumnLatency(), block.wide);
-    CProcessData d = block.record;
-    d.inputs = block.work;
-    d.outputs = block.work;
-    if (block.columns >= 2)
-        m_delays[kFirstColumnDelay].Process(d);
-    else
-        m_delays[kFirstColumnDelay].Feed(d);
+    block.firstLatency = FirstColumnLatency();
+    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work);
 }
 
-int CTessellar::MiddleColumns(const CBlock& block) const
+// A column's alignment and its delay line, on `streams`: run when the chain has more than one
+// column, only fed otherwise.
+void CTessellar::DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
+                             IAudioStreams* streams)
 {
-    return block.columns >= 3 ? std::min(block.columns - 2, kLastColumn - 1) : 0;
+    auto& delay = m_delays[delayIndex];
+    AlignColumn(delay, firstSlot, 1, block.rows, latency, block.wide);
+    CProcessData d = block.InPlace(streams);
+    if (block.columns >= 2)
+        delay.Process(d);
+    else
+        delay.Feed(d);
 }
 
 // A row's delay is set once its slots have run: a latency announced during the block is aligned at
 // once (rows summed before a later row grew the widest latency stay as they were for this block).
 void CTessellar::AlignRow(CBlock& block, int r)
 {
-    const int middleColumns = MiddleColumns(block);
+    const int middleColumns = block.middleColumns;
     auto& delay = m_delays[r];
     int lr = 0;
     for (int c = 1; c <= middleColumns; ++c)
@@ -896,8 +915,7 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     }
     CopyChannels(*x, m_row, gainChannels, block.wide, n);
     rowRecord.inputs = &m_row;
-    const int middleColumns = MiddleColumns(block);
-    for (int c = 1, ran = 0; c <= middleColumns; ++c)
+    for (int c = 1, ran = 0; c <= block.middleColumns; ++c)
         if (m_holders[8 * c + r].HasProcessor())
             RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
     if (m_postGains[r] != nullptr)
@@ -937,9 +955,7 @@ void CTessellar::RunMiddleSection(CBlock& block)
 
     m_delays[kMiddleDelay].SetDelay(block.middleLatency);
     block.middle = block.work;
-    CProcessData d = block.record;
-    d.inputs = block.work;
-    d.outputs = block.work;
+    CProcessData d = block.InPlace(block.work);
     if (block.summedRows > 0 || m_anySolo)
     {
         m_delays[kMiddleDelay].Feed(d);
@@ -964,15 +980,15 @@ void CTessellar::RunLastColumn(CBlock& block)
         RunSlot(slot, last, block.data.midiInput, m_workChannels, ran++ > 0);
         last.inputs = last.outputs;
     }
-    // What the output stage reads.
-    block.middle = last.inputs;
+    block.wet = last.inputs;
+    block.lastLatency = LastColumnLatency();
 }
 
 // "Out Gain" acts in every arrangement, a single column included.
 void CTessellar::RunOutputStage(CBlock& block)
 {
     CProcessData last = block.record;
-    last.inputs = block.middle;
+    last.inputs = block.wet;
     last.outputs = block.outputs;
     int gainChannels = 0;
     if (m_outputGain != nullptr)
@@ -993,7 +1009,7 @@ void CTessellar::MixDryAndWet(CBlock& block)
     {
         // The latency of the whole chain as it ran this block, as far as the ring reaches.
         auto& dry = m_delays[kDryDelay];
-        dry.SetDelay(std::min(FirstColumnLatency() + block.middleLatency + LastColumnLatency(),
+        dry.SetDelay(std::min(block.firstLatency + block.middleLatency + block.lastLatency,
                               dry.GetChannelCapacity(0) - n));
         dry.Recall(m_dry, block.dryChannels, n);
         SpreadDry(m_dry, block.dryChannels, n);
@@ -1026,14 +1042,7 @@ void CTessellar::MixDryAndWet(CBlock& block)
 
 void CTessellar::AlignLastColumn(CBlock& block)
 {
-    AlignColumn(m_delays[kLastColumnDelay], 8 * kLastColumn, 1, block.rows, LastColumnLatency(), block.wide);
-    CProcessData d = block.record;
-    d.inputs = block.outputs;
-    d.outputs = block.outputs;
-    if (block.columns >= 2)
-        m_delays[kLastColumnDelay].Process(d);
-    else
-        m_delays[kLastColumnDelay].Feed(d);
+    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs);
 }
 
 // MIDI to the host; the ports move on.
@@ -1047,10 +1056,7 @@ void CTessellar::MeterOutput(CBlock& block)
 {
     if (!m_metersOn || m_outputMeter == nullptr)
         return;
-    CProcessData d = block.record;
-    d.inputs = block.outputs;
-    d.outputs = block.outputs;
-    m_outputMeter->Process(d);
+    m_outputMeter->Process(block.InPlace(block.outputs));
 }
 
 void CTessellar::TakeEndValues(CBlock& block)

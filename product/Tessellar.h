@@ -169,7 +169,8 @@ private:
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);
     void AlignRow(CBlock& block, int row);
-    int MiddleColumns(const CBlock& block) const;
+    void DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
+                     Velto::Audio::DSP::IAudioStreams* streams);
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);

@@ -58,6 +58,15 @@ bool IsScriptIdentifier(const std::string& name)
     return true;
 }
 
+// A proxy of the declared kind over the object's interface: an object that is missing or does not
+// answer that interface leaves a dead proxy there.
+template <class Proxy, class Interface, class... Extra>
+CASProxyBase* ConstructOver(CASProxyBlock& block, int offset, Runtime::IDynamicObject* object, Extra... extra)
+{
+    Interface* target = Query<Interface>(object);
+    return block.Construct<Proxy>(offset, target != nullptr ? object : nullptr, target, extra...);
+}
+
 // The proxy constructed at that offset of the block, or null.
 CASProxyBase* ProxyAt(const CASProxyBlock& block, int offset)
 {
@@ -207,11 +216,8 @@ bool CASAppScriptEngine::TypeExists(const std::string& type) const
     asIScriptEngine* engine = m_engine.GetEngine();
     if (engine == nullptr || !IsScriptIdentifier(type))
         return false;
-    const std::string previous = engine->GetDefaultNamespace();
-    engine->SetDefaultNamespace("Vt");
-    const bool exists = engine->GetTypeInfoByName(type.c_str()) != nullptr;
-    engine->SetDefaultNamespace(previous.c_str());
-    return exists;
+    CASNamespaceScope scope(*engine);
+    return engine->GetTypeInfoByName(type.c_str()) != nullptr;
 }
 
 std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode& node, int offset)
@@ -272,13 +278,11 @@ std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode&
         RegisterClass(kind, className.c_str(), elementType.c_str());
         if (kind == CASCollectionProxy::kKind && elementSize != 0 && !node.GetGenericPath().empty())
             layout.element = elementPath;
-        const std::string previous = engine->GetDefaultNamespace();
-        engine->SetDefaultNamespace("Vt");
+        CASNamespaceScope scope(*engine);
         for (const SMember& member : members)
             if (IsScriptIdentifier(member.name) && TypeExists(member.type))
                 engine->RegisterObjectProperty(className.c_str(), (member.type + " " + member.name).c_str(),
                                                member.offset - offset);
-        engine->SetDefaultNamespace(previous.c_str());
         typeName = className;
     }
     layout.size = running - offset;
@@ -305,76 +309,34 @@ CASProxyBase* CASAppScriptEngine::ConstructProxy(int kind, CASProxyBlock& block,
                                                  Runtime::IDynamicObject* object, int elementSize)
 {
     using namespace DataModel;
-    // An object that is missing or does not answer the declared kind leaves a dead proxy.
     switch (kind)
     {
     case CASCaptureParamProxy::kKind:
-    {
-        auto* param = Query<ICaptureParam>(object);
-        return block.Construct<CASCaptureParamProxy>(offset, param ? object : nullptr, param);
-    }
+        return ConstructOver<CASCaptureParamProxy, ICaptureParam>(block, offset, object);
     case CASConstCaptureParamProxy::kKind:
-    {
-        auto* param = Query<IConstCaptureParam>(object);
-        return block.Construct<CASConstCaptureParamProxy>(offset, param ? object : nullptr,
-                                                          static_cast<const IConstCaptureParam*>(param),
-                                                          CASConstCaptureParamProxy::kKind);
-    }
+        return ConstructOver<CASConstCaptureParamProxy, IConstCaptureParam>(block, offset, object);
     case CASCaptureStringProxy::kKind:
-    {
-        auto* text = Query<ICaptureString>(object);
-        return block.Construct<CASCaptureStringProxy>(offset, text ? object : nullptr, text);
-    }
+        return ConstructOver<CASCaptureStringProxy, ICaptureString>(block, offset, object);
     case CASConstCaptureStringProxy::kKind:
-    {
-        auto* text = Query<IConstCaptureString>(object);
-        return block.Construct<CASConstCaptureStringProxy>(offset, text ? object : nullptr,
-                                                           static_cast<const IConstCaptureString*>(text),
-                                                           CASConstCaptureStringProxy::kKind);
-    }
+        return ConstructOver<CASConstCaptureStringProxy, IConstCaptureString>(block, offset, object);
     case CASCaptureCurveProxy::kKind:
-    {
-        auto* curve = Query<ICaptureCurve>(object);
-        return block.Construct<CASCaptureCurveProxy>(offset, curve ? object : nullptr, curve);
-    }
+        return ConstructOver<CASCaptureCurveProxy, ICaptureCurve>(block, offset, object);
     case CASConstCaptureCurveProxy::kKind:
-    {
-        auto* curve = Query<IConstCaptureCurve>(object);
-        return block.Construct<CASConstCaptureCurveProxy>(offset, curve ? object : nullptr,
-                                                          static_cast<const IConstCaptureCurve*>(curve),
-                                                          CASConstCaptureCurveProxy::kKind);
-    }
+        return ConstructOver<CASConstCaptureCurveProxy, IConstCaptureCurve>(block, offset, object);
     case CASCaptureSurfaceProxy::kKind:
-    {
-        auto* surface = Query<ICaptureSurface>(object);
-        return block.Construct<CASCaptureSurfaceProxy>(offset, surface ? object : nullptr, surface);
-    }
+        return ConstructOver<CASCaptureSurfaceProxy, ICaptureSurface>(block, offset, object);
     case CASConstCaptureSurfaceProxy::kKind:
-    {
-        auto* surface = Query<IConstCaptureSurface>(object);
-        return block.Construct<CASConstCaptureSurfaceProxy>(offset, surface ? object : nullptr,
-                                                            static_cast<const IConstCaptureSurface*>(surface),
-                                                            CASConstCaptureSurfaceProxy::kKind);
-    }
+        return ConstructOver<CASConstCaptureSurfaceProxy, IConstCaptureSurface>(block, offset, object);
     case CASConstActionProxy::kKind:
-    {
-        auto* action = Query<IConstAction>(object);
-        return block.Construct<CASConstActionProxy>(offset, action ? object : nullptr, action);
-    }
+        return ConstructOver<CASConstActionProxy, IConstAction>(block, offset, object);
     case CASCollectionProxy::kKind:
-    {
-        auto* collection = Query<IConstCollection>(object);
-        return block.Construct<CASCollectionProxy>(offset, collection ? object : nullptr, collection, elementSize,
-                                                   static_cast<Core::ICommand*>(&m_changeBegin),
-                                                   static_cast<Core::ICommand*>(&m_changeEnd));
-    }
+        return ConstructOver<CASCollectionProxy, IConstCollection>(
+            block, offset, object, elementSize, static_cast<Core::ICommand*>(&m_changeBegin),
+            static_cast<Core::ICommand*>(&m_changeEnd));
     case CASEventProviderProxy::kKind:
-    {
-        auto* provider = Query<Core::IEventProvider>(object);
-        return block.Construct<CASEventProviderProxy>(offset, provider ? object : nullptr, provider);
-    }
+        return ConstructOver<CASEventProviderProxy, Core::IEventProvider>(block, offset, object);
     default:
-        return block.Construct<CASProxyBase>(offset, object, 0);
+        return block.Construct<CASProxyBase>(offset, object, CASProxyBase::kKind);
     }
 }
 

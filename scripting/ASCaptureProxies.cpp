@@ -164,7 +164,7 @@ std::string CASConstCaptureStringProxy::AddText(const std::string& other) const
     return CheckAlive(IsAlive()) ? Text() + AngelScriptEngine::ScriptText(other) : std::string();
 }
 
-void CASConstCaptureStringProxy::RegisterMethods(CASTypeRegistration& r, const char*)
+void CASConstCaptureStringProxy::RegisterMethods(CASTypeRegistration& r)
 {
     r.Method("string opImplConv() const", asMETHOD(CASConstCaptureStringProxy, GetText));
     r.Method("string opAdd(const ConstString &in) const", asMETHOD(CASConstCaptureStringProxy, AddProxy));
@@ -176,7 +176,7 @@ bool CASConstCaptureStringProxy::RegisterScriptType(asIScriptEngine* engine, con
     if (engine == nullptr)
         return false;
     CASTypeRegistration r(engine, NameOr(name, "ConstString"));
-    RegisterMethods(r, NameOr(name, "ConstString"));
+    RegisterMethods(r);
     if (name != nullptr)
         r.CastTo("ConstString");
     return true;
@@ -204,21 +204,15 @@ CASCaptureStringProxy& CASCaptureStringProxy::AssignText(const std::string& text
 CASCaptureStringProxy& CASCaptureStringProxy::AssignProxy(const CASConstCaptureStringProxy& other)
 {
     if (CheckAlive(m_text != nullptr && other.IsAlive()))
-    {
-        const std::string text = other.GetText();
-        m_text->SetValue(text.c_str());
-    }
+        m_text->SetValue(other.GetText().c_str());
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AddAssignProxy(const CASConstCaptureStringProxy& other)
 {
-    if (CheckAlive(m_text != nullptr))
-    {
-        const std::string text = AddProxy(other);
-        if (m_text != nullptr)
-            m_text->SetValue(text.c_str());
-    }
+    // A dead right-hand side leaves the text as it was.
+    if (CheckAlive(m_text != nullptr && other.IsAlive()))
+        m_text->SetValue((Text() + other.GetText()).c_str());
     return *this;
 }
 
@@ -234,7 +228,7 @@ bool CASCaptureStringProxy::RegisterScriptType(asIScriptEngine* engine, const ch
     if (engine == nullptr)
         return false;
     CASTypeRegistration r(engine, NameOr(name, "String"));
-    RegisterMethods(r, NameOr(name, "String"));
+    RegisterMethods(r);
     r.CastTo("ConstString");
     r.Method("String &opAssign(const string&in)", asMETHOD(CASCaptureStringProxy, AssignText));
     r.Method("String &opAssign(const ConstString&in)", asMETHOD(CASCaptureStringProxy, AssignProxy));

@@ -76,7 +76,7 @@ public:
     bool IsAlive() const { return m_constText != nullptr; }
 
 protected:
-    static void RegisterMethods(CASTypeRegistration& registration, const char* self);
+    static void RegisterMethods(CASTypeRegistration& registration);
     std::string Text() const;
 
     const DataModel::IConstCaptureString* m_constText;

@@ -1,6 +1,7 @@
 #include "scripting/ASEngine.h"
 
 #include "core/MessageLog.h"
+#include "core/Path.h"
 #include "scripting/OpenGLModule.h"
 #include "scripting/ScriptString.h"
 
@@ -12,9 +13,11 @@
 #include <angelscript/scriptmath.h>
 #include <angelscript/scriptstdstring.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace Velto::AngelScriptEngine
 {
@@ -54,6 +57,34 @@ private:
     std::unique_ptr<IASScript> m_script;
 };
 
+// Copies a finished run's return value: a handle gets a reference, an object is assigned, a
+// primitive copied.
+bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId)
+{
+    void* address = context.GetAddressOfReturnValue();
+    if (address == nullptr)
+        return false;
+    if ((typeId & asTYPEID_OBJHANDLE) != 0)
+    {
+        void* object = *static_cast<void**>(address);
+        *static_cast<void**>(result) = object;
+        if (object != nullptr)
+            engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
+    }
+    else if ((typeId & asTYPEID_MASK_OBJECT) != 0)
+    {
+        engine.AssignScriptObject(result, address, engine.GetTypeInfoById(typeId));
+    }
+    else
+    {
+        const int size = engine.GetSizeOfPrimitiveType(typeId);
+        if (size <= 0)
+            return false;
+        std::memcpy(result, address, static_cast<std::size_t>(size));
+    }
+    return true;
+}
+
 // AngelScript is prepared for threads once per process and unprepared when the process ends.
 void PrepareOnce()
 {
@@ -65,11 +96,6 @@ void PrepareOnce()
     static SPrepared prepared;
 }
 
-void Append(std::string& text, int number)
-{
-    text += std::to_string(number);
-}
-
 // " in section(line:column)" where the script has a section name.
 void AppendPlace(std::string& text, const char* section, int line, int column)
 {
@@ -77,29 +103,20 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
         return;
     text += " in ";
     text += section;
-    text += "(";
-    Append(text, line);
-    text += ":";
-    Append(text, column);
-    text += ")";
+    text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
 }
 
-bool IsInsideFolder(const std::string& path)
+// True when one of the '/'-separated components of the path is "..".
+bool HasParentComponent(std::string_view path)
 {
-    if (path.empty() || path[0] == '/')
-        return false;
-    std::size_t start = 0;
-    while (start <= path.size())
+    for (std::size_t start = 0; start <= path.size();)
     {
-        const std::size_t end = path.find('/', start);
-        const std::string piece = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (piece == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.substr(start, end - start) == "..")
+            return true;
         start = end + 1;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -128,23 +145,21 @@ private:
 class CASEngine::CASScript : public virtual IASScript
 {
 public:
-    CASScript(asIScriptFunction* function, CASEngine& engine)
-        : m_function(function), m_engine(engine), m_alive(engine.m_alive)
+    CASScript(asIScriptFunction* function, CASEngine& engine) : m_function(function), m_engine(engine)
     {
         m_engine.m_scripts.insert(this);
     }
     ~CASScript() override
     {
         // A script that outlives its engine's Release must not touch the engine: Release has
-        // already let go of its function.
-        if (IsAlive())
+        // already let go of its function and forgotten the script.
+        if (m_function != nullptr)
         {
             m_engine.m_scripts.erase(this);
-            if (m_function != nullptr)
-                m_function->Release();
+            m_function->Release();
         }
     }
-    // The engine goes: the function goes with it.
+    // The engine goes: the function goes with it, and the script never touches the engine again.
     void Detach()
     {
         if (m_function != nullptr)
@@ -161,66 +176,20 @@ public:
     }
 
 private:
-    bool IsAlive() const { return m_alive != nullptr && *m_alive != 0; }
-
     bool Run(void* result, int typeId, Core::IMessageLog* log, bool withResult)
     {
-        if (m_function == nullptr || !IsAlive())
+        if (m_function == nullptr)
             return false;
         CLogScope scope(m_engine, log);
-        if (m_engine.m_runDepth >= kMaxNestedRuns)
-            return false;
-        bool pushed = false;
-        bool created = false;
-        asIScriptContext* context = m_engine.AcquireContext(pushed, created);
-        if (context == nullptr)
-            return false;
-        m_engine.BeginRun();
-        bool done = false;
-        if (context->Prepare(m_function) >= 0)
-            done = context->Execute() == asEXECUTION_FINISHED;
-        if (done && withResult)
-        {
-            done = typeId == m_function->GetReturnTypeId();
-            if (done && result != nullptr && typeId != 0)
-                done = CopyResult(*m_engine.m_engine, *context, result, typeId);
-        }
-        m_engine.EndRun();
-        m_engine.ReleaseContext(context, pushed, created);
-        return done;
+        // A result of another type is not copied: the script still runs, and the run counts as failed.
+        const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
+        const bool done =
+            m_engine.RunFunction(m_function, typeMatches ? result : nullptr, typeMatches ? typeId : 0);
+        return done && typeMatches;
     }
 
-public:
-    static bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result, int typeId)
-    {
-        void* address = context.GetAddressOfReturnValue();
-        if (address == nullptr)
-            return false;
-        if ((typeId & asTYPEID_OBJHANDLE) != 0)
-        {
-            void* object = *static_cast<void**>(address);
-            *static_cast<void**>(result) = object;
-            if (object != nullptr)
-                engine.AddRefScriptObject(object, engine.GetTypeInfoById(typeId));
-        }
-        else if ((typeId & asTYPEID_MASK_OBJECT) != 0)
-        {
-            engine.AssignScriptObject(result, address, engine.GetTypeInfoById(typeId));
-        }
-        else
-        {
-            const int size = engine.GetSizeOfPrimitiveType(typeId);
-            if (size <= 0)
-                return false;
-            std::memcpy(result, address, static_cast<std::size_t>(size));
-        }
-        return true;
-    }
-
-private:
-    asIScriptFunction* m_function; // one reference, released with the script
-    CASEngine& m_engine;
-    std::shared_ptr<int> m_alive; // the engine's token, not the engine
+    asIScriptFunction* m_function; // one reference, released with the script; null once detached
+    CASEngine& m_engine; // valid while m_function is not null
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -243,7 +212,6 @@ bool CASEngine::Create(Core::IMessageLog* log)
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (m_engine == nullptr)
         return false;
-    m_alive = std::make_shared<int>(1);
     m_engine->SetUserData(this, kUserDataType);
     if (m_engine->SetMessageCallback(asFUNCTION(MessageCallback), this, asCALL_CDECL) < 0)
         return false;
@@ -322,9 +290,6 @@ void CASEngine::Release()
     m_module = nullptr;
     m_openGLLoaded = false;
     m_runDepth = 0;
-    if (m_alive != nullptr)
-        *m_alive = 0;
-    m_alive.reset();
     asThreadCleanup();
 }
 
@@ -354,16 +319,7 @@ void CASEngine::MessageCallback(const asSMessageInfo* message, void* self)
         text = "Warning: ";
     }
     text += message->message != nullptr ? message->message : "";
-    if (message->section != nullptr && message->section[0] != '\0')
-    {
-        text += " in ";
-        text += message->section;
-        text += "(";
-        Append(text, message->row);
-        text += ":";
-        Append(text, message->col);
-        text += ")";
-    }
+    AppendPlace(text, message->section, message->row, message->col);
     engine->m_log->Log(severity, text.c_str(), 0);
 }
 
@@ -406,18 +362,19 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
 int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void*)
 {
     // Includes stay inside the folder of the including file: no absolute path, no "..".
-    const std::string name = include != nullptr ? include : "";
-    if (!IsInsideFolder(name))
+    const System::CPath name(include);
+    if (name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
         return -1;
-    std::string folder = from != nullptr ? from : "";
-    const std::size_t hash = folder.rfind('#');
+    std::string section = from != nullptr ? from : "";
+    const std::size_t hash = section.rfind('#');
     if (hash != std::string::npos)
-        folder.erase(hash);
-    const std::size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    if (folder.empty())
+        section.erase(hash);
+    System::CPath file;
+    file.Adopt(System::CPath(section.c_str()).GetFolder());
+    if (file.GetString()[0] == '\0')
         return -1;
-    return builder->AddSectionFromFile((folder + name).c_str());
+    file.Append(name.GetString());
+    return builder->AddSectionFromFile(file.GetString());
 }
 
 void CASEngine::SetUpContext(asIScriptContext* context)
@@ -566,39 +523,9 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
     return function != nullptr ? new CASScript(function, *this) : nullptr;
 }
 
-int CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeId)
 {
     if (m_runDepth >= kMaxNestedRuns)
-        return -1;
-    asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
-    if (function == nullptr)
-        return -1;
-    bool pushed = false;
-    bool created = false;
-    asIScriptContext* context = AcquireContext(pushed, created);
-    int outcome = -1;
-    if (context != nullptr)
-    {
-        BeginRun();
-        outcome = context->Prepare(function);
-        if (outcome >= 0)
-            outcome = context->Execute();
-        if (outcome == asEXECUTION_FINISHED && result != nullptr && typeId != 0)
-        {
-            if (!CASScript::CopyResult(*m_engine, *context, result, typeId))
-                outcome = -1;
-        }
-        EndRun();
-        ReleaseContext(context, pushed, created);
-    }
-    function->Release();
-    return outcome;
-}
-
-bool CASEngine::ExecuteFunction(asIScriptFunction* function)
-{
-    if (m_engine == nullptr || function == nullptr || function->GetEngine() != m_engine ||
-        m_runDepth >= kMaxNestedRuns)
         return false;
     bool pushed = false;
     bool created = false;
@@ -606,24 +533,43 @@ bool CASEngine::ExecuteFunction(asIScriptFunction* function)
     if (context == nullptr)
         return false;
     BeginRun();
-    bool done = false;
-    if (context->Prepare(function) >= 0)
-        done = context->Execute() == asEXECUTION_FINISHED;
+    bool done = context->Prepare(function) >= 0 && context->Execute() == asEXECUTION_FINISHED;
+    if (done && result != nullptr && typeId != 0)
+        done = CopyResult(*m_engine, *context, result, typeId);
     EndRun();
     ReleaseContext(context, pushed, created);
     return done;
 }
 
+bool CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+{
+    // Too deep already: not even compiled.
+    if (m_runDepth >= kMaxNestedRuns)
+        return false;
+    asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
+    if (function == nullptr)
+        return false;
+    const bool done = RunFunction(function, result, typeId);
+    function->Release();
+    return done;
+}
+
+bool CASEngine::ExecuteFunction(asIScriptFunction* function)
+{
+    return m_engine != nullptr && function != nullptr && function->GetEngine() == m_engine &&
+           RunFunction(function, nullptr, 0);
+}
+
 bool CASEngine::ExecuteString(const char* code, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0) == 0;
+    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0);
 }
 
 bool CASEngine::ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, result, typeId) == 0;
+    return m_engine != nullptr && ExecuteLocal(code, result, typeId);
 }
 
 bool CASEngine::RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log)
@@ -674,7 +620,7 @@ double CASEngine::Rand(double min, double max)
 
 bool CASEngine::ExecText(const std::string& code)
 {
-    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0) == 0;
+    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0);
 }
 
 bool CASEngine::ExecBytecode(const void* item)
@@ -691,7 +637,7 @@ void* CASEngine::Compile(const std::string& code)
 CScriptAny* CASEngine::EvalText(const std::string& code)
 {
     CScriptAny* any = nullptr;
-    if (ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId) != 0)
+    if (!ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId))
     {
         if (any != nullptr)
             any->Release();

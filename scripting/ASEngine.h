@@ -16,7 +16,6 @@
 #include <angelscript.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -103,15 +102,18 @@ public:
     void SetStepBudget(std::int64_t steps) { m_stepBudget = steps; }
     int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
 
+private:
+    class CLogScope;
+
     // Prepares a context of this engine for a run: the step budget and the exception callback.
-    // Used for the contexts of event callbacks too.
     void SetUpContext(AngelScript::asIScriptContext* context);
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
-
-private:
-    class CLogScope;
+    // Every run of a script function goes through here: bounded nesting, a context of this engine,
+    // the step budget, and the return value copied to result when typeId is not 0. True when the
+    // run finished (and its value was copied).
+    bool RunFunction(AngelScript::asIScriptFunction* function, void* result, int typeId);
 
     static void MessageCallback(const AngelScript::asSMessageInfo* message, void* self);
     static void ExceptionCallback(AngelScript::asIScriptContext* context, void* self);
@@ -121,7 +123,7 @@ private:
 
     bool EnsureModule();
     AngelScript::asIScriptFunction* CompileLocal(const char* code, int returnTypeId, const char* section, int line);
-    int ExecuteLocal(const char* code, void* result, int typeId);
+    bool ExecuteLocal(const char* code, void* result, int typeId);
     // The context that runs a nested script of this engine: the active one when it is ours (its
     // state pushed), else the own context, else a new one. Answers whether a state was pushed.
     AngelScript::asIScriptContext* AcquireContext(bool& pushed, bool& created);
@@ -149,9 +151,8 @@ private:
     std::int64_t m_stepBudget = kDefaultStepBudget;
     std::int64_t m_stepsLeft = kDefaultStepBudget;
     int m_runDepth = 0;
-    // Shared with the scripts made here: zero once the engine they belong to is gone.
-    std::shared_ptr<int> m_alive;
-    std::unordered_set<CASScript*> m_scripts; // the live scripts made here, not owned
+    // The live scripts made here, not owned; Release detaches them from the engine.
+    std::unordered_set<CASScript*> m_scripts;
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

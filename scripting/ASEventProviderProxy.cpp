@@ -42,6 +42,7 @@ void CASEventProviderProxy::ReleaseCallbacks()
         m_provider->DetachListener(&m_notify);
     std::vector<asIScriptFunction*> callbacks;
     callbacks.swap(m_callbacks);
+    m_keys.clear();
     for (asIScriptFunction* callback : callbacks)
         callback->Release();
 }
@@ -59,6 +60,7 @@ CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* cal
     {
         callback->AddRef();
         m_callbacks.push_back(callback);
+        m_keys.push_back(KeyOf(callback));
         if (m_callbacks.size() == 1)
             m_provider->AddListener(m_notify);
     }
@@ -72,12 +74,13 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
     if (CheckAlive(m_provider != nullptr) && callback != nullptr)
     {
         const std::string key = KeyOf(callback);
-        for (std::size_t i = m_callbacks.size(); i-- > 0;)
+        for (std::size_t i = m_keys.size(); i-- > 0;)
         {
-            if (KeyOf(m_callbacks[i]) == key)
+            if (m_keys[i] == key)
             {
                 asIScriptFunction* removed = m_callbacks[i];
                 m_callbacks.erase(m_callbacks.begin() + static_cast<std::ptrdiff_t>(i));
+                m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
                 removed->Release();
                 break;
             }
@@ -98,7 +101,9 @@ void CASEventProviderProxy::Notify()
     // keep this proxy's block alive until the last one returns.
     CASProxyBlock* block = GetBlock();
     block->AddRef();
-    std::vector<asIScriptFunction*> callbacks = m_callbacks;
+    std::vector<asIScriptFunction*> callbacks;
+    callbacks.swap(m_spare);
+    callbacks.assign(m_callbacks.begin(), m_callbacks.end());
     for (asIScriptFunction* callback : callbacks)
         callback->AddRef();
     for (asIScriptFunction* callback : callbacks)
@@ -112,6 +117,8 @@ void CASEventProviderProxy::Notify()
     }
     for (asIScriptFunction* callback : callbacks)
         callback->Release();
+    callbacks.clear();
+    m_spare.swap(callbacks);
     block->Release();
 }
 

@@ -7,6 +7,7 @@
 #include "core/Command.h"
 #include "scripting/ASProxy.h"
 
+#include <string>
 #include <vector>
 
 namespace Velto::Core
@@ -40,6 +41,10 @@ private:
     Core::IEventProvider* m_provider; // not owned; null once disconnected
     Core::TCommand<CASEventProviderProxy> m_notify{this, &CASEventProviderProxy::Notify};
     std::vector<AngelScript::asIScriptFunction*> m_callbacks; // one reference each
+    std::vector<std::string> m_keys; // what tells each callback apart, made once when it is added
+    // The room a notification copies the callbacks into, kept between notifications; a nested
+    // notification finds it taken and makes its own.
+    std::vector<AngelScript::asIScriptFunction*> m_spare;
 };
 
 } // namespace Velto::AppEngineAngelScript

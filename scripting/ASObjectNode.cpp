@@ -10,6 +10,7 @@
 #include "scripting/ASEventProviderProxy.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace Velto::AppEngineAngelScript
 {
@@ -82,30 +83,30 @@ int CASObjectNode::GetKind() const
     using namespace DataModel;
     const Runtime::IDynamicObject* o = m_object;
     if (o == nullptr)
-        return 0;
+        return CASProxyBase::kKind;
     if (Runtime::QueryInterface<ICaptureParam>(o) != nullptr)
-        return 1;
+        return CASCaptureParamProxy::kKind;
     if (Runtime::QueryInterface<IConstCaptureParam>(o) != nullptr)
-        return 2;
+        return CASConstCaptureParamProxy::kKind;
     if (Runtime::QueryInterface<ICaptureString>(o) != nullptr)
-        return 3;
+        return CASCaptureStringProxy::kKind;
     if (Runtime::QueryInterface<IConstCaptureString>(o) != nullptr)
-        return 4;
+        return CASConstCaptureStringProxy::kKind;
     if (Runtime::QueryInterface<ICaptureCurve>(o) != nullptr)
-        return 5;
+        return CASCaptureCurveProxy::kKind;
     if (Runtime::QueryInterface<IConstCaptureCurve>(o) != nullptr)
-        return 6;
+        return CASConstCaptureCurveProxy::kKind;
     if (Runtime::QueryInterface<ICaptureSurface>(o) != nullptr)
-        return 7;
+        return CASCaptureSurfaceProxy::kKind;
     if (Runtime::QueryInterface<IConstCaptureSurface>(o) != nullptr)
-        return 8;
+        return CASConstCaptureSurfaceProxy::kKind;
     if (Runtime::QueryInterface<IConstAction>(o) != nullptr)
-        return 9;
+        return CASConstActionProxy::kKind;
     if (Runtime::QueryInterface<IConstCollection>(o) != nullptr)
-        return 10;
+        return CASCollectionProxy::kKind;
     if (Runtime::QueryInterface<Core::IEventProvider>(o) != nullptr)
-        return 11;
-    return 0;
+        return CASEventProviderProxy::kKind;
+    return CASProxyBase::kKind;
 }
 
 bool CASObjectNode::ParseIndex(const std::string& text, long& index)
@@ -123,34 +124,34 @@ const char* GetKindTypeName(int kind)
     static const char* const kNames[] = {"Object",     "Param",   "ConstParam", "String",
                                          "ConstString", "Curve",  "ConstCurve", "Surface",
                                          "ConstSurface", "Action", "Collection", "Event"};
-    return kind >= 0 && kind <= 11 ? kNames[kind] : "Object";
+    return kind >= 0 && kind < static_cast<int>(std::size(kNames)) ? kNames[kind] : "Object";
 }
 
 int GetKindProxySize(int kind)
 {
     switch (kind)
     {
-    case 1:
+    case CASCaptureParamProxy::kKind:
         return sizeof(CASCaptureParamProxy);
-    case 2:
+    case CASConstCaptureParamProxy::kKind:
         return sizeof(CASConstCaptureParamProxy);
-    case 3:
+    case CASCaptureStringProxy::kKind:
         return sizeof(CASCaptureStringProxy);
-    case 4:
+    case CASConstCaptureStringProxy::kKind:
         return sizeof(CASConstCaptureStringProxy);
-    case 5:
+    case CASCaptureCurveProxy::kKind:
         return sizeof(CASCaptureCurveProxy);
-    case 6:
+    case CASConstCaptureCurveProxy::kKind:
         return sizeof(CASConstCaptureCurveProxy);
-    case 7:
+    case CASCaptureSurfaceProxy::kKind:
         return sizeof(CASCaptureSurfaceProxy);
-    case 8:
+    case CASConstCaptureSurfaceProxy::kKind:
         return sizeof(CASConstCaptureSurfaceProxy);
-    case 9:
+    case CASConstActionProxy::kKind:
         return sizeof(CASConstActionProxy);
-    case 10:
+    case CASCollectionProxy::kKind:
         return sizeof(CASCollectionProxy);
-    case 11:
+    case CASEventProviderProxy::kKind:
         return sizeof(CASEventProviderProxy);
     default:
         return sizeof(CASProxyBase);

@@ -1,5 +1,7 @@
 #include "scripting/ASProxy.h"
 
+#include <cstring>
+
 namespace Velto::AppEngineAngelScript
 {
 
@@ -64,24 +66,28 @@ bool CASProxyBase::RegisterScriptType(asIScriptEngine* engine, const char* name)
     return true;
 }
 
-CASTypeRegistration::CASTypeRegistration(asIScriptEngine* engine, const char* name)
-    : m_engine(engine), m_name(name)
+CASNamespaceScope::CASNamespaceScope(asIScriptEngine& engine) : m_engine(engine)
 {
-    const char* previous = engine->GetDefaultNamespace();
-    m_previousNamespace = previous != nullptr ? previous : "";
-    engine->SetDefaultNamespace("Vt");
+    const char* previous = engine.GetDefaultNamespace();
+    m_previous = previous != nullptr ? previous : "";
+    engine.SetDefaultNamespace("Vt");
+}
+
+CASNamespaceScope::~CASNamespaceScope()
+{
+    m_engine.SetDefaultNamespace(m_previous.c_str());
+}
+
+CASTypeRegistration::CASTypeRegistration(asIScriptEngine* engine, const char* name)
+    : m_engine(engine), m_name(name), m_namespace(*engine)
+{
     engine->RegisterObjectType(name, 0, asOBJ_REF);
     engine->RegisterObjectBehaviour(name, asBEHAVE_ADDREF, "void f()", asMETHOD(CASProxyBase, AddRef),
                                     asCALL_THISCALL);
     engine->RegisterObjectBehaviour(name, asBEHAVE_RELEASE, "void f()", asMETHOD(CASProxyBase, Release),
                                     asCALL_THISCALL);
-    if (std::string(name) != "Object")
+    if (std::strcmp(name, "Object") != 0)
         CastTo("Object");
-}
-
-CASTypeRegistration::~CASTypeRegistration()
-{
-    m_engine->SetDefaultNamespace(m_previousNamespace.c_str());
 }
 
 void CASTypeRegistration::Method(const char* declaration, const asSFuncPtr& function)

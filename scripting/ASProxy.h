@@ -116,13 +116,26 @@ private:
     Runtime::IDynamicObject* m_source; // not owned
 };
 
+// Makes "Vt" the engine's default namespace while it lives; the one before comes back after.
+class CASNamespaceScope
+{
+public:
+    explicit CASNamespaceScope(AngelScript::asIScriptEngine& engine);
+    ~CASNamespaceScope();
+    CASNamespaceScope(const CASNamespaceScope&) = delete;
+    CASNamespaceScope& operator=(const CASNamespaceScope&) = delete;
+
+private:
+    AngelScript::asIScriptEngine& m_engine;
+    std::string m_previous;
+};
+
 // The common part of every registration: reference type, ADDREF/RELEASE, "Object@ opImplCast()".
 // Sets the default namespace to "Vt" while it lives.
 class CASTypeRegistration
 {
 public:
     CASTypeRegistration(AngelScript::asIScriptEngine* engine, const char* name);
-    ~CASTypeRegistration();
     CASTypeRegistration(const CASTypeRegistration&) = delete;
     CASTypeRegistration& operator=(const CASTypeRegistration&) = delete;
 
@@ -134,7 +147,7 @@ public:
 private:
     AngelScript::asIScriptEngine* m_engine;
     const char* m_name;
-    std::string m_previousNamespace;
+    CASNamespaceScope m_namespace;
 };
 
 } // namespace Velto::AppEngineAngelScript

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev
   libtinyxml2-dev

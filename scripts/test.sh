@@ -12,7 +12,9 @@ build="$root/build/$mode"
 # TESSELLAR_JOBS: how many compile and test jobs (all cores by default).
 jobs=${TESSELLAR_JOBS:-$(nproc)}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSELLAR_SANITIZE="$mode" >/dev/null
+# The benchmarks are timed in Release by scripts/bench.sh; a sanitized build of them tests nothing.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSELLAR_SANITIZE="$mode" \
+  -DTESSELLAR_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 cd "$build"

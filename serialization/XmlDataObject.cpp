@@ -658,13 +658,18 @@ bool CXmlDataObject::SaveFile(const char* path) const
 {
     if (path == nullptr || GetElement() == nullptr)
         return false;
+    // The rename below would put a plain file in place of a folder's entry, a FIFO or a device
+    // (a save to "/dev/null" replaced the device): only regular files are replaced.
+    struct stat existing{};
+    const bool exists = stat(path, &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return false;
     std::string temporary = std::string(path) + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
     // Keep the rights of the file being replaced; a new file gets rw-r--r--.
-    struct stat existing{};
-    fchmod(fd, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    fchmod(fd, exists ? (existing.st_mode & 07777) : 0644);
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr)
     {

@@ -1,8 +1,6 @@
 #include "appengine/ui/PublishedParam.h"
 
 #include "appengine/model/SkinModel.h"
-#include "datamodel/EnumToText.h"
-#include "datamodel/ParamValueToText.h"
 
 #include <cmath>
 #include <string>
@@ -10,22 +8,11 @@
 namespace Velto::AppEngine
 {
 
-using DataModel::Objects::CParamInfo;
-
-CPublishedParam::CPublishedParam(const CPublishedParamSpec& spec, Getter getter, Setter setter,
-                                 Core::IEventProvider* changed)
-    : m_info(DataModel::Objects::kParamTypeReal, 0.0, 0.0, 0.0), m_getter(std::move(getter)), m_setter(std::move(setter)),
-      m_ownerChanged(changed)
+CPublishedParam::CPublishedParam(const DataModel::SPropertyDescription& row, const char* publishedName,
+                                 Getter getter, Setter setter, Core::IEventProvider* changed)
+    : m_getter(std::move(getter)), m_setter(std::move(setter)), m_ownerChanged(changed)
 {
-    m_info.SetName(spec.name);
-    m_info.SetMin(spec.min);
-    m_info.SetMax(spec.max);
-    if (spec.enumTexts != nullptr)
-        m_info.SetValueToText(new DataModel::Objects::CEnumToText(spec.enumTexts), true);
-    else if (spec.format != nullptr)
-        m_info.SetValueToText(new DataModel::Objects::CParamValueToText(spec.format, false, "{value}"), true);
-    m_info.SetDefault(m_getter ? m_getter() : 0.0);
-    m_info.SetType(spec.type);
+    DataModel::DescribeParam(m_info, row, publishedName, m_getter ? m_getter() : 0.0);
     if (m_ownerChanged != nullptr)
         m_ownerChanged->AddListener(m_relay);
 }
@@ -92,16 +79,14 @@ void CPublishedParam::Disconnect()
     m_setter = nullptr;
 }
 
-bool PublishParam(ISkinModel& model, const char* id, const char* suffix, const CPublishedParamSpec& spec,
+bool PublishParam(ISkinModel& model, const char* id, const DataModel::SPropertyDescription& row,
                   CPublishedParam::Getter getter, CPublishedParam::Setter setter, Core::IEventProvider* changed)
 {
-    if (id == nullptr || *id == '\0')
-        return true;
-    const std::string name = std::string(id) + "." + suffix;
+    const std::string name = DataModel::MakePublishedName(id, row.property);
     CSkinModelExposure& references = model.GetReferencedIds();
-    if (!references.Contains(name.c_str()))
+    if (name.empty() || !references.Contains(name.c_str()))
         return true;
-    auto* wrapper = new CPublishedParam(spec, std::move(getter), std::move(setter), changed);
+    auto* wrapper = new CPublishedParam(row, name.c_str(), std::move(getter), std::move(setter), changed);
     if (wrapper->IsWritable())
         return model.AddWrappedParam(name.c_str(), wrapper, &references, Core::kOwned);
     return model.AddWrappedConstParam(name.c_str(), wrapper, &references, Core::kOwned);

@@ -1,10 +1,11 @@
 #pragma once
 
 // An element attribute published as a parameter of the skin model: a description made from a
-// small spec (name, type, range, value texts) and a getter, an optional setter and an optional
-// change event over the element's object. Written values are converted as the description's type
-// asks (booleans: any value but 0; integers: clamped to the range, then truncated; NaN writes the
-// default), so the owner never sees a value the description does not allow.
+// row of the shared property tables (name, type, range, value texts; DataModel::DescribeParam) and
+// a getter, an optional setter and an optional change event over the element's object. Written
+// values are converted as the description's type asks (booleans: any value but 0; integers:
+// clamped to the range, then truncated; NaN writes the default), so the owner never sees a value
+// the description does not allow; the row's `clampWrites` is therefore not consulted.
 //
 // A wrapper with a setter is registered writable, one without it read-only.
 //
@@ -14,6 +15,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ParamInfo.h"
+#include "datamodel/wrappers/PropertyPublisher.h"
 
 #include <functional>
 
@@ -22,26 +24,17 @@ namespace Velto::AppEngine
 
 class ISkinModel;
 
-// How a published attribute is described: "Spacing", integer, -100..100, "%.0f".
-struct CPublishedParamSpec
-{
-    const char* name = "";
-    std::int32_t type = 2; // 0 boolean, 1 integer, 2 real
-    double min = 0.0;
-    double max = 0.0;
-    // One of the two, or neither (the description's own "%.2f").
-    const char* enumTexts = nullptr; // "left;center;right"
-    const char* format = nullptr;    // "%.0f", with the template "{value}"
-};
-
 class CPublishedParam : public virtual DataModel::TICaptureObjectWrapper<double, DataModel::Objects::IConstParamInfo>
 {
 public:
     using Getter = std::function<double()>;
     using Setter = std::function<void(double)>;
 
-    // The event is borrowed (null: none; the wrapper then notifies after each write itself).
-    CPublishedParam(const CPublishedParamSpec& spec, Getter getter, Setter setter, Core::IEventProvider* changed);
+    // Described as the row says, named after the published name when the row gives no name; the
+    // default is the getter's value now unless the row fixes one. The event is borrowed (null:
+    // none; the wrapper then notifies after each write itself).
+    CPublishedParam(const DataModel::SPropertyDescription& row, const char* publishedName, Getter getter,
+                    Setter setter, Core::IEventProvider* changed);
     ~CPublishedParam() override;
 
     CPublishedParam(const CPublishedParam&) = delete;
@@ -78,10 +71,9 @@ private:
     bool m_capturing = false;
 };
 
-// Publishes under id + "." + suffix when that name is referenced by the skin; answers true when
-// nothing was to be published, else the model's answer (false for a name already taken).
-bool PublishParam(ISkinModel& model, const char* id, const char* suffix, const CPublishedParamSpec& spec,
-                  CPublishedParam::Getter getter, CPublishedParam::Setter setter,
-                  Core::IEventProvider* changed);
+// Publishes under id + "." + the row's property when that name is referenced by the skin; answers
+// true when nothing was to be published, else the model's answer (false for a name already taken).
+bool PublishParam(ISkinModel& model, const char* id, const DataModel::SPropertyDescription& row,
+                  CPublishedParam::Getter getter, CPublishedParam::Setter setter, Core::IEventProvider* changed);
 
 } // namespace Velto::AppEngine

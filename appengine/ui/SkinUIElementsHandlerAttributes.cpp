@@ -6,6 +6,7 @@
 #include "appengine/ui/PushableWidgetState.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/DrawerWrappers.h"
 #include "graphics/FontManager.h"
 #include "gui/Tooltip.h"
 
@@ -137,15 +138,10 @@ void CSkinUIElementsHandler::ReadTooltipAttributes(GUI::Widgets::CTooltipBase& t
 
 bool CSkinUIElementsHandler::PublishPushedState(CPushableWidgetState& state, const IConstNamedAttributes& attributes)
 {
-    CPublishedParamSpec spec;
-    spec.name = "Pushed";
-    spec.type = 0;
-    spec.min = 0;
-    spec.max = 1;
-    spec.enumTexts = "up;down";
     return PublishParam(
-        GetSkinModel(), attributes.GetValue("id"), "pushed", spec, [&state] { return state.IsPushed() ? 1.0 : 0.0; },
-        [&state](double value) { state.SetPushed(value != 0.0); }, &state.GetPushedChangedEvent());
+        GetSkinModel(), attributes.GetValue("id"), DataModel::DrawerRows::kPushed,
+        [&state] { return state.IsPushed() ? 1.0 : 0.0; }, [&state](double value) { state.SetPushed(value != 0.0); },
+        &state.GetPushedChangedEvent());
 }
 
 int CSkinUIElementsHandler::ReadDrawStyle(const IConstNamedAttributes& attributes, const char* prefix)

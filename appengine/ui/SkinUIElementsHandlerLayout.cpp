@@ -3,7 +3,9 @@
 
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/CharString.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/GroupLayoutCell.h"
 #include "gui/LayoutOptions.h"
 
@@ -30,25 +32,28 @@ bool ReadRatio(const char* text, float& ratio)
     const std::size_t length = std::strlen(text);
     if (length == 0 || text[length - 1] != '%')
         return false;
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    if (end == text)
+    double number = 0.0;
+    if (Core::ParseDouble(text, number) == 0)
         return false;
     ratio = static_cast<float>(number * 0.01);
     return true;
 }
 
-CPublishedParamSpec Spec(const char* name, int type, double min, double max, const char* enumTexts,
-                         const char* format = nullptr)
+using DataModel::SPropertyDescription;
+using DataModel::Objects::kParamTypeBoolean;
+using DataModel::Objects::kParamTypeInteger;
+
+// A whole-number row shown without decimals ("H Margin", "Width"...).
+SPropertyDescription Whole(const char* property, const char* name, double min, double max)
 {
-    CPublishedParamSpec spec;
-    spec.name = name;
-    spec.type = type;
-    spec.min = min;
-    spec.max = max;
-    spec.enumTexts = enumTexts;
-    spec.format = format;
-    return spec;
+    return SPropertyDescription{property, name, kParamTypeInteger, min, max, nullptr, 0, "%.0f"};
+}
+
+// An enumeration row.
+SPropertyDescription Choice(const char* property, const char* name, std::int32_t type, double max,
+                            const char* texts)
+{
+    return SPropertyDescription{property, name, type, 0, max, texts};
 }
 
 constexpr double kIntMax = 2147483647.0;
@@ -82,17 +87,17 @@ bool CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions* options, 
     if (id == nullptr || *id == '\0')
         return true;
     ISkinModel& model = GetSkinModel();
-    if (!PublishParam(model, id, "h_align", Spec("H Align", 1, 0, 2, "left;center;right"),
+    if (!PublishParam(model, id, DataModel::LayoutRows::kHAlign,
                       [options] { return static_cast<double>(options->GetHAlign()); },
                       [options](double v) { options->SetHAlign(static_cast<Layout::EHAlign>(static_cast<int>(v))); },
                       nullptr))
         return false;
-    if (!PublishParam(model, id, "v_align", Spec("V Align", 1, 0, 2, "top;center;bottom"),
+    if (!PublishParam(model, id, DataModel::LayoutRows::kVAlign,
                       [options] { return static_cast<double>(options->GetVAlign()); },
                       [options](double v) { options->SetVAlign(static_cast<Layout::EVAlign>(static_cast<int>(v))); },
                       nullptr))
         return false;
-    return PublishParam(model, id, "flex", Spec("Flex", 2, 0, 100, nullptr, "%.0f"),
+    return PublishParam(model, id, DataModel::LayoutRows::kFlex,
                         [options] { return static_cast<double>(options->GetFlex()); },
                         [options](double v) { options->SetFlex(static_cast<float>(v)); }, nullptr);
 }
@@ -129,13 +134,11 @@ bool CSkinUIElementsHandler::PublishCellAttributes(Layout::CBaseGroupLayoutCell&
     const double maxH = GetIntAttribute(attributes, "max_h_margin", 100);
     const double minV = GetIntAttribute(attributes, "min_v_margin", -100);
     const double maxV = GetIntAttribute(attributes, "max_v_margin", 100);
-    const char* f = "%.0f";
     using Getter = CPublishedParam::Getter;
     using Setter = CPublishedParam::Setter;
     struct CEntry
     {
-        const char* suffix;
-        CPublishedParamSpec spec;
+        SPropertyDescription row;
         Getter get;
         Setter set;
         Core::IEventProvider* event;
@@ -143,43 +146,43 @@ bool CSkinUIElementsHandler::PublishCellAttributes(Layout::CBaseGroupLayoutCell&
     Core::IEventProvider* sizeChanged = &cell.GetSizeChangedEvent();
     Core::IEventProvider* positionChanged = &cell.GetPositionChangedEvent();
     const CEntry entries[] = {
-        {"h_margin", Spec("H Margin", 1, minH, maxH, nullptr, f), [c] { return double(c->GetHMargin()); },
+        {Whole("h_margin", "H Margin", minH, maxH), [c] { return double(c->GetHMargin()); },
          [c](double v) { c->SetHMargin(int(v)); }, nullptr},
-        {"v_margin", Spec("V Margin", 1, minV, maxV, nullptr, f), [c] { return double(c->GetVMargin()); },
+        {Whole("v_margin", "V Margin", minV, maxV), [c] { return double(c->GetVMargin()); },
          [c](double v) { c->SetVMargin(int(v)); }, nullptr},
-        {"internal_h_align", Spec("Internal H-Align", 1, 0, 2, "left;center;right"),
+        {Choice("internal_h_align", "Internal H-Align", kParamTypeInteger, 2, "left;center;right"),
          [c] { return double(c->GetInternalHAlign()); },
          [c](double v) { c->SetInternalHAlign(static_cast<Layout::EHAlign>(int(v))); }, nullptr},
-        {"internal_v_align", Spec("Internal V-Align", 1, 0, 2, "top;center;bottom"),
+        {Choice("internal_v_align", "Internal V-Align", kParamTypeInteger, 2, "top;center;bottom"),
          [c] { return double(c->GetInternalVAlign()); },
          [c](double v) { c->SetInternalVAlign(static_cast<Layout::EVAlign>(int(v))); }, nullptr},
-        {"display", Spec("Display", 0, 0, 1, "false;true"), [c] { return c->IsVisible() ? 1.0 : 0.0; },
+        {Choice("display", "Display", kParamTypeBoolean, 1, "false;true"), [c] { return c->IsVisible() ? 1.0 : 0.0; },
          [c](double v) { c->SetVisible(v != 0.0); }, nullptr},
-        {"width", Spec("Width", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetSize().GetWidth()); },
+        {Whole("width", "Width", 0, kIntMax), [c] { return double(c->GetSize().GetWidth()); },
          [c](double v) { c->SetFixedWidth(C2DSize(int(v), c->GetSize().GetHeight())); }, sizeChanged},
-        {"height", Spec("Height", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetSize().GetHeight()); },
+        {Whole("height", "Height", 0, kIntMax), [c] { return double(c->GetSize().GetHeight()); },
          [c](double v) { c->SetFixedHeight(C2DSize(c->GetSize().GetWidth(), int(v))); }, sizeChanged},
-        {"min_width", Spec("Min Width", 1, -1, kIntMax, nullptr, f), [c] { return double(c->GetMinSize().GetWidth()); },
+        {Whole("min_width", "Min Width", -1, kIntMax), [c] { return double(c->GetMinSize().GetWidth()); },
          [c](double v) { c->SetMinSize(C2DSize(int(v), c->GetMinSize().GetHeight())); }, nullptr},
-        {"min_height", Spec("Min Height", 1, -1, kIntMax, nullptr, f),
+        {Whole("min_height", "Min Height", -1, kIntMax),
          [c] { return double(c->GetMinSize().GetHeight()); },
          [c](double v) { c->SetMinSize(C2DSize(c->GetMinSize().GetWidth(), int(v))); }, nullptr},
-        {"max_width", Spec("Max Width", 1, -1, kIntMax, nullptr, f), [c] { return double(c->GetMaxSize().GetWidth()); },
+        {Whole("max_width", "Max Width", -1, kIntMax), [c] { return double(c->GetMaxSize().GetWidth()); },
          [c](double v) { c->SetMaxSize(C2DSize(int(v), c->GetMaxSize().GetHeight())); }, nullptr},
-        {"max_height", Spec("Max Height", 1, -1, kIntMax, nullptr, f),
+        {Whole("max_height", "Max Height", -1, kIntMax),
          [c] { return double(c->GetMaxSize().GetHeight()); },
          [c](double v) { c->SetMaxSize(C2DSize(c->GetMaxSize().GetWidth(), int(v))); }, nullptr},
-        {"h_position", Spec("H Position", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetPosition().GetX()); },
+        {Whole("h_position", "H Position", 0, kIntMax), [c] { return double(c->GetPosition().GetX()); },
          nullptr, positionChanged},
-        {"v_position", Spec("V Position", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetPosition().GetY()); },
+        {Whole("v_position", "V Position", 0, kIntMax), [c] { return double(c->GetPosition().GetY()); },
          nullptr, positionChanged},
-        {"h_offset", Spec("Horizontal Offset", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetOffset().GetX()); },
+        {Whole("h_offset", "Horizontal Offset", 0, kIntMax), [c] { return double(c->GetOffset().GetX()); },
          [c](double v) { c->SetOffset(C2DVector(int(v), c->GetOffset().GetY())); }, nullptr},
-        {"v_offset", Spec("Vertical Offset", 1, 0, kIntMax, nullptr, f), [c] { return double(c->GetOffset().GetY()); },
+        {Whole("v_offset", "Vertical Offset", 0, kIntMax), [c] { return double(c->GetOffset().GetY()); },
          [c](double v) { c->SetOffset(C2DVector(c->GetOffset().GetX(), int(v))); }, nullptr},
     };
     for (const CEntry& entry : entries)
-        if (!PublishParam(model, id, entry.suffix, entry.spec, entry.get, entry.set, entry.event))
+        if (!PublishParam(model, id, entry.row, entry.get, entry.set, entry.event))
             return false;
     return true;
 }
@@ -196,16 +199,16 @@ bool CSkinUIElementsHandler::ReadGroupLayoutAttributes(Layout::CGroupLayoutCell&
         return false;
     ISkinModel& model = GetSkinModel();
     Layout::CGroupLayoutCell* c = &cell;
-    if (!PublishParam(model, id, "layout_type", Spec("Layout", 1, 0, 2, "horizontal;vertical;stack"),
+    if (!PublishParam(model, id, Choice("layout_type", "Layout", kParamTypeInteger, 2, "horizontal;vertical;stack"),
                       [c] { return double(c->GetLayoutType()); },
                       [c](double v) { c->SetLayoutType(static_cast<Layout::ELayoutType>(int(v))); }, nullptr))
         return false;
-    if (!PublishParam(model, id, "spacing",
-                      Spec("Spacing", 1, GetIntAttribute(attributes, "min_spacing", -100),
-                           GetIntAttribute(attributes, "max_spacing", 100), nullptr, "%.0f"),
+    if (!PublishParam(model, id,
+                      Whole("spacing", "Spacing", GetIntAttribute(attributes, "min_spacing", -100),
+                            GetIntAttribute(attributes, "max_spacing", 100)),
                       [c] { return double(c->GetSpacing()); }, [c](double v) { c->SetSpacing(int(v)); }, nullptr))
         return false;
-    return PublishParam(model, id, "reflow", Spec("Reflow", 0, 0, 1, "Off;On"), [c] { return c->IsReflow() ? 1.0 : 0.0; },
+    return PublishParam(model, id, Choice("reflow", "Reflow", kParamTypeBoolean, 1, "Off;On"), [c] { return c->IsReflow() ? 1.0 : 0.0; },
                         [c](double v) { c->SetReflow(v != 0.0); }, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "appengine/ui/OpenWidgetCommands.h"
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/CharString.h"
 #include "core/NamedAttributes.h"
 #include "gui/Cursor.h"
 #include "gui/LightWidget.h"
@@ -33,16 +34,15 @@ const char* const kStandardCursors[] = {"normal", "hand",     "cross",        "w
                                         "size",   "size_h",   "size_v",       "size_up_left", "size_up_right",
                                         "no",     "working",  "Ibeam",        "open_hand"};
 
-CPublishedParamSpec BoolSpec(const char* name, const char* texts)
-{
-    CPublishedParamSpec spec;
-    spec.name = name;
-    spec.type = 0;
-    spec.min = 0;
-    spec.max = 1;
-    spec.enumTexts = texts;
-    return spec;
-}
+// What every widget element publishes; named apart from the wrappers' own widget rows, which name
+// their descriptions after the published name.
+using DataModel::SPropertyDescription;
+using DataModel::Objects::kParamTypeBoolean;
+using DataModel::Objects::kParamTypeReal;
+const SPropertyDescription kVisibleRow{"visible", "Visible", kParamTypeBoolean, 0, 1, "Hide;Show"};
+const SPropertyDescription kMouseOverRow{"mouse_over", "Mouse Over", kParamTypeBoolean, 0, 1};
+const SPropertyDescription kFocusRow{"focus", "Focus", kParamTypeBoolean, 0, 1};
+const SPropertyDescription kOpacityRow{"opacity", "Opacity", kParamTypeReal, 0, 1};
 
 // An enable switch over a light widget, for the published "enabled" parameter.
 class CLightWidgetEnable final : public Core::IEnable
@@ -73,9 +73,8 @@ double CSkinUIElementsHandler::ReadOpacity(const char* text, double fallback)
     if (text == nullptr || *text == '\0')
         return fallback;
     const bool percent = std::strchr(text, '%') != nullptr;
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end == text)
+    double value = 0.0;
+    if (Core::ParseDouble(text, value) == 0)
         value = percent ? 100.0 : 1.0;
     if (percent)
         value *= 0.01;
@@ -130,7 +129,7 @@ void CSkinUIElementsHandler::RegisterOpenWidget(GUI::IWidget* widget)
 bool CSkinUIElementsHandler::PublishVisible(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes)
 {
     Layout::ILayoutCell* c = &cell;
-    return PublishParam(GetSkinModel(), attributes.GetValue("id"), "visible", BoolSpec("Visible", "Hide;Show"),
+    return PublishParam(GetSkinModel(), attributes.GetValue("id"), kVisibleRow,
                         [c] { return c->IsVisible() ? 1.0 : 0.0; }, [c](double v) { c->SetVisible(v != 0.0); },
                         nullptr);
 }
@@ -187,20 +186,13 @@ bool CSkinUIElementsHandler::PublishCommonWidgetAttributes(
     if (id == nullptr || *id == '\0')
         return true;
     ISkinModel& model = GetSkinModel();
-    if (!PublishParam(model, id, "mouse_over", BoolSpec("Mouse Over", nullptr),
-                      [mouseOver] { return mouseOver() ? 1.0 : 0.0; }, nullptr, mouseOverChanged))
+    if (!PublishParam(model, id, kMouseOverRow, [mouseOver] { return mouseOver() ? 1.0 : 0.0; }, nullptr,
+                      mouseOverChanged))
         return false;
-    bool result = PublishParam(model, id, "focus", BoolSpec("Focus", nullptr), [focus] { return focus() ? 1.0 : 0.0; },
+    bool result = PublishParam(model, id, kFocusRow, [focus] { return focus() ? 1.0 : 0.0; },
                                [setFocus](double v) { setFocus(v != 0.0); }, focusChanged);
     if (result)
-    {
-        CPublishedParamSpec spec;
-        spec.name = "Opacity";
-        spec.type = 2;
-        spec.min = 0;
-        spec.max = 1;
-        result = PublishParam(model, id, "opacity", spec, std::move(opacity), std::move(setOpacity), opacityChanged);
-    }
+        result = PublishParam(model, id, kOpacityRow, std::move(opacity), std::move(setOpacity), opacityChanged);
     return result;
 }
 

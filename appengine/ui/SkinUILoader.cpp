@@ -8,6 +8,7 @@
 #include "core/NamedAttributes.h"
 #include "datamodel/ModelState.h"
 #include "datamodel/wrappers/ConnectCommand.h"
+#include "datamodel/wrappers/WidgetWrappers.h"
 #include "graphics/SimpleGraphics.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/LayoutInterfaces.h"
@@ -23,17 +24,7 @@ using Containers::IConstNamedAttributes;
 namespace
 {
 
-template <class Owner> class TRootStart final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
-{
-public:
-    using Method = bool (Owner::*)(const IConstNamedAttributes&);
-    TRootStart(Owner* owner, Method method) : m_owner(owner), m_method(method) {}
-    bool Execute(const IConstNamedAttributes& attributes) override { return (m_owner->*m_method)(attributes); }
-
-private:
-    Owner* m_owner;
-    Method m_method;
-};
+using CRootStart = Core::TArgReturnCommand<CSkinUILoader, bool, const IConstNamedAttributes&>;
 
 // Clears the host's right-click action when the skin is disconnected.
 class CClearRightClick final : public Core::ICommand
@@ -89,7 +80,7 @@ void CSkinUILoader::Reset()
 
 void CSkinUILoader::RegisterRoot()
 {
-    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootStart));
+    m_parser->SetElementStartHandler("SKIN", new CRootStart(this, &CSkinUILoader::OnRootStart));
     m_parser->SetElementEndHandler("SKIN", new Core::TReturnCommand<CSkinUILoader, bool>(this, &CSkinUILoader::OnRootEnd));
 }
 
@@ -101,7 +92,7 @@ void CSkinUILoader::RegisterHandlers()
 
 void CSkinUILoader::RegisterPreParseHandlers()
 {
-    m_parser->SetElementStartHandler("SKIN", new TRootStart<CSkinUILoader>(this, &CSkinUILoader::OnRootPreParse));
+    m_parser->SetElementStartHandler("SKIN", new CRootStart(this, &CSkinUILoader::OnRootPreParse));
     m_parser->RemoveElementEndHandler("SKIN");
     m_handler.RegisterPreParseHandlers();
 }
@@ -309,34 +300,25 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
     if (parent == nullptr)
     {
         CSkinModelExposure& references = model.GetReferencedIds();
+        ISkinWidget* widget = m_skinWidget;
         if (references.Contains("window.opacity") && model.GetObjects().FindObject("window.opacity") == nullptr)
         {
-            CPublishedParamSpec spec;
-            spec.name = "Window Opacity";
-            spec.type = 2;
-            spec.min = 0;
-            spec.max = 1;
-            spec.format = "%.2f";
-            ISkinWidget* widget = m_skinWidget;
-            auto* wrapper = new CPublishedParam(
-                spec, [widget] { return widget->GetSkinOpacity(); }, [widget](double v) { widget->SetSkinOpacity(v); }, nullptr);
-            wrapper->GetDescription().SetDefault(opacity);
-            result = model.AddWrappedParam("window.opacity", wrapper, &references, Core::kOwned) && result;
+            // Its default is the opacity the attribute set, not whatever the window had before.
+            DataModel::SPropertyDescription row = DataModel::WidgetRows::kWindowOpacity;
+            row.fixedDefault = true;
+            row.defaultValue = opacity;
+            result = PublishParam(
+                         model, "window", row, [widget] { return widget->GetSkinOpacity(); },
+                         [widget](double v) { widget->SetSkinOpacity(v); }, nullptr) &&
+                     result;
         }
         if (references.Contains("window.loaded"))
         {
             model.RemoveObject("window.loaded");
-            CPublishedParamSpec spec;
-            spec.name = "Window Loaded";
-            spec.type = 0;
-            spec.min = 0;
-            spec.max = 1;
-            spec.enumTexts = "Not loaded;Loaded";
-            ISkinWidget* widget = m_skinWidget;
-            auto* wrapper = new CPublishedParam(
-                spec, [widget] { return widget->IsLoaded() ? 1.0 : 0.0; }, nullptr, &m_skinWidget->GetLoadedEvent());
-            wrapper->GetDescription().SetDefault(0);
-            result = model.AddWrappedConstParam("window.loaded", wrapper, &references, Core::kOwned) && result;
+            result = PublishParam(
+                         model, "window", DataModel::WidgetRows::kWindowLoaded,
+                         [widget] { return widget->IsLoaded() ? 1.0 : 0.0; }, nullptr, &widget->GetLoadedEvent()) &&
+                     result;
         }
     }
     return result;

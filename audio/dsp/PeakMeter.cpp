@@ -383,12 +383,26 @@ double MixedPowerSum(double d, double k, int count)
     return scale * std::expm1(-static_cast<double>(count) * gap) / std::expm1(-gap);
 }
 
+// Works out the powers of a block of zeros of `n` samples, unless they are those kept already.
+void FitZeroFallPowers(Detail::CZeroFallPowers& powers, const CMeterCoefficients& k, int n)
+{
+    if (k.release == powers.release && k.holdDecay == powers.holdDecay && n == powers.length)
+        return;
+    powers.release = k.release;
+    powers.holdDecay = k.holdDecay;
+    powers.length = n;
+    powers.releasePower = std::pow(k.release, n);
+    powers.holdDecayPower = std::pow(k.holdDecay, n);
+    powers.mixedSum = MixedPowerSum(k.holdDecay, k.release, n);
+}
+
 // A block of zeros, in closed form: the envelope stays for the rest of its hold, then falls by the
 // release coefficient each sample; the peak hold stays for the rest of its meter hold, then falls
 // towards the envelope, which it never falls below (so it never restarts its hold), and the
 // maximum and the clip flag stay. The readings are those of stepping sample by sample, rounding
-// aside; a zero reading stays zero without any arithmetic.
-void FallOverZeros(CMeterLane& lane, int n, const CMeterCoefficients& k)
+// aside; a zero reading stays zero without any arithmetic. `powers` serves a block in which
+// neither reading is held: then no power is worked out again.
+void FallOverZeros(CMeterLane& lane, int n, const CMeterCoefficients& k, Detail::CZeroFallPowers& powers)
 {
     const int envelopeHeld = lane.counter < k.holdSamples ? std::min(k.holdSamples - lane.counter, n) : 0;
     const int peakHeld = lane.holdCounter < k.meterHold ? std::min(k.meterHold - lane.holdCounter, n) : 0;
@@ -399,6 +413,20 @@ void FallOverZeros(CMeterLane& lane, int n, const CMeterCoefficients& k)
         return;
     const int falls = n - envelopeHeld;
     const int peakFalls = n - peakHeld;
+    if (envelopeHeld == 0 && peakHeld == 0)
+    {
+        // Both fall throughout: the same sums as below, with the powers of this length kept.
+        FitZeroFallPowers(powers, k, n);
+        if (lane.peakHold != 0.0)
+        {
+            const double pulled = start != 0.0 && k.release > 0.0
+                                      ? (1.0 - k.holdDecay) * start * k.release * powers.mixedSum
+                                      : 0.0;
+            lane.peakHold = FlushTiny(powers.holdDecayPower * lane.peakHold + pulled);
+        }
+        lane.envelope = FlushTiny(start * powers.releasePower);
+        return;
+    }
     if (peakFalls > 0 && lane.peakHold != 0.0)
     {
         const double d = k.holdDecay;
@@ -673,7 +701,7 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
             zero.counter = state.holdCounter;
             zero.holdCounter = hold.holdCounter;
             zero.channel = c;
-            FallOverZeros(zero, data.sampleCount, k);
+            FallOverZeros(zero, data.sampleCount, k, m_zeroFall);
             storeLane(zero);
             continue;
         }

@@ -45,6 +45,24 @@ struct CPeakMeterParams
     bool privateOutputs = false;
 };
 
+namespace Detail
+{
+
+// The powers a block of zeros takes once neither reading is held any more (block after block of
+// silence), kept by the audio thread for the coefficients and block length they were worked out
+// for.
+struct CZeroFallPowers
+{
+    double release = -1.0;
+    double holdDecay = -1.0;
+    int length = -1;
+    double releasePower = 1.0;   // release^length
+    double holdDecayPower = 1.0; // holdDecay^length
+    double mixedSum = 0.0;       // the sum of holdDecay^i release^(length - 1 - i), i < length
+};
+
+} // namespace Detail
+
 class CPeakMeter : public CBaseCoreDSPFilter
 {
 public:
@@ -137,6 +155,8 @@ private:
     double m_segmentPowerBase = -1.0;
     int m_segmentPowerLength = -1;
     double m_segmentPower = 1.0;
+    // Audio thread: the powers of a block of zeros.
+    Detail::CZeroFallPowers m_zeroFall;
     bool m_clipResetState = false;
     bool m_maxResetState = false;
     double m_minLevel;

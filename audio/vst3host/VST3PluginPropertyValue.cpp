@@ -283,21 +283,20 @@ CVST3PluginPropertyValue* CVST3PluginPropertyValue::ReadCopy(const Serialization
 bool CVST3PluginPropertyValue::LoadPlugin(const char* path, const Steinberg::FUID& classId)
 {
     Plugin::IAudioPlugin* plugin = nullptr;
-    PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst3");
+    // Why the plug-in is missing: the path's problem, else the loader's own reason.
     Core::CCharString why;
-    if (problem == PluginHost::EPluginPathProblem::kNone)
-    {
+    const PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst3");
+    if (problem != PluginHost::EPluginPathProblem::kNone)
+        why = Core::CCharString(PluginHost::DescribePluginPathProblem(problem));
+    else
         plugin = LoadVST3Plugin(path, classId, why);
-        if (plugin == nullptr)
-            problem = PluginHost::EPluginPathProblem::kFailedToLoad;
-    }
     if (plugin != nullptr && classId != m_classId)
         m_savedState.reset();
     if (classId != m_classId)
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, classId);
     if (plugin == nullptr)
-        SetMissing(path, why.IsEmpty() ? PluginHost::DescribePluginPathProblem(problem) : why.GetString());
+        SetMissing(path, why.GetString());
     return GetPlugin() != nullptr;
 }
 

@@ -428,14 +428,15 @@ CVSTPluginPropertyValue* CVSTPluginPropertyValue::ReadCopy(const Serialization::
 bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId)
 {
     Plugin::IAudioPlugin* plugin = nullptr;
-    PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
+    // Why the plug-in is missing: the path's problem, else the loader's own reason.
     Core::CCharString why;
-    if (problem == PluginHost::EPluginPathProblem::kNone)
+    const PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
+    if (problem != PluginHost::EPluginPathProblem::kNone)
+        why = Core::CCharString(PluginHost::DescribePluginPathProblem(problem));
+    else
     {
         const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
         plugin = LoadVSTPlugin(path, pluginId, why);
-        if (plugin == nullptr)
-            problem = PluginHost::EPluginPathProblem::kFailedToLoad;
     }
     if (plugin != nullptr)
     {
@@ -447,7 +448,7 @@ bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId
         m_pluginName = Core::CCharString();
     InstallPlugin(plugin, path, pluginId);
     if (plugin == nullptr)
-        SetMissing(path, why.IsEmpty() ? PluginHost::DescribePluginPathProblem(problem) : why.GetString());
+        SetMissing(path, why.GetString());
     return GetPlugin() != nullptr;
 }
 

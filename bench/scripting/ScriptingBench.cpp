@@ -1,7 +1,8 @@
 // Script access to a model parameter through its proxy against a plain script global, and the
 // compile cost of eval. The goal: a proxy access within 10x a global; the figure to read is the
-// "ratio" counter, measured against the global in the same run.
+// "ratio" counter, measured against the global in the same run (bench/BenchAlternation.h).
 
+#include "bench/BenchAlternation.h"
 #include "core/DynamicObject.h"
 #include "core/DynamicObjectsDictionary.h"
 #include "datamodel/CaptureParam.h"
@@ -12,7 +13,6 @@
 #include <angelscript.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 namespace
@@ -21,6 +21,8 @@ namespace
 using namespace Velto;
 
 constexpr int kSteps = 1000;
+// Script runs in one timed stretch of each kind.
+constexpr int kStretchRuns = 16;
 
 struct SRig
 {
@@ -53,13 +55,6 @@ struct SRig
     std::unique_ptr<AngelScriptEngine::IASScript> proxy;
 };
 
-double Seconds(AngelScriptEngine::IASScript& script)
-{
-    const auto start = std::chrono::steady_clock::now();
-    script.Execute(nullptr);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_GlobalIncrement(benchmark::State& state)
 {
     SRig rig;
@@ -69,24 +64,21 @@ void BM_GlobalIncrement(benchmark::State& state)
 }
 BENCHMARK(BM_GlobalIncrement);
 
-// Each iteration runs both loops; "ratio" is the proxy's time over the global's.
+// The proxy's loop and the global's in alternating stretches; "ratio" is the proxy's time over the
+// global's.
 void BM_ProxyIncrementAgainstGlobal(benchmark::State& state)
 {
     SRig rig;
-    double globalTime = 0.0;
-    double proxyTime = 0.0;
-    for (auto _ : state)
-    {
-        globalTime += Seconds(*rig.global);
-        proxyTime += Seconds(*rig.proxy);
-    }
-    state.SetItemsProcessed(state.iterations() * kSteps);
-    state.counters["ratio"] = globalTime > 0.0 ? proxyTime / globalTime : 0.0;
-    state.counters["global_ns_per_step"] = globalTime * 1e9 / (static_cast<double>(state.iterations()) * kSteps);
-    state.counters["proxy_ns_per_step"] = proxyTime * 1e9 / (static_cast<double>(state.iterations()) * kSteps);
+    const auto times = Bench::Alternate(
+        state, kStretchRuns, [&] { rig.proxy->Execute(nullptr); }, [&] { rig.global->Execute(nullptr); });
+    state.SetItemsProcessed(state.iterations() * kStretchRuns * kSteps);
+    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
+    state.counters["global_ns_per_step"] = times.reference * 1e9 / kSteps;
+    state.counters["proxy_ns_per_step"] = times.tested * 1e9 / kSteps;
 }
 BENCHMARK(BM_ProxyIncrementAgainstGlobal);
 
+// eval of a text against the same expression compiled once; "ratio" is eval's time over it.
 void BM_EvalCompile(benchmark::State& state)
 {
     AngelScriptEngine::CASEngine engine;
@@ -94,16 +86,11 @@ void BM_EvalCompile(benchmark::State& state)
     std::unique_ptr<AngelScriptEngine::IASScript> script(
         engine.CompileScript("any@ a = eval(\"1+2\");", nullptr, "bench", 1));
     std::unique_ptr<AngelScriptEngine::IASScript> plain(engine.CompileScript("any@ a = any(1+2);", nullptr, "bench", 1));
-    double evalTime = 0.0;
-    double plainTime = 0.0;
-    for (auto _ : state)
-    {
-        evalTime += Seconds(*script);
-        plainTime += Seconds(*plain);
-    }
-    state.counters["eval_us"] = evalTime * 1e6 / static_cast<double>(state.iterations());
-    state.counters["compiled_us"] = plainTime * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = plainTime > 0.0 ? evalTime / plainTime : 0.0;
+    const auto times = Bench::Alternate(
+        state, kStretchRuns, [&] { script->Execute(nullptr); }, [&] { plain->Execute(nullptr); });
+    state.counters["eval_us"] = times.tested * 1e6;
+    state.counters["compiled_us"] = times.reference * 1e6;
+    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
 }
 BENCHMARK(BM_EvalCompile);
 

@@ -27,6 +27,7 @@
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "datamodel/CaptureObject.h"
+#include "datamodel/IntegerConversion.h"
 #include "datamodel/ParamInfo.h"
 #include "datamodel/StringInfo.h"
 
@@ -81,17 +82,10 @@ inline const char* ToModel(const char* value)
     return value;
 }
 
-// An integer that the property can hold: NaN becomes the fallback, anything else is clamped to the
-// int range first, so the conversion never leaves the defined range.
+// An integer that the property can hold: NaN becomes the fallback (0 when that is NaN too).
 inline int ToInt(double value, double fallback)
 {
-    if (std::isnan(value))
-        value = std::isnan(fallback) ? 0.0 : fallback;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(value);
+    return TruncateToInt(std::isnan(value) ? fallback : value);
 }
 
 // A float that the property can hold: a finite value beyond the float range would make the plain

@@ -131,20 +131,29 @@ inline SPropertyDescription ZoomRow(double maxZoom)
 }
 } // namespace WidgetRows
 
+namespace WidgetDetail
+{
+// ".focus" and ".opacity", which widgets and windows share; each follows the object's own event.
+inline int PublishFocusAndOpacity(IPropertySink& sink, const char* id, GUI::IObject& object)
+{
+    int published = 0;
+    published += PublishParam(sink, id, WidgetRows::kFocus, [&] {
+        return new CObjectBoolWrapper(&object, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus, nullptr, nullptr,
+                                      &object.GetFocusChangedEvent());
+    });
+    published += PublishParam(sink, id, WidgetRows::kOpacity, [&] {
+        return new CObjectFloatWrapper(&object, &GUI::IObject::GetOpacity, &GUI::IObject::SetOpacity, nullptr, nullptr,
+                                       &object.GetOpacityChangedEvent());
+    });
+    return published;
+}
+} // namespace WidgetDetail
+
 // The three properties of every widget element: ".focus", ".opacity" (the widget keeps it within
 // 0..1) and ".mouse_over" (read-only). Returns how many were published.
 inline int PublishWidgetProperties(IPropertySink& sink, const char* id, GUI::IWidgetBase& widget)
 {
-    GUI::IObject* object = &widget;
-    int published = 0;
-    published += PublishParam(sink, id, WidgetRows::kFocus, [&] {
-        return new CObjectBoolWrapper(object, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus, nullptr, nullptr,
-                                      &widget.GetFocusChangedEvent());
-    });
-    published += PublishParam(sink, id, WidgetRows::kOpacity, [&] {
-        return new CObjectFloatWrapper(object, &GUI::IObject::GetOpacity, &GUI::IObject::SetOpacity, nullptr, nullptr,
-                                       &widget.GetOpacityChangedEvent());
-    });
+    int published = WidgetDetail::PublishFocusAndOpacity(sink, id, widget);
     published += PublishParam(sink, id, WidgetRows::kMouseOver, [&] {
         return new CMouseOverWrapper(&widget, &GUI::IWidgetBase::IsMouseOver, &widget.GetMouseOverChangedEvent());
     });
@@ -157,15 +166,7 @@ inline int PublishWidgetProperties(IPropertySink& sink, const char* id, GUI::IWi
 inline int PublishWindowProperties(IPropertySink& sink, const char* id, GUI::IWindow& window)
 {
     GUI::IObject* object = &window;
-    int published = 0;
-    published += PublishParam(sink, id, WidgetRows::kFocus, [&] {
-        return new CObjectBoolWrapper(object, &GUI::IObject::HasFocus, &GUI::IObject::SetFocus, nullptr, nullptr,
-                                      &window.GetFocusChangedEvent());
-    });
-    published += PublishParam(sink, id, WidgetRows::kOpacity, [&] {
-        return new CObjectFloatWrapper(object, &GUI::IObject::GetOpacity, &GUI::IObject::SetOpacity, nullptr, nullptr,
-                                       &window.GetOpacityChangedEvent());
-    });
+    int published = WidgetDetail::PublishFocusAndOpacity(sink, id, window);
     published += PublishString(sink, id, "title", true, [&] { return new CWindowTitleWrapper(&window); });
     published += PublishParam(sink, id, WidgetRows::kHPosition, [&] {
         return new CObjectPositionWrapper(object, &GUI::IObject::GetPosition, &GUI::IObject::SetPosition,

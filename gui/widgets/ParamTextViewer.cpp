@@ -1,5 +1,6 @@
 #include "gui/widgets/ParamTextViewer.h"
 
+#include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
 
 #include <algorithm>
@@ -89,8 +90,7 @@ void CParamTextControl::SetValue(const char* text)
     if (GetConverter().TextToValue(text, value) && !std::isnan(value))
     {
         const Objects::IConstParamInfo& info = m_controlled->GetInfo();
-        value = std::min(std::max(value, info.GetMin()), info.GetMax());
-        m_controlled->SetValue(value);
+        m_controlled->SetValue(Objects::ClampParamValue(value, info.GetMin(), info.GetMax()));
     }
     m_textChanged.Notify();
     Update();

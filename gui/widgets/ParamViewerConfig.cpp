@@ -1,8 +1,9 @@
 #include "gui/widgets/ParamViewerConfig.h"
 
+#include "datamodel/IntegerConversion.h"
 #include "datamodel/ParamInfo.h"
-#include "gui/widgets/IntegerConversion.h"
 #include "math/FunctionInterfaces.h"
+#include "math/FunctionsLibrary.h"
 #include "math/MappingTypes.h"
 
 #include <algorithm>
@@ -24,9 +25,9 @@ using Objects::kParamTypeTrigger;
 // p rounded to one of n evenly spaced positions of 0..1 (n >= 2), or to the single position 0.
 double Quantise(double p, int n)
 {
-    if (n >= 2)
-        return TruncateToInt(p * (n - 1) + 0.5) / static_cast<double>(n - 1);
-    return TruncateToInt(p * (n - 1) + 0.5);
+    if (n < 2)
+        return 0.0;
+    return TruncateToInt(p * (n - 1) + 0.5) / static_cast<double>(n - 1);
 }
 
 } // namespace
@@ -331,7 +332,7 @@ double CParamViewerConfig::PositionToValue(double position) const
     default:
         if (std::isnan(value))
             return m_info->GetDefault();
-        return RoundHalfAwayFromZero(value);
+        return Math::FunctionsLibrary::Round(value);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/coretext/CoreText.h"
+#include "platform/objc/Runtime.h"
 
 class NSView;
 
@@ -92,6 +93,23 @@ private:
     static constexpr std::size_t kKept = 4;
     Picture m_pictures[kKept]; // the most recently used first
 };
+
+// True when the view's class draws through `BuiltIn`, a stand-in control's own drawRect: (not a
+// subclass drawing in its own way). Asked for every view of a frame that is wholly dirty: the
+// answer for the last class asked is kept, one per control kind.
+template <auto BuiltIn>
+bool DrawsThrough(const NSObject* view)
+{
+    thread_local Class asked = nullptr;
+    thread_local bool through = false;
+    if (view->getClass() != asked)
+    {
+        static const SEL draw = sel_registerName("drawRect:");
+        asked = view->getClass();
+        through = class_getMethodImplementation(asked, draw) == objc_imp(BuiltIn);
+    }
+    return through;
+}
 
 // The key part of a colour, a number and a font, for picture keys.
 std::string KeyOf(CRGB colour);

@@ -219,16 +219,7 @@ bool NSButton::standInKeyDown(NSEvent* event)
 
 bool NSButton::standInDrawsInsideBounds() const
 {
-    // Asked for every view of a frame: the answer for the last class asked is kept.
-    thread_local Class asked = nullptr;
-    thread_local bool inside = false;
-    if (getClass() != asked)
-    {
-        static const SEL draw = sel_registerName("drawRect:");
-        asked = getClass();
-        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawRect);
-    }
-    return inside;
+    return DrawsThrough<&DrawRect>(this);
 }
 
 void NSButton::standInDraw()
@@ -256,31 +247,18 @@ void NSButton::standInDraw()
     {
         m_picture = new CPictureCache();
     }
-    // What the picture is drawn from, held in one place so that the drawing function stays small.
-    const struct
-    {
-        double width;
-        double height;
-        NSInteger type;
-        NSInteger bezel;
-        NSInteger state;
-        bool pressed;
-        bool focused;
-        bool isDefault;
-        CRGB text;
-        const std::string& title;
-    } look{b.size.width, b.size.height, m_type, m_bezel, m_state, m_pressed, focused, isDefault, text, m_title};
-    m_picture->Draw(out, look.width, look.height, key,
-                    [&look](cairo_t* cr)
+    const double width = b.size.width;
+    const double height = b.size.height;
+    m_picture->Draw(out, width, height, key,
+                    [&](cairo_t* cr)
                     {
-                        const auto& [width, height, type, bezel, state, pressed, focused, isDefault, text, title] = look;
-                        if (type == NSSwitchButton)
+                        if (m_type == NSSwitchButton)
                         {
                             const double side = std::min<double>(14, std::min(width, height));
                             const double top = std::floor((height - side) / 2);
-                            FillRoundedRect(cr, 0, top, side, side, 3, pressed ? Look::kPressedFace : Look::kFace,
+                            FillRoundedRect(cr, 0, top, side, side, 3, m_pressed ? Look::kPressedFace : Look::kFace,
                                             focused ? Look::kFocus : Look::kEdge);
-                            if (state != 0)
+                            if (m_state != 0)
                             {
                                 cairo_new_path(cr);
                                 cairo_move_to(cr, 3, top + side / 2);
@@ -290,19 +268,19 @@ void NSButton::standInDraw()
                                 cairo_set_source_rgb(cr, text.r, text.g, text.b);
                                 cairo_stroke(cr);
                             }
-                            if (!title.empty())
+                            if (!m_title.empty())
                             {
-                                DrawText(cr, title, side + 4, 0, width - side - 4, height, 0, nullptr, text);
+                                DrawText(cr, m_title, side + 4, 0, width - side - 4, height, 0, nullptr, text);
                             }
                             return;
                         }
                         CRGB face = Look::kFace;
                         CRGB label = text;
-                        if (pressed)
+                        if (m_pressed)
                         {
                             face = Look::kPressedFace;
                         }
-                        else if (state != 0 && type != NSMomentaryLightButton)
+                        else if (m_state != 0 && m_type != NSMomentaryLightButton)
                         {
                             face = Look::kOnFace;
                         }
@@ -311,9 +289,9 @@ void NSButton::standInDraw()
                             face = Look::kDefaultFace;
                             label = CRGB{1, 1, 1};
                         }
-                        const double radius = bezel == NSRoundedBezelStyle ? 6 : 2;
+                        const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
                         FillRoundedRect(cr, 1, 1, width - 2, height - 2, radius, face,
                                         focused ? Look::kFocus : Look::kEdge);
-                        DrawText(cr, title, 4, 0, width - 8, height, 1, nullptr, label);
+                        DrawText(cr, m_title, 4, 0, width - 8, height, 1, nullptr, label);
                     });
 }

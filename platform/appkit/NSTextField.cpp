@@ -392,16 +392,7 @@ void NSTextField::standInKeyDown(NSEvent* event)
 
 bool NSTextField::standInDrawsInsideBounds() const
 {
-    // Asked for every view of a frame: the answer for the last class asked is kept.
-    thread_local Class asked = nullptr;
-    thread_local bool inside = false;
-    if (getClass() != asked)
-    {
-        static const SEL draw = sel_registerName("drawRect:");
-        asked = getClass();
-        inside = class_getMethodImplementation(asked, draw) == objc_imp(&DrawField);
-    }
-    return inside;
+    return DrawsThrough<&DrawField>(this);
 }
 
 void NSTextField::standInDraw()
@@ -419,19 +410,8 @@ void NSTextField::standInDraw()
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this;
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
-    // What the picture is drawn from besides the field's own state, in one place so that the
-    // drawing function stays small.
-    const struct
+    const auto paint = [&](cairo_t* cr)
     {
-        double width;
-        double height;
-        CRGB background;
-        bool focused;
-        CRGB text;
-    } look{width, height, background, focused, text};
-    const auto paint = [this, &look](cairo_t* cr)
-    {
-        const auto& [width, height, background, focused, text] = look;
         cairo_rectangle(cr, 0, 0, width, height);
         cairo_set_source_rgb(cr, background.r, background.g, background.b);
         cairo_fill(cr);

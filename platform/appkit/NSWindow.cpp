@@ -887,10 +887,7 @@ void NSWindow::displayIfNeeded()
     // Only what changed goes to the display, rectangle by rectangle.
     if (g_observer != nullptr && m_context != nullptr)
     {
-        for (const NSRect& rect : dirty)
-        {
-            g_observer->WindowPixelsChanged(*this, rect);
-        }
+        g_observer->WindowPixelsChanged(*this, dirty);
     }
     release();
 }

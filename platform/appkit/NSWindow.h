@@ -151,7 +151,8 @@ public:
     struct Observer
     {
         virtual void WindowChanged(NSWindow& window) = 0;
-        virtual void WindowPixelsChanged(NSWindow& window, NSRect baseRect) = 0;
+        // The rectangles one display of the window drew (base coordinates).
+        virtual void WindowPixelsChanged(NSWindow& window, const std::vector<NSRect>& baseRects) = 0;
         virtual void WindowGone(NSWindow& window) = 0;
         virtual ~Observer() = default;
     };

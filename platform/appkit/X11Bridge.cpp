@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,15 @@ void OnIOErrorExit(Display*, void*)
 {
     g_lost = true;
 }
+
+// A rectangle of a window's content, top-down as the display counts.
+struct Area
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 struct Shown
 {
@@ -340,12 +350,13 @@ public:
         {
             XRaiseWindow(m_display, shown.xWindow); // ordered front again
         }
-        if (whole)
-            Put(window, shown, 0, 0, width, height);
+        const Area all{0, 0, width, height};
+        if (whole && !RedrawPending(window, all))
+            Put(window, shown, &all, 1);
         XFlush(m_display);
     }
 
-    void WindowPixelsChanged(NSWindow& window, NSRect baseRect) override
+    void WindowPixelsChanged(NSWindow& window, const std::vector<NSRect>& baseRects) override
     {
         auto it = m_shown.find(&window);
         if (g_lost || it == m_shown.end())
@@ -353,10 +364,16 @@ public:
         // Base coordinates are bottom-up; the display's top-down.
         int height = 0;
         window.standInPixels(nullptr, &height);
-        const int x = static_cast<int>(std::floor(baseRect.origin.x));
-        const int y = height - static_cast<int>(std::ceil(NSMaxY(baseRect)));
-        Put(window, it->second, x, y, static_cast<int>(std::ceil(NSMaxX(baseRect))) - x,
-            height - static_cast<int>(std::floor(baseRect.origin.y)) - y);
+        std::vector<Area> areas;
+        areas.reserve(baseRects.size());
+        for (const NSRect& rect : baseRects)
+        {
+            const int x = static_cast<int>(std::floor(rect.origin.x));
+            const int y = height - static_cast<int>(std::ceil(NSMaxY(rect)));
+            areas.push_back(Area{x, y, static_cast<int>(std::ceil(NSMaxX(rect))) - x,
+                                 height - static_cast<int>(std::floor(rect.origin.y)) - y});
+        }
+        Put(window, it->second, areas.data(), areas.size());
         XFlush(m_display);
     }
 
@@ -525,19 +542,27 @@ private:
         }
     }
 
-    // A rectangle of the window's pixels (top-down) to its X11 window.
-    void Put(NSWindow& window, Shown& shown, int x, int y, int width, int height)
+    // True when the whole area (top-down) is about to be drawn again: what the window holds there
+    // now would be sent for nothing, as the next display of the window sends it anyway.
+    static bool RedrawPending(NSWindow& window, const Area& area)
+    {
+        int height = 0;
+        window.standInPixels(nullptr, &height);
+        const NSRect base = NSMakeRect(area.x, height - area.y - area.height, area.width, area.height);
+        const std::vector<NSRect>& dirty = window.standInDirtyRects();
+        return std::any_of(dirty.begin(), dirty.end(),
+                           [&](const NSRect& rect) { return NSEqualRects(NSUnionRect(rect, base), rect); });
+    }
+
+    // Rectangles of the window's pixels (top-down) to its X11 window. They come from one state of
+    // the pixels: a shared image is waited for once, not between them (where two overlap, the
+    // server reads the same values whichever it reads first).
+    void Put(NSWindow& window, Shown& shown, const Area* areas, std::size_t count)
     {
         int pixelsWide = 0;
         int pixelsHigh = 0;
         const std::uint32_t* pixels = window.standInPixels(&pixelsWide, &pixelsHigh);
-        if (pixels == nullptr)
-            return;
-        const int right = std::min(pixelsWide, x + width);
-        const int bottom = std::min(pixelsHigh, y + height);
-        x = std::max(0, x);
-        y = std::max(0, y);
-        if (right <= x || bottom <= y)
+        if (pixels == nullptr || count == 0)
             return;
         XImage* image = ImageFor(shown, pixelsWide, pixelsHigh);
         if (image == nullptr)
@@ -545,25 +570,35 @@ private:
         if (shown.shared)
             Sync();
         const int bytesPerPixel = m_format.bitsPerPixel / 8;
-        for (int row = y; row < bottom; ++row)
-        {
-            m_format.ConvertRow(pixels + static_cast<std::size_t>(row) * pixelsWide + x,
-                                image->data + static_cast<std::size_t>(row) * image->bytes_per_line + x * bytesPerPixel,
-                                right - x);
-        }
         const GC gc = DefaultGC(m_display, DefaultScreen(m_display));
-        if (shown.shared)
+        for (const Area& area : std::span<const Area>(areas, count))
         {
-            XShmPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, static_cast<unsigned>(right - x),
-                         static_cast<unsigned>(bottom - y), False);
-            m_shmPending = true;
+            const int right = std::min(pixelsWide, area.x + area.width);
+            const int bottom = std::min(pixelsHigh, area.y + area.height);
+            const int x = std::max(0, area.x);
+            const int y = std::max(0, area.y);
+            if (right <= x || bottom <= y)
+                continue;
+            for (int row = y; row < bottom; ++row)
+            {
+                m_format.ConvertRow(pixels + static_cast<std::size_t>(row) * pixelsWide + x,
+                                    image->data + static_cast<std::size_t>(row) * image->bytes_per_line +
+                                        x * bytesPerPixel,
+                                    right - x);
+            }
+            const auto w = static_cast<unsigned>(right - x);
+            const auto h = static_cast<unsigned>(bottom - y);
+            if (shown.shared)
+            {
+                XShmPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, w, h, False);
+                m_shmPending = true;
+            }
+            else
+            {
+                XPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, w, h);
+            }
+            m_sentPixels += static_cast<unsigned long long>(w) * h;
         }
-        else
-        {
-            XPutImage(m_display, shown.xWindow, gc, image, x, y, x, y, static_cast<unsigned>(right - x),
-                      static_cast<unsigned>(bottom - y));
-        }
-        m_sentPixels += static_cast<unsigned long long>(right - x) * static_cast<unsigned long long>(bottom - y);
     }
 
     static NSUInteger Modifiers(unsigned int state)
@@ -701,7 +736,10 @@ private:
             if (it != m_shown.end())
             {
                 const XExposeEvent& expose = event.xexpose;
-                Put(*window, it->second, expose.x, expose.y, expose.width, expose.height);
+                const Area area{expose.x, expose.y, expose.width, expose.height};
+                // A part about to be drawn again goes when it is: this pump displays after its events.
+                if (!RedrawPending(*window, area))
+                    Put(*window, it->second, &area, 1);
             }
             break;
         }

@@ -1,9 +1,13 @@
 #pragma once
 
 // What the offline host's tests share: the rate and block size they render at, presets naming our
-// VST 2 fixture plug-ins, scratch folders, and the host program run as a user runs it.
+// VST 2 fixture plug-ins, an insert holding a preset, scratch folders, and the host program run as
+// a user runs it.
 
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "host/ProToolsSession.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -53,6 +57,25 @@ inline std::string MakePreset(const std::string& params, const std::string& reco
 {
     return "<Preset version=\"4\" progName=\"Test\"><inputParams count=\"88\" " + params +
            "/><inputCustomProperties count=\"66\">" + records + "</inputCustomProperties></Preset>";
+}
+
+// Opens the effect bundle in the session and inserts a stereo instance holding `state`: the insert,
+// or -1 after a reported failure.
+inline int OpenInsertWithState(Velto::OfflineHost::CProToolsSession& session, const std::string& state)
+{
+    std::string error;
+    if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
+    {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    const int insert = session.Insert(2, 2, error);
+    if (insert < 0 || !session.SetState(insert, state))
+    {
+        ADD_FAILURE() << "the insert refused the state " << error;
+        return -1;
+    }
+    return insert;
 }
 
 // A scratch folder removed with what it holds.

@@ -34,6 +34,7 @@ using Velto::Serialization::CXmlDataObject;
 using HostTest::FixturePath;
 using HostTest::kBlock;
 using HostTest::kRate;
+using HostTest::OpenInsertWithState;
 using HostTest::SlotRecord;
 // A tail that is not a whole number of blocks, so the last block is short.
 constexpr int kTail = 1000;
@@ -75,24 +76,6 @@ double WorstAgainstGain(const CAudioBuffer& input, const CAudioBuffer& output, f
     return worst;
 }
 
-// Opens the effect bundle in the session and inserts a stereo instance holding `state`: the insert,
-// or -1 after a reported failure.
-int OpenInsertWithState(CProToolsSession& session, const std::string& state)
-{
-    std::string error;
-    if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kRate, 32, error))
-    {
-        ADD_FAILURE() << error;
-        return -1;
-    }
-    const int insert = session.Insert(2, 2, error);
-    if (insert < 0 || !session.SetState(insert, state))
-    {
-        ADD_FAILURE() << "the insert refused the state " << error;
-        return -1;
-    }
-    return insert;
-}
 
 class OfflineHost : public testing::Test
 {

@@ -57,14 +57,9 @@ TEST(SlotReport, ReadsTheInsertItselfAndLoadsNothing)
                                  SlotRecord(9, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.5) +
                                  SlotRecord(56, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.5));
     CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(
-        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
-        << error;
+    const int insert = HostTest::OpenInsertWithState(session, preset);
+    ASSERT_GE(insert, 0);
     ASSERT_NE(session.GetProductInfo(), nullptr);
-    const int insert = session.Insert(2, 2, error);
-    ASSERT_GE(insert, 0) << error;
-    ASSERT_TRUE(session.SetState(insert, preset));
     const int made = EffectsMade("VST2FixtureEffect.so");
 
     struct SCase
@@ -263,15 +258,10 @@ TEST_F(SlotRecordPaths, TheListingGivesWhatARecordNeeds)
 
     // The record --list shows, filled in, is one the insert runs.
     CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(
-        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
-        << error;
-    const int insert = session.Insert(2, 2, error);
-    ASSERT_GE(insert, 0) << error;
     const std::string record =
         FormatSlotRecord("VST 2", 56, FixturePath("VST2FixtureEffect"), std::to_string(kFixtureEffectID));
-    ASSERT_TRUE(session.SetState(insert, MakePreset("p1=\"1\" p2=\"1\"", record)));
+    const int insert = HostTest::OpenInsertWithState(session, MakePreset("p1=\"1\" p2=\"1\"", record));
+    ASSERT_GE(insert, 0);
     std::string name;
     EXPECT_EQ(session.DescribeSlot(insert, 56, name), CProductBundle::ESlot::kLoaded)
         << record << ": " << name;
@@ -389,13 +379,8 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     const std::string preset = MakePreset("p1=\"8\" p2=\"1\"", records);
 
     CProToolsSession session;
-    std::string error;
-    ASSERT_TRUE(
-        session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
-        << error;
-    const int insert = session.Insert(2, 2, error);
-    ASSERT_GE(insert, 0) << error;
-    ASSERT_TRUE(session.SetState(insert, preset));
+    const int insert = HostTest::OpenInsertWithState(session, preset);
+    ASSERT_GE(insert, 0);
     std::string name;
     EXPECT_EQ(session.DescribeSlot(insert, 0, name), CProductBundle::ESlot::kLoaded) << name;
     std::string saved;
@@ -423,6 +408,7 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     CAudioBuffer silence;
     silence.sampleRate = HostTest::kRate;
     silence.Resize(2, 480);
+    std::string error;
     ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), silence, error)) << error;
     const HostTest::CRun run = HostTest::RunHost({"input.wav", "output.wav", "preset.xml"}, scratch.Path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;

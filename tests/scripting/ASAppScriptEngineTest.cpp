@@ -134,6 +134,26 @@ TEST_F(ASAppScriptEngineSkinTest, ScriptCommandsRunWithThisReplaced)
     EXPECT_EQ(Param("gain")->GetValue(), 2.0);
 }
 
+TEST(ASAppScriptEngineKinds, CurvesSurfacesAndActionsReachTheirObjects)
+{
+    CScriptedSkin skin;
+    ASSERT_TRUE(skin.Load(R"(
+<PARAM id="hits" min="0" max="10" exposed="true"/>
+<CURVE id="c" exposed="true"/>
+<CURVE id="d" exposed="true"/>
+<SURFACE id="s" exposed="true"/>
+<SURFACE id="t" exposed="true"/>
+<ACTION id="touch" type="Script" script="hits += 1;" requires="hits" exposed="true"/>
+)")) << testing::PrintToString(Texts(skin.log));
+    ASSERT_NE(skin.Engine(), nullptr);
+    skin.log.Clear();
+    ASSERT_TRUE(skin.Run("Vt::Curve@ a = c; Vt::ConstCurve@ b = d; Vt::Surface@ u = s; Vt::Action@ x = touch;"
+                         "double y = a(0.5) + b(0.5) + u(0.25, 0.75); c = d; s = t; touch(); x();"))
+        << testing::PrintToString(Texts(skin.log));
+    EXPECT_EQ(skin.Find<DataModel::ICaptureParam>("hits")->GetValue(), 2.0);
+    EXPECT_FALSE(skin.Run("touch = touch;")) << "an action cannot be assigned";
+}
+
 TEST_F(ASAppScriptEngineSkinTest, DisconnectKillsEveryProxy)
 {
     ASSERT_TRUE(skin.AddGlobal("Vt::Param@ held;"));

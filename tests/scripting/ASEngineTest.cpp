@@ -217,6 +217,17 @@ TEST_F(ASEngineTest, ScriptsOutlivingTheirEngineDoNothing)
     EXPECT_TRUE(script->Execute(&log));
     engine.Release();
     EXPECT_FALSE(script->Execute(&log));
+    ASSERT_TRUE(engine.Create(nullptr));
+    EXPECT_FALSE(script->Execute(&log)) << "a new engine does not revive the scripts of the old one";
+
+    // The engine object itself goes first.
+    auto gone = std::make_unique<CASEngine>();
+    ASSERT_TRUE(gone->Create(nullptr));
+    std::unique_ptr<IASScript> orphan(gone->CompileScript("int y = 2;", &log, "cmd", 1));
+    ASSERT_NE(orphan, nullptr);
+    gone.reset();
+    EXPECT_FALSE(orphan->Execute(&log));
+    orphan.reset();
 }
 
 TEST_F(ASEngineTest, ModuleSectionsBuildWithoutUnsafeReferences)

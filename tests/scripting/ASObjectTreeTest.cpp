@@ -69,13 +69,14 @@ public:
         dictionary.AddObject(id.c_str(), object, true);
         return &param;
     }
-    void AddString(const std::string& id)
+    DataModel::ICaptureString* AddString(const std::string& id)
     {
         auto& text = m_strings.emplace_back();
         auto* object = new Runtime::CDynamicObject();
         object->AddMember<DataModel::ICaptureString>(&text, Core::kBorrowed);
         object->AddMember<DataModel::IConstCaptureString>(&text, Core::kBorrowed);
         dictionary.AddObject(id.c_str(), object, true);
+        return &text;
     }
     void AddCollection(const std::string& id, CFakeCollection& collection)
     {
@@ -265,6 +266,24 @@ TEST_F(ASObjectTreeTest, RemovedObjectsLeaveDeadProxies)
     ASSERT_TRUE(Run("@held = null;"));
 }
 
+TEST_F(ASObjectTreeTest, ADeadStringLeavesTheTextItIsAddedToOrAssignedTo)
+{
+    DataModel::ICaptureString* title = objects.AddString("title");
+    objects.AddString("gone");
+    ASSERT_TRUE(Bind());
+    title->SetValue("kept");
+    objects.dictionary.RemoveObject("gone");
+    for (const char* code : {"title += gone;", "title = gone;", "string s = title + gone;"})
+    {
+        log.Clear();
+        EXPECT_FALSE(Run(code)) << code;
+        EXPECT_TRUE(Logged("Exception: Dead object access*"))
+            << code << "\n"
+            << testing::PrintToString(Texts(log));
+        EXPECT_STREQ(title->GetValue(), "kept") << code;
+    }
+}
+
 TEST_F(ASObjectTreeTest, EventCallbacksRunForChangesFromAnywhere)
 {
     objects.AddEvent("changed", changed);
@@ -281,6 +300,41 @@ TEST_F(ASObjectTreeTest, EventCallbacksRunForChangesFromAnywhere)
     changed.Notify();
     ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
     EXPECT_EQ(hits, 103);
+}
+
+// A native function through which a callback notifies its own event again.
+const Core::CEventProvider* g_refired = nullptr;
+void NotifyAgain()
+{
+    g_refired->Notify();
+}
+
+TEST_F(ASObjectTreeTest, ACallbackMayRemoveItselfAndNotifyItsEventAgain)
+{
+    objects.AddEvent("changed", changed);
+    g_refired = &changed;
+    ASSERT_GE(engine->GetEngine().GetEngine()->RegisterGlobalFunction("void notifyAgain()",
+                                                                      AngelScript::asFUNCTION(NotifyAgain),
+                                                                      AngelScript::asCALL_CDECL),
+              0);
+    ASSERT_TRUE(Bind("int hits = 0;\n"
+                     "void Once() { hits++; changed -= Once; notifyAgain(); }\n"
+                     "void Count() { hits += 10; }\n"))
+        << testing::PrintToString(Texts(log));
+    ASSERT_TRUE(Run("changed += Once; changed += Count;"));
+    const auto hits = [this]
+    {
+        int value = -1;
+        EXPECT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &value,
+                                                                AngelScript::asTYPEID_INT32, &log));
+        return value;
+    };
+    // The nested notification does not re-enter the running callbacks: Once, then Count, once each.
+    changed.Notify();
+    EXPECT_EQ(hits(), 11) << testing::PrintToString(Texts(log));
+    changed.Notify();
+    EXPECT_EQ(hits(), 21) << "Once is gone, Count stays";
+    g_refired = nullptr;
 }
 
 TEST_F(ASObjectTreeTest, EmptyDictionaryAndDisconnect)

@@ -390,6 +390,18 @@ TEST(XmlDataObject, SaveAndLoadFile)
     EXPECT_FALSE(loaded.SaveFile(path.c_str())) << "nothing to save";
     CXmlDataObject again("X");
     EXPECT_TRUE(again.LoadFile(path.c_str())) << "the old file is intact";
+
+    // Only regular files are replaced: a folder or a FIFO named as the file stays what it is.
+    ASSERT_EQ(mkdir(folderPath.c_str(), 0755), 0);
+    const std::string fifo = folder.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& target : {folderPath, fifo})
+    {
+        EXPECT_FALSE(preset.SaveFile(target.c_str())) << target;
+        struct stat after{};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_FALSE(S_ISREG(after.st_mode)) << target;
+    }
 }
 
 TEST(XmlDataObject, ClearAndRemove)

@@ -27,75 +27,60 @@ std::array<double, kInputs> MakeInputs(double min, double max)
     return inputs;
 }
 
-void BM_BaselineLog(benchmark::State& state)
+// Runs `map` once per iteration, cycling through the inputs.
+template <class Map> void Cycle(benchmark::State& state, const std::array<double, kInputs>& inputs, Map map)
 {
-    const auto inputs = MakeInputs(20, 20000);
     std::size_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(std::log(inputs[i]));
+        benchmark::DoNotOptimize(map(inputs[i]));
         i = (i + 1) % kInputs;
     }
+}
+
+// A frequency knob's description, 20 Hz .. 20 kHz, and its configuration.
+struct SFrequencyKnob
+{
+    CParamInfo info{2, 20, 20000, 1000};
+    CParamViewerConfig config{info};
+};
+
+void BM_BaselineLog(benchmark::State& state)
+{
+    Cycle(state, MakeInputs(20, 20000), [](double x) { return std::log(x); });
 }
 BENCHMARK(BM_BaselineLog);
 
 void BM_BaselinePow(benchmark::State& state)
 {
-    const auto inputs = MakeInputs(0, 1);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(std::pow(1001.0, inputs[i]));
-        i = (i + 1) % kInputs;
-    }
+    Cycle(state, MakeInputs(0, 1), [](double x) { return std::pow(1001.0, x); });
 }
 BENCHMARK(BM_BaselinePow);
 
 void BM_ValueToPosition(benchmark::State& state)
 {
-    CParamInfo info(2, 20, 20000, 1000);
-    CParamViewerConfig config(info);
-    config.SetResponseCurve(static_cast<int>(state.range(0)));
-    const auto inputs = MakeInputs(20, 20000);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(config.ValueToPosition(inputs[i], true));
-        i = (i + 1) % kInputs;
-    }
+    SFrequencyKnob knob;
+    knob.config.SetResponseCurve(static_cast<int>(state.range(0)));
+    Cycle(state, MakeInputs(20, 20000), [&](double value) { return knob.config.ValueToPosition(value, true); });
 }
 BENCHMARK(BM_ValueToPosition)->DenseRange(0, 12);
 
 void BM_PositionToValue(benchmark::State& state)
 {
-    CParamInfo info(2, 20, 20000, 1000);
-    CParamViewerConfig config(info);
-    config.SetResponseCurve(static_cast<int>(state.range(0)));
-    const auto inputs = MakeInputs(0, 1);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(config.PositionToValue(inputs[i]));
-        i = (i + 1) % kInputs;
-    }
+    SFrequencyKnob knob;
+    knob.config.SetResponseCurve(static_cast<int>(state.range(0)));
+    Cycle(state, MakeInputs(0, 1), [&](double position) { return knob.config.PositionToValue(position); });
 }
 BENCHMARK(BM_PositionToValue)->DenseRange(0, 12);
 
 // The logarithmic scale of frequency knobs, with quantisation: the dearest common setting.
 void BM_LogScaleQuantised(benchmark::State& state)
 {
-    CParamInfo info(2, 20, 20000, 1000);
-    CParamViewerConfig config(info);
-    config.SetLogScale(true);
-    config.SetPositionsCount(1001);
-    const auto inputs = MakeInputs(20, 20000);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        const double p = config.ValueToPosition(inputs[i], true);
-        benchmark::DoNotOptimize(config.PositionToValue(p));
-        i = (i + 1) % kInputs;
-    }
+    SFrequencyKnob knob;
+    knob.config.SetLogScale(true);
+    knob.config.SetPositionsCount(1001);
+    Cycle(state, MakeInputs(20, 20000),
+          [&](double value) { return knob.config.PositionToValue(knob.config.ValueToPosition(value, true)); });
 }
 BENCHMARK(BM_LogScaleQuantised);
 

@@ -275,6 +275,13 @@ void HostPathVsInstance(benchmark::State& state)
     state.counters["host_path_allocs"] = turns.testedAllocations;
 }
 
+// The heap in use: small blocks and the large ones the allocator maps on their own.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The memory an empty instance keeps: the heap in use after making the adapter's instance of the
 // product and configuring it as the host does (stereo with the side chain, at the quantum), less
 // the heap before. The block size matters: the chain sizes its buffers and MIDI ports for it.
@@ -284,22 +291,19 @@ void EmptyInstanceMemory(benchmark::State& state)
     double bytes = 0.0;
     for (auto _ : state)
     {
-        // Small blocks and the large ones the allocator maps on their own.
-        const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
-        const std::size_t before = inUse();
+        const std::size_t before = HeapInUse();
         {
             Plugin::Test::CTestStaticSettings settings;
             const Plugin::CPluginInternalsParams params = ProductParams();
             VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
                                                                new Plugin::CAudioPluginInternalsBase(params, settings));
             instance.Configure(48000.0, frames, 2, 2);
-            const std::size_t after = inUse();
+            const std::size_t after = HeapInUse();
             bytes = after > before ? static_cast<double>(after - before) : 0.0;
         }
     }
     // The chain filter alone, set up for the same block, and its MIDI distribution's share.
-    const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
-    const std::size_t before = inUse();
+    const std::size_t before = HeapInUse();
     double chainBytes = 0.0;
     double midiBytes = 0.0;
     {
@@ -310,7 +314,7 @@ void EmptyInstanceMemory(benchmark::State& state)
         setup.inputChannelCount = 4;
         setup.outputChannelCount = 2;
         filter->Init(48000.0, setup);
-        const std::size_t after = inUse();
+        const std::size_t after = HeapInUse();
         chainBytes = after > before ? static_cast<double>(after - before) : 0.0;
         if (auto* chain = dynamic_cast<PluginsFilters::CTessellar*>(filter.get()))
         {

@@ -5,12 +5,15 @@
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/OpenWidgetCommands.h"
+#include "appengine/ui/PushableWidgetState.h"
 #include "core/MessageLog.h"
 #include "datamodel/ParamInfo.h"
 #include "graphics/Font.h"
 #include "gui/CustomWidget.h"
 #include "gui/LightWidget.h"
 
+#include <clocale>
+#include <memory>
 #include <string>
 
 using namespace TessellarTest;
@@ -124,6 +127,24 @@ TEST(SkinUILayoutAttributes, PlacementOptionsAreReadFromTheirAttributes)
     EXPECT_TRUE(options.IsVPositionSet());
     EXPECT_EQ(options.GetVPosition(), 0);
     EXPECT_FLOAT_EQ(options.GetFlex(), 2.0f);
+}
+
+// Under a locale whose decimal separator is a comma, skins still write their numbers with a point.
+TEST(SkinUISmallAttributes, FractionsIgnoreTheProcessLocale)
+{
+    HandlerRig rig;
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no German locale installed";
+    const double opacity = CSkinUIElementsHandler::ReadOpacity("0.5", 1.0);
+    const double percent = CSkinUIElementsHandler::ReadOpacity("12.5%", 1.0);
+    Velto::Layout::CLayoutOptions options;
+    rig.handler.ReadLayoutOptions(&options, Attributes({{"width", "12.5%"}}));
+    std::setlocale(LC_ALL, previous.c_str());
+
+    EXPECT_EQ(opacity, 0.5);
+    EXPECT_EQ(percent, 0.125);
+    EXPECT_FLOAT_EQ(options.GetRelativeWidth(), 0.125f);
 }
 
 TEST(SkinUILayoutAttributes, EveryGroupAttributeIsPublishedWritableOrReadOnlyAsItsTableSays)
@@ -341,4 +362,63 @@ TEST(SkinUIPlacement, AWidgetWhoseCreationFailedIsNotPlacedAboveItsSibling)
     open.Execute();
     EXPECT_FALSE(widget.IsCreated());
     EXPECT_EQ(widget.placements, 0);
+}
+
+namespace
+{
+
+std::string ValueText(const Velto::DataModel::Objects::IConstParamInfo& info, double value)
+{
+    char* text = nullptr;
+    info.GetValueToText().ValueToText(value, text);
+    const std::unique_ptr<char[]> owned(text);
+    return text != nullptr ? std::string(text) : std::string("<null>");
+}
+
+} // namespace
+
+TEST(SkinUIPublication, EachWidgetAttributeIsDescribedByItsRow)
+{
+    // The widget and its state outlive the model that publishes them, as the skin's widgets do.
+    Velto::GUI::LightWidgets::CGraphicsLightWidget widget(
+        new Velto::Graphics::CColorDrawer(Velto::Graphics::CColor(1, 2, 3), true), Velto::Core::kOwned);
+    Velto::AppEngine::CPushableWidgetState state(widget);
+    HandlerRig rig;
+    for (const char* name : {"w.mouse_over", "w.focus", "w.opacity", "w.pushed"})
+        rig.Model().GetReferencedIds().Add(name);
+    const CNamedAttributes attributes = Attributes({{"id", "w"}, {"opacity", "0.5"}});
+    ASSERT_TRUE(rig.handler.ApplyLightWidgetAttributes(widget, attributes));
+    ASSERT_TRUE(rig.handler.PublishPushedState(state, attributes));
+    struct Row
+    {
+        const char* name;
+        bool writable;
+        const char* description;
+        std::int32_t type;
+        double defaultValue;
+        const char* textOfOne;
+    };
+    using namespace Velto::DataModel::Objects;
+    const Row rows[] = {
+        // A boolean without value texts shows whole numbers, as every boolean description does.
+        {"w.mouse_over", false, "Mouse Over", kParamTypeBoolean, 0, "1"},
+        {"w.focus", true, "Focus", kParamTypeBoolean, 0, "1"},
+        {"w.opacity", true, "Opacity", kParamTypeReal, 0.5, "1.00"},
+        {"w.pushed", true, "Pushed", kParamTypeBoolean, 0, "down"},
+    };
+    for (const Row& row : rows)
+    {
+        Velto::DataModel::IConstCaptureParam* object = rig.ConstParam(row.name);
+        ASSERT_NE(object, nullptr) << row.name;
+        EXPECT_EQ(rig.Param(row.name) != nullptr, row.writable) << row.name;
+        const IConstParamInfo& info = object->GetInfo();
+        EXPECT_STREQ(info.GetName(), row.description) << row.name;
+        EXPECT_EQ(info.GetType(), row.type) << row.name;
+        EXPECT_DOUBLE_EQ(info.GetMin(), 0.0) << row.name;
+        EXPECT_DOUBLE_EQ(info.GetMax(), 1.0) << row.name;
+        EXPECT_DOUBLE_EQ(info.GetDefault(), row.defaultValue) << row.name;
+        EXPECT_EQ(ValueText(info, 1.0), row.textOfOne) << row.name;
+    }
+    rig.Param("w.pushed")->SetValue(0.25);
+    EXPECT_TRUE(state.IsPushed()) << "any value but 0 pushes";
 }

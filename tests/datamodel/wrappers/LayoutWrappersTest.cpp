@@ -3,13 +3,14 @@
 // the OpenGL view's transform and driver strings, the latter against Mesa's own.
 
 #include "FakePropertySink.h"
+#include "WrappersTestSupport.h"
 #include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/LayoutOptions.h"
 #include "gui/LayoutTestSupport.h"
+#include "gui/mac/WidgetTestSupport.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/appkit/NSOpenGL.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "support/CountingCommand.h"
 
 #include <GL/gl.h>
@@ -29,7 +30,11 @@ using Velto::Core::C2DVector;
 using Velto::Layout::CGroupLayoutCell;
 using Velto::Layout::CLayoutOptions;
 using TessellarTest::CCounter;
+using TessellarTest::CFake3DObject;
 using TessellarTest::CFakePropertySink;
+using TessellarTest::CPoolScope;
+using TessellarTest::ExpectDescription;
+using TessellarTest::SDescriptionCase;
 
 namespace LayoutWrappersTests
 {
@@ -84,38 +89,30 @@ TEST(LayoutWrappers, DescriptionsFollowTheRows)
     LayoutScene scene;
     const struct
     {
-        const char* name;
-        std::int32_t type;
-        double min, max, defaultValue;
-        const char* description;
+        SDescriptionCase description;
         const char* text; // the description's text for the value 2 (or 1 for switches)
     } rows[] = {
-        {"row.layout_type", kParamTypeInteger, 0, 2, 0, "row.layout_type", "stack"},
-        {"row.internal_h_align", kParamTypeInteger, 0, 2, 0, "row.internal_h_align", "right"},
-        {"row.reflow", kParamTypeBoolean, 0, 1, 0, "row.reflow", "On"},
-        {"row.display", kParamTypeBoolean, 0, 1, 1, "row.display", "true"},
-        {"row.spacing", kParamTypeInteger, 0, 20, 4, "row.spacing", "2"},
-        {"row.h_margin", kParamTypeInteger, -100, 100, 2, "row.h_margin", "2"},
-        {"leaf.h_align", kParamTypeInteger, 0, 2, 1, "H Align", "right"},
-        {"leaf.flex", kParamTypeReal, 0, 100, 0, "Flex", "2"},
-        {"leaf.width", kParamTypeInteger, 0, INT_MAX, 100, "Width", nullptr},
-        {"leaf.min_width", kParamTypeInteger, -1, INT_MAX, -1, "Min Width", nullptr},
-        {"leaf.h_offset", kParamTypeInteger, 0, INT_MAX, 0, "Horizontal Offset", nullptr},
+        {{"row.layout_type", kParamTypeInteger, 0, 2, 0, "row.layout_type"}, "stack"},
+        {{"row.internal_h_align", kParamTypeInteger, 0, 2, 0, "row.internal_h_align"}, "right"},
+        {{"row.reflow", kParamTypeBoolean, 0, 1, 0, "row.reflow"}, "On"},
+        {{"row.display", kParamTypeBoolean, 0, 1, 1, "row.display"}, "true"},
+        {{"row.spacing", kParamTypeInteger, 0, 20, 4, "row.spacing"}, "2"},
+        {{"row.h_margin", kParamTypeInteger, -100, 100, 2, "row.h_margin"}, "2"},
+        {{"leaf.h_align", kParamTypeInteger, 0, 2, 1, "H Align"}, "right"},
+        {{"leaf.flex", kParamTypeReal, 0, 100, 0, "Flex"}, "2"},
+        {{"leaf.width", kParamTypeInteger, 0, INT_MAX, 100, "Width"}, nullptr},
+        {{"leaf.min_width", kParamTypeInteger, -1, INT_MAX, -1, "Min Width"}, nullptr},
+        {{"leaf.h_offset", kParamTypeInteger, 0, INT_MAX, 0, "Horizontal Offset"}, nullptr},
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.name);
-        const IConstParamInfo& info = scene.sink.Get(row.name)->GetInfo();
-        EXPECT_EQ(info.GetType(), row.type);
-        EXPECT_EQ(info.GetMin(), row.min);
-        EXPECT_EQ(info.GetMax(), row.max);
-        EXPECT_EQ(info.GetDefault(), row.defaultValue);
-        EXPECT_STREQ(info.GetName(), row.description);
+        const IConstParamInfo& info = scene.sink.Get(row.description.what)->GetInfo();
+        ExpectDescription(info, row.description);
         if (row.text != nullptr)
         {
             char* text = nullptr;
-            info.GetValueToText().ValueToText(row.type == kParamTypeBoolean ? 1.0 : 2.0, text);
-            EXPECT_STREQ(text, row.text);
+            info.GetValueToText().ValueToText(row.description.type == kParamTypeBoolean ? 1.0 : 2.0, text);
+            EXPECT_STREQ(text, row.text) << row.description.what;
             delete[] text;
         }
     }
@@ -211,18 +208,6 @@ TEST(LayoutWrappers, WritesWithoutAnOwnerEventNotifyEveryTime)
     EXPECT_EQ(scene.options->GetFlex(), 12.5f);
 }
 
-// A 3D object as the widget library shapes it.
-class CFake3DObject
-{
-public:
-    bool IsVisible() const { return visible; }
-    void SetVisible(bool value) { visible = value; }
-    float GetOpacity() const { return opacity; }
-    void SetOpacity(float value) { opacity = value; }
-    bool visible = true;
-    float opacity = 1.0f;
-};
-
 TEST(LayoutWrappers, ThreeDObjectOpacityIsTheNearestFloat)
 {
     CFake3DObject object;
@@ -237,19 +222,9 @@ TEST(LayoutWrappers, ThreeDObjectOpacityIsTheNearestFloat)
     EXPECT_EQ(object.opacity, std::numeric_limits<float>::max()) << "never an undefined conversion";
 }
 
-class CPool
-{
-public:
-    CPool() : m_pool(new NSAutoreleasePool()) {}
-    ~CPool() { m_pool->drain(); }
-
-private:
-    NSAutoreleasePool* m_pool;
-};
-
 TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
 {
-    CPool pool;
+    CPoolScope pool;
     GUI::CFrameWindow window;
     window.SetSize(C2DSize(64, 70));
     ASSERT_TRUE(window.Create(nullptr));

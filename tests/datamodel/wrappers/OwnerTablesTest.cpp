@@ -2,6 +2,7 @@
 // like theirs plug into the publishing templates; names, descriptions, relayed events and gestures.
 
 #include "FakePropertySink.h"
+#include "WrappersTestSupport.h"
 #include "datamodel/Capture.h"
 #include "datamodel/wrappers/LayoutWrappers.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
@@ -17,6 +18,7 @@ using namespace Velto;
 using namespace Velto::DataModel;
 using namespace Velto::DataModel::Objects;
 using TessellarTest::CCounter;
+using TessellarTest::CFake3DObject;
 using TessellarTest::CFakePropertySink;
 
 namespace OwnerTablesTests
@@ -192,20 +194,6 @@ TEST(OwnerTables, MeterValueIsReadOnlyAndFollowsTheMetersGestures)
     EXPECT_TRUE(meter.vertical);
     sink.DisconnectAll();
 }
-
-class CFake3DObject
-{
-public:
-    bool IsVisible() const { return visible; }
-    void SetVisible(bool value) { visible = value; }
-    float GetOpacity() const { return opacity; }
-    void SetOpacity(float value) { opacity = value; }
-    int GetPositionsCount() const { return count; }
-    void SetPositionsCount(int value) { count = value; }
-    bool visible = true;
-    float opacity = 1.0f;
-    int count = 64;
-};
 
 enum E3DDrawStyle
 {

@@ -2,6 +2,7 @@
 // dialog, the conversions and range clamping into a MIDI CC setting, who notifies when, and the
 // "Use global skin" option reaching the enabled state of the page's widgets through a link.
 
+#include "WrappersTestSupport.h"
 #include "audio/midi/MIDICCSetting.h"
 #include "audio/midi/MIDICCMessage.h"
 #include "audio/midi/MIDILearner.h"
@@ -24,25 +25,8 @@ namespace SettingsWrappersTests
 {
 
 using TessellarTest::CCounter;
+using TessellarTest::ExpectDescription;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct SDescriptionCase
-{
-    const char* what;
-    std::int32_t type;
-    double min, max, defaultValue;
-    const char* name;
-};
-
-void ExpectDescription(const IConstParamInfo& info, const SDescriptionCase& c)
-{
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(info.GetType(), c.type);
-    EXPECT_EQ(info.GetMin(), c.min);
-    EXPECT_EQ(info.GetMax(), c.max);
-    EXPECT_EQ(info.GetDefault(), c.defaultValue);
-    EXPECT_STREQ(info.GetName(), c.name);
-}
 
 TEST(SettingsWrappers, GeneralPageDescribesItsTwoSettings)
 {

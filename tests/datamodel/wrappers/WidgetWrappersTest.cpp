@@ -3,11 +3,12 @@
 // the rows of the viewer and control properties over stand-in owners.
 
 #include "FakePropertySink.h"
+#include "WrappersTestSupport.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
 #include "gui/mac/Widget.h"
+#include "gui/mac/WidgetTestSupport.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,12 @@ using Velto::Core::C2DPoint;
 using Velto::Core::C2DSize;
 using TessellarTest::CCounter;
 using TessellarTest::CFakePropertySink;
+using TessellarTest::CPoolScope;
+using TessellarTest::ExpectDescription;
+using TessellarTest::SDescriptionCase;
 
 namespace WidgetWrappersTests
 {
-
-class CPool
-{
-public:
-    CPool() : m_pool(new NSAutoreleasePool()) {}
-    ~CPool() { m_pool->drain(); }
-
-private:
-    NSAutoreleasePool* m_pool;
-};
 
 // Shaped like the skin elements' window controller: the window is opened on its first show, and
 // modality is handed to the window, which queues its modal run.
@@ -83,7 +77,7 @@ struct WindowScene
         window.Create(nullptr);
     }
     ~WindowScene() { sink.DisconnectAll(); }
-    CPool pool;
+    CPoolScope pool;
     GUI::CFrameWindow window;
     CFakePropertySink sink;
 };
@@ -96,26 +90,12 @@ TEST(WidgetWrappers, AWindowPublishesItsPropertiesUnderItsId)
                                          "mixer.v_position"};
     EXPECT_EQ(scene.sink.Names(), expected);
 
-    const struct
-    {
-        const char* name;
-        std::int32_t type;
-        double min, max, defaultValue;
-        const char* description;
-    } rows[] = {{"mixer.focus", kParamTypeBoolean, 0, 1, 0, "mixer.focus"},
-                {"mixer.opacity", kParamTypeReal, 0, 1, 1, "mixer.opacity"},
-                {"mixer.h_position", kParamTypeInteger, 0, INT_MAX, 50, "H Position"},
-                {"mixer.v_position", kParamTypeInteger, 0, INT_MAX, 40, "V Position"}};
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        const IConstParamInfo& info = scene.sink.Get(row.name)->GetInfo();
-        EXPECT_EQ(info.GetType(), row.type);
-        EXPECT_EQ(info.GetMin(), row.min);
-        EXPECT_EQ(info.GetMax(), row.max);
-        EXPECT_EQ(info.GetDefault(), row.defaultValue);
-        EXPECT_STREQ(info.GetName(), row.description);
-    }
+    const SDescriptionCase rows[] = {{"mixer.focus", kParamTypeBoolean, 0, 1, 0, "mixer.focus"},
+                                     {"mixer.opacity", kParamTypeReal, 0, 1, 1, "mixer.opacity"},
+                                     {"mixer.h_position", kParamTypeInteger, 0, INT_MAX, 50, "H Position"},
+                                     {"mixer.v_position", kParamTypeInteger, 0, INT_MAX, 40, "V Position"}};
+    for (const SDescriptionCase& row : rows)
+        ExpectDescription(scene.sink.Get(row.what)->GetInfo(), row);
     EXPECT_STREQ(scene.sink.GetString("mixer.title")->GetInfo().GetDefaultValue(), "Mixer");
     EXPECT_STREQ(scene.sink.GetString("mixer.title")->GetInfo().GetName(), "mixer.title");
 }
@@ -200,7 +180,7 @@ TEST(WidgetWrappers, VisibleOpensTheWindowOnceAndNeverRunsModallyInsideTheWrite)
 
 TEST(WidgetWrappers, AWidgetPublishesFocusOpacityAndMouseOver)
 {
-    CPool pool;
+    CPoolScope pool;
     GUI::CWidget widget;
     CFakePropertySink sink;
     EXPECT_EQ(PublishWidgetProperties(sink, "knob", widget), 3);

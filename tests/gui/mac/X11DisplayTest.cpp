@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,6 +320,39 @@ TEST_F(X11Display, OnlyTheRectanglesThatChangedAreSent)
             return true;
         }));
     SaveScreenshot(BuildOutputPath("x11_changed_rectangles.png").c_str());
+    window->release();
+}
+
+// A window shown or resized holds nothing worth sending until it is drawn: only the drawn pixels go
+// (and what the server asks for again), not the blank ones first.
+TEST_F(X11Display, AShownOrResizedWindowIsSentOnlyAsDrawn)
+{
+    CPoolScope pool;
+    NSWindow* window = PlainWindow(NSMakeRect(40, 480 - 40 - 200, 300, 200));
+    window->standInSetBackground(0xFF3C8CDC);
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> change;
+        int width;
+        int height;
+    };
+    const SStep steps[] = {
+        {"shown", [&] { window->orderFront(); }, 300, 200},
+        {"resized", [&] { window->setContentSize(NSMakeSize(360, 240)); }, 360, 240},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const unsigned long long before = CX11Bridge::SentPixelCount();
+        step.change();
+        window->displayIfNeeded();
+        PumpAWhile();
+        const unsigned long long area = static_cast<unsigned long long>(step.width) * step.height;
+        // Once drawn, and at most once more where the display exposes the window.
+        EXPECT_LE(CX11Bridge::SentPixelCount() - before, 2 * area);
+        EXPECT_TRUE(Settle([&] { return ScreenPixel(40 + step.width / 2, 40 + step.height / 2) == 0x3C8CDC; }));
+    }
     window->release();
 }
 

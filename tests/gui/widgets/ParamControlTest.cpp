@@ -19,8 +19,8 @@ using WidgetsTest::MakeParam;
 namespace ControlTest
 {
 
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
+using WidgetsTest::kInteger;
+using WidgetsTest::kReal;
 
 // A parameter that stores whatever it is given, as a host's parameter may: it shows what the
 // binding itself writes.

@@ -1,8 +1,8 @@
 #include "gui/widgets/ParamViewerConfig.h"
 
 #include "WidgetsTestSupport.h"
+#include "datamodel/IntegerConversion.h"
 #include "datamodel/ParamInfo.h"
-#include "gui/widgets/IntegerConversion.h"
 #include "math/Constant.h"
 #include "math/FunctionsLibrary.h"
 
@@ -12,18 +12,18 @@
 #include <limits>
 
 using Velto::DataModel::Controls::CParamViewerConfig;
-using Velto::DataModel::Controls::RoundHalfAwayFromZero;
-using Velto::DataModel::Controls::TruncateToInt;
+using Velto::DataModel::TruncateToInt;
+using Velto::Math::FunctionsLibrary::Round;
 using Velto::DataModel::Objects::CParamInfo;
 using WidgetsTest::CEventLog;
 
 namespace ConfigTest
 {
 
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
-constexpr std::int32_t kTrigger = 3;
+using WidgetsTest::kBoolean;
+using WidgetsTest::kInteger;
+using WidgetsTest::kReal;
+using WidgetsTest::kTrigger;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct CountCase
@@ -451,10 +451,9 @@ TEST(ParamViewerConfig, NaNAndHugeValuesNeverReachAnIntegerCast)
     EXPECT_EQ(TruncateToInt(1e300), std::numeric_limits<int>::max());
     EXPECT_EQ(TruncateToInt(-1e300), std::numeric_limits<int>::min());
     EXPECT_EQ(TruncateToInt(-2.9), -2);
-    EXPECT_EQ(RoundHalfAwayFromZero(-2.5), -3.0);
-    EXPECT_EQ(RoundHalfAwayFromZero(2.5), 3.0);
-    EXPECT_EQ(RoundHalfAwayFromZero(std::numeric_limits<double>::infinity()),
-              std::numeric_limits<int>::max());
+    EXPECT_EQ(Round(-2.5), -3.0);
+    EXPECT_EQ(Round(2.5), 3.0);
+    EXPECT_EQ(Round(std::numeric_limits<double>::infinity()), std::numeric_limits<int>::max());
 }
 
 } // namespace ConfigTest

@@ -26,9 +26,9 @@ using WidgetsTest::MakeParam;
 namespace TextTest
 {
 
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
+using WidgetsTest::kBoolean;
+using WidgetsTest::kInteger;
+using WidgetsTest::kReal;
 
 struct TextCase
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-// Parameters and event recorders shared by the widget binding tests.
+// Description types, parameters and event recorders shared by the widget binding tests.
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
+#include "datamodel/ParamPositionMapper.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,12 @@ namespace WidgetsTest
 {
 
 using Velto::DataModel::Objects::CCaptureParam;
+
+// The description types, by the model's own codes.
+inline constexpr std::int32_t kBoolean = Velto::DataModel::Objects::kParamTypeBoolean;
+inline constexpr std::int32_t kInteger = Velto::DataModel::Objects::kParamTypeInteger;
+inline constexpr std::int32_t kReal = Velto::DataModel::Objects::kParamTypeReal;
+inline constexpr std::int32_t kTrigger = Velto::DataModel::Objects::kParamTypeTrigger;
 
 // A parameter of the type and range, holding `value` (the default unless given).
 inline std::unique_ptr<CCaptureParam> MakeParam(std::int32_t type, double min, double max,

@@ -25,13 +25,33 @@ std::string Pascal(const char* text)
     return std::string(text + 1, static_cast<unsigned char>(text[0]));
 }
 
+// The product's bundle loaded into `host`, started, and its plug-in opened, as a host session does.
+::testing::AssertionResult OpenBundle(ProToolsStandIn::CProToolsHost& host)
+{
+    host.SupplyDataBlocks(true);
+    if (!host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"))
+        return ::testing::AssertionFailure() << "the bundle did not load";
+    if (const SInt32 started = host.Start(); started != 0)
+        return ::testing::AssertionFailure() << "the start answered " << started;
+    if (const SInt32 opened = host.Call<SInt32>(91, 3); opened != 0)
+        return ::testing::AssertionFailure() << "the plug-in's opening answered " << opened;
+    return ::testing::AssertionSuccess();
+}
+
+// The instance's worker: the structure of kind 7 the plug-in published; null when there is none.
+const void* FindWorker(const ProToolsStandIn::CProToolsHost& host)
+{
+    const void* worker = nullptr;
+    for (const auto& [object, structure] : host.Structures())
+        if (structure.kind == 7)
+            worker = object;
+    return worker;
+}
+
 TEST(ProductBundle, TheHostLoadsTheEffectAndRendersAnInstance)
 {
     ProToolsStandIn::CProToolsHost host;
-    host.SupplyDataBlocks(true);
-    ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
-    ASSERT_EQ(host.Start(), 0);
-    ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+    ASSERT_TRUE(OpenBundle(host));
     SInt16 types = 0;
     ASSERT_EQ(host.Call<SInt16*>(22, &types), 0);
     EXPECT_GE(types, 1);
@@ -72,11 +92,7 @@ TEST(ProductBundle, TheHostLoadsTheEffectAndRendersAnInstance)
     ASSERT_EQ((host.Call<UInt32, SInt32, SInt32*>(40, kStereoType, id, &controls)), 0);
     EXPECT_GT(controls, 40);
 
-    // The instance's worker is the structure of kind 7 the plug-in published.
-    const void* worker = nullptr;
-    for (const auto& [object, structure] : host.Structures())
-        if (structure.kind == 7)
-            worker = object;
+    const void* worker = FindWorker(host);
     ASSERT_NE(worker, nullptr);
     std::vector<float> in[3] = {std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, -0.25f),
                                 std::vector<float>(kFrames, 0.0f)};
@@ -116,10 +132,7 @@ TEST(ProductBundle, ASecondHostOpensThePlugInAfresh)
     {
         SCOPED_TRACE(round);
         ProToolsStandIn::CProToolsHost host;
-        host.SupplyDataBlocks(true);
-        ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
-        ASSERT_EQ(host.Start(), 0);
-        ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+        ASSERT_TRUE(OpenBundle(host));
         SInt32 id = 0;
         ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
         int workers = 0;
@@ -161,16 +174,10 @@ std::string StateWith(const char* key, const char* stored)
 TEST(ProductBundle, RestoredParametersStayInsideTheirRanges)
 {
     ProToolsStandIn::CProToolsHost host;
-    host.SupplyDataBlocks(true);
-    ASSERT_TRUE(host.Load(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm"));
-    ASSERT_EQ(host.Start(), 0);
-    ASSERT_EQ(host.Call<SInt32>(91, 3), 0);
+    ASSERT_TRUE(OpenBundle(host));
     SInt32 id = 0;
     ASSERT_EQ((host.Call<UInt32, SInt32*>(19, kStereoType, &id)), 0);
-    const void* worker = nullptr;
-    for (const auto& [object, structure] : host.Structures())
-        if (structure.kind == 7)
-            worker = object;
+    const void* worker = FindWorker(host);
     ASSERT_NE(worker, nullptr);
 
     auto save = [&] {
