@@ -31,20 +31,7 @@ using Core::C2DSize;
 namespace
 {
 
-constexpr double kIntMax = 2147483647.0;
-
 bool HasText(const char* value) { return value != nullptr && *value != '\0'; }
-
-CPublishedParamSpec Spec(const char* name, int type, double min, double max, const char* format = nullptr)
-{
-    CPublishedParamSpec spec;
-    spec.name = name;
-    spec.type = type;
-    spec.min = min;
-    spec.max = max;
-    spec.format = format;
-    return spec;
-}
 
 bool ReadWindowFlags(GUI::CGenericWindow& window, const IConstNamedAttributes& attributes)
 {
@@ -77,19 +64,20 @@ bool PublishWindow(CSkinUIElementsHandler& handler, GUI::CGenericWindow& window,
 {
     if (!HasText(id))
         return true;
+    namespace Rows = DataModel::WidgetRows;
     ISkinModel& model = handler.GetSkinModel();
     GUI::CGenericWindow* w = &window;
     CWindowController* c = &controller;
-    if (!PublishParam(model, id, "focus", Spec("Focus", 0, 0, 1), [w] { return w->HasFocus() ? 1.0 : 0.0; },
+    if (!PublishParam(model, id, Rows::kFocus, [w] { return w->HasFocus() ? 1.0 : 0.0; },
                       [w](double v) { w->SetFocus(v != 0.0); }, &window.GetFocusChangedEvent()))
         return false;
-    if (!PublishParam(model, id, "opacity", Spec("Opacity", 2, 0, 1), [w] { return double(w->GetOpacity()); },
+    if (!PublishParam(model, id, Rows::kOpacity, [w] { return double(w->GetOpacity()); },
                       [w](double v) { w->SetOpacity(static_cast<float>(v)); }, &window.GetOpacityChangedEvent()))
         return false;
-    if (!PublishParam(model, id, "visible", Spec("Visible", 0, 0, 1), [c] { return c->IsVisible() ? 1.0 : 0.0; },
+    if (!PublishParam(model, id, Rows::kVisible, [c] { return c->IsVisible() ? 1.0 : 0.0; },
                       [c](double v) { c->SetVisible(v != 0.0); }, &window.GetVisibilityChangedEvent()))
         return false;
-    if (!PublishParam(model, id, "modal", Spec("Modal", 0, 0, 1), [c] { return c->IsModal() ? 1.0 : 0.0; },
+    if (!PublishParam(model, id, Rows::kModal, [c] { return c->IsModal() ? 1.0 : 0.0; },
                       [c](double v) { c->SetModal(v != 0.0); }, nullptr))
         return false;
     const std::string title = std::string(id) + ".title";
@@ -101,11 +89,11 @@ bool PublishWindow(CSkinUIElementsHandler& handler, GUI::CGenericWindow& window,
         if (!model.AddWrappedString(title.c_str(), wrapper, &model.GetReferencedIds(), Core::kOwned))
             return false;
     }
-    const bool h = PublishParam(model, id, "h_position", Spec("H Position", 1, 0, kIntMax, "%.0f"),
+    const bool h = PublishParam(model, id, Rows::kHPosition,
                                 [w] { return double(w->GetPosition().GetX()); },
                                 [w](double v) { w->SetPosition(C2DPoint(int(v), w->GetPosition().GetY())); },
                                 &window.GetPositionChangedEvent());
-    const bool v = PublishParam(model, id, "v_position", Spec("V Position", 1, 0, kIntMax, "%.0f"),
+    const bool v = PublishParam(model, id, Rows::kVPosition,
                                 [w] { return double(w->GetPosition().GetY()); },
                                 [w](double y) { w->SetPosition(C2DPoint(w->GetPosition().GetX(), int(y))); },
                                 &window.GetPositionChangedEvent());
