@@ -13,8 +13,9 @@ build="$root/build/$mode"
 jobs=${TESSELLAR_JOBS:-$(nproc)}
 
 # The benchmarks are timed in Release by scripts/bench.sh; a sanitized build of them tests nothing.
+# Line tables are all a sanitizer's report needs, and full debug information costs build time.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSELLAR_SANITIZE="$mode" \
-  -DTESSELLAR_BENCHMARKS=OFF >/dev/null
+  -DTESSELLAR_BENCHMARKS=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build "$build" -j "$jobs"
 
 cd "$build"

@@ -2,6 +2,7 @@
 
 #include "appengine/collections/SkinCollection.h"
 #include "appengine/factory/CustomActionFactory.h"
+#include "appengine/factory/CustomActionType.h"
 #include "appengine/factory/FormulaReferences.h"
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/SkinModel.h"
@@ -25,30 +26,6 @@ using Containers::IConstNamedAttributes;
 
 // ---------------------------------------------------------------------------------------------
 // Custom action factories
-
-CSkinModelFactory::CCustomActionEntry::~CCustomActionEntry()
-{
-    if (owned)
-        delete factory;
-}
-
-// What a custom action sees while the pre-parse asks it which objects it needs: every identifier
-// it looks up is recorded as referenced, and none exists yet.
-class CSkinModelFactory::CPreParseModel : public IAppModelConnect
-{
-public:
-    explicit CPreParseModel(ISkinModelExposure& referenced) : m_referenced(referenced) {}
-    Runtime::IDynamicObject* FindObject(const char* id) override
-    {
-        m_referenced.Add(id);
-        return nullptr;
-    }
-    System::IThreadInvoker* GetThreadInvoker() override { return nullptr; }
-    System::ITimerProvider* GetTimerProvider() override { return nullptr; }
-
-private:
-    ISkinModelExposure& m_referenced;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -451,11 +428,22 @@ bool CSkinModelFactory::RegisterCustomActionFactory(const char* type, ICustomAct
 {
     if (factory != nullptr)
         factory->SetMessageLog(m_log);
-    auto entry = std::make_unique<CCustomActionEntry>(type, factory, owned, this);
+    auto entry = std::make_unique<CCustomActionType>(this, type, factory, owned);
     if (type == nullptr || *type == '\0' || m_customActionFactories.count(type) != 0)
         return false; // the entry takes the refused factory with it
     m_customActionFactories.emplace(type, std::move(entry));
     return true;
+}
+
+const ISkinModelExposure* CSkinModelFactory::GetReferencedIds() const
+{
+    return m_referencedIds;
+}
+
+void CSkinModelFactory::AddReferencedIdentifier(const char* id)
+{
+    if (m_referencedIds != nullptr && id != nullptr && *id != '\0')
+        m_referencedIds->Add(id);
 }
 
 bool CSkinModelFactory::UnregisterCustomActionFactory(const char* type)
@@ -689,14 +677,7 @@ bool CSkinModelFactory::PreAction(const IConstNamedAttributes& a)
         auto found = type != nullptr ? m_customActionFactories.find(type) : m_customActionFactories.end();
         if (found != m_customActionFactories.end())
         {
-            std::unique_ptr<ICustomAction> action(
-                found->second->factory != nullptr ? found->second->factory->CreateCustomAction(a) : nullptr);
-            if (action)
-            {
-                CPreParseModel recorder(*m_referencedIds);
-                action->Connect(recorder);
-                action->Disconnect();
-            }
+            result = found->second->CollectReferences(a);
         }
         else
         {

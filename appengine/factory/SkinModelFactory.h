@@ -71,6 +71,7 @@ class CSkinCollectionBase;
 class CSkinParser;
 class ISkinCollectionItemFactory;
 class ICustomActionFactory;
+class CCustomActionType;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
 class IScriptLoader;
@@ -112,6 +113,13 @@ public:
     // The factory is refused (and deleted when owned) when the type is empty or already taken.
     bool RegisterCustomActionFactory(const char* type, ICustomActionFactory* factory, bool owned);
     bool UnregisterCustomActionFactory(const char* type);
+
+    // What custom action types need of the factory while they build and connect their actions.
+    Core::IMessageLog* GetMessageLog() const { return m_log; }
+    ISkinModel& GetTargetModel() const { return *m_model; }
+    const ISkinModelExposure* GetReferencedIds() const;
+    bool IsIdentifierReferenced(const char* id) const { return IsReferenced(id); }
+    void AddReferencedIdentifier(const char* id);
 
     // Forward to the outer model when there is one, else to the target model.
     virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);
@@ -181,24 +189,6 @@ public:
 private:
     using Attributes = Containers::IConstNamedAttributes;
     using Handler = bool (CSkinModelFactory::*)(const Attributes&);
-    struct CCustomActionEntry
-    {
-        CCustomActionEntry(const char* name, ICustomActionFactory* made, bool isOwned,
-                           CSkinModelFactory* owner)
-            : type(name), factory(made), owned(isOwned), factoryOwner(owner)
-        {
-        }
-        // Deletes the factory when owned.
-        ~CCustomActionEntry();
-        CCustomActionEntry(const CCustomActionEntry&) = delete;
-        CCustomActionEntry& operator=(const CCustomActionEntry&) = delete;
-
-        Core::CCharString type;
-        ICustomActionFactory* factory;
-        bool owned;
-        CSkinModelFactory* factoryOwner;
-    };
-    class CPreParseModel;
 
     void RegisterStart(const char* element, Handler handler);
     bool RunPreParse(const char* document, bool isText);
@@ -286,7 +276,6 @@ private:
     template <class Link, class Source, class Target> bool MakeSingleLink(const Attributes& a, Link*& link);
     template <class Link, class Source, class Target> bool ReadMultiLinkEnds(Link& link, const Attributes& a);
     template <class Link> Link* MakeLinkObject();
-    bool CreateCustomAction(CCustomActionEntry& entry, const Attributes& a);
 
     const CModelState* m_pendingState = nullptr;
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_preLinkCommands;
@@ -308,7 +297,7 @@ private:
     CSkinCollection* m_pendingCollection = nullptr;
     Containers::CNamedAttributes m_variables;
     std::map<std::string, int> m_scriptSectionCounts;
-    std::unordered_map<std::string, std::unique_ptr<CCustomActionEntry>> m_customActionFactories;
+    std::unordered_map<std::string, std::unique_ptr<CCustomActionType>> m_customActionFactories;
     Core::ICapture* m_userInterfaceCapture = nullptr;
     bool m_dynamicBuild = false;
     // Holds the log while this factory lives; emptied by the destructor.

@@ -4,6 +4,7 @@
 #include "appengine/factory/ActionTrigger.h"
 #include "appengine/factory/AppEngineTimer.h"
 #include "appengine/factory/CustomActionFactory.h"
+#include "appengine/factory/CustomActionType.h"
 #include "appengine/factory/OpenUrlFunctionWrapperCommand.h"
 #include "appengine/factory/ParametrizedCaptureObject.h"
 #include "appengine/factory/SkinModelFactory.h"
@@ -74,43 +75,6 @@ private:
     std::string m_id;
     std::string m_alias;
     Runtime::IDynamicObject* m_bound = nullptr;
-};
-
-// A custom action resolves its identifiers through this view of the model at link time.
-class CModelConnect : public IAppModelConnect
-{
-public:
-    CModelConnect(ISkinDynamicObjectsDictionary& objects, ISkinModel& model)
-        : m_objects(objects), m_model(model)
-    {
-    }
-    Runtime::IDynamicObject* FindObject(const char* id) override { return m_objects.FindObject(id); }
-    System::IThreadInvoker* GetThreadInvoker() override { return m_model.GetThreadInvoker(); }
-    System::ITimerProvider* GetTimerProvider() override { return m_model.GetTimerProvider(); }
-
-private:
-    ISkinDynamicObjectsDictionary& m_objects;
-    ISkinModel& m_model;
-};
-
-class CConnectCustomActionCommand : public Core::TIReturnCommand<bool>
-{
-public:
-    CConnectCustomActionCommand(ISkinDynamicObjectsDictionary& objects, ISkinModel& model,
-                                ICustomAction& action, Core::IMessageLog* log)
-        : m_connect(objects, model), m_action(action), m_log(log)
-    {
-    }
-    bool Execute() override
-    {
-        m_action.SetContext(m_log);
-        return m_action.Connect(m_connect);
-    }
-
-private:
-    CModelConnect m_connect;
-    ICustomAction& m_action;
-    Core::IMessageLog* m_log;
 };
 
 // True when a path names a parent folder: a skin's script must stay inside the skin's folder.
@@ -213,34 +177,12 @@ bool CSkinModelFactory::OnAction(const IConstNamedAttributes& a)
     auto found = type != nullptr ? m_customActionFactories.find(type) : m_customActionFactories.end();
     bool result = false;
     if (found != m_customActionFactories.end())
-        result = CreateCustomAction(*found->second, a);
+        result = found->second->CreateAction(a);
     if (!IsEmpty(id))
         ApplyPersistenceFlags(id, a);
     if (found == m_customActionFactories.end())
         Log(Core::kSeverityError, std::string(type != nullptr ? type : "") + ": unkown action type");
     return result;
-}
-
-bool CSkinModelFactory::CreateCustomAction(CCustomActionEntry& entry, const IConstNamedAttributes& a)
-{
-    const char* id = a.GetValue("id");
-    if (IsEmpty(id))
-    {
-        Log(Core::kSeverityError,
-            std::string("Cannot create action of type ") + entry.type.GetString() + ": id field is empty.");
-        return false;
-    }
-    if (!IsReferenced(id))
-        return true;
-    ICustomAction* custom = entry.factory != nullptr ? entry.factory->CreateCustomAction(a) : nullptr;
-    if (custom == nullptr)
-        return false;
-    auto* action = new CCustomActionWrapper(custom);
-    QueueLink(new CConnectCustomActionCommand(*m_objects, *m_model, *custom, m_log));
-    ExposeEnabledParam(*action, a, "");
-    ReadObjectInfo(action->GetActionInfo(), a, "");
-    m_model->AddWrappedAction(id, action, m_referencedIds, Core::kOwned);
-    return true;
 }
 
 bool CSkinModelFactory::OnActionTrigger(const IConstNamedAttributes& a)

@@ -1,5 +1,7 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 
+#include "appengine/ui/BaseCustomAction.h"
+
 #include "appengine/parser/SkinParser.h"
 #include "core/MessageLog.h"
 #include "graphics/FontManager.h"
@@ -53,6 +55,7 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinPars
     if (m_parentSkinUI != nullptr)
         m_modelFactory.SetOuterModel(&m_parentSkinUI->GetSkinModel());
     m_modelFactory.SetUserInterfaceCapture(m_skinUI);
+    RegisterBuiltInCustomActions(m_modelFactory);
     Reset();
     RegisterElementHandlers();
 }

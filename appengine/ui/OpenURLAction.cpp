@@ -1,0 +1,164 @@
+#include "appengine/ui/OpenURLAction.h"
+
+#include "appengine/factory/OpenUrlFunctionWrapperCommand.h"
+#include "core/SystemFolders.h"
+#include "gui/NativeHandles.h"
+
+namespace Velto::AppEngine
+{
+
+namespace
+{
+
+CRootPaths ReadRoots(const Containers::IConstNamedAttributes& attributes)
+{
+    CRootPaths roots;
+    SplitRootPaths(roots, NormalizeActionPath(AttributeText(attributes, "root_path")));
+    return roots;
+}
+
+bool HasControlCharacter(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool OpenOnDesktop(const std::string& item)
+{
+    const bool accepted = COpenUrlFunctionWrapperCommand::IsAcceptedUrl(item.c_str()) ||
+                          (!item.empty() && item[0] == '/' && !HasControlCharacter(item) && PathExists(item));
+    if (!accepted)
+    {
+        GUI::ShowErrorMessage(
+            nullptr, ("Cannot open \"" + item + "\": not a web address or an existing item.").c_str(),
+            "Open Error");
+        return false;
+    }
+    if (!System::OpenWithApplication(item.c_str(), nullptr))
+    {
+        GUI::ShowErrorMessage(nullptr, ("Could not open \"" + item + "\".").c_str(), "Open Error");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OpenUrl
+
+COpenURLAction::COpenURLAction(std::string url, std::string application, std::string urlStringId,
+                               std::string applicationStringId, std::string rootIndexParamId,
+                               CRootPaths roots)
+    : m_url(std::move(url)), m_application(std::move(application)), m_urlStringId(std::move(urlStringId)),
+      m_applicationStringId(std::move(applicationStringId)), m_rootIndexParamId(std::move(rootIndexParamId)),
+      m_roots(std::move(roots))
+{
+}
+
+bool COpenURLAction::Connect(IAppModelConnect& model)
+{
+    LookUpIfSet(m_urlString, m_urlStringId, model, GetMessageLog(), "string");
+    LookUpIfSet(m_applicationString, m_applicationStringId, model, GetMessageLog(), "string");
+    LookUpIfSet(m_rootIndexParam, m_rootIndexParamId, model, GetMessageLog(), "parameter");
+    return true;
+}
+
+void COpenURLAction::Disconnect()
+{
+    m_urlString = nullptr;
+    m_applicationString = nullptr;
+    m_rootIndexParam = nullptr;
+}
+
+void COpenURLAction::Execute()
+{
+    Open();
+}
+
+bool COpenURLAction::Open()
+{
+    if (m_urlString != nullptr)
+        m_url = m_urlString->GetValue() != nullptr ? m_urlString->GetValue() : "";
+    if (m_applicationString != nullptr)
+        m_application = m_applicationString->GetValue() != nullptr ? m_applicationString->GetValue() : "";
+    if (m_url.empty() && m_application.empty())
+        return false;
+    std::string target = m_url;
+    if (!m_roots.empty() && !COpenUrlFunctionWrapperCommand::IsAcceptedUrl(target.c_str()))
+    {
+        target = NormalizeActionPath(target);
+        ResolveAgainstRootPaths(m_roots, target, true, ReadRootIndex(m_rootIndexParam));
+    }
+    return OpenOnDesktop(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// OpenDirectory
+
+COpenDirectoryAction::COpenDirectoryAction(std::string folder, std::string folderStringId, CRootPaths roots)
+    : m_folder(std::move(folder)), m_folderStringId(std::move(folderStringId)), m_roots(std::move(roots))
+{
+}
+
+bool COpenDirectoryAction::Connect(IAppModelConnect& model)
+{
+    LookUpIfSet(m_folderString, m_folderStringId, model, GetMessageLog(), "string");
+    return true;
+}
+
+void COpenDirectoryAction::Disconnect()
+{
+    m_folderString = nullptr;
+}
+
+void COpenDirectoryAction::Execute()
+{
+    Open();
+}
+
+bool COpenDirectoryAction::Open()
+{
+    if (m_folderString != nullptr)
+        m_folder = m_folderString->GetValue() != nullptr ? m_folderString->GetValue() : "";
+    std::string folder = NormalizeActionPath(m_folder);
+    if (!m_roots.empty())
+        ResolveAgainstRootPaths(m_roots, folder, true, -1);
+    if (folder.empty())
+        return false;
+    if (!IsExistingFolder(folder))
+    {
+        // A file opens the folder that holds it.
+        const std::size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    if (!IsExistingFolder(folder) || HasControlCharacter(folder))
+    {
+        GUI::ShowErrorMessage(nullptr, ("Cannot open \"" + folder + "\": no such folder.").c_str(),
+                              "Open Error");
+        return false;
+    }
+    return OpenOnDesktop(folder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factories
+
+ICustomAction* COpenURLActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+{
+    return new COpenURLAction(AttributeText(attributes, "url"), AttributeText(attributes, "application"),
+                              AttributeText(attributes, "url_string_id"),
+                              AttributeText(attributes, "application_string_id"),
+                              AttributeText(attributes, "root_path_index_param_id"), ReadRoots(attributes));
+}
+
+ICustomAction*
+COpenDirectoryActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
+{
+    return new COpenDirectoryAction(AttributeText(attributes, "url"),
+                                    AttributeText(attributes, "url_string_id"), ReadRoots(attributes));
+}
+
+} // namespace Velto::AppEngine

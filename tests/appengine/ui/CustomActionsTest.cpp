@@ -1,0 +1,794 @@
+// The built-in custom actions of skins, driven through skin models built from MODEL texts, with
+// the native dialogs and alerts answered by the stand-ins' test hooks.
+
+#include "appengine/factory/CustomActionType.h"
+#include "appengine/factory/SkinFactorySupport.h"
+#include "appengine/ui/BaseCustomAction.h"
+#include "appengine/ui/ObjectCopyAction.h"
+#include "core/Clipboard.h"
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSSavePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace CustomActionsTest
+{
+
+using namespace Velto;
+using namespace Velto::AppEngine;
+using DataModel::ICaptureParam;
+using DataModel::ICaptureString;
+using DataModel::IConstAction;
+namespace fs = std::filesystem;
+
+// A scratch folder per test, removed afterwards.
+class CScratch
+{
+public:
+    CScratch()
+    {
+        static int counter = 0;
+        root = fs::temp_directory_path() /
+               ("customactions-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::create_directories(root);
+    }
+    ~CScratch() { fs::remove_all(root); }
+    std::string operator/(const std::string& rest) const { return (root / rest).string(); }
+    void Touch(const std::string& rest) const
+    {
+        fs::create_directories(fs::path(*this / rest).parent_path());
+        std::ofstream(*this / rest) << "x";
+    }
+    fs::path root;
+};
+
+// Answers every file panel with a fixed answer and keeps what each asked.
+struct CPanelScript
+{
+    CPanelScript(bool ok, std::string path)
+    {
+        NSSavePanel::standInSetAnswerHook(
+            [this, ok, path](const NSSavePanel::Request& request)
+            {
+                asked.push_back(request);
+                return NSSavePanel::Answer{ok, path};
+            });
+    }
+    ~CPanelScript() { NSSavePanel::standInSetAnswerHook(nullptr); }
+    // The folder and file the last panel proposed, joined.
+    std::string Proposed() const
+    {
+        if (asked.empty())
+            return "<none>";
+        std::string folder = asked.back().directory;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (asked.back().file.empty())
+            return folder;
+        return folder.empty() ? asked.back().file : folder + "/" + asked.back().file;
+    }
+    std::vector<NSSavePanel::Request> asked;
+};
+
+// Answers every alert with a fixed code and keeps their texts ("title|text").
+struct CAlertScript
+{
+    explicit CAlertScript(NSInteger answer = NSAlertFirstButtonReturn)
+    {
+        NSAlert::standInSetResponder(
+            [this, answer](NSAlert& alert)
+            {
+                shown.push_back(alert.messageText() + "|" + alert.informativeText());
+                buttons.push_back(alert.buttonTitles());
+                styles.push_back(alert.alertStyle());
+                return answer;
+            });
+    }
+    ~CAlertScript() { NSAlert::standInSetResponder(nullptr); }
+    std::vector<std::string> shown;
+    std::vector<std::vector<std::string>> buttons;
+    std::vector<NSUInteger> styles;
+};
+
+// A skin model with the built-in action types registered.
+class CActionRig : public SkinFactoryTest::CModelRig
+{
+public:
+    bool LoadModel(const std::string& body, bool preParse = true)
+    {
+        factory = std::make_unique<CSkinModelFactory>(&log, &parser, &model, nullptr);
+        RegisterBuiltInCustomActions(*factory);
+        return factory->PreParseAndParseText(("<MODEL>" + body + "</MODEL>").c_str(), preParse);
+    }
+    void Run(const char* id)
+    {
+        IConstAction* action = Find<IConstAction>(id);
+        ASSERT_NE(action, nullptr) << id;
+        action->Execute();
+    }
+    ICaptureString* String(const char* id) { return Find<ICaptureString>(id); }
+    std::string Text(const char* id)
+    {
+        ICaptureString* text = String(id);
+        return text != nullptr && text->GetValue() != nullptr ? text->GetValue() : "<none>";
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Root folders and look-ups
+
+TEST(CustomActionRoots, SplittingSkipsEmptyTokensAndNormalises)
+{
+    const std::pair<const char*, CRootPaths> cases[] = {
+        {"/a;;/b/./c;", {"/a", "/b/c"}},
+        {"", {}},
+        {"x\\y//z;/p/q/../r", {"x/y/z", "/p/r"}},
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        CRootPaths roots;
+        SplitRootPaths(roots, NormalizeActionPath(text));
+        EXPECT_EQ(roots, expected) << text;
+    }
+}
+
+TEST(CustomActionRoots, ResolvingPrefersTheIndexAndFallsBackOnWhatExists)
+{
+    CScratch disk;
+    disk.Touch("r1/presets/x.xml");
+    const CRootPaths roots = {disk / "r1", disk / "r2"};
+    struct Case
+    {
+        std::string path;
+        bool mustExist;
+        int preferred;
+        int index;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"presets/x.xml", true, 1, 0, disk / "r1/presets/x.xml"},
+        {"presets/x.xml", false, 1, 1, disk / "r2/presets/x.xml"},
+        {"presets/x.xml", false, 7, 0, disk / "r1/presets/x.xml"},
+        {"presets/y.xml", true, -1, -1, "presets/y.xml"},
+        {"/abs/x.xml", false, 0, -1, "/abs/x.xml"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string path = c.path;
+        EXPECT_EQ(ResolveAgainstRootPaths(roots, path, c.mustExist, c.preferred), c.index) << c.path;
+        EXPECT_EQ(path, c.resolved) << c.path;
+    }
+    std::string path = "presets/x.xml";
+    EXPECT_EQ(ResolveAgainstRootPaths({}, path, false, 0), -1);
+    EXPECT_EQ(path, "presets/x.xml");
+}
+
+TEST(CustomActionRoots, MakingRelativeTakesTheFirstRootAndMindsLetterCase)
+{
+    const CRootPaths roots = {"/A", "/A/other", "/B/"};
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"/A/other/y.xml", 0, "other/y.xml"}, {"/B/z.xml", 2, "z.xml"},
+        {"/C/z.xml", -1, "/C/z.xml"},         {"/a/other/y.xml", -1, "/a/other/y.xml"},
+        {"/AB/y.xml", -1, "/AB/y.xml"},       {"/A", -1, "/A"},
+    };
+    for (const auto& [chosen, index, stored] : cases)
+    {
+        std::string path = chosen;
+        EXPECT_EQ(MakeRelativeToRootPaths(roots, path), index) << chosen;
+        EXPECT_EQ(path, stored) << chosen;
+    }
+}
+
+TEST(CustomActionFramework, LookUpsNameTheMissingOrMistypedIdentifier)
+{
+    CActionRig rig;
+    ASSERT_TRUE(rig.LoadModel(R"(<PARAM id="gain"/><CURVE id="curve"/>)", false));
+    SkinFactoryTest::CMemMessageLog log;
+    CLinkAppModel model(*rig.factory);
+    EXPECT_EQ((FindAppModelObject<ICaptureString>("curve", model, &log, "writable string")), nullptr);
+    EXPECT_EQ((FindAppModelObject<ICaptureString>("nothing", model, &log, "writable string")), nullptr);
+    EXPECT_EQ((FindAppModelObject<ICaptureString>("curve", model, nullptr, "writable string")), nullptr);
+    EXPECT_NE((FindAppModelObject<ICaptureParam>("gain", model, &log, "writable parameter")), nullptr);
+    ASSERT_EQ(log.GetEntryCount(), 2);
+    EXPECT_STREQ(log.GetEntry(0)->GetText(),
+                 "curve: Unknown writable string identifier (wrong object type).");
+    EXPECT_STREQ(log.GetEntry(1)->GetText(), "nothing: Unknown identifier (object does not exist).");
+    EXPECT_EQ(log.GetEntry(0)->GetSeverity(), Core::kSeverityError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types, wrapper and the pre-parse
+
+TEST(CustomActionTypes, PreParseRecordsLookUpsAndOnlyReferencedActionsAreBuilt)
+{
+    CActionRig rig;
+    ASSERT_TRUE(rig.LoadModel(R"(
+        <ACTION type="SaveObject" id="unused" object_id="gain" file_path_string_id="where"/>
+        <ACTION type="CopyObject" id="copy" object_id="other" exposed="true"/>
+        <ACTION type="CopyObject" id="copy2" object_id="other" exposed="true"/>
+        <PARAM id="gain"/><STRING id="where"/><PARAM id="other"/><PARAM id="stray"/>)"));
+    EXPECT_NE(rig.Param("gain"), nullptr);
+    EXPECT_NE(rig.String("where"), nullptr);
+    EXPECT_EQ(rig.Param("stray"), nullptr);
+    EXPECT_EQ(rig.Find<IConstAction>("unused"), nullptr);
+    auto* first = rig.Find<IConstAction>("copy");
+    auto* second = rig.Find<IConstAction>("copy2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(rig.Messages(Core::kSeverityError).empty());
+}
+
+TEST(CustomActionTypes, NamesMatchExactlyAndAnActionNeedsAnId)
+{
+    CActionRig rig;
+    EXPECT_FALSE(rig.LoadModel(R"(<ACTION type="openurl" id="a" exposed="true" url="https://x.test"/>)"));
+    EXPECT_EQ(rig.Find<IConstAction>("a"), nullptr);
+    EXPECT_TRUE(rig.Logged("openurl: unkown action type"));
+    CActionRig unnamed;
+    EXPECT_FALSE(unnamed.LoadModel(R"(<ACTION type="OpenUrl" url="https://x.test"/>)"));
+    EXPECT_TRUE(unnamed.Logged("Cannot create action of type OpenUrl: id field is empty."));
+}
+
+TEST(CustomActionTypes, FailedLinkLogsButKeepsTheActionAndEnabledIsPublished)
+{
+    CActionRig rig;
+    EXPECT_FALSE(rig.LoadModel(R"(<ACTION type="CopyObject" id="copy" object_id="missing" exposed="true"
+                                          enabled="false"/><PARAM id="copy.enabled" exposed="true"/>)"));
+    EXPECT_TRUE(rig.Logged("missing: Unknown identifier (object does not exist)."));
+    auto* action = rig.Find<IConstAction>("copy");
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->IsEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File and folder dialogs
+
+struct CDialogFixture : testing::Test
+{
+    std::string Model(const std::string& type, const std::string& extra)
+    {
+        return R"(<ACTION type=")" + type + R"(" id="pick" exposed="true" file_path_string_id="path"
+                  file_name_string_id="name" result_param_id="ok" root_path_index_param_id="index"
+                  root_path=")" +
+               (disk / "A") + ";" + (disk / "B") + "\" " + extra + R"(/>
+                  <STRING id="path"/><STRING id="name"/><PARAM id="ok" min="0" max="1"/>
+                  <PARAM id="index" min="-1" max="10" default="-1"/>)";
+    }
+    CScratch disk;
+    CActionRig rig;
+};
+
+TEST_F(CDialogFixture, OpenProposesAnExistingFolderAndStoresTheAnswerRelative)
+{
+    fs::create_directories(disk / "B/presets");
+    ASSERT_TRUE(rig.LoadModel(Model("DisplayFileOpenDialog", R"(file_types="*.xml;*.txt" title="Pick")")));
+    rig.String("path")->SetValue("presets/x.xml");
+    struct Case
+    {
+        bool ok;
+        std::string chosen;
+        std::string stored;
+        double index;
+        std::string name;
+        double result;
+    };
+    const Case cases[] = {
+        {true, disk / "A/other/y.xml", "other/y.xml", 0, "y", 1},
+        {true, "/C/z.xml", "/C/z.xml", -1, "z", 1},
+        {false, "", "/C/z.xml", -1, "z", 0},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        CPanelScript panel(c.ok, c.chosen);
+        rig.Param("ok")->SetValue(0.5);
+        rig.Run("pick");
+        ASSERT_EQ(panel.asked.size(), 1u);
+        if (first)
+        {
+            EXPECT_EQ(panel.Proposed(), disk / "B/presets/x.xml");
+            EXPECT_EQ(panel.asked[0].kind, NSSavePanel::Request::Open);
+            EXPECT_EQ(panel.asked[0].title, "Pick");
+            EXPECT_EQ(panel.asked[0].types, (std::vector<std::string>{"xml", "txt"}));
+        }
+        first = false;
+        EXPECT_EQ(rig.Text("path"), c.stored) << c.chosen;
+        EXPECT_EQ(rig.Param("index")->GetValue(), c.index) << c.chosen;
+        EXPECT_EQ(rig.Text("name"), c.name) << c.chosen;
+        EXPECT_EQ(rig.Param("ok")->GetValue(), c.result) << c.chosen;
+    }
+}
+
+TEST_F(CDialogFixture, OpenNeverBuildsAProposalFromTheName)
+{
+    ASSERT_TRUE(rig.LoadModel(Model("DisplayFileOpenDialog", "")));
+    rig.String("path")->SetValue("missing/x.xml");
+    rig.String("name")->SetValue("MyPreset");
+    CPanelScript panel(false, "");
+    rig.Run("pick");
+    ASSERT_EQ(panel.asked.size(), 1u);
+    EXPECT_EQ(panel.Proposed(), disk / "A");
+}
+
+TEST_F(CDialogFixture, SaveProposesTheNameInTheDefaultFolderAndMakesIt)
+{
+    ASSERT_TRUE(rig.LoadModel(
+        Model("DisplayFileSaveDialog", "default_path=\"" + (disk / "D") + "\" file_types=\"*.xml;*.txt\"")));
+    rig.String("name")->SetValue("MyPreset");
+    CPanelScript panel(true, disk / "A/saved");
+    rig.Run("pick");
+    ASSERT_EQ(panel.asked.size(), 1u);
+    EXPECT_EQ(panel.asked[0].kind, NSSavePanel::Request::Save);
+    EXPECT_EQ(panel.Proposed(), disk / "D/MyPreset");
+    EXPECT_TRUE(fs::is_directory(disk / "D"));
+    // The default extension comes from the first file type.
+    EXPECT_EQ(rig.Text("path"), "saved.xml");
+    EXPECT_EQ(rig.Param("index")->GetValue(), 0);
+}
+
+TEST_F(CDialogFixture, WithoutAPathStringNothingIsProposed)
+{
+    ASSERT_TRUE(rig.LoadModel(
+        R"(<ACTION type="DisplayFileOpenDialog" id="pick" exposed="true" result_param_id="ok"
+                                 root_path_index_param_id="index" default_path="/nowhere" root_path=")" +
+        (disk / "A") + R"("/><PARAM id="ok" min="0" max="1"/><PARAM id="index" min="-1" max="9"/>)"));
+    CPanelScript panel(true, disk / "A/x.xml");
+    rig.Run("pick");
+    ASSERT_EQ(panel.asked.size(), 1u);
+    EXPECT_EQ(panel.asked[0].directory, "");
+    EXPECT_EQ(panel.asked[0].file, "");
+    EXPECT_EQ(rig.Param("index")->GetValue(), 0);
+    EXPECT_EQ(rig.Param("ok")->GetValue(), 1);
+}
+
+TEST_F(CDialogFixture, FolderResolvesTheStoredFolderAgainstTheRoots)
+{
+    fs::create_directories(disk / "B/banks");
+    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="DisplayFolderSelectDialog" id="pick" exposed="true"
+                                 file_path_string_id="path" root_path=")" +
+                              (disk / "A") + ";" + (disk / "B") + R"("/><STRING id="path"/>)"));
+    rig.String("path")->SetValue("banks");
+    CPanelScript panel(true, disk / "B/banks/new");
+    rig.Run("pick");
+    ASSERT_EQ(panel.asked.size(), 1u);
+    EXPECT_EQ(panel.asked[0].kind, NSSavePanel::Request::ChooseFolder);
+    EXPECT_EQ(panel.Proposed(), disk / "B/banks");
+    EXPECT_EQ(rig.Text("path"), "banks/new");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message box
+
+TEST(CustomActionMessageBox, AnswersGoToTheResultAndRunTheButtonsAction)
+{
+    struct Case
+    {
+        const char* name;
+        const char* close;
+        NSInteger answer;
+        double result;
+        int copies; // runs of button 1's action
+    };
+    const Case cases[] = {
+        {"pressed", "", NSAlertFirstButtonReturn + 1, 1, 1},
+        {"timeoutWithClose", "close_button=\"button1\"", 0, 1, 1},
+        {"timeoutWithoutClose", "", 0, -1, 0},
+        {"firstButton", "close_button=\"button3\"", NSAlertFirstButtonReturn, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CActionRig rig;
+        ASSERT_TRUE(rig.LoadModel(std::string(R"(<ACTION type="DisplayMessageBox" id="box" exposed="true"
+                title="Head" message="Body" style="error" timeout="3" button0="Yes" button1="No" button3="Late"
+                button1_action_id="count" result_param_id="answer" )") +
+                                  c.close + R"(/><PARAM id="answer" min="-1" max="3"/>
+                <ACTION type="SaveObject" id="count" object_id="answer"/>)"));
+        CAlertScript alerts(c.answer);
+        rig.Run("box");
+        ASSERT_GE(alerts.shown.size(), 1u) << c.name;
+        EXPECT_EQ(alerts.shown[0], "Head|Body") << c.name;
+        EXPECT_EQ(alerts.buttons[0], (std::vector<std::string>{"Yes", "No"})) << c.name;
+        EXPECT_EQ(alerts.styles[0], NSCriticalAlertStyle) << c.name;
+        EXPECT_EQ(rig.Param("answer")->GetValue(), c.result) << c.name;
+        // Button 1's action here is a save with no path, which reports itself in a second alert.
+        EXPECT_EQ(static_cast<int>(alerts.shown.size()) - 1, c.copies) << c.name;
+    }
+}
+
+TEST(CustomActionMessageBox, StylesOtherThanTheFourLookInformational)
+{
+    const std::pair<const char*, NSUInteger> cases[] = {{"warning", NSWarningAlertStyle},
+                                                        {"error", NSCriticalAlertStyle},
+                                                        {"info", NSInformationalAlertStyle},
+                                                        {"Error", NSInformationalAlertStyle},
+                                                        {"", NSInformationalAlertStyle}};
+    for (const auto& [style, expected] : cases)
+    {
+        CActionRig rig;
+        ASSERT_TRUE(
+            rig.LoadModel(std::string(R"(<ACTION type="DisplayMessageBox" id="box" exposed="true" style=")") +
+                          style + R"("/>)"));
+        CAlertScript alerts;
+        rig.Run("box");
+        ASSERT_EQ(alerts.styles.size(), 1u);
+        EXPECT_EQ(alerts.styles[0], expected) << style;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening addresses and folders
+
+// Puts a fake xdg-open first on PATH that appends each argument it gets, bracketed, to a log.
+class COpenerFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(disk / "bin");
+        const std::string script = disk / "bin/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> \""
+                              << (disk / "argv.log") << "\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path != nullptr ? path : "";
+        ::setenv("PATH", ((disk / "bin") + ":" + m_oldPath).c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", m_oldPath.c_str(), 1); }
+
+    std::string Recorded() const
+    {
+        std::ifstream in(disk / "argv.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    CScratch disk;
+    CActionRig rig;
+
+private:
+    std::string m_oldPath;
+};
+
+TEST_F(COpenerFixture, AddressesReachTheOpenerAsOneLiteralArgument)
+{
+    const std::string hostile = "https://example.test/a?q=$(touch " + (disk / "pwned") + ")&b=`id`&c=\"q\"'s";
+    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url_string_id="where"
+                                 application="sh"/><STRING id="where"/>)"));
+    rig.String("where")->SetValue(hostile.c_str());
+    CAlertScript alerts;
+    rig.Run("web");
+    EXPECT_EQ(Recorded(), "[" + hostile + "]\n");
+    EXPECT_FALSE(fs::exists(disk / "pwned"));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(COpenerFixture, OnlyWebMailAndFileAddressesAndExistingItemsAreOpened)
+{
+    disk.Touch("docs/read me.txt");
+    struct Case
+    {
+        std::string url;
+        std::string expected; // empty: refused
+    };
+    const Case cases[] = {
+        {"mailto:someone@example.test", "mailto:someone@example.test"},
+        {"FILE:///etc/hostname", "FILE:///etc/hostname"},
+        {"docs/read me.txt", disk / "docs/read me.txt"},
+        {"javascript:alert(1)", ""},
+        {"ftp://example.test/x", ""},
+        {"docs/missing.txt", ""},
+        {"-rf", ""},
+        {"https://example.test/\x01", ""},
+    };
+    for (const Case& c : cases)
+    {
+        CActionRig local;
+        ASSERT_TRUE(local.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" root_path=")" +
+                                    disk.root.string() + R"(" url_string_id="where"/><STRING id="where"/>)"));
+        local.String("where")->SetValue(c.url.c_str());
+        fs::remove(disk / "argv.log");
+        CAlertScript alerts;
+        local.Run("web");
+        EXPECT_EQ(Recorded(), c.expected.empty() ? "" : "[" + c.expected + "]\n") << c.url;
+        EXPECT_EQ(alerts.shown.size(), c.expected.empty() ? 1u : 0u) << c.url;
+    }
+}
+
+TEST_F(COpenerFixture, FoldersOpenLiterallyAndAFileOpensItsFolder)
+{
+    const std::string odd = "d $(touch pwned) `id` \"q\" 'x'";
+    disk.Touch(odd + "/inside.txt");
+    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenDirectory" id="show" exposed="true" url_string_id="where"/>
+                                 <STRING id="where"/>)"));
+    CAlertScript alerts;
+    rig.String("where")->SetValue((disk / odd).c_str());
+    rig.Run("show");
+    rig.String("where")->SetValue((disk / (odd + "/inside.txt")).c_str());
+    rig.Run("show");
+    EXPECT_EQ(Recorded(), "[" + (disk / odd) + "]\n[" + (disk / odd) + "]\n");
+    EXPECT_TRUE(alerts.shown.empty());
+    rig.String("where")->SetValue((disk / "nowhere/at/all").c_str());
+    rig.Run("show");
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_FALSE(fs::exists(disk / "pwned"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+}
+
+TEST_F(COpenerFixture, AFailingOpenerIsShown)
+{
+    std::ofstream(disk / "bin/xdg-open") << "#!/bin/sh\nexit 3\n";
+    ASSERT_TRUE(
+        rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test"/>)"));
+    CAlertScript alerts;
+    rig.Run("web");
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], "Open Error|Could not open \"https://example.test\".");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object files
+
+// Runs a program with an argument vector and answers its exit status.
+int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class CObjectFileFixture : public testing::Test
+{
+protected:
+    bool Load(const std::string& extra)
+    {
+        fs::create_directories(disk / "R2/presets");
+        return rig.LoadModel(R"(<PARAM id="gain" min="0" max="10"/><STRING id="label"/>
+            <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" applicative_type="T"
+                    file_path="presets/p.xml" root_path=")" +
+                             (disk / "R1") + ";" + (disk / "R2") + R"("/>
+            <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" applicative_type="T"
+                    file_path="presets/p.xml" root_path=")" +
+                             (disk / "R1") + ";" + (disk / "R2") + R"("/>
+            <ACTION type="LoadObject" id="loadAny" exposed="true" object_id="gain" file_path_string_id="file"/>
+            <ACTION type="LoadObject" id="loadOther" exposed="true" object_id="gain" applicative_type="U"
+                    file_path_string_id="file"/>
+            <ACTION type="LoadObject" id="loadText" exposed="true" object_id="label" file_path_string_id="file"/>
+            <STRING id="file"/>)" +
+                             extra);
+    }
+    CScratch disk;
+    CActionRig rig;
+};
+
+TEST_F(CObjectFileFixture, ExportFilesRoundTripAndParseElsewhere)
+{
+    ASSERT_TRUE(Load(""));
+    fs::create_directories(disk / "R1/presets");
+    rig.Param("gain")->SetValue(7.25);
+    CAlertScript alerts;
+    rig.Run("save");
+    const std::string file = disk / "R1/presets/p.xml";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(RunProgram({"xmllint", "--noout", "--nonet", file}), 0);
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile(file.c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* root = document.RootElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->Name(), "Export");
+    EXPECT_STREQ(root->Attribute("applicative_type"), "T");
+    EXPECT_NE(root->Attribute("data_type"), nullptr);
+    EXPECT_EQ(root->DoubleAttribute("content"), 7.25);
+
+    rig.Param("gain")->SetValue(1);
+    rig.Run("load");
+    EXPECT_EQ(rig.Param("gain")->GetValue(), 7.25);
+    EXPECT_EQ(rig.Param("alive")->GetValue(), 1);
+    // A model that was asleep stays asleep.
+    rig.Param("alive")->SetValue(0);
+    rig.Param("gain")->SetValue(2);
+    rig.Run("load");
+    EXPECT_EQ(rig.Param("gain")->GetValue(), 7.25);
+    EXPECT_EQ(rig.Param("alive")->GetValue(), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(CObjectFileFixture, FilesMadeForSomethingElseAreRefused)
+{
+    ASSERT_TRUE(Load(""));
+    rig.Param("gain")->SetValue(3);
+    {
+        // Saving does not look for an existing file: the first root folder takes it, and a missing
+        // folder there is reported.
+        CAlertScript alerts;
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file."}));
+        fs::create_directories(disk / "R1/presets");
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown.size(), 1u);
+    }
+    ASSERT_TRUE(fs::exists(disk / "R1/presets/p.xml"));
+    fs::rename(disk / "R1/presets/p.xml", disk / "R2/presets/p.xml");
+    std::ofstream(disk / "bare.xml") << "<Other content=\"4.5\"/>";
+    struct Case
+    {
+        const char* action;
+        std::string file;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"loadText", disk / "R2/presets/p.xml", false}, {"loadOther", disk / "R2/presets/p.xml", false},
+        {"loadAny", disk / "R2/presets/p.xml", true},   {"loadOther", disk / "bare.xml", true},
+        {"loadAny", disk / "missing.xml", false},
+    };
+    for (const Case& c : cases)
+    {
+        rig.Param("gain")->SetValue(9);
+        rig.String("label")->SetValue("kept");
+        rig.String("file")->SetValue(c.file.c_str());
+        CAlertScript alerts;
+        rig.Run(c.action);
+        if (c.loaded)
+        {
+            EXPECT_TRUE(alerts.shown.empty()) << c.action << " " << c.file;
+            EXPECT_NE(rig.Param("gain")->GetValue(), 9) << c.action << " " << c.file;
+        }
+        else
+        {
+            ASSERT_EQ(alerts.shown.size(), 1u) << c.action << " " << c.file;
+            EXPECT_EQ(alerts.shown[0], "Load File Error|Could not load data from file.");
+            EXPECT_EQ(rig.Param("gain")->GetValue(), 9) << c.action;
+            EXPECT_EQ(rig.Text("label"), "kept") << c.action;
+        }
+    }
+}
+
+TEST_F(CObjectFileFixture, RelativePathsNeverResolveAgainstTheWorkingFolder)
+{
+    ASSERT_TRUE(rig.LoadModel(R"(<PARAM id="gain"/>
+        <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" file_path="loose.xml"/>
+        <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" file_path="loose.xml"/>)"));
+    const fs::path previous = fs::current_path();
+    fs::current_path(disk.root);
+    std::ofstream("loose.xml") << "<Export content=\"0.5\"/>";
+    CAlertScript alerts;
+    rig.Run("save");
+    rig.Run("load");
+    fs::current_path(previous);
+    EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file.",
+                                                      "Load File Error|Could not load data from file."}));
+}
+
+TEST_F(CObjectFileFixture, DialogsReportSuccessOnlyWhenTheFileWasUsed)
+{
+    ASSERT_TRUE(Load(R"(<ACTION type="DisplayObjectSaveDialog" id="saveAs" exposed="true" object_id="gain"
+                                applicative_type="T" file_types="*.preset" result_param_id="done"
+                                default_path=")" +
+                     (disk / "new/folder") + R"("/>
+                        <ACTION type="DisplayObjectLoadDialog" id="open" exposed="true" object_id="gain"
+                                applicative_type="T" result_param_id="done"/>
+                        <PARAM id="done" min="0" max="1"/>)"));
+    rig.Param("gain")->SetValue(6);
+    CAlertScript alerts;
+    {
+        CPanelScript panel(true, disk / "new/folder/mine");
+        rig.Run("saveAs");
+        EXPECT_EQ(panel.asked.at(0).directory.rfind(disk / "new/folder", 0), 0u);
+    }
+    EXPECT_TRUE(fs::exists(disk / "new/folder/mine.preset"));
+    EXPECT_EQ(rig.Param("done")->GetValue(), 1);
+    std::ofstream(disk / "text.xml") << "<Export applicative_type=\"Z\" content=\"2\"/>";
+    struct Case
+    {
+        bool ok;
+        std::string path;
+        double done;
+        std::size_t alerts;
+    };
+    const Case cases[] = {
+        {true, disk / "new/folder/mine.preset", 1, 0},
+        {true, disk / "text.xml", 0, 1},
+        {false, "", 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        rig.Param("gain")->SetValue(1);
+        rig.Param("done")->SetValue(0.5);
+        CPanelScript panel(c.ok, c.path);
+        rig.Run("open");
+        EXPECT_EQ(rig.Param("done")->GetValue(), c.done) << c.path;
+        EXPECT_EQ(alerts.shown.size(), c.alerts) << c.path;
+    }
+    EXPECT_EQ(rig.Param("gain")->GetValue(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+TEST(CustomActionClipboard, PasteFollowsTheClipboardBetweenTwoSkins)
+{
+    System::GetSystemClipboard().Clear();
+    CActionRig source;
+    ASSERT_TRUE(source.LoadModel(R"(<PARAM id="gain" min="0" max="10"/>
+        <ACTION type="CopyObject" id="copy" exposed="true" object_id="gain" applicative_type="A"/>
+        <ACTION type="CopyObject" id="copyB" exposed="true" object_id="gain" applicative_type="B"/>)"));
+    CActionRig target;
+    ASSERT_TRUE(target.LoadModel(R"(<PARAM id="level" min="0" max="10"/><STRING id="label"/>
+        <ACTION type="PasteObject" id="paste" exposed="true" object_id="level" applicative_type="A"/>
+        <ACTION type="PasteObject" id="pasteText" exposed="true" object_id="label" applicative_type="A"/>)"));
+    ICaptureParam* enabled = target.Param("paste.enabled");
+    ICaptureParam* textEnabled = target.Param("pasteText.enabled");
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_NE(textEnabled, nullptr);
+    EXPECT_EQ(enabled->GetValue(), 0);
+    EXPECT_EQ(target.timers.GetCount(), 2u);
+
+    source.Param("gain")->SetValue(4.5);
+    source.Run("copy");
+    target.timers.TickAll();
+    EXPECT_EQ(enabled->GetValue(), 1);
+    EXPECT_EQ(textEnabled->GetValue(), 0);
+    target.Run("paste");
+    EXPECT_EQ(target.Param("level")->GetValue(), 4.5);
+
+    // With no change on the clipboard the poll leaves the parameter alone.
+    enabled->SetValue(0);
+    target.timers.TickAll();
+    EXPECT_EQ(enabled->GetValue(), 0);
+
+    // A user changing the parameter stays in the change.
+    enabled->StartCapture();
+    source.Run("copyB");
+    target.timers.TickAll();
+    EXPECT_EQ(enabled->GetValue(), 0);
+    EXPECT_TRUE(enabled->IsCapturing());
+    enabled->StopCapture();
+
+    CAlertScript alerts;
+    enabled->SetValue(1);
+    target.Run("paste");
+    target.Run("pasteText"); // disabled: does not run
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    textEnabled->SetValue(1);
+    target.Run("pasteText");
+    EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Paste Error|Could not paste data from clipboard.",
+                                                      "Paste Error|Could not paste data from clipboard."}));
+    EXPECT_EQ(target.Param("level")->GetValue(), 4.5);
+
+    target.model.Clear();
+    EXPECT_EQ(target.timers.GetCount(), 0u);
+}
+
+TEST(CustomActionClipboard, APasteWithoutIdDoesNotPoll)
+{
+    CActionRig rig;
+    ASSERT_TRUE(rig.LoadModel(R"(<PARAM id="level"/><EXPOSED_OBJECTS object_ids="level;alive"/>)"));
+    CObjectPasteAction action("level", "", "");
+    CLinkAppModel model(*rig.factory);
+    EXPECT_TRUE(action.Connect(model));
+    EXPECT_EQ(rig.timers.GetCount(), 0u);
+    action.Disconnect();
+}
+
+} // namespace CustomActionsTest
