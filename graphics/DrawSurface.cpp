@@ -1,5 +1,7 @@
 #include "graphics/DrawSurface.h"
+#include "graphics/TextWrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -292,10 +294,41 @@ void CDrawSurface::DrawText(const char* text, const C2DPoint& topLeft)
     CFRelease(line);
 }
 
+std::vector<std::string> CDrawSurface::BreakLines(const char* text, const CTextFormat& format, int width)
+{
+    const int wrapWidth = (format.m_flags & CTextFormat::kWordBreak) != 0 ? width : 0;
+    return WrapTextLines(text, wrapWidth,
+                         [this](const std::string& line) { return GetTextExtent(line.c_str()).GetWidth(); });
+}
+
 void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTextFormat& format)
 {
-    if ((format.m_flags & CTextFormat::kSingleLine) == 0 || m_context == nullptr || m_font == nullptr)
+    if (m_context == nullptr || m_font == nullptr)
         return;
+    if ((format.m_flags & CTextFormat::kSingleLine) == 0)
+    {
+        // Lines one below the other, each aligned on its own, the block aligned vertically.
+        const std::vector<std::string> lines = BreakLines(text, format, box.GetWidth());
+        const int lineHeight = GetTextExtent(" ").GetHeight();
+        const int total = lineHeight * static_cast<int>(lines.size());
+        int y = box.GetY();
+        if (format.m_vertical == CTextFormat::kBottom)
+            y += box.GetHeight() - total;
+        else if (format.m_vertical != CTextFormat::kTop)
+            y += (box.GetHeight() - total) / 2;
+        if (!m_transparentBackground)
+            FillRectangle(box);
+        const bool transparent = m_transparentBackground;
+        m_transparentBackground = true;
+        const CTextFormat lineFormat(CTextFormat::kSingleLine, CTextFormat::kTop, format.m_horizontal);
+        for (const std::string& line : lines)
+        {
+            DrawText(line.c_str(), C2DRectangle(box.GetX(), y, box.GetWidth(), lineHeight), lineFormat);
+            y += lineHeight;
+        }
+        m_transparentBackground = transparent;
+        return;
+    }
     CTLineRef line = MakeLine(text, m_font->GetNativeFont(), &m_penColor, m_font->IsUnderline());
     if (line == nullptr)
         return;
@@ -389,9 +422,17 @@ C2DSize CDrawSurface::GetTextSize(const char* text)
     return C2DSize(static_cast<int>(h * s + w * c + 0.5), static_cast<int>(h * c + w * s + 0.5));
 }
 
-C2DSize CDrawSurface::GetTextSize(const char* text, const CTextFormat& format, int)
+C2DSize CDrawSurface::GetTextSize(const char* text, const CTextFormat& format, int availableWidth)
 {
-    return (format.m_flags & CTextFormat::kSingleLine) != 0 ? GetTextSize(text) : C2DSize();
+    if ((format.m_flags & CTextFormat::kSingleLine) != 0)
+        return GetTextSize(text);
+    if (m_font == nullptr || text == nullptr || *text == '\0' || GetTextExtent(text) == C2DSize())
+        return C2DSize();
+    int width = 0;
+    const std::vector<std::string> lines = BreakLines(text, format, availableWidth);
+    for (const std::string& line : lines)
+        width = std::max(width, GetTextExtent(line.c_str()).GetWidth());
+    return C2DSize(width, GetTextExtent(" ").GetHeight() * static_cast<int>(lines.size()));
 }
 
 void CDrawSurface::Translate(const C2DVector& offset)

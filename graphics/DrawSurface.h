@@ -7,6 +7,7 @@
 // sub-pixel points, origin top-left. Lines are solid and one pixel wide; there are no curves.
 // Surfaces live on the GUI thread and are used by the code that made them.
 
+#include <string>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -147,6 +148,8 @@ public:
     const IFont* GetFont() const { return m_font; }
 
 private:
+    // The lines of a multi-line text box of that width (see WrapTextLines).
+    std::vector<std::string> BreakLines(const char* text, const CTextFormat& format, int width);
     void DrawNativeImage(CGImageRef image, const C2DRectangle& source, const C2DRectangle& destination);
     void DropAdapter();
 

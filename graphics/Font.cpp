@@ -321,7 +321,40 @@ CTFontRef GetSystemUIFont()
 IFont& GetDefaultFont() { return DefaultFont(); }
 IFontDescription& GetDefaultFontDescription() { return DefaultFont(); }
 
-bool LoadFontFile(const char*) { return false; }
-void UnloadFontFile(const char*) {}
+namespace
+{
+
+CFURLRef FontFileURL(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    CFStringRef text = CFStringCreateWithCString(nullptr, path, kCFStringEncodingUTF8);
+    if (text == nullptr)
+        return nullptr;
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
+    CFRelease(text);
+    return url;
+}
+
+} // namespace
+
+bool RegisterFontFile(const char* path)
+{
+    CFURLRef url = FontFileURL(path);
+    if (url == nullptr)
+        return false;
+    const bool registered = CTFontManagerRegisterFontsForURL(url, kCTFontManagerScopeProcess, nullptr);
+    CFRelease(url);
+    return registered;
+}
+
+void UnregisterFontFile(const char* path)
+{
+    if (CFURLRef url = FontFileURL(path))
+    {
+        CTFontManagerUnregisterFontsForURL(url, kCTFontManagerScopeProcess, nullptr);
+        CFRelease(url);
+    }
+}
 
 } // namespace Velto::Graphics

@@ -173,8 +173,9 @@ CTFontRef GetSystemUIFont();
 IFont& GetDefaultFont();
 IFontDescription& GetDefaultFontDescription();
 
-// Font files named by skins give nothing on this platform.
-bool LoadFontFile(const char* path);
-void UnloadFontFile(const char* path);
+// Makes the fonts of a file usable by family name in this process; false when the file cannot be
+// read as a font. Each successful register is matched by one unregister.
+bool RegisterFontFile(const char* path);
+void UnregisterFontFile(const char* path);
 
 } // namespace Velto::Graphics

@@ -9,7 +9,9 @@ class CTextFormat
 public:
     enum : int
     {
-        kSingleLine = 1
+        kSingleLine = 1,
+        // Without a single line: also wrap between words at the box's width.
+        kWordBreak = 2
     };
     enum EVertical : int
     {

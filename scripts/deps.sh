@@ -15,7 +15,7 @@ packages=(
   libsndfile1-dev
   dpf-source
   libxerces-c-dev
-  libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev xvfb
   zenity
   libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri

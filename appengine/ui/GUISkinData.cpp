@@ -145,7 +145,7 @@ void CGUISkinData::Release()
     std::vector<std::string> fonts;
     fonts.swap(m_fontFiles);
     for (const std::string& path : fonts)
-        Graphics::UnloadFontFile(path.c_str());
+        Graphics::UnregisterFontFile(path.c_str());
 }
 
 void CGUISkinData::RemoveOpenCommands(ISkinWidgetOpenList& list)

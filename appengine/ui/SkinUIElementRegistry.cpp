@@ -3,6 +3,7 @@
 #include "appengine/ui/SkinUI3DElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
+#include "appengine/ui/SkinUIStandardElements.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,9 +37,13 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
     static CSkinUIElementRegistry instance = []
     {
         CSkinUIElementRegistry registry;
+        RegisterLayoutElements(registry);
+        RegisterWindowElements(registry);
+        RegisterTextElements(registry);
+        RegisterSystemWidgetElements(registry);
+        RegisterKnobSliderMeterElements(registry);
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
-        RegisterKnobSliderMeterElements(registry);
         return registry;
     }();
     return instance;

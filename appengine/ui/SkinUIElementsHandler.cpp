@@ -287,11 +287,16 @@ bool CSkinUIElementsHandler::EndWidget()
 
 void CSkinUIElementsHandler::CloseElement()
 {
+    PopFontAndTextColor();
+    PopContainer();
+}
+
+void CSkinUIElementsHandler::PopFontAndTextColor()
+{
     if (!m_fonts.empty())
         m_fonts.pop_back();
     if (!m_textColors.empty())
         m_textColors.pop_back();
-    PopContainer();
 }
 
 void CSkinUIElementsHandler::AddPostOpenCommand(Core::TIReturnCommand<bool>* command)

@@ -158,6 +158,8 @@ public:
     void Reset();
     bool EndWidget();
     void CloseElement();
+    // The font and text colour half of CloseElement (an element that opened no container).
+    void PopFontAndTextColor();
     // Owned; run once after the native widgets are open.
     void AddPostOpenCommand(Core::TIReturnCommand<bool>* command);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "platform/corefoundation/CFDictionary.h"
+#include "platform/corefoundation/CFError.h"
+#include "platform/corefoundation/CFURL.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/coregraphics/CoreGraphics.h"
 
@@ -68,5 +70,18 @@ extern "C"
     // Draws the line with its baseline origin at the context's text position, through the text
     // matrix, and advances the text position by the line's width.
     void CTLineDraw(CTLineRef line, CGContextRef context);
+
+    typedef std::uint32_t CTFontManagerScope;
+    enum : CTFontManagerScope
+    {
+        kCTFontManagerScopeProcess = 1
+    };
+
+    // Makes the fonts of a file usable by family name in this process (fontconfig's application
+    // fonts). False, with no error object made, for a file fontconfig cannot read or another
+    // scope. Registering a file twice counts twice; each unregister takes one back and the file
+    // leaves the font list with its last registration.
+    Boolean CTFontManagerRegisterFontsForURL(CFURLRef fontURL, CTFontManagerScope scope, CFErrorRef* error);
+    Boolean CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, CTFontManagerScope scope, CFErrorRef* error);
 
 } // extern "C"

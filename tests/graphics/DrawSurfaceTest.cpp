@@ -1,3 +1,4 @@
+#include <algorithm>
 // The draw surface on a view's context (not a bitmap) and on bitmaps: shapes, images, text and
 // state, checked by pixels and against golden pictures.
 
@@ -206,7 +207,7 @@ TEST(DrawSurface, TextNeedsAFontAndValidText)
     s.DrawText(nullptr, C2DPoint(0, 0));
     EXPECT_EQ(view.Alphas(0, 0, 40, 20), std::set<int>{0});
     EXPECT_EQ(s.GetTextSize("\xC3\x28"), C2DSize(0, 0));
-    EXPECT_EQ(s.GetTextSize("abc", CTextFormat(0, 0, 0), 100), C2DSize(0, 0));
+    EXPECT_EQ(s.GetTextSize("\xC3\x28", CTextFormat(0, 0, 0), 100), C2DSize(0, 0));
     s.DrawText("abc", C2DPoint(0, 0));
     EXPECT_GT(view.Alphas(0, 0, 40, 20).size(), 2u);
 }
@@ -336,3 +337,40 @@ TEST(DrawSurface, TextMatchesGolden)
 }
 
 } // namespace
+
+TEST(DrawSurface, MultiLineTextWrapsBetweenWordsAtTheBoxWidth)
+{
+    CView view(200, 80);
+    IDrawSurface& s = *view.surface;
+    s.SetFont(DejaVu(14));
+    const int line = s.GetTextSize(" ").GetHeight();
+    const int firstTwo = s.GetTextSize("Output level").GetWidth();
+    const int last = s.GetTextSize("meter").GetWidth();
+    const int whole = s.GetTextSize("Output level meter").GetWidth();
+    ASSERT_GT(line, 0);
+    struct Case
+    {
+        const char* text;
+        int flags;
+        int width;
+        C2DSize size;
+    };
+    const Case cases[] = {
+        {"Output level meter", CTextFormat::kWordBreak, firstTwo + 2, C2DSize(std::max(firstTwo, last), 2 * line)},
+        {"Output level meter", CTextFormat::kWordBreak, 0, C2DSize(whole, line)},
+        {"Output level meter", 0, firstTwo + 2, C2DSize(whole, line)},
+        {"Output level meter", CTextFormat::kSingleLine | CTextFormat::kWordBreak, 10, C2DSize(whole, line)},
+        {"Output\nlevel\nmeter", 0, 0, C2DSize(std::max({s.GetTextSize("Output").GetWidth(), s.GetTextSize("level").GetWidth(), last}), 3 * line)},
+        {"", CTextFormat::kWordBreak, 50, C2DSize(0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.GetTextSize(c.text, CTextFormat(c.flags, 0, 0), c.width), c.size) << c.text << " " << c.flags;
+
+    s.SetColor(CColor(255, 255, 255));
+    s.DrawText("Output level meter", C2DRectangle(0, 0, firstTwo + 2, 80),
+               CTextFormat(CTextFormat::kWordBreak, CTextFormat::kTop, CTextFormat::kLeft));
+    EXPECT_GT(view.Alphas(0, 0, firstTwo + 2, line).size(), 2u) << "first line";
+    EXPECT_GT(view.Alphas(0, line, last + 1, 2 * line).size(), 2u) << "second line";
+    EXPECT_EQ(view.Alphas(last + 1, line, 200, 2 * line), std::set<int>{0}) << "nothing after \"meter\"";
+    EXPECT_EQ(view.Alphas(0, 2 * line, 200, 80), std::set<int>{0}) << "no third line";
+}

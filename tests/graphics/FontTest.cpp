@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "graphics/DrawSurface.h"
 #include "graphics/Font.h"
+#include "platform/coregraphics/CoreGraphicsTesting.h"
 #include "graphics/FontManager.h"
 #include "support/CountingCommand.h"
 
@@ -130,7 +140,6 @@ TEST(Fonts, DetachedNativeFontsAreRebuiltAfterAChange)
     font.SetHeight(20);
     EXPECT_NE(font.GetNativeFont(), nullptr);
     CFRelease(detached);
-    EXPECT_FALSE(LoadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 }
 
 TEST(FontCache, SharedFontsShareOneNativeFontPerIdentity)
@@ -169,3 +178,88 @@ TEST(FontCache, SharedFontsShareOneNativeFontPerIdentity)
 }
 
 } // namespace
+
+namespace
+{
+
+constexpr const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The files among fontconfig's application fonts.
+bool IsApplicationFont(const char* path)
+{
+    FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+    for (int i = 0; set != nullptr && i < set->nfont; ++i)
+    {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char*>(file), path) == 0 &&
+            std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0)
+            return true;
+    }
+    return false;
+}
+
+// A checksum of "Ag" drawn in DejaVu Sans on a fresh surface.
+std::size_t DrawnTextHash()
+{
+    CGContextRef context = CGStandInCreateWindowContext(60, 30);
+    CGContextTranslateCTM(context, 0, 30);
+    CGContextScaleCTM(context, 1, -1);
+    CGContextSetTextMatrix(context, CGAffineTransformMake(1, 0, 0, -1, 0, 0));
+    std::unique_ptr<IDrawSurface> surface(CreateDrawSurface(context));
+    surface->SetFont(CFont(Describe("DejaVu Sans", 20)));
+    surface->DrawText("Ag", Velto::Core::C2DPoint(2, 2));
+    int stride = 0;
+    const std::uint32_t* pixels = CGStandInGetPixels(context, &stride);
+    std::size_t hash = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            hash = hash * 31 + pixels[y * stride + x];
+    return hash;
+}
+
+} // namespace
+
+TEST(FontFiles, ARegisteredFileIsListedUntilItsLastUnregister)
+{
+    const std::string notAFont = (std::filesystem::temp_directory_path() / "tessellar-not-a-font.ttf").string();
+    std::ofstream(notAFont) << "not a font";
+    EXPECT_FALSE(RegisterFontFile(nullptr));
+    EXPECT_FALSE(RegisterFontFile(""));
+    EXPECT_FALSE(RegisterFontFile("/nonexistent/tessellar.ttf"));
+    EXPECT_FALSE(RegisterFontFile(notAFont.c_str()));
+
+    ASSERT_TRUE(RegisterFontFile(kDejaVuSansFile));
+    EXPECT_TRUE(IsApplicationFont(kDejaVuSansFile));
+    ASSERT_TRUE(RegisterFontFile(kDejaVuSansFile));
+    UnregisterFontFile(kDejaVuSansFile);
+    EXPECT_TRUE(IsApplicationFont(kDejaVuSansFile)) << "one registration is left";
+    UnregisterFontFile(kDejaVuSansFile);
+    EXPECT_FALSE(IsApplicationFont(kDejaVuSansFile));
+    UnregisterFontFile(kDejaVuSansFile);
+    UnregisterFontFile(notAFont.c_str());
+    std::filesystem::remove(notAFont);
+}
+
+// Where fontconfig knows no fonts at all, text comes out in Pango's fallback boxes until the file
+// is registered. Run in a fresh process, so that its fontconfig reads the empty configuration.
+TEST(FontFiles, TextInARegisteredFamilyDiffersFromTheFallback)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folder = std::filesystem::temp_directory_path() / "tessellar-empty-fontconfig";
+    std::filesystem::create_directories(folder);
+    const std::string config = (folder / "fonts.conf").string();
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << folder.string()
+                          << "</cachedir></fontconfig>\n";
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", config.c_str(), 1);
+            const std::size_t fallback = DrawnTextHash();
+            const bool registered = RegisterFontFile(kDejaVuSansFile);
+            const std::size_t drawn = DrawnTextHash();
+            std::exit(registered && drawn != fallback ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
