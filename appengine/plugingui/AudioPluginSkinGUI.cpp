@@ -81,6 +81,11 @@ void CAudioPluginSkinGUI::PostToGUI(Core::ICommand* command)
     m_container.GetThreadInvoker().InvokeAsync(command, true);
 }
 
+void CAudioPluginSkinGUI::PostGuarded(std::function<void()> work)
+{
+    PostToGUI(new CGuardedCommand(m_alive, std::move(work)));
+}
+
 void CAudioPluginSkinGUI::NotifyOnGUIThread(Core::CEventProvider& event)
 {
     if (OnGUIThread())
@@ -88,7 +93,7 @@ void CAudioPluginSkinGUI::NotifyOnGUIThread(Core::CEventProvider& event)
         event.Notify();
         return;
     }
-    PostToGUI(new CGuardedCommand(m_alive, [&event] { event.Notify(); }));
+    PostGuarded([&event] { event.Notify(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -489,7 +494,7 @@ void CAudioPluginSkinGUI::BeginStateLoad()
     // lock (a skin load), so switching them off from here is safe; the rest waits for the GUI.
     m_proxyUpdatesOff.store(true);
     m_skin.GetSkinData().GetSkinModel().EnableProxyUpdates(false);
-    PostToGUI(new CGuardedCommand(m_alive, [this] { DisableModel(); }));
+    PostGuarded([this] { DisableModel(); });
 }
 
 void CAudioPluginSkinGUI::EndStateLoad()
@@ -500,7 +505,7 @@ void CAudioPluginSkinGUI::EndStateLoad()
         EnableModel();
         return;
     }
-    PostToGUI(new CGuardedCommand(m_alive, [this] { EnableModel(); }));
+    PostGuarded([this] { EnableModel(); });
 }
 
 void CAudioPluginSkinGUI::DisableModel()

@@ -30,6 +30,7 @@
 #include "gui/IsolationWidget.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,6 +147,8 @@ private:
     std::string DataFolder() const { return m_dataFolder.GetString() != nullptr ? m_dataFolder.GetString() : ""; }
     bool OnGUIThread();
     void PostToGUI(Core::ICommand* command);
+    // Work for the GUI thread that does nothing once this GUI has gone.
+    void PostGuarded(std::function<void()> work);
     void NotifyOnGUIThread(Core::CEventProvider& event);
 
     void OnSkinResized();

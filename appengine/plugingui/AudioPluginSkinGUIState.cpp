@@ -55,24 +55,6 @@ private:
     AppEngine::CModelState& m_target;
 };
 
-class CGuardedStateCommand final : public Core::ICommand
-{
-public:
-    CGuardedStateCommand(std::shared_ptr<std::atomic<bool>> alive, std::function<void()> work)
-        : m_alive(std::move(alive)), m_work(std::move(work))
-    {
-    }
-    void Execute() override
-    {
-        if (m_alive->load())
-            m_work();
-    }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_alive;
-    std::function<void()> m_work;
-};
-
 void LogStateProblem(const char* text)
 {
     if (Core::IMessageLog* log = GetHostingMessageLog())
@@ -211,7 +193,7 @@ bool CAudioPluginSkinGUI::DeSerializeFrom(const Serialization::IReadDataStream& 
         read = stream.ReadObject("skin", reader);
         if (!read && !state->incremental)
             state->modelState.Clear();
-        PostToGUI(new CGuardedStateCommand(m_alive, [this, state] { ApplyTempState(state.get()); }));
+        PostGuarded([this, state] { ApplyTempState(state.get()); });
     }
     if (!read)
         LogStateProblem("The user interface's part of the plug-in state could not be read whole.");

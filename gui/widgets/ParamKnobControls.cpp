@@ -181,7 +181,7 @@ CParamKnobKeyboardControl::CParamKnobKeyboardControl(GUI::IKeyboardTarget* deleg
 
 CParamKnobKeyboardControl::~CParamKnobKeyboardControl() = default;
 
-bool CParamKnobKeyboardControl::IsAcceptedKey(const GUI::IKeyEvent& event)
+bool IsParamStepKey(const GUI::IKeyEvent& event)
 {
     switch (event.GetKeyCode())
     {
@@ -213,7 +213,7 @@ bool CParamKnobKeyboardControl::IsAcceptedKey(const GUI::IKeyEvent& event)
 
 bool CParamKnobKeyboardControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
 {
-    if (IsAcceptedKey(event))
+    if (IsParamStepKey(event))
         return true;
     return m_delegate != nullptr && m_delegate->AcceptsKeyEvent(event);
 }
@@ -280,7 +280,7 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
 void CParamKnobKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
     m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
-    if (IsAcceptedKey(event))
+    if (IsParamStepKey(event))
         m_control.StopCapture();
     if (m_delegate != nullptr)
         m_delegate->OnKeyUp(event);

@@ -124,6 +124,10 @@ private:
     std::unique_ptr<IParamFineEditDialog> m_dialog;
 };
 
+// The keys a stepping control takes ("+", "-", "d", "D", "e", "E", Shift, the arrows and the page
+// keys), shared by the knob and the scratch pad.
+bool IsParamStepKey(const GUI::IKeyEvent& event);
+
 class CParamKnobKeyboardControl : public GUI::CKeyboardTarget
 {
 public:
@@ -142,7 +146,6 @@ public:
     bool HasDialog() const { return m_dialog != nullptr; }
 
 private:
-    static bool IsAcceptedKey(const GUI::IKeyEvent& event);
     void StepBy(double steps);
 
     GUI::IKeyboardTarget* m_delegate;

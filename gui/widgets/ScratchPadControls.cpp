@@ -159,39 +159,9 @@ CScratchPadKeyboardControl::CScratchPadKeyboardControl(GUI::IKeyboardTarget* del
 
 CScratchPadKeyboardControl::~CScratchPadKeyboardControl() = default;
 
-bool CScratchPadKeyboardControl::IsAcceptedKey(const GUI::IKeyEvent& event)
-{
-    switch (event.GetKeyCode())
-    {
-    case GUI::kKeyShift:
-    case GUI::kKeyUp:
-    case GUI::kKeyDown:
-    case GUI::kKeyLeft:
-    case GUI::kKeyRight:
-    case GUI::kKeyPageUp:
-    case GUI::kKeyPageDown:
-        return true;
-    case GUI::kKeyCharacter:
-        switch (event.GetCharacter())
-        {
-        case '+':
-        case '-':
-        case 'd':
-        case 'D':
-        case 'e':
-        case 'E':
-            return true;
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
-}
-
 bool CScratchPadKeyboardControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
 {
-    if (IsAcceptedKey(event))
+    if (IsParamStepKey(event))
         return true;
     return m_delegate != nullptr && m_delegate->AcceptsKeyEvent(event);
 }
@@ -267,7 +237,7 @@ void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
     const bool fine = event.IsModifierKeyPressed(kModifierShift);
     for (IParamControl* control : {&m_x, &m_y, &m_z})
         control->SetFineMode(fine);
-    if (IsAcceptedKey(event))
+    if (IsParamStepKey(event))
     {
         for (IParamControl* control : {&m_x, &m_y, &m_z})
             control->StopCapture();
