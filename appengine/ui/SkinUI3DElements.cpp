@@ -48,24 +48,6 @@ std::string AxisAttribute(const char* prefix, const char* name)
     return std::string(prefix) + name;
 }
 
-// The axis settings of a viewer configuration, each attribute named prefix + name; applied only
-// when given, so that a parameter's own positions count stays unless the skin sets one.
-void ReadAxisConfig(CParamViewerConfig& config, const IConstNamedAttributes& a, const std::string& prefix)
-{
-    const auto name = [&](const char* attribute) { return AxisAttribute(prefix.c_str(), attribute); };
-    if (a.GetValue(name("positions_count").c_str()) != nullptr)
-        config.SetPositionsCount(Containers::GetIntAttribute(a, name("positions_count").c_str(), -1));
-    if (a.GetValue(name("response_curve").c_str()) != nullptr)
-        config.SetResponseCurve(ReadResponseCurve(a, name("response_curve").c_str()));
-    config.SetReverse(Containers::AttributeEquals(a, name("reverse").c_str(), "true"));
-    config.SetZoom(Containers::GetDoubleAttribute(a, name("zoom").c_str(), 1.0));
-    config.SetOffset(Containers::GetDoubleAttribute(a, name("offset").c_str(), 0.0));
-    config.SetPositionsZoomEnabled(Containers::AttributeEquals(a, name("enable_positions_zoom").c_str(), "true"));
-    config.SetPositionsZoomBaseFactor(Containers::GetIntAttribute(a, name("positions_zoom_base_factor").c_str(), 1));
-    config.SetMaxPositionsZoom(Containers::GetIntAttribute(a, name("max_positions_zoom").c_str(), -1));
-    config.SetLogScale(Containers::AttributeEquals(a, name("scale").c_str(), "log"));
-}
-
 // The OpenGL implementation's texts, read from the view whenever asked: the view's context is
 // made only when its native view is, after the skin is read.
 class CGLText final : public DataModel::Objects::CConstCaptureString
@@ -281,8 +263,8 @@ bool OnXYCurves3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     h.BindCurve(curves->GetYViewer(), a, "y_");
     for (auto [viewer, prefix] : {std::pair{&curves->GetXViewer(), "x_curve."}, std::pair{&curves->GetYViewer(), "y_curve."}})
     {
-        ReadAxisConfig(viewer->GetXConfig(), a, AxisAttribute(prefix, "x_"));
-        ReadAxisConfig(viewer->GetYConfig(), a, AxisAttribute(prefix, "y_"));
+        result = h.ReadParamViewerConfig(viewer->GetXConfig(), a, AxisAttribute(prefix, "x_").c_str()) && result;
+        result = h.ReadParamViewerConfig(viewer->GetYConfig(), a, AxisAttribute(prefix, "y_").c_str()) && result;
     }
     const Graphics::CColor color = Containers::GetColorAttribute(a, "color", h.GetCurrentTextColor());
     curves->SetColor(color.GetRed(), color.GetGreen(), color.GetBlue());
@@ -304,9 +286,10 @@ bool OnColorSurface3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     AddObject(h, *container, *surface);
     bool result = ApplyObjectAttributes(h, *surface, a);
     h.BindSurface(surface->GetSurfaceViewer(), a);
-    ReadAxisConfig(surface->GetSurfaceViewer().GetXConfig(), a, "x_");
-    ReadAxisConfig(surface->GetSurfaceViewer().GetYConfig(), a, "y_");
-    ReadAxisConfig(surface->GetSurfaceViewer().GetZConfig(), a, "z_");
+    for (auto [config, prefix] : {std::pair{&surface->GetSurfaceViewer().GetXConfig(), "x_"},
+                                  std::pair{&surface->GetSurfaceViewer().GetYConfig(), "y_"},
+                                  std::pair{&surface->GetSurfaceViewer().GetZConfig(), "z_"}})
+        result = h.ReadParamViewerConfig(*config, a, prefix) && result;
     const Graphics::CColor low = Containers::GetColorAttribute(a, "low_color", Graphics::CColor(0, 0, 0));
     const Graphics::CColor high = Containers::GetColorAttribute(a, "high_color", Graphics::CColor(255, 255, 255));
     surface->SetLowColor(low.GetRed(), low.GetGreen(), low.GetBlue());
@@ -331,12 +314,12 @@ bool OnGrid3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     DataModel::ICaptureParam& placeholder = h.GetSkinModel().GetParamPlaceholder();
     auto* grid = new GUI::OpenGL::C3DGrid(placeholder.GetInfo(), placeholder.GetInfo(), placeholder.GetInfo());
     AddObject(h, *container, *grid);
-    const bool result = ApplyObjectAttributes(h, *grid, a);
+    bool result = ApplyObjectAttributes(h, *grid, a);
     CParamViewerConfig* configs[3] = {&grid->GetXConfig(), &grid->GetYConfig(), &grid->GetZConfig()};
     const char* prefixes[3] = {"x_", "y_", "z_"};
     for (int i = 0; i < 3; ++i)
     {
-        ReadAxisConfig(*configs[i], a, prefixes[i]);
+        result = h.ReadParamViewerConfig(*configs[i], a, prefixes[i]) && result;
         h.BindParamInfo(*configs[i], a, prefixes[i]);
     }
     return result;

@@ -253,12 +253,13 @@ TEST(SkinUI3DElements, OnlyExactlyTrueMakesTheViewpointPersistent)
 TEST(SkinUI3DElements, ObjectAttributesAndTheirPublications)
 {
     ElementRig rig;
-    for (const char* name : {"s.visible", "s.opacity", "s.draw_style", "c.positions_count"})
+    for (const char* name : {"s.visible", "s.opacity", "s.draw_style", "s.z_zoom", "c.positions_count"})
         rig.Model().GetReferencedIds().Add(name);
     ASSERT_TRUE(rig.Start("VIEW_3D", {}));
     // Only exactly "false" hides; "points" draws points although the published range is 1..2.
     ASSERT_TRUE(rig.Start("COLOR_SURFACE_3D", Attributes({{"id", "s"}, {"visible", "FALSE"}, {"draw_style", "points"},
-                                                          {"opacity", "0.5"}, {"z_position", "0.25"}})));
+                                                          {"opacity", "0.5"}, {"z_position", "0.25"},
+                                                          {"z_zoom", "2"}})));
     auto* visible = rig.Find<Velto::DataModel::ICaptureParam>("s.visible");
     auto* opacity = rig.Find<Velto::DataModel::ICaptureParam>("s.opacity");
     auto* style = rig.Find<Velto::DataModel::ICaptureParam>("s.draw_style");
@@ -267,6 +268,10 @@ TEST(SkinUI3DElements, ObjectAttributesAndTheirPublications)
     EXPECT_DOUBLE_EQ(opacity->GetValue(), 0.5);
     EXPECT_EQ(style->GetValue(), 0.0);
     EXPECT_EQ(style->GetInfo().GetMin(), 1.0);
+    // The axes are read and published as every viewer's are.
+    auto* zoom = rig.Find<Velto::DataModel::ICaptureParam>("s.z_zoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetValue(), 2.0);
     visible->SetValue(0.0);
     style->SetValue(1.0);
     EXPECT_EQ(visible->GetValue(), 0.0);
