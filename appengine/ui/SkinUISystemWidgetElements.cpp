@@ -38,8 +38,10 @@ bool OnCheckBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& at
     handler.PushFontAndTextColor(attributes, false);
     auto* box = new DataModel::GUIWidgets::CGUISysParamCheckBox(handler.GetSkinModel().GetParamPlaceholder());
     handler.BindParam(box->GetControl(), attributes);
+    const bool configured = handler.ConfigureParamControl(box->GetControl(), attributes, "");
     box->SetPushButtonStyle(AttributeEquals(attributes, "button_style", "true"));
-    return PlaceNative(handler, *box, attributes);
+    const bool placed = PlaceNative(handler, *box, attributes);
+    return configured && placed;
 }
 
 bool OnDropDownList(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
@@ -49,9 +51,10 @@ bool OnDropDownList(CSkinUIElementsHandler& handler, const IConstNamedAttributes
         new DataModel::GUIWidgets::CGUISysParamDropDownList(handler.GetSkinModel().GetParamPlaceholder(), true);
     handler.BindParam(list->GetControl(), attributes);
     handler.BindReadOnlyParam(list->GetTextViewer(), attributes);
+    const bool configured = handler.ConfigureParamControl(list->GetControl(), attributes, "");
     const bool format = handler.GetModelFactory().ReadValueFormat(list->GetTextViewer().GetConverter(), attributes);
     const bool placed = PlaceNative(handler, *list, attributes);
-    return format && placed;
+    return configured && format && placed;
 }
 
 bool OnActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)

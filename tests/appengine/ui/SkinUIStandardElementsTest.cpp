@@ -528,16 +528,17 @@ TEST(SkinUISystemWidgetElements, NativeControlsFollowTheirParametersAtTheirOwnSi
   </MODEL>
   <SYSTEM_PARAM_CHECKBOX param_id="on" button_style="True"/>
   <SYSTEM_PARAM_DROPDOWN_LIST param_id="mode" width="-5" value_format="%.0f"/>
+  <SYSTEM_PARAM_DROPDOWN_LIST param_id="mode" reverse="true"/>
   <SYSTEM_ACTION_BUTTON default_button="true" width="60" visible="false"/>
 </SKIN>)");
     ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
     NSButton* box = nullptr;
-    NSPopUpButton* list = nullptr;
+    std::vector<NSPopUpButton*> lists;
     std::vector<NSButton*> buttons;
     std::function<void(NSView*)> walk = [&](NSView* view)
     {
         if (auto* popUp = dynamic_cast<NSPopUpButton*>(view))
-            list = popUp;
+            lists.push_back(popUp);
         else if (auto* button = dynamic_cast<NSButton*>(view))
             buttons.push_back(button);
         for (NSView* child : view->subviews())
@@ -546,7 +547,9 @@ TEST(SkinUISystemWidgetElements, NativeControlsFollowTheirParametersAtTheirOwnSi
     walk(scene.content.GetHandle());
     ASSERT_EQ(buttons.size(), 2u);
     box = buttons[0];
-    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(lists.size(), 2u);
+    NSPopUpButton* list = lists[0];
+    NSPopUpButton* reversed = lists[1];
     EXPECT_EQ(box->state(), 1) << "the check box shows the parameter";
     EXPECT_EQ(box->frame().size.width, 18) << "its own size; \"True\" is no push button";
     EXPECT_EQ(list->frame().size.width, 0) << "a negative width counts as 0";
@@ -555,8 +558,11 @@ TEST(SkinUISystemWidgetElements, NativeControlsFollowTheirParametersAtTheirOwnSi
     EXPECT_EQ(buttons[1]->frame().size.width, 60);
     EXPECT_FALSE(buttons[1]->isHidden()) << "\"visible\" is not read for system widgets";
 
+    // The viewer configuration is read: a reversed list shows the highest value first.
+    EXPECT_EQ(reversed->indexOfSelectedItem(), 1);
     scene.Param("mode")->SetValue(2);
     EXPECT_EQ(list->indexOfSelectedItem(), 2);
+    EXPECT_EQ(reversed->indexOfSelectedItem(), 0);
     scene.Param("on")->SetValue(0);
     EXPECT_EQ(box->state(), 0);
 }
