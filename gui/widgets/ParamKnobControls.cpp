@@ -33,6 +33,23 @@ double ParamStepSize(const IParamControl& control, double range)
     return 0.0;
 }
 
+void StepParam(IParamControl& control, double steps, double stepsCount)
+{
+    // A capture already open (a held key) stays open until the key is released.
+    control.StartCapture();
+    control.SetPosition(control.GetPosition() + steps * ParamStepSize(control, stepsCount));
+}
+
+void TurnParamByWheel(IParamControl& control, const GUI::IMouseWheelEvent& event, double pixelRange)
+{
+    control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
+    const double step = event.GetDelta() * ParamStepSize(control, pixelRange);
+    control.StartCapture();
+    control.SetPosition(control.GetPosition() + step);
+    control.StopCapture();
+    control.SetFineMode(false);
+}
+
 std::unique_ptr<IParamFineEditDialog>
 OpenParamFineEditDialog(IParamControl& control, GUI::CLightWidget& widget, const Core::C2DPoint& widgetPoint)
 {
@@ -160,12 +177,7 @@ void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
 
 void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event)
 {
-    m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
-    const double step = event.GetDelta() * ParamStepSize(m_control, m_pixelRange);
-    m_control.StartCapture();
-    m_control.SetPosition(m_control.GetPosition() + step);
-    m_control.StopCapture();
-    m_control.SetFineMode(false);
+    TurnParamByWheel(m_control, event, m_pixelRange);
     if (m_delegate != nullptr)
         m_delegate->OnMouseWheel(event);
 }
@@ -218,13 +230,6 @@ bool CParamKnobKeyboardControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
     return m_delegate != nullptr && m_delegate->AcceptsKeyEvent(event);
 }
 
-void CParamKnobKeyboardControl::StepBy(double steps)
-{
-    // A capture already open (a held key) stays open until the key is released.
-    m_control.StartCapture();
-    m_control.SetPosition(m_control.GetPosition() + steps * ParamStepSize(m_control, m_stepsCount));
-}
-
 void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
 {
     m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
@@ -236,26 +241,26 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
     {
     case GUI::kKeyUp:
     case GUI::kKeyRight:
-        StepBy(n);
+        StepParam(m_control, n, m_stepsCount);
         break;
     case GUI::kKeyDown:
     case GUI::kKeyLeft:
-        StepBy(-n);
+        StepParam(m_control, -n, m_stepsCount);
         break;
     case GUI::kKeyPageUp:
-        StepBy(n * page);
+        StepParam(m_control, n * page, m_stepsCount);
         break;
     case GUI::kKeyPageDown:
-        StepBy(-n * page);
+        StepParam(m_control, -n * page, m_stepsCount);
         break;
     case GUI::kKeyCharacter:
         switch (event.GetCharacter())
         {
         case '+':
-            StepBy(plus);
+            StepParam(m_control, plus, m_stepsCount);
             break;
         case '-':
-            StepBy(-plus);
+            StepParam(m_control, -plus, m_stepsCount);
             break;
         case 'd':
         case 'D':

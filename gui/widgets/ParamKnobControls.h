@@ -58,6 +58,10 @@ double ParamFineFactor(const Controls::IParamControl& control);
 // ratio is already in their count), else the fine factor over the range of pixels or steps; 0
 // for a range of 0.
 double ParamStepSize(const Controls::IParamControl& control, double range);
+// A key step of `steps` step sizes; the capture it opens stays open while the key is held.
+void StepParam(Controls::IParamControl& control, double steps, double stepsCount);
+// A wheel turn over a range of pixels, in one gesture, in fine mode while Shift is held.
+void TurnParamByWheel(Controls::IParamControl& control, const GUI::IMouseWheelEvent& event, double pixelRange);
 // The registered maker's dialog at a point of the widget (converted to the screen); none without
 // a maker.
 std::unique_ptr<IParamFineEditDialog> OpenParamFineEditDialog(Controls::IParamControl& control,
@@ -146,7 +150,6 @@ public:
     bool HasDialog() const { return m_dialog != nullptr; }
 
 private:
-    void StepBy(double steps);
 
     GUI::IKeyboardTarget* m_delegate;
     GUI::CLightWidget& m_widget;

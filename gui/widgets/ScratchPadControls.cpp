@@ -126,12 +126,7 @@ void CScratchPadMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event)
 
 void CScratchPadMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event)
 {
-    m_z.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
-    const double step = event.GetDelta() * ParamStepSize(m_z, m_zRange);
-    m_z.StartCapture();
-    m_z.SetPosition(m_z.GetPosition() + step);
-    m_z.StopCapture();
-    m_z.SetFineMode(false);
+    TurnParamByWheel(m_z, event, m_zRange);
     if (m_delegate != nullptr)
         m_delegate->OnMouseWheel(event);
 }
@@ -166,12 +161,6 @@ bool CScratchPadKeyboardControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
     return m_delegate != nullptr && m_delegate->AcceptsKeyEvent(event);
 }
 
-void CScratchPadKeyboardControl::StepBy(IParamControl& control, double steps, double stepsCount)
-{
-    control.StartCapture();
-    control.SetPosition(control.GetPosition() + steps * ParamStepSize(control, stepsCount));
-}
-
 void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
 {
     const bool fine = event.IsModifierKeyPressed(kModifierShift);
@@ -183,31 +172,31 @@ void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
     switch (event.GetKeyCode())
     {
     case GUI::kKeyRight:
-        StepBy(m_x, n, m_xSteps);
+        StepParam(m_x, n, m_xSteps);
         break;
     case GUI::kKeyLeft:
-        StepBy(m_x, -n, m_xSteps);
+        StepParam(m_x, -n, m_xSteps);
         break;
     case GUI::kKeyUp:
-        StepBy(m_y, n, m_ySteps);
+        StepParam(m_y, n, m_ySteps);
         break;
     case GUI::kKeyDown:
-        StepBy(m_y, -n, m_ySteps);
+        StepParam(m_y, -n, m_ySteps);
         break;
     case GUI::kKeyPageUp:
-        StepBy(m_y, n * m_y.GetStepSize(), m_ySteps);
+        StepParam(m_y, n * m_y.GetStepSize(), m_ySteps);
         break;
     case GUI::kKeyPageDown:
-        StepBy(m_y, -n * m_y.GetStepSize(), m_ySteps);
+        StepParam(m_y, -n * m_y.GetStepSize(), m_ySteps);
         break;
     case GUI::kKeyCharacter:
         switch (event.GetCharacter())
         {
         case '+':
-            StepBy(m_z, plus, m_zSteps);
+            StepParam(m_z, plus, m_zSteps);
             break;
         case '-':
-            StepBy(m_z, -plus, m_zSteps);
+            StepParam(m_z, -plus, m_zSteps);
             break;
         case 'd':
         case 'D':

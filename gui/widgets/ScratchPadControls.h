@@ -89,7 +89,6 @@ public:
     bool HasDialog() const { return m_dialog != nullptr; }
 
 private:
-    static void StepBy(Controls::IParamControl& control, double steps, double stepsCount);
 
     GUI::IKeyboardTarget* m_delegate;
     GUI::CLightWidget& m_widget;
