@@ -338,7 +338,7 @@ const char* const kPictureUI = R"XML(
         <CURVE_GRAPH curve_id="wave" color="#FFB000" width="220" height="110"/>
       </CURVE_GRID>
       <BOX color="#1E2228" width="220" height="4"/>
-      <CURVE_XSCALE curve_id="wave" x_positions_count="6" value_format=".1" content="{value}" width="220" height="14" color="#8890A0" text_h_align="center"/>
+      <CURVE_XSCALE curve_id="wave" x_positions_count="6" value_format=".1" content="{value}" width="220" height="18" color="#8890A0" text_h_align="center"/>
     </COLUMN>
   </ROW>
   <ROW spacing="8">
