@@ -1,0 +1,315 @@
+#pragma once
+
+// One slot of the plug-in grid as the skin sees it: the custom action "load_plugin_action".
+//
+// The action binds itself, by identifier, to objects of the skin's application model: the custom
+// property that holds the slot's hosted plug-in value, the product-wide mapping and routing table
+// properties, the parameters and strings that show the slot's name and state, the forty mapping
+// controls, and the skin's host widget. Every change of the plug-in property is followed: the
+// action takes its own counted reference to the loaded plug-in (so the instance lives while the
+// action works with it, whatever happens to the property), publishes names and state, listens to
+// the hosted parameters, keeps the mapped controls and the editor window in step, and lets go of
+// all of it when the plug-in goes.
+//
+// Threads. Everything runs on the model thread (the GUI thread that drives the skin) except the
+// listeners on hosted parameters, which hosted plug-ins notify on any thread, the audio thread
+// included. Those touch only atomics; work for the model thread is picked up there at once when
+// the event came on that thread, else by a drain timer of the model's timer provider that runs
+// only while a plug-in is held. So the audio thread never locks, allocates or queues. The action
+// releases its plug-in reference on the model thread only, never on the audio thread.
+//
+// Work queued for later on the model thread (PostToModelThread) carries a cancellation token that
+// Disconnect cancels: queued work never reaches a disconnected or deleted action.
+
+#include "audio/pluginhost/SharedAudioPlugin.h"
+#include "audio/pluginhost/gui/CancellationToken.h"
+#include "audio/pluginhost/gui/ParameterListener.h"
+#include "core/Command.h"
+#include "core/Geometry.h"
+#include "datamodel/CaptureObject.h"
+#include "datamodel/CustomAction.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velto::Runtime
+{
+class INamedObjectsFactory;
+}
+namespace Velto::GUI
+{
+class IWidget;
+}
+namespace Velto::Audio::Plugin
+{
+class CAudioPluginSkinGUI;
+class IPluginEditor;
+} // namespace Velto::Audio::Plugin
+
+namespace Velto::Audio::PluginHost
+{
+
+class CGenericPluginEditor;
+class CPluginEditorWindow;
+class CParamsMappingTable;
+class IAudioPluginPropertyValue;
+
+class CLoadAudioPluginAction : public virtual AppEngine::ICustomAction
+{
+public:
+    // The texts the user reads.
+    static constexpr const char* kNoPluginName = "No Plug-in";
+    static constexpr const char* kMissingPluginName = "Plug-In Missing!";
+    static constexpr const char* kMappingFailedMessage = "Mapping failed: no control available.";
+    static constexpr const char* kPluginPropertyPrefix = "dsp.input_property";
+    static constexpr const char* kHostWidgetId = "veltoUI.widget";
+    static constexpr const char* kAliveId = "alive";
+    static constexpr double kUnsetPosition = 9999999.0;
+    // How often hosted-parameter events left by other threads are picked up.
+    static constexpr int kDrainPeriodMilliseconds = 20;
+
+    // The argument of the MIDI input menu commands.
+    struct MIDIInSpec
+    {
+        std::int32_t port = 0;
+        std::int32_t channel = 0;
+    };
+
+    class CParamLearner;
+    class CMappedParameter;
+
+    // The three objects of the plug-in GUI, none owned (each may be null).
+    CLoadAudioPluginAction(Core::ICapture* skinUICapture, Core::ICommand* stateChangedCommand,
+                           Runtime::INamedObjectsFactory* preferences);
+    // Does not disconnect: the skin engine did (Disconnect also runs here when it did not).
+    ~CLoadAudioPluginAction() override;
+    CLoadAudioPluginAction(const CLoadAudioPluginAction&) = delete;
+    CLoadAudioPluginAction& operator=(const CLoadAudioPluginAction&) = delete;
+
+    // ICustomAction (model thread).
+    Core::IMessageLog* SetContext(Core::IMessageLog* log) override;
+    // True when the plug-in property, the sample-rate parameter and "alive" were found.
+    bool Connect(AppEngine::IAppModelConnect& model) override;
+    void Disconnect() override;
+    // The slot menu is not part of this action yet.
+    void Execute() override {}
+
+    // The attributes, set by the factory before Connect.
+    struct CAttributes
+    {
+        std::string pluginPropertyId, sampleRateParamId, maxBlockSizeParamId, pluginNameStringId,
+            customNameStringId, errorParamId, bypassParamId, loadedParamId, showEditorParamId, editorHPositionParamId,
+            editorVPositionParamId, trackUndoParamId, vstPathStringId, paramMappingPropertyId, midiRoutingPropertyId,
+            messageStringId;
+        std::vector<std::string> mappingParamIds, mappingNameStringIds, mappingEnabledParamIds;
+        std::string genericEditorSkinPath, displayPrefix;
+        std::vector<std::string> midiInputPorts, midiOutputPorts;
+    };
+    CAttributes& GetAttributes() { return m_attributes; }
+    const CAttributes& GetAttributes() const { return m_attributes; }
+
+    // Queries (model thread).
+    bool IsPluginLoaded() const { return m_plugin != nullptr; }
+    bool HasPluginReference() const;
+    int GetSlotIndex() const { return m_slotIndex; }
+    bool IsLearning() const { return m_learnMode; }
+    bool IsTrackingUndo() const { return m_trackUndo; }
+    bool IsEditorShown() const;
+    bool IsAlive() const;
+    bool HasEditorPosition() const;
+    CPluginEditorWindow* GetEditorWindow() const { return m_editorWindow.get(); }
+    int GetLearnerCount() const { return static_cast<int>(m_learners.size()); }
+    CParamLearner* GetLearner(int index) const;
+    int GetMappedParameterCount() const { return static_cast<int>(m_mapped.size()); }
+
+    // Commands (model thread).
+    void ShowEditor(bool show, bool updateParameter);
+    void OpenEditor(GUI::IWidget* owner);
+    Plugin::IPluginEditor* GetPluginEditor(IAudioPluginItem& plugin);
+    void ApplyEditorPosition();
+    void StartLearning();
+    void StopLearning();
+    void SetLearnMode(bool learn);
+    void UpdateMappedParameters();
+    void ClearMappedParameters();
+    // Maps the parameter to the first free control, or unmaps it when it is mapped; -1 unmaps every
+    // parameter of this slot. False when the table has no free control or no mapping property is bound.
+    bool UpdateParamMapping(int paramIndex);
+    bool ToggleParamMapping(CParamsMappingTable& table, int paramIndex);
+    void ReleasePlugin();
+    // Runs the work later on the model thread unless the action disconnects or goes first.
+    void PostToModelThread(std::function<void()> work);
+    // Model thread: picks up hosted-parameter events left by other threads (the drain timer's work).
+    void DrainHostedEvents();
+
+    // The hosted-parameter tracking listeners (any thread).
+    void OnHostedCaptureStarted();
+    void OnHostedValueChanged();
+    void OnHostedCaptureEnded();
+
+private:
+    using IConstParam = DataModel::IConstCaptureParam;
+    using IParam = DataModel::ICaptureParam;
+    using IString = DataModel::ICaptureString;
+    using IConstString = DataModel::IConstCaptureString;
+    using IProperty = DataModel::ICaptureCustomProperty;
+    using IConstProperty = DataModel::IConstCaptureCustomProperty;
+
+    template <class T> T* Find(const std::string& id, AppEngine::IAppModelConnect& model);
+    template <class T> T* FindIfSet(const std::string& id, AppEngine::IAppModelConnect& model);
+
+    IAudioPluginPropertyValue* CurrentPluginValue() const;
+    CParamsMappingTable* CurrentMappingTable() const;
+    Plugin::IAudioProcessor* Processor() const;
+    void AttachHostedListeners(bool attach);
+    void StartDrainTimer();
+    void StopDrainTimer();
+    void Retire(std::unique_ptr<CParameterListener> listener);
+    void FreeRetired();
+
+    // Model reactions.
+    void OnPluginPropertyChanged();
+    void OnMappingTableChanged() { UpdateMappedParameters(); }
+    void UpdatePluginNames();
+    void OnTrackUndoChanged();
+    void OnAliveChanged();
+    void OnBypassChanged();
+    void OnShowEditorChanged();
+    void NotifyStateChanged();
+    void RecordUndoStep();
+    void OnHostWindowChanged();
+    void OnEditorWindowClosed();
+    void OnEditorWindowMoved();
+    void DestroyEditorWindow();
+
+    CAttributes m_attributes;
+
+    Core::TCommand<CLoadAudioPluginAction> m_pluginPropertyListener{this, &CLoadAudioPluginAction::OnPluginPropertyChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_mappingListener{this, &CLoadAudioPluginAction::OnMappingTableChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_namesListener{this, &CLoadAudioPluginAction::UpdatePluginNames};
+    Core::TCommand<CLoadAudioPluginAction> m_trackUndoListener{this, &CLoadAudioPluginAction::OnTrackUndoChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_aliveListener{this, &CLoadAudioPluginAction::OnAliveChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_bypassListener{this, &CLoadAudioPluginAction::OnBypassChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_showEditorListener{this, &CLoadAudioPluginAction::OnShowEditorChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_positionListener{this, &CLoadAudioPluginAction::ApplyEditorPosition};
+    Core::TCommand<CLoadAudioPluginAction> m_hostedStartedListener{this, &CLoadAudioPluginAction::OnHostedCaptureStarted};
+    Core::TCommand<CLoadAudioPluginAction> m_hostedChangedListener{this, &CLoadAudioPluginAction::OnHostedValueChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_hostedEndedListener{this, &CLoadAudioPluginAction::OnHostedCaptureEnded};
+    Core::TCommand<CLoadAudioPluginAction> m_hostWindowListener{this, &CLoadAudioPluginAction::OnHostWindowChanged};
+    Core::TCommand<CLoadAudioPluginAction> m_editorClosedListener{this, &CLoadAudioPluginAction::OnEditorWindowClosed};
+    Core::TCommand<CLoadAudioPluginAction> m_editorMovedListener{this, &CLoadAudioPluginAction::OnEditorWindowMoved};
+    Core::TCommand<CLoadAudioPluginAction> m_drainCommand{this, &CLoadAudioPluginAction::DrainHostedEvents};
+
+    Core::IMessageLog* m_log = nullptr;
+    System::IThreadInvoker* m_invoker = nullptr;
+    System::ITimerProvider* m_timers = nullptr;
+
+    IConstProperty* m_pluginProperty = nullptr;
+    IConstParam* m_sampleRate = nullptr;
+    IConstParam* m_maxBlockSize = nullptr;
+    IConstParam* m_connectedInputs = nullptr;
+    IConstParam* m_connectedOutputs = nullptr;
+    IConstParam* m_inputBusses = nullptr;
+    IConstParam* m_outputBusses = nullptr;
+    IString* m_pluginName = nullptr;
+    IString* m_customName = nullptr;
+    IParam* m_error = nullptr;
+    IParam* m_loaded = nullptr;
+    IParam* m_bypass = nullptr;
+    IParam* m_showEditor = nullptr;
+    IParam* m_hPosition = nullptr;
+    IParam* m_vPosition = nullptr;
+    IParam* m_trackUndoParam = nullptr;
+    IConstString* m_vstPath = nullptr;
+    IConstParam* m_alive = nullptr;
+    IProperty* m_mappingProperty = nullptr;
+    IProperty* m_routingProperty = nullptr;
+    IString* m_message = nullptr;
+    std::vector<IParam*> m_mappingControls;
+    std::vector<IParam*> m_mappingEnabled;
+    std::vector<IString*> m_mappingNames;
+
+    std::vector<std::unique_ptr<CMappedParameter>> m_mapped;
+    std::vector<std::unique_ptr<CParamLearner>> m_learners;
+    // Listeners let go of while one of them may still be on the stack; freed at the next safe point.
+    std::vector<std::unique_ptr<CParameterListener>> m_retired;
+    int m_handlerDepth = 0;
+
+    std::unique_ptr<CPluginEditorWindow> m_editorWindow;
+    IAudioPluginItem* m_plugin = nullptr; // one counted reference; model thread only
+    std::unique_ptr<CGenericPluginEditor> m_genericEditor;
+    GUI::IWidget* m_hostWidget = nullptr;
+
+    Core::ICapture* m_skinUICapture;
+    Core::ICommand* m_stateChanged;
+    Runtime::INamedObjectsFactory* m_preferences;
+
+    // Written by hosted-parameter listeners on any thread, read on the model thread.
+    std::atomic<int> m_captureCount{0};
+    std::atomic<bool> m_changePending{false};
+    std::atomic<bool> m_notifyQueued{false};
+    std::atomic<bool> m_undoStepQueued{false};
+    // Written on the model thread, read by the hosted listeners.
+    std::atomic<bool> m_trackUndo{true};
+    CHostedEventRelay m_relay;
+    bool m_drainTimerRunning = false;
+
+    bool m_reactToShowEditor = true;
+    int m_slotIndex = -1;
+    bool m_learnMode = false;
+    Core::C2DPoint m_popupPosition;
+    CCancellationToken m_token;
+};
+
+// Learns the next touch of one hosted parameter: maps it to the first free control.
+class CLoadAudioPluginAction::CParamLearner : public CParameterListener
+{
+public:
+    CParamLearner(CLoadAudioPluginAction& action, int paramIndex, const DataModel::IConstCaptureParam& param,
+                  CHostedEventRelay& relay)
+        : CParameterListener(param, relay), m_action(action), m_paramIndex(paramIndex)
+    {
+    }
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    int GetParamIndex() const { return m_paramIndex; }
+    // Model thread.
+    void TryLearn();
+
+protected:
+    void OnCaptureStarted() override { TryLearn(); }
+    void OnValueChanged() override { TryLearn(); }
+    void OnCaptureEnded() override { TryLearn(); }
+
+private:
+    CLoadAudioPluginAction& m_action;
+    int m_paramIndex;
+    bool m_enabled = true;
+};
+
+// Makes one mapping control follow its hosted parameter, through normalised positions, without
+// writing back what the user does on the control itself.
+class CLoadAudioPluginAction::CMappedParameter : public CParameterListener
+{
+public:
+    CMappedParameter(const DataModel::IConstCaptureParam& param, DataModel::ICaptureParam& control,
+                     CHostedEventRelay& relay)
+        : CParameterListener(param, relay), m_control(&control)
+    {
+    }
+    ~CMappedParameter() override;
+    void Disconnect() override;
+    void OnCaptureStarted() override;
+    void OnValueChanged() override;
+    void OnCaptureEnded() override;
+
+private:
+    DataModel::ICaptureParam* m_control; // not owned; null after Disconnect
+    bool m_hostedEditing = false;
+};
+
+} // namespace Velto::Audio::PluginHost
