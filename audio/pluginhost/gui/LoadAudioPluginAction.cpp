@@ -26,9 +26,6 @@ namespace Velto::Audio::PluginHost
 namespace
 {
 
-// The id under which the skin widget publishes itself in its model ("veltoUI.widget").
-constexpr const char* kHostWidgetTypeId = "{38101C8C-BF9A-4DC9-A467-2ED34D14D7CB}";
-
 // A write that counts as one user edit of the object.
 template <class T, class V> void SetCaptured(T* object, V value)
 {
@@ -86,8 +83,7 @@ template <class T> T* CLoadAudioPluginAction::Find(const std::string& id, AppEng
     T* result = nullptr;
     if constexpr (std::is_same_v<T, GUI::IWidget>)
     {
-        if (auto* holder = static_cast<Core::TOwnership<GUI::IWidget>*>(object->GetInterface(kHostWidgetTypeId)))
-            result = holder->GetObject();
+        result = static_cast<GUI::IWidget*>(object->GetInterface(kHostWidgetTypeId));
     }
     else
         result = static_cast<T*>(object->GetInterface(Runtime::TTypeInfo<T>::TypeId));

@@ -68,6 +68,8 @@ public:
     static constexpr const char* kPluginPropertyPrefix = "dsp.input_property";
     static constexpr const char* kHostWidgetId = "veltoUI.widget";
     static constexpr const char* kAliveId = "alive";
+    // The interface id under which the skin widget publishes itself as "veltoUI.widget".
+    static constexpr const char* kHostWidgetTypeId = "{38101C8C-BF9A-4DC9-A467-2ED34D14D7CB}";
     static constexpr double kUnsetPosition = 9999999.0;
     // How often hosted-parameter events left by other threads are picked up.
     static constexpr int kDrainPeriodMilliseconds = 20;
