@@ -69,6 +69,19 @@ private:
     std::function<void()> m_work;
 };
 
+// Holds back immediate handling of hosted events while listeners are attached or detached.
+class CRewiring
+{
+public:
+    explicit CRewiring(CHostedEventRelay& relay) : m_relay(relay) { m_relay.BeginRewiring(); }
+    ~CRewiring() { m_relay.EndRewiring(); }
+    CRewiring(const CRewiring&) = delete;
+    CRewiring& operator=(const CRewiring&) = delete;
+
+private:
+    CHostedEventRelay& m_relay;
+};
+
 } // namespace
 
 template <class T> T* CLoadAudioPluginAction::Find(const std::string& id, AppEngine::IAppModelConnect& model)
@@ -346,6 +359,7 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
 
 void CLoadAudioPluginAction::AttachHostedListeners(bool attach)
 {
+    CRewiring rewiring(m_relay);
     Plugin::IAudioProcessor* processor = Processor();
     if (processor == nullptr)
         return;
@@ -510,7 +524,10 @@ void CLoadAudioPluginAction::RecordUndoStep()
 
 void CLoadAudioPluginAction::DrainHostedEvents()
 {
-    if (m_token.IsCancelled() || !m_relay.TakePending())
+    if (m_token.IsCancelled())
+        return;
+    ResynchronizeCaptureCount();
+    if (!m_relay.TakePending())
         return;
     ++m_handlerDepth;
     if (m_notifyQueued.exchange(false))
@@ -526,6 +543,23 @@ void CLoadAudioPluginAction::DrainHostedEvents()
             m_mapped[i]->Deliver();
     --m_handlerDepth;
     FreeRetired();
+}
+
+void CLoadAudioPluginAction::ResynchronizeCaptureCount()
+{
+    // Start and end of an edit come through two providers that may deliver out of order (a start
+    // held back while its provider was busy arrives after the end), and plug-ins may end edits they
+    // never began: a count left above 0 with no hosted parameter in an edit is corrected here, and
+    // the edit it held back is recorded.
+    if (m_captureCount.load() == 0 || Processor() == nullptr)
+        return;
+    const Plugin::IPluginParams& params = Processor()->GetParams();
+    for (int i = 0; i < params.GetCount(); ++i)
+        if (params.GetAt(i).IsCapturing())
+            return;
+    m_captureCount.store(0);
+    if (m_trackUndo.load())
+        RecordUndoStep();
 }
 
 void CLoadAudioPluginAction::Retire(std::unique_ptr<CParameterListener> listener)
@@ -563,6 +597,7 @@ void CLoadAudioPluginAction::SetLearnMode(bool learn)
 
 void CLoadAudioPluginAction::StartLearning()
 {
+    CRewiring rewiring(m_relay);
     if (!m_learners.empty())
         return;
     if (m_pluginProperty == nullptr || m_mappingProperty == nullptr || m_slotIndex == -1 ||
@@ -590,6 +625,7 @@ void CLoadAudioPluginAction::StartLearning()
 
 void CLoadAudioPluginAction::StopLearning()
 {
+    CRewiring rewiring(m_relay);
     for (auto& learner : m_learners)
         Retire(std::move(learner));
     m_learners.clear();
@@ -615,6 +651,7 @@ void CLoadAudioPluginAction::CParamLearner::TryLearn()
 
 void CLoadAudioPluginAction::ClearMappedParameters()
 {
+    CRewiring rewiring(m_relay);
     for (auto& learner : m_learners)
         learner->SetEnabled(true);
     for (auto& mapped : m_mapped)
@@ -641,6 +678,7 @@ void CLoadAudioPluginAction::ClearMappedParameters()
 
 void CLoadAudioPluginAction::UpdateMappedParameters()
 {
+    CRewiring rewiring(m_relay);
     ClearMappedParameters();
     if (m_pluginProperty == nullptr || m_mappingProperty == nullptr || m_slotIndex == -1)
         return;

@@ -168,6 +168,7 @@ private:
     CParamsMappingTable* CurrentMappingTable() const;
     Plugin::IAudioProcessor* Processor() const;
     void AttachHostedListeners(bool attach);
+    void ResynchronizeCaptureCount();
     void StartDrainTimer();
     void StopDrainTimer();
     void Retire(std::unique_ptr<CParameterListener> listener);

@@ -8,7 +8,7 @@ namespace Velto::Audio::PluginHost
 bool CHostedEventRelay::IsModelThread() const
 {
     System::IThreadInvoker* invoker = m_invoker.load(std::memory_order_acquire);
-    return invoker != nullptr && invoker->IsInvokerThread();
+    return invoker != nullptr && invoker->IsInvokerThread() && m_rewiring.load(std::memory_order_relaxed) == 0;
 }
 
 CParameterListener::CParameterListener(const DataModel::IConstCaptureParam& param, CHostedEventRelay& relay)

@@ -35,8 +35,14 @@ class CHostedEventRelay
 public:
     // The model thread's invoker, asked only whether a caller runs on it (null: no thread is).
     void SetInvoker(System::IThreadInvoker* invoker) { m_invoker.store(invoker, std::memory_order_release); }
-    // Any thread, no lock.
+    // Any thread, no lock: whether an event may be handled at once. Not while the model thread is
+    // rewiring listeners: a multi-thread provider may hand it another thread's notification inside
+    // an attach or detach, and a handler then would change the lists being rewired. Such events
+    // wait for the drain like those of other threads.
     bool IsModelThread() const;
+    // Model thread: brackets a rewiring (nested brackets count).
+    void BeginRewiring() { m_rewiring.fetch_add(1, std::memory_order_relaxed); }
+    void EndRewiring() { m_rewiring.fetch_sub(1, std::memory_order_relaxed); }
     void MarkPending() { m_pending.store(true, std::memory_order_release); }
     // Model thread: whether something was left since the last call.
     bool TakePending() { return m_pending.exchange(false, std::memory_order_acq_rel); }
@@ -44,6 +50,7 @@ public:
 private:
     std::atomic<System::IThreadInvoker*> m_invoker{nullptr};
     std::atomic<bool> m_pending{false};
+    std::atomic<int> m_rewiring{0}; // model thread only; read there too
 };
 
 class CParameterListener
