@@ -11,7 +11,10 @@
 #include "gui/CustomWidget.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/Window.h"
+#include "gui/mac/TextEditBox.h"
 #include "gui/mac/WidgetTestSupport.h"
+#include "gui/widgets/GUIParamTextControl.h"
+#include "graphics/toolkit/BitmapLightWidget.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
@@ -65,6 +68,25 @@ struct CTextEditSkinScene
     {
         return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureString>(
             skin.GetSkinUI().GetSkinModel().GetObjects(), id, false);
+    }
+    // The skin's light widgets, or native widgets, of one type in the order the skin made them.
+    template <class T> std::vector<T*> LightWidgets()
+    {
+        std::vector<T*> found;
+        auto& data = skin.GetSkinData();
+        for (std::size_t i = 0; i < data.GetLightWidgetCount(); ++i)
+            if (auto* widget = dynamic_cast<T*>(data.GetLightWidget(i)))
+                found.push_back(widget);
+        return found;
+    }
+    template <class T> std::vector<T*> Widgets()
+    {
+        std::vector<T*> found;
+        auto& data = skin.GetSkinData();
+        for (std::size_t i = 0; i < data.GetWidgetCount(); ++i)
+            if (auto* widget = dynamic_cast<T*>(data.GetWidget(i)))
+                found.push_back(widget);
+        return found;
     }
     std::vector<NSTextField*> Fields()
     {
@@ -201,4 +223,58 @@ TEST(SkinUITextEditElements, AParameterTooltipShowsTheValueTextAndFollowsIt)
     gain->SetValue(4.0);
     EXPECT_NE(tipAt(20, 10).find('4'), std::string::npos) << tipAt(20, 10);
 
+}
+
+TEST(SkinUITextEditElements, ColoursFallBackInTheirOrderAndImagesTakeTheMouseByTheirMask)
+{
+    namespace State = Velto::DataModel::GUIWidgets::PushableWidget;
+    using Velto::Graphics::CColor;
+    CTextEditSkinScene scene;
+    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    ASSERT_TRUE(scene.Open(R"(<SKIN background_color="#203040" text_color="#FFFFFF">
+  <MODEL><PARAM id="gain" min="0" max="10" default="2"/><STRING id="name" default="Init"/></MODEL>
+  <IMAGE image=")" + dir + R"(knob.png" mouse_sensitive="true"/>
+  <PARAM_TEXT_CONTROL param_id="gain" text_color_hover="#FF0000"/>
+  <PARAM_TEXT_CONTROL param_id="gain" text_color_focus="#00FF00" text_color_disabled="#0000FF"/>
+  <TEXT_EDIT_BOX string_id="name" background_color="#FFFF00"/>
+  <TEXT_EDIT_BOX string_id="name" background_color="#FFFF00" background_edit_color="#00FFFF"/>
+</SKIN>)"));
+
+    // knob.png's mouse mask lets only its right half take the mouse.
+    const auto images = scene.LightWidgets<Velto::GUI::LightWidgets::CBitmapLightWidget>();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_FALSE(images[0]->HitTest(C2DPoint(4, 4)));
+    EXPECT_TRUE(images[0]->HitTest(C2DPoint(12, 4)));
+
+    const CColor white(255, 255, 255);
+    const CColor red(255, 0, 0);
+    const CColor green(0, 255, 0);
+    const CColor blue(0, 0, 255);
+    struct CColours
+    {
+        CColor normal, disabled, hover, focused, pushed;
+    };
+    const CColours expected[] = {
+        {white, white, red, red, red},     // only hover: focused and pushed follow it
+        {white, blue, white, green, green}, // focus and disabled: pushed follows focus
+    };
+    const auto texts = scene.LightWidgets<Velto::DataModel::GUIWidgets::CGUIParamTextControl>();
+    ASSERT_EQ(texts.size(), 2u);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& graphics = texts[i]->GetTextGraphics();
+        EXPECT_EQ(graphics.GetStateTextColor(State::kNormal), expected[i].normal);
+        EXPECT_EQ(graphics.GetStateTextColor(State::kDisabled), expected[i].disabled);
+        EXPECT_EQ(graphics.GetStateTextColor(State::kHovered), expected[i].hover);
+        EXPECT_EQ(graphics.GetStateTextColor(State::kFocused), expected[i].focused);
+        EXPECT_EQ(graphics.GetStateTextColor(State::kPushed), expected[i].pushed);
+    }
+
+    // The colour while editing falls back to the background colour.
+    const auto boxes = scene.Widgets<Velto::GUI::Widgets::CTextEditBoxBase>();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]->GetBackgroundColor(), CColor(255, 255, 0));
+    EXPECT_EQ(boxes[0]->GetEditingBackgroundColor(), CColor(255, 255, 0));
+    EXPECT_EQ(boxes[1]->GetEditingBackgroundColor(), CColor(0, 255, 255));
 }
