@@ -46,8 +46,8 @@ bool ApplyTextEditBoxAttributes(CSkinUIElementsHandler& handler, GUI::Widgets::C
 bool OnTextField(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
-    auto* field =
-        new DataModel::GUIWidgets::CGUIStringEditableViewer(handler.GetSkinModel().GetStringPlaceholder(), true);
+    auto* field = new DataModel::GUIWidgets::CGUIStringEditableViewer(
+        handler.GetSkinModel().GetStringPlaceholder(), true);
     handler.BindString(field->GetControl(), attributes);
     ApplyTextAttributes(handler, field->GetDrawer(), attributes);
     const C2DSize size = SizeText(field->GetDrawer(), attributes);
@@ -59,7 +59,8 @@ bool OnTextField(CSkinUIElementsHandler& handler, const IConstNamedAttributes& a
 bool OnTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
-    auto* box = new DataModel::GUIWidgets::CGUISysStringEditBox(handler.GetSkinModel().GetStringPlaceholder());
+    auto* box =
+        new DataModel::GUIWidgets::CGUISysStringEditBox(handler.GetSkinModel().GetStringPlaceholder());
     handler.BindString(box->GetControl(), attributes);
     const bool applied = ApplyTextEditBoxAttributes(handler, *box, attributes);
     handler.GetSkinUI().AddCapture(box->GetControl());
@@ -69,9 +70,11 @@ bool OnTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes&
 bool OnParamTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
-    auto* box = new DataModel::GUIWidgets::CGUISysParamTextEditBox(handler.GetSkinModel().GetParamPlaceholder());
+    auto* box =
+        new DataModel::GUIWidgets::CGUISysParamTextEditBox(handler.GetSkinModel().GetParamPlaceholder());
     handler.BindParam(box->GetControl(), attributes);
-    const bool format = handler.GetModelFactory().ReadValueFormat(box->GetControl().GetConverter(), attributes);
+    const bool format =
+        handler.GetModelFactory().ReadValueFormat(box->GetControl().GetConverter(), attributes);
     const bool applied = ApplyTextEditBoxAttributes(handler, *box, attributes);
     handler.GetSkinUI().AddCapture(box->GetControl());
     return format && applied;
@@ -79,7 +82,8 @@ bool OnParamTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttrib
 
 // The state colours, each falling back to the one before it in the order normal, hover, focused,
 // pushed (disabled falls back to normal).
-void ApplyStateTextColors(CSkinUIElementsHandler& handler, DataModel::GUIWidgets::CTextControlGraphics& graphics,
+void ApplyStateTextColors(CSkinUIElementsHandler& handler,
+                          DataModel::GUIWidgets::CTextControlGraphics& graphics,
                           const IConstNamedAttributes& attributes)
 {
     namespace State = DataModel::GUIWidgets::PushableWidget;
@@ -88,7 +92,8 @@ void ApplyStateTextColors(CSkinUIElementsHandler& handler, DataModel::GUIWidgets
     const Graphics::CColor focus = GetColorAttribute(attributes, "text_color_focus", hover);
     const Graphics::CColor pushed = GetColorAttribute(attributes, "text_color_pushed", focus);
     graphics.SetStateTextColor(State::kNormal, normal);
-    graphics.SetStateTextColor(State::kDisabled, GetColorAttribute(attributes, "text_color_disabled", normal));
+    graphics.SetStateTextColor(State::kDisabled,
+                               GetColorAttribute(attributes, "text_color_disabled", normal));
     graphics.SetStateTextColor(State::kHovered, hover);
     graphics.SetStateTextColor(State::kFocused, focus);
     graphics.SetStateTextColor(State::kPushed, pushed);
@@ -97,11 +102,13 @@ void ApplyStateTextColors(CSkinUIElementsHandler& handler, DataModel::GUIWidgets
 bool OnParamTextControl(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
-    auto* control = new DataModel::GUIWidgets::CGUIParamTextControl(handler.GetSkinModel().GetParamPlaceholder(), true);
+    auto* control =
+        new DataModel::GUIWidgets::CGUIParamTextControl(handler.GetSkinModel().GetParamPlaceholder(), true);
     handler.BindParam(control->GetControl(), attributes);
     handler.BindReadOnlyParam(control->GetViewer(), attributes);
     ApplyTextAttributes(handler, control->GetDrawer(), attributes);
-    const bool format = handler.GetModelFactory().ReadValueFormat(control->GetViewer().GetConverter(), attributes);
+    const bool format =
+        handler.GetModelFactory().ReadValueFormat(control->GetViewer().GetConverter(), attributes);
     control->GetMouseControl().SetResetModifierKey(CSkinUIElementsHandler::ReadResetModifierKey(attributes));
     const C2DSize size = SizeText(control->GetDrawer(), attributes);
     ApplyStateTextColors(handler, control->GetTextGraphics(), attributes);
@@ -111,7 +118,8 @@ bool OnParamTextControl(CSkinUIElementsHandler& handler, const IConstNamedAttrib
     control->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
     const bool configured = handler.ConfigureParamControl(control->GetControl(), attributes, "");
     const bool widthGiven = attributes.GetValue("width") != nullptr;
-    const bool placed = handler.PlaceLightWidget(control, attributes, true, size, false, false, widthGiven, true);
+    const bool placed =
+        handler.PlaceLightWidget(control, attributes, true, size, false, false, widthGiven, true);
     return placed && format && configured;
 }
 

@@ -6,6 +6,7 @@
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "appengine/ui/SkinUIStandardElements.h"
+#include "appengine/ui/SkinUITextAttributes.h"
 #include "core/NamedAttributes.h"
 #include "graphics/Image.h"
 #include "graphics/TextDrawer.h"
@@ -17,7 +18,6 @@
 #include "gui/widgets/GUIParamTextWidget.h"
 #include "gui/widgets/GUIStringViewer.h"
 #include "gui/widgets/GUISysBoundTextWidgets.h"
-#include "appengine/ui/SkinUITextAttributes.h"
 
 #include <memory>
 

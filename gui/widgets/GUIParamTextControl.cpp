@@ -14,7 +14,8 @@ constexpr int kControlBackgroundColor = 3;
 // ---------------------------------------------------------------------------------------------
 // Graphics
 
-CTextControlGraphics::CTextControlGraphics(const Core::TIConstValue<const char*>& text, CPushableWidgetState& state)
+CTextControlGraphics::CTextControlGraphics(const Core::TIConstValue<const char*>& text,
+                                           CPushableWidgetState& state)
     : m_drawer(text), m_state(state)
 {
     m_colors.fill(Graphics::CColor(0, 0, 0));

@@ -6,7 +6,8 @@
 namespace Velto::DataModel::GUIWidgets
 {
 
-CGUIStringEditableViewer::CMouseEvents::CMouseEvents(GUI::IMouseTarget& delegate, CGUIStringEditableViewer& widget)
+CGUIStringEditableViewer::CMouseEvents::CMouseEvents(GUI::IMouseTarget& delegate,
+                                                     CGUIStringEditableViewer& widget)
     : m_delegate(delegate), m_widget(widget)
 {
 }

@@ -16,7 +16,10 @@ constexpr int kEditWidth = 110;
 class CParamFineEditDialogHolder final : public IParamFineEditDialog
 {
 public:
-    explicit CParamFineEditDialogHolder(std::unique_ptr<CGUISysParamFineEditDialog> dialog) : m_dialog(std::move(dialog)) {}
+    explicit CParamFineEditDialogHolder(std::unique_ptr<CGUISysParamFineEditDialog> dialog)
+        : m_dialog(std::move(dialog))
+    {
+    }
 
 private:
     std::unique_ptr<CGUISysParamFineEditDialog> m_dialog;
@@ -115,7 +118,8 @@ void CGUISysFineEditDialogBase::OnClose()
     // still telling us about it. The invoker belongs to this window, so a pending close dies with
     // the dialog or with its native window.
     if (IsCreated())
-        GetThreadInvoker().InvokeAsync(new Core::TCommand<CGUISysFineEditDialogBase>(this, &CGUISysFineEditDialogBase::CloseNow), true);
+        GetThreadInvoker().InvokeAsync(
+            new Core::TCommand<CGUISysFineEditDialogBase>(this, &CGUISysFineEditDialogBase::CloseNow), true);
 }
 
 void CGUISysFineEditDialogBase::CloseNow()
@@ -207,8 +211,9 @@ const char* CGUISysStringFineEditDialog::GetObjectName()
 
 // ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<IParamFineEditDialog>
-MakeSysParamFineEditDialog(Controls::IParamControl& control, GUI::CLightWidget& widget, const Core::C2DPoint& screenPoint)
+std::unique_ptr<IParamFineEditDialog> MakeSysParamFineEditDialog(Controls::IParamControl& control,
+                                                                 GUI::CLightWidget& widget,
+                                                                 const Core::C2DPoint& screenPoint)
 {
     auto dialog = std::make_unique<CGUISysParamFineEditDialog>(control);
     if (!dialog->Open(widget, screenPoint))

@@ -38,7 +38,10 @@ public:
     // Keeps the field's height (openers with longer texts widen it).
     void SetEditWidth(int width);
 
-    GUI::IWidgetEventsTarget* GetEventsTarget() override { return static_cast<GUI::CWidgetEventsTarget*>(this); }
+    GUI::IWidgetEventsTarget* GetEventsTarget() override
+    {
+        return static_cast<GUI::CWidgetEventsTarget*>(this);
+    }
     bool OnCreate(const GUI::IWindowCreateEvent& event) override;
 
     GUI::Widgets::CTextEditBoxBase& GetField() { return m_field; }
@@ -67,9 +70,11 @@ private:
     void OnNativeDestroyed();
 
     GUI::Widgets::CTextEditBoxBase& m_field;
-    Core::TCommand<CGUISysFineEditDialogBase> m_deactivation{this, &CGUISysFineEditDialogBase::OnDeactivation};
+    Core::TCommand<CGUISysFineEditDialogBase> m_deactivation{this,
+                                                             &CGUISysFineEditDialogBase::OnDeactivation};
     Core::TCommand<CGUISysFineEditDialogBase> m_close{this, &CGUISysFineEditDialogBase::OnClose};
-    Core::TCommand<CGUISysFineEditDialogBase> m_destroyed{this, &CGUISysFineEditDialogBase::OnNativeDestroyed};
+    Core::TCommand<CGUISysFineEditDialogBase> m_destroyed{this,
+                                                          &CGUISysFineEditDialogBase::OnNativeDestroyed};
     // The window's content when its native content view is not one of our widgets.
     GUI::CIsolationWidget m_pane;
     bool m_capturing = false;
@@ -116,7 +121,8 @@ private:
 };
 
 // The maker the knob and scratch-pad controls use (see SetParamFineEditDialogMaker).
-std::unique_ptr<IParamFineEditDialog>
-MakeSysParamFineEditDialog(Controls::IParamControl& control, GUI::CLightWidget& widget, const Core::C2DPoint& screenPoint);
+std::unique_ptr<IParamFineEditDialog> MakeSysParamFineEditDialog(Controls::IParamControl& control,
+                                                                 GUI::CLightWidget& widget,
+                                                                 const Core::C2DPoint& screenPoint);
 
 } // namespace Velto::DataModel::GUIWidgets

@@ -8,13 +8,13 @@
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/ui/SkinUIStandardElements.h"
+#include "graphics/toolkit/BitmapLightWidget.h"
 #include "gui/CustomWidget.h"
 #include "gui/mac/OSXGUIUtils.h"
-#include "gui/mac/Window.h"
 #include "gui/mac/TextEditBox.h"
 #include "gui/mac/WidgetTestSupport.h"
+#include "gui/mac/Window.h"
 #include "gui/widgets/GUIParamTextControl.h"
-#include "graphics/toolkit/BitmapLightWidget.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
@@ -216,13 +216,13 @@ TEST(SkinUITextEditElements, AParameterTooltipShowsTheValueTextAndFollowsIt)
     NSView* lights = scene.skin.GetHandle()->subviews().front();
     auto tipAt = [lights](int x, int y)
     {
-        const char* shown = lights->standInToolTipAt(Velto::GUI::OSXGUIUtils::PointToView(lights, C2DPoint(x, y)));
+        const char* shown =
+            lights->standInToolTipAt(Velto::GUI::OSXGUIUtils::PointToView(lights, C2DPoint(x, y)));
         return std::string(shown != nullptr ? shown : "(none)");
     };
     EXPECT_NE(tipAt(20, 10).find('2'), std::string::npos) << tipAt(20, 10);
     gain->SetValue(4.0);
     EXPECT_NE(tipAt(20, 10).find('4'), std::string::npos) << tipAt(20, 10);
-
 }
 
 TEST(SkinUITextEditElements, ColoursFallBackInTheirOrderAndImagesTakeTheMouseByTheirMask)
@@ -255,7 +255,7 @@ TEST(SkinUITextEditElements, ColoursFallBackInTheirOrderAndImagesTakeTheMouseByT
         CColor normal, disabled, hover, focused, pushed;
     };
     const CColours expected[] = {
-        {white, white, red, red, red},     // only hover: focused and pushed follow it
+        {white, white, red, red, red},      // only hover: focused and pushed follow it
         {white, blue, white, green, green}, // focus and disabled: pushed follows focus
     };
     const auto texts = scene.LightWidgets<Velto::DataModel::GUIWidgets::CGUIParamTextControl>();

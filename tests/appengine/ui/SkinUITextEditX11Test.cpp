@@ -53,7 +53,8 @@ using namespace TextEditOnDisplayTest;
 
 TEST_F(TextEditOnDisplay, ATypedValueAndReturnSetTheParameter)
 {
-    Velto::AppEngine::CSkinUIElementRegistry& registry = Velto::AppEngine::CSkinUIElementRegistry::GetInstance();
+    Velto::AppEngine::CSkinUIElementRegistry& registry =
+        Velto::AppEngine::CSkinUIElementRegistry::GetInstance();
     RegisterTestElements(registry);
     Velto::AppEngine::RegisterTextElements(registry);
     Velto::AppEngine::RegisterTextEditElements(registry);
@@ -78,8 +79,9 @@ TEST_F(TextEditOnDisplay, ATypedValueAndReturnSetTheParameter)
         window.GetHandle()->displayIfNeeded();
         const Window xWindow = AppKitStandIn::CX11Bridge::GetXWindow(window.GetHandle());
         ASSERT_NE(xWindow, 0u);
-        Velto::DataModel::ICaptureParam* gain = Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(
-            skin.GetSkinUI().GetSkinModel().GetObjects(), "gain", false);
+        Velto::DataModel::ICaptureParam* gain =
+            Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureParam>(
+                skin.GetSkinUI().GetSkinModel().GetObjects(), "gain", false);
         ASSERT_NE(gain, nullptr);
 
         // The value text at content (8, 8), 80 x 20: two presses at one place are a double click.
@@ -89,7 +91,8 @@ TEST_F(TextEditOnDisplay, ATypedValueAndReturnSetTheParameter)
             SendButton(xWindow, ButtonRelease, Button1, 20, 18);
         }
         NSWindow* panel = nullptr;
-        ASSERT_TRUE(Settle([&] { return (panel = TextEditOnDisplayTest::WindowTitled("Gain")) != nullptr; })) << "the panel opened";
+        ASSERT_TRUE(Settle([&] { return (panel = TextEditOnDisplayTest::WindowTitled("Gain")) != nullptr; }))
+            << "the panel opened";
         const Window xPanel = AppKitStandIn::CX11Bridge::GetXWindow(panel);
         ASSERT_NE(xPanel, 0u);
         EXPECT_TRUE(gain->IsCapturing()) << "the open panel is one gesture";
@@ -106,8 +109,11 @@ TEST_F(TextEditOnDisplay, ATypedValueAndReturnSetTheParameter)
 
         Press(xPanel, XK_Return);
         const auto runPending = [] { NSApp->standInRunPending(); };
-        ASSERT_TRUE(CXvfbDisplay::Settle([&] { return gain->GetValue() == 7.5; }, runPending)) << gain->GetValue();
-        ASSERT_TRUE(CXvfbDisplay::Settle([&] { return TextEditOnDisplayTest::WindowTitled("Gain") == nullptr && !gain->IsCapturing(); }, runPending))
+        ASSERT_TRUE(CXvfbDisplay::Settle([&] { return gain->GetValue() == 7.5; }, runPending))
+            << gain->GetValue();
+        ASSERT_TRUE(CXvfbDisplay::Settle(
+            [&] { return TextEditOnDisplayTest::WindowTitled("Gain") == nullptr && !gain->IsCapturing(); },
+            runPending))
             << "Return closed the panel and ended the gesture";
         window.GetHandle()->displayIfNeeded();
         int rounds = 0;

@@ -98,7 +98,8 @@ TEST(GUISysFineEditDialogs, APanelIsATitledFieldWithNothingToCloseIt)
     EXPECT_TRUE(panel->standardWindowButton(NSWindowZoomButton)->isHidden());
     EXPECT_TRUE(panel->standardWindowButton(NSWindowMiniaturizeButton)->isHidden());
     EXPECT_EQ(scene.dialog->GetField().GetSize().GetWidth(), 110);
-    EXPECT_EQ(scene.dialog->GetClientSize(), scene.dialog->GetField().GetSize()) << "the panel fits the field";
+    EXPECT_EQ(scene.dialog->GetClientSize(), scene.dialog->GetField().GetSize())
+        << "the panel fits the field";
     EXPECT_EQ(scene.dialog->GetPosition(), C2DPoint(300, 200));
     EXPECT_TRUE(scene.dialog->IsKeyWindow());
     EXPECT_TRUE(scene.dialog->GetField().HasFocus());
@@ -142,9 +143,7 @@ TEST(GUISysFineEditDialogs, APanelClosesOnReturnEscapeAndLossOfKeyState)
              EXPECT_TRUE(s.dialog->IsCreated()) << "not inside the key-state notification";
          },
          2.0},
-        {"the field loses the focus",
-         [](CParamScene& s) { s.dialog->GetField().SetFocus(false); },
-         2.0},
+        {"the field loses the focus", [](CParamScene& s) { s.dialog->GetField().SetFocus(false); }, 2.0},
     };
     for (const CCloseCase& c : cases)
     {

@@ -40,8 +40,7 @@ TEST(GUIParamTextControl, StateColoursApplyWhenTheirStateIsEntered)
 
     // Setting the colour of a state that is not the current one changes nothing drawn.
     control.GetTextGraphics().SetStateTextColor(State::kPushed, kRed);
-    EXPECT_EQ(control.GetDrawer().GetTextColor(), system)
-        << "a state colour set while in another state";
+    EXPECT_EQ(control.GetDrawer().GetTextColor(), system) << "a state colour set while in another state";
     state.SetPushed(true);
     EXPECT_EQ(state.GetValue(), State::kPushed);
     EXPECT_EQ(control.GetDrawer().GetTextColor(), kRed);
