@@ -6,6 +6,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
 #include "audio/plugin/DataFolders.h"
+#include "audio/plugin/PresetsManager.h"
 #include "core/File.h"
 #include "core/Path.h"
 #include "gui/NativeHandles.h"
@@ -115,6 +116,13 @@ void CAudioPluginSkinGUI::DisconnectCurrent()
         m_container.GetTimerProvider().RemoveTimer(&m_idleCommand, false);
         m_idleRunning = false;
     }
+    if (IPresetsManager* presets = m_connections.GetPresetsManager())
+        presets->GetPresetsChangedEvent().DetachListener(&m_presetsChangedListener);
+    if (m_presetPollRunning)
+    {
+        m_container.GetTimerProvider().RemoveTimer(&m_presetPollCommand, false);
+        m_presetPollRunning = false;
+    }
 }
 
 void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
@@ -139,6 +147,13 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
         {
             m_container.GetTimerProvider().AddTimer(100, &m_idleCommand);
             m_idleRunning = true;
+        }
+        if (IPresetsManager* presets = m_connections.GetPresetsManager())
+        {
+            presets->GetPresetsChangedEvent().AddListener(m_presetsChangedListener);
+            m_container.GetTimerProvider().AddTimer(50, &m_presetPollCommand);
+            m_presetPollRunning = true;
+            UpdateCurrentPreset();
         }
     }
     if (m_connections.GetDefaultSettings() != nullptr)
@@ -522,16 +537,5 @@ void CAudioPluginSkinGUI::EnableModel()
     Core::CAutoLock lock(m_lock);
     m_skin.GetSkinData().GetSkinModel().SetEnabled(true);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Not yet in this GUI: the menus, the dialogs and the web pages.
-
-void CAudioPluginSkinGUI::DisplayAbout() {}
-void CAudioPluginSkinGUI::OpenMenu() {}
-void CAudioPluginSkinGUI::OpenPresetsMenu() {}
-void CAudioPluginSkinGUI::OpenManual() {}
-void CAudioPluginSkinGUI::OpenWebsite() {}
-void CAudioPluginSkinGUI::OpenSkinsWebPage() {}
-void CAudioPluginSkinGUI::OpenLegalInformation() {}
 
 } // namespace Velto::Audio::Plugin

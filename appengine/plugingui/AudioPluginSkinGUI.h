@@ -41,8 +41,22 @@ namespace Velto::AppEngine
 class ICustomActionFactory;
 }
 
+namespace Velto::GUI
+{
+class IMenu;
+}
+
+namespace Velto::Containers
+{
+template <class T> class IFolder;
+}
+
+class SkinFile;
+
 namespace Velto::Audio::Plugin
 {
+
+class IPreset;
 
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI
 {
@@ -106,14 +120,56 @@ public:
     // The first keys of the record; true when the shown skin must be reloaded.
     bool ReadSkinChoice(const Serialization::IReadDataStream& stream);
 
-    // The menus, dialogs and preset commands are not in this GUI yet: they tell the user so.
+    // GUI thread: the about box, the menus and the pages opened with the desktop's opener.
     void DisplayAbout();
-    void OpenMenu();
-    void OpenPresetsMenu();
+    // The text of the plain about message (also shown when the about skin cannot be).
+    std::string MakeAboutText() const;
+    std::string MakeAboutTitle() const;
+    virtual void OpenMenu();
+    virtual void OpenPresetsMenu();
     void OpenManual();
     void OpenWebsite();
     void OpenSkinsWebPage();
     void OpenLegalInformation();
+    // The maker's pages.
+    static constexpr const char* kWebsiteAddress = "https://www.tarnwick-audio.com/?plugin";
+    static constexpr const char* kSkinsWebAddress = "https://www.tarnwick-audio.com/Skins/?plugin";
+
+    // The skin choice of the "Preset Skin" sub-menu.
+    void ChooseSkinFromMenu(const char* path);
+    void LoadSkinFromFile();
+    void UseGlobalSkin();
+    void SaveAsGlobalSkin();
+    // Skin entries of a scanned folder tree: sub-folders first (as sub-menus), then the files.
+    int AddSkinEntries(GUI::IMenu& menu, const Containers::IFolder<SkinFile>& tree);
+
+    // Preset commands (GUI thread). The modified flag is cleared only by a load or save that
+    // succeeded, so a failed one leaves the user's unsaved edits marked.
+    void LoadPreset();
+    void SaveCurrentPreset();
+    void SavePreset();
+    void SaveAsDefaultPreset();
+    void ClearDefaultPreset();
+    void NextPreset();
+    void PreviousPreset();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    void ResetPresetMIDISettings();
+    // Follows the presets manager: current file (none for a factory preset) and name.
+    void UpdateCurrentPreset();
+    std::string GetPresetClipboardFormat() const;
+    const std::string& GetCurrentPresetName() const { return m_currentPresetName; }
+    const std::string& GetCurrentPresetFilePath() const { return m_currentPresetFile; }
+    // "Save" may overwrite the current file: saving is allowed and the preset has a user file.
+    bool CanSaveCurrentPreset() const;
+    Core::IEventProvider& GetPresetNameChangedEvent() { return m_presetNameChanged; }
+
+    // The presets menu: factory and user presets by folder, numbered by bank and program while
+    // program changes are on, the program change channel and the preset commands.
+    void BuildPresetsMenu(GUI::IMenu& menu);
+    void LoadPresetFromMenu(IPreset* preset);
+    void SetProgramChangeChannel(int channel);
 
     // Where a skin path is stored: the folder prefixes become the macros, a path in neither folder
     // stays absolute. Without a data path, relative to the plug-in's data folder when inside it.
@@ -138,6 +194,15 @@ public:
     };
 
 private:
+    int AddPresetFolderMenu(GUI::IMenu& menu, const Containers::IFolder<int>& folder, Containers::IVector<IPreset>& list,
+                            int bank, int program);
+    int AddPresetFolderContents(GUI::IMenu& menu, const Containers::IFolder<int>& folder,
+                                Containers::IVector<IPreset>& list, int& bank, int program, bool topLevel);
+    void RequestHistorySnapshot();
+    // Any thread: the presets manager changed; the next poll tick on the GUI thread follows it.
+    void OnPresetsChanged();
+    void OnPresetPoll();
+    void ShowMessage(const char* text, const char* title, bool error);
     void SetPresetModified(bool modified);
     void DisconnectCurrent();
     void ApplySkinVariables();
@@ -192,6 +257,15 @@ private:
     // Proxy updates switched off by a host thread until the GUI thread disables the model.
     std::atomic<bool> m_proxyUpdatesOff{false};
     std::vector<std::pair<std::string, std::string>> m_skinVariables;
+    // The current preset as the GUI last saw it (GUI thread).
+    std::string m_currentPresetName;
+    std::string m_currentPresetFile;
+    Core::CEventProvider m_presetNameChanged;
+    // Set by whichever thread changed the presets, taken by the GUI thread's poll.
+    std::atomic<bool> m_presetsChanged{false};
+    bool m_presetPollRunning = false;
+    Core::TCommand<CAudioPluginSkinGUI> m_presetsChangedListener{this, &CAudioPluginSkinGUI::OnPresetsChanged};
+    Core::TCommand<CAudioPluginSkinGUI> m_presetPollCommand{this, &CAudioPluginSkinGUI::OnPresetPoll};
     bool m_pollValues = false;
     // Live while posted commands may still reach this GUI; revoked by the destructor.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
