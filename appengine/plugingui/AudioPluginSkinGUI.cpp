@@ -5,7 +5,10 @@
 #include "appengine/model/SkinLoading.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/midi/ConstMIDICCMessageTimerProxy.h"
 #include "audio/plugin/DataFolders.h"
+#include "audio/plugin/MIDIController.h"
+#include "datamodel/Action.h"
 #include "audio/plugin/PresetsManager.h"
 #include "core/File.h"
 #include "core/Path.h"
@@ -55,6 +58,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     GetPluginDataFolder(folder);
     m_dataFolder = TakeText(folder).c_str();
     m_skin.GetStateChangedEvent().AddListener(m_skinStateListener);
+    MakeGUIActions();
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
@@ -123,6 +127,13 @@ void CAudioPluginSkinGUI::DisconnectCurrent()
         m_container.GetTimerProvider().RemoveTimer(&m_presetPollCommand, false);
         m_presetPollRunning = false;
     }
+    if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+    {
+        history->GetUndoStateChangedEvent().DetachListener(&m_historyListener);
+        history->GetRedoStateChangedEvent().DetachListener(&m_historyListener);
+    }
+    m_controlSetupActions.clear();
+    m_lastCC.reset();
 }
 
 void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
@@ -148,6 +159,15 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
             m_container.GetTimerProvider().AddTimer(100, &m_idleCommand);
             m_idleRunning = true;
         }
+        if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+        {
+            history->GetUndoStateChangedEvent().AddListener(m_historyListener);
+            history->GetRedoStateChangedEvent().AddListener(m_historyListener);
+            UpdateHistoryActions();
+        }
+        if (IMIDIController* controller = m_connections.GetMIDIController())
+            m_lastCC = std::make_unique<CConstMIDICCMessageTimerProxy>(controller->GetLastCCMessage(),
+                                                                       m_container.GetTimerProvider());
         if (IPresetsManager* presets = m_connections.GetPresetsManager())
         {
             presets->GetPresetsChangedEvent().AddListener(m_presetsChangedListener);
@@ -233,6 +253,7 @@ void CAudioPluginSkinGUI::Close()
     if (m_container.IsCreated())
         m_container.Destroy();
     m_resizePending = false;
+    m_controlSetupActions.clear();
 }
 
 void CAudioPluginSkinGUI::Show(bool visible)
@@ -402,7 +423,9 @@ bool CAudioPluginSkinGUI::LoadSkin()
     AppEngine::ISkinModelExposure* filter = m_skin.PreloadModel(path.c_str());
     if (filter == nullptr)
         return false;
+    m_controlSetupActions.clear();
     AppEngine::ISkinModel& model = m_skin.GetSkinData().GetSkinModel();
+    PublishGUIObjects(model, filter);
     AppEngine::PublishPluginObjects(m_connections, model, filter, &m_pluginModelListener, &m_valueEditedListener,
                                     &m_midiInputDefaultOff, &m_midiOutputDefaultOff, m_pollValues);
     if (IAudioPluginModel* pluginModel = m_connections.GetPluginModel())

@@ -46,6 +46,11 @@ namespace Velto::GUI
 class IMenu;
 }
 
+namespace Velto::DataModel
+{
+class CAction;
+}
+
 namespace Velto::Containers
 {
 template <class T> class IFolder;
@@ -57,6 +62,7 @@ namespace Velto::Audio::Plugin
 {
 
 class IPreset;
+class CConstMIDICCMessageTimerProxy;
 
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI
 {
@@ -71,6 +77,9 @@ public:
     // The prefixes that stand for the two skin folders in a stored skin path.
     static constexpr const char* kFactorySkinsMacro = "%FACTORY_SKINS_PATH%/";
     static constexpr const char* kUserSkinsMacro = "%USER_SKINS_PATH%/";
+
+    // The MIDI menu of one control (its own header).
+    class CMIDIAutomSetupCommand;
 
     CAudioPluginSkinGUI();
     ~CAudioPluginSkinGUI() override;
@@ -176,6 +185,11 @@ public:
     std::string MakePortableSkinPath(const char* path) const;
     std::string ResolvePortableSkinPath(const char* stored) const;
 
+    // The GUI's own action published under the identifier (null when there is none).
+    DataModel::CAction* GetGUIAction(const char* id) const;
+    // The GUI-side copy of the last CC message (null without a MIDI controller).
+    CConstMIDICCMessageTimerProxy* GetLastCCMessageCopy() const { return m_lastCC.get(); }
+
     bool GetUseGlobalSkin() const { return m_useGlobalSkin; }
     const char* GetSkinFile() const { return m_skinFile.GetString(); }
     bool IsPresetModified() const { return m_presetModified.load(); }
@@ -199,6 +213,13 @@ private:
     int AddPresetFolderContents(GUI::IMenu& menu, const Containers::IFolder<int>& folder,
                                 Containers::IVector<IPreset>& list, int& bank, int program, bool topLevel);
     void RequestHistorySnapshot();
+    void MakeGUIActions();
+    // The GUI's actions, the control setup actions and "current_preset.*" into a new skin model.
+    void PublishGUIObjects(AppEngine::ISkinModel& model, const AppEngine::ISkinModelExposure* filter);
+    void UpdateHistoryActions();
+    void OnControlSetupChanged();
+    double GetPresetModifiedValue() const { return m_presetModified.load() ? 1.0 : 0.0; }
+    const char* GetCurrentPresetNameText() const { return m_currentPresetName.c_str(); }
     // Any thread: the presets manager changed; the next poll tick on the GUI thread follows it.
     void OnPresetsChanged();
     void OnPresetPoll();
@@ -247,6 +268,13 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_idleCommand{this, &CAudioPluginSkinGUI::OnIdle};
     // Set on the GUI thread; a queued resize command (GUI thread only).
     bool m_resizePending = false;
+    // The copy of the last CC message outlives the control setup actions that read it, and the
+    // actions outlive the skin whose model borrows them (members go in reverse order).
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_lastCC;
+    std::vector<std::unique_ptr<DataModel::CAction>> m_controlSetupActions;
+    std::vector<std::pair<std::string, std::unique_ptr<DataModel::CAction>>> m_guiActions;
+    Core::TCommand<CAudioPluginSkinGUI> m_historyListener{this, &CAudioPluginSkinGUI::UpdateHistoryActions};
+    Core::TCommand<CAudioPluginSkinGUI> m_controlSetupChanged{this, &CAudioPluginSkinGUI::OnControlSetupChanged};
     AppEngine::CGUISkinWidget m_skin;
     GUI::CIsolationWidget m_container;
     CGUIConnections m_connections;

@@ -316,6 +316,8 @@ void CAudioPluginSkinGUI::UpdateCurrentPreset()
                 m_currentPresetFile = file;
         }
     }
+    if (DataModel::CAction* save = GetGUIAction("SaveCurrentPreset"))
+        save->SetEnabled(CanSaveCurrentPreset());
     const std::string name = TakeOwnedText(presets->GetCurrentPresetName());
     if (name != m_currentPresetName)
     {
