@@ -364,13 +364,18 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
     // Only a skin the user chose becomes the global skin: a fallback taken once (the factory
     // default after a global skin that could not be read this time) must not replace the user's
     // choice for every later instance.
-    Core::CAutoLock lock(m_lock);
-    IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
-    if (loaded && chosen && m_useGlobalSkin && settings != nullptr && GlobalSkinFile() != GetSkinFile())
+    bool saved = true;
     {
-        settings->SetSkinFile(GetSkinFile());
-        settings->Save();
+        Core::CAutoLock lock(m_lock);
+        IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+        if (loaded && chosen && m_useGlobalSkin && settings != nullptr && GlobalSkinFile() != GetSkinFile())
+        {
+            settings->SetSkinFile(GetSkinFile());
+            saved = settings->Save();
+        }
     }
+    if (!saved)
+        GUI::ShowErrorMessage(owner, kGlobalSettingsNotSavedMessage, "Error");
     return loaded;
 }
 

@@ -74,6 +74,7 @@ public:
         "Could not load global skin. Loading factory default skin instead.";
     static constexpr const char* kDefaultSkinFailedMessage =
         "Could not load factory default skin. Please reinstall the software.";
+    static constexpr const char* kGlobalSettingsNotSavedMessage = "Could not save the global settings.";
     // The prefixes that stand for the two skin folders in a stored skin path.
     static constexpr const char* kFactorySkinsMacro = "%FACTORY_SKINS_PATH%/";
     static constexpr const char* kUserSkinsMacro = "%USER_SKINS_PATH%/";

@@ -264,7 +264,7 @@ void CAudioPluginSkinGUI::SaveAsGlobalSkin()
         }
     }
     if (!saved)
-        ShowMessage("Could not save the global settings.", "Error", true);
+        ShowMessage(kGlobalSettingsNotSavedMessage, "Error", true);
 }
 
 // ---------------------------------------------------------------------------------------------

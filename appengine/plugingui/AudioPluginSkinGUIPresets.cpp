@@ -349,7 +349,7 @@ void CAudioPluginSkinGUI::SetProgramChangeChannel(int channel)
         return;
     settings->SetProgramChangeChannel(channel);
     if (!settings->Save())
-        ShowMessage("Could not save the global settings.", "Error", true);
+        ShowMessage(kGlobalSettingsNotSavedMessage, "Error", true);
 }
 
 int CAudioPluginSkinGUI::AddPresetFolderMenu(GUI::IMenu& menu, const Containers::IFolder<int>& folder,

@@ -582,6 +582,18 @@ TEST_F(PluginGUIMenus, TheSkinMenuListsTheFactoryFolderFlatAndOneLevelOfUserSubF
     EXPECT_EQ(settings.saves, 1);
 }
 
+TEST_F(PluginGUIMenus, AGlobalSkinThatCannotBeSavedIsReported)
+{
+    const std::string own = WriteTestSkin(root / "skins" / "own.xml", kSkin);
+    CAudioPluginSkinGUI& skinGUI = Make();
+    skinGUI.ChooseSkinFromMenu(own.c_str());
+    settings.saveSucceeds = false;
+    skinGUI.SaveAsGlobalSkin();
+    EXPECT_EQ(settings.saves, 1);
+    EXPECT_EQ(user.alerts, std::vector<std::string>{std::string("Error: ") +
+                                                    CAudioPluginSkinGUI::kGlobalSettingsNotSavedMessage});
+}
+
 TEST_F(PluginGUIMenus, WithoutSkinFilesThePresetSkinMenuHoldsOnlyItsCommands)
 {
     CAudioPluginSkinGUI& skinGUI = Make();

@@ -36,7 +36,7 @@ public:
     bool Save() override
     {
         ++saves;
-        return true;
+        return saveSucceeds;
     }
     void SetSkinFile(const char* path) override { globalSkin = path != nullptr ? path : ""; }
     void SetInputCCSettings(const Velto::Containers::IConstVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
@@ -61,6 +61,7 @@ public:
     std::string defaultSkin;
     int programChannel = -1;
     int saves = 0;
+    bool saveSucceeds = true;
     Velto::Core::CEventProvider event;
 };
 
