@@ -5,6 +5,9 @@
 
 #include "PluginGUITestSupport.h"
 #include "appengine/plugingui/SkinFile.h"
+#include "appengine/ui/GUISkinAboutDialog.h"
+#include "audio/plugin/MIDIController.h"
+#include "platform/appkit/NSApplication.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/PackageInfo.h"
 #include "audio/plugin/PresetsManager.h"
@@ -661,6 +664,67 @@ TEST_F(PluginGUIMenus, WithoutAnAboutSkinThePlainMessageTellsTheProductAndTheSki
     EXPECT_EQ(bare.MakeAboutTitle(), "About This Plug-in");
     EXPECT_EQ(bare.MakeAboutText().rfind("This Plug-in\n", 0), 0u);
     EXPECT_EQ(bare.MakeAboutText().find("Copyright"), std::string::npos);
+}
+
+TEST_F(PluginGUIMenus, TheAboutSkinGetsTheSkinsFactsWithStandInsForMissingOnes)
+{
+    WriteTestSkin(dataPath.about, R"(<SKIN width="40" height="20"/>)");
+    const std::string anonymous = WriteTestSkin(root / "skins" / "anonymous.xml", R"(<SKIN width="30" height="20"/>)");
+    Audio::DSP::CFilterProductInfo product("Maker", "Tessellar", "1.2", "(c) Maker");
+    connections.GetItems().productInfo = &product;
+    CAudioPluginSkinGUI& skinGUI = Make();
+    skinGUI.ChooseSkinFromMenu(anonymous.c_str());
+    std::vector<std::string> seen;
+    int turns = 0;
+    NSApp->standInSetModalIdleHook(
+        [&]
+        {
+            if (turns++ > 0)
+                return false;
+            auto* about = dynamic_cast<AppEngine::CGUISkinAboutDialog*>(
+                GUI::CWindowBase::GetWindowFromHandle(reinterpret_cast<NSObject*>(NSApp->keyWindow())));
+            if (about == nullptr)
+                return false;
+            for (const char* name : {"SKIN_NAME", "SKIN_AUTHOR", "SOFTWARE_NAME"})
+            {
+                const char* value = about->GetSkinWidget().GetSkinVariables().GetValue(name);
+                seen.push_back(std::string(name) + "=" + (value != nullptr ? value : "(none)"));
+            }
+            about->StopModal();
+            return true;
+        });
+    skinGUI.DisplayAbout();
+    NSApp->standInSetModalIdleHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"SKIN_NAME=No Name", "SKIN_AUTHOR=Unknown", "SOFTWARE_NAME=Tessellar"}));
+    EXPECT_TRUE(user.alerts.empty()) << "the about skin stands for the message";
+}
+
+TEST_F(PluginGUIMenus, ResettingThePresetsMIDISettingsTakesTheGlobalOnesAndTheGlobalFlags)
+{
+    Audio::Plugin::CMIDIController controller(2, 1);
+    struct SFlag final : Core::TIValue<bool>
+    {
+        bool GetValue() const override { return value; }
+        void SetValue(bool v) override { value = v; }
+        Core::IEventProvider& GetValueChangedEvent() const override { return changed; }
+        bool value = false;
+        mutable Core::CEventProvider changed;
+    } inputDefault, outputDefault;
+    auto& items = connections.GetItems();
+    items.midiController = &controller;
+    items.midiInputDefault = &inputDefault;
+    CAudioPluginSkinGUI& skinGUI = Make(false);
+    skinGUI.ResetPresetMIDISettings();
+    EXPECT_FALSE(inputDefault.value) << "nothing without both flags";
+    items.midiOutputDefault = &outputDefault;
+    CAudioPluginSkinGUI& complete = Make(false);
+    complete.ResetPresetMIDISettings();
+    EXPECT_TRUE(inputDefault.value);
+    EXPECT_TRUE(outputDefault.value);
+    items.midiController = nullptr;
+    items.midiInputDefault = nullptr;
+    items.midiOutputDefault = nullptr;
+    gui.reset();
 }
 
 } // namespace
