@@ -269,6 +269,10 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_idleCommand{this, &CAudioPluginSkinGUI::OnIdle};
     // Set on the GUI thread; a queued resize command (GUI thread only).
     bool m_resizePending = false;
+    // The current preset as the GUI last saw it (GUI thread). Before the skin: its model reads them.
+    std::string m_currentPresetName;
+    std::string m_currentPresetFile;
+    Core::CEventProvider m_presetNameChanged;
     // The copy of the last CC message outlives the control setup actions that read it, and the
     // actions outlive the skin whose model borrows them (members go in reverse order).
     std::unique_ptr<CConstMIDICCMessageTimerProxy> m_lastCC;
@@ -286,10 +290,6 @@ private:
     // Proxy updates switched off by a host thread until the GUI thread disables the model.
     std::atomic<bool> m_proxyUpdatesOff{false};
     std::vector<std::pair<std::string, std::string>> m_skinVariables;
-    // The current preset as the GUI last saw it (GUI thread).
-    std::string m_currentPresetName;
-    std::string m_currentPresetFile;
-    Core::CEventProvider m_presetNameChanged;
     // Set by whichever thread changed the presets, taken by the GUI thread's poll.
     std::atomic<bool> m_presetsChanged{false};
     bool m_presetPollRunning = false;
