@@ -181,12 +181,14 @@ int CAudioPluginSkinGUI::AddSkinEntries(GUI::IMenu& menu, const Containers::IFol
 void CAudioPluginSkinGUI::ChooseSkinFromMenu(const char* path)
 {
     const Core::C2DPoint position = m_skin.GetPosition();
+    const std::string chosen = Text(path);
     {
         Core::CAutoLock lock(m_lock);
-        m_skinFile = path;
+        m_skinFile = chosen.c_str();
         m_useGlobalSkin = false;
     }
-    if (!LoadSkinWithFallbacks())
+    // When the chosen skin failed, what the fallbacks showed instead is not the user's change.
+    if (!LoadSkinWithFallbacks() || Text(GetSkinFile()) != chosen || GetUseGlobalSkin())
         return;
     m_skin.SetPosition(position);
     SetPresetModified(true);

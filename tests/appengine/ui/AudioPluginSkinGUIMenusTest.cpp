@@ -585,6 +585,17 @@ TEST_F(PluginGUIMenus, TheSkinMenuListsTheFactoryFolderFlatAndOneLevelOfUserSubF
     EXPECT_EQ(settings.saves, 1);
 }
 
+TEST_F(PluginGUIMenus, ABrokenSkinChosenFromTheMenuFallsBackWithoutMarkingThePreset)
+{
+    const std::string broken = WriteTestSkin(root / "skins" / "broken.xml", "<SKIN><BOX");
+    CAudioPluginSkinGUI& skinGUI = Make();
+    ASSERT_FALSE(skinGUI.IsPresetModified());
+    skinGUI.ChooseSkinFromMenu(broken.c_str());
+    EXPECT_TRUE(skinGUI.GetSkinWidget().IsLoaded());
+    EXPECT_EQ(skinGUI.GetSkinFile(), goodSkin) << "the global skin stands in";
+    EXPECT_FALSE(skinGUI.IsPresetModified());
+}
+
 TEST_F(PluginGUIMenus, AGlobalSkinThatCannotBeSavedIsReported)
 {
     const std::string own = WriteTestSkin(root / "skins" / "own.xml", kSkin);
