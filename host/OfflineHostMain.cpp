@@ -18,6 +18,7 @@
 #include "host/ChainLayout.h"
 #include "host/FatalSignal.h"
 #include "host/HostOptions.h"
+#include "host/InsertView.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/PluginListing.h"
@@ -680,12 +681,55 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     } measuredInput(*input, inputLevels);
     PrepareFatalLines(slots, job.files, "while rendering");
     SeedNoise();
+    // The view opens before the render, as a user opens the plug-in window before playing; its
+    // picture is taken three quarters into the content, while the meters show the signal.
+    std::unique_ptr<CInsertView> view;
+    bool pictureTaken = false;
+    const auto takePicture = [&]
+    {
+        pictureTaken = true;
+        std::string report;
+        if (!view->Capture(options.guiPicture, report, error))
+            return Fail(error), false;
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host gave it its port; "
+                    "picture %s\n",
+                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
+                    options.guiPicture.c_str());
+        if (report.empty())
+            std::printf("  skin: loaded with no error and no warning\n");
+        else
+            std::printf("  skin: %s", report.c_str());
+        return report.empty();
+    };
+    bool viewOk = true;
+    if (!options.guiPicture.empty())
+    {
+        view = std::make_unique<CInsertView>(session, first);
+        if (!view->Open(error))
+        {
+            Fail(error);
+            view.reset();
+            viewOk = false;
+        }
+    }
     CProToolsRenderReport report;
     {
         CProgressLine progress("rendering", rate);
+        const RenderProgress onProgress = [&](std::int64_t done, std::int64_t contentFrames)
+        {
+            progress.Update(done, contentFrames);
+            if (view == nullptr)
+                return;
+            view->Run();
+            if (!pictureTaken && done * 4 >= contentFrames * 3)
+                viewOk = takePicture() && viewOk;
+        };
         report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
-                                progress.Callback());
+                                onProgress);
     }
+    if (view != nullptr && !pictureTaken)
+        viewOk = takePicture() && viewOk;
+    view.reset();
     std::printf(
         "  render: %lld blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
         "(%.2f ms)\n",
@@ -720,7 +764,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail(error);
     std::printf("output: %s, %d channels, %s (the insert's render)\n", job.output.c_str(), channels,
                 Seconds(report.framesWritten, rate).c_str());
-    bool ok = slots.missing == 0;
+    bool ok = slots.missing == 0 && viewOk;
     if (!options.savePreset.empty())
     {
         if (SavePreset(options.savePreset, state, error))
