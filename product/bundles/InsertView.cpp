@@ -7,6 +7,7 @@
 #include "core/MessageLog.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/X11Bridge.h"
 #include "protools/adapter/RTASCustomPluginGUI.h"
 #include "protools/adapter/RTASEffectProcess.h"
 #include "protools/adapter/RTASPluginViewHelper.h"
@@ -53,9 +54,14 @@ std::string ProblemLines(Velto::Audio::Plugin::CAudioPluginSkinGUI& gui)
 extern "C"
 {
 
-    // Runs the work the bundle's GUI has posted and draws what changed. Main thread.
+    // Handles the display's events (when windows are on one), runs the work the bundle's GUI has
+    // posted and draws what changed. Main thread.
     __attribute__((visibility("default"))) void RunInsertViews()
     {
+        // On a display the user's input arrives first.
+        while (AppKitStandIn::CX11Bridge::IsRunning() && AppKitStandIn::CX11Bridge::Pump())
+        {
+        }
         NSApp->standInRunPending();
         for (NSWindow* window : NSWindow::standInAllWindows())
             window->displayIfNeeded();
