@@ -589,6 +589,8 @@ void KeepViewOpen(CInsertView& view)
 
 int RunRender(const CHostOptions& options, CRenderJob& job)
 {
+    if (options.gui && !HasDisplay())
+        return Fail("--gui needs a display: $DISPLAY names none");
     std::string error;
     // The input, read as the render goes.
     std::unique_ptr<IAudioSource> input;
@@ -722,7 +724,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         pictureTaken = true;
         std::string report;
         if (!view->Capture(options.guiPicture, report, error))
-            return Fail(error), false;
+        {
+            Fail(error);
+            return false;
+        }
         std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host gave it its port; "
                     "picture %s\n",
                     view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
@@ -734,8 +739,6 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return report.empty();
     };
     bool viewOk = true;
-    if (options.gui && !HasDisplay())
-        return Fail("--gui needs a display: $DISPLAY names none");
     if (!options.guiPicture.empty() || options.gui)
     {
         view = std::make_unique<CInsertView>(session, first);
