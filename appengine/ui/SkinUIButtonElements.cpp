@@ -10,6 +10,7 @@
 #include "graphics/Image.h"
 #include "gui/widgets/ImageActionButton.h"
 #include "gui/widgets/ImageParamButton.h"
+#include "gui/widgets/ImageParamDropDownList.h"
 #include "gui/widgets/ImageParamToggleSwitch.h"
 #include "gui/widgets/ParamMouseCoordinates.h"
 #include "gui/widgets/ParamScratchPad.h"
@@ -181,6 +182,36 @@ bool OnInvisibleActionButton(CSkinUIElementsHandler& h, const IConstNamedAttribu
     return FinishActionButton(h, a, *button, result);
 }
 
+// The control, then the item texts' format, then the parameter.
+bool ConfigureMenuButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CDropDownListButtonAction& action)
+{
+    bool result = h.ConfigureParamControl(action.GetControl(), a, "");
+    result &= h.GetModelFactory().ReadValueFormat(action.GetTextViewer().GetConverter(), a);
+    h.BindParam(action.GetControl(), a);
+    return result;
+}
+
+bool OnMenuButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
+{
+    h.PushFontAndTextColor(a, false);
+    auto* button = new CGUIImageParamDropDownList(h.GetSkinModel().GetParamPlaceholder());
+    bool result = ConfigureMenuButton(h, a, button->GetAction());
+    h.LoadStateImages(button->GetImageGraphics(), a);
+    result &= h.PublishPushedState(button->GetPushableState(), a);
+    result &= h.PlaceLightWidget(button, a, true, button->GetSize(), false, false, true, true);
+    return result;
+}
+
+bool OnInvisibleMenuButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
+{
+    h.PushFontAndTextColor(a, false);
+    auto* button = new CGUIInvisibleParamDropDownList(h.GetSkinModel().GetParamPlaceholder());
+    bool result = ConfigureMenuButton(h, a, button->GetAction());
+    result &= h.PublishPushedState(button->GetPushableState(), a);
+    result &= PlaceInvisible(h, button, a);
+    return result;
+}
+
 struct CAxis
 {
     const char* prefix;
@@ -303,6 +334,8 @@ void RegisterButtonAndPadElements(CSkinUIElementRegistry& registry)
     registry.Register("INVISIBLE_PARAM_BUTTON", &OnInvisibleParamButton, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE_PARAM_TOGGLE_SWITCH", &OnToggleSwitch, ESkinUIElementEnd::kWidget);
     registry.Register("INVISIBLE_PARAM_TOGGLE_SWITCH", &OnInvisibleToggleSwitch, ESkinUIElementEnd::kWidget);
+    registry.Register("IMAGE_PARAM_MENU_BUTTON", &OnMenuButton, ESkinUIElementEnd::kWidget);
+    registry.Register("INVISIBLE_PARAM_MENU_BUTTON", &OnInvisibleMenuButton, ESkinUIElementEnd::kWidget);
     registry.Register("IMAGE_ACTION_BUTTON", &OnActionButton, ESkinUIElementEnd::kWidget);
     registry.Register("INVISIBLE_ACTION_BUTTON", &OnInvisibleActionButton, ESkinUIElementEnd::kWidget);
     registry.Register("XYZ_PARAM_SCRATCH_PAD", &OnScratchPad, ESkinUIElementEnd::kWidget);
