@@ -56,7 +56,8 @@ const char* Id(const IConstNamedAttributes& a)
 struct CInvisibleSize
 {
     explicit CInvisibleSize(const IConstNamedAttributes& a)
-        : width(Containers::GetIntAttribute(a, "width", -1)), height(Containers::GetIntAttribute(a, "height", -1))
+        : width(Containers::GetIntAttribute(a, "width", -1)),
+          height(Containers::GetIntAttribute(a, "height", -1))
     {
     }
     Core::C2DSize Size() const { return Core::C2DSize(std::max(width, 0), std::max(height, 0)); }
@@ -77,8 +78,9 @@ bool PublishLoop(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CBut
     row.min = 0.0;
     row.max = 1.0;
     row.valueTexts = "false;true";
-    return PublishParam(h.GetSkinModel(), Id(a), row, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
-                        [&control](double value) { control.SetLoop(value != 0.0); }, nullptr);
+    return PublishParam(
+        h.GetSkinModel(), Id(a), row, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
+        [&control](double value) { control.SetLoop(value != 0.0); }, nullptr);
 }
 
 bool OnParamButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -99,8 +101,9 @@ bool OnParamButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     bool result = h.ConfigureParamControl(button->GetControl(), a, "");
     for (const CStateImage& entry : kButtonImages)
     {
-        CSkinUIElementsHandler::CLoadedImage loaded =
-            entry.suffix == nullptr ? h.LoadImageWithMasks(a, {"image"}) : h.LoadImageWithMasks(a, {"image", entry.suffix});
+        CSkinUIElementsHandler::CLoadedImage loaded = entry.suffix == nullptr
+                                                          ? h.LoadImageWithMasks(a, {"image"})
+                                                          : h.LoadImageWithMasks(a, {"image", entry.suffix});
         if (!loaded.image)
             continue;
         if (loaded.alpha)
@@ -155,7 +158,8 @@ bool OnInvisibleToggleSwitch(CSkinUIElementsHandler& h, const IConstNamedAttribu
 bool FinishActionButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CActionButtonBase& button,
                         bool placed)
 {
-    button.GetUserControl().SetExecuteOnMouseDown(Containers::AttributeEquals(a, "execute_on_mouse_down", "true"));
+    button.GetUserControl().SetExecuteOnMouseDown(
+        Containers::AttributeEquals(a, "execute_on_mouse_down", "true"));
     // Pressing the button is one gesture of the skin, like any parameter edit.
     h.GetSkinUI().AddCapture(button.GetControl());
     return placed;
@@ -183,7 +187,8 @@ bool OnInvisibleActionButton(CSkinUIElementsHandler& h, const IConstNamedAttribu
 }
 
 // The control, then the item texts' format, then the parameter.
-bool ConfigureMenuButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CDropDownListButtonAction& action)
+bool ConfigureMenuButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a,
+                         CDropDownListButtonAction& action)
 {
     bool result = h.ConfigureParamControl(action.GetControl(), a, "");
     result &= h.GetModelFactory().ReadValueFormat(action.GetTextViewer().GetConverter(), a);
@@ -239,7 +244,8 @@ bool BindAxes(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, std::in
     return any;
 }
 
-bool ConfigureAxes(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, std::initializer_list<CAxis> axes)
+bool ConfigureAxes(CSkinUIElementsHandler& h, const IConstNamedAttributes& a,
+                   std::initializer_list<CAxis> axes)
 {
     bool result = true;
     for (const CAxis& axis : axes)
@@ -274,9 +280,10 @@ bool OnScratchPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
         const char* name;
         void (CParamScratchPad::*set)(int);
         int (CParamScratchPad::*get)() const;
-    } const ranges[] = {{"x_pixel_range", &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
-                        {"y_pixel_range", &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
-                        {"z_pixel_range", &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
+    } const ranges[] = {
+        {"x_pixel_range", &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
+        {"y_pixel_range", &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
+        {"z_pixel_range", &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
     for (const auto& range : ranges)
     {
         const int pixels = Containers::GetIntAttribute(a, range.name, -1);
@@ -286,9 +293,9 @@ bool OnScratchPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
         row.type = DataModel::Objects::kParamTypeInteger;
         row.min = 0.0;
         row.max = 2147483647.0;
-        result &= PublishParam(model, Id(a), row, [pad, get = range.get] { return (pad->*get)(); },
-                               [pad, set = range.set](double value) { (pad->*set)(static_cast<int>(value)); },
-                               nullptr);
+        result &= PublishParam(
+            model, Id(a), row, [pad, get = range.get] { return (pad->*get)(); },
+            [pad, set = range.set](double value) { (pad->*set)(static_cast<int>(value)); }, nullptr);
     }
     result &= PlacePad(h, pad, a);
     return result;
@@ -312,11 +319,14 @@ bool OnZoomSelectPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     h.PushFontAndTextColor(a, false);
     ISkinModel& model = h.GetSkinModel();
     DataModel::ICaptureParam& placeholder = model.GetParamPlaceholder();
-    auto* pad = new CGUIXYZoomSelector(placeholder, placeholder, placeholder, placeholder, placeholder, placeholder);
-    const std::initializer_list<CAxis> axes = {
-        {"x_", pad->GetXControl()},           {"y_", pad->GetYControl()},
-        {"x_zoom_", pad->GetXZoomControl()},  {"y_zoom_", pad->GetYZoomControl()},
-        {"x_offset_", pad->GetXOffsetControl()}, {"y_offset_", pad->GetYOffsetControl()}};
+    auto* pad =
+        new CGUIXYZoomSelector(placeholder, placeholder, placeholder, placeholder, placeholder, placeholder);
+    const std::initializer_list<CAxis> axes = {{"x_", pad->GetXControl()},
+                                               {"y_", pad->GetYControl()},
+                                               {"x_zoom_", pad->GetXZoomControl()},
+                                               {"y_zoom_", pad->GetYZoomControl()},
+                                               {"x_offset_", pad->GetXOffsetControl()},
+                                               {"y_offset_", pad->GetYOffsetControl()}};
     BindAxes(h, a, axes);
     pad->GetSelectorGraphics().GetRectangle().SetColor(
         Containers::GetColorAttribute(a, "color", Graphics::CColor(255, 255, 255)));

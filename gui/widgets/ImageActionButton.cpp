@@ -23,8 +23,9 @@ private:
 } // namespace
 
 CActionButtonUserControl::CActionButtonUserControl(GUI::IMouseTarget* mouseDelegate,
-                                                   GUI::IKeyboardTarget* keyDelegate, GUI::CLightWidget& widget,
-                                                   CActionControl& control, CPushableWidgetState& state)
+                                                   GUI::IKeyboardTarget* keyDelegate,
+                                                   GUI::CLightWidget& widget, CActionControl& control,
+                                                   CPushableWidgetState& state)
     : m_mouseDelegate(mouseDelegate), m_keyDelegate(keyDelegate), m_widget(widget), m_control(control),
       m_state(state)
 {

@@ -28,7 +28,8 @@ class CButtonUserControl : public GUI::CMouseTarget, public GUI::CKeyboardTarget
 public:
     // Everything borrowed; the delegates, when given, receive every event after the control.
     CButtonUserControl(GUI::IMouseTarget* mouseDelegate, GUI::IKeyboardTarget* keyDelegate,
-                       GUI::CLightWidget& widget, Controls::IParamControl& control, CPushableWidgetState& state);
+                       GUI::CLightWidget& widget, Controls::IParamControl& control,
+                       CPushableWidgetState& state);
 
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
     void OnLeftButtonUp(const GUI::IMouseEvent& event) override;

@@ -1,9 +1,9 @@
 #include "gui/widgets/ImageParamDropDownList.h"
 
 #include "datamodel/Action.h"
+#include "gui/WidgetInterfaces.h"
 #include "gui/mac/Menu.h"
 #include "platform/appkit/NSView.h"
-#include "gui/WidgetInterfaces.h"
 
 namespace Velto::DataModel::GUIWidgets
 {

@@ -30,8 +30,9 @@ private:
 } // namespace
 
 CToggleSwitchUserControl::CToggleSwitchUserControl(GUI::IMouseTarget* mouseDelegate,
-                                                   GUI::IKeyboardTarget* keyDelegate, GUI::CLightWidget& widget,
-                                                   IParamControl& control, CPushableWidgetState& state)
+                                                   GUI::IKeyboardTarget* keyDelegate,
+                                                   GUI::CLightWidget& widget, IParamControl& control,
+                                                   CPushableWidgetState& state)
     : m_mouseDelegate(mouseDelegate), m_keyDelegate(keyDelegate), m_widget(widget), m_control(control),
       m_state(state)
 {

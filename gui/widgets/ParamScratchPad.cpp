@@ -14,7 +14,8 @@ int Rounded(double range)
 } // namespace
 
 CParamScratchPad::CParamScratchPad(ICaptureParam& x, ICaptureParam& y, ICaptureParam& z)
-    : m_xControl(x), m_yControl(y), m_zControl(z), m_mouse(nullptr, *this, m_xControl, m_yControl, m_zControl),
+    : m_xControl(x), m_yControl(y), m_zControl(z),
+      m_mouse(nullptr, *this, m_xControl, m_yControl, m_zControl),
       m_keyboard(nullptr, *this, m_xControl, m_yControl, m_zControl)
 {
 }

@@ -30,7 +30,8 @@ CGUIXYZoomSelectorGraphics::~CGUIXYZoomSelectorGraphics()
     m_rectangle.GetRedrawEvent().DetachListener(&m_relay);
 }
 
-void CGUIXYZoomSelectorGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region)
+void CGUIXYZoomSelectorGraphics::Draw(Graphics::IDrawSurface& surface,
+                                      const Graphics::ISimple2DRegion* region)
 {
     surface.SaveState();
     surface.Translate(Core::C2DVector(m_origin));
@@ -172,7 +173,8 @@ void CGUIXYZoomSelectorMouseControl::OnLeftButtonUp(const GUI::IMouseEvent& even
         m_dragging = false;
         Zoom(event.GetPosition());
         StopCaptures();
-        m_selector.GetSelectorGraphics().SetSelection(Core::C2DRectangle(event.GetPosition(), Core::C2DSize(0, 0)));
+        m_selector.GetSelectorGraphics().SetSelection(
+            Core::C2DRectangle(event.GetPosition(), Core::C2DSize(0, 0)));
     }
     if (GetDelegate() != nullptr)
         GetDelegate()->OnLeftButtonUp(event);

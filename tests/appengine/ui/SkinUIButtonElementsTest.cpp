@@ -182,7 +182,8 @@ TEST(SkinUIButtonElements, PadsWarnWhenNothingIsBound)
         {R"(<XYZ_PARAM_SCRATCH_PAD width="20" height="20"/>)",
          "XYZ_PARAM_SCRATCH_PAD, not connected to any parameter (x, y or z)"},
         {R"(<XYZ_PARAM_SCRATCH_PAD x_param_id="p" width="20" height="20"/>)", nullptr},
-        {R"(<XY_PARAM_PAD width="20" height="20"/>)", "XY_PARAM_PAD, not connected to any parameter (x or y)"},
+        {R"(<XY_PARAM_PAD width="20" height="20"/>)",
+         "XY_PARAM_PAD, not connected to any parameter (x or y)"},
         {R"(<XY_PARAM_PAD y_param_id="p" width="20" height="20"/>)", nullptr},
         {R"(<XY_ZOOM_SELECT_PAD width="20" height="20"/>)", nullptr},
     };
@@ -190,8 +191,9 @@ TEST(SkinUIButtonElements, PadsWarnWhenNothingIsBound)
     for (const auto& c : cases)
     {
         CScene scene;
-        const auto texts = scene.Load("warn" + std::to_string(n++),
-                                      std::string(R"(<MODEL><PARAM id="p" min="0" max="1"/></MODEL>)") + c.body);
+        const auto texts =
+            scene.Load("warn" + std::to_string(n++),
+                       std::string(R"(<MODEL><PARAM id="p" min="0" max="1"/></MODEL>)") + c.body);
         bool anyWarning = false;
         for (const std::string& text : texts)
             anyWarning |= text.find("not connected") != std::string::npos;

@@ -70,10 +70,12 @@ TEST_F(ButtonsOnDisplay, ClicksStepHoldAndRun)
   <ROW spacing="8" v_align="top">
     <IMAGE_PARAM_BUTTON id="b1" param_id="step" image=")" +
                                dir + R"(knob.png" images_count="2"/>
-    <IMAGE_PARAM_TOGGLE_SWITCH param_id="hold" image=")" + normal + R"(" image_hover=")" + normal +
-                               R"(" image_focus=")" + normal + R"(" image_pushed=")" + pushed + R"("/>
-    <IMAGE_ACTION_BUTTON action_id="copy" image=")" + normal + R"(" image_hover=")" + normal +
-                               R"(" image_focus=")" + normal + R"(" image_pushed=")" + pushed + R"("/>
+    <IMAGE_PARAM_TOGGLE_SWITCH param_id="hold" image=")" +
+                               normal + R"(" image_hover=")" + normal + R"(" image_focus=")" + normal +
+                               R"(" image_pushed=")" + pushed + R"("/>
+    <IMAGE_ACTION_BUTTON action_id="copy" image=")" +
+                               normal + R"(" image_hover=")" + normal + R"(" image_focus=")" + normal +
+                               R"(" image_pushed=")" + pushed + R"("/>
     <INVISIBLE_PARAM_BUTTON param_id="flip" positions_count="2" width="20" height="20"/>
   </ROW>
 </SKIN>)";
@@ -99,7 +101,8 @@ TEST_F(ButtonsOnDisplay, ClicksStepHoldAndRun)
         Velto::DataModel::ICaptureParam* step = find("step");
         Velto::DataModel::ICaptureParam* hold = find("hold");
         Velto::DataModel::ICaptureParam* flip = find("flip");
-        auto* copy = Velto::AppEngine::FindTypedObject<Velto::DataModel::IConstAction>(objects, "copy", false);
+        auto* copy =
+            Velto::AppEngine::FindTypedObject<Velto::DataModel::IConstAction>(objects, "copy", false);
         ASSERT_TRUE(step != nullptr && hold != nullptr && flip != nullptr && copy != nullptr);
         CRunCounter runs(*copy);
 

@@ -52,24 +52,28 @@ struct CGesture
     std::function<void(CPointer&)> run;
 };
 
-const CGesture kClick{"click", [](CPointer& p) {
+const CGesture kClick{"click", [](CPointer& p)
+                      {
                           p.Enter();
                           p.Click();
                       }};
-const CGesture kDragOut{"press, drag out, release outside", [](CPointer& p) {
+const CGesture kDragOut{"press, drag out, release outside", [](CPointer& p)
+                        {
                             p.Enter();
                             p.Down();
                             p.Leave();
                             p.Up();
                         }};
-const CGesture kDragOutAndBack{"press, drag out and back, release", [](CPointer& p) {
+const CGesture kDragOutAndBack{"press, drag out and back, release", [](CPointer& p)
+                               {
                                    p.Enter();
                                    p.Down();
                                    p.Leave();
                                    p.Enter();
                                    p.Up();
                                }};
-const CGesture kDoubleClick{"double click", [](CPointer& p) {
+const CGesture kDoubleClick{"double click", [](CPointer& p)
+                            {
                                 p.Enter();
                                 p.Click();
                                 p.Double();
@@ -87,8 +91,7 @@ struct CValueLog
     Velto::Core::TCommand<CValueLog> command{this, &CValueLog::Hit};
 };
 
-template <class Widget>
-struct CParamWidgetFixture
+template <class Widget> struct CParamWidgetFixture
 {
     explicit CParamWidgetFixture(std::unique_ptr<CCaptureParam> p) : param(std::move(p))
     {
@@ -114,7 +117,8 @@ struct CParamGestureCase
 };
 
 template <class Widget>
-void CheckParamGestures(const std::vector<CParamGestureCase>& cases, const std::function<std::unique_ptr<CCaptureParam>()>& make)
+void CheckParamGestures(const std::vector<CParamGestureCase>& cases,
+                        const std::function<std::unique_ptr<CCaptureParam>()>& make)
 {
     for (const CParamGestureCase& c : cases)
     {
@@ -134,7 +138,6 @@ std::unique_ptr<CCaptureParam> MakeBoolean()
 {
     return MakeParam(kBoolean, 0.0, 1.0, 0.0);
 }
-
 
 TEST(ImageParamButton, GesturesStepOnlyOnAReleaseOverTheButton)
 {
@@ -157,11 +160,8 @@ TEST(ImageParamButton, StepsThroughThePositionsAndLoops)
         bool loop;
         std::vector<double> after; // the position after each click
     } const cases[] = {
-        {2, 0.0, true, {1.0, 0.0, 1.0}},
-        {2, 0.0, false, {1.0, 1.0}},
-        {5, 0.74, true, {1.0, 0.0, 0.25}},
-        {3, 0.3, true, {1.0, 0.0}},
-        {-1, 0.3, true, {0.3, 0.3}}, // continuous: nothing to step to
+        {2, 0.0, true, {1.0, 0.0, 1.0}}, {2, 0.0, false, {1.0, 1.0}}, {5, 0.74, true, {1.0, 0.0, 0.25}},
+        {3, 0.3, true, {1.0, 0.0}},      {-1, 0.3, true, {0.3, 0.3}}, // continuous: nothing to step to
     };
     for (const auto& c : cases)
     {
@@ -254,8 +254,7 @@ struct CCounter final : Velto::Core::ICommand
     int runs = 0;
 };
 
-template <class Widget>
-struct CActionFixture
+template <class Widget> struct CActionFixture
 {
     CActionFixture() : action(&counter)
     {
@@ -270,8 +269,7 @@ struct CActionFixture
     CEventLog log;
 };
 
-template <class Widget>
-void CheckActionGestures()
+template <class Widget> void CheckActionGestures()
 {
     struct
     {
@@ -279,8 +277,8 @@ void CheckActionGestures()
         bool onDown;
         int runs;
     } const cases[] = {
-        {kClick, false, 1},        {kDragOut, false, 0}, {kDragOutAndBack, false, 1},
-        {kDoubleClick, false, 2},  {kClick, true, 1},    {kDragOut, true, 1},
+        {kClick, false, 1},       {kDragOut, false, 0}, {kDragOutAndBack, false, 1},
+        {kDoubleClick, false, 2}, {kClick, true, 1},    {kDragOut, true, 1},
     };
     for (const auto& c : cases)
     {
@@ -336,9 +334,14 @@ TEST(ImageParamDropDownList, ListsEveryPositionAndStepsWithKeys)
         CKey key;
         double expected;
     } const keys[] = {
-        {CKey(Velto::GUI::kKeyDown), 3.0}, {CKey(Velto::GUI::kKeyRight), 3.0}, {CKey(Velto::GUI::kKeyUp), 2.0},
-        {CKey::Char('-'), 1.0},            {CKey::Char('+'), 2.0},             {CKey::Char('d'), 1.0},
-        {CKey(Velto::GUI::kKeyLeft), 0.0}, {CKey(Velto::GUI::kKeyLeft), 0.0},
+        {CKey(Velto::GUI::kKeyDown), 3.0},
+        {CKey(Velto::GUI::kKeyRight), 3.0},
+        {CKey(Velto::GUI::kKeyUp), 2.0},
+        {CKey::Char('-'), 1.0},
+        {CKey::Char('+'), 2.0},
+        {CKey::Char('d'), 1.0},
+        {CKey(Velto::GUI::kKeyLeft), 0.0},
+        {CKey(Velto::GUI::kKeyLeft), 0.0},
     };
     for (const auto& k : keys)
     {

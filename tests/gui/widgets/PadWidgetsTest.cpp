@@ -24,7 +24,10 @@ using Velto::Core::C2DSize;
 // Counts the writes made while no gesture of the parameter was open.
 struct CUncapturedWrites
 {
-    explicit CUncapturedWrites(CCaptureParam& p) : param(p) { param.GetValueChangedEvent().AddListener(command); }
+    explicit CUncapturedWrites(CCaptureParam& p) : param(p)
+    {
+        param.GetValueChangedEvent().AddListener(command);
+    }
     ~CUncapturedWrites() { param.GetValueChangedEvent().DetachListener(&command); }
     void Hit()
     {
@@ -51,7 +54,7 @@ TEST(ParamMouseCoordinates, HoverSetsBothPositionsInsideOneGesture)
         C2DPoint at;
         double x, y;
     } const cases[] = {
-        {{0, 100}, 0.0, 0.0}, {{100, 0}, 1.0, 1.0}, {{50, 50}, 0.5, 0.5},
+        {{0, 100}, 0.0, 0.0}, {{100, 0}, 1.0, 1.0},  {{50, 50}, 0.5, 0.5},
         {{-1, 20}, 0.5, 0.5}, {{101, 20}, 0.5, 0.5}, {{20, 101}, 0.5, 0.5}, // outside: nothing
     };
     for (const auto& c : cases)
