@@ -1,6 +1,7 @@
 #include "appengine/ui/SkinUIElementRegistry.h"
 
 #include "appengine/ui/SkinUI3DElements.h"
+#include "appengine/ui/SkinUIButtonElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
 #include "appengine/ui/SkinUIStandardElements.h"
@@ -46,6 +47,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         RegisterKnobSliderMeterElements(registry);
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
+        RegisterButtonAndPadElements(registry);
         // Knobs and scratch pads made from skins open the native panel on a double click.
         DataModel::GUIWidgets::SetParamFineEditDialogMaker(&DataModel::GUIWidgets::MakeSysParamFineEditDialog);
         return registry;

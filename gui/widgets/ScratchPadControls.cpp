@@ -235,4 +235,12 @@ void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
         m_delegate->OnKeyUp(event);
 }
 
+void CScratchPadKeyboardControl::OnFocusLost(const GUI::IEvent& event)
+{
+    for (IParamControl* control : {&m_x, &m_y, &m_z})
+        control->StopCapture();
+    if (m_delegate != nullptr)
+        m_delegate->OnFocusLost(event);
+}
+
 } // namespace Velto::DataModel::GUIWidgets

@@ -80,11 +80,15 @@ public:
     bool AcceptsKeyEvent(const GUI::IKeyEvent& event) override;
     void OnKeyDown(const GUI::IKeyEvent& event) override;
     void OnKeyUp(const GUI::IKeyEvent& event) override;
+    // Ends the gesture of a held key: its key-up will go to whichever widget has the focus now.
+    void OnFocusLost(const GUI::IEvent& event) override;
 
     void SetXStepsCount(int steps) { m_xSteps = steps; }
     void SetYStepsCount(int steps) { m_ySteps = steps; }
+    void SetZStepsCount(int steps) { m_zSteps = steps; }
     double GetXStepsCount() const { return m_xSteps; }
     double GetYStepsCount() const { return m_ySteps; }
+    double GetZStepsCount() const { return m_zSteps; }
     void SetFineEditEnabled(bool enabled) { m_fineEdit = enabled; }
     bool HasDialog() const { return m_dialog != nullptr; }
 
