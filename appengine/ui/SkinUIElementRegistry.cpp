@@ -3,6 +3,7 @@
 #include "appengine/ui/SkinUI3DElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
+#include "appengine/ui/SkinUIMenuElements.h"
 #include "appengine/ui/SkinUIStandardElements.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         RegisterKnobSliderMeterElements(registry);
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
+        RegisterMenuElements(registry);
         return registry;
     }();
     return instance;

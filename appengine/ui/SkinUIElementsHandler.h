@@ -128,6 +128,8 @@ public:
         bool lightWidgetsEnabled = true;
     };
 
+    class CMenuItemConnect; // an item of a skin menu, put into its menu by the connect pass
+
     // All borrowed; the parent skin UI is null for a whole skin.
     CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* skinUI,
                            GUI::CResourcesManager* resources, ISkinUI* parentSkinUI);
@@ -174,6 +176,7 @@ public:
     void Pop3DContainer();
     void PushMenu(void* menu) { m_menus.push_back(menu); }
     void PopMenu();
+    void* GetTopMenu() const { return m_menus.empty() ? nullptr : m_menus.back(); }
     void SetCurrentPopupMenu(void* menu) { m_currentPopupMenu = menu; }
     void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
     void AddTopLevelCell(Layout::ILayoutCell* cell) { m_topLevelCells.push_back(cell); }
