@@ -71,7 +71,7 @@ template <class Object, class Value> void WriteAsChange(Object* object, Value va
 
 } // namespace
 
-CDirectoryMenuBuilder::CDirectoryMenuBuilder(GUI::IMenu& menu) : m_menu(menu) {}
+CDirectoryMenuBuilder::CDirectoryMenuBuilder(GUI::IMenu& menu) : m_menu(&menu) {}
 
 CDirectoryMenuBuilder::~CDirectoryMenuBuilder()
 {
@@ -147,11 +147,14 @@ void CDirectoryMenuBuilder::Refresh()
     if (m_filePath != nullptr)
         remembered = NormalizedPath(m_filePath->GetValue());
 
-    m_menu.RemoveAllItems(true);
     m_entries.clear();
-    std::set<CFolderId> visited;
-    for (const std::string& folder : m_directories)
-        Scan(folder, m_menu, 0, visited);
+    if (m_menu != nullptr)
+    {
+        m_menu->RemoveAllItems(true);
+        std::set<CFolderId> visited;
+        for (const std::string& folder : m_directories)
+            Scan(folder, *m_menu, 0, visited);
+    }
 
     if (m_selection != nullptr)
         m_selection->GetParamInfo().SetMax(static_cast<double>(m_entries.size()) - 1.0);
@@ -296,7 +299,9 @@ void CDirectoryMenuBuilder::OnSelectionChanged()
     if (m_selection == nullptr || !IsValid(index))
         return;
     Select(index);
-    if (auto* selected = dynamic_cast<Core::INotify*>(&m_menu.GetItemSelectedEvent()))
+    if (m_menu == nullptr)
+        return;
+    if (auto* selected = dynamic_cast<Core::INotify*>(&m_menu->GetItemSelectedEvent()))
         selected->Notify();
 }
 

@@ -63,6 +63,10 @@ public:
     // The published selection parameter (owned by the model); null detaches.
     void SetSelectionParam(DataModel::Objects::CCaptureParam* param);
 
+    // The menu is going away before the builder (an item whose menu never reached its parent):
+    // from now on the builder fills nothing.
+    void ForgetMenu() { m_menu = nullptr; }
+
     void Refresh();
     void Select(int index);
     int FindEntry(const std::string& path, int rootIndex) const;
@@ -89,7 +93,7 @@ private:
     std::vector<std::string> m_rootPaths;
     Core::TCommand<CDirectoryMenuBuilder> m_selectionCommand{this, &CDirectoryMenuBuilder::OnSelectionChanged};
     Core::TCommand<CDirectoryMenuBuilder> m_filePathCommand{this, &CDirectoryMenuBuilder::OnFilePathChanged};
-    GUI::IMenu& m_menu;
+    GUI::IMenu* m_menu;
     std::vector<CEntry> m_entries;
     DataModel::ICaptureString* m_filePath = nullptr;
     DataModel::ICaptureString* m_fileName = nullptr;

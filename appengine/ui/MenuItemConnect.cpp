@@ -1,6 +1,7 @@
 #include "appengine/ui/MenuItemConnect.h"
 
 #include "appengine/model/SkinModel.h"
+#include "appengine/ui/DirectoryMenuBuilder.h"
 #include "appengine/ui/PopupMenuWidget.h"
 #include "core/Ownership.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
@@ -68,7 +69,11 @@ CSkinUIElementsHandler::CMenuItemConnect::~CMenuItemConnect()
 void CSkinUIElementsHandler::CMenuItemConnect::DeleteOwnedSubMenu()
 {
     if (m_ownsSubMenu)
+    {
+        if (m_filler != nullptr)
+            m_filler->ForgetMenu();
         delete m_subMenu;
+    }
     m_subMenu = nullptr;
     m_ownsSubMenu = false;
 }

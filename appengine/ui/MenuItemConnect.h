@@ -19,6 +19,7 @@ class IMenu;
 namespace Velto::AppEngine
 {
 
+class CDirectoryMenuBuilder;
 class CPopupMenuWidget;
 
 class CSkinUIElementsHandler::CMenuItemConnect : public Core::TIReturnCommand<bool>
@@ -46,6 +47,8 @@ public:
     void SetSubMenu(GUI::IMenu* subMenu);
     // An item that turns out to hold children: it loses any sub-menu made for it so far.
     void BecomeSubMenuHolder();
+    // The builder that fills the sub-menu; told when the sub-menu is deleted unused.
+    void SetSubMenuFiller(CDirectoryMenuBuilder* builder) { m_filler = builder; }
 
 private:
     // The menu this item goes into: its parent's sub-menu, else the pop-up menu's.
@@ -62,6 +65,7 @@ private:
     GUI::IMenu* m_subMenu = nullptr;
     bool m_ownsSubMenu = false;
     bool m_subMenuHolder = false;
+    CDirectoryMenuBuilder* m_filler = nullptr;
 };
 
 } // namespace Velto::AppEngine

@@ -170,6 +170,7 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     CSkinModelFactory& factory = handler.GetModelFactory();
     const std::string id = Text(attributes, "id");
     GUI::IMenu* menu = nullptr;
+    CMenuItemConnect* holder = nullptr;
     CPopupMenuWidget* popup = CurrentPopupMenu(handler);
     auto* parent = static_cast<CMenuItemConnect*>(handler.GetTopMenu());
     if (popup != nullptr || parent != nullptr)
@@ -185,6 +186,7 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
         menu = new GUI::CMenu(item->GetName().c_str());
         item->SetSubMenu(menu);
         factory.AddLinkCommand(item);
+        holder = item;
     }
     else
     {
@@ -192,6 +194,8 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     }
 
     auto* builder = new CDirectoryMenuBuilder(*menu);
+    if (holder != nullptr)
+        holder->SetSubMenuFiller(builder);
     builder->SetDirectories(attributes.GetValue("directories"));
     builder->SetFileTypes(attributes.GetValue("file_types"));
     builder->SetRootPaths(attributes.GetValue("root_path"));

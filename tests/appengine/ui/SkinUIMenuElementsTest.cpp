@@ -493,3 +493,40 @@ TEST(SkinMenus, AFolderMenuPublishesItsSelectionAndRefreshesOnRequest)
     EXPECT_TRUE(HasLine(shown, "  d*"));
     EXPECT_EQ(selection->GetInfo().GetMax(), 2.0);
 }
+
+TEST(SkinMenus, AFolderMenuInsideAMenuBecomesItsSubMenuAndOneThatNeverGotThereFillsNothing)
+{
+    FolderTree tree;
+    const auto folderMenu = MenuAttributes({{"id", "files"}, {"name", "Files"}, {"file_types", "*.wav"},
+                                            {"directories", tree.root.c_str()}, {"root_path", tree.root.c_str()}});
+    for (const bool built : {true, false})
+    {
+        MenuRig rig;
+        rig.data.GetSkinModel().GetReferencedIds().Add("files.Refresh");
+        ASSERT_TRUE(rig.Start("POPUP_MENU", MenuAttributes({{"id", "ctx"}})));
+        auto* popup = static_cast<Velto::AppEngine::CPopupMenuWidget*>(rig.handler.GetCurrentPopupMenu());
+        ASSERT_TRUE(rig.Start("FILE_SELECT_MENU", folderMenu));
+        EXPECT_TRUE(rig.End("POPUP_MENU"));
+        if (built)
+        {
+            EXPECT_TRUE(rig.handler.Build());
+            EXPECT_EQ(DescribeMenu(*popup->GetMenu().GetNativeMenu()),
+                      (std::vector<std::string>{"Files", "  sub", "    empty", "    d", "  b"}));
+        }
+        else
+        {
+            // The load stopped before its connect pass: the item and its sub-menu are dropped.
+            rig.handler.Reset();
+        }
+        tree.Touch("g.wav");
+        auto* refresh = Velto::AppEngine::FindTypedObject<Velto::DataModel::IConstAction>(
+            rig.data.GetSkinModel().GetObjects(), "files.Refresh", false);
+        ASSERT_NE(refresh, nullptr);
+        refresh->Execute();
+        if (built)
+        {
+            EXPECT_TRUE(HasLine(DescribeMenu(*popup->GetMenu().GetNativeMenu()), "  g"));
+        }
+        std::filesystem::remove(tree.root / "g.wav");
+    }
+}
