@@ -9,8 +9,8 @@
 //
 // Every operation is called on the GUI thread.
 
-#include "datamodel/CustomAction.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/CustomAction.h"
 
 #include "platform/coregraphics/CoreGraphics.h"
 

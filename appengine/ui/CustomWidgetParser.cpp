@@ -42,7 +42,8 @@ bool CCustomWidgetConnect::Execute()
     return result;
 }
 
-CCustomWidgetParser::CCustomWidgetParser(const char* elementName, const ICustomWidgetFactory* factory, bool owned)
+CCustomWidgetParser::CCustomWidgetParser(const char* elementName, const ICustomWidgetFactory* factory,
+                                         bool owned)
     : m_factory(factory), m_owned(owned), m_name(elementName != nullptr ? elementName : "")
 {
 }
@@ -56,7 +57,8 @@ CCustomWidgetParser::~CCustomWidgetParser()
 void CCustomWidgetParser::RegisterBuildHandlers(CSkinUIElementsHandler& handler)
 {
     m_handler = &handler;
-    handler.GetParser().SetElementStartHandler(m_name.c_str(), new CStart(this, &CCustomWidgetParser::StartElement));
+    handler.GetParser().SetElementStartHandler(m_name.c_str(),
+                                               new CStart(this, &CCustomWidgetParser::StartElement));
     handler.GetParser().SetElementEndHandler(m_name.c_str(), new CWidgetEnd(handler));
 }
 
@@ -89,8 +91,9 @@ bool CCustomWidgetParser::StartElement(const IConstNamedAttributes& attributes)
     const bool mouseSensitive = widget != nullptr && widget->GetMouseHandler() != nullptr;
     // The cell takes the widget's own size where no fixed size is applied.
     wrapper->GetGraphics().SetSize(Core::C2DSize(width, height));
-    const bool placed = handler.PlaceLightWidget(wrapper, attributes, mouseSensitive, Core::C2DSize(width, height),
-                                                 width == -1, height == -1, fixed, true);
+    const bool placed =
+        handler.PlaceLightWidget(wrapper, attributes, mouseSensitive, Core::C2DSize(width, height),
+                                 width == -1, height == -1, fixed, true);
     handler.GetSkinModel().AddDisconnectable(wrapper, Core::kBorrowed);
     return widget != nullptr && placed;
 }

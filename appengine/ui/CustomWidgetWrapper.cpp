@@ -36,12 +36,12 @@ void CCustomWidgetGraphics::SetSize(const Core::C2DSize& size)
 }
 
 // Each mouse event goes to the widget's handler first; what it leaves reaches the delegate.
-#define VELTO_CUSTOM_MOUSE_EVENT(Operation, Event)                                                          \
-    void CCustomWidgetMouseHandler::Operation(const Event& event)                                          \
-    {                                                                                                      \
-        ICustomWidgetMouseHandler* handler = GetHandler();                                                 \
-        if (handler == nullptr || !handler->Operation(event))                                              \
-            m_delegate.Operation(event);                                                                   \
+#define VELTO_CUSTOM_MOUSE_EVENT(Operation, Event)                                                           \
+    void CCustomWidgetMouseHandler::Operation(const Event& event)                                            \
+    {                                                                                                        \
+        ICustomWidgetMouseHandler* handler = GetHandler();                                                   \
+        if (handler == nullptr || !handler->Operation(event))                                                \
+            m_delegate.Operation(event);                                                                     \
     }
 
 VELTO_CUSTOM_MOUSE_EVENT(OnLeftButtonDown, GUI::IMouseEvent)

@@ -27,7 +27,10 @@ public:
     void SetSize(const Core::C2DSize& size) override;
 
 private:
-    ICustomWidgetGraphics* GetWidgetGraphics() const { return m_widget != nullptr ? m_widget->GetGraphics() : nullptr; }
+    ICustomWidgetGraphics* GetWidgetGraphics() const
+    {
+        return m_widget != nullptr ? m_widget->GetGraphics() : nullptr;
+    }
 
     ICustomWidget* m_widget; // borrowed from the wrapper
 };

@@ -172,7 +172,8 @@ void CDirectoryMenuBuilder::Refresh()
     Select(found);
 }
 
-void CDirectoryMenuBuilder::Scan(const std::string& folder, GUI::IMenu& menu, int depth, std::set<CFolderId>& visited)
+void CDirectoryMenuBuilder::Scan(const std::string& folder, GUI::IMenu& menu, int depth,
+                                 std::set<CFolderId>& visited)
 {
     struct stat info
     {
@@ -227,7 +228,8 @@ void CDirectoryMenuBuilder::AddFile(const std::string& fullPath, const std::stri
     const int index = static_cast<int>(m_entries.size());
     auto* action = new DataModel::CAction(
         new Core::TArgCommandWrapper<Core::TArgCommand<CDirectoryMenuBuilder, int>>(
-            Core::TArgCommand<CDirectoryMenuBuilder, int>(this, &CDirectoryMenuBuilder::OnEntryChosen), index),
+            Core::TArgCommand<CDirectoryMenuBuilder, int>(this, &CDirectoryMenuBuilder::OnEntryChosen),
+            index),
         Core::kOwned);
     action->GetActionInfo().SetName(entry.title.c_str());
     entry.menu = &menu;

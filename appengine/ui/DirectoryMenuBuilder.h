@@ -38,11 +38,11 @@ public:
 
     struct CEntry
     {
-        std::string path;      // relative to its root folder when it lies under one
-        std::string title;     // the file name without its extension
-        int itemIndex = -1;    // in the menu that holds the item
+        std::string path;   // relative to its root folder when it lies under one
+        std::string title;  // the file name without its extension
+        int itemIndex = -1; // in the menu that holds the item
         GUI::IMenu* menu = nullptr;
-        int rootIndex = -1;    // -1 when it lies under no root folder
+        int rootIndex = -1; // -1 when it lies under no root folder
     };
 
     // The menu is borrowed.
@@ -91,7 +91,8 @@ private:
     std::vector<std::string> m_directories;
     std::set<std::string> m_extensions;
     std::vector<std::string> m_rootPaths;
-    Core::TCommand<CDirectoryMenuBuilder> m_selectionCommand{this, &CDirectoryMenuBuilder::OnSelectionChanged};
+    Core::TCommand<CDirectoryMenuBuilder> m_selectionCommand{this,
+                                                             &CDirectoryMenuBuilder::OnSelectionChanged};
     Core::TCommand<CDirectoryMenuBuilder> m_filePathCommand{this, &CDirectoryMenuBuilder::OnFilePathChanged};
     GUI::IMenu* m_menu;
     std::vector<CEntry> m_entries;

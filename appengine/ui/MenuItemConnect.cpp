@@ -55,7 +55,8 @@ template <class T> T* FindForMenu(CSkinModelFactory& factory, const std::string&
 
 } // namespace
 
-CSkinUIElementsHandler::CMenuItemConnect::CMenuItemConnect(CPopupMenuWidget* popupMenu, CMenuItemConnect* parent,
+CSkinUIElementsHandler::CMenuItemConnect::CMenuItemConnect(CPopupMenuWidget* popupMenu,
+                                                           CMenuItemConnect* parent,
                                                            CSkinModelFactory& factory)
     : m_popupMenu(popupMenu), m_parent(parent), m_factory(factory)
 {

@@ -151,6 +151,11 @@ public:
     void RegisterPreParseHandlers();
     bool ReadRootAttributes(const Containers::IConstNamedAttributes& attributes, bool modelOnly);
     CHandlerState GetState() const;
+    // Where the element being read stands, as a build context from which a nested skin or a
+    // collection item goes on later: the innermost container, table, host entry and 3D container
+    // with their insertion points, the current font and text colour, and the open list, which is
+    // none when it goes away with this parse (the handler) or nothing is opened (model only).
+    CHandlerState GetCurrentState();
     void RestoreState(const CHandlerState& state);
     void PushOpenList(ISkinWidgetOpenList* list);
     void PopOpenList();

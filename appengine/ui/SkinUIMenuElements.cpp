@@ -57,8 +57,8 @@ void PublishItemSelected(CSkinUIElementsHandler& handler, const std::string& id,
     if (id.empty())
         return;
     ISkinModel& model = handler.GetSkinModel();
-    model.AddEventProvider((id + ".item_selected").c_str(), &menu.GetItemSelectedEvent(), &model.GetReferencedIds(),
-                           Core::kBorrowed);
+    model.AddEventProvider((id + ".item_selected").c_str(), &menu.GetItemSelectedEvent(),
+                           &model.GetReferencedIds(), Core::kBorrowed);
 }
 
 bool OnPopupMenu(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
@@ -136,7 +136,9 @@ bool OnMenuSeparator(CSkinUIElementsHandler& handler, const IConstNamedAttribute
     return true;
 }
 
-// A deferred binding of the folder menu to a model object; an empty identifier binds nothing.
+// A deferred binding of the folder menu to a model object; an empty identifier binds nothing. As
+// with every binding of the user interface, one that does not resolve is reported by the look-up
+// and leaves the menu working without that object; it does not fail the load.
 template <class T> class TBuilderBinding final : public Core::TIReturnCommand<bool>
 {
 public:
@@ -150,10 +152,8 @@ public:
         if (m_id.empty())
             return true;
         ISkinDynamicObjectsDictionary* objects = m_factory.GetObjectFinder();
-        T* object = objects != nullptr ? FindTypedObject<T>(*objects, m_id.c_str(), true) : nullptr;
-        if (object == nullptr)
-            return false;
-        (m_builder.*m_method)(object);
+        if (T* object = objects != nullptr ? FindTypedObject<T>(*objects, m_id.c_str(), true) : nullptr)
+            (m_builder.*m_method)(object);
         return true;
     }
 
@@ -201,9 +201,11 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     builder->SetRootPaths(attributes.GetValue("root_path"));
     model.AddDisconnectable(builder, Core::kOwned);
     factory.AddLinkCommand(new TBuilderBinding<DataModel::ICaptureString>(
-        factory, *builder, &CDirectoryMenuBuilder::BindFilePathString, Text(attributes, "file_path_string_id")));
+        factory, *builder, &CDirectoryMenuBuilder::BindFilePathString,
+        Text(attributes, "file_path_string_id")));
     factory.AddLinkCommand(new TBuilderBinding<DataModel::ICaptureString>(
-        factory, *builder, &CDirectoryMenuBuilder::BindFileNameString, Text(attributes, "file_name_string_id")));
+        factory, *builder, &CDirectoryMenuBuilder::BindFileNameString,
+        Text(attributes, "file_name_string_id")));
     factory.AddLinkCommand(new TBuilderBinding<DataModel::ICaptureParam>(
         factory, *builder, &CDirectoryMenuBuilder::BindRootPathIndexParam,
         Text(attributes, "root_path_index_param_id")));
@@ -211,7 +213,8 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     if (!id.empty())
     {
         auto* refresh = new DataModel::CAction(
-            new Core::TCommand<CDirectoryMenuBuilder>(builder, &CDirectoryMenuBuilder::Refresh), Core::kOwned);
+            new Core::TCommand<CDirectoryMenuBuilder>(builder, &CDirectoryMenuBuilder::Refresh),
+            Core::kOwned);
         refresh->GetActionInfo().SetName("Refresh");
         model.AddAction((id + ".Refresh").c_str(), refresh, &model.GetReferencedIds(), Core::kOwned);
 

@@ -164,8 +164,9 @@ public:
     {
         if (Velto::Containers::AttributeEquals(attributes, "nothing", "true"))
             return nullptr;
-        auto* dot = new CDotWidget(m_log, Velto::Containers::GetIntAttribute(attributes, "preferred_width", 120),
-                                   Velto::Containers::GetIntAttribute(attributes, "preferred_height", 40));
+        auto* dot =
+            new CDotWidget(m_log, Velto::Containers::GetIntAttribute(attributes, "preferred_width", 120),
+                           Velto::Containers::GetIntAttribute(attributes, "preferred_height", 40));
         made.push_back(dot);
         return dot;
     }
@@ -187,7 +188,9 @@ TEST(CustomWidgetWrapper, TheWidgetSeesInputFirstAndWhatItLeavesReachesTheLightW
     };
     const Row rows[] = {
         {true, true, {"dot LeftDown", "dot KeyDown", "dot FocusGained", "FocusGained"}},
-        {true, false, {"dot LeftDown", "LeftDown 3,4", "dot KeyDown", "KeyDown 12", "dot FocusGained", "FocusGained"}},
+        {true,
+         false,
+         {"dot LeftDown", "LeftDown 3,4", "dot KeyDown", "KeyDown 12", "dot FocusGained", "FocusGained"}},
         {false, false, {"LeftDown 3,4", "KeyDown 12", "FocusGained"}},
     };
     for (const Row& row : rows)
@@ -308,9 +311,14 @@ TEST(CustomWidgets, AnElementIsSizedFromItsWidgetConnectedAfterTheBuildAndDiscon
     CDotWidget* second = scene.factory->made[3];
     EXPECT_EQ(C2DSize(first->width, first->height), C2DSize(120, 40));
     EXPECT_EQ(C2DSize(second->width, second->height), C2DSize(200, 40));
-    const std::vector<std::string> expectedStart = {"connect silent missing", "disconnect", "deleted",
-                                                    "connect silent missing", "disconnect", "deleted",
-                                                    "connect with log found", "connect with log found"};
+    const std::vector<std::string> expectedStart = {"connect silent missing",
+                                                    "disconnect",
+                                                    "deleted",
+                                                    "connect silent missing",
+                                                    "disconnect",
+                                                    "deleted",
+                                                    "connect with log found",
+                                                    "connect with log found"};
     EXPECT_EQ(scene.log, expectedStart);
     EXPECT_EQ(first->context, nullptr);
     ASSERT_NE(first->notifier, nullptr);
@@ -328,7 +336,8 @@ TEST(CustomWidgets, AnElementIsSizedFromItsWidgetConnectedAfterTheBuildAndDiscon
 TEST(CustomWidgets, AnElementWhoseFactoryMakesNothingFailsTheLoad)
 {
     DotScene scene;
-    const std::string path = WriteDotSkin("nothing", R"(<SKIN><ROW><DOT/><DOT nothing="true"/></ROW></SKIN>)");
+    const std::string path =
+        WriteDotSkin("nothing", R"(<SKIN><ROW><DOT/><DOT nothing="true"/></ROW></SKIN>)");
     scene.skin.SetShowLoadingReport(false);
     EXPECT_FALSE(scene.skin.GetLoader().LoadFile(path.c_str(), nullptr));
     std::vector<std::string> seen;

@@ -2,13 +2,13 @@
 
 #include "SkinUITestSupport.h"
 #include "appengine/model/SkinModel.h"
+#include "appengine/parser/SkinParser.h"
 #include "appengine/ui/DirectoryMenuBuilder.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/ui/PopupMenuWidget.h"
-#include "appengine/ui/SkinUIMenuElements.h"
-#include "appengine/parser/SkinParser.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
+#include "appengine/ui/SkinUIMenuElements.h"
 #include "core/MessageLog.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureParam.h"
@@ -126,11 +126,12 @@ struct MenuScene
     std::vector<std::string> PopUp(const char* action, int choice)
     {
         std::vector<std::string> shown;
-        NSMenu::standInSetTrackingHook([&](NSMenu& menu, NSWindow&) -> NSMenuItem*
-                                       {
-                                           shown = DescribeMenu(menu);
-                                           return choice >= 0 ? menu.itemAtIndex(choice) : nullptr;
-                                       });
+        NSMenu::standInSetTrackingHook(
+            [&](NSMenu& menu, NSWindow&) -> NSMenuItem*
+            {
+                shown = DescribeMenu(menu);
+                return choice >= 0 ? menu.itemAtIndex(choice) : nullptr;
+            });
         if (auto* popup = Find<Velto::DataModel::IConstAction>(action))
             popup->Execute();
         return shown;
@@ -210,7 +211,8 @@ TEST(SkinMenus, ItemsKeepTheirOrderFollowTheirActionsAndParametersAndHoldSubMenu
 namespace
 {
 
-Velto::Containers::CNamedAttributes MenuAttributes(std::initializer_list<std::pair<const char*, const char*>> pairs)
+Velto::Containers::CNamedAttributes
+MenuAttributes(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     Velto::Containers::CNamedAttributes attributes;
     for (const auto& [name, value] : pairs)
@@ -462,13 +464,15 @@ TEST(SkinMenus, AFolderMenuPublishesItsSelectionAndRefreshesOnRequest)
 {
     FolderTree tree;
     MenuScene scene;
-    const std::string path = WriteMenuSkin("folder", std::string(R"(<SKIN>
+    const std::string path =
+        WriteMenuSkin("folder", std::string(R"(<SKIN>
   <BOX width="40" height="20">
-    <FILE_SELECT_MENU id="files" name="Files" file_types="*.wav" file_path_string_id="file" directories=")") +
-                                                   tree.root.string() + R"(" root_path=")" + tree.root.string() +
-                                                   R"("/>
+    <FILE_SELECT_MENU id="files" name="Files" file_types="*.wav" file_path_string_id="file" file_name_string_id="nameless" directories=")") +
+                                    tree.root.string() + R"(" root_path=")" + tree.root.string() +
+                                    R"("/>
   </BOX>
 </SKIN>)");
+    // A binding that finds nothing is reported but does not fail the load.
     ASSERT_TRUE(scene.Open(path, {"files.Popup", "files.Refresh", "files.selected_file_index"}));
     auto* selection = scene.Find<Velto::DataModel::ICaptureParam>("files.selected_file_index");
     ASSERT_NE(selection, nullptr);
@@ -497,8 +501,11 @@ TEST(SkinMenus, AFolderMenuPublishesItsSelectionAndRefreshesOnRequest)
 TEST(SkinMenus, AFolderMenuInsideAMenuBecomesItsSubMenuAndOneThatNeverGotThereFillsNothing)
 {
     FolderTree tree;
-    const auto folderMenu = MenuAttributes({{"id", "files"}, {"name", "Files"}, {"file_types", "*.wav"},
-                                            {"directories", tree.root.c_str()}, {"root_path", tree.root.c_str()}});
+    const auto folderMenu = MenuAttributes({{"id", "files"},
+                                            {"name", "Files"},
+                                            {"file_types", "*.wav"},
+                                            {"directories", tree.root.c_str()},
+                                            {"root_path", tree.root.c_str()}});
     for (const bool built : {true, false})
     {
         MenuRig rig;
