@@ -197,6 +197,13 @@ public:
     Core::IEventProvider& GetPresetModifiedChangedEvent() { return m_presetModifiedChanged; }
     const IPluginGUIConnections& GetConnections() const { return m_connections; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_skin; }
+    // Elements of that name become widgets of the application's factory in every skin this GUI
+    // loads from now on; GUI thread.
+    void RegisterCustomWidgetFactory(const char* elementName, const AppEngine::ICustomWidgetFactory* factory,
+                                     bool owned)
+    {
+        m_skin.GetLoader().RegisterCustomWidgetFactory(elementName, factory, owned);
+    }
     GUI::CIsolationWidget& GetContainer() { return m_container; }
     Core::ILock& GetLock() { return m_lock; }
 

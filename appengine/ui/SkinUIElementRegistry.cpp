@@ -4,6 +4,7 @@
 #include "appengine/ui/SkinUIButtonElements.h"
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
+#include "appengine/ui/SkinUIMenuElements.h"
 #include "appengine/ui/SkinUIStandardElements.h"
 #include "gui/widgets/GUISysFineEditDialogs.h"
 
@@ -48,6 +49,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
         RegisterButtonAndPadElements(registry);
+        RegisterMenuElements(registry);
         // Knobs and scratch pads made from skins open the native panel on a double click.
         DataModel::GUIWidgets::SetParamFineEditDialogMaker(&DataModel::GUIWidgets::MakeSysParamFineEditDialog);
         return registry;

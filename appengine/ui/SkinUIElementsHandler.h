@@ -128,6 +128,8 @@ public:
         bool lightWidgetsEnabled = true;
     };
 
+    class CMenuItemConnect; // an item of a skin menu, put into its menu by the connect pass
+
     // All borrowed; the parent skin UI is null for a whole skin.
     CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* skinUI,
                            GUI::CResourcesManager* resources, ISkinUI* parentSkinUI);
@@ -149,6 +151,11 @@ public:
     void RegisterPreParseHandlers();
     bool ReadRootAttributes(const Containers::IConstNamedAttributes& attributes, bool modelOnly);
     CHandlerState GetState() const;
+    // Where the element being read stands, as a build context from which a nested skin or a
+    // collection item goes on later: the innermost container, table, host entry and 3D container
+    // with their insertion points, the current font and text colour, and the open list, which is
+    // none when it goes away with this parse (the handler) or nothing is opened (model only).
+    CHandlerState GetCurrentState();
     void RestoreState(const CHandlerState& state);
     void PushOpenList(ISkinWidgetOpenList* list);
     void PopOpenList();
@@ -174,6 +181,7 @@ public:
     void Pop3DContainer();
     void PushMenu(void* menu) { m_menus.push_back(menu); }
     void PopMenu();
+    void* GetTopMenu() const { return m_menus.empty() ? nullptr : m_menus.back(); }
     void SetCurrentPopupMenu(void* menu) { m_currentPopupMenu = menu; }
     void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
     void AddTopLevelCell(Layout::ILayoutCell* cell) { m_topLevelCells.push_back(cell); }

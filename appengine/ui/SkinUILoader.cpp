@@ -2,6 +2,7 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
+#include "appengine/ui/CustomWidgetParser.h"
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/PublishedParam.h"
 #include "core/MessageLog.h"
@@ -88,6 +89,8 @@ void CSkinUILoader::RegisterHandlers()
 {
     RegisterRoot();
     m_handler.RegisterElementHandlers();
+    for (const auto& widget : m_customWidgets)
+        widget->RegisterBuildHandlers(m_handler);
 }
 
 void CSkinUILoader::RegisterPreParseHandlers()
@@ -95,6 +98,29 @@ void CSkinUILoader::RegisterPreParseHandlers()
     m_parser->SetElementStartHandler("SKIN", new CRootStart(this, &CSkinUILoader::OnRootPreParse));
     m_parser->RemoveElementEndHandler("SKIN");
     m_handler.RegisterPreParseHandlers();
+    for (const auto& widget : m_customWidgets)
+        widget->RegisterPreParseHandler(m_handler);
+}
+
+void CSkinUILoader::RegisterCustomWidgetFactory(const char* elementName, const ICustomWidgetFactory* factory,
+                                                bool owned)
+{
+    if (elementName == nullptr || *elementName == '\0')
+    {
+        if (owned)
+            delete factory;
+        return;
+    }
+    auto parser = std::make_unique<CCustomWidgetParser>(elementName, factory, owned);
+    for (auto& existing : m_customWidgets)
+    {
+        if (existing->GetElementName() == elementName)
+        {
+            existing = std::move(parser);
+            return;
+        }
+    }
+    m_customWidgets.push_back(std::move(parser));
 }
 
 void CSkinUILoader::FatalError()

@@ -14,10 +14,15 @@
 
 #include "appengine/ui/SkinUIElementsHandler.h"
 
+#include <memory>
+#include <vector>
+
 namespace Velto::AppEngine
 {
 
+class CCustomWidgetParser;
 class CModelState;
+class ICustomWidgetFactory;
 
 class CSkinUILoader
 {
@@ -37,6 +42,9 @@ public:
     bool PreParseFile(const char* path);
     bool LoadString(const char* text, const CModelState* state);
     bool PreParseString(const char* text);
+    // Makes elements of that name widgets of the factory's (replacing an earlier registration of
+    // the name); the factory is deleted with the loader when owned.
+    void RegisterCustomWidgetFactory(const char* elementName, const ICustomWidgetFactory* factory, bool owned);
 
     CSkinUIElementsHandler& GetHandler() { return m_handler; }
     bool IsModelPreParsed() const { return m_modelPreParsed; }
@@ -57,6 +65,7 @@ private:
     ISkinWidget* m_skinWidget;
     bool m_rootLightWidgetMade = false;
     CSkinUIElementsHandler m_handler;
+    std::vector<std::unique_ptr<CCustomWidgetParser>> m_customWidgets;
 };
 
 } // namespace Velto::AppEngine
