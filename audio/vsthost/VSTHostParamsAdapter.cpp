@@ -95,6 +95,17 @@ void CVSTHostParamAdapter::SetValue(double value)
         m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, x);
 }
 
+void CVSTHostParamAdapter::Restore(double value)
+{
+    if (m_effect == nullptr || std::isnan(value))
+        return;
+    const float x = static_cast<float>(std::clamp(value, 0.0, 1.0));
+    const bool changed = x != GetEffectParameter(m_effect, m_index);
+    SetEffectParameter(m_effect, m_index, x);
+    if (changed && m_hostCallback != nullptr)
+        m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, x);
+}
+
 void CVSTHostParamAdapter::StartCapture()
 {
     if (m_capturing.exchange(true, std::memory_order_acq_rel))

@@ -85,6 +85,11 @@ public:
     // Only a value that differs in single precision reaches the effect, then the host callback
     // reports it (which fires the value-changed event while the adapter is ready).
     void SetValue(double value) override;
+    // A stored value reaches the effect even when the effect already reports it: what an effect
+    // reports need not be what it runs with (one answers its parameters' values after a program
+    // change while its filters still use other frequencies). The host callback hears of it only
+    // when the reported value changes, as with SetValue.
+    void Restore(double value);
 
     // Report the gesture to the host callback (which fires the events); a repeated start or a stop
     // without a start sends nothing.

@@ -213,13 +213,13 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
 
     if ((m_effect->flags & effFlagsProgramChunks) == 0)
     {
-        auto& params = m_processor.GetParams();
+        auto& params = m_processor.GetParamsAdapter();
         for (int i = 0; i < params.GetCount(); ++i)
         {
             double value = 0.0;
             const bool read = stream.ReadDouble(SParamKey(i).text, value);
             if (read)
-                params.GetAt(i).SetValue(value); // NaN ignored, clamped to 0..1
+                params.GetItem(i)->Restore(value); // NaN ignored, clamped to 0..1
             applied = read && applied;
         }
     }

@@ -190,8 +190,8 @@ TEST(VSTPluginAdapter, RestoresParametersIntoASecondInstance)
 
     for (int i = 0; i < kFixtureParams; ++i)
         EXPECT_EQ(second.Probe().params[i], first.Probe().params[i]) << i;
-    // Only changed values reach the effect.
-    EXPECT_EQ(second.Probe().setParameterCalls, 2);
+    // Every stored value reaches the effect; only changed ones are reported.
+    EXPECT_EQ(second.Probe().setParameterCalls, kFixtureParams);
     EXPECT_EQ(changed.count, 0);
     EXPECT_EQ(second.Probe().program, 1);
     EXPECT_STREQ(second.Probe().programNames[1], "Kept");

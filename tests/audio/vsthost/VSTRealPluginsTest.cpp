@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -180,6 +181,45 @@ TEST(VSTRealPlugins, StateRestoresIntoASecondInstance)
         }
         EXPECT_TRUE(second.Processor().IsBypassed());
     }
+}
+
+// What an effect reports is not always what it runs with: after a program change this equaliser
+// answers its default crossover while its filters use another one, so a restore that sends only the
+// values the effect does not already report leaves it sounding unlike the saved chain.
+TEST(VSTRealPlugins, ARestoredEffectSoundsAsOneGivenItsValuesDirectly)
+{
+    const std::string path = RealPluginPath("3BandEQ-vst.so");
+    SKIP_WITHOUT_REAL_PLUGIN(path);
+    SLoaded restored = Load(path);
+    SLoaded direct = Load(path);
+    ASSERT_TRUE(restored && direct);
+    // Low +12 dB, high -9.6 dB, the low-mid crossover at its default (220 Hz), mid-high 1999.4 Hz.
+    const float values[] = {0.75f, 0.5f, 0.3f, 0.5f, 0.22f, 0.0526f};
+    CMemDataObject record;
+    ASSERT_TRUE(restored.plugin->SerializeTo(record));
+    for (int i = 0; i < 6; ++i)
+        record.WriteDouble(("p" + std::to_string(i)).c_str(), values[i]);
+    ASSERT_TRUE(restored.plugin->DeSerializeFrom(record));
+
+    restored.Processor().Init(kSampleRate, MakeSetup(kBlock));
+    direct.Processor().Init(kSampleRate, MakeSetup(kBlock));
+    for (int i = 0; i < 6; ++i)
+        direct.Effect()->setParameter(direct.Effect(), i, values[i]);
+
+    CBlock a(2, 2, kBlock);
+    CBlock b(2, 2, kBlock);
+    std::uint32_t seed = 1;
+    for (int k = 0; k < kBlock; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            a.In(c)[k] = b.In(c)[k] = static_cast<float>(static_cast<std::int32_t>(seed)) * 0.25f / 2147483648.0f;
+        }
+    restored.Processor().Process(a.data);
+    direct.Processor().Process(b.data);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < kBlock; ++k)
+            ASSERT_EQ(a.Out(c)[k], b.Out(c)[k]) << "channel " << c << ", frame " << k;
 }
 
 TEST(VSTRealPlugins, AnInstrumentSoundsANote)
