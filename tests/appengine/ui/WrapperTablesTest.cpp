@@ -6,10 +6,13 @@
 #include "SkinUITestSupport.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/ui/WindowController.h"
+#include "datamodel/CaptureCurve.h"
 #include "datamodel/wrappers/FakePropertySink.h"
+#include "datamodel/wrappers/LayoutWrappers.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
 #include "gui/GenericWindow.h"
 #include "gui/mac/Window.h"
+#include "gui/widgets/3DXYZCurves.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "support/CountingCommand.h"
@@ -132,4 +135,33 @@ TEST(WrapperTables, SkinWidgetPublishesItsOpacityAndLoadedState)
         std::filesystem::remove(path);
     }
     pool->drain();
+}
+
+TEST(WrapperTables, ThreeDCurvesPublishVisibilityOpacityAndTheirPositionsCount)
+{
+    Velto::DataModel::Objects::CCaptureCurve x;
+    Velto::DataModel::Objects::CCaptureCurve y;
+    Velto::GUI::OpenGL::C3DXYZCurves curves(x, y);
+    curves.SetPositionsCount(8);
+    CFakePropertySink sink;
+    EXPECT_EQ(Velto::DataModel::Publish3DObjectProperties(sink, "curves", curves), 2);
+    EXPECT_TRUE(Velto::DataModel::Publish3DCurvesPositionsCount(sink, "curves", curves));
+    EXPECT_EQ(sink.Names(),
+              (std::set<std::string>{"curves.visible", "curves.opacity", "curves.positions_count"}));
+    EXPECT_EQ(sink.Get("curves.positions_count")->GetInfo().GetDefault(), 8.0) << "the current count";
+    EXPECT_EQ(sink.Get("curves.positions_count")->GetInfo().GetMax(), 2147483647.0);
+
+    CCounter changed;
+    curves.GetChangedEvent().AddListener(&changed);
+    sink.Writable("curves.positions_count")->SetValue(12.7);
+    EXPECT_EQ(curves.GetPositionsCount(), 12) << "truncated";
+    EXPECT_EQ(changed.count, 1) << "a new count redraws";
+    sink.Writable("curves.opacity")->SetValue(0.25);
+    EXPECT_EQ(curves.GetOpacity(), 0.25f);
+    sink.Writable("curves.visible")->SetValue(0.0);
+    EXPECT_FALSE(curves.IsVisible());
+    sink.Writable("curves.opacity")->SetValue(1e300);
+    EXPECT_EQ(curves.GetOpacity(), std::numeric_limits<float>::max()) << "never an undefined conversion";
+    curves.GetChangedEvent().DetachListener(&changed);
+    sink.DisconnectAll();
 }
