@@ -69,6 +69,7 @@ public:
     std::size_t GetWidgetCount() const { return m_widgets.size(); }
     GUI::IWidget* GetWidget(std::size_t index) const { return m_widgets[index]; }
     std::size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
+    GUI::CLightWidget* GetLightWidget(std::size_t index) const { return m_lightWidgets[index]; }
     std::size_t GetLayoutCellCount() const { return m_cells.size(); }
     std::size_t GetTableRowCount() const { return m_tableRows.size(); }
     std::size_t GetWindowCount() const { return m_windows.size(); }

@@ -4,6 +4,7 @@
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
 #include "appengine/ui/SkinUIStandardElements.h"
+#include "gui/widgets/GUISysFineEditDialogs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,9 +42,12 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         RegisterWindowElements(registry);
         RegisterTextElements(registry);
         RegisterSystemWidgetElements(registry);
+        RegisterTextEditElements(registry);
         RegisterKnobSliderMeterElements(registry);
         RegisterGraphElements(registry);
         Register3DViewElements(registry);
+        // Knobs and scratch pads made from skins open the native panel on a double click.
+        DataModel::GUIWidgets::SetParamFineEditDialogMaker(&DataModel::GUIWidgets::MakeSysParamFineEditDialog);
         return registry;
     }();
     return instance;

@@ -168,15 +168,13 @@ bool OnImageGroupBox(CSkinUIElementsHandler& handler, const IConstNamedAttribute
     DataModel::GUIWidgets::CImageGroupBoxGraphics& graphics = box->GetGroupBoxGraphics();
     for (int piece = 0; piece < DataModel::GUIWidgets::CImageGroupBoxGraphics::kPieceCount; ++piece)
     {
-        bool usesAlpha = false;
-        std::unique_ptr<Graphics::ISharedImage> image(
-            LoadSkinImage(handler, attributes, "image", kSuffixes[piece], usesAlpha));
-        if (image == nullptr)
+        CSkinUIElementsHandler::CLoadedImage loaded = handler.LoadImageWithMasks(attributes, {"image", kSuffixes[piece]});
+        if (loaded.image == nullptr)
             continue;
-        if (usesAlpha)
-            graphics.SetPieceAlphaImage(piece, *image, nullptr, 255);
+        if (loaded.alpha)
+            graphics.SetPieceAlphaImage(piece, *loaded.image, loaded.mouseMask.get(), 255);
         else
-            graphics.SetPieceImage(piece, *image, nullptr);
+            graphics.SetPieceImage(piece, *loaded.image, loaded.mouseMask.get());
     }
     if (AttributeEquals(attributes, "stretch", "true"))
         graphics.SetDrawMode(Graphics::CImageGraphics::kStretch);

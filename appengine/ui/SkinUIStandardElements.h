@@ -37,6 +37,8 @@ void RegisterLayoutElements(CSkinUIElementRegistry& registry);
 void RegisterWindowElements(CSkinUIElementRegistry& registry);
 void RegisterTextElements(CSkinUIElementRegistry& registry);
 void RegisterSystemWidgetElements(CSkinUIElementRegistry& registry);
+// TEXT_FIELD, TEXT_EDIT_BOX, PARAM_TEXT_EDIT_BOX and PARAM_TEXT_CONTROL.
+void RegisterTextEditElements(CSkinUIElementRegistry& registry);
 
 // A TABLE_ROW "height": "25%" sets the fraction of the table (0.25), "25" the height in pixels;
 // anything else sets neither.

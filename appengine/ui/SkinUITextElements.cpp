@@ -1,10 +1,12 @@
 // Text, picture and tooltip elements: TEXT (static text or a string of the model), PARAM_TEXT (a
-// parameter's value text), IMAGE and TOOLTIP (fixed text or a string, for the enclosing widget).
+// parameter's value text), IMAGE, TOOLTIP (fixed text or a string, for the enclosing widget) and
+// PARAM_TOOLTIP (a parameter's value text, likewise).
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "appengine/ui/SkinUIStandardElements.h"
+#include "appengine/ui/SkinUITextAttributes.h"
 #include "core/NamedAttributes.h"
 #include "graphics/Image.h"
 #include "graphics/TextDrawer.h"
@@ -15,6 +17,7 @@
 #include "gui/mac/Window.h"
 #include "gui/widgets/GUIParamTextWidget.h"
 #include "gui/widgets/GUIStringViewer.h"
+#include "gui/widgets/GUISysBoundTextWidgets.h"
 
 #include <memory>
 
@@ -28,8 +31,8 @@ using Core::C2DSize;
 
 namespace
 {
-
 bool HasText(const char* value) { return value != nullptr && *value != '\0'; }
+} // namespace
 
 // The drawer's look from the element: the inherited font and colour on a transparent background,
 // alignment, single or multiple lines and how a text too wide is cut.
@@ -80,6 +83,9 @@ C2DSize SizeText(Graphics::CTextDrawer& drawer, const IConstNamedAttributes& att
     return size;
 }
 
+namespace
+{
+
 bool OnText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
@@ -124,14 +130,13 @@ bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attri
     handler.PushFontAndTextColor(attributes, false);
     auto* widget = new GUI::LightWidgets::CBitmapLightWidget();
     Graphics::CImageGraphics& graphics = widget->GetImageGraphics();
-    bool usesAlpha = false;
-    std::unique_ptr<Graphics::ISharedImage> image(LoadSkinImage(handler, attributes, "image", nullptr, usesAlpha));
-    if (image != nullptr)
+    CSkinUIElementsHandler::CLoadedImage loaded = handler.LoadImageWithMasks(attributes, {"image"});
+    if (loaded.image != nullptr)
     {
-        if (usesAlpha)
-            graphics.SetAlphaImage(*image, nullptr, 255);
+        if (loaded.alpha)
+            graphics.SetAlphaImage(*loaded.image, loaded.mouseMask.get(), 255);
         else
-            graphics.SetImage(*image, nullptr);
+            graphics.SetImage(*loaded.image, loaded.mouseMask.get());
     }
     const bool repeat = AttributeEquals(attributes, "repeat", "true");
     int mode = Graphics::CImageGraphics::kPlain;
@@ -182,31 +187,14 @@ private:
     std::unique_ptr<GUI::Widgets::CTooltipBase> m_tooltip;
 };
 
-// The viewer is a base ahead of the tooltip, so it exists before the tooltip reads it and outlives it.
-struct CStringViewerHolder
-{
-    explicit CStringViewerHolder(const DataModel::IConstCaptureString& string) : viewer(string) {}
-    DataModel::Controls::CStringViewer viewer;
-};
-
-// A tooltip showing a string of the skin model.
-class CStringTooltip final : private CStringViewerHolder, public GUI::Widgets::CTooltipBase
-{
-public:
-    CStringTooltip(const DataModel::IConstCaptureString& string, bool balloon)
-        : CStringViewerHolder(string), CTooltipBase(viewer, balloon)
-    {
-    }
-    DataModel::Controls::CStringViewer& GetViewer() { return viewer; }
-};
-
 bool OnTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     const bool balloon = AttributeEquals(attributes, "tip_style", "balloon");
     GUI::Widgets::CTooltipBase* tooltip = nullptr;
     if (attributes.GetValue("string_id") != nullptr)
     {
-        auto* bound = new CStringTooltip(handler.GetSkinModel().GetStringPlaceholder(), balloon);
+        auto* bound = new DataModel::GUIWidgets::CGUISysStringTooltip(handler.GetSkinModel().GetStringPlaceholder(),
+                                                                      balloon);
         handler.BindReadOnlyString(bound->GetViewer(), attributes);
         tooltip = bound;
     }
@@ -224,6 +212,20 @@ bool OnTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& att
     return true;
 }
 
+bool OnParamTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+{
+    const bool balloon = AttributeEquals(attributes, "tip_style", "balloon");
+    auto* tooltip =
+        new DataModel::GUIWidgets::CGUISysParamTooltip(handler.GetSkinModel().GetParamPlaceholder(), balloon);
+    handler.BindReadOnlyParam(tooltip->GetViewer(), attributes);
+    auto* holder = new CSkinTooltip(tooltip);
+    handler.GetSkinUI().AddClosingCommand(holder);
+    handler.ReadTooltipAttributes(*tooltip, attributes);
+    const bool format = handler.GetModelFactory().ReadValueFormat(tooltip->GetViewer().GetConverter(), attributes);
+    RegisterOpenWindow(handler, holder);
+    return format;
+}
+
 bool OnTooltipEnd(CSkinUIElementsHandler&)
 {
     return true;
@@ -237,6 +239,7 @@ void RegisterTextElements(CSkinUIElementRegistry& registry)
     registry.Register("IMAGE", &OnImage, ESkinUIElementEnd::kWidget);
     registry.Register("PARAM_TEXT", &OnParamText, ESkinUIElementEnd::kWidget);
     registry.Register("TOOLTIP", &OnTooltip, ESkinUIElementEnd::kOwn, &OnTooltipEnd);
+    registry.Register("PARAM_TOOLTIP", &OnParamTooltip, ESkinUIElementEnd::kOwn, &OnTooltipEnd);
 }
 
 } // namespace Velto::AppEngine

@@ -44,6 +44,8 @@ public:
     void SetBackgroundColor(const Graphics::CColor& colour);
     // Stored only: nothing on this platform draws an editing background.
     void SetEditingBackgroundColor(const Graphics::CColor& colour);
+    const Graphics::CColor& GetBackgroundColor() const { return m_backgroundColor; }
+    const Graphics::CColor& GetEditingBackgroundColor() const { return m_editingBackgroundColor; }
     // Keeps a copy of the font.
     void SetFont(const Graphics::IFont& font);
     const Graphics::IFont* GetFont() const { return m_font.get(); }

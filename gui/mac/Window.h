@@ -134,6 +134,8 @@ public:
     bool CreateStandardWindow(NSWindow* parent);
     bool CreateUtilityPanel(NSWindow* parent);
     bool CreateUtilityPanelWithoutClose(NSWindow* parent);
+    // A floating utility panel with a title and nothing to close, minimise or zoom it.
+    bool CreateFloatingPanel(NSWindow* parent) { return CreateUtilityPanelWithoutClose(parent); }
     bool CreateStyledWindow(NSWindow* parent, std::uint32_t flags);
     bool CreateNativeWindow(NSWindow* parent, objc_class* nativeClass, const char* baseName, unsigned long styleMask);
 

@@ -44,6 +44,10 @@ public:
     // False does nothing: a window cannot hand the key state on by itself.
     void SetFocus(bool focus) override;
     bool HasFocus() const override;
+    // Whether the native window is the key window (the one that takes the keyboard), and the
+    // event of its becoming or ceasing to be it.
+    bool IsKeyWindow() const { return HasFocus(); }
+    Core::IEventProvider& GetKeyStateChangedEvent() { return m_focusChanged; }
     Core::IEventProvider& GetFocusChangedEvent() override { return m_focusChanged; }
     void SetOpacity(float opacity) override;
     float GetOpacity() const override { return m_opacity; }

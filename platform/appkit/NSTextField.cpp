@@ -336,6 +336,16 @@ void NSTextField::standInKeyDown(NSEvent* event)
         standInEndEditing();
         return;
     }
+    if (c == "\x1b")
+    {
+        // The field has no use for Escape: it goes on to the window (the Mac's cancel operation
+        // travels up the responder chain), which may close on it.
+        if (NSWindow* window = this->window())
+        {
+            objc_send<void, NSEvent*>(window, "keyDown:", event);
+        }
+        return;
+    }
     if (c == "\t" || c == "\x19")
     {
         // Tab ends editing and moves the focus on, as the window does for every view.
