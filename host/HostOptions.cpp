@@ -50,6 +50,10 @@ std::string HostUsage()
            "  --quantum FRAMES      the host's block size, a whole number from 1 to 8192 (32)\n"
            "  --max-tail SECONDS    the longest tail after the input, from 0 to 600 (30)\n"
            "  --save-preset FILE    save the insert's state as a preset file after the render\n"
+           "  --gui-png FILE        open the insert's view as the host does and write a picture\n"
+           "                        of it, taken while the render plays (no display needed)\n"
+           "  --gui                 with a display: show the insert's window, live, while the\n"
+           "                        render plays in real time, until the window is closed\n"
            "  --check               also restore a second insert from the state and compare\n"
            "                        its render, and render once per playing middle row with\n"
            "                        that row off (the demo does this)\n"
@@ -80,9 +84,12 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
             options.synth = true;
         else if (word == "--check")
             options.check = true;
+        else if (word == "--gui")
+            options.gui = true;
         else if (word == "--list")
             list = true;
-        else if (word == "--bundles" || word == "--midi" || word == "--save-preset" || word == "--quantum" ||
+        else if (word == "--bundles" || word == "--midi" || word == "--save-preset" || word == "--gui-png" ||
+                 word == "--quantum" ||
                  word == "--max-tail" || word == "--params")
         {
             // What each value may be, for the message when it is missing or wrong.
@@ -107,6 +114,8 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
                 options.midi = value;
             else if (word == "--save-preset")
                 options.savePreset = value;
+            else if (word == "--gui-png")
+                options.guiPicture = value;
             else if (word == "--quantum")
                 ok = ParseWhole(value, CHostOptions::kMinQuantum, CHostOptions::kMaxQuantum, options.quantum);
             else if (word == "--max-tail")

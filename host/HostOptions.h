@@ -33,6 +33,9 @@ struct CHostOptions
     double maxTailSeconds = 30.0;
     std::string midi;
     std::string savePreset;
+    // A picture of the insert's window, taken while the render plays; --gui: a live window.
+    std::string guiPicture;
+    bool gui = false;
     // The demo's checks on a user's render: a second insert restored from the chunk, and one
     // render per playing middle row with that row off.
     bool check = false;

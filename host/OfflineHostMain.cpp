@@ -18,6 +18,7 @@
 #include "host/ChainLayout.h"
 #include "host/FatalSignal.h"
 #include "host/HostOptions.h"
+#include "host/InsertView.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/PluginListing.h"
@@ -38,7 +39,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +61,8 @@ constexpr std::int32_t kLowestControlValue = INT32_MIN;
 constexpr const char* kMeterControlPrefix = "OUT:";
 // How often the progress line is redrawn at most.
 constexpr double kProgressSeconds = 0.2;
+// How often a live window is served once the render has ended (about 30 frames a second).
+constexpr int kLiveViewTickMilliseconds = 33;
 
 int Fail(const std::string& message)
 {
@@ -554,8 +559,38 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
     return passed;
 }
 
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr;
+}
+
+// Keeps the live window going after the render until the user ends it on the terminal.
+void KeepViewOpen(CInsertView& view)
+{
+    std::printf("gui: the window stays open; press Enter (or end the input) to close it\n");
+    std::fflush(stdout);
+    for (;;)
+    {
+        view.Run();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, kLiveViewTickMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready > 0)
+        {
+            char bytes[256];
+            const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (got <= 0 || std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr)
+                return;
+        }
+    }
+}
+
 int RunRender(const CHostOptions& options, CRenderJob& job)
 {
+    if (options.gui && !HasDisplay())
+        return Fail("--gui needs a display: $DISPLAY names none");
     std::string error;
     // The input, read as the render goes.
     std::unique_ptr<IAudioSource> input;
@@ -680,12 +715,77 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     } measuredInput(*input, inputLevels);
     PrepareFatalLines(slots, job.files, "while rendering");
     SeedNoise();
+    // The view opens before the render, as a user opens the plug-in window before playing; its
+    // picture is taken three quarters into the content, while the meters show the signal.
+    std::unique_ptr<CInsertView> view;
+    bool pictureTaken = false;
+    const auto takePicture = [&]
+    {
+        pictureTaken = true;
+        std::string report;
+        if (!view->Capture(options.guiPicture, report, error))
+        {
+            Fail(error);
+            return false;
+        }
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host gave it its port; "
+                    "picture %s\n",
+                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
+                    options.guiPicture.c_str());
+        if (report.empty())
+            std::printf("  skin: loaded with no error and no warning\n");
+        else
+            std::printf("  skin: %s", report.c_str());
+        return report.empty();
+    };
+    bool viewOk = true;
+    if (!options.guiPicture.empty() || options.gui)
+    {
+        view = std::make_unique<CInsertView>(session, first);
+        if (!view->Open(error))
+        {
+            Fail(error);
+            view.reset();
+            viewOk = false;
+        }
+    }
+    // What serving the window costs while the meters move: each run handles the GUI's timers and
+    // draws what changed.
+    double guiSeconds = 0.0;
+    int guiRuns = 0;
+    double renderSeconds = 0.0;
     CProToolsRenderReport report;
     {
         CProgressLine progress("rendering", rate);
+        const auto started = std::chrono::steady_clock::now();
+        const RenderProgress onProgress = [&](std::int64_t done, std::int64_t contentFrames)
+        {
+            progress.Update(done, contentFrames);
+            if (view == nullptr)
+                return;
+            const auto runStart = std::chrono::steady_clock::now();
+            view->Run();
+            guiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+            ++guiRuns;
+            if (!pictureTaken && !options.guiPicture.empty() && done * 4 >= contentFrames * 3)
+                viewOk = takePicture() && viewOk;
+            // A live window plays in real time, so that its meters move as the sound would.
+            if (options.gui)
+                std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(done) / rate));
+        };
         report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
-                                progress.Callback());
+                                onProgress);
+        renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
+    if (view != nullptr && !pictureTaken && !options.guiPicture.empty())
+        viewOk = takePicture() && viewOk;
+    if (view != nullptr && guiRuns > 0 && renderSeconds > 0.0)
+        std::printf("  gui: the window's work took %.1f ms in %d runs over the render's %.2f s: %.1f%% of one "
+                    "core\n",
+                    1e3 * guiSeconds, guiRuns, renderSeconds, 100.0 * guiSeconds / renderSeconds);
+    if (view != nullptr && options.gui)
+        KeepViewOpen(*view);
+    view.reset();
     std::printf(
         "  render: %lld blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
         "(%.2f ms)\n",
@@ -720,7 +820,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail(error);
     std::printf("output: %s, %d channels, %s (the insert's render)\n", job.output.c_str(), channels,
                 Seconds(report.framesWritten, rate).c_str());
-    bool ok = slots.missing == 0;
+    bool ok = slots.missing == 0 && viewOk;
     if (!options.savePreset.empty())
     {
         if (SavePreset(options.savePreset, state, error))

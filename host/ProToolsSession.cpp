@@ -54,6 +54,25 @@ struct CProToolsSession::CInsert
 
 CProToolsSession::CProToolsSession() = default;
 
+std::uint32_t CProToolsSession::GetTypeID(int insert) const
+{
+    if (insert < 0 || insert >= static_cast<int>(m_inserts.size()) || m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+        return 0;
+    return m_inserts[static_cast<std::size_t>(insert)]->type.id;
+}
+
+std::int32_t CProToolsSession::GetInstanceID(int insert) const
+{
+    if (insert < 0 || insert >= static_cast<int>(m_inserts.size()) || m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+        return 0;
+    return m_inserts[static_cast<std::size_t>(insert)]->id;
+}
+
+void* CProToolsSession::GetBundleFunction(const char* name) const
+{
+    return m_host != nullptr ? System::GetBundleFunction(m_host->Bundle(), name) : nullptr;
+}
+
 CProToolsSession::~CProToolsSession()
 {
     for (std::size_t i = 0; i < m_inserts.size(); ++i)

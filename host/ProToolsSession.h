@@ -128,6 +128,11 @@ public:
     ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
     const void* GetWorker(int insert) const;
     int GetInputPorts(int insert) const;
+    // The effect type and instance the host's routines address the insert by (0 for no insert).
+    std::uint32_t GetTypeID(int insert) const;
+    std::int32_t GetInstanceID(int insert) const;
+    // A function the bundle exports, or null.
+    void* GetBundleFunction(const char* name) const;
     int GetOutputPorts(int insert) const;
 
 private:

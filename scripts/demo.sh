@@ -6,7 +6,8 @@
 # host's 32-frame quantum with the tail the chain needs, the state saved as a preset file; then the
 # demo's checks: a second insert restored from the chunk and compared sample for sample, each
 # powered row switched off through its host control to show it is heard. The insert's render is
-# the WAV written.
+# the WAV written, and the picture of the insert's window (its view opened as the host opens it,
+# taken while the render plays) the PNG.
 # Then the instrument: the demo phrase (a Standard MIDI File) played by Kars through TessellarSynth,
 # the MIDI reaching the insert through the host's MIDI node.
 #
@@ -39,8 +40,11 @@ if [ $# -ne 0 ]; then
 fi
 
 cd "$build"
-run ./tessellar-host --save-preset tessellar-host-session.preset
+# The picture is taken off-screen whether or not a display is there.
+TESSELLAR_HEADLESS=1 run ./tessellar-host --save-preset tessellar-host-session.preset \
+  --gui-png tessellar-host-gui.png
 echo "== demo: rendered $build/tessellar-host-output.wav through the host's entry points and saved the session as $build/tessellar-host-session.preset"
+echo "== demo: the insert's window, opened as the host opens it, is pictured in $build/tessellar-host-gui.png"
 echo
 run ./tessellar-host --synth
 echo "== demo: rendered the demo phrase through TessellarSynth's entry points into $build/tessellar-host-synth.wav"

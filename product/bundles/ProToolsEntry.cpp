@@ -1,6 +1,8 @@
 // The bundle's Pro Tools group hook: the plug-in library's NewMachOPlugIn asks it for the group,
 // which then makes one instance of the product per insert.
 
+#include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "appengine/plugingui/PluginGUIFactory.h"
 #include "product/ProductIdentity.h"
 #include "product/bundles/SlotDescription.h"
 #include "protools/adapter/RTASEffectProcess.h"
@@ -19,6 +21,11 @@ Velto::Audio::Plugin::CPluginInternalsParams ProductParams()
 {
     Velto::Audio::Plugin::CPluginInternalsParams params;
     params.filter = CreateProductFilter();
+    params.gui = Velto::Audio::Plugin::CreatePluginGUI();
+    // The chain's meters are written on the audio thread, which notifies nobody: the GUI's copies
+    // read their sources at every tick instead.
+    if (auto* skinGUI = dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(params.gui))
+        skinGUI->SetPollValues(true);
     params.productInfo = GetFilterProductInfo();
     params.packageInfo = GetPackageInfo();
     params.defaultOutputRefreshRate = GetDefaultOutputRefreshRate();

@@ -92,6 +92,7 @@ public:
     SInt32 NotifyHostWindowSizeChanged() override;
     // Null when the core has no GUI.
     CRTASPluginViewHelper* GetViewHelper() const { return m_viewHelper.get(); }
+    CRTASCustomPluginGUI* GetCustomGUI() const { return m_gui.get(); }
 
     CRTASPluginInstance& GetInstance() { return *m_instance; }
     CEffectMIDINodeClient* GetMIDINodeClient() const;

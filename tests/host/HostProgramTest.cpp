@@ -2,7 +2,8 @@
 // bundles are found beside the program): the usage and the reasons of a refused run, a render run
 // once with what its slots hold and what its files hold said, inputs never written over, MIDI
 // files whose events all lie at their start, a preset that cannot be saved after a render that
-// was, and the parameter listing a preset is written from.
+// was, the parameter listing a preset is written from, and the insert's view opened as the host
+// opens it, with its picture.
 
 #include "HostTestSettings.h"
 #include "host/MIDIFile.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -260,6 +262,51 @@ TEST(HostProgram, ListsASlotsParametersAndReadsATruncatedFile)
     EXPECT_TRUE(
         Says(cut.err, "input.wav is truncated: its header announces 4800 frames, the file holds 4700"))
         << cut.err;
+}
+
+
+// The PNG header's size, or (0, 0) for a file that is not a PNG.
+std::pair<int, int> PictureSize(const std::string& bytes)
+{
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 24 || bytes.compare(0, signature.size(), signature) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&](std::size_t at)
+    {
+        int value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+TEST(HostProgram, OpensTheInsertsViewAsTheHostDoesAndWritesItsPicture)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.2), error)) << error;
+    scratch.Write("preset.xml", HalfGainPreset());
+    const CRun run = RunHost({"--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "skin: loaded with no error and no warning")) << run.out;
+    const auto [width, height] = PictureSize(HostTest::ReadText(scratch.File("window.png")));
+    EXPECT_GT(width, 600);
+    EXPECT_GT(height, 300);
+    EXPECT_TRUE(Says(run.out, "the insert's window, " + std::to_string(width) + " x " + std::to_string(height)))
+        << run.out;
+    // The render is the one the plain run gives: the view changes nothing of the sound.
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
+    ASSERT_GE(output.GetFrameCount(), 480);
+    EXPECT_FLOAT_EQ(output.channels[0][240], 0.5f * 0.5f * 240.0f / 480.0f);
+
+    // A picture that cannot be written fails the run after the render was written.
+    const CRun unwritable =
+        RunHost({"--gui-png", "no/such/window.png", "input.wav", "second.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(Says(unwritable.err, "cannot write the picture no/such/window.png")) << unwritable.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch.File("second.wav")));
 }
 
 } // namespace

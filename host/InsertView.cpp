@@ -1,0 +1,144 @@
+#include "host/InsertView.h"
+
+#include "host/ProToolsSession.h"
+#include "platform/carbon/CarbonWindows.h"
+#include "host/HostWindowPort.h"
+
+#include <chrono>
+#include <vector>
+
+namespace Velto::OfflineHost
+{
+
+namespace
+{
+
+// Routine selectors of the host's routine table.
+constexpr int kGetViewRect = 4;
+constexpr int kSetViewPort = 47;
+// Where the host window stands on the screen.
+constexpr SInt16 kWindowLeft = 80;
+constexpr SInt16 kWindowTop = 60;
+// Room for the skin's load report.
+constexpr int kReportRoom = 16384;
+
+std::int64_t NowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+CInsertView::CInsertView(CProToolsSession& session, int insert) : m_session(session), m_insert(insert) {}
+
+CInsertView::~CInsertView()
+{
+    Close();
+}
+
+bool CInsertView::Open(std::string& error)
+{
+    if (IsOpen())
+        return true;
+    m_run = reinterpret_cast<RunFunction>(m_session.GetBundleFunction("RunInsertViews"));
+    m_capture = reinterpret_cast<CaptureFunction>(m_session.GetBundleFunction("CaptureInsertView"));
+    if (m_run == nullptr || m_capture == nullptr)
+    {
+        error = "the bundle cannot show an insert's view without a display";
+        return false;
+    }
+    const std::uint32_t type = m_session.GetTypeID(m_insert);
+    const std::int32_t instance = m_session.GetInstanceID(m_insert);
+    Rect rect{0, 0, 0, 0};
+    if (m_session.GetHost().Call<UInt32, SInt32, Rect*>(kGetViewRect, type, instance, &rect) != 0)
+    {
+        error = "the insert answered an error for its view's size";
+        return false;
+    }
+    m_width = rect.right - rect.left;
+    m_height = rect.bottom - rect.top;
+    if (m_width <= 0 || m_height <= 0)
+    {
+        error = "the insert has no view";
+        return false;
+    }
+    const CarbonWindowBounds bounds{kWindowTop, kWindowLeft, static_cast<SInt16>(kWindowTop + m_height),
+                                    static_cast<SInt16>(kWindowLeft + m_width)};
+    if (CreateNewWindow(kDocumentWindowClass, 0, &bounds, &m_window) != 0)
+    {
+        error = "no host window could be made";
+        return false;
+    }
+    ShowWindow(m_window);
+    m_port = NewHostWindowPort(m_width, m_height, kWindowLeft, kWindowTop);
+    CarbonStandIn::SetWindowPort(m_window, reinterpret_cast<GrafPort*>(m_port));
+    const std::int64_t openedAt = NowNanoseconds();
+    if (m_session.GetHost().Call<UInt32, SInt32, OpaqueGrafPtr*>(kSetViewPort, type, instance, m_port) != 0)
+    {
+        Close();
+        error = "the insert refused the host window's port";
+        return false;
+    }
+    // The GUI opens and draws its first frame once its posted work has run.
+    m_run();
+    m_firstFrameSeconds = static_cast<double>(NowNanoseconds() - openedAt) * 1e-9;
+    return true;
+}
+
+void CInsertView::Close()
+{
+    if (m_port != nullptr)
+    {
+        m_session.GetHost().Call<UInt32, SInt32, OpaqueGrafPtr*>(kSetViewPort, m_session.GetTypeID(m_insert),
+                                                                 m_session.GetInstanceID(m_insert), nullptr);
+        if (m_run != nullptr)
+            m_run();
+    }
+    if (m_window != nullptr)
+    {
+        DisposeWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_port != nullptr)
+    {
+        DisposeHostWindowPort(m_port);
+        m_port = nullptr;
+    }
+}
+
+void CInsertView::Run()
+{
+    if (IsOpen())
+        m_run();
+}
+
+bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::string& error)
+{
+    if (!IsOpen())
+    {
+        error = "the view is not open";
+        return false;
+    }
+    std::vector<char> text(kReportRoom, '\0');
+    int width = 0;
+    int height = 0;
+    const int result = m_capture(m_session.GetTypeID(m_insert), m_session.GetInstanceID(m_insert),
+                                 pngPath.empty() ? nullptr : pngPath.c_str(), text.data(), kReportRoom, &width,
+                                 &height);
+    report = text.data();
+    if (result == -1)
+        error = "the insert shows no skin";
+    else if (result == -2)
+        error = "the insert's window is not over the host window";
+    else if (result == -3)
+        error = "cannot write the picture " + pngPath;
+    else
+    {
+        m_width = width;
+        m_height = height;
+    }
+    return result == 0;
+}
+
+} // namespace Velto::OfflineHost

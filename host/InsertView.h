@@ -1,0 +1,61 @@
+#pragma once
+
+// An insert's view opened as the Pro Tools host opens it: the host asks the instance for its view
+// rectangle, makes a document window of that size with a port, and hands the instance the port;
+// the plug-in puts its own window over the host window and shows its GUI there. Without a display
+// everything draws off-screen, and the bundle hands out the picture of its window and the skin's
+// load report (its framework world is its own, so only it can run its GUI's posted work).
+//
+// Threads: the host's main thread only, like the view routines.
+
+#include <cstdint>
+#include <string>
+
+struct OpaqueGrafPtr;
+struct OpaqueWindowPtr;
+
+namespace Velto::OfflineHost
+{
+
+class CProToolsSession;
+
+class CInsertView
+{
+public:
+    CInsertView(CProToolsSession& session, int insert);
+    ~CInsertView();
+    CInsertView(const CInsertView&) = delete;
+    CInsertView& operator=(const CInsertView&) = delete;
+
+    // False with a message when the insert offers no view or its bundle lacks the view exports.
+    bool Open(std::string& error);
+    // Detaches the instance from the host window (as the host does when it closes the window).
+    void Close();
+    bool IsOpen() const { return m_port != nullptr; }
+
+    // Runs the GUI's posted work and draws what changed.
+    void Run();
+    // The plug-in window's picture (to `pngPath` when it is not empty), its size and the skin's
+    // warnings and errors, a line each; false with a message.
+    bool Capture(const std::string& pngPath, std::string& report, std::string& error);
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // From handing the port to the first frame drawn, in seconds.
+    double GetFirstFrameSeconds() const { return m_firstFrameSeconds; }
+
+private:
+    using RunFunction = void (*)();
+    using CaptureFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, int*, int*);
+
+    CProToolsSession& m_session;
+    int m_insert;
+    OpaqueWindowPtr* m_window = nullptr;
+    OpaqueGrafPtr* m_port = nullptr;
+    RunFunction m_run = nullptr;
+    CaptureFunction m_capture = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    double m_firstFrameSeconds = 0.0;
+};
+
+} // namespace Velto::OfflineHost

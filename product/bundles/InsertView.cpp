@@ -1,0 +1,106 @@
+// What an offline host needs to show an insert's view without a display: the GUI's posted work
+// run inside the bundle (whose framework world is its own), and the plug-in window's picture and
+// skin load report handed out. The view itself is opened by the host through the Pro Tools view
+// routines, as the host does.
+
+#include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "core/MessageLog.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/X11Bridge.h"
+#include "protools/adapter/RTASCustomPluginGUI.h"
+#include "protools/adapter/RTASEffectProcess.h"
+#include "protools/adapter/RTASPluginViewHelper.h"
+#include "protools/library/entry/PlugInEntry.h"
+#include "protools/library/group/ProcessGroup.h"
+#include "protools/library/process/ProcessType.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::int32_t instanceID)
+{
+    auto* group = dynamic_cast<CProcessGroup*>(GetCurrentPlugInGroup());
+    CProcessType* type = group != nullptr ? group->FindProcessType(typeID) : nullptr;
+    return type != nullptr ? dynamic_cast<VeltoExt::RTASPlugin::CRTASEffectProcess*>(type->FindInstance(instanceID))
+                           : nullptr;
+}
+
+// The skin's warnings and errors as "<severity>: <text>" lines.
+std::string ProblemLines(Velto::Audio::Plugin::CAudioPluginSkinGUI& gui)
+{
+    auto& log = gui.GetSkinWidget().GetLog();
+    std::string lines;
+    for (int i = 0; i < log.GetEntryCount(); ++i)
+    {
+        const auto* entry = log.GetEntry(i);
+        if (entry == nullptr || entry->GetSeverity() > Velto::Core::kSeverityWarning)
+            continue;
+        lines += Velto::CoreUtilities::CMemMessageLog::GetSeverityName(entry->GetSeverity());
+        lines += ": ";
+        lines += entry->GetText();
+        lines += '\n';
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C"
+{
+
+    // Handles the display's events (when windows are on one), runs the work the bundle's GUI has
+    // posted and draws what changed. Main thread.
+    __attribute__((visibility("default"))) void RunInsertViews()
+    {
+        // On a display the user's input arrives first.
+        while (AppKitStandIn::CX11Bridge::IsRunning() && AppKitStandIn::CX11Bridge::Pump())
+        {
+        }
+        NSApp->standInRunPending();
+        for (NSWindow* window : NSWindow::standInAllWindows())
+            window->displayIfNeeded();
+    }
+
+    // The plug-in window of the insert the host's routines address by effect type and instance,
+    // open over the host window whose port the host gave it: after the posted work has run, its
+    // picture goes to `pngPath` (when not null) and its size to `width` and `height`; `report`
+    // receives the skin's warnings and errors, a line each, cut to `capacity`. 0 when done; -1
+    // for no such insert or one without a skin GUI, -2 when its view is not attached to a host
+    // window, -3 when the picture could not be written. Main thread.
+    __attribute__((visibility("default"))) int CaptureInsertView(std::uint32_t typeID, std::int32_t instanceID,
+                                                                 const char* pngPath, char* report, int capacity,
+                                                                 int* width, int* height)
+    {
+        if (report != nullptr && capacity > 0)
+            report[0] = '\0';
+        auto* process = FindInsert(typeID, instanceID);
+        VeltoExt::RTASPlugin::CRTASCustomPluginGUI* gui = process != nullptr ? process->GetCustomGUI() : nullptr;
+        auto* skinGUI =
+            gui != nullptr ? dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(&gui->GetCustomGUI()) : nullptr;
+        if (skinGUI == nullptr)
+            return -1;
+        VeltoExt::RTASPlugin::CRTASPluginViewHelper* helper = process->GetViewHelper();
+        if (helper == nullptr || !helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
+            return -2;
+        RunInsertViews();
+        if (report != nullptr && capacity > 0)
+        {
+            const std::string lines = ProblemLines(*skinGUI);
+            const std::size_t size = std::min(lines.size(), static_cast<std::size_t>(capacity - 1));
+            std::memcpy(report, lines.data(), size);
+            report[size] = '\0';
+        }
+        NSWindow* window = helper->GetWindow().GetHandle();
+        window->standInPixels(width, height);
+        if (pngPath != nullptr && !window->standInWritePNG(pngPath))
+            return -3;
+        return 0;
+    }
+
+} // extern "C"
