@@ -5,7 +5,11 @@
 #include "appengine/model/SkinLoading.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
+#include "audio/midi/ConstMIDICCMessageTimerProxy.h"
 #include "audio/plugin/DataFolders.h"
+#include "audio/plugin/MIDIController.h"
+#include "datamodel/Action.h"
+#include "audio/plugin/PresetsManager.h"
 #include "core/File.h"
 #include "core/Path.h"
 #include "gui/NativeHandles.h"
@@ -54,6 +58,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     GetPluginDataFolder(folder);
     m_dataFolder = TakeText(folder).c_str();
     m_skin.GetStateChangedEvent().AddListener(m_skinStateListener);
+    MakeGUIActions();
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
@@ -115,6 +120,20 @@ void CAudioPluginSkinGUI::DisconnectCurrent()
         m_container.GetTimerProvider().RemoveTimer(&m_idleCommand, false);
         m_idleRunning = false;
     }
+    if (IPresetsManager* presets = m_connections.GetPresetsManager())
+        presets->GetPresetsChangedEvent().DetachListener(&m_presetsChangedListener);
+    if (m_presetPollRunning)
+    {
+        m_container.GetTimerProvider().RemoveTimer(&m_presetPollCommand, false);
+        m_presetPollRunning = false;
+    }
+    if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+    {
+        history->GetUndoStateChangedEvent().DetachListener(&m_historyListener);
+        history->GetRedoStateChangedEvent().DetachListener(&m_historyListener);
+    }
+    m_controlSetupActions.clear();
+    m_lastCC.reset();
 }
 
 void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
@@ -139,6 +158,22 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
         {
             m_container.GetTimerProvider().AddTimer(100, &m_idleCommand);
             m_idleRunning = true;
+        }
+        if (Serialization::IHistoryManager* history = m_connections.GetUndoHistory())
+        {
+            history->GetUndoStateChangedEvent().AddListener(m_historyListener);
+            history->GetRedoStateChangedEvent().AddListener(m_historyListener);
+            UpdateHistoryActions();
+        }
+        if (IMIDIController* controller = m_connections.GetMIDIController())
+            m_lastCC = std::make_unique<CConstMIDICCMessageTimerProxy>(controller->GetLastCCMessage(),
+                                                                       m_container.GetTimerProvider());
+        if (IPresetsManager* presets = m_connections.GetPresetsManager())
+        {
+            presets->GetPresetsChangedEvent().AddListener(m_presetsChangedListener);
+            m_container.GetTimerProvider().AddTimer(50, &m_presetPollCommand);
+            m_presetPollRunning = true;
+            UpdateCurrentPreset();
         }
     }
     if (m_connections.GetDefaultSettings() != nullptr)
@@ -218,6 +253,7 @@ void CAudioPluginSkinGUI::Close()
     if (m_container.IsCreated())
         m_container.Destroy();
     m_resizePending = false;
+    m_controlSetupActions.clear();
 }
 
 void CAudioPluginSkinGUI::Show(bool visible)
@@ -328,13 +364,18 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
     // Only a skin the user chose becomes the global skin: a fallback taken once (the factory
     // default after a global skin that could not be read this time) must not replace the user's
     // choice for every later instance.
-    Core::CAutoLock lock(m_lock);
-    IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
-    if (loaded && chosen && m_useGlobalSkin && settings != nullptr && GlobalSkinFile() != GetSkinFile())
+    bool saved = true;
     {
-        settings->SetSkinFile(GetSkinFile());
-        settings->Save();
+        Core::CAutoLock lock(m_lock);
+        IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+        if (loaded && chosen && m_useGlobalSkin && settings != nullptr && GlobalSkinFile() != GetSkinFile())
+        {
+            settings->SetSkinFile(GetSkinFile());
+            saved = settings->Save();
+        }
     }
+    if (!saved)
+        GUI::ShowErrorMessage(owner, kGlobalSettingsNotSavedMessage, "Error");
     return loaded;
 }
 
@@ -387,7 +428,9 @@ bool CAudioPluginSkinGUI::LoadSkin()
     AppEngine::ISkinModelExposure* filter = m_skin.PreloadModel(path.c_str());
     if (filter == nullptr)
         return false;
+    m_controlSetupActions.clear();
     AppEngine::ISkinModel& model = m_skin.GetSkinData().GetSkinModel();
+    PublishGUIObjects(model, filter);
     AppEngine::PublishPluginObjects(m_connections, model, filter, &m_pluginModelListener, &m_valueEditedListener,
                                     &m_midiInputDefaultOff, &m_midiOutputDefaultOff, m_pollValues);
     if (IAudioPluginModel* pluginModel = m_connections.GetPluginModel())
@@ -522,16 +565,5 @@ void CAudioPluginSkinGUI::EnableModel()
     Core::CAutoLock lock(m_lock);
     m_skin.GetSkinData().GetSkinModel().SetEnabled(true);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Not yet in this GUI: the menus, the dialogs and the web pages.
-
-void CAudioPluginSkinGUI::DisplayAbout() {}
-void CAudioPluginSkinGUI::OpenMenu() {}
-void CAudioPluginSkinGUI::OpenPresetsMenu() {}
-void CAudioPluginSkinGUI::OpenManual() {}
-void CAudioPluginSkinGUI::OpenWebsite() {}
-void CAudioPluginSkinGUI::OpenSkinsWebPage() {}
-void CAudioPluginSkinGUI::OpenLegalInformation() {}
 
 } // namespace Velto::Audio::Plugin

@@ -41,8 +41,28 @@ namespace Velto::AppEngine
 class ICustomActionFactory;
 }
 
+namespace Velto::GUI
+{
+class IMenu;
+}
+
+namespace Velto::DataModel
+{
+class CAction;
+}
+
+namespace Velto::Containers
+{
+template <class T> class IFolder;
+}
+
+class SkinFile;
+
 namespace Velto::Audio::Plugin
 {
+
+class IPreset;
+class CConstMIDICCMessageTimerProxy;
 
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI
 {
@@ -54,9 +74,13 @@ public:
         "Could not load global skin. Loading factory default skin instead.";
     static constexpr const char* kDefaultSkinFailedMessage =
         "Could not load factory default skin. Please reinstall the software.";
+    static constexpr const char* kGlobalSettingsNotSavedMessage = "Could not save the global settings.";
     // The prefixes that stand for the two skin folders in a stored skin path.
     static constexpr const char* kFactorySkinsMacro = "%FACTORY_SKINS_PATH%/";
     static constexpr const char* kUserSkinsMacro = "%USER_SKINS_PATH%/";
+
+    // The MIDI menu of one control (its own header).
+    class CMIDIAutomSetupCommand;
 
     CAudioPluginSkinGUI();
     ~CAudioPluginSkinGUI() override;
@@ -106,19 +130,66 @@ public:
     // The first keys of the record; true when the shown skin must be reloaded.
     bool ReadSkinChoice(const Serialization::IReadDataStream& stream);
 
-    // The menus, dialogs and preset commands are not in this GUI yet: they tell the user so.
+    // GUI thread: the about box, the menus and the pages opened with the desktop's opener.
     void DisplayAbout();
-    void OpenMenu();
-    void OpenPresetsMenu();
+    // The text of the plain about message (also shown when the about skin cannot be).
+    std::string MakeAboutText() const;
+    std::string MakeAboutTitle() const;
+    virtual void OpenMenu();
+    virtual void OpenPresetsMenu();
     void OpenManual();
     void OpenWebsite();
     void OpenSkinsWebPage();
     void OpenLegalInformation();
+    // The maker's pages.
+    static constexpr const char* kWebsiteAddress = "https://www.tarnwick-audio.com/?plugin";
+    static constexpr const char* kSkinsWebAddress = "https://www.tarnwick-audio.com/Skins/?plugin";
+
+    // The skin choice of the "Preset Skin" sub-menu.
+    void ChooseSkinFromMenu(const char* path);
+    void LoadSkinFromFile();
+    void UseGlobalSkin();
+    void SaveAsGlobalSkin();
+    // Skin entries of a scanned folder tree: sub-folders first (as sub-menus), then the files.
+    int AddSkinEntries(GUI::IMenu& menu, const Containers::IFolder<SkinFile>& tree);
+
+    // Preset commands (GUI thread). The modified flag is cleared only by a load or save that
+    // succeeded, so a failed one leaves the user's unsaved edits marked.
+    void LoadPreset();
+    void SaveCurrentPreset();
+    void SavePreset();
+    void SaveAsDefaultPreset();
+    void ClearDefaultPreset();
+    void NextPreset();
+    void PreviousPreset();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    void ResetPresetMIDISettings();
+    // Follows the presets manager: current file (none for a factory preset) and name.
+    void UpdateCurrentPreset();
+    std::string GetPresetClipboardFormat() const;
+    const std::string& GetCurrentPresetName() const { return m_currentPresetName; }
+    const std::string& GetCurrentPresetFilePath() const { return m_currentPresetFile; }
+    // "Save" may overwrite the current file: saving is allowed and the preset has a user file.
+    bool CanSaveCurrentPreset() const;
+    Core::IEventProvider& GetPresetNameChangedEvent() { return m_presetNameChanged; }
+
+    // The presets menu: factory and user presets by folder, numbered by bank and program while
+    // program changes are on, the program change channel and the preset commands.
+    void BuildPresetsMenu(GUI::IMenu& menu);
+    void LoadPresetFromMenu(IPreset* preset);
+    void SetProgramChangeChannel(int channel);
 
     // Where a skin path is stored: the folder prefixes become the macros, a path in neither folder
     // stays absolute. Without a data path, relative to the plug-in's data folder when inside it.
     std::string MakePortableSkinPath(const char* path) const;
     std::string ResolvePortableSkinPath(const char* stored) const;
+
+    // The GUI's own action published under the identifier (null when there is none).
+    DataModel::CAction* GetGUIAction(const char* id) const;
+    // The GUI-side copy of the last CC message (null without a MIDI controller).
+    CConstMIDICCMessageTimerProxy* GetLastCCMessageCopy() const { return m_lastCC.get(); }
 
     bool GetUseGlobalSkin() const { return m_useGlobalSkin; }
     const char* GetSkinFile() const { return m_skinFile.GetString(); }
@@ -138,6 +209,22 @@ public:
     };
 
 private:
+    int AddPresetFolderMenu(GUI::IMenu& menu, const Containers::IFolder<int>& folder, Containers::IVector<IPreset>& list,
+                            int bank, int program);
+    int AddPresetFolderContents(GUI::IMenu& menu, const Containers::IFolder<int>& folder,
+                                Containers::IVector<IPreset>& list, int& bank, int program, bool topLevel);
+    void RequestHistorySnapshot();
+    void MakeGUIActions();
+    // The GUI's actions, the control setup actions and "current_preset.*" into a new skin model.
+    void PublishGUIObjects(AppEngine::ISkinModel& model, const AppEngine::ISkinModelExposure* filter);
+    void UpdateHistoryActions();
+    void OnControlSetupChanged();
+    double GetPresetModifiedValue() const { return m_presetModified.load() ? 1.0 : 0.0; }
+    const char* GetCurrentPresetNameText() const { return m_currentPresetName.c_str(); }
+    // Any thread: the presets manager changed; the next poll tick on the GUI thread follows it.
+    void OnPresetsChanged();
+    void OnPresetPoll();
+    void ShowMessage(const char* text, const char* title, bool error);
     void SetPresetModified(bool modified);
     void DisconnectCurrent();
     void ApplySkinVariables();
@@ -182,6 +269,17 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_idleCommand{this, &CAudioPluginSkinGUI::OnIdle};
     // Set on the GUI thread; a queued resize command (GUI thread only).
     bool m_resizePending = false;
+    // The current preset as the GUI last saw it (GUI thread). Before the skin: its model reads them.
+    std::string m_currentPresetName;
+    std::string m_currentPresetFile;
+    Core::CEventProvider m_presetNameChanged;
+    // The copy of the last CC message outlives the control setup actions that read it, and the
+    // actions outlive the skin whose model borrows them (members go in reverse order).
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_lastCC;
+    std::vector<std::unique_ptr<DataModel::CAction>> m_controlSetupActions;
+    std::vector<std::pair<std::string, std::unique_ptr<DataModel::CAction>>> m_guiActions;
+    Core::TCommand<CAudioPluginSkinGUI> m_historyListener{this, &CAudioPluginSkinGUI::UpdateHistoryActions};
+    Core::TCommand<CAudioPluginSkinGUI> m_controlSetupChanged{this, &CAudioPluginSkinGUI::OnControlSetupChanged};
     AppEngine::CGUISkinWidget m_skin;
     GUI::CIsolationWidget m_container;
     CGUIConnections m_connections;
@@ -192,6 +290,11 @@ private:
     // Proxy updates switched off by a host thread until the GUI thread disables the model.
     std::atomic<bool> m_proxyUpdatesOff{false};
     std::vector<std::pair<std::string, std::string>> m_skinVariables;
+    // Set by whichever thread changed the presets, taken by the GUI thread's poll.
+    std::atomic<bool> m_presetsChanged{false};
+    bool m_presetPollRunning = false;
+    Core::TCommand<CAudioPluginSkinGUI> m_presetsChangedListener{this, &CAudioPluginSkinGUI::OnPresetsChanged};
+    Core::TCommand<CAudioPluginSkinGUI> m_presetPollCommand{this, &CAudioPluginSkinGUI::OnPresetPoll};
     bool m_pollValues = false;
     // Live while posted commands may still reach this GUI; revoked by the destructor.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

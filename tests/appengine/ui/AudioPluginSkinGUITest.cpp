@@ -130,6 +130,17 @@ TEST_F(PluginSkinGUI, AChosenSkinBecomesTheGlobalSkinAndAFailedChoiceAsksAgain)
     EXPECT_EQ(settings.saves, 1);
 }
 
+TEST_F(PluginSkinGUI, AChosenGlobalSkinThatCannotBeSavedIsReported)
+{
+    CAudioPluginSkinGUI& skinGUI = Make();
+    settings.saveSucceeds = false;
+    user.chosen = goodSkin;
+    EXPECT_TRUE(skinGUI.Open(&host.content));
+    EXPECT_EQ(settings.saves, 1);
+    EXPECT_EQ(user.alerts, (std::vector<std::string>{kError + CAudioPluginSkinGUI::kChooseSkinMessage,
+                                                     kError + CAudioPluginSkinGUI::kGlobalSettingsNotSavedMessage}));
+}
+
 TEST_F(PluginSkinGUI, WhenEverySkinFailsTheGUIStaysOpenAndEmpty)
 {
     settings.defaultSkin = badSkin;

@@ -36,18 +36,18 @@ public:
     bool Save() override
     {
         ++saves;
-        return true;
+        return saveSucceeds;
     }
     void SetSkinFile(const char* path) override { globalSkin = path != nullptr ? path : ""; }
     void SetInputCCSettings(const Velto::Containers::IConstVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
     void SetOutputCCSettings(const Velto::Containers::IConstVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
     void SetOutputRefreshRate(double) override {}
-    void SetProgramChangeChannel(int) override {}
+    void SetProgramChangeChannel(int channel) override { programChannel = channel; }
     void GetSkinFile(char*& out) override { out = NewText(globalSkin); }
     void GetInputCCSettings(Velto::Containers::IVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
     void GetOutputCCSettings(Velto::Containers::IVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
     double GetOutputRefreshRate() const override { return 50.0; }
-    int GetProgramChangeChannel() const override { return -1; }
+    int GetProgramChangeChannel() const override { return programChannel; }
     void GetDefaultSkinFile(char*& out) override { out = NewText(defaultSkin); }
     void ResetInputCCSettings(Velto::Containers::IVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
     void ResetOutputCCSettings(Velto::Containers::IVector<Velto::Audio::Plugin::IMIDICCSetting>&) override {}
@@ -59,7 +59,9 @@ public:
 
     std::string globalSkin;
     std::string defaultSkin;
+    int programChannel = -1;
     int saves = 0;
+    bool saveSucceeds = true;
     Velto::Core::CEventProvider event;
 };
 
