@@ -203,10 +203,10 @@ std::vector<std::string> FindPresetGaps(const Serialization::CXmlDataObject& pre
     const tinyxml2::XMLElement* root = preset.GetElement();
     if (root == nullptr)
         return gaps;
-    if (root->Attribute("version") == nullptr)
+    if (Serialization::FindXmlAttribute(*root, "version") == nullptr)
         gaps.emplace_back("the preset has no version=\"4\": the plug-in reads no slot record from it");
     const tinyxml2::XMLElement* params = root->FirstChildElement("inputParams");
-    if (params != nullptr && params->Attribute("count") == nullptr)
+    if (params != nullptr && Serialization::FindXmlAttribute(*params, "count") == nullptr)
         gaps.emplace_back(
             "the preset's <inputParams> has no count=\"88\": the plug-in reads no parameter from it");
     return gaps;
@@ -234,7 +234,7 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         const char* end = digits + std::strlen(digits);
         if (std::from_chars(digits, end, slot).ptr != end || slot < 0 || slot >= kSlotCount)
             continue;
-        const char* type = object->Attribute("type");
+        const char* type = Serialization::FindXmlAttribute(*object, "type");
         tinyxml2::XMLElement* content = object->FirstChildElement();
         if (type == nullptr || content == nullptr || object->BoolAttribute("isNull", false))
             continue;
@@ -245,7 +245,8 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
                               (contentKey != nullptr && std::strcmp(content->Name(), contentKey.get()) == 0);
         CSlotRecord record;
         record.slot = slot;
-        record.path = content->Attribute("path") != nullptr ? content->Attribute("path") : "";
+        const char* path = Serialization::FindXmlAttribute(*content, "path");
+        record.path = path != nullptr ? path : "";
         if (!readable)
         {
             record.kind = type;

@@ -158,61 +158,26 @@ protected:
         else
             tinyxml2::XMLPrinter::Putc(c);
     }
+
+    bool VisitEnter(const XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
+    {
+        const bool enter = tinyxml2::XMLPrinter::VisitEnter(element, attribute);
+        PushWideAttributes(*this, element);
+        return enter;
+    }
 };
 
 // Elements with at most this many attributes and children are searched directly.
 constexpr std::size_t kIndexThreshold = 16;
 
-// The number of attribute checks the parser will make: for each element the square of its
-// attribute count over two, counted from the text ('=' outside quotes in a start tag). Comments,
-// CDATA sections, processing instructions and declarations are skipped. Stops counting once the
-// limit is passed.
-std::uint64_t AttributeChecks(const char* text, std::size_t length, std::uint64_t limit)
+// Counts up to the number past which attributes go to the element's set.
+std::size_t NativeAttributeCount(const XMLElement& element)
 {
-    std::uint64_t checks = 0;
-    const char* p = text;
-    const char* end = text + length;
-    auto skipPast = [&](const char* from, std::string_view terminator) {
-        const std::string_view rest(from, static_cast<std::size_t>(end - from));
-        const std::size_t at = rest.find(terminator);
-        return at == std::string_view::npos ? end : from + at + terminator.size();
-    };
-    while (p < end && checks <= limit)
-    {
-        const char* open = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (open == nullptr)
-            break;
-        const std::string_view tag(open, static_cast<std::size_t>(end - open));
-        if (tag.substr(0, 4) == "<!--")
-            p = skipPast(open + 4, "-->");
-        else if (tag.substr(0, 9) == "<![CDATA[")
-            p = skipPast(open + 9, "]]>");
-        else if (tag.substr(0, 2) == "<?")
-            p = skipPast(open + 2, "?>");
-        else if (tag.substr(0, 2) == "<!" || tag.substr(0, 2) == "</")
-            p = skipPast(open + 2, ">");
-        else
-        {
-            std::uint64_t attributes = 0;
-            char quote = 0;
-            for (p = open + 1; p < end; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '=')
-                    ++attributes;
-                else if (*p == '>')
-                    break;
-            }
-            checks += attributes * attributes / 2;
-        }
-    }
-    return checks;
+    std::size_t count = 0;
+    for (const tinyxml2::XMLAttribute* a = element.FirstAttribute();
+         a != nullptr && count < CXmlWideAttributes::kNativeAttributes; a = a->Next())
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -276,13 +241,16 @@ const CXmlBaseDataObject::CKeyIndex* CXmlBaseDataObject::Index() const
     for (const XMLElement* c = m_element->FirstChildElement(); c != nullptr && entries <= kIndexThreshold;
          c = c->NextSiblingElement())
         ++entries;
+    const CXmlWideAttributes* wide = CXmlWideAttributes::Of(*m_element);
+    if (wide != nullptr)
+        entries += wide->Size();
     if (entries <= kIndexThreshold)
         return nullptr;
     auto index = std::make_unique<CKeyIndex>();
     if (m_layout == kAttributeLayout)
     {
-        for (const tinyxml2::XMLAttribute* a = m_element->FirstAttribute(); a != nullptr; a = a->Next())
-            index->attributes.emplace(a->Name(), a->Value());
+        ForEachXmlAttribute(*m_element,
+                            [&index](const char* name, const char* value) { index->attributes.emplace(name, value); });
     }
     for (XMLElement* child = m_element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
     {
@@ -326,7 +294,7 @@ const char* CXmlBaseDataObject::FindAttribute(const char* key) const
         auto found = index->attributes.find(key);
         return found != index->attributes.end() ? found->second : nullptr;
     }
-    return m_element->Attribute(key);
+    return FindXmlAttribute(*m_element, key);
 }
 
 bool CXmlBaseDataObject::HasValue(const char* key) const
@@ -491,7 +459,11 @@ bool CXmlBaseDataObject::RemoveValue(const char* key)
         return true;
     DropIndex();
     if (m_layout == kAttributeLayout)
+    {
         m_element->DeleteAttribute(key);
+        if (CXmlWideAttributes* wide = CXmlWideAttributes::Of(*m_element))
+            wide->Remove(key);
+    }
     if (XMLElement* child = ScanForChild(key))
         m_element->DeleteChild(child);
     return true;
@@ -507,6 +479,8 @@ void CXmlBaseDataObject::Clear()
     {
         while (const tinyxml2::XMLAttribute* attribute = m_element->FirstAttribute())
             m_element->DeleteAttribute(attribute->Name());
+        if (CXmlWideAttributes* wide = CXmlWideAttributes::Of(*m_element))
+            wide->Clear();
     }
 }
 
@@ -517,7 +491,15 @@ bool CXmlBaseDataObject::WriteText(const char* key, const char* kindName, const 
     RemoveValue(key);
     if (m_layout == kAttributeLayout)
     {
-        m_element->SetAttribute(key, text);
+        // Once an element holds many attributes, further ones go to its set, after its own: setting
+        // one in the element costs a check against each it has.
+        CXmlWideAttributes* wide = CXmlWideAttributes::Of(*m_element);
+        if (wide == nullptr && NativeAttributeCount(*m_element) >= CXmlWideAttributes::kNativeAttributes)
+            wide = CXmlWideAttributes::Make(*m_element);
+        if (wide != nullptr)
+            wide->Set(key, text);
+        else
+            m_element->SetAttribute(key, text);
         return true;
     }
     XMLElement* child = m_element->GetDocument()->NewElement(m_layout == kElementLayout ? key : kindName);
@@ -611,6 +593,7 @@ bool CXmlDataObject::TakeRoot()
 bool CXmlDataObject::LoadFile(const char* path)
 {
     m_document.Clear();
+    m_wideAttributes.Clear();
     SetElement(nullptr);
     if (path == nullptr)
         return false;
@@ -629,11 +612,11 @@ bool CXmlDataObject::LoadFile(const char* path)
     const bool readOk = sizeOk && std::ferror(file) == 0;
     std::fclose(file);
     const bool parsed = readOk && !text.empty() &&
-                        AttributeChecks(text.data(), text.size(), kMaxAttributeChecks) <= kMaxAttributeChecks &&
-                        m_document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+                        ParseXmlWithWideAttributes(m_document, text.data(), text.size(), kMaxAttributeChecks);
     if (!parsed)
     {
         m_document.Clear();
+        m_wideAttributes.Clear();
         return false;
     }
     return TakeRoot();
@@ -642,13 +625,14 @@ bool CXmlDataObject::LoadFile(const char* path)
 bool CXmlDataObject::Parse(const char* text, std::size_t length)
 {
     m_document.Clear();
+    m_wideAttributes.Clear();
     SetElement(nullptr);
     if (text == nullptr || length == 0 || length > kMaxDocumentBytes)
         return false;
-    if (AttributeChecks(text, length, kMaxAttributeChecks) > kMaxAttributeChecks ||
-        m_document.Parse(text, length) != tinyxml2::XML_SUCCESS)
+    if (!ParseXmlWithWideAttributes(m_document, text, length, kMaxAttributeChecks))
     {
         m_document.Clear();
+        m_wideAttributes.Clear();
         return false;
     }
     return TakeRoot();

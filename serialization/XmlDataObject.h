@@ -19,6 +19,7 @@
 // Threads: no locks; one thread at a time.
 
 #include "core/DataStream.h"
+#include "serialization/XmlWideAttributes.h"
 
 #include <tinyxml2.h>
 
@@ -108,7 +109,7 @@ private:
 class CXmlDocHolder
 {
 public:
-    CXmlDocHolder() : m_document(true, tinyxml2::PRESERVE_WHITESPACE) {}
+    CXmlDocHolder() : m_document(true, tinyxml2::PRESERVE_WHITESPACE), m_wideAttributes(m_document) {}
     CXmlDocHolder(const CXmlDocHolder&) = delete;
     CXmlDocHolder& operator=(const CXmlDocHolder&) = delete;
     virtual ~CXmlDocHolder() = default;
@@ -118,6 +119,7 @@ public:
 
 protected:
     tinyxml2::XMLDocument m_document;
+    CXmlWideAttributeStore m_wideAttributes; // after the document, which it attaches to
 };
 
 class CXmlDataObject : public CXmlDocHolder, public CXmlBaseDataObject
@@ -127,7 +129,8 @@ public:
     static constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
     // The parser checks each attribute against those before it in its element; documents whose
     // elements together would cost more than this many such checks are refused by LoadFile and
-    // Parse (it allows one element of 16384 attributes).
+    // Parse. Attributes of an element past its first CXmlWideAttributes::kNativeAttributes are
+    // read apart in groups of as many, so a wide element costs checks linear in its attributes.
     static constexpr std::uint64_t kMaxAttributeChecks = std::uint64_t{1} << 28;
 
     // A new document: the declaration (version "1.0", encoding "UTF-8") and one empty root element.

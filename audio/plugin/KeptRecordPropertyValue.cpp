@@ -33,8 +33,9 @@ public:
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override
     {
         bool ok = true;
-        for (const tinyxml2::XMLAttribute* a = m_element.FirstAttribute(); a != nullptr; a = a->Next())
-            ok = stream.WriteString(a->Name(), a->Value()) && ok;
+        Serialization::ForEachXmlAttribute(m_element, [&ok, &stream](const char* name, const char* value) {
+            ok = stream.WriteString(name, value) && ok;
+        });
         for (const tinyxml2::XMLElement* child = m_element.FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement())
             ok = stream.WriteObject(child->Name(), CElementWriter(*child)) && ok;
@@ -181,6 +182,7 @@ class CKeptRecordPropertyValue::CContent
 {
 public:
     tinyxml2::XMLDocument document;
+    Serialization::CXmlWideAttributeStore wideAttributes{document}; // after the document
     const tinyxml2::XMLElement* element = nullptr;
     std::unique_ptr<Serialization::IDataObject> record;
 
@@ -196,7 +198,9 @@ public:
 
     void Keep(const tinyxml2::XMLElement& source)
     {
-        tinyxml2::XMLNode* clone = source.DeepClone(&document);
+        tinyxml2::XMLNode* clone = Serialization::CloneXmlElement(source, document);
+        if (clone == nullptr)
+            return;
         document.InsertEndChild(clone);
         element = document.RootElement();
     }
@@ -222,7 +226,8 @@ public:
             for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
                  child = child->NextSiblingElement())
                 for (const char* key : {"pluginName", "path"})
-                    if (const char* text = child->Attribute(key); text != nullptr && text[0] != '\0')
+                    if (const char* text = Serialization::FindXmlAttribute(*child, key);
+                        text != nullptr && text[0] != '\0')
                         return text;
             return "";
         }

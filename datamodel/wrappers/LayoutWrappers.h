@@ -138,6 +138,24 @@ inline const SGLTransformRow kGLTransform[] = {
     {{"transform.tz", nullptr, kParamTypeReal, -20, 0}, &GUI::OpenGL::COpenGLWidget::GetTranslationZ,
      &GUI::OpenGL::COpenGLWidget::SetTranslationZ, &GUI::OpenGL::COpenGLWidget::GetTranslationZEvent},
 };
+
+// The scene's scale along each axis; the view has no event of its own for them, so a wrapper
+// announces the writes made through it.
+struct SGLRatioRow
+{
+    SPropertyDescription description;
+    float (GUI::OpenGL::COpenGLWidget::*getter)() const;
+    void (GUI::OpenGL::COpenGLWidget::*setter)(float);
+};
+
+inline const SGLRatioRow kGLRatio[] = {
+    {{"x_ratio", nullptr, kParamTypeReal, 0, 1}, &GUI::OpenGL::COpenGLWidget::GetScaleX,
+     &GUI::OpenGL::COpenGLWidget::SetScaleX},
+    {{"y_ratio", nullptr, kParamTypeReal, 0, 1}, &GUI::OpenGL::COpenGLWidget::GetScaleY,
+     &GUI::OpenGL::COpenGLWidget::SetScaleY},
+    {{"z_ratio", nullptr, kParamTypeReal, 0, 1}, &GUI::OpenGL::COpenGLWidget::GetScaleZ,
+     &GUI::OpenGL::COpenGLWidget::SetScaleZ},
+};
 } // namespace LayoutRows
 
 // The properties of every cell element: ".display", ".internal_v_align", ".internal_h_align",
@@ -267,12 +285,15 @@ template <class Cell> bool PublishWidgetCellVisible(IPropertySink& sink, const c
     });
 }
 
-// The "VIEW_3D" element's view: the six transform values, whose gestures are the view's mouse
-// drags, and the driver's ".vendor", ".renderer" and ".version" (empty until the view has made
+// The "VIEW_3D" element's view: the three axis ratios, the six transform values, whose gestures are
+// the view's mouse drags, and the driver's ".vendor", ".renderer" and ".version" (empty until the view has made
 // its OpenGL context).
 inline int PublishGLViewProperties(IPropertySink& sink, const char* id, GUI::OpenGL::COpenGLWidget& view)
 {
     int published = 0;
+    for (const LayoutRows::SGLRatioRow& row : LayoutRows::kGLRatio)
+        published += PublishParam(sink, id, row.description,
+                                  [&] { return new CGLViewFloatWrapper(&view, row.getter, row.setter); });
     Core::ICapture& mouse = view.GetCapture();
     for (const LayoutRows::SGLTransformRow& row : LayoutRows::kGLTransform)
         published += PublishParam(sink, id, row.description, [&] {

@@ -211,17 +211,17 @@ inline SPropertyDescription Prefixed(const SPropertyDescription& row, const char
 } // namespace WidgetDetail
 
 // The skin's root element: "window.opacity" (default: the opacity its attribute set) and
-// "window.loaded". `SkinWidget` offers GetOpacity, SetOpacity (double), IsLoaded and
-// GetLoadedChangedEvent.
+// "window.loaded". `SkinWidget` offers GetSkinOpacity, SetSkinOpacity (double), IsLoaded and
+// GetLoadedEvent, as the skin widget does.
 template <class SkinWidget> int PublishSkinWidgetProperties(IPropertySink& sink, SkinWidget& widget)
 {
     int published = 0;
     published += PublishParam(sink, "window", WidgetRows::kWindowOpacity, [&] {
-        return new TSkinWidgetOpacityWrapper<SkinWidget>(&widget, &SkinWidget::GetOpacity, &SkinWidget::SetOpacity);
+        return new TSkinWidgetOpacityWrapper<SkinWidget>(&widget, &SkinWidget::GetSkinOpacity,
+                                                         &SkinWidget::SetSkinOpacity);
     });
     published += PublishParam(sink, "window", WidgetRows::kWindowLoaded, [&] {
-        return new TSkinWidgetLoadedWrapper<SkinWidget>(&widget, &SkinWidget::IsLoaded,
-                                                        &widget.GetLoadedChangedEvent());
+        return new TSkinWidgetLoadedWrapper<SkinWidget>(&widget, &SkinWidget::IsLoaded, &widget.GetLoadedEvent());
     });
     return published;
 }

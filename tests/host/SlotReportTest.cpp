@@ -178,6 +178,14 @@ TEST(PresetFile, SaysWhyAPresetCannotBeRead)
     ASSERT_EQ(gaps.size(), 2u);
     EXPECT_NE(gaps[0].find("version=\"4\""), std::string::npos) << gaps[0];
     EXPECT_NE(gaps[1].find("count=\"88\""), std::string::npos) << gaps[1];
+
+    // The count written after all 88 parameters is still found.
+    std::string late = "<Preset version=\"4\"><inputParams";
+    for (int i = 0; i < 88; ++i)
+        late += " p" + std::to_string(i) + "=\"0\"";
+    late += " count=\"88\"/></Preset>";
+    ASSERT_TRUE(preset.Parse(late.c_str(), late.size()));
+    EXPECT_TRUE(FindPresetGaps(preset).empty());
 }
 
 // A preset may name a plug-in by the portable form, by its file name with the extension, or by an

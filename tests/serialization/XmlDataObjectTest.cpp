@@ -4,6 +4,8 @@
 #include "serialization/XmlDataObject.h"
 
 #include <clocale>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <locale.h>
 #include <sys/stat.h>
@@ -458,28 +460,39 @@ TEST(XmlDataObject, ManyKeysReadAsFewDo)
     }
 }
 
+std::string WideElement(const char* name, int attributes, const char* extra = "")
+{
+    std::string text = std::string("<") + name;
+    for (int i = 0; i < attributes; ++i)
+        text += " p" + std::to_string(i) + "=\"" + std::to_string(i % 97) + "\"";
+    return text + extra + "/>";
+}
+
 // The parser checks every attribute against the others of its element; a document built to make
-// that cost minutes is refused, wherever its attributes hide.
+// that cost minutes is refused, wherever its attributes hide. An element with many attributes is
+// no such document: it reads whole, in a time linear in its attributes.
 TEST(XmlDataObject, DocumentsWithTooManyAttributesAreRefused)
 {
-    auto element = [](int attributes) {
-        std::string text = "<S";
-        for (int i = 0; i < attributes; ++i)
-            text += " p" + std::to_string(i) + "=\"0\"";
-        return text + "/>";
-    };
-    const std::string wide = element(65536);
     const std::string cases[] = {
-        "<R>" + wide + "</R>",
-        "<R><!-- <x a='1'> --><A>" + element(20000) + "</A><B>" + element(20000) + "</B></R>",
+        // The tag is damaged after its attributes: the parser would check them all first.
+        "<R>" + WideElement("S", 65536, " !") + "</R>",
+        "<R><!-- <x a='1'> --><A>" + WideElement("S", 20000, " =") + "</A><B>" + WideElement("S", 20000, " =") +
+            "</B></R>",
+        // Repeated attributes, among the first ones, far apart, and across the first and the rest.
+        "<R>" + WideElement("S", 3, " p1='x'") + "</R>",
+        "<R>" + WideElement("S", 5000, " p4000='x'") + "</R>",
+        "<R>" + WideElement("S", 5000, " p3='x'") + "</R>",
+        "<R>" + WideElement("S", 5000, " q='1' q='2'") + "</R>",
+        // An attribute without a value, far into the element.
+        "<R>" + WideElement("S", 5000, " q") + "</R>",
     };
     for (const std::string& text : cases)
     {
         CXmlDataObject xml("R");
-        EXPECT_FALSE(xml.Parse(text.c_str(), text.size())) << text.substr(0, 60);
+        EXPECT_FALSE(xml.Parse(text.c_str(), text.size())) << text.substr(text.size() - 40);
         EXPECT_EQ(xml.GetElement(), nullptr);
     }
-    const std::string fine = "<R a=\"x=y\" b='>'><!-- = = = -->" + element(2000) + "</R>";
+    const std::string fine = "<R a=\"x=y\" b='>'><!-- = = = -->" + WideElement("S", 2000) + "</R>";
     CXmlDataObject xml("R");
     EXPECT_TRUE(xml.Parse(fine.c_str(), fine.size()));
 
@@ -490,6 +503,105 @@ TEST(XmlDataObject, DocumentsWithTooManyAttributesAreRefused)
     std::fclose(file);
     EXPECT_FALSE(xml.LoadFile(path.c_str()));
     std::remove(path.c_str());
+}
+
+// Elements of many attributes, among ordinary markup, read whole and print back byte for byte;
+// values with references, quotes and line ends read as the parser reads them anywhere.
+TEST(XmlDataObject, WideElementsReadWholeAndPrintBackUnchanged)
+{
+    const std::string odd = " a='say \"hi\"' b=\"&lt;&amp;&#x41;&gt;\" c=\"x&#xD;y\" d=\"tab\ttab\"";
+    const std::string texts[] = {
+        std::string(kDeclaration) + "<R>" + WideElement("S", 65536) + "</R>",
+        std::string(kDeclaration) + "<R x=\"1\"><!-- <S a='1'> --><A/>" + WideElement("S", 300, odd.c_str()) +
+            "<![CDATA[<S p0='2'>]]><B>" + WideElement("T", 65) + WideElement("U", 64) + "</B>" +
+            WideElement("V", 200).substr(0, WideElement("V", 200).size() - 2) + "><W/></V></R>",
+    };
+    for (const std::string& text : texts)
+    {
+        CXmlDataObject xml("R");
+        ASSERT_TRUE(xml.Parse(text.c_str(), text.size())) << text.substr(0, 80);
+        char* printed = nullptr;
+        ASSERT_TRUE(xml.SaveToString(printed));
+        const std::unique_ptr<char[]> owned(printed);
+        // The parser reads single quotes and references; they print in its own form.
+        if (text.find(odd) == std::string::npos)
+        {
+            EXPECT_EQ(std::string(printed), text);
+        }
+        CXmlDataObject again("R");
+        ASSERT_TRUE(again.Parse(printed, std::strlen(printed)));
+        char* twice = nullptr;
+        ASSERT_TRUE(again.SaveToString(twice));
+        const std::unique_ptr<char[]> ownedTwice(twice);
+        EXPECT_STREQ(twice, printed);
+    }
+
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.Parse(texts[1].c_str(), texts[1].size()));
+    struct Read
+    {
+        const char* element;
+        const char* key;
+        const char* value; // null: absent
+    };
+    const Read reads[] = {
+        {"S", "p0", "0"},     {"S", "p63", "63"},         {"S", "p64", "64"},        {"S", "p299", "8"},
+        {"S", "a", "say \"hi\""}, {"S", "b", "<&A>"},  {"S", "c", "x\ry"},        {"S", "d", "tab\ttab"},
+        {"S", "p300", nullptr}, {"V", "p199", "5"},       {"V", "p200", nullptr},
+    };
+    for (const Read& read : reads)
+    {
+        std::string value = "(absent)";
+        CReaderFn reader([&](const IReadDataStream& stream) {
+            char* text = nullptr;
+            if (stream.ReadString(read.key, text))
+                value = text;
+            delete[] text;
+            return true;
+        });
+        ASSERT_TRUE(xml.ReadObject(read.element, reader));
+        EXPECT_EQ(value, read.value != nullptr ? read.value : "(absent)") << read.element << "." << read.key;
+    }
+    std::int32_t number = 0;
+    CReaderFn inner([&](const IReadDataStream& stream) {
+        CReaderFn deepest([](const IReadDataStream&) { return true; });
+        return stream.ReadInt("p150", number) && stream.ReadObject("W", deepest);
+    });
+    EXPECT_TRUE(xml.ReadObject("V", inner));
+    EXPECT_EQ(number, 150 % 97);
+}
+
+// Writing past the attributes an element keeps itself: replacing, removing and clearing behave as
+// they do on a small element, and the printed order is the order of writing.
+TEST(XmlDataObject, WritingManyAttributesKeepsTheirOrder)
+{
+    CXmlDataObject xml("R");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(xml.WriteInt(("p" + std::to_string(i)).c_str(), i % 97));
+    EXPECT_EQ(ToXmlString(xml), std::string(kDeclaration) + WideElement("R", 200));
+    // A rewritten key moves to the end, as it does on a small element.
+    ASSERT_TRUE(xml.WriteInt("p10", 5));
+    ASSERT_TRUE(xml.WriteInt("p150", 6));
+    ASSERT_TRUE(xml.RemoveValue("p100"));
+    std::string expected = WideElement("R", 200);
+    for (const char* gone : {" p10=\"10\"", " p150=\"53\"", " p100=\"3\""})
+        expected.erase(expected.find(gone), std::strlen(gone));
+    expected.insert(expected.size() - 2, " p10=\"5\" p150=\"6\"");
+    EXPECT_EQ(ToXmlString(xml), std::string(kDeclaration) + expected);
+    std::int32_t value = 0;
+    EXPECT_TRUE(xml.ReadInt("p150", value) && value == 6);
+    EXPECT_FALSE(xml.HasValue("p100"));
+    // Many rewrites of the same keys leave one entry each.
+    for (int round = 0; round < 50; ++round)
+    {
+        for (int i = 101; i < 200; ++i)
+            ASSERT_TRUE(xml.WriteInt(("p" + std::to_string(i)).c_str(), round));
+    }
+    EXPECT_TRUE(xml.ReadInt("p199", value) && value == 49);
+    xml.Clear();
+    EXPECT_EQ(ToXmlString(xml), std::string(kDeclaration) + "<R/>");
+    ASSERT_TRUE(xml.WriteInt("a", 1));
+    EXPECT_EQ(ToXmlString(xml), std::string(kDeclaration) + "<R a=\"1\"/>");
 }
 
 } // namespace

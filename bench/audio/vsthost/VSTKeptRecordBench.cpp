@@ -51,7 +51,7 @@ void NarrowDocumentBaseline(benchmark::State& state)
         delete[] printed;
     }
 }
-BENCHMARK(NarrowDocumentBaseline)->RangeMultiplier(2)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(NarrowDocumentBaseline)->RangeMultiplier(2)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 
 void KeptRecordParse(benchmark::State& state)
 {
@@ -67,7 +67,7 @@ void KeptRecordParse(benchmark::State& state)
         }
     }
 }
-BENCHMARK(KeptRecordParse)->RangeMultiplier(2)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeptRecordParse)->RangeMultiplier(2)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 
 void KeptRecordSave(benchmark::State& state)
 {
@@ -88,6 +88,6 @@ void KeptRecordSave(benchmark::State& state)
         delete[] printed;
     }
 }
-BENCHMARK(KeptRecordSave)->RangeMultiplier(2)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeptRecordSave)->RangeMultiplier(2)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -266,35 +266,43 @@ TEST_F(InputObjects, RecordsOfUnknownClassesAreKeptAndWrittenBackUnchanged)
 {
     const char* const unknown = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
     const std::unique_ptr<char[]> contentKey(Velto::Serialization::MakeContentKey(unknown));
-    const std::string record = std::string("<Props count=\"1\"><obj0 isNull=\"0\" type=\"") + unknown + "\"><" +
-                               contentKey.get() + " type=\"clap\" path=\"Gone/Reverb\" pluginID=\"com.example\">" +
-                               "<ioMap inputsCount=\"-1\"/><state version=\"3\" chunk=\"AAEC\"/></" +
-                               contentKey.get() + "></obj0></Props>";
-    Velto::Serialization::CXmlDataObject xml("Props");
-    ASSERT_TRUE(xml.Parse(record.c_str(), record.size()));
+    // A state of many keys is held beside its element by the reader: the copy must keep them all.
+    std::string wideState = "<state version=\"3\"";
+    for (int i = 0; i < 500; ++i)
+        wideState += " q" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    wideState += "/>";
+    for (const std::string& state : {std::string("<state version=\"3\" chunk=\"AAEC\"/>"), wideState})
+    {
+        const std::string record = std::string("<Props count=\"1\"><obj0 isNull=\"0\" type=\"") + unknown + "\"><" +
+                                   contentKey.get() + " type=\"clap\" path=\"Gone/Reverb\" pluginID=\"com.example\">" +
+                                   "<ioMap inputsCount=\"-1\"/>" + state + "</" +
+                                   contentKey.get() + "></obj0></Props>";
+        Velto::Serialization::CXmlDataObject xml("Props");
+        ASSERT_TRUE(xml.Parse(record.c_str(), record.size()));
 
-    CPropertyInfos infos(1);
-    PropertyFactories factories(infos.Get(), &m_lock);
-    Fill(factories, 3.0);
-    Velto::CoreUtilities::CMemMessageLog log;
-    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
-    EXPECT_TRUE(PropertyReader(factories).DeSerializeFrom(xml));
-    Velto::Audio::Plugin::SetHostingMessageLog(previous);
-    const IDynamicPropertyValue& kept = factories.GetFactory(0).GetCurrentItem()->Get();
-    EXPECT_STREQ(kept.GetTypeId(), unknown);
-    EXPECT_EQ(log.GetEntryCount(), 1);
+        CPropertyInfos infos(1);
+        PropertyFactories factories(infos.Get(), &m_lock);
+        Fill(factories, 3.0);
+        Velto::CoreUtilities::CMemMessageLog log;
+        Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+        EXPECT_TRUE(PropertyReader(factories).DeSerializeFrom(xml));
+        Velto::Audio::Plugin::SetHostingMessageLog(previous);
+        const IDynamicPropertyValue& kept = factories.GetFactory(0).GetCurrentItem()->Get();
+        EXPECT_STREQ(kept.GetTypeId(), unknown);
+        EXPECT_EQ(log.GetEntryCount(), 1);
 
-    Velto::Serialization::CXmlDataObject again("Props");
-    ASSERT_TRUE(PropertyWriter(factories).SerializeTo(again));
-    char* text = nullptr;
-    ASSERT_TRUE(again.SaveToString(text));
-    const std::unique_ptr<char[]> owned(text);
-    EXPECT_EQ(std::string(text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + record);
+        Velto::Serialization::CXmlDataObject again("Props");
+        ASSERT_TRUE(PropertyWriter(factories).SerializeTo(again));
+        char* text = nullptr;
+        ASSERT_TRUE(again.SaveToString(text));
+        const std::unique_ptr<char[]> owned(text);
+        EXPECT_EQ(std::string(text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + record);
 
-    // Copies of it are equal and independent.
-    std::unique_ptr<IDynamicPropertyValue> copy(kept.Clone());
-    EXPECT_TRUE(copy->IsEqual(kept));
-    EXPECT_FALSE(copy->IsEqual(CTestProperty(1.0, 2.0)));
+        // Copies of it are equal and independent.
+        std::unique_ptr<IDynamicPropertyValue> copy(kept.Clone());
+        EXPECT_TRUE(copy->IsEqual(kept));
+        EXPECT_FALSE(copy->IsEqual(CTestProperty(1.0, 2.0)));
+    }
 }
 
 // A record whose type does not match its content, or whose kind refuses what it holds, is not

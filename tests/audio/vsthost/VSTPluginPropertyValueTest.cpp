@@ -109,7 +109,9 @@ private:
 // What an effect writes as its state.
 struct CSavedEffectState final : public Velto::Serialization::ISerialize
 {
-    CSavedEffectState(std::int32_t id, bool withChunk) : id(id), withChunk(withChunk) {}
+    CSavedEffectState(std::int32_t id, bool withChunk, int params = 12) : id(id), withChunk(withChunk), params(params)
+    {
+    }
     bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
     {
         static const unsigned char chunk[] = {1, 2, 3, 250};
@@ -119,17 +121,18 @@ struct CSavedEffectState final : public Velto::Serialization::ISerialize
             ok = ok && stream.WriteData("chunk", chunk, 4);
         else
         {
-            for (int i = 0; i < 12 && ok; ++i)
+            for (int i = 0; i < params && ok; ++i)
                 ok = stream.WriteDouble(("p" + std::to_string(i)).c_str(), i / 11.0);
         }
         return ok && stream.WriteInt("programNumber", 3) && stream.WriteString("programName", "Long Tail");
     }
     std::int32_t id;
     bool withChunk;
+    int params;
 };
 
 // A VST 2 record as a document would hold it for a plug-in that is not here.
-std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = true)
+std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = true, int params = 12)
 {
     CXmlDataObject xml("Value");
     xml.WriteObject("ioMap", CProcessorIOMap());
@@ -137,7 +140,7 @@ std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = tr
     xml.WriteString("path", path);
     xml.WriteInt("pluginID", id);
     xml.WriteBool("savedState", true);
-    const CSavedEffectState state(id, withChunk);
+    const CSavedEffectState state(id, withChunk, params);
     xml.WriteObject(("plugin" + std::to_string(static_cast<std::uint32_t>(id))).c_str(), state);
     xml.WriteString("pluginName", "Echo Deluxe");
     char* text = nullptr;
@@ -293,6 +296,8 @@ TEST(VSTPluginPropertyValue, MissingPluginIsWrittenBackByteIdentical)
         MissingRecord("Gone/Echo", 42),
         MissingRecord("/no/such/folder/Echo", -1),
         MissingRecord("Gone/Params", 7, false),
+        // Far more parameters than an element keeps itself: read and written in linear time.
+        MissingRecord("Gone/Wide", 9, false, 40000),
     };
     for (const std::string& record : records)
     {

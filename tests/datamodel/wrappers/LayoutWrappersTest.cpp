@@ -231,7 +231,7 @@ TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
     GUI::OpenGL::COpenGLWidget view;
     view.SetSize(C2DSize(64, 48));
     CFakePropertySink sink;
-    EXPECT_EQ(PublishGLViewProperties(sink, "view", view), 9);
+    EXPECT_EQ(PublishGLViewProperties(sink, "view", view), 12);
     for (const char* name : {"view.vendor", "view.renderer", "view.version"})
         EXPECT_STREQ(sink.GetString(name)->GetInfo().GetDefaultValue(), "") << name << ": no context yet";
 
@@ -264,6 +264,29 @@ TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
     EXPECT_EQ(started.count, 1) << "a mouse drag is a gesture on the transform";
     EXPECT_TRUE(sink.Get("view.transform.tz")->IsCapturing());
     view.GetCapture().StopCapture();
+
+    // The axis ratios scale the scene; the view has no event for them, so the wrapper announces
+    // each write made through it.
+    CCounter ratio;
+    sink.Get("view.y_ratio")->GetValueChangedEvent().AddListener(&ratio);
+    const struct
+    {
+        const char* name;
+        float (GUI::OpenGL::COpenGLWidget::*scale)() const;
+    } ratios[] = {{"view.x_ratio", &GUI::OpenGL::COpenGLWidget::GetScaleX},
+                  {"view.y_ratio", &GUI::OpenGL::COpenGLWidget::GetScaleY},
+                  {"view.z_ratio", &GUI::OpenGL::COpenGLWidget::GetScaleZ}};
+    for (const auto& r : ratios)
+    {
+        EXPECT_EQ(sink.Get(r.name)->GetInfo().GetMin(), 0.0) << r.name;
+        EXPECT_EQ(sink.Get(r.name)->GetInfo().GetMax(), 1.0) << r.name;
+        EXPECT_EQ(sink.Get(r.name)->GetValue(), 1.0) << r.name << ": the view's scale when published";
+        sink.Writable(r.name)->SetValue(0.25);
+        EXPECT_EQ((view.*r.scale)(), 0.25f) << r.name;
+        EXPECT_EQ(sink.Get(r.name)->GetValue(), 0.25) << r.name;
+    }
+    EXPECT_EQ(ratio.count, 1);
+    sink.Get("view.y_ratio")->GetValueChangedEvent().DetachListener(&ratio);
     sink.Get("view.transform.rx")->GetValueChangedEvent().DetachListener(&rx);
     sink.Get("view.transform.tz")->GetCaptureStartedEvent().DetachListener(&started);
     sink.DisconnectAll();

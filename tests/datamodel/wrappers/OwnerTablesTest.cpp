@@ -27,10 +27,10 @@ namespace OwnerTablesTests
 class CFakeSkinWidget
 {
 public:
-    double GetOpacity() const { return opacity; }
-    void SetOpacity(double value) { opacity = value; }
+    double GetSkinOpacity() const { return opacity; }
+    void SetSkinOpacity(double value) { opacity = value; }
     bool IsLoaded() const { return loaded; }
-    Core::IEventProvider& GetLoadedChangedEvent() { return loadedChanged; }
+    Core::IEventProvider& GetLoadedEvent() { return loadedChanged; }
     double opacity = 0.8;
     bool loaded = false;
     Core::CEventProvider loadedChanged;
