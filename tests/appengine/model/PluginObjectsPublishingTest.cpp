@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -198,7 +200,7 @@ TEST_F(PluginObjects, AFilterPublishesOnlyWhatTheSkinRefersToBesidesTheLastMessa
 
 TEST_F(PluginObjects, AModelDocumentIsBuiltOverThePluginWithItsVariables)
 {
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-plugin-objects-model.xml";
+    const auto path = std::filesystem::temp_directory_path() / ("tessellar-" + std::to_string(::getpid()) + "-plugin-objects-model.xml");
     std::ofstream(path) << R"(<MODEL>
   <PARAM id="copied" min="0" max="100" default="$PLUGIN_INPUT_PARAMS_COUNT$"/>
   <EXPOSED_OBJECTS object_ids="dsp.input0;midi.input1.cc"/>

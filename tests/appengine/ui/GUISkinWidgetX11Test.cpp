@@ -21,7 +21,7 @@ class SkinOnDisplay : public CXvfbFixture
 TEST_F(SkinOnDisplay, TheSkinWidgetShowsItsSkinInARealWindow)
 {
     RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-skinui-x11.xml";
+    const auto path = TessellarTest::ProcessTempPath("skinui-x11.xml");
     std::ofstream(path) << R"(<SKIN background_color="#304050" margin="10" spacing="4">
   <ROW spacing="4"><BOX color="#FF0000" width="40" height="30"/><BOX color="#00FF00" width="40" height="30"/></ROW>
   <BOX color="#0000FF" width="84" height="20"/>
@@ -59,7 +59,7 @@ TEST_F(SkinOnDisplay, ASkinWithASecondWindowShowsBoth)
     Velto::AppEngine::RegisterLayoutElements(registry);
     Velto::AppEngine::RegisterWindowElements(registry);
     Velto::AppEngine::RegisterTextElements(registry);
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-skinui-x11-windows.xml";
+    const auto path = TessellarTest::ProcessTempPath("skinui-x11-windows.xml");
     std::ofstream(path) << R"(<SKIN background_color="#304050" margin="10" spacing="4">
   <ROW spacing="4"><BOX color="#FF0000" width="40" height="30"/><BOX color="#00FF00" width="40" height="30"/></ROW>
   <TEXT value="Main" font_face="DejaVu Sans" font_size="14" text_color="#FFFFFF"/>

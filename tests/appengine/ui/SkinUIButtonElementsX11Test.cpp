@@ -54,7 +54,7 @@ TEST_F(ButtonsOnDisplay, ClicksStepHoldAndRun)
     RegisterTestElements(registry);
     Velto::AppEngine::RegisterButtonAndPadElements(registry);
     const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-buttons-x11.xml";
+    const auto path = TessellarTest::ProcessTempPath("buttons-x11.xml");
     // A stepping button whose two 16 x 32 frames are red over green and blue over yellow; a
     // momentary switch and an action button, dark grey and green when pushed; an invisible
     // two-position button of 20 x 20.

@@ -53,7 +53,7 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
     Velto::AppEngine::RegisterKnobSliderMeterElements(
         Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
     const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-knobs-x11.xml";
+    const auto path = TessellarTest::ProcessTempPath("knobs-x11.xml");
     // Two knobs, a film-strip meter and a linear meter on the moving level. The first knob's
     // whole range is 30 pixels of drag.
     std::ofstream(path) << R"(<SKIN background_color="#202020" margin="8" spacing="8">

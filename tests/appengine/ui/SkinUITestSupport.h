@@ -13,10 +13,21 @@
 #include "gui/GroupLayoutCell.h"
 #include "gui/TableLayoutCell.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 namespace TessellarTest
 {
+
+// A skin file of this process in the temporary folder: ctest runs shards of one test program at
+// the same time, and two shards writing one file would load each other's skins.
+inline std::filesystem::path ProcessTempPath(const char* name)
+{
+    return std::filesystem::temp_directory_path() /
+           ("tessellar-" + std::to_string(static_cast<long>(::getpid())) + "-" + name);
+}
 
 using Velto::AppEngine::CSkinUIElementsHandler;
 using Velto::Containers::IConstNamedAttributes;

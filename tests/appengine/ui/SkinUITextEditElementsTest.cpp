@@ -55,7 +55,7 @@ struct CTextEditSkinScene
     }
     bool Open(const std::string& text)
     {
-        const auto path = std::filesystem::temp_directory_path() / "tessellar-text-edit-elements.xml";
+        const auto path = TessellarTest::ProcessTempPath("text-edit-elements.xml");
         std::ofstream(path) << text;
         return skin.Open(content, path.string().c_str(), true);
     }

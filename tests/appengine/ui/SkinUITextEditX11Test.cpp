@@ -58,7 +58,7 @@ TEST_F(TextEditOnDisplay, ATypedValueAndReturnSetTheParameter)
     RegisterTestElements(registry);
     Velto::AppEngine::RegisterTextElements(registry);
     Velto::AppEngine::RegisterTextEditElements(registry);
-    const auto path = std::filesystem::temp_directory_path() / "tessellar-text-edit-x11.xml";
+    const auto path = TessellarTest::ProcessTempPath("text-edit-x11.xml");
     std::ofstream(path) << R"(<SKIN background_color="#202020" margin="8" text_color="#FFFFFF">
   <MODEL><PARAM id="gain" name="Gain" min="0" max="10" default="2"/></MODEL>
   <PARAM_TEXT_CONTROL param_id="gain" width="80" height="20" text_color_hover="#FFFF00"/>

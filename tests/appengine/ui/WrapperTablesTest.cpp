@@ -120,7 +120,7 @@ TEST(WrapperTables, SkinWidgetPublishesItsOpacityAndLoadedState)
         CCounter loaded;
         sink.Get("window.loaded")->GetValueChangedEvent().AddListener(&loaded);
 
-        const auto path = std::filesystem::temp_directory_path() / "tessellar-wrapper-tables.xml";
+        const auto path = TessellarTest::ProcessTempPath("wrapper-tables.xml");
         std::ofstream(path) << R"(<SKIN><BOX color="#FF0000" width="10" height="10"/></SKIN>)";
         ASSERT_TRUE(skin.Open(content, path.string().c_str(), true));
         EXPECT_GE(loaded.count, 1) << "the widget's loaded event is relayed";
