@@ -339,21 +339,41 @@ public:
             XMoveResizeWindow(m_display, shown.xWindow, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
         }
+        bool raised = false;
         if (!m_mapped[shown.xWindow])
         {
             XMapRaised(m_display, shown.xWindow);
             m_mapped[shown.xWindow] = true;
             whole = true;
+            raised = true;
         }
         else if (const std::vector<NSWindow*> ordered = NSWindow::standInOrderedWindows();
                  !ordered.empty() && ordered.back() == &window)
         {
             XRaiseWindow(m_display, shown.xWindow); // ordered front again
+            raised = true;
         }
+        if (raised)
+            RaiseChildren(window);
         const Area all{0, 0, width, height};
         if (whole && !RedrawPending(window, all))
             Put(window, shown, &all, 1);
         XFlush(m_display);
+    }
+
+    // Child windows stay above their parent, as Cocoa keeps them: a window shown or ordered front
+    // would otherwise cover a child that was shown first (a hosted editor's window is shown from
+    // its parent's own show notification, before the parent reaches the display).
+    void RaiseChildren(const NSWindow& window)
+    {
+        for (NSWindow* child : window.childWindows())
+        {
+            const auto found = m_shown.find(child);
+            if (found == m_shown.end() || !child->isVisible() || !m_mapped[found->second.xWindow])
+                continue;
+            XRaiseWindow(m_display, found->second.xWindow);
+            RaiseChildren(*child);
+        }
     }
 
     void WindowPixelsChanged(NSWindow& window, const std::vector<NSRect>& baseRects) override

@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +161,20 @@ public:
         }
         XDestroyImage(image);
         return pixels;
+    }
+
+    // How many distinct colours the screen shows in a rectangle (in screen coordinates): a window
+    // that something drew into shows many, a blank one a few.
+    static std::size_t ColoursIn(int left, int top, int width, int height)
+    {
+        int screenWidth = 0;
+        int screenHeight = 0;
+        const std::vector<std::uint32_t> screen = Screen(screenWidth, screenHeight);
+        std::set<std::uint32_t> colours;
+        for (int y = std::max(0, top); y < std::min(screenHeight, top + height); ++y)
+            for (int x = std::max(0, left); x < std::min(screenWidth, left + width); ++x)
+                colours.insert(screen[static_cast<std::size_t>(y * screenWidth + x)]);
+        return colours.size();
     }
 
     static void SaveScreenshot(const char* path)

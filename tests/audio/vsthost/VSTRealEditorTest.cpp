@@ -59,16 +59,7 @@ struct SEditorWindow : Velto::Core::ICommand
 // How many different colours the screen shows inside the rectangle.
 std::size_t ColoursIn(const C2DRectangle& rect)
 {
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> screen = CXvfbDisplay::Screen(width, height);
-    std::set<std::uint32_t> colours;
-    for (int y = std::max(0, rect.GetY()); y < std::min(height, rect.GetY() + rect.GetHeight()); ++y)
-    {
-        for (int x = std::max(0, rect.GetX()); x < std::min(width, rect.GetX() + rect.GetWidth()); ++x)
-            colours.insert(screen[static_cast<std::size_t>(y * width + x)]);
-    }
-    return colours.size();
+    return CXvfbDisplay::ColoursIn(rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight());
 }
 
 } // namespace

@@ -159,8 +159,11 @@ TEST_F(SlotEditorOnDisplay, ARealPluginsEditorOpensAtItsPlaceIsReusedAndClosesWi
     const Core::C2DRectangle area = slot.EditorArea();
     EXPECT_GT(area.GetWidth(), 100);
     EXPECT_EQ(area.GetSize(), plugin->GetEditor()->GetSize()) << "the window's content is the open editor's size";
-    for (int i = 0; i < 10; ++i)
-        slot.Pump();
+    // The plug-in draws from the idle calls of the window's fit timer, once its window is exposed.
+    EXPECT_TRUE(CXvfbDisplay::Settle(
+        [&] { return CXvfbDisplay::ColoursIn(area.GetX(), area.GetY(), area.GetWidth(), area.GetHeight()) > 64; },
+        [&] { slot.Pump(); }))
+        << "the editor's pixels did not reach the screen";
     CXvfbDisplay::SaveScreenshot(TessellarTest::BuildOutputPath("slot_editor_real.png").c_str());
 
     // Emptying the slot closes the editor and the window.
