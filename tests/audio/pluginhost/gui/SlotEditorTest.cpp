@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace SlotTest
 {
 namespace
@@ -179,6 +185,32 @@ TEST(SlotEditor, APluginWithoutEditorGetsTheGenericOneOnceAndOnlyWithASkinPath)
                ->GetPlugin();
     rig.action.GetPluginEditor(*item);
     EXPECT_TRUE(rig.action.IsPluginLoaded()) << "the generic editor of the first plug-in went with it";
+}
+
+} // namespace SlotTest
+
+namespace SlotTest
+{
+
+// The generic editor is the skin at its path, drawn at the skin's size.
+TEST(SlotEditor, TheGenericEditorShowsItsSkin)
+{
+    CEditorRig rig;
+    rig.Load(nullptr);
+    IAudioPluginItem* item = static_cast<const IAudioPluginPropertyValue*>(
+                                 rig.Property().GetValue().GetInterface(
+                                     Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId))
+                                 ->GetPlugin();
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tessellar-" + std::to_string(::getpid()) + "-generic-editor.xml");
+    std::ofstream(path) << R"(<SKIN><TEXT value="Generic" width="120" height="40"/></SKIN>)";
+    rig.action.GetAttributes().genericEditorSkinPath = path.string();
+    Audio::Plugin::IPluginEditor* generic = rig.action.GetPluginEditor(*item);
+    ASSERT_NE(generic, nullptr);
+    ASSERT_TRUE(generic->Open(&rig.host));
+    EXPECT_EQ(generic->GetSize(), Core::C2DSize(120, 40));
+    generic->Close();
+    std::filesystem::remove(path);
 }
 
 } // namespace SlotTest
