@@ -7,9 +7,7 @@
 #include "appengine/ui/SkinUIStandardElements.h"
 #include "core/NamedAttributes.h"
 #include "graphics/Font.h"
-#include "graphics/GraphicResourcesManager.h"
 #include "graphics/Image.h"
-#include "graphics/toolkit/ResourcesManager.h"
 #include "gui/GroupLayoutCell.h"
 #include "gui/TableLayoutCell.h"
 #include "gui/widgets/ImageGroupBox.h"
@@ -208,21 +206,6 @@ void ReadTableRowHeight(const char* text, Layout::CTableRowSettings& settings)
     const auto [end, error] = std::from_chars(text, text + length, height);
     if (error == std::errc() && end != text)
         settings.height = height;
-}
-
-Graphics::ISharedImage* LoadSkinImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
-                                      const char* name, const char* suffix, bool& usesAlpha)
-{
-    usesAlpha = false;
-    CNamePartList parts;
-    parts.SetSize(suffix != nullptr && *suffix != '\0' ? 2 : 1, false);
-    parts[0] = name;
-    if (parts.GetCount() == 2)
-        parts[1] = suffix;
-    std::unique_ptr<char[]> path(handler.GetParser().FindFileAttribute(attributes, parts));
-    if (path == nullptr)
-        return nullptr;
-    return GUI::CResourcesManager::GetInstance().graphicResources.GetImage(path.get(), &usesAlpha);
 }
 
 void RegisterLayoutElements(CSkinUIElementRegistry& registry)

@@ -48,12 +48,4 @@ void ReadTableRowHeight(const char* text, Layout::CTableRowSettings& settings);
 // host: its light widget, else its native widget, else its window. Nothing in model-only mode.
 void RegisterOpenWindow(CSkinUIElementsHandler& handler, GUI::IChildCreate* window);
 
-// The picture an image attribute names, looked up by name parts ("image", "_top_left"): the
-// attribute of all parts joined, else the file of a shorter attribute with the remaining parts
-// before its extension. Null when nothing is found or the file does not decode; the caller owns
-// the returned reference. Masks are not read here.
-Graphics::ISharedImage* LoadSkinImage(CSkinUIElementsHandler& handler,
-                                      const Containers::IConstNamedAttributes& attributes, const char* name,
-                                      const char* suffix, bool& usesAlpha);
-
 } // namespace Velto::AppEngine
