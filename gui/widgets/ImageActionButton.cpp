@@ -1,26 +1,9 @@
 #include "gui/widgets/ImageActionButton.h"
 
+#include "gui/widgets/ButtonInput.h"
+
 namespace Velto::DataModel::GUIWidgets
 {
-
-namespace
-{
-
-class CReleaseEvent final : public GUI::IMouseEvent
-{
-public:
-    explicit CReleaseEvent(const GUI::IMouseEvent& event) : m_event(event) {}
-    GUI::INativeEvent* GetNativeEvent() const override { return m_event.GetNativeEvent(); }
-    Core::C2DPoint GetPosition() const override { return m_event.GetPosition(); }
-    bool IsModifierKeyPressed(int modifier) const override { return m_event.IsModifierKeyPressed(modifier); }
-    bool IsButtonPressed(int) const override { return false; }
-    bool IsAnyButtonPressed() const override { return false; }
-
-private:
-    const GUI::IMouseEvent& m_event;
-};
-
-} // namespace
 
 CActionButtonUserControl::CActionButtonUserControl(GUI::IMouseTarget* mouseDelegate,
                                                    GUI::IKeyboardTarget* keyDelegate,
@@ -85,7 +68,7 @@ void CActionButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
     m_pushedWhenLeft = false;
     if (m_mouseDelegate != nullptr)
     {
-        m_mouseDelegate->OnLeftButtonUp(CReleaseEvent(event));
+        m_mouseDelegate->OnLeftButtonUp(CButtonReleaseEvent(event));
         m_mouseDelegate->OnLeftDoubleClick(event);
     }
 }

@@ -1,36 +1,11 @@
 #include "gui/widgets/ImageParamButton.h"
 
-#include "gui/InputTargets.h"
+#include "gui/widgets/ButtonInput.h"
 
 namespace Velto::DataModel::GUIWidgets
 {
 
 using Controls::IParamControl;
-
-namespace
-{
-
-bool IsPushKey(int code)
-{
-    return code == GUI::kKeyReturn || (code >= GUI::kKeyUp && code <= GUI::kKeyPageDown);
-}
-
-// Stands for the release that a double click carries only implicitly.
-class CReleaseEvent final : public GUI::IMouseEvent
-{
-public:
-    explicit CReleaseEvent(const GUI::IMouseEvent& event) : m_event(event) {}
-    GUI::INativeEvent* GetNativeEvent() const override { return m_event.GetNativeEvent(); }
-    Core::C2DPoint GetPosition() const override { return m_event.GetPosition(); }
-    bool IsModifierKeyPressed(int modifier) const override { return m_event.IsModifierKeyPressed(modifier); }
-    bool IsButtonPressed(int) const override { return false; }
-    bool IsAnyButtonPressed() const override { return false; }
-
-private:
-    const GUI::IMouseEvent& m_event;
-};
-
-} // namespace
 
 CButtonUserControl::CButtonUserControl(GUI::IMouseTarget* mouseDelegate, GUI::IKeyboardTarget* keyDelegate,
                                        GUI::CLightWidget& widget, IParamControl& control,
@@ -116,7 +91,7 @@ void CButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
     m_pushedWhenLeft = false;
     if (m_mouseDelegate != nullptr)
     {
-        m_mouseDelegate->OnLeftButtonUp(CReleaseEvent(event));
+        m_mouseDelegate->OnLeftButtonUp(CButtonReleaseEvent(event));
         m_mouseDelegate->OnLeftDoubleClick(event);
     }
 }
@@ -155,7 +130,7 @@ void CButtonUserControl::OnMouseEnter(const GUI::IEvent& event)
 
 bool CButtonUserControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
 {
-    if (IsPushKey(event.GetKeyCode()) ||
+    if (IsButtonHoldKey(event.GetKeyCode()) ||
         (event.GetKeyCode() == GUI::kKeyCharacter && event.GetCharacter() == 'd'))
         return true;
     return m_keyDelegate != nullptr && m_keyDelegate->AcceptsKeyEvent(event);
@@ -165,7 +140,7 @@ void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event)
 {
     if (event.GetKeyCode() == GUI::kKeyCharacter && event.GetCharacter() == 'd')
         m_control.ResetToDefault();
-    else if (IsPushKey(event.GetKeyCode()))
+    else if (IsButtonHoldKey(event.GetKeyCode()))
     {
         m_keyHeld = true;
         SetPushed(true, false);
@@ -176,7 +151,7 @@ void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event)
 
 void CButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
-    if (IsPushKey(event.GetKeyCode()))
+    if (IsButtonHoldKey(event.GetKeyCode()))
     {
         m_keyHeld = false;
         SetPushed(false, true);

@@ -1,33 +1,11 @@
 #include "gui/widgets/ImageParamToggleSwitch.h"
 
+#include "gui/widgets/ButtonInput.h"
+
 namespace Velto::DataModel::GUIWidgets
 {
 
 using Controls::IParamControl;
-
-namespace
-{
-
-bool IsSwitchKey(int code)
-{
-    return code == GUI::kKeyReturn || (code >= GUI::kKeyUp && code <= GUI::kKeyPageDown);
-}
-
-class CReleaseEvent final : public GUI::IMouseEvent
-{
-public:
-    explicit CReleaseEvent(const GUI::IMouseEvent& event) : m_event(event) {}
-    GUI::INativeEvent* GetNativeEvent() const override { return m_event.GetNativeEvent(); }
-    Core::C2DPoint GetPosition() const override { return m_event.GetPosition(); }
-    bool IsModifierKeyPressed(int modifier) const override { return m_event.IsModifierKeyPressed(modifier); }
-    bool IsButtonPressed(int) const override { return false; }
-    bool IsAnyButtonPressed() const override { return false; }
-
-private:
-    const GUI::IMouseEvent& m_event;
-};
-
-} // namespace
 
 CToggleSwitchUserControl::CToggleSwitchUserControl(GUI::IMouseTarget* mouseDelegate,
                                                    GUI::IKeyboardTarget* keyDelegate,
@@ -83,7 +61,7 @@ void CToggleSwitchUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
     m_pressedWhenLeft = false;
     if (m_mouseDelegate != nullptr)
     {
-        m_mouseDelegate->OnLeftButtonUp(CReleaseEvent(event));
+        m_mouseDelegate->OnLeftButtonUp(CButtonReleaseEvent(event));
         m_mouseDelegate->OnLeftDoubleClick(event);
     }
 }
@@ -111,14 +89,14 @@ void CToggleSwitchUserControl::OnMouseEnter(const GUI::IEvent& event)
 
 bool CToggleSwitchUserControl::AcceptsKeyEvent(const GUI::IKeyEvent& event)
 {
-    if (IsSwitchKey(event.GetKeyCode()))
+    if (IsButtonHoldKey(event.GetKeyCode()))
         return true;
     return m_keyDelegate != nullptr && m_keyDelegate->AcceptsKeyEvent(event);
 }
 
 void CToggleSwitchUserControl::OnKeyDown(const GUI::IKeyEvent& event)
 {
-    if (IsSwitchKey(event.GetKeyCode()))
+    if (IsButtonHoldKey(event.GetKeyCode()))
     {
         m_keyHeld = true;
         Press();
@@ -129,7 +107,7 @@ void CToggleSwitchUserControl::OnKeyDown(const GUI::IKeyEvent& event)
 
 void CToggleSwitchUserControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
-    if (IsSwitchKey(event.GetKeyCode()))
+    if (IsButtonHoldKey(event.GetKeyCode()))
     {
         m_keyHeld = false;
         Release();
