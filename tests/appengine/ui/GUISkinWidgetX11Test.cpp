@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinUITestSupport.h"
+#include "SkinWindowScene.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/ui/SkinUIStandardElements.h"
 #include "gui/mac/Window.h"
@@ -28,18 +29,8 @@ TEST_F(SkinOnDisplay, TheSkinWidgetShowsItsSkinInARealWindow)
 </SKIN>)";
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     {
-        Velto::GUI::CFrameWindow window;
-        window.SetPosition(Velto::Core::C2DPoint(100, 100));
-        window.SetSize(Velto::Core::C2DSize(160, 120 + 22));
-        window.SetTitle("Skin");
-        window.Create(nullptr);
-        Velto::GUI::CCustomWidget content(false);
-        content.SetSize(Velto::Core::C2DSize(160, 120));
-        content.Create(window);
-        Velto::AppEngine::CGUISkinWidget skin;
-        ASSERT_TRUE(skin.Open(content, path.string().c_str(), true));
-        window.SetVisible(true);
-        window.GetHandle()->displayIfNeeded();
+        TessellarTest::CSkinWindowScene scene("Skin", Velto::Core::C2DPoint(100, 100), Velto::Core::C2DSize(160, 120));
+        ASSERT_TRUE(scene.Show(path));
         // Content (x, y) is screen (100 + x, 122 + y) below the frame's title bar.
         ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 15, 122 + 15) == 0xFF0000u; })) << "red box on screen";
         EXPECT_EQ(ScreenPixel(100 + 60, 122 + 15), 0x00FF00u);
@@ -72,18 +63,8 @@ TEST_F(SkinOnDisplay, ASkinWithASecondWindowShowsBoth)
 </SKIN>)";
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     {
-        Velto::GUI::CFrameWindow window;
-        window.SetPosition(Velto::Core::C2DPoint(40, 100));
-        window.SetSize(Velto::Core::C2DSize(160, 120 + 22));
-        window.SetTitle("Skin");
-        window.Create(nullptr);
-        Velto::GUI::CCustomWidget content(false);
-        content.SetSize(Velto::Core::C2DSize(160, 120));
-        content.Create(window);
-        Velto::AppEngine::CGUISkinWidget skin;
-        ASSERT_TRUE(skin.Open(content, path.string().c_str(), true));
-        window.SetVisible(true);
-        window.GetHandle()->displayIfNeeded();
+        TessellarTest::CSkinWindowScene scene("Skin", Velto::Core::C2DPoint(40, 100), Velto::Core::C2DSize(160, 120));
+        ASSERT_TRUE(scene.Show(path));
         for (NSWindow* native : NSWindow::standInAllWindows())
             native->displayIfNeeded();
         const bool main = Settle([] { return ScreenPixel(40 + 15, 122 + 15) == 0xFF0000u; });
@@ -93,7 +74,7 @@ TEST_F(SkinOnDisplay, ASkinWithASecondWindowShowsBoth)
             std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append("skinui_x11_two_windows.png").c_str());
         EXPECT_TRUE(main) << "the main window";
         EXPECT_TRUE(second) << "the second window";
-        skin.Destroy();
+        scene.skin.Destroy();
     }
     pool->drain();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinUITestSupport.h"
+#include "SkinWindowScene.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/ui/SkinUIKnobElements.h"
@@ -76,18 +77,10 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
 </SKIN>)";
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     {
-        Velto::GUI::CFrameWindow window;
-        window.SetPosition(Velto::Core::C2DPoint(100, 100));
-        window.SetSize(Velto::Core::C2DSize(160, 40 + 22));
-        window.SetTitle("Knobs");
-        window.Create(nullptr);
-        Velto::GUI::CCustomWidget content(false);
-        content.SetSize(Velto::Core::C2DSize(160, 40));
-        content.Create(window);
-        Velto::AppEngine::CGUISkinWidget skin;
-        ASSERT_TRUE(skin.Open(content, path.string().c_str(), true));
-        window.SetVisible(true);
-        window.GetHandle()->displayIfNeeded();
+        TessellarTest::CSkinWindowScene scene("Knobs", Velto::Core::C2DPoint(100, 100), Velto::Core::C2DSize(160, 40));
+        ASSERT_TRUE(scene.Show(path));
+        Velto::GUI::CFrameWindow& window = scene.window;
+        Velto::AppEngine::CGUISkinWidget& skin = scene.skin;
         const Window xWindow = AppKitStandIn::CX11Bridge::GetXWindow(window.GetHandle());
         ASSERT_NE(xWindow, 0u);
         auto find = [&](const char* id)
