@@ -98,18 +98,18 @@ void BM_KnobFrame(benchmark::State& state)
 }
 BENCHMARK(BM_KnobFrame);
 
-void BM_SliderFrame(benchmark::State& state)
+// Frames of a track widget (the slider, the linear meter): track, covered track and thumb images,
+// the widget at its minimum size, the parameter moved before every frame.
+template <class TrackGraphics>
+void DrawTrackFrames(benchmark::State& state, DataModel::Objects::CCaptureParam& param, TrackGraphics& g,
+                     const C2DSize& track, const C2DSize& thumb)
 {
-    auto param = MakeParam();
-    CSkinLinearParamSlider slider(*param);
-    slider.GetControl().SetPositionsCount(-1);
-    CSkinParamLinearSliderGraphics& g = slider.GetSliderGraphics();
-    auto track = MakeImage(12, 200, 1);
-    auto covered = MakeImage(12, 200, 2);
-    auto thumb = MakeImage(24, 9, 3);
-    g.SetTrackImage(1, *track, nullptr, false);
+    auto trackImage = MakeImage(track.GetWidth(), track.GetHeight(), 1);
+    auto covered = MakeImage(track.GetWidth(), track.GetHeight(), 2);
+    auto thumbImage = MakeImage(thumb.GetWidth(), thumb.GetHeight(), 3);
+    g.SetTrackImage(1, *trackImage, nullptr, false);
     g.SetSelectedImage(1, *covered, nullptr, false);
-    g.SetThumbImage(1, *thumb, nullptr, false);
+    g.SetThumbImage(1, *thumbImage, nullptr, false);
     g.SizeDrawersToImages();
     g.SetSize(g.ComputeMinimumSize());
     const C2DSize size = g.GetSize();
@@ -118,12 +118,20 @@ void BM_SliderFrame(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state)
     {
-        param->SetValue(Step(i++));
+        param.SetValue(Step(i++));
         g.Draw(*surface, nullptr);
         benchmark::ClobberMemory();
     }
     state.counters["width"] = size.GetWidth();
     state.counters["height"] = size.GetHeight();
+}
+
+void BM_SliderFrame(benchmark::State& state)
+{
+    auto param = MakeParam();
+    CSkinLinearParamSlider slider(*param);
+    slider.GetControl().SetPositionsCount(-1);
+    DrawTrackFrames(state, *param, slider.GetSliderGraphics(), C2DSize(12, 200), C2DSize(24, 9));
 }
 BENCHMARK(BM_SliderFrame);
 
@@ -131,28 +139,8 @@ void BM_LinearMeterFrame(benchmark::State& state)
 {
     auto param = MakeParam();
     CGUIImageParamLinearMeter meter(*param);
-    CGUIImageParamLinearMeterGraphics& g = meter.GetMeterGraphics();
-    g.SetHorizontal(true);
-    auto track = MakeImage(200, 12, 1);
-    auto covered = MakeImage(200, 12, 2);
-    auto thumb = MakeImage(9, 12, 3);
-    g.SetTrackImage(1, *track, nullptr, false);
-    g.SetSelectedImage(1, *covered, nullptr, false);
-    g.SetThumbImage(1, *thumb, nullptr, false);
-    g.SizeDrawersToImages();
-    g.SetSize(g.ComputeMinimumSize());
-    const C2DSize size = g.GetSize();
-    auto canvas = MakeBitmap(size.GetWidth(), size.GetHeight(), 7);
-    std::unique_ptr<Graphics::IDrawSurface> surface(canvas->CreateDrawSurface(0));
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        param->SetValue(Step(i++));
-        g.Draw(*surface, nullptr);
-        benchmark::ClobberMemory();
-    }
-    state.counters["width"] = size.GetWidth();
-    state.counters["height"] = size.GetHeight();
+    meter.GetMeterGraphics().SetHorizontal(true);
+    DrawTrackFrames(state, *param, meter.GetMeterGraphics(), C2DSize(200, 12), C2DSize(9, 12));
 }
 BENCHMARK(BM_LinearMeterFrame);
 
