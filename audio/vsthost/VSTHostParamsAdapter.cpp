@@ -84,23 +84,23 @@ double CVSTHostParamAdapter::GetValue() const
 
 void CVSTHostParamAdapter::SetValue(double value)
 {
-    // Effects take 0..1; a NaN (from a damaged record, say) leaves the effect's own value.
-    if (m_effect == nullptr || std::isnan(value))
-        return;
-    const float x = static_cast<float>(std::clamp(value, 0.0, 1.0));
-    if (x == GetEffectParameter(m_effect, m_index))
-        return;
-    SetEffectParameter(m_effect, m_index, x);
-    if (m_hostCallback != nullptr)
-        m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, x);
+    Send(value, false);
 }
 
 void CVSTHostParamAdapter::Restore(double value)
 {
+    Send(value, true);
+}
+
+void CVSTHostParamAdapter::Send(double value, bool evenIfReported)
+{
+    // Effects take 0..1; a NaN (from a damaged record, say) leaves the effect's own value.
     if (m_effect == nullptr || std::isnan(value))
         return;
     const float x = static_cast<float>(std::clamp(value, 0.0, 1.0));
     const bool changed = x != GetEffectParameter(m_effect, m_index);
+    if (!changed && !evenIfReported)
+        return;
     SetEffectParameter(m_effect, m_index, x);
     if (changed && m_hostCallback != nullptr)
         m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, x);

@@ -108,6 +108,10 @@ public:
     VstInt32 GetIndex() const { return m_index; }
 
 private:
+    // Sets the effect's value unless it already reports it (always with `evenIfReported`); the
+    // host callback hears of changes only.
+    void Send(double value, bool evenIfReported);
+
     VstInt32 m_index = 0;
     AEffect* m_effect = nullptr;
     mutable System::CMTEventProvider m_valueChanged;
