@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace Velto::Audio::PluginHost
@@ -813,6 +814,26 @@ void CLoadAudioPluginAction::CMappedParameter::OnCaptureEnded()
     if (m_control != nullptr)
         m_control->StopCapture();
     m_hostedEditing = false;
+}
+
+DSP::AudioInitInfo CLoadAudioPluginAction::GetAudioInitInfo() const
+{
+    // Truncation toward zero, like the model's own integer readings; clamped first, since a skin
+    // can give these parameters any range.
+    const auto whole = [](const IConstParam* param, int unset) {
+        if (param == nullptr || std::isnan(param->GetValue()))
+            return unset;
+        return static_cast<int>(std::clamp(param->GetValue(), -2147483648.0, 2147483647.0));
+    };
+    DSP::AudioInitInfo info;
+    if (m_sampleRate != nullptr)
+        info.sampleRate = m_sampleRate->GetValue();
+    info.maxBlockSize = whole(m_maxBlockSize, 0);
+    info.connectedInputsCount = whole(m_connectedInputs, -1);
+    info.connectedOutputsCount = whole(m_connectedOutputs, -1);
+    info.inputBussesCount = whole(m_inputBusses, 0);
+    info.outputBussesCount = whole(m_outputBusses, 0);
+    return info;
 }
 
 } // namespace Velto::Audio::PluginHost

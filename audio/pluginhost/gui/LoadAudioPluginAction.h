@@ -21,6 +21,7 @@
 // Work queued for later on the model thread (PostToModelThread) carries a cancellation token that
 // Disconnect cancels: queued work never reaches a disconnected or deleted action.
 
+#include "audio/dsp/AudioInit.h"
 #include "audio/pluginhost/SharedAudioPlugin.h"
 #include "audio/pluginhost/gui/CancellationToken.h"
 #include "audio/pluginhost/gui/ParameterListener.h"
@@ -43,7 +44,8 @@ class INamedObjectsFactory;
 namespace Velto::GUI
 {
 class IWidget;
-}
+class CPopupMenu;
+} // namespace Velto::GUI
 namespace Velto::Audio::Plugin
 {
 class CAudioPluginSkinGUI;
@@ -97,8 +99,9 @@ public:
     // True when the plug-in property, the sample-rate parameter and "alive" were found.
     bool Connect(AppEngine::IAppModelConnect& model) override;
     void Disconnect() override;
-    // The slot menu is not part of this action yet.
-    void Execute() override {}
+    // Builds the slot menu for the slot's current state, pops it up over the host widget and runs the
+    // chosen command before returning.
+    void Execute() override;
 
     // The attributes, set by the factory before Connect.
     struct CAttributes
@@ -143,6 +146,46 @@ public:
     bool UpdateParamMapping(int paramIndex);
     bool ToggleParamMapping(CParamsMappingTable& table, int paramIndex);
     void ReleasePlugin();
+    // The audio settings a newly created hosted plug-in starts with, read from the model now.
+    DSP::AudioInitInfo GetAudioInitInfo() const;
+
+    // Slot menu commands (model thread).
+    void ToggleEditor();
+    void CenterEditor();
+    void ToggleBypass();
+    void ToggleTrackUndo();
+    void ShowEditorOrReportMissing(bool show, bool updateParameter);
+
+    // Loading and relocating from a file the user picks.
+    void LoadVST();
+    void LoadVST3();
+    void LoadAU();
+    void RelocateVST();
+    void RelocateVST3();
+
+    // The slot clipboard.
+    void Cut();
+    void Copy();
+    void Paste();
+    void PasteWithMap();
+    void Unload();
+
+    // Rename and the audio I/O dialog.
+    void Rename();
+    void EditAudioIO();
+
+    // Parameter mapping and MIDI routing commands, and the submenus that offer them.
+    void MapAllParams();
+    void ToggleLearnMode();
+    void ToggleParam(int paramIndex);
+    void ConnectMIDIInput(MIDIInSpec spec);
+    void DisconnectMIDIInput(MIDIInSpec spec);
+    void ConnectMIDIOutput(int port);
+    void DisconnectMIDIOutput(int port);
+    void AddParamsMapMenu(GUI::CPopupMenu& menu);
+    void AddMIDIInputMenu(GUI::CPopupMenu& menu);
+    void AddMIDIOutputMenu(GUI::CPopupMenu& menu);
+
     // Runs the work later on the model thread unless the action disconnects or goes first.
     void PostToModelThread(std::function<void()> work);
     // Model thread: picks up hosted-parameter events left by other threads (the drain timer's work).
