@@ -453,4 +453,24 @@ TEST(SlotLoading, AMissingPluginReportsItselfWhenItsEditorIsToggled)
     }
 }
 
+TEST(SlotLoading, APluginFoundForAMissingReferenceOfTheSameIdentityIsLoaded)
+{
+    // The session named a plug-in that was not installed; the user installs it where the session
+    // expected it and loads it from there.
+    CTempFolder folder;
+    const std::string path = folder / "Effect.so";
+    CMenuSlotRig rig;
+    auto missing = std::make_unique<CVSTPluginPropertyValue>();
+    missing->LoadPlugin(path.c_str(), kFixtureEffectID);
+    rig.Property().SetValue(*missing);
+    ASSERT_FALSE(rig.action.IsPluginLoaded());
+    fs::copy_file(VST2Fixture("VST2FixtureEffect.so"), path);
+
+    rig.user.files = {path};
+    rig.Choose({"Load VST..."});
+    EXPECT_TRUE(rig.action.IsPluginLoaded());
+    EXPECT_EQ(rig.Param("slot.error").GetValue(), 0.0);
+    EXPECT_TRUE(rig.user.alerts.empty());
+}
+
 } // namespace SlotTest
