@@ -250,7 +250,8 @@ void CLoadAudioPluginAction::LoadFromFile(EPluginFormat format)
     // Equal values hold the same running plug-in; a missing one compares equal to any value of the
     // same identity, so the plug-in just found for it must not be dropped.
     const IAudioPluginPropertyValue* current = CurrentPluginValue();
-    if (current != nullptr && current->GetPlugin() != nullptr && reference->IsEqual(m_pluginProperty->GetValue()))
+    if (current != nullptr && current->GetPlugin() != nullptr &&
+        reference->IsEqual(m_pluginProperty->GetValue()))
         return;
     UpdateParamMapping(-1);
     if (m_customName != nullptr)
