@@ -309,6 +309,24 @@ private:
     bool m_learnMode = false;
     Core::C2DPoint m_popupPosition;
     CCancellationToken m_token;
+
+    // Slot menu, loading and clipboard.
+    enum class EPluginFormat
+    {
+        kVST,
+        kVST3,
+        kAU,
+    };
+    // Writable side of the plug-in property (the skin binds its read side); null when it has none.
+    IProperty* WritablePluginProperty() const;
+    // Connects a new hosted plug-in value as the state reader would: the property's metadata, the
+    // preferences, then the current audio settings.
+    void ConnectNewValue(IAudioPluginPropertyValue& value);
+    void LoadFromFile(EPluginFormat format);
+    void RelocateFromFile(EPluginFormat format);
+    // The paste itself; false when nothing was pasted.
+    bool PasteReference();
+    void AddPresetsMenu(GUI::CPopupMenu& menu);
 };
 
 // Learns the next touch of one hosted parameter: maps it to the first free control.

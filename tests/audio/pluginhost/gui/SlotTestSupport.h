@@ -16,7 +16,18 @@
 #include "datamodel/CaptureString.h"
 #include "datamodel/MTCaptureParam.h"
 #include "gui/WidgetInterfaces.h"
+#include "gui/DropDownDialog.h"
+#include "gui/mac/Window.h"
+#include "gui/mac/WidgetTestSupport.h"
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSPopUpButton.h"
+#include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSWindow.h"
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -280,5 +291,201 @@ inline void FillModel(CFakeModel& model, int controls)
         model.AddParam("control" + std::to_string(i) + ".enabled");
     }
 }
+
+// The user, scripted: answers the slot menu, the file dialogs, the plug-in choice dialog and the
+// message boxes, and records what each of them showed.
+class CScriptedUser
+{
+public:
+    // One menu item as shown: its text, "-" for a separator; " (off)" follows a disabled item's
+    // text, " *" a checked one's, and a submenu's text starts with ">".
+    using MenuLines = std::vector<std::string>;
+
+    CScriptedUser()
+    {
+        NSMenu::standInSetTrackingHook([this](NSMenu& menu, NSWindow&) { return OnMenu(menu); });
+        NSSavePanel::standInSetAnswerHook([this](const NSSavePanel::Request& request) { return OnFile(request); });
+        NSAlert::standInSetResponder(
+            [this](NSAlert& alert)
+            {
+                alerts.push_back(alert.messageText() + ": " + alert.informativeText());
+                alertStyles.push_back(alert.alertStyle());
+                return static_cast<NSInteger>(NSAlertFirstButtonReturn);
+            });
+        NSApp->standInSetModalIdleHook([this] { return OnModalIdle(); });
+    }
+    ~CScriptedUser()
+    {
+        NSMenu::standInSetTrackingHook(nullptr);
+        NSSavePanel::standInSetAnswerHook(nullptr);
+        NSAlert::standInSetResponder(nullptr);
+        NSApp->standInSetModalIdleHook(nullptr);
+    }
+    CScriptedUser(const CScriptedUser&) = delete;
+    CScriptedUser& operator=(const CScriptedUser&) = delete;
+
+    // The menu's lines and those of its submenus (indented by two spaces per level).
+    static MenuLines Describe(NSMenu& menu, const std::string& indent = "")
+    {
+        MenuLines lines;
+        for (NSInteger i = 0; i < menu.numberOfItems(); ++i)
+        {
+            NSMenuItem* item = menu.itemAtIndex(i);
+            if (item->isSeparatorItem())
+            {
+                lines.push_back(indent + "-");
+                continue;
+            }
+            std::string line = indent + (item->submenu() != nullptr ? ">" : "") + item->title();
+            if (!item->isEnabled())
+                line += " (off)";
+            if (item->state() != 0)
+                line += " *";
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // Items to choose, by text, one level per entry ({"Presets", "Loud"}); empty: dismiss the menu.
+    std::vector<std::string> menuChoice;
+    MenuLines menu;
+    std::map<std::string, MenuLines> submenus;
+
+    // Paths the file dialogs answer, in order; "" or none left: Cancel.
+    std::deque<std::string> files;
+    std::vector<NSSavePanel::Request> fileRequests;
+
+    // The plug-in choice dialog: the index to confirm, -1 to cancel; none left: the run is aborted.
+    std::deque<int> choices;
+    std::vector<std::string> choiceTitles;
+    std::vector<int> choiceCounts;
+
+    // "title: text" of each message box, with its style.
+    std::vector<std::string> alerts;
+    std::vector<NSUInteger> alertStyles;
+
+private:
+    NSMenuItem* OnMenu(NSMenu& shown)
+    {
+        menu = Describe(shown);
+        submenus.clear();
+        for (NSInteger i = 0; i < shown.numberOfItems(); ++i)
+            if (NSMenu* sub = shown.itemAtIndex(i)->submenu())
+                submenus[shown.itemAtIndex(i)->title()] = Describe(*sub);
+        NSMenu* level = &shown;
+        NSMenuItem* chosen = nullptr;
+        for (const std::string& text : menuChoice)
+        {
+            chosen = nullptr;
+            for (NSInteger i = 0; level != nullptr && i < level->numberOfItems(); ++i)
+                if (!level->itemAtIndex(i)->isSeparatorItem() && level->itemAtIndex(i)->title() == text)
+                {
+                    chosen = level->itemAtIndex(i);
+                    break;
+                }
+            if (chosen == nullptr)
+                break;
+            level = chosen->submenu();
+        }
+        menuChoice.clear();
+        return chosen != nullptr && chosen->isEnabled() ? chosen : nullptr;
+    }
+
+    NSSavePanel::Answer OnFile(const NSSavePanel::Request& request)
+    {
+        fileRequests.push_back(request);
+        NSSavePanel::Answer answer;
+        if (!files.empty())
+        {
+            answer.path = files.front();
+            files.pop_front();
+        }
+        answer.ok = !answer.path.empty();
+        return answer;
+    }
+
+    bool OnModalIdle()
+    {
+        auto* dialog = dynamic_cast<GUI::Dialogs::CDropDownDialog*>(
+            GUI::CWindowBase::GetWindowFromHandle(NSApp->modalWindow()));
+        if (dialog == nullptr || choices.empty())
+            return false;
+        choiceTitles.push_back(dialog->GetHandle()->title());
+        choiceCounts.push_back(dialog->GetList().GetItemsCount());
+        const int choice = choices.front();
+        choices.pop_front();
+        if (choice < 0)
+            TessellarTest::SendKey(dialog->GetHandle(), NSKeyDown, "\x1b");
+        else
+        {
+            dialog->GetList().SelectItem(choice);
+            TessellarTest::SendKey(dialog->GetHandle(), NSKeyDown, "\r");
+        }
+        return true;
+    }
+};
+
+// A slot of a fully configured skin over a host widget in a window, connected on the model's
+// thread, with a scripted user.
+struct CMenuSlotRig
+{
+    explicit CMenuSlotRig(int controls = 0, bool connect = true)
+        : host(widgetLog, "host", Graphics::CColor(40, 40, 40)), hostWindow(widgetLog)
+    {
+        FillModel(model, controls);
+        hostWindow.SetPosition(Core::C2DPoint(10, 10));
+        hostWindow.SetSize(Core::C2DSize(300, 200));
+        hostWindow.Create(nullptr);
+        host.SetSize(Core::C2DSize(300, 200));
+        host.Create(hostWindow);
+        model.AddWidget(host);
+        ConfigureSlot(action.GetAttributes(), controls);
+        model.invoker.SetInvokerThread(true);
+        if (connect)
+            Connect();
+    }
+    ~CMenuSlotRig() { action.Disconnect(); }
+    void Connect() { EXPECT_TRUE(action.Connect(model)); }
+
+    template <class T> T* Find(const std::string& id)
+    {
+        Runtime::IDynamicObject* object = model.FindObject(id.c_str());
+        return object != nullptr ? static_cast<T*>(object->GetInterface(Runtime::TTypeInfo<T>::TypeId)) : nullptr;
+    }
+    DataModel::ICaptureParam& Param(const std::string& id) { return *Find<DataModel::ICaptureParam>(id); }
+    DataModel::ICaptureString& String(const std::string& id) { return *Find<DataModel::ICaptureString>(id); }
+    DataModel::ICaptureCustomProperty& Property(const std::string& id = "dsp.input_property3")
+    {
+        return *Find<DataModel::ICaptureCustomProperty>(id);
+    }
+    IAudioPluginPropertyValue* Value()
+    {
+        return static_cast<IAudioPluginPropertyValue*>(const_cast<void*>(
+            Property().GetValue().GetInterface(Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId)));
+    }
+    Audio::Plugin::IAudioPlugin* Plugin()
+    {
+        IAudioPluginPropertyValue* value = Value();
+        return value != nullptr && value->GetPlugin() != nullptr ? &value->GetPlugin()->Get() : nullptr;
+    }
+    // Opens the slot menu and chooses the item (a path through submenus); answers the menu shown.
+    CScriptedUser::MenuLines Choose(std::vector<std::string> choice)
+    {
+        user.menuChoice = std::move(choice);
+        user.menu.clear();
+        action.Execute();
+        return user.menu;
+    }
+
+    TessellarTest::CPoolScope pool;
+    std::vector<std::string> widgetLog;
+    TessellarTest::CTestWidget host;
+    TessellarTest::CTestFrameWindow hostWindow;
+    CFakeModel model;
+    CRecordingCapture capture;
+    CStateChanged stateChanged{capture};
+    CLoadAudioPluginAction action{&capture, &stateChanged, nullptr};
+    CScriptedUser user;
+};
 
 } // namespace SlotTest
