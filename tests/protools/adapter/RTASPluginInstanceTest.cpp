@@ -11,7 +11,9 @@
 #include "support/AllocationHook.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace RTASPluginInstanceTests
@@ -259,6 +261,41 @@ TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
     m_instance->Render(block);
     EXPECT_EQ(m_instance->GetCore().GetMIDIController().GetLastCCMessage().GetValue(), 127);
     EXPECT_DOUBLE_EQ(m_instance->GetInputAdapters().GetAt(1).GetValue(), 1.0);
+}
+
+// Blocks in which no input moved compare no values; every way an input value is stored must still
+// reach the filter in the next block, however many unchanged blocks came before.
+TEST_F(RTASPluginInstanceTest, EveryInputChangeReachesTheFilterInTheNextBlock)
+{
+    CTestFilterConfig config;
+    config.params = 2;
+    Make(new CTestFilter(config), 2, 2);
+    for (auto& channel : m_buffers.in)
+        channel.fill(0.5f);
+    auto& adapter = m_instance->GetInputAdapters().Adapter(2);
+    struct SCase
+    {
+        const char* name;
+        double value;
+        std::function<void(double)> store;
+    };
+    const SCase cases[] = {
+        {"host control", 0.25, [&](double v) { adapter.SetFromControlValue(adapter.ValueToControl(v)); }},
+        {"plug-in edit", 0.75, [&](double v) { adapter.SetValue(v); }},
+        {"edit on another thread", 0.5, [&](double v) { std::thread([&] { adapter.SetValue(v); }).join(); }},
+        {"output of the core", 0.125, [&](double v) { adapter.SetFromCoreValue(v); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            m_instance->Render(Block());
+        c.store(c.value);
+        m_instance->Render(Block());
+        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
+        m_instance->Render(Block());
+        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
+    }
 }
 
 TEST_F(RTASPluginInstanceTest, RenderAllocatesNothingAfterTheFirstBlock)
