@@ -288,8 +288,8 @@ struct CHoldRuns
     double holdRun[kSegments];
 };
 
-[[gnu::always_inline]] inline void StepHoldQuad(const CQuad& e, const CQuad& k, const CQuad& d, CQuad& envelope,
-                                                CQuad& hold)
+[[gnu::always_inline]] inline void StepHoldQuad(const CQuad& e, const CQuad& k, const CQuad& d,
+                                                CQuad& envelope, CQuad& hold)
 {
     const CQuad released = (envelope - e) * k + e;
     envelope = e > envelope ? e : released;
@@ -297,8 +297,8 @@ struct CHoldRuns
 }
 
 template <bool Wide>
-[[gnu::always_inline]] inline void StepHoldRunsBody(const float* x, int segment, double release, double holdDecay,
-                                                    const double* starts, CHoldRuns& runs)
+[[gnu::always_inline]] inline void StepHoldRunsBody(const float* x, int segment, double release,
+                                                    double holdDecay, const double* starts, CHoldRuns& runs)
 {
     constexpr int kQuads = kSegments / 4;
     CQuad envelope[kQuads];
@@ -340,7 +340,8 @@ template <bool Wide>
         for (int q = 0; q < kQuads; ++q)
         {
             const float* at = x + 4 * q * segment + i;
-            const CQuad e = {std::fabs(static_cast<double>(at[0])), std::fabs(static_cast<double>(at[segment])),
+            const CQuad e = {std::fabs(static_cast<double>(at[0])),
+                             std::fabs(static_cast<double>(at[segment])),
                              std::fabs(static_cast<double>(at[2 * segment])),
                              std::fabs(static_cast<double>(at[3 * segment]))};
             StepHoldQuad(e, k, d, envelope[q], hold[q]);
@@ -830,8 +831,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
             CMeterLane& lane = blockLanes[l];
             if (!lane.holdFalls)
                 FinishReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment, runs[l]);
-            else if (!FinishFallingLane(lane, data.sampleCount, release, releasePower, segment, runs[l], holdDecay,
-                                        m_holdFall))
+            else if (!FinishFallingLane(lane, data.sampleCount, release, releasePower, segment, runs[l],
+                                        holdDecay, m_holdFall))
                 RunMeterLanes<1>(&lane, data.sampleCount, k);
             storeLane(lane);
         }

@@ -8,11 +8,12 @@
 // the double range's smallest normal numbers become 0. With no attack time and no hold (the
 // defaults), a block's envelope is worked out for the whole block at once in a form the compiler
 // vectorises: it may then differ from stepping sample by sample by rounding, a few units in the
-// last place; the other readings are the same, or, where the peak hold falls throughout the block
-// below a block that cannot reach it (a decaying tail), differ by rounding too. A block of zeros (silence, a side chain nobody
-// feeds, the end of a tail) is worked out in closed form whatever the settings: the readings only
-// fall, and a zero reading over zeros costs no arithmetic at all; the envelope and the peak hold
-// may then differ from stepping sample by sample by rounding too.
+// last place; the other readings are the same, except that a peak hold falling throughout the
+// block above an envelope that cannot reach it (a decaying tail) may differ by rounding too. A
+// block of zeros (silence, a side chain nobody feeds, the end of a tail) is worked out in closed
+// form whatever the settings: the readings only fall, and a zero reading over zeros costs no
+// arithmetic at all; the envelope and the peak hold may then differ from stepping sample by sample
+// by rounding too.
 //
 // Threads: ProcessBlock on the audio thread; UpdateOutputParams wherever the core refreshes its
 // outputs, possibly while a block runs; parameters wherever the core applies them. The readings

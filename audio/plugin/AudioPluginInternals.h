@@ -491,7 +491,8 @@ private:
     std::atomic<bool> m_processingActive{true};
     int m_watchdogCounter = 0; // message-loop thread only
     std::atomic<CHostInputParams*> m_inputParams{nullptr};   // set by Connect; read by the audio thread
-    std::atomic<const std::atomic<std::uint64_t>*> m_inputChangeCount{nullptr}; // owner thread; audio thread reads
+    // Set by the owner thread; read by the audio thread.
+    std::atomic<const std::atomic<std::uint64_t>*> m_inputChangeCount{nullptr};
     // The input change count when the values were last compared, and whether it holds: processingLock.
     std::uint64_t m_inputChangesCompared = 0;
     bool m_inputChangesKnown = false;

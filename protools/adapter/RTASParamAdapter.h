@@ -139,7 +139,8 @@ public:
         {
             auto* adapter = new CRTASParamAdapter();
             const bool mapped = mappings != nullptr && i < mappings->GetCount();
-            adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i, &m_changes);
+            adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i,
+                          &m_changes);
             this->SetItem(i, adapter);
         }
         m_changes.fetch_add(1, std::memory_order_acq_rel);
