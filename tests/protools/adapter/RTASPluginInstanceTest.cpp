@@ -11,6 +11,7 @@
 #include "support/AllocationHook.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -229,6 +230,47 @@ TEST_F(RTASPluginInstanceTest, SilentInputsTakeTheSilentPath)
     m_buffers.in[1][7] = 2e-10f;
     m_instance->Render(Block());
     EXPECT_EQ(m_filter->processCalls.load(), processed + 1);
+}
+
+// A block is silent when no sample's magnitude is above the threshold, wherever the sample lies: in
+// the first sixteen, a later sixteen or the frames left over after them.
+TEST_F(RTASPluginInstanceTest, ASingleLoudSampleAnywhereMakesTheBlockLoud)
+{
+    Make(new CTestFilter(), 2, 2);
+    struct SCase
+    {
+        int frames;
+        int channel;
+        int frame;
+        float value;
+        bool loud;
+    };
+    // 32 frames: two sixteens; 30: one and fourteen left over.
+    const SCase cases[] = {
+        {32, 0, 7, 2e-10f, true},
+        {32, 1, 17, -2e-10f, true},
+        {30, 1, 29, 2e-10f, true},
+        {30, 0, 20, -3e-10f, true},
+        // At the threshold, not a number, or past the block's end: silent.
+        {32, 0, 0, 1e-10f, false},
+        {32, 0, 20, std::nanf(""), false},
+        {32, 1, 31, -1e-10f, false},
+        {30, 1, 30, 1.0f, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.frames << " frames, channel " << c.channel << ", frame " << c.frame);
+        for (auto& channel : m_buffers.in)
+            channel.fill(0.0f);
+        CRTASPluginInstance::SBlock block = Block();
+        block.frames = c.frames;
+        m_instance->Render(block);
+        const int processed = m_filter->processCalls.load();
+        m_buffers.in[static_cast<std::size_t>(c.channel)][static_cast<std::size_t>(c.frame)] = c.value;
+        m_instance->Render(block);
+        EXPECT_EQ(m_filter->processCalls.load(), processed + (c.loud ? 1 : 0));
+    }
 }
 
 TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
