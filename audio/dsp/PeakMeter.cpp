@@ -57,6 +57,8 @@ struct CMeterLane
     int counter;
     int holdCounter;
     int channel;
+    // The block-wise form: the peak hold is past its hold time and falls throughout the block.
+    bool holdFalls;
 };
 
 // Exponent field (ignoring its lowest bit) all zero: the value would soon be subnormal.
@@ -277,6 +279,102 @@ template <int P> void StepSegments(const float* const* xs, int segment, double r
     StepSegmentsNarrow<P>(xs, segment, release, runs);
 }
 
+// One channel's eight segments stepped side by side again, each from the envelope's value at its
+// start: the envelope as stepping sample by sample steps it, and the run from 0 of the peak hold's
+// fall behind it, q <- (q - env) d + env, which chains over the segments as p <- d^m p + q.
+struct CHoldRuns
+{
+    double envelopeEnd[kSegments];
+    double holdRun[kSegments];
+};
+
+[[gnu::always_inline]] inline void StepHoldQuad(const CQuad& e, const CQuad& k, const CQuad& d,
+                                                CQuad& envelope, CQuad& hold)
+{
+    const CQuad released = (envelope - e) * k + e;
+    envelope = e > envelope ? e : released;
+    hold = (hold - envelope) * d + envelope;
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline void StepHoldRunsBody(const float* x, int segment, double release,
+                                                    double holdDecay, const double* starts, CHoldRuns& runs)
+{
+    constexpr int kQuads = kSegments / 4;
+    CQuad envelope[kQuads];
+    CQuad hold[kQuads];
+    for (int q = 0; q < kQuads; ++q)
+    {
+        envelope[q] = CQuad{starts[4 * q], starts[4 * q + 1], starts[4 * q + 2], starts[4 * q + 3]};
+        hold[q] = CQuad{};
+    }
+    const CQuad k = {release, release, release, release};
+    const CQuad d = {holdDecay, holdDecay, holdDecay, holdDecay};
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= segment; i += 4)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            const float* at = x + 4 * q * segment + i;
+            __m128 r0 = _mm_and_ps(_mm_loadu_ps(at), absMask);
+            __m128 r1 = _mm_and_ps(_mm_loadu_ps(at + segment), absMask);
+            __m128 r2 = _mm_and_ps(_mm_loadu_ps(at + 2 * segment), absMask);
+            __m128 r3 = _mm_and_ps(_mm_loadu_ps(at + 3 * segment), absMask);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            const __m128 rows[4] = {r0, r1, r2, r3};
+            for (const __m128& row : rows)
+            {
+                CQuad e;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+                if constexpr (Wide)
+                    WidenAvx(row, e);
+                else
+#endif
+                    WidenPlain(row, e);
+                StepHoldQuad(e, k, d, envelope[q], hold[q]);
+            }
+        }
+#endif
+    for (; i < segment; ++i)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            const float* at = x + 4 * q * segment + i;
+            const CQuad e = {std::fabs(static_cast<double>(at[0])),
+                             std::fabs(static_cast<double>(at[segment])),
+                             std::fabs(static_cast<double>(at[2 * segment])),
+                             std::fabs(static_cast<double>(at[3 * segment]))};
+            StepHoldQuad(e, k, d, envelope[q], hold[q]);
+        }
+    for (int q = 0; q < kQuads; ++q)
+        for (int h = 0; h < 4; ++h)
+        {
+            runs.envelopeEnd[4 * q + h] = envelope[q][h];
+            runs.holdRun[4 * q + h] = hold[q][h];
+        }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx")]] void StepHoldRunsWide(const float* x, int segment, double release, double holdDecay,
+                                             const double* starts, CHoldRuns& runs)
+{
+    StepHoldRunsBody<true>(x, segment, release, holdDecay, starts, runs);
+}
+#endif
+
+void StepHoldRuns(const float* x, int segment, double release, double holdDecay, const double* starts,
+                  CHoldRuns& runs)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+    {
+        StepHoldRunsWide(x, segment, release, holdDecay, starts, runs);
+        return;
+    }
+#endif
+    StepHoldRunsBody<false>(x, segment, release, holdDecay, starts, runs);
+}
+
 // What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
 // stays in its hold time for the whole block, contiguous samples.
 //
@@ -337,6 +435,58 @@ void FinishReleaseOnlyLane(CMeterLane& lane, int n, double release, double relea
     else
         lane.holdCounter += n;
     lane.envelope = envelope;
+}
+
+// What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
+// is past its hold time, contiguous samples: the peak hold falls towards the envelope throughout the
+// block unless the envelope rises above it. It keeps at least d^n of its start over n samples and
+// the envelope stays at most the block's top, so a top below that bound (with a margin far beyond
+// rounding) rules a new high out; then the fall is a linear run driven by the envelope, worked out
+// per segment beside the envelope (StepHoldRuns) and chained. The envelope, the maximum and the clip
+// flag come out as in the held case. False, the lane untouched, when a new high may come.
+bool FinishFallingLane(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment,
+                       const CSegmentRuns& runs, double holdDecay, const Detail::CHoldFallPowers& powers)
+{
+    const float* x = lane.x;
+    double highestSample = 0.0;
+    for (int l = 0; l < kSegments; ++l)
+        highestSample = std::max(highestSample, runs.highest[l]);
+    for (int i = kSegments * segment; i < n; ++i)
+        highestSample = std::max(highestSample, std::fabs(static_cast<double>(x[i])));
+    const double first = FlushTiny(ReleaseStep(lane.envelope, std::fabs(static_cast<double>(x[0])), release));
+    const double top = std::max(first, highestSample);
+    if (!(top < lane.peakHold * powers.blockPower * (1.0 - 0x1p-30)))
+        return false;
+
+    double starts[kSegments];
+    double envelope = lane.envelope;
+    for (int l = 0; l < kSegments; ++l)
+    {
+        starts[l] = envelope;
+        const double chained = releaseSegmentPower * envelope + runs.linear[l];
+        envelope = runs.runFromZero[l] > chained ? runs.runFromZero[l] : chained;
+    }
+    CHoldRuns holdRuns;
+    StepHoldRuns(x, segment, release, holdDecay, starts, holdRuns);
+    double peakHold = lane.peakHold;
+    for (int l = 0; l < kSegments; ++l)
+        peakHold = powers.segmentPower * peakHold + holdRuns.holdRun[l];
+    envelope = segment > 0 ? holdRuns.envelopeEnd[kSegments - 1] : lane.envelope;
+    for (int i = kSegments * segment; i < n; ++i)
+    {
+        envelope = ReleaseStep(envelope, std::fabs(static_cast<double>(x[i])), release);
+        peakHold = (peakHold - envelope) * holdDecay + envelope;
+    }
+    // Bounded as in the held case: rounding must not take the envelope beyond where stepping sample
+    // by sample could.
+    envelope = std::min(envelope, std::max(lane.envelope, highestSample));
+    lane.envelope = FlushTiny(std::max(envelope, static_cast<double>(std::fabs(x[n - 1]))));
+    lane.peakHold = FlushTiny(peakHold);
+    if (highestSample > 1.0)
+        lane.clipped = true;
+    if (top > lane.maximum)
+        lane.maximum = top;
+    return true;
 }
 
 // Whether every sample of the block is zero, of either sign: sixteen samples' bits at a time, which
@@ -654,6 +804,15 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         m_segmentPower = std::pow(release, segment);
     }
     const double releasePower = m_segmentPower;
+    // The peak hold may fall in the block-wise form where it only falls, towards an envelope below it.
+    const bool holdMayFall = blockWise && holdAttack == 0.0 && holdDecay > 0.0 && holdDecay <= 1.0;
+    if (holdMayFall && (holdDecay != m_holdFall.holdDecay || data.sampleCount != m_holdFall.length))
+    {
+        m_holdFall.holdDecay = holdDecay;
+        m_holdFall.length = data.sampleCount;
+        m_holdFall.blockPower = std::pow(holdDecay, data.sampleCount);
+        m_holdFall.segmentPower = std::pow(holdDecay, segment);
+    }
     // Block-wise lanes also go two at a time, for the same reason.
     CMeterLane blockLanes[2];
     int blockPending = 0;
@@ -669,8 +828,13 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
             StepSegments<1>(xs, segment, release, runs);
         for (int l = 0; l < blockPending; ++l)
         {
-            FinishReleaseOnlyLane(blockLanes[l], data.sampleCount, release, releasePower, segment, runs[l]);
-            storeLane(blockLanes[l]);
+            CMeterLane& lane = blockLanes[l];
+            if (!lane.holdFalls)
+                FinishReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment, runs[l]);
+            else if (!FinishFallingLane(lane, data.sampleCount, release, releasePower, segment, runs[l],
+                                        holdDecay, m_holdFall))
+                RunMeterLanes<1>(&lane, data.sampleCount, k);
+            storeLane(lane);
         }
         blockPending = 0;
     };
@@ -701,14 +865,17 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
             zero.counter = state.holdCounter;
             zero.holdCounter = hold.holdCounter;
             zero.channel = c;
+            zero.holdFalls = false;
             FallOverZeros(zero, data.sampleCount, k, m_zeroFall);
             storeLane(zero);
             continue;
         }
         // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
-        // samples, and a peak hold that stays held throughout the block.
-        const bool whole = blockWise && stride == 1 && state.holdCounter == 0 &&
-                           static_cast<long long>(hold.holdCounter) + data.sampleCount <= meterHold;
+        // samples, and a peak hold that stays held throughout the block or is past its hold time
+        // (a hold running out within the block steps sample by sample).
+        const bool held = static_cast<long long>(hold.holdCounter) + data.sampleCount <= meterHold;
+        const bool falls = holdMayFall && hold.holdCounter >= meterHold && peakHold > 0.0;
+        const bool whole = blockWise && stride == 1 && state.holdCounter == 0 && (held || falls);
         CMeterLane& lane = whole ? blockLanes[blockPending] : lanes[pending];
         lane.x = x;
         lane.stride = stride;
@@ -719,6 +886,7 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         lane.counter = state.holdCounter;
         lane.holdCounter = hold.holdCounter;
         lane.channel = c;
+        lane.holdFalls = !held;
         if (whole)
         {
             if (++blockPending == 2)

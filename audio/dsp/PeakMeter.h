@@ -8,10 +8,12 @@
 // the double range's smallest normal numbers become 0. With no attack time and no hold (the
 // defaults), a block's envelope is worked out for the whole block at once in a form the compiler
 // vectorises: it may then differ from stepping sample by sample by rounding, a few units in the
-// last place; the other readings are the same. A block of zeros (silence, a side chain nobody
-// feeds, the end of a tail) is worked out in closed form whatever the settings: the readings only
-// fall, and a zero reading over zeros costs no arithmetic at all; the envelope and the peak hold
-// may then differ from stepping sample by sample by rounding too.
+// last place; the other readings are the same, except that a peak hold falling throughout the
+// block above an envelope that cannot reach it (a decaying tail) may differ by rounding too. A
+// block of zeros (silence, a side chain nobody feeds, the end of a tail) is worked out in closed
+// form whatever the settings: the readings only fall, and a zero reading over zeros costs no
+// arithmetic at all; the envelope and the peak hold may then differ from stepping sample by sample
+// by rounding too.
 //
 // Threads: ProcessBlock on the audio thread; UpdateOutputParams wherever the core refreshes its
 // outputs, possibly while a block runs; parameters wherever the core applies them. The readings
@@ -59,6 +61,16 @@ struct CZeroFallPowers
     double releasePower = 1.0;   // release^length
     double holdDecayPower = 1.0; // holdDecay^length
     double mixedSum = 0.0;       // the sum of holdDecay^i release^(length - 1 - i), i < length
+};
+
+// The powers of the peak hold's fall over a block and over one of its segments (an eighth of it),
+// kept by the audio thread for the coefficient and block length they were worked out for.
+struct CHoldFallPowers
+{
+    double holdDecay = -1.0;
+    int length = -1;
+    double blockPower = 1.0;   // holdDecay^length
+    double segmentPower = 1.0; // holdDecay^(length / 8)
 };
 
 } // namespace Detail
@@ -157,6 +169,8 @@ private:
     double m_segmentPower = 1.0;
     // Audio thread: the powers of a block of zeros.
     Detail::CZeroFallPowers m_zeroFall;
+    // Audio thread: the powers of the peak hold's fall in the block-wise form.
+    Detail::CHoldFallPowers m_holdFall;
     bool m_clipResetState = false;
     bool m_maxResetState = false;
     double m_minLevel;

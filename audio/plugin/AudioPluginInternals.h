@@ -193,6 +193,11 @@ public:
     // the GUI. Once, after construction.
     void Connect(CHostInputParams* inputParams, CHostOutputParams* outputParams, Core::ICommand* onInputsChanged,
                  Core::ICommand* onOutputsUpdated);
+    // Owner thread, after Connect and before processing: a count the host-side input parameters raise
+    // after every value they store (null: none, the default). While it stays where the last
+    // comparison found it, an audio block compares no input value: an unchanged block costs the
+    // same however many parameters there are.
+    void SetInputChangeCount(const std::atomic<std::uint64_t>* count);
     // Detaches everything and deletes the filter; the second call does nothing.
     void Shutdown();
     bool IsShutDown() const { return m_shutDown.load(std::memory_order_acquire); }
@@ -369,6 +374,9 @@ private:
 
     // Processing helpers. `audioThread`: only try the locks.
     const DSP::IConstFilterProperties* CollectInputChanges(bool audioThread);
+    // False when the input change count has not moved since the values were last compared; notes
+    // the count for the comparison about to be made (processingLock).
+    bool InputValuesMayHaveMoved();
     void SetPropertiesUnderCoreLock(const DSP::IConstFilterProperties& properties);
     void IdleUpdate();
     void OnDefaultInputCCChanged();
@@ -483,6 +491,11 @@ private:
     std::atomic<bool> m_processingActive{true};
     int m_watchdogCounter = 0; // message-loop thread only
     std::atomic<CHostInputParams*> m_inputParams{nullptr};   // set by Connect; read by the audio thread
+    // Set by the owner thread; read by the audio thread.
+    std::atomic<const std::atomic<std::uint64_t>*> m_inputChangeCount{nullptr};
+    // The input change count when the values were last compared, and whether it holds: processingLock.
+    std::uint64_t m_inputChangesCompared = 0;
+    bool m_inputChangesKnown = false;
     CHostOutputParams* m_outputParams = nullptr;             // owner thread
     Core::ICommand* m_onInputsChanged = nullptr;             // owner thread
     std::atomic<Core::ICommand*> m_onOutputsUpdated{nullptr}; // set by Connect / Shutdown; read by the watchdog

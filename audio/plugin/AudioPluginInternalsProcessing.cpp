@@ -190,12 +190,37 @@ DSP::AudioInitInfo CAudioPluginInternalsBase::MakeAudioInitInfo()
     return info;
 }
 
+void CAudioPluginInternalsBase::SetInputChangeCount(const std::atomic<std::uint64_t>* count)
+{
+    Core::CAutoLock processing(m_processingLock);
+    m_inputChangeCount.store(count, std::memory_order_release);
+    m_inputChangesKnown = false;
+}
+
+bool CAudioPluginInternalsBase::InputValuesMayHaveMoved()
+{
+    const std::atomic<std::uint64_t>* counter = m_inputChangeCount.load(std::memory_order_acquire);
+    if (counter == nullptr)
+        return true;
+    // Read before the values are: a value stored during the comparison moves the count again, and
+    // the next block compares once more.
+    const std::uint64_t count = counter->load(std::memory_order_acquire);
+    if (m_inputChangesKnown && count == m_inputChangesCompared)
+        return false;
+    m_inputChangesCompared = count;
+    m_inputChangesKnown = true;
+    return true;
+}
+
 const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChanges(bool audioThread)
 {
     DSP::CFilterProperties& end = m_variations.GetEnd();
     bool changed = false;
 
-    if (CHostInputParams* params = m_inputParams.load(std::memory_order_acquire))
+    CHostInputParams* params = m_inputParams.load(std::memory_order_acquire);
+    // Set-ups and idle updates compare every value whatever the count says.
+    const bool moved = InputValuesMayHaveMoved();
+    if (params != nullptr && (moved || !audioThread))
     {
         DSP::CDynamicParamsValues& values = end.GetParams();
         DSP::CBaseCoreDSPFilter::CDirtyFlags& flags = end.GetFlags(DSP::kParamKind);

@@ -16,14 +16,23 @@ CRTASParamAdapter::CRTASParamAdapter() : m_info(2, 0.0, 0.0), m_mainThread(std::
 }
 
 void CRTASParamAdapter::Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
-                             const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex)
+                             const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex,
+                             std::atomic<std::uint64_t>* changes)
 {
     m_info.Set(info);
-    m_value.store(m_info.GetDefault(), std::memory_order_release);
+    m_changes = changes;
+    Store(m_info.GetDefault());
     m_mapping = mapping;
     m_host = host;
     m_controlIndex = controlIndex;
     m_mainThread = std::this_thread::get_id();
+}
+
+void CRTASParamAdapter::Store(double value)
+{
+    m_value.store(value, std::memory_order_release);
+    if (m_changes != nullptr)
+        m_changes->fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::int32_t CRTASParamAdapter::ValueToControl(double value) const
@@ -52,7 +61,7 @@ void CRTASParamAdapter::SetValue(double value)
     const double current = m_value.load(std::memory_order_acquire);
     if (!(value < current || value > current))
         return;
-    m_value.store(value, std::memory_order_release);
+    Store(value);
     if (!OnMainThread())
     {
         Queue(kEdit | kNotify);
@@ -95,7 +104,7 @@ void CRTASParamAdapter::SetFromControlValue(std::int32_t controlValue)
 {
     if (ValueToControl(m_value.load(std::memory_order_acquire)) == controlValue)
         return;
-    m_value.store(ControlToValue(controlValue), std::memory_order_release);
+    Store(ControlToValue(controlValue));
     m_valueChanged.Notify();
 }
 
@@ -104,7 +113,7 @@ void CRTASParamAdapter::SetFromCoreValue(double value, bool asEdit)
     const double current = m_value.load(std::memory_order_acquire);
     if (!(value < current || value > current))
         return;
-    m_value.store(value, std::memory_order_release);
+    Store(value);
     Queue((asEdit ? kEdit : kDirectSet) | kNotify);
 }
 

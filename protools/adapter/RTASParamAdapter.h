@@ -16,6 +16,9 @@
 //
 // Threads, per member: m_value and m_capturing any thread; m_pending written by any thread, taken
 // by the main thread; the rest is set by Fill on the main thread before the core is connected.
+// Every value stored also raises the change count shared by the adapters of one direction (after
+// the value, so that whoever sees the count move sees the value): the core reads it once per block
+// and compares the values only when it moved.
 
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ParamInfo.h"
@@ -56,9 +59,11 @@ public:
     CRTASParamAdapter& operator=(const CRTASParamAdapter&) = delete;
     ~CRTASParamAdapter() override = default;
 
-    // Main thread, once: the description is copied, the value set to its default.
+    // Main thread, once: the description is copied, the value set to its default. `changes` (may be
+    // null) is raised after every value stored from then on.
     void Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
-              const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex);
+              const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex,
+              std::atomic<std::uint64_t>* changes = nullptr);
 
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
     double GetValue() const override { return m_value.load(std::memory_order_acquire); }
@@ -99,6 +104,7 @@ private:
     };
 
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    void Store(double value);
     void Queue(std::uint32_t what) { m_pending.fetch_or(what, std::memory_order_acq_rel); }
 
     std::int32_t m_controlIndex = 0;
@@ -111,6 +117,7 @@ private:
     std::atomic<bool> m_capturing{false};
     std::atomic<double> m_value{0.0};
     std::atomic<std::uint32_t> m_pending{0};
+    std::atomic<std::uint64_t>* m_changes = nullptr;
     std::thread::id m_mainThread;
 };
 
@@ -132,17 +139,24 @@ public:
         {
             auto* adapter = new CRTASParamAdapter();
             const bool mapped = mappings != nullptr && i < mappings->GetCount();
-            adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i);
+            adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i,
+                          &m_changes);
             this->SetItem(i, adapter);
         }
+        m_changes.fetch_add(1, std::memory_order_acq_rel);
     }
     CRTASParamAdapter& Adapter(int index) const { return *this->GetItem(index); }
+    // Any thread: raised after every value any of the adapters stores.
+    const std::atomic<std::uint64_t>& GetChangeCount() const { return m_changes; }
     // Main thread.
     void DeliverPending()
     {
         for (int i = 0; i < this->GetCount(); ++i)
             this->GetItem(i)->DeliverPending();
     }
+
+private:
+    std::atomic<std::uint64_t> m_changes{0};
 };
 
 using CRTASParamsAdapter = TRTASParamsAdapter<Velto::DataModel::ICaptureParam>;

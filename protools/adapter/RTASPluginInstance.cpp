@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace VeltoExt::RTASPlugin
@@ -41,10 +42,32 @@ void GetMostChannels(const Velto::Audio::DSP::IProcessInfo& info, int& inputs, i
     }
 }
 
+// Sixteen samples at a time in four-float vectors: a silent block is scanned whole every block, and
+// a sample at a time that costs more than the silent path saves. The comparisons are those of one
+// sample at a time (a NaN is not loud).
 bool IsSilent(const float* samples, int frames)
 {
-    for (int f = 0; f < frames; ++f)
-        if (std::fabs(samples[f]) > CRTASPluginInstance::kSilenceThreshold)
+    using CFour = float __attribute__((vector_size(16)));
+    using CMask = std::int32_t __attribute__((vector_size(16)));
+    constexpr float kThreshold = CRTASPluginInstance::kSilenceThreshold;
+    const CFour threshold = {kThreshold, kThreshold, kThreshold, kThreshold};
+    const CMask magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    int f = 0;
+    for (; f + 16 <= frames; f += 16)
+    {
+        CMask loud = {};
+        for (int k = 0; k < 16; k += 4)
+        {
+            CFour x;
+            std::memcpy(&x, samples + f + k, sizeof(x));
+            x = reinterpret_cast<CFour>(reinterpret_cast<CMask>(x) & magnitude);
+            loud |= x > threshold;
+        }
+        if ((loud[0] | loud[1] | loud[2] | loud[3]) != 0)
+            return false;
+    }
+    for (; f < frames; ++f)
+        if (std::fabs(samples[f]) > kThreshold)
             return false;
     return true;
 }
@@ -76,6 +99,7 @@ CRTASPluginInstance::CRTASPluginInstance(const Velto::Audio::Plugin::CPluginInte
     m_inputs.Fill(host, m_core.GetInputParamInfos(), &controller.GetInputCCSettings(), 1);
     m_outputs.Fill(host, m_core.GetOutputParamInfos(), &controller.GetOutputCCSettings(), m_inputs.GetCount() + 1);
     m_core.Connect(&m_inputs, &m_outputs, nullptr, nullptr);
+    m_core.SetInputChangeCount(&m_inputs.GetChangeCount());
 
     m_outgoingEvent.SetSize(3);
     m_blockEvents.reserve(kMaxBlockEvents);

@@ -1,7 +1,8 @@
 // The Pro Tools adapter's render path against the framework's own plug-in path, on the same
-// product chain (the effect's empty chain, stereo), in one run. Each iteration renders one block
-// through each; the counters give both mean block times, the adapter's overhead per block (adapter
-// minus framework) and the allocations the adapter path made after warm-up.
+// product chain (the effect's empty chain, stereo), in one run, timed in alternating warm
+// stretches of blocks; the counters give both block times (medians of the stretches' means), the
+// adapter's overhead per block (adapter minus framework) and the allocations the adapter path made
+// after warm-up.
 //
 // "AdapterVsFramework" times the adapter's instance alone (CRTASPluginInstance::Render) against the
 // framework's processor, both over a core built here and set up alike: the stereo insert's
@@ -11,6 +12,7 @@
 // the two overheads add up to the host path's against the framework's.
 
 #include "audio/dsp/AudioStreams.h"
+#include "bench/BenchAlternation.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
@@ -28,7 +30,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,6 @@ namespace
 {
 
 using namespace Velto::Audio;
-using Clock = std::chrono::steady_clock;
 
 Plugin::CPluginInternalsParams ProductParams()
 {
@@ -59,9 +59,12 @@ Plugin::CPluginInternalsParams ProductParams()
     return params;
 }
 
-// Mean seconds per block of a reference path and a path under test, run in turn in each iteration,
-// each first every other block so that neither gains from the other's cache. Allocations are
-// counted only while the path under test runs.
+// Mean seconds per block of a reference path and a path under test, timed in alternating warm
+// stretches of blocks (bench/BenchAlternation.h): timing them block by block in turn would time each
+// right after the other had filled the cache with its own data. The allocations of the path under
+// test are counted afterwards, untimed, over a stretch of its blocks.
+constexpr int kStretchBlocks = 64;
+
 struct CTurns
 {
     double reference = 0.0;
@@ -69,45 +72,14 @@ struct CTurns
     int testedAllocations = 0;
 };
 
-template <typename Reference, typename Tested, typename Output>
-CTurns TimeInTurn(benchmark::State& state, Reference reference, Tested tested, Output* output)
+template <typename Reference, typename Tested>
+CTurns TimeInTurn(benchmark::State& state, Reference reference, Tested tested)
 {
-    double referenceSeconds = 0.0;
-    double testedSeconds = 0.0;
-    long blocks = 0;
+    const Velto::Bench::CAlternated times = Velto::Bench::Alternate(state, kStretchBlocks, tested, reference);
     Velto::Tests::CAllocationScope allocations;
-    allocations.Pause();
-    const auto timeReference = [&]
-    {
-        const auto start = Clock::now();
-        reference();
-        referenceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    const auto timeTested = [&]
-    {
-        const auto start = Clock::now();
-        allocations.Resume();
+    for (int b = 0; b < kStretchBlocks; ++b)
         tested();
-        allocations.Pause();
-        testedSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    for (auto _ : state)
-    {
-        if ((blocks & 1) == 0)
-        {
-            timeReference();
-            timeTested();
-        }
-        else
-        {
-            timeTested();
-            timeReference();
-        }
-        ++blocks;
-        benchmark::DoNotOptimize(output);
-    }
-    const double n = blocks > 0 ? static_cast<double>(blocks) : 1.0;
-    return CTurns{referenceSeconds / n, testedSeconds / n, allocations.GetAllocations()};
+    return CTurns{times.reference, times.tested, allocations.GetAllocations()};
 }
 
 void AdapterVsFramework(benchmark::State& state)
@@ -191,7 +163,7 @@ void AdapterVsFramework(benchmark::State& state)
         return;
     }
     const CTurns turns = TimeInTurn(
-        state, [&] { framework.GetProcessor().Process(data); }, [&] { adapter.Render(block); }, out.data());
+        state, [&] { framework.GetProcessor().Process(data); }, [&] { adapter.Render(block); });
     state.counters["framework_ns"] = 1e9 * turns.reference;
     state.counters["adapter_ns"] = 1e9 * turns.tested;
     state.counters["overhead_ns"] = 1e9 * (turns.tested - turns.reference);
@@ -268,7 +240,7 @@ void HostPathVsInstance(benchmark::State& state)
         return;
     }
     const CTurns turns = TimeInTurn(
-        state, [&] { instance.Render(direct); }, [&] { renderHost(); }, hostOut.data());
+        state, [&] { instance.Render(direct); }, [&] { renderHost(); });
     state.counters["instance_ns"] = 1e9 * turns.reference;
     state.counters["host_path_ns"] = 1e9 * turns.tested;
     state.counters["overhead_ns"] = 1e9 * (turns.tested - turns.reference);

@@ -351,7 +351,8 @@ struct CMeterCase
     double hold;      // ms
     int block;
     // 0 noise, 1 bursts over silence, 2 falling tone, 3 rising tone, 4 bursts followed by long
-    // silences, 5 a falling tone that ends in zeros
+    // silences, 5 a falling tone that ends in zeros, 6 noise bursts decaying by 60 dB a second, one
+    // every two seconds
     int shape;
 };
 
@@ -456,6 +457,9 @@ TEST_P(PeakMeterAgainstReference, ReadingsFollowTheSampleBySampleForm)
                     v = static_cast<float>(std::sin(phase) * std::exp(-1e-4 * static_cast<double>(t)));
                 else if (test.shape == 4)
                     v = (t / 4000) % 25 == 0 ? noise(random) : 0.0f;
+                else if (test.shape == 6)
+                    v = noise(random) *
+                        static_cast<float>(std::exp(-static_cast<double>(t % 96000) * std::log(1000.0) / 48000.0));
                 else if (test.shape == 5)
                     v = t < 30000 ? static_cast<float>(std::sin(phase) * std::exp(-3e-4 * static_cast<double>(t)))
                                   : 0.0f;
@@ -502,7 +506,15 @@ INSTANTIATE_TEST_SUITE_P(Settings, PeakMeterAgainstReference,
                                            CMeterCase{"SilenceWithoutRelease", 0.0, 10.0, 0.0, 0.0, 128, 4},
                                            CMeterCase{"TailIntoZeros", 400.0, 20.0, 0.0, 0.0, 256, 5},
                                            CMeterCase{"FastTailIntoZeros", 1.0, 30.0, 0.0, 2.0, 509, 5},
-                                           CMeterCase{"SlowTailIntoZeros", 3000.0, 100.0, 0.0, 0.0, 1024, 5}),
+                                           CMeterCase{"SlowTailIntoZeros", 3000.0, 100.0, 0.0, 0.0, 1024, 5},
+                                           // The peak hold falls past its hold time, above a decaying
+                                           // envelope or among new highs of noise.
+                                           CMeterCase{"DecayingNoise512", 400.0, 1500.0, 0.0, 0.0, 512, 6},
+                                           CMeterCase{"DecayingNoiseShortHold", 400.0, 20.0, 0.0, 0.0, 32, 6},
+                                           CMeterCase{"DecayingNoiseOddBlock", 400.0, 50.0, 0.0, 0.0, 301, 6},
+                                           CMeterCase{"DecayingNoiseShortBlock", 400.0, 0.0, 0.0, 0.0, 7, 6},
+                                           CMeterCase{"DecayingNoiseLongRelease", 3000.0, 10.0, 0.0, 0.0, 1024, 6},
+                                           CMeterCase{"NoiseUnderAFallingHold", 400.0, 5.0, 0.0, 0.0, 256, 0}),
                          [](const ::testing::TestParamInfo<CMeterCase>& info)
                          { return std::string(info.param.name); });
 

@@ -11,7 +11,10 @@
 #include "support/AllocationHook.h"
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace RTASPluginInstanceTests
@@ -229,6 +232,47 @@ TEST_F(RTASPluginInstanceTest, SilentInputsTakeTheSilentPath)
     EXPECT_EQ(m_filter->processCalls.load(), processed + 1);
 }
 
+// A block is silent when no sample's magnitude is above the threshold, wherever the sample lies: in
+// the first sixteen, a later sixteen or the frames left over after them.
+TEST_F(RTASPluginInstanceTest, ASingleLoudSampleAnywhereMakesTheBlockLoud)
+{
+    Make(new CTestFilter(), 2, 2);
+    struct SCase
+    {
+        int frames;
+        int channel;
+        int frame;
+        float value;
+        bool loud;
+    };
+    // 32 frames: two sixteens; 30: one and fourteen left over.
+    const SCase cases[] = {
+        {32, 0, 7, 2e-10f, true},
+        {32, 1, 17, -2e-10f, true},
+        {30, 1, 29, 2e-10f, true},
+        {30, 0, 20, -3e-10f, true},
+        // At the threshold, not a number, or past the block's end: silent.
+        {32, 0, 0, 1e-10f, false},
+        {32, 0, 20, std::nanf(""), false},
+        {32, 1, 31, -1e-10f, false},
+        {30, 1, 30, 1.0f, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.frames << " frames, channel " << c.channel << ", frame " << c.frame);
+        for (auto& channel : m_buffers.in)
+            channel.fill(0.0f);
+        CRTASPluginInstance::SBlock block = Block();
+        block.frames = c.frames;
+        m_instance->Render(block);
+        const int processed = m_filter->processCalls.load();
+        m_buffers.in[static_cast<std::size_t>(c.channel)][static_cast<std::size_t>(c.frame)] = c.value;
+        m_instance->Render(block);
+        EXPECT_EQ(m_filter->processCalls.load(), processed + (c.loud ? 1 : 0));
+    }
+}
+
 TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
 {
     CTestFilterConfig config;
@@ -259,6 +303,41 @@ TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
     m_instance->Render(block);
     EXPECT_EQ(m_instance->GetCore().GetMIDIController().GetLastCCMessage().GetValue(), 127);
     EXPECT_DOUBLE_EQ(m_instance->GetInputAdapters().GetAt(1).GetValue(), 1.0);
+}
+
+// Blocks in which no input moved compare no values; every way an input value is stored must still
+// reach the filter in the next block, however many unchanged blocks came before.
+TEST_F(RTASPluginInstanceTest, EveryInputChangeReachesTheFilterInTheNextBlock)
+{
+    CTestFilterConfig config;
+    config.params = 2;
+    Make(new CTestFilter(config), 2, 2);
+    for (auto& channel : m_buffers.in)
+        channel.fill(0.5f);
+    auto& adapter = m_instance->GetInputAdapters().Adapter(2);
+    struct SCase
+    {
+        const char* name;
+        double value;
+        std::function<void(double)> store;
+    };
+    const SCase cases[] = {
+        {"host control", 0.25, [&](double v) { adapter.SetFromControlValue(adapter.ValueToControl(v)); }},
+        {"plug-in edit", 0.75, [&](double v) { adapter.SetValue(v); }},
+        {"edit on another thread", 0.5, [&](double v) { std::thread([&] { adapter.SetValue(v); }).join(); }},
+        {"output of the core", 0.125, [&](double v) { adapter.SetFromCoreValue(v); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            m_instance->Render(Block());
+        c.store(c.value);
+        m_instance->Render(Block());
+        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
+        m_instance->Render(Block());
+        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
+    }
 }
 
 TEST_F(RTASPluginInstanceTest, RenderAllocatesNothingAfterTheFirstBlock)
