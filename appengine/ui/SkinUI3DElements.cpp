@@ -12,6 +12,7 @@
 #include "datamodel/Action.h"
 #include "datamodel/CaptureString.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
+#include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/widgets/3DColorSurface.h"
 #include "gui/widgets/3DGLScriptObject.h"
 #include "gui/widgets/3DGrid.h"
@@ -77,23 +78,6 @@ bool PublishText(CSkinUIElementsHandler& h, const char* id, const char* suffix, 
     return model.AddConstString(name.c_str(), new CGLText(viewer, getter, name), &references, Core::kOwned);
 }
 
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
-
-// A published parameter named after its full published name, with the current value as default.
-DataModel::SPropertyDescription Row(const char* property, std::int32_t type, double min, double max,
-                                    const char* valueTexts = nullptr, std::int32_t firstValue = 0)
-{
-    DataModel::SPropertyDescription row{property, nullptr};
-    row.type = type;
-    row.min = min;
-    row.max = max;
-    row.valueTexts = valueTexts;
-    row.firstValue = firstValue;
-    return row;
-}
-
 const char* IdOf(const IConstNamedAttributes& a)
 {
     const char* id = a.GetValue("id");
@@ -107,50 +91,23 @@ bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& 
 {
     ISkinModel& model = h.GetSkinModel();
     bool result = true;
-    using Scale = void (GUI::OpenGL::COpenGLWidget::*)(float);
-    using ScaleGet = float (GUI::OpenGL::COpenGLWidget::*)() const;
-    struct CRatio
+    // The rows are the value wrappers' own: one description of each property wherever it is published.
+    for (const DataModel::LayoutRows::SGLRatioRow& r : DataModel::LayoutRows::kGLRatio)
     {
-        const char* name;
-        ScaleGet get;
-        Scale set;
-    };
-    for (const CRatio& r : {CRatio{"x_ratio", &CGUI3DObjectViewer::GetScaleX, &CGUI3DObjectViewer::SetScaleX},
-                            CRatio{"y_ratio", &CGUI3DObjectViewer::GetScaleY, &CGUI3DObjectViewer::SetScaleY},
-                            CRatio{"z_ratio", &CGUI3DObjectViewer::GetScaleZ, &CGUI3DObjectViewer::SetScaleZ}})
-    {
-        result = PublishParam(model, id, Row(r.name, kReal, 0.0, 1.0),
-                              [&v, r] { return static_cast<double>((v.*r.get)()); },
-                              [&v, r](double value) { (v.*r.set)(static_cast<float>(value)); }, nullptr) &&
+        result = PublishParam(model, id, r.description, [&v, r] { return static_cast<double>((v.*r.getter)()); },
+                              [&v, r](double value) { (v.*r.setter)(static_cast<float>(value)); }, nullptr) &&
                  result;
     }
 
     // A drag in the view is one gesture of the skin, whether or not its transform is published.
     h.GetSkinUI().AddCapture(v.GetCapture());
 
-    struct CTransform
+    for (const DataModel::LayoutRows::SGLTransformRow& t : DataModel::LayoutRows::kGLTransform)
     {
-        const char* name;
-        double min, max;
-        ScaleGet get;
-        Scale set;
-        Core::IEventProvider& (GUI::OpenGL::COpenGLWidget::*event)();
-    };
-    using W = GUI::OpenGL::COpenGLWidget;
-    const CTransform transforms[] = {
-        {"transform.rx", -180, 180, &W::GetRotationX, &W::SetRotationX, &W::GetRotationXEvent},
-        {"transform.ry", -180, 180, &W::GetRotationY, &W::SetRotationY, &W::GetRotationYEvent},
-        {"transform.rz", -180, 180, &W::GetRotationZ, &W::SetRotationZ, &W::GetRotationZEvent},
-        {"transform.tx", -10, 10, &W::GetTranslationX, &W::SetTranslationX, &W::GetTranslationXEvent},
-        {"transform.ty", -10, 10, &W::GetTranslationY, &W::SetTranslationY, &W::GetTranslationYEvent},
-        {"transform.tz", -20, 0, &W::GetTranslationZ, &W::SetTranslationZ, &W::GetTranslationZEvent},
-    };
-    for (const CTransform& t : transforms)
-    {
-        const std::string full = std::string(id) + "." + t.name;
-        result = PublishParam(model, id, Row(t.name, kReal, t.min, t.max),
-                              [&v, t] { return static_cast<double>((v.*t.get)()); },
-                              [&v, t](double value) { (v.*t.set)(static_cast<float>(value)); }, &(v.*t.event)()) &&
+        const std::string full = std::string(id) + "." + t.description.property;
+        result = PublishParam(model, id, t.description, [&v, t] { return static_cast<double>((v.*t.getter)()); },
+                              [&v, t](double value) { (v.*t.setter)(static_cast<float>(value)); },
+                              &(v.*t.changed)()) &&
                  result;
         if (persistent && model.GetReferencedIds().Contains(full.c_str()))
             h.GetModelFactory().AddPersistentId(full.c_str());
@@ -240,10 +197,10 @@ bool ApplyObjectAttributes(CSkinUIElementsHandler& h, C3DObjectBase& object, con
                        GetFloatAttribute(a, "z_position", 0.0f));
     const char* id = IdOf(a);
     ISkinModel& model = h.GetSkinModel();
-    bool result = PublishParam(model, id, Row("opacity", kReal, 0.0, 1.0),
+    bool result = PublishParam(model, id, DataModel::LayoutRows::kOpacity,
                                [&object] { return static_cast<double>(object.GetOpacity()); },
                                [&object](double value) { object.SetOpacity(static_cast<float>(value)); }, nullptr);
-    result = PublishParam(model, id, Row("visible", kBoolean, 0.0, 1.0, "false;true"),
+    result = PublishParam(model, id, DataModel::LayoutRows::kVisible,
                           [&object] { return object.IsVisible() ? 1.0 : 0.0; },
                           [&object](double value) { object.SetVisible(value != 0.0); }, nullptr) &&
              result;
@@ -270,7 +227,7 @@ bool OnXYCurves3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     curves->SetColor(color.GetRed(), color.GetGreen(), color.GetBlue());
     curves->SetPositionsCount(Containers::GetIntAttribute(a, "positions_count", 1024));
     const char* id = IdOf(a);
-    result = PublishParam(h.GetSkinModel(), id, Row("positions_count", kInteger, 0.0, 2147483647.0),
+    result = PublishParam(h.GetSkinModel(), id, DataModel::LayoutRows::kPositionsCount,
                           [curves] { return static_cast<double>(curves->GetPositionsCount()); },
                           [curves](double value) { curves->SetPositionsCount(static_cast<int>(value)); }, nullptr) &&
              result;
@@ -296,7 +253,7 @@ bool OnColorSurface3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     surface->SetHighColor(high.GetRed(), high.GetGreen(), high.GetBlue());
     surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(CSkinUIElementsHandler::ReadDrawStyle(a, "")));
     const char* id = IdOf(a);
-    result = PublishParam(h.GetSkinModel(), id, Row("draw_style", kInteger, 1.0, 2.0, "wireframe;solid", 1),
+    result = PublishParam(h.GetSkinModel(), id, DataModel::LayoutRows::kDrawStyle,
                           [surface] { return static_cast<double>(surface->GetDrawStyle()); },
                           [surface](double value)
                           { surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(static_cast<int>(value))); },

@@ -6,6 +6,7 @@
 #include "appengine/ui/SkinUI.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "datamodel/wrappers/DrawerWrappers.h"
 #include "core/NamedAttributes.h"
 #include "graphics/Image.h"
 #include "gui/widgets/ImageActionButton.h"
@@ -73,13 +74,8 @@ bool PlaceInvisible(CSkinUIElementsHandler& h, GUI::CLightWidget* widget, const 
 
 bool PublishLoop(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CButtonUserControl& control)
 {
-    DataModel::SPropertyDescription row{"loop", "Loop"};
-    row.type = DataModel::Objects::kParamTypeBoolean;
-    row.min = 0.0;
-    row.max = 1.0;
-    row.valueTexts = "false;true";
     return PublishParam(
-        h.GetSkinModel(), Id(a), row, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
+        h.GetSkinModel(), Id(a), DataModel::DrawerRows::kLoop, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
         [&control](double value) { control.SetLoop(value != 0.0); }, nullptr);
 }
 
@@ -277,24 +273,21 @@ bool OnScratchPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     bool result = ConfigureAxes(h, a, axes);
     struct
     {
-        const char* name;
+        const DataModel::SPropertyDescription& row;
         void (CParamScratchPad::*set)(int);
         int (CParamScratchPad::*get)() const;
     } const ranges[] = {
-        {"x_pixel_range", &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
-        {"y_pixel_range", &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
-        {"z_pixel_range", &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
+        {DataModel::DrawerRows::kXPixelRange, &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
+        {DataModel::DrawerRows::kYPixelRange, &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
+        {DataModel::DrawerRows::kZPixelRange, &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
     for (const auto& range : ranges)
     {
-        const int pixels = Containers::GetIntAttribute(a, range.name, -1);
+        // The attribute and the published property share the row's name.
+        const int pixels = Containers::GetIntAttribute(a, range.row.property, -1);
         if (pixels != -1)
             (pad->*range.set)(pixels);
-        DataModel::SPropertyDescription row{range.name, nullptr};
-        row.type = DataModel::Objects::kParamTypeInteger;
-        row.min = 0.0;
-        row.max = 2147483647.0;
         result &= PublishParam(
-            model, Id(a), row, [pad, get = range.get] { return (pad->*get)(); },
+            model, Id(a), range.row, [pad, get = range.get] { return (pad->*get)(); },
             [pad, set = range.set](double value) { (pad->*set)(static_cast<int>(value)); }, nullptr);
     }
     result &= PlacePad(h, pad, a);
