@@ -12,22 +12,22 @@ bool CSkinModelPropertySink::IsExposed(const char* name) const
 
 bool CSkinModelPropertySink::AddParam(const char* name, Param* wrapper)
 {
-    return m_model.AddWrappedParam(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned);
+    return Accepted(m_model.AddWrappedParam(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned));
 }
 
 bool CSkinModelPropertySink::AddConstParam(const char* name, ConstParam* wrapper)
 {
-    return m_model.AddWrappedConstParam(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned);
+    return Accepted(m_model.AddWrappedConstParam(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned));
 }
 
 bool CSkinModelPropertySink::AddString(const char* name, String* wrapper)
 {
-    return m_model.AddWrappedString(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned);
+    return Accepted(m_model.AddWrappedString(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned));
 }
 
 bool CSkinModelPropertySink::AddConstString(const char* name, ConstString* wrapper)
 {
-    return m_model.AddWrappedConstString(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned);
+    return Accepted(m_model.AddWrappedConstString(name, wrapper, &m_model.GetReferencedIds(), Core::kOwned));
 }
 
 } // namespace Velto::AppEngine

@@ -2,9 +2,9 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
-#include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinUI.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "datamodel/wrappers/DrawerWrappers.h"
 #include "core/NamedAttributes.h"
@@ -74,9 +74,9 @@ bool PlaceInvisible(CSkinUIElementsHandler& h, GUI::CLightWidget* widget, const 
 
 bool PublishLoop(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CButtonUserControl& control)
 {
-    return PublishParam(
-        h.GetSkinModel(), Id(a), DataModel::DrawerRows::kLoop, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
-        [&control](double value) { control.SetLoop(value != 0.0); }, nullptr);
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    DataModel::PublishButtonLoop(sink, Id(a), control);
+    return sink.AllAccepted();
 }
 
 bool OnParamButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -273,23 +273,20 @@ bool OnScratchPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     bool result = ConfigureAxes(h, a, axes);
     struct
     {
-        const DataModel::SPropertyDescription& row;
+        const char* attribute;
         void (CParamScratchPad::*set)(int);
-        int (CParamScratchPad::*get)() const;
-    } const ranges[] = {
-        {DataModel::DrawerRows::kXPixelRange, &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
-        {DataModel::DrawerRows::kYPixelRange, &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
-        {DataModel::DrawerRows::kZPixelRange, &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
+    } const ranges[] = {{"x_pixel_range", &CParamScratchPad::SetXPixelRange},
+                        {"y_pixel_range", &CParamScratchPad::SetYPixelRange},
+                        {"z_pixel_range", &CParamScratchPad::SetZPixelRange}};
     for (const auto& range : ranges)
     {
-        // The attribute and the published property share the row's name.
-        const int pixels = Containers::GetIntAttribute(a, range.row.property, -1);
+        const int pixels = Containers::GetIntAttribute(a, range.attribute, -1);
         if (pixels != -1)
             (pad->*range.set)(pixels);
-        result &= PublishParam(
-            model, Id(a), range.row, [pad, get = range.get] { return (pad->*get)(); },
-            [pad, set = range.set](double value) { (pad->*set)(static_cast<int>(value)); }, nullptr);
     }
+    CSkinModelPropertySink sink(model);
+    DataModel::PublishScratchPadPixelRanges(sink, Id(a), *pad);
+    result &= sink.AllAccepted();
     result &= PlacePad(h, pad, a);
     return result;
 }

@@ -197,12 +197,9 @@ bool CSkinUIElementsHandler::ConfigureParamViewer(DataModel::Controls::CBasePara
     bool result = ReadParamViewerConfig(viewer, attributes, "");
     // The table's wrapper also carries the viewer's gestures (its mirror of the parameter's), so a
     // link from a meter's value sees when someone is moving what the meter shows.
-    const char* id = attributes.GetValue("id");
     CSkinModelPropertySink sink(GetSkinModel());
-    const std::string name = DataModel::MakePublishedName(id, DataModel::WidgetRows::kViewerValue.property);
-    if (!name.empty() && sink.IsExposed(name.c_str()))
-        result &= DataModel::PublishParamViewerValue(sink, id, viewer);
-    return result;
+    DataModel::PublishParamViewerValue(sink, attributes.GetValue("id"), viewer);
+    return result && sink.AllAccepted();
 }
 
 } // namespace Velto::AppEngine
