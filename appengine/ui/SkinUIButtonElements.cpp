@@ -2,9 +2,9 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUI.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
-#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "datamodel/wrappers/DrawerWrappers.h"
 #include "core/NamedAttributes.h"

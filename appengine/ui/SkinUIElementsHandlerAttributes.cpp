@@ -2,8 +2,8 @@
 // pushed state of buttons and a few small enumerations.
 
 #include "appengine/model/SkinModel.h"
-#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/PushableWidgetState.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/DrawerWrappers.h"
