@@ -421,4 +421,10 @@ TEST(SkinUIPublication, EachWidgetAttributeIsDescribedByItsRow)
     }
     rig.Param("w.pushed")->SetValue(0.25);
     EXPECT_TRUE(state.IsPushed()) << "any value but 0 pushes";
+    // A script's opacity far beyond the range reaches the widget as its end, never as an undefined
+    // narrowing.
+    rig.Param("w.opacity")->SetValue(1e300);
+    EXPECT_EQ(widget.GetOpacity(), 1.0f);
+    rig.Param("w.opacity")->SetValue(-1e300);
+    EXPECT_EQ(widget.GetOpacity(), 0.0f);
 }
