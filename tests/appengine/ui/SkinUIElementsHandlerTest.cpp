@@ -13,6 +13,7 @@
 #include "gui/LightWidget.h"
 
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,16 @@ TEST(SkinUILayoutAttributes, PlacementOptionsAreReadFromTheirAttributes)
     EXPECT_TRUE(options.IsVPositionSet());
     EXPECT_EQ(options.GetVPosition(), 0);
     EXPECT_FLOAT_EQ(options.GetFlex(), 2.0f);
+
+    // The published flexibility: a script's value beyond the float range is the largest float.
+    Velto::Layout::CLayoutOptions published;
+    rig.Model().GetReferencedIds().Add("cell.flex");
+    ASSERT_TRUE(rig.handler.ReadLayoutOptions(&published, Attributes({{"id", "cell"}, {"flex", "3"}})));
+    ASSERT_NE(rig.Param("cell.flex"), nullptr);
+    rig.Param("cell.flex")->SetValue(12.5);
+    EXPECT_EQ(published.GetFlex(), 12.5f);
+    rig.Param("cell.flex")->SetValue(1e300);
+    EXPECT_EQ(published.GetFlex(), std::numeric_limits<float>::max());
 }
 
 // Under a locale whose decimal separator is a comma, skins still write their numbers with a point.
