@@ -4,14 +4,14 @@
 #include "appengine/model/AttributeReaders.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
-#include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/Action.h"
-#include "datamodel/CaptureString.h"
 #include "datamodel/wrappers/DestroyAdapter.h"
+#include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/widgets/3DColorSurface.h"
 #include "gui/widgets/3DGLScriptObject.h"
 #include "gui/widgets/3DGrid.h"
@@ -48,52 +48,6 @@ std::string AxisAttribute(const char* prefix, const char* name)
     return std::string(prefix) + name;
 }
 
-// The OpenGL implementation's texts, read from the view whenever asked: the view's context is
-// made only when its native view is, after the skin is read.
-class CGLText final : public DataModel::Objects::CConstCaptureString
-{
-public:
-    using Getter = const char* (GUI::OpenGL::COpenGLWidgetBase::*)() const;
-    CGLText(const CGUI3DObjectViewer& viewer, Getter getter, const std::string& name)
-        : m_viewer(viewer), m_getter(getter)
-    {
-        m_info.SetName(name.c_str());
-    }
-    const char* GetValue() const override { return (m_viewer.*m_getter)(); }
-
-private:
-    const CGUI3DObjectViewer& m_viewer;
-    Getter m_getter;
-};
-
-bool PublishText(CSkinUIElementsHandler& h, const char* id, const char* suffix, const CGUI3DObjectViewer& viewer,
-                 CGLText::Getter getter)
-{
-    const std::string name = std::string(id) + "." + suffix;
-    ISkinModel& model = h.GetSkinModel();
-    CSkinModelExposure& references = model.GetReferencedIds();
-    if (!references.Contains(name.c_str()))
-        return true;
-    return model.AddConstString(name.c_str(), new CGLText(viewer, getter, name), &references, Core::kOwned);
-}
-
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
-
-// A published parameter named after its full published name, with the current value as default.
-DataModel::SPropertyDescription Row(const char* property, std::int32_t type, double min, double max,
-                                    const char* valueTexts = nullptr, std::int32_t firstValue = 0)
-{
-    DataModel::SPropertyDescription row{property, nullptr};
-    row.type = type;
-    row.min = min;
-    row.max = max;
-    row.valueTexts = valueTexts;
-    row.firstValue = firstValue;
-    return row;
-}
-
 const char* IdOf(const IConstNamedAttributes& a)
 {
     const char* id = a.GetValue("id");
@@ -103,63 +57,26 @@ const char* IdOf(const IConstNamedAttributes& a)
 // ---------------------------------------------------------------------------------------------
 // VIEW_3D
 
+// The view's ratios, its transform (whose gestures are the view's mouse drags) and the driver's
+// texts, read from the view whenever asked: its context is made only when its native view is,
+// after the skin is read. False only when the model refused one of them.
 bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& v, bool persistent)
 {
     ISkinModel& model = h.GetSkinModel();
-    bool result = true;
-    using Scale = void (GUI::OpenGL::COpenGLWidget::*)(float);
-    using ScaleGet = float (GUI::OpenGL::COpenGLWidget::*)() const;
-    struct CRatio
-    {
-        const char* name;
-        ScaleGet get;
-        Scale set;
-    };
-    for (const CRatio& r : {CRatio{"x_ratio", &CGUI3DObjectViewer::GetScaleX, &CGUI3DObjectViewer::SetScaleX},
-                            CRatio{"y_ratio", &CGUI3DObjectViewer::GetScaleY, &CGUI3DObjectViewer::SetScaleY},
-                            CRatio{"z_ratio", &CGUI3DObjectViewer::GetScaleZ, &CGUI3DObjectViewer::SetScaleZ}})
-    {
-        result = PublishParam(model, id, Row(r.name, kReal, 0.0, 1.0),
-                              [&v, r] { return static_cast<double>((v.*r.get)()); },
-                              [&v, r](double value) { (v.*r.set)(static_cast<float>(value)); }, nullptr) &&
-                 result;
-    }
+    CSkinModelPropertySink sink(model);
+    DataModel::PublishGLViewProperties(sink, id, v);
 
     // A drag in the view is one gesture of the skin, whether or not its transform is published.
     h.GetSkinUI().AddCapture(v.GetCapture());
 
-    struct CTransform
-    {
-        const char* name;
-        double min, max;
-        ScaleGet get;
-        Scale set;
-        Core::IEventProvider& (GUI::OpenGL::COpenGLWidget::*event)();
-    };
-    using W = GUI::OpenGL::COpenGLWidget;
-    const CTransform transforms[] = {
-        {"transform.rx", -180, 180, &W::GetRotationX, &W::SetRotationX, &W::GetRotationXEvent},
-        {"transform.ry", -180, 180, &W::GetRotationY, &W::SetRotationY, &W::GetRotationYEvent},
-        {"transform.rz", -180, 180, &W::GetRotationZ, &W::SetRotationZ, &W::GetRotationZEvent},
-        {"transform.tx", -10, 10, &W::GetTranslationX, &W::SetTranslationX, &W::GetTranslationXEvent},
-        {"transform.ty", -10, 10, &W::GetTranslationY, &W::SetTranslationY, &W::GetTranslationYEvent},
-        {"transform.tz", -20, 0, &W::GetTranslationZ, &W::SetTranslationZ, &W::GetTranslationZEvent},
-    };
-    for (const CTransform& t : transforms)
-    {
-        const std::string full = std::string(id) + "." + t.name;
-        result = PublishParam(model, id, Row(t.name, kReal, t.min, t.max),
-                              [&v, t] { return static_cast<double>((v.*t.get)()); },
-                              [&v, t](double value) { (v.*t.set)(static_cast<float>(value)); }, &(v.*t.event)()) &&
-                 result;
-        if (persistent && model.GetReferencedIds().Contains(full.c_str()))
-            h.GetModelFactory().AddPersistentId(full.c_str());
-    }
-
-    result = PublishText(h, id, "vendor", v, &GUI::OpenGL::COpenGLWidgetBase::GetGLVendor) && result;
-    result = PublishText(h, id, "renderer", v, &GUI::OpenGL::COpenGLWidgetBase::GetGLRenderer) && result;
-    result = PublishText(h, id, "version", v, &GUI::OpenGL::COpenGLWidgetBase::GetGLVersion) && result;
-    return result;
+    if (persistent)
+        for (const DataModel::LayoutRows::SGLTransformRow& t : DataModel::LayoutRows::kGLTransform)
+        {
+            const std::string full = DataModel::MakePublishedName(id, t.description.property);
+            if (!full.empty() && model.GetReferencedIds().Contains(full.c_str()))
+                h.GetModelFactory().AddPersistentId(full.c_str());
+        }
+    return sink.AllAccepted();
 }
 
 bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -238,16 +155,9 @@ bool ApplyObjectAttributes(CSkinUIElementsHandler& h, C3DObjectBase& object, con
     object.SetVisible(!Containers::AttributeEquals(a, "visible", "false"));
     object.SetPosition(GetFloatAttribute(a, "x_position", 0.0f), GetFloatAttribute(a, "y_position", 0.0f),
                        GetFloatAttribute(a, "z_position", 0.0f));
-    const char* id = IdOf(a);
-    ISkinModel& model = h.GetSkinModel();
-    bool result = PublishParam(model, id, Row("opacity", kReal, 0.0, 1.0),
-                               [&object] { return static_cast<double>(object.GetOpacity()); },
-                               [&object](double value) { object.SetOpacity(static_cast<float>(value)); }, nullptr);
-    result = PublishParam(model, id, Row("visible", kBoolean, 0.0, 1.0, "false;true"),
-                          [&object] { return object.IsVisible() ? 1.0 : 0.0; },
-                          [&object](double value) { object.SetVisible(value != 0.0); }, nullptr) &&
-             result;
-    return result;
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    DataModel::Publish3DObjectProperties(sink, IdOf(a), object);
+    return sink.AllAccepted();
 }
 
 bool OnXYCurves3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -269,12 +179,9 @@ bool OnXYCurves3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     const Graphics::CColor color = Containers::GetColorAttribute(a, "color", h.GetCurrentTextColor());
     curves->SetColor(color.GetRed(), color.GetGreen(), color.GetBlue());
     curves->SetPositionsCount(Containers::GetIntAttribute(a, "positions_count", 1024));
-    const char* id = IdOf(a);
-    result = PublishParam(h.GetSkinModel(), id, Row("positions_count", kInteger, 0.0, 2147483647.0),
-                          [curves] { return static_cast<double>(curves->GetPositionsCount()); },
-                          [curves](double value) { curves->SetPositionsCount(static_cast<int>(value)); }, nullptr) &&
-             result;
-    return result;
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    DataModel::Publish3DCurvesPositionsCount(sink, IdOf(a), *curves);
+    return sink.AllAccepted() && result;
 }
 
 bool OnColorSurface3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -295,14 +202,10 @@ bool OnColorSurface3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     surface->SetLowColor(low.GetRed(), low.GetGreen(), low.GetBlue());
     surface->SetHighColor(high.GetRed(), high.GetGreen(), high.GetBlue());
     surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(CSkinUIElementsHandler::ReadDrawStyle(a, "")));
-    const char* id = IdOf(a);
-    result = PublishParam(h.GetSkinModel(), id, Row("draw_style", kInteger, 1.0, 2.0, "wireframe;solid", 1),
-                          [surface] { return static_cast<double>(surface->GetDrawStyle()); },
-                          [surface](double value)
-                          { surface->SetDrawStyle(static_cast<GUI::OpenGL::E3DDrawStyle>(static_cast<int>(value))); },
-                          nullptr) &&
-             result;
-    return result;
+    // Kept within wireframe..solid before it becomes the surface's style.
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    DataModel::Publish3DSurfaceDrawStyle(sink, IdOf(a), *surface);
+    return sink.AllAccepted() && result;
 }
 
 bool OnGrid3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)

@@ -2,10 +2,11 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
-#include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUI.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "datamodel/wrappers/DrawerWrappers.h"
 #include "core/NamedAttributes.h"
 #include "graphics/Image.h"
 #include "gui/widgets/ImageActionButton.h"
@@ -73,14 +74,9 @@ bool PlaceInvisible(CSkinUIElementsHandler& h, GUI::CLightWidget* widget, const 
 
 bool PublishLoop(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, CButtonUserControl& control)
 {
-    DataModel::SPropertyDescription row{"loop", "Loop"};
-    row.type = DataModel::Objects::kParamTypeBoolean;
-    row.min = 0.0;
-    row.max = 1.0;
-    row.valueTexts = "false;true";
-    return PublishParam(
-        h.GetSkinModel(), Id(a), row, [&control] { return control.IsLoop() ? 1.0 : 0.0; },
-        [&control](double value) { control.SetLoop(value != 0.0); }, nullptr);
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    DataModel::PublishButtonLoop(sink, Id(a), control);
+    return sink.AllAccepted();
 }
 
 bool OnParamButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
@@ -277,26 +273,20 @@ bool OnScratchPad(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     bool result = ConfigureAxes(h, a, axes);
     struct
     {
-        const char* name;
+        const char* attribute;
         void (CParamScratchPad::*set)(int);
-        int (CParamScratchPad::*get)() const;
-    } const ranges[] = {
-        {"x_pixel_range", &CParamScratchPad::SetXPixelRange, &CParamScratchPad::GetXPixelRange},
-        {"y_pixel_range", &CParamScratchPad::SetYPixelRange, &CParamScratchPad::GetYPixelRange},
-        {"z_pixel_range", &CParamScratchPad::SetZPixelRange, &CParamScratchPad::GetZPixelRange}};
+    } const ranges[] = {{"x_pixel_range", &CParamScratchPad::SetXPixelRange},
+                        {"y_pixel_range", &CParamScratchPad::SetYPixelRange},
+                        {"z_pixel_range", &CParamScratchPad::SetZPixelRange}};
     for (const auto& range : ranges)
     {
-        const int pixels = Containers::GetIntAttribute(a, range.name, -1);
+        const int pixels = Containers::GetIntAttribute(a, range.attribute, -1);
         if (pixels != -1)
             (pad->*range.set)(pixels);
-        DataModel::SPropertyDescription row{range.name, nullptr};
-        row.type = DataModel::Objects::kParamTypeInteger;
-        row.min = 0.0;
-        row.max = 2147483647.0;
-        result &= PublishParam(
-            model, Id(a), row, [pad, get = range.get] { return (pad->*get)(); },
-            [pad, set = range.set](double value) { (pad->*set)(static_cast<int>(value)); }, nullptr);
     }
+    CSkinModelPropertySink sink(model);
+    DataModel::PublishScratchPadPixelRanges(sink, Id(a), *pad);
+    result &= sink.AllAccepted();
     result &= PlacePad(h, pad, a);
     return result;
 }

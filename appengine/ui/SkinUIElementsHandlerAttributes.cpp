@@ -2,8 +2,8 @@
 // pushed state of buttons and a few small enumerations.
 
 #include "appengine/model/SkinModel.h"
-#include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/PushableWidgetState.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/DrawerWrappers.h"
@@ -138,10 +138,9 @@ void CSkinUIElementsHandler::ReadTooltipAttributes(GUI::Widgets::CTooltipBase& t
 
 bool CSkinUIElementsHandler::PublishPushedState(CPushableWidgetState& state, const IConstNamedAttributes& attributes)
 {
-    return PublishParam(
-        GetSkinModel(), attributes.GetValue("id"), DataModel::DrawerRows::kPushed,
-        [&state] { return state.IsPushed() ? 1.0 : 0.0; }, [&state](double value) { state.SetPushed(value != 0.0); },
-        &state.GetPushedChangedEvent());
+    CSkinModelPropertySink sink(GetSkinModel());
+    DataModel::PublishPushedState(sink, attributes.GetValue("id"), state);
+    return sink.AllAccepted();
 }
 
 int CSkinUIElementsHandler::ReadDrawStyle(const IConstNamedAttributes& attributes, const char* prefix)

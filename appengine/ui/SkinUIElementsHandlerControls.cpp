@@ -5,6 +5,7 @@
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
@@ -194,10 +195,11 @@ bool CSkinUIElementsHandler::ConfigureParamViewer(DataModel::Controls::CBasePara
                                                   const IConstNamedAttributes& attributes)
 {
     bool result = ReadParamViewerConfig(viewer, attributes, "");
-    result &= PublishParam(
-        GetSkinModel(), attributes.GetValue("id"), DataModel::WidgetRows::kViewerValue,
-        [&viewer] { return viewer.GetPosition(); }, nullptr, &viewer.GetPositionChangedEvent());
-    return result;
+    // The table's wrapper also carries the viewer's gestures (its mirror of the parameter's), so a
+    // link from a meter's value sees when someone is moving what the meter shows.
+    CSkinModelPropertySink sink(GetSkinModel());
+    DataModel::PublishParamViewerValue(sink, attributes.GetValue("id"), viewer);
+    return result && sink.AllAccepted();
 }
 
 } // namespace Velto::AppEngine

@@ -99,7 +99,8 @@ bool CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions* options, 
         return false;
     return PublishParam(model, id, DataModel::LayoutRows::kFlex,
                         [options] { return static_cast<double>(options->GetFlex()); },
-                        [options](double v) { options->SetFlex(static_cast<float>(v)); }, nullptr);
+                        // The wrappers' narrowing: a flexibility beyond the float range is the largest float.
+                        [options](double v) { options->SetFlex(DataModel::WrapperDetail::ToFloat(v)); }, nullptr);
 }
 
 bool CSkinUIElementsHandler::ReadCellAttributes(Layout::CBaseGroupLayoutCell& cell,

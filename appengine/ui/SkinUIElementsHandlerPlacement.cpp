@@ -44,6 +44,13 @@ const SPropertyDescription kMouseOverRow{"mouse_over", "Mouse Over", kParamTypeB
 const SPropertyDescription kFocusRow{"focus", "Focus", kParamTypeBoolean, 0, 1};
 const SPropertyDescription kOpacityRow{"opacity", "Opacity", kParamTypeReal, 0, 1};
 
+// A written opacity as the widget keeps it: within 0..1 before it is narrowed, since a script's
+// 1e300 has no float (NaN never arrives: the published parameter writes its default instead).
+float OpacityOf(double value)
+{
+    return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
+
 // An enable switch over a light widget, for the published "enabled" parameter.
 class CLightWidgetEnable final : public Core::IEnable
 {
@@ -230,7 +237,7 @@ bool CSkinUIElementsHandler::ApplyLightWidgetAttributes(GUI::CLightWidget& widge
     return PublishCommonWidgetAttributes(
         attributes, [w] { return w->IsMouseOver(); }, &widget.GetMouseOverChangedEvent(),
         [w] { return w->HasFocus(); }, [w](bool f) { w->SetFocus(f); }, &widget.GetFocusChangedEvent(),
-        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(float(v)); },
+        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(OpacityOf(v)); },
         &widget.GetOpacityChangedEvent());
 }
 
@@ -259,7 +266,7 @@ bool CSkinUIElementsHandler::ApplyWidgetAttributes(GUI::IWidget& widget, const I
     return PublishCommonWidgetAttributes(
         attributes, [w] { return w->IsMouseOver(); }, &widget.GetMouseOverChangedEvent(),
         [w] { return w->HasFocus(); }, [w](bool f) { w->SetFocus(f); }, &widget.GetFocusChangedEvent(),
-        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(float(v)); },
+        [w] { return double(w->GetOpacity()); }, [w](double v) { w->SetOpacity(OpacityOf(v)); },
         &widget.GetOpacityChangedEvent());
 }
 

@@ -2,7 +2,7 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
-#include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/MessageLog.h"
@@ -30,7 +30,6 @@ using Containers::IConstNamedAttributes;
 using Core::C2DSize;
 using Graphics::CColor;
 namespace Widgets = DataModel::GUIWidgets;
-namespace Rows = DataModel::DrawerRows;
 
 namespace
 {
@@ -77,22 +76,20 @@ bool Place(CSkinUIElementsHandler& h, GUI::CLightWidget* widget, const IConstNam
                               true);
 }
 
+// The element's published properties, made by the value wrappers' table `publish` over the
+// skin model; false only when the model refused one.
+template <class Publish> bool PublishTable(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Publish publish)
+{
+    CSkinModelPropertySink sink(h.GetSkinModel());
+    publish(sink, a.GetValue("id"));
+    return sink.AllAccepted();
+}
+
 // ".x_extra_pixels" and ".y_extra_pixels", read-only integers following the extra-pixels event.
 template <class Graphics> bool PublishExtraPixels(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& g)
 {
-    const char* id = a.GetValue("id");
-    const bool x = PublishParam(h.GetSkinModel(), id, Rows::kXExtraPixels, [&g] { return g.GetXExtraPixels(); },
-                                nullptr, &g.GetExtraPixelsChangedEvent());
-    const bool y = PublishParam(h.GetSkinModel(), id, Rows::kYExtraPixels, [&g] { return g.GetYExtraPixels(); },
-                                nullptr, &g.GetExtraPixelsChangedEvent());
-    return x && y;
-}
-
-template <class Graphics> bool PublishAntiAlias(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& g)
-{
-    return PublishParam(
-        h.GetSkinModel(), a.GetValue("id"), Rows::kAntiAlias, [&g] { return g.IsAntiAlias() ? 1.0 : 0.0; },
-        [&g](double value) { g.SetAntiAlias(value != 0.0); }, nullptr);
+    return PublishTable(h, a, [&g](CSkinModelPropertySink& sink, const char* id)
+                        { DataModel::PublishExtraPixels(sink, id, g); });
 }
 
 // The line attributes of GRID and CURVE_GRID, from "origin_color" to "y_subdiv_count".
@@ -197,7 +194,8 @@ bool OnCurveGraph(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     g.SetAntiAlias(IsAntiAliased(a));
     g.SetSampleRate(GetFloatAttribute(a, "sample_rate", 1.0f));
     const CElementSize size(a, C2DSize(0, 0));
-    const bool published = PublishExtraPixels(h, a, g) && PublishAntiAlias(h, a, g);
+    const bool published = PublishTable(h, a, [&g](CSkinModelPropertySink& sink, const char* id)
+                                        { DataModel::PublishCurveGraphProperties(sink, id, g); });
     const bool placed = Place(h, graph, a, size);
     return config && published && placed;
 }
@@ -218,14 +216,8 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     g.SetAntiAlias(IsAntiAliased(a));
     g.SetPositionsCount(GetIntAttribute(a, "positions_count", 1024));
     const CElementSize size(a, C2DSize(0, 0));
-    bool published = PublishExtraPixels(h, a, g) && PublishAntiAlias(h, a, g);
-    const char* id = a.GetValue("id");
-    published &= PublishParam(
-        h.GetSkinModel(), id, Rows::kGraphStyle, [&g] { return double(g.GetGraphStyle()); },
-        [&g](double value) { g.SetGraphStyle(static_cast<int>(value)); }, nullptr);
-    published &= PublishParam(
-        h.GetSkinModel(), id, Rows::kPositionsCount, [&g] { return double(g.GetPositionsCount()); },
-        [&g](double value) { g.SetPositionsCount(static_cast<int>(value)); }, nullptr);
+    const bool published = PublishTable(h, a, [&g](CSkinModelPropertySink& sink, const char* id)
+                                        { DataModel::PublishXYCurvesGraphProperties(sink, id, g); });
     const bool placed = Place(h, graph, a, size);
     return xConfig && yConfig && published && placed;
 }
@@ -283,10 +275,8 @@ bool OnCurveOverTimeColorMap(CSkinUIElementsHandler& h, const IConstNamedAttribu
     d.SetPaused(AttributeEquals(a, "paused", "true"));
     d.SetSampleRate(GetFloatAttribute(a, "sample_rate", 1.0f));
     const CElementSize size(a, C2DSize(0, 0));
-    bool published = PublishExtraPixels(h, a, d);
-    published &= PublishParam(
-        h.GetSkinModel(), a.GetValue("id"), Rows::kPaused, [&d] { return d.IsPaused() ? 1.0 : 0.0; },
-        [&d](double value) { d.SetPaused(value != 0.0); }, nullptr);
+    const bool published = PublishTable(h, a, [&d](CSkinModelPropertySink& sink, const char* id)
+                                        { DataModel::PublishCurveOverTimeColorMapProperties(sink, id, d); });
     const bool placed = Place(h, map, a, size);
     return input && output && published && placed;
 }

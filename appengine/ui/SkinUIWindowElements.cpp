@@ -5,6 +5,7 @@
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/OpenWidgetCommands.h"
 #include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "appengine/ui/SkinUIStandardElements.h"
@@ -67,28 +68,16 @@ bool PublishWindow(CSkinUIElementsHandler& handler, GUI::CGenericWindow& window,
     namespace Rows = DataModel::WidgetRows;
     ISkinModel& model = handler.GetSkinModel();
     GUI::CGenericWindow* w = &window;
-    CWindowController* c = &controller;
-    if (!PublishParam(model, id, Rows::kFocus, [w] { return w->HasFocus() ? 1.0 : 0.0; },
-                      [w](double v) { w->SetFocus(v != 0.0); }, &window.GetFocusChangedEvent()))
+    // Focus, opacity, visibility, modality and title as the value wrappers' tables make them (an
+    // opacity beyond the float range reaches the window as the largest float, a NaN visibility as
+    // hidden).
+    CSkinModelPropertySink sink(model);
+    DataModel::WidgetDetail::PublishFocusAndOpacity(sink, id, window);
+    DataModel::PublishWindowControllerProperties(sink, id, controller, &window.GetVisibilityChangedEvent());
+    DataModel::PublishString(sink, id, "title", true, [&window] { return new DataModel::CWindowTitleWrapper(&window); });
+    if (!sink.AllAccepted())
         return false;
-    if (!PublishParam(model, id, Rows::kOpacity, [w] { return double(w->GetOpacity()); },
-                      [w](double v) { w->SetOpacity(static_cast<float>(v)); }, &window.GetOpacityChangedEvent()))
-        return false;
-    if (!PublishParam(model, id, Rows::kVisible, [c] { return c->IsVisible() ? 1.0 : 0.0; },
-                      [c](double v) { c->SetVisible(v != 0.0); }, &window.GetVisibilityChangedEvent()))
-        return false;
-    if (!PublishParam(model, id, Rows::kModal, [c] { return c->IsModal() ? 1.0 : 0.0; },
-                      [c](double v) { c->SetModal(v != 0.0); }, nullptr))
-        return false;
-    const std::string title = std::string(id) + ".title";
-    if (model.GetReferencedIds().Contains(title.c_str()))
-    {
-        auto* wrapper = new DataModel::CWindowTitleWrapper(&window);
-        const std::string current = window.GetTitle();
-        DataModel::DescribeString(wrapper->GetDescription(), title.c_str(), current.c_str());
-        if (!model.AddWrappedString(title.c_str(), wrapper, &model.GetReferencedIds(), Core::kOwned))
-            return false;
-    }
+    // The position follows the window's own moves (the tables' member wrapper has no event).
     const bool h = PublishParam(model, id, Rows::kHPosition,
                                 [w] { return double(w->GetPosition().GetX()); },
                                 [w](double v) { w->SetPosition(C2DPoint(int(v), w->GetPosition().GetY())); },

@@ -26,6 +26,8 @@
 #include "gui/mac/OpenGLWidget.h"
 
 #include <climits>
+#include <type_traits>
+#include <utility>
 
 namespace Velto::DataModel
 {
@@ -35,6 +37,12 @@ namespace LayoutDetail
 template <class Owner, class Value, class Stored = Value, class GetterOwner = Owner>
 using TParam = TCaptureValueWrapper<Owner, Objects::IConstParamInfo, Objects::CParamInfo, Value, Stored,
                                     Core::CEventProvider, GetterOwner>;
+// The type a one-argument setter takes (the enumeration itself, or an int).
+template <class Setter> struct TSetterArgument;
+template <class Owner, class Argument> struct TSetterArgument<void (Owner::*)(Argument)>
+{
+    using Type = std::remove_cv_t<std::remove_reference_t<Argument>>;
+};
 template <class Struct>
 using TCellStruct = TCaptureValueSubStructWrapper<Layout::ILayoutCell, Objects::IConstParamInfo, Objects::CParamInfo,
                                                   Struct, int, int>;
@@ -335,12 +343,18 @@ template <class Curves> bool Publish3DCurvesPositionsCount(IPropertySink& sink, 
     });
 }
 
-// "COLOR_SURFACE_3D": ".draw_style" (1 wireframe, 2 solid; kept within that range).
-template <class Surface, class Style>
-bool Publish3DSurfaceDrawStyle(IPropertySink& sink, const char* id, Surface& surface)
+// "COLOR_SURFACE_3D": ".draw_style" (1 wireframe, 2 solid). The value is kept within that range
+// before it becomes the surface's enumeration, whichever of the enumeration or an int its setter
+// takes: a surface must never be handed a style it has no drawing for.
+template <class Surface> bool Publish3DSurfaceDrawStyle(IPropertySink& sink, const char* id, Surface& surface)
 {
+    using Style = std::remove_cv_t<std::remove_reference_t<decltype(std::declval<const Surface&>().GetDrawStyle())>>;
+    using Stored = typename LayoutDetail::TSetterArgument<decltype(&Surface::SetDrawStyle)>::Type;
+    using Wrapper = LayoutDetail::TParam<Surface, Style, Stored>;
     return PublishParam(sink, id, LayoutRows::kDrawStyle, [&] {
-        return new T3DObjectStyleWrapper<Surface, Style>(&surface, &Surface::GetDrawStyle, &Surface::SetDrawStyle);
+        auto* wrapper = new Wrapper(&surface, &Surface::GetDrawStyle, &Surface::SetDrawStyle);
+        wrapper->SetClampToRange(true);
+        return wrapper;
     });
 }
 

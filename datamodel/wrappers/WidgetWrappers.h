@@ -9,8 +9,9 @@
 //
 // The native widget and window interfaces are bound here directly. The window controller, the
 // skin widget, the viewers and the controls belong to the skin elements and the widget library,
-// so their wrappers are templates over the owner class, which binds its own member functions
-// (the owner's code passes them; the rows below describe them).
+// so their wrappers are templates over the owner class; the templates name the members those
+// classes have (a viewer configuration's zoomed positions count, a control's mirror capture), so
+// the library's own viewers, configurations and controls plug in as they are.
 //
 // Windows: writing ".visible" or ".modal" never runs a modal loop inside the write: the window
 // queues its modal run (IWindow::SetModal) for the message loop, so a skin that tears itself
@@ -228,8 +229,9 @@ template <class SkinWidget> int PublishSkinWidgetProperties(IPropertySink& sink,
 
 // A viewer configuration of one axis, behind the element's prefix for that axis ("", "x_",
 // "x_zoom_", a curve's "x_curve.x_"...): ".positions_count" (a count: 0..2147483647, default the
-// effective count), ".zoom" (1..maxZoom) and ".offset" (0..1). `Config` offers the getters,
-// setters and change events of a parameter viewer configuration.
+// count the configuration quantises with, after its positions zoom), ".zoom" (1..maxZoom) and
+// ".offset" (0..1). `Config` offers the getters, setters and change events of a parameter viewer
+// configuration (Controls::IParamViewerConfig).
 template <class Config>
 int PublishViewerConfigProperties(IPropertySink& sink, const char* id, const char* prefix, Config& config,
                                   double maxZoom)
@@ -238,7 +240,7 @@ int PublishViewerConfigProperties(IPropertySink& sink, const char* id, const cha
     int published = 0;
     SPropertyDescription count = WidgetDetail::Prefixed(WidgetRows::kPositionsCount, prefix, storage);
     count.fixedDefault = true;
-    count.defaultValue = config.GetEffectivePositionsCount();
+    count.defaultValue = config.GetZoomedPositionsCount();
     published += PublishParam(sink, id, count, [&] {
         return new TViewerConfigIntWrapper<Config>(&config, &Config::GetPositionsCount, &Config::SetPositionsCount);
     });
@@ -275,7 +277,10 @@ template <class Viewer> bool PublishParamViewerValue(IPropertySink& sink, const 
     });
 }
 
-// A control's ".value" (behind its prefix): its position 0..1 as a real value, with its gestures.
+// A control's ".value" (behind its prefix): its position 0..1 as a real value. A gesture on the
+// value is the control's mirror capture (StartMirrorCapture / StopMirrorCapture), whose events the
+// wrapper relays: a link or a script moving the published position shows as a gesture of the
+// control, as one made by another party on the parameter does.
 template <class Control>
 bool PublishParamControlValue(IPropertySink& sink, const char* id, const char* prefix, Control& control)
 {
@@ -283,8 +288,9 @@ bool PublishParamControlValue(IPropertySink& sink, const char* id, const char* p
     return PublishParam(sink, id, WidgetDetail::Prefixed(WidgetRows::kControlValue, prefix, storage), [&] {
         auto& capture = control.GetCapture();
         return new TParamControlValueWrapper<Control>(
-            &control, &Control::GetPosition, &Control::SetPosition, &Control::BeginChange, &Control::EndChange,
-            &control.GetPositionChangedEvent(), &capture.GetCaptureStartedEvent(), &capture.GetCaptureEndedEvent());
+            &control, &Control::GetPosition, &Control::SetPosition, &Control::StartMirrorCapture,
+            &Control::StopMirrorCapture, &control.GetPositionChangedEvent(), &capture.GetCaptureStartedEvent(),
+            &capture.GetCaptureEndedEvent());
     });
 }
 

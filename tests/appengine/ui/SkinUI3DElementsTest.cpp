@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,13 @@ TEST(SkinUI3DElements, ObjectAttributesAndTheirPublications)
     style->SetValue(1.0);
     EXPECT_EQ(visible->GetValue(), 0.0);
     EXPECT_EQ(style->GetValue(), 1.0);
+    // What a script may write: a style beyond the surface's two, an opacity beyond the float range.
+    style->SetValue(9.0);
+    EXPECT_EQ(style->GetValue(), 2.0) << "solid, the last style";
+    style->SetValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(style->GetValue(), 1.0) << "the default (points, as the element set it), kept within 1..2";
+    opacity->SetValue(1e300);
+    EXPECT_EQ(opacity->GetValue(), static_cast<double>(std::numeric_limits<float>::max()));
 
     // Nested in the surface: a child of the surface, not of the root.
     ASSERT_TRUE(rig.Start("XY_CURVES_3D", Attributes({{"id", "c"}, {"positions_count", "16"}})));

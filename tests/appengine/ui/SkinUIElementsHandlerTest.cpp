@@ -13,6 +13,7 @@
 #include "gui/LightWidget.h"
 
 #include <clocale>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,16 @@ TEST(SkinUILayoutAttributes, PlacementOptionsAreReadFromTheirAttributes)
     EXPECT_TRUE(options.IsVPositionSet());
     EXPECT_EQ(options.GetVPosition(), 0);
     EXPECT_FLOAT_EQ(options.GetFlex(), 2.0f);
+
+    // The published flexibility: a script's value beyond the float range is the largest float.
+    Velto::Layout::CLayoutOptions published;
+    rig.Model().GetReferencedIds().Add("cell.flex");
+    ASSERT_TRUE(rig.handler.ReadLayoutOptions(&published, Attributes({{"id", "cell"}, {"flex", "3"}})));
+    ASSERT_NE(rig.Param("cell.flex"), nullptr);
+    rig.Param("cell.flex")->SetValue(12.5);
+    EXPECT_EQ(published.GetFlex(), 12.5f);
+    rig.Param("cell.flex")->SetValue(1e300);
+    EXPECT_EQ(published.GetFlex(), std::numeric_limits<float>::max());
 }
 
 // Under a locale whose decimal separator is a comma, skins still write their numbers with a point.
@@ -421,4 +432,10 @@ TEST(SkinUIPublication, EachWidgetAttributeIsDescribedByItsRow)
     }
     rig.Param("w.pushed")->SetValue(0.25);
     EXPECT_TRUE(state.IsPushed()) << "any value but 0 pushes";
+    // A script's opacity far beyond the range reaches the widget as its end, never as an undefined
+    // narrowing.
+    rig.Param("w.opacity")->SetValue(1e300);
+    EXPECT_EQ(widget.GetOpacity(), 1.0f);
+    rig.Param("w.opacity")->SetValue(-1e300);
+    EXPECT_EQ(widget.GetOpacity(), 0.0f);
 }

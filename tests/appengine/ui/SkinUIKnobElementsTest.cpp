@@ -337,6 +337,26 @@ TEST(SkinUIKnobElements, ControlsPublishARealPositionAndACountRange)
     EXPECT_EQ(scene.Pixel(k3 + 8, 12), 0x00FF00u) << "value 4 of 0..9 is frame 1 of 4";
 }
 
+TEST(SkinUIKnobElements, AMetersPublishedValueIsReadOnlyAndCarriesItsParametersGestures)
+{
+    CKnobScene scene;
+    const std::string path = WriteKnobSkin("meter-value", KnobSkin());
+    ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+    Velto::DataModel::ICaptureParam* level = scene.Param("level");
+    Velto::DataModel::IConstCaptureParam* shown = scene.ConstParam("m1.value");
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(scene.Param("m1.value"), nullptr) << "read-only";
+    EXPECT_EQ(shown->GetInfo().GetType(), Velto::DataModel::Objects::kParamTypeReal);
+
+    level->StartCapture();
+    EXPECT_TRUE(shown->IsCapturing()) << "the meter mirrors the gesture on its parameter";
+    level->SetValue(0.5);
+    EXPECT_EQ(shown->GetValue(), 0.5);
+    level->StopCapture();
+    EXPECT_FALSE(shown->IsCapturing());
+}
+
 TEST(SkinUIKnobElements, AnImageCountBelowOneIsAnError)
 {
     CKnobScene scene;

@@ -473,6 +473,7 @@ TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedSt
   <IMAGE_PARAM_KNOB param_id="w.v_position"/>
   <IMAGE_PARAM_KNOB param_id="m.visible"/>
   <IMAGE_PARAM_KNOB param_id="m.modal"/>
+  <IMAGE_PARAM_KNOB param_id="w.opacity"/>
   <TEXT string_id="w.title"/>
   <WINDOW id="w" visible="true" h_position="100" title="Second" enable_close="no" enable_resize="true">
     <BOX color="#00FF00" width="50" height="40"/>
@@ -499,6 +500,12 @@ TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedSt
     EXPECT_STREQ(scene.String("w.title")->GetValue(), "Second");
     scene.String("w.title")->SetValue("Renamed");
     EXPECT_EQ(second->title(), "Renamed");
+    // A script's opacity beyond the float range is the window's most opaque, never an undefined
+    // conversion on its way there.
+    scene.Param("w.opacity")->SetValue(1e300);
+    EXPECT_EQ(scene.Param("w.opacity")->GetValue(), 1.0);
+    scene.Param("w.opacity")->SetValue(0.5);
+    EXPECT_EQ(scene.Param("w.opacity")->GetValue(), 0.5);
 
     EXPECT_EQ(NativeWindowTitled("Later"), nullptr) << "a hidden window is not made";
     EXPECT_EQ(NativeWindowTitled("Unshown"), nullptr) << "windows start hidden";

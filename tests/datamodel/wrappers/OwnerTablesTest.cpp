@@ -60,7 +60,7 @@ public:
     double GetOffset() const { return offset; }
     void SetPositionsCount(int value) { count = value; }
     int GetPositionsCount() const { return count; }
-    int GetEffectivePositionsCount() const { return count * 2; }
+    int GetZoomedPositionsCount() const { return count * 2; }
     Core::IEventProvider& GetZoomChangedEvent() { return zoomChanged; }
     Core::IEventProvider& GetOffsetChangedEvent() { return offsetChanged; }
     double zoom = 2, offset = 0;
@@ -78,8 +78,8 @@ public:
         position = value < 0 ? 0 : (value > 1 ? 1 : value);
         changed.Notify();
     }
-    void BeginChange() { capture.StartCapture(); }
-    void EndChange() { capture.StopCapture(); }
+    void StartMirrorCapture() { capture.StartCapture(); }
+    void StopMirrorCapture() { capture.StopCapture(); }
     Core::IEventProvider& GetPositionChangedEvent() { return changed; }
     Core::ICapture& GetCapture() { return capture; }
     double position = 0.5;
@@ -118,7 +118,7 @@ TEST(OwnerTables, ViewerConfigurationBehindItsAxisPrefix)
     EXPECT_EQ(sink.Names(), (std::set<std::string>{"graph.x_positions_count", "graph.x_zoom", "graph.x_offset"}));
     const IConstParamInfo& count = sink.Get("graph.x_positions_count")->GetInfo();
     EXPECT_EQ(count.GetMax(), static_cast<double>(INT_MAX));
-    EXPECT_EQ(count.GetDefault(), 100.0) << "the effective count";
+    EXPECT_EQ(count.GetDefault(), 100.0) << "the count after the positions zoom";
     EXPECT_STREQ(count.GetName(), "graph.x_positions_count");
     EXPECT_EQ(sink.Get("graph.x_zoom")->GetInfo().GetMax(), 16.0);
     EXPECT_EQ(sink.Get("graph.x_zoom")->GetInfo().GetDefault(), 2.0);
@@ -216,7 +216,7 @@ TEST(OwnerTables, ThreeDObjectsCurvesAndSurfaces)
     CFakePropertySink sink;
     EXPECT_EQ(Publish3DObjectProperties(sink, "obj", object), 2);
     EXPECT_TRUE(Publish3DCurvesPositionsCount(sink, "obj", object));
-    EXPECT_TRUE((Publish3DSurfaceDrawStyle<CFakeSurface, E3DDrawStyle>(sink, "surf", surface)));
+    EXPECT_TRUE(Publish3DSurfaceDrawStyle(sink, "surf", surface));
     EXPECT_EQ(sink.Get("surf.draw_style")->GetValue(), 2.0);
     EXPECT_EQ(sink.Get("surf.draw_style")->GetInfo().GetMin(), 1.0);
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -176,6 +177,43 @@ TEST(WidgetWrappers, VisibleOpensTheWindowOnceAndNeverRunsModallyInsideTheWrite)
 
     visible->SetValue(0.0);
     EXPECT_FALSE(scene.window.IsVisible());
+}
+
+TEST(WidgetWrappers, ASkinTornDownFromWithinItsModalRunLeavesNothingToReturnInto)
+{
+    CPoolScope pool;
+    auto window = std::make_unique<GUI::CFrameWindow>();
+    window->SetSize(C2DSize(200, 100));
+    window->Create(nullptr);
+    window->SetVisible(false);
+    auto controller = std::make_unique<CFakeWindowController>(window.get());
+    auto sink = std::make_unique<CFakePropertySink>();
+    ASSERT_EQ(PublishWindowControllerProperties(*sink, "dialog", *controller, &window->GetVisibilityChangedEvent()), 2);
+    sink->Writable("dialog.modal")->SetValue(1.0);
+    sink->Writable("dialog.visible")->SetValue(1.0);
+    ASSERT_EQ(NSApp->standInModalDepth(), 0u) << "no modal run inside the write";
+
+    // The dialog's own button closes the whole skin: wrappers, controller and window go while the
+    // run they asked for is under way.
+    int idleCalls = 0;
+    std::size_t depthAtTeardown = 0;
+    NSApp->standInSetModalIdleHook(
+        [&]
+        {
+            if (++idleCalls > 1)
+                return false;
+            depthAtTeardown = NSApp->standInModalDepth();
+            sink->DisconnectAll();
+            sink.reset();
+            controller.reset();
+            window.reset();
+            return true;
+        });
+    NSApp->standInRunPending();
+    NSApp->standInSetModalIdleHook(nullptr);
+    EXPECT_EQ(depthAtTeardown, 1u) << "the run came from the loop";
+    EXPECT_EQ(idleCalls, 1) << "closing the window ended its run";
+    EXPECT_EQ(NSApp->standInModalDepth(), 0u);
 }
 
 TEST(WidgetWrappers, AWidgetPublishesFocusOpacityAndMouseOver)
