@@ -51,6 +51,7 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         Register3DViewElements(registry);
         RegisterButtonAndPadElements(registry);
         RegisterMenuElements(registry);
+        RegisterSubSkinElements(registry);
         RegisterCollectionElements(registry);
         // Knobs and scratch pads made from skins open the native panel on a double click.
         DataModel::GUIWidgets::SetParamFineEditDialogMaker(&DataModel::GUIWidgets::MakeSysParamFineEditDialog);
