@@ -157,6 +157,10 @@ public:
     // user-interface elements make their own item factories at the ends of those elements.
     bool SetCollectionItemFactory(ISkinCollectionItemFactory* factory);
     bool SetForEachItemFactory(ISkinCollectionItemFactory* factory);
+    // The build-pass starts of COLLECTION and FOREACH, for the user-interface elements, which end
+    // those elements with item factories of their own.
+    bool StartCollection(const Containers::IConstNamedAttributes& attributes) { return OnCollectionStart(attributes); }
+    bool StartForEach(const Containers::IConstNamedAttributes& attributes) { return OnForEachStart(attributes); }
     // The log that collections made by this factory report to while it lives.
     CCollectionLog MakeCollectionLog(ISkinModel* model) const { return CCollectionLog(m_loadLog, model); }
 

@@ -155,6 +155,12 @@ void CGUISkinData::RemoveOpenCommands(ISkinWidgetOpenList& list)
         if (auto* child = dynamic_cast<GUI::IChildCreate*>(widget))
             list.RemoveOpenCommand(child);
     }
+    // Windows wait in the list too (a collection item's window inside a skin window).
+    for (GUI::IWindow* window : m_windows)
+    {
+        if (auto* child = dynamic_cast<GUI::IChildCreate*>(window))
+            list.RemoveOpenCommand(child);
+    }
 }
 
 } // namespace Velto::AppEngine

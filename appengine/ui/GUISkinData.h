@@ -63,7 +63,7 @@ public:
     // Everything the skin made goes; the model object, the refresh priority and the listeners of
     // the capture events stay for the next load.
     void Release();
-    // Takes the open commands of this skin's native widgets out of the list.
+    // Takes the open commands of this skin's native widgets and windows out of the list.
     void RemoveOpenCommands(ISkinWidgetOpenList& list);
 
     std::size_t GetWidgetCount() const { return m_widgets.size(); }

@@ -5,6 +5,7 @@
 #include "appengine/ui/SkinUIGraphElements.h"
 #include "appengine/ui/SkinUIKnobElements.h"
 #include "appengine/ui/SkinUIMenuElements.h"
+#include "appengine/ui/SkinUINestedElements.h"
 #include "appengine/ui/SkinUIStandardElements.h"
 #include "gui/widgets/GUISysFineEditDialogs.h"
 
@@ -50,6 +51,8 @@ CSkinUIElementRegistry& CSkinUIElementRegistry::GetInstance()
         Register3DViewElements(registry);
         RegisterButtonAndPadElements(registry);
         RegisterMenuElements(registry);
+        RegisterSubSkinElements(registry);
+        RegisterCollectionElements(registry);
         // Knobs and scratch pads made from skins open the native panel on a double click.
         DataModel::GUIWidgets::SetParamFineEditDialogMaker(&DataModel::GUIWidgets::MakeSysParamFineEditDialog);
         return registry;
@@ -69,12 +72,28 @@ bool CSkinUIElementRegistry::Register(const char* name, SkinUIElementStart start
     {
         if (existing.name == name)
         {
+            entry.preParse = existing.preParse;
             existing = entry;
             return true;
         }
     }
     m_entries.push_back(entry);
     return true;
+}
+
+bool CSkinUIElementRegistry::SetPreParseStart(const char* name, SkinUIElementStart preParse)
+{
+    if (name == nullptr)
+        return false;
+    for (CSkinUIElementEntry& entry : m_entries)
+    {
+        if (entry.name == name)
+        {
+            entry.preParse = preParse;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CSkinUIElementRegistry::Unregister(const char* name)

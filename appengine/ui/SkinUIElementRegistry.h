@@ -39,6 +39,9 @@ struct CSkinUIElementEntry
     SkinUIElementStart start = nullptr;
     ESkinUIElementEnd endKind = ESkinUIElementEnd::kNone;
     SkinUIElementEnd end = nullptr;
+    // Run instead of the start in the model pre-parse, for an element that must tell the model
+    // what it will refer to; null: the element is not seen there.
+    SkinUIElementStart preParse = nullptr;
 };
 
 class CSkinUIElementRegistry
@@ -55,6 +58,8 @@ public:
     bool Register(const char* name, SkinUIElementStart start, ESkinUIElementEnd endKind,
                   SkinUIElementEnd end = nullptr);
     void Unregister(const char* name);
+    // The pre-parse start of a registered element; false when the name has no entry.
+    bool SetPreParseStart(const char* name, SkinUIElementStart preParse);
     const CSkinUIElementEntry* Find(const char* name) const;
     // Fixed names first, in their order, then the others in the order they were added.
     std::vector<const CSkinUIElementEntry*> GetOrderedEntries() const;

@@ -1,6 +1,7 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 
 #include "appengine/ui/BaseCustomAction.h"
+#include "appengine/ui/SkinUICollectionItem.h"
 
 #include "appengine/parser/SkinParser.h"
 #include "core/MessageLog.h"
@@ -332,6 +333,8 @@ bool CSkinUIElementsHandler::Build()
             command->Execute();
     }
 
+    DetachItemFactories();
+
     Log(Core::kSeverityInfo, "Executing Post Open Commands");
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> postOpen;
     postOpen.swap(m_postOpenCommands);
@@ -357,8 +360,37 @@ void CSkinUIElementsHandler::Reset()
     m_openLists.clear();
     m_currentPopupMenu = nullptr;
     m_topLevelCells.clear();
+    DetachItemFactories();
     m_previousHost = CHostEntry();
     m_modelFactory.Reset();
+}
+
+void CSkinUIElementsHandler::AddItemFactory(CSkinUICollectionItemFactory* factory)
+{
+    if (factory == nullptr)
+        return;
+    m_itemFactories.push_back(factory);
+    factory->SetLoadingHandler(this);
+}
+
+void CSkinUIElementsHandler::ForgetItemFactory(CSkinUICollectionItemFactory* factory)
+{
+    m_itemFactories.erase(std::remove(m_itemFactories.begin(), m_itemFactories.end(), factory),
+                          m_itemFactories.end());
+}
+
+void CSkinUIElementsHandler::DetachItemFactories()
+{
+    std::vector<CSkinUICollectionItemFactory*> factories;
+    factories.swap(m_itemFactories);
+    for (CSkinUICollectionItemFactory* factory : factories)
+    {
+        factory->SetLoadingHandler(nullptr);
+        // A list that goes away with a parse (this handler, or the handler of an enclosing
+        // parse) must not receive the commands of items built after it.
+        if (ISkinWidgetOpenList* list = factory->GetWidgetOpenList(); list != nullptr && list->IsTransient())
+            factory->SetWidgetOpenList(nullptr);
+    }
 }
 
 } // namespace Velto::AppEngine

@@ -93,6 +93,7 @@ namespace Velto::AppEngine
 
 using CPushableWidgetState = DataModel::GUIWidgets::CPushableWidgetState;
 class CSkinParser;
+class CSkinUICollectionItemFactory;
 
 class CSkinUIElementsHandler : public virtual ISkinWidgetOpenList
 {
@@ -185,6 +186,13 @@ public:
     void SetCurrentPopupMenu(void* menu) { m_currentPopupMenu = menu; }
     void* GetCurrentPopupMenu() const { return m_currentPopupMenu; }
     void AddTopLevelCell(Layout::ILayoutCell* cell) { m_topLevelCells.push_back(cell); }
+    // The item factories of the collections this parse made (borrowed: their collections own
+    // them). When the build ends, those that would queue their items' widgets on this handler
+    // are detached from it: later items open their widgets themselves. A factory deleted before
+    // leaves the list through ForgetItemFactory.
+    void AddItemFactory(CSkinUICollectionItemFactory* factory);
+    void ForgetItemFactory(CSkinUICollectionItemFactory* factory);
+    std::size_t GetItemFactoryCount() const { return m_itemFactories.size(); }
 
     const Graphics::CSharedFont& GetCurrentFont() const;
     Graphics::CColor GetCurrentTextColor() const;
@@ -347,6 +355,7 @@ private:
                                        std::function<void(double)> setOpacity, Core::IEventProvider* opacityChanged);
     void RegisterPreParseRecorders();
     bool RecordReferences(const Containers::IConstNamedAttributes& attributes, const char* element);
+    void DetachItemFactories();
 
     CSkinParser* m_parser;
     std::vector<Layout::ILayoutCell*> m_containers;
@@ -370,6 +379,7 @@ private:
     CHandlerState m_state;
     std::vector<std::unique_ptr<Core::TIReturnCommand<bool>>> m_postOpenCommands;
     std::vector<Layout::ILayoutCell*> m_topLevelCells;
+    std::vector<CSkinUICollectionItemFactory*> m_itemFactories;
     CSkinUIElementRegistry* m_registry;
 };
 

@@ -226,6 +226,18 @@ private:
     const CRecordedAttributes& m_entry;
 };
 
+// The pre-parse start of a registry entry.
+class CPreParseCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
+{
+public:
+    CPreParseCommand(CSkinUIElementsHandler& handler, SkinUIElementStart start) : m_handler(handler), m_start(start) {}
+    bool Execute(const IConstNamedAttributes& attributes) override { return m_start(m_handler, attributes); }
+
+private:
+    CSkinUIElementsHandler& m_handler;
+    SkinUIElementStart m_start;
+};
+
 } // namespace
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers()
@@ -233,6 +245,9 @@ void CSkinUIElementsHandler::RegisterPreParseHandlers()
     m_modelFactory.RegisterPreParseHandlers();
     for (const CRecordedAttributes& entry : kRecorded)
         m_parser->SetElementStartHandler(entry.element, new CRecorderCommand(*this, entry));
+    for (const CSkinUIElementEntry* entry : m_registry->GetOrderedEntries())
+        if (entry->preParse != nullptr)
+            m_parser->SetElementStartHandler(entry->name.c_str(), new CPreParseCommand(*this, entry->preParse));
 }
 
 } // namespace Velto::AppEngine

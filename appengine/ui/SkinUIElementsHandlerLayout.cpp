@@ -220,6 +220,12 @@ bool CSkinUIElementsHandler::OpenLayoutContainer(Layout::ILayoutCell* cell, cons
     if (auto* group = dynamic_cast<Layout::IGroupLayoutCell*>(container))
     {
         options = group->AddCell(cell, Layout::CLayoutOptions(), true);
+        // Straight into the build context's container: this parse builds a nested part (a
+        // sub-skin, a collection item) into a container that outlives it. The part's skin UI
+        // takes the cell out again when it is released, or the cell would stay behind with
+        // widgets that are gone.
+        if (m_containers.empty() && cell != nullptr)
+            GetSkinUI().AddLayoutCell(cell);
     }
     else if (cell != nullptr)
     {

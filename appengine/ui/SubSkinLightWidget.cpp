@@ -1,0 +1,418 @@
+#include "appengine/ui/SubSkinLightWidget.h"
+
+#include "appengine/model/SkinLoading.h"
+#include "appengine/parser/SkinLoadingReport.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/EmptyGraphics.h"
+#include "appengine/ui/SkinUILoader.h"
+#include "core/ThreadInvoker.h"
+#include "gui/LayoutInterfaces.h"
+#include "gui/WidgetInterfaces.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace Velto::AppEngine
+{
+
+namespace
+{
+
+// The resolved form of a folder with its final '/', "" when it does not exist.
+std::string ResolvedFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    if (result.back() != '/')
+        result += '/';
+    return result;
+}
+
+// Nested skins in nested skins: a skin that names itself (or a loop of skins naming each other)
+// must end, whatever the documents say.
+constexpr int kMaxNestingDepth = 8;
+int g_nestingDepth = 0; // GUI thread only
+
+class CNestingScope
+{
+public:
+    CNestingScope() { ++g_nestingDepth; }
+    ~CNestingScope() { --g_nestingDepth; }
+    CNestingScope(const CNestingScope&) = delete;
+    CNestingScope& operator=(const CNestingScope&) = delete;
+    static bool IsTooDeep(Core::IMessageLog* log)
+    {
+        if (g_nestingDepth < kMaxNestingDepth)
+            return false;
+        if (log != nullptr)
+            log->Log(Core::kSeverityError,
+                     ("Nested skins go deeper than " + std::to_string(kMaxNestingDepth) + " levels: not loaded.").c_str(),
+                     0);
+        return true;
+    }
+};
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Runs a reload that was posted while the sub-skin showed its previous source.
+class CPostedLoad final : public Core::ICommand
+{
+public:
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, const CModelState* state)
+        : m_subSkin(subSkin), m_alive(std::move(alive)),
+          m_state(state != nullptr ? std::make_unique<CModelState>(*state) : nullptr)
+    {
+    }
+    void Execute() override
+    {
+        if (*m_alive)
+            m_subSkin.Load(m_state.get());
+    }
+
+private:
+    CGUISubSkinLightWidget& m_subSkin;
+    std::shared_ptr<bool> m_alive;
+    std::unique_ptr<CModelState> m_state;
+};
+
+} // namespace
+
+CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* parentSkinUI, GUI::CResourcesManager* resources,
+                                               const CSkinUIElementsHandler::CHandlerState& context,
+                                               const Serialization::ISerializable& parserState)
+    : m_parent(parentSkinUI), m_resources(resources), m_context(context),
+      m_data(parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetTimerProvider() : nullptr,
+             parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetThreadInvoker() : nullptr, &m_log)
+{
+    parserState.SerializeTo(m_parserState);
+    if (m_parent != nullptr)
+        m_parent->GetSkinModel().GetEventProvider().AddListener(m_onParentEnable);
+    SetEmptyBackground();
+    ConnectGraphics();
+}
+
+CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
+{
+    *m_alive = false;
+    if (m_parent != nullptr)
+        m_parent->GetSkinModel().GetEventProvider().DetachListener(&m_onParentEnable);
+    Clear();
+    DisconnectGraphics();
+    m_graphics.SetGraphics(nullptr);
+    m_background.reset();
+}
+
+void CGUISubSkinLightWidget::SetFileContext(const char* skinFolder, const std::vector<std::string>& skinFolders)
+{
+    m_skinFolder = skinFolder != nullptr ? skinFolder : "";
+    m_skinFolders = skinFolders;
+}
+
+void CGUISubSkinLightWidget::SetBackground(Graphics::I2DGraphics* graphics)
+{
+    const Core::C2DSize size = GetSize();
+    m_graphics.SetGraphics(graphics);
+    m_background.reset(graphics);
+    if (graphics != nullptr)
+        graphics->SetSize(size);
+}
+
+void CGUISubSkinLightWidget::SetEmptyBackground()
+{
+    SetBackground(new Graphics::C2DEmptyGraphics(true, true));
+}
+
+void CGUISubSkinLightWidget::InitSource(const char* text, int type)
+{
+    m_type = type == kSourceText ? kSourceText : kSourceFile;
+    (m_type == kSourceText ? m_text : m_file) = text != nullptr ? text : "";
+}
+
+std::string CGUISubSkinLightWidget::MakeFilePath(const char* path) const
+{
+    std::string text = path != nullptr ? path : "";
+    if (text.empty())
+        return text;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::filesystem::path file(text);
+    if (file.is_relative() && !m_skinFolder.empty())
+        file = std::filesystem::path(m_skinFolder) / file;
+    return file.lexically_normal().string();
+}
+
+bool CGUISubSkinLightWidget::MayLoadFile(const std::string& path, Core::IMessageLog* log) const
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string file(resolved);
+    std::free(resolved);
+    const auto inside = [&file](const std::string& folder) {
+        return !folder.empty() && file.compare(0, folder.size(), folder) == 0;
+    };
+    if (IsRegularFile(file) &&
+        (inside(ResolvedFolder(m_skinFolder)) ||
+         std::any_of(m_skinFolders.begin(), m_skinFolders.end(),
+                     [&inside](const std::string& folder) { return inside(ResolvedFolder(folder)); })))
+        return true;
+    if (log != nullptr)
+        log->Log(Core::kSeverityError,
+                 (path + ": a nested skin may be loaded only from the skin's own folder or the skin folders").c_str(),
+                 0);
+    return false;
+}
+
+void CGUISubSkinLightWidget::RestoreParserState(CSkinParser& parser) const
+{
+    std::unique_ptr<Serialization::ISerializable> state(parser.CreatePublicState(CSkinParser::kStateAll));
+    // Parts the element chose not to import are absent: the reader keeps its own.
+    state->DeSerializeFrom(m_parserState);
+    parser.SetSkinFolders(m_skinFolders);
+}
+
+void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelState* state)
+{
+    const std::string source = text != nullptr ? text : "";
+    const bool same = type == m_type && (type == kSourceText ? source == m_text
+                                                             : MakeFilePath(source.c_str()) ==
+                                                                   MakeFilePath(m_file.c_str()));
+    if (same)
+    {
+        // Before the first load there is no nested model to take the values: they go with the
+        // load instead, or a restored state would be dropped.
+        if (state != nullptr && !m_loaded && !m_loadedButDisabled && !source.empty())
+            Load(state);
+        else if (state != nullptr)
+            LoadState(*state);
+        return;
+    }
+    m_type = type == kSourceText ? kSourceText : kSourceFile;
+    (m_type == kSourceText ? m_text : m_file) = source;
+    if (m_loaded || m_loadedButDisabled)
+    {
+        // Never inside the notification that changed the source: the nested skin that is about
+        // to go may be the one notifying.
+        System::IThreadInvoker* invoker = nullptr;
+        if (GUI::IWidget* host = GetHostWidget())
+            invoker = &host->GetThreadInvoker();
+        else
+            invoker = m_data.GetSkinModel().GetThreadInvoker();
+        if (invoker != nullptr)
+            invoker->InvokeAsync(new CPostedLoad(*this, m_alive, state), true);
+        else
+            Load(state);
+    }
+    else
+    {
+        Load(state);
+    }
+    (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
+}
+
+void CGUISubSkinLightWidget::StartCapture()
+{
+    if (m_parent != nullptr && !m_capturing)
+    {
+        m_parent->AddCapture(m_data);
+        m_capturing = true;
+    }
+}
+
+bool CGUISubSkinLightWidget::Load(const CModelState* state)
+{
+    CModelState kept;
+    if (state == nullptr && (m_loaded || m_loadedButDisabled))
+    {
+        m_data.GetSkinModel().SaveState(kept);
+        state = &kept;
+    }
+    Layout::ILayoutCell* cell = m_context.rootContainer;
+    const bool autoLayout = cell != nullptr && cell->IsAutoLayout();
+    if (cell != nullptr)
+        cell->SetAutoLayout(false);
+    Clear();
+
+    bool result = true;
+    const std::string source = GetSource();
+    if (!source.empty())
+    {
+        const int type = m_type;
+        const std::string name = type == kSourceText ? std::string("innerVUIML") : MakeFilePath(source.c_str());
+        StartCapture();
+        bool report = true;
+        result = LoadFrom(source, type, state, report);
+        if (m_showReport && report && (!result || m_log.GetMessageCount(Core::kSeverityError) > 0))
+            ShowSkinLoadingReport(m_log, nullptr, m_showWarnings, m_showInfo, name.c_str());
+        m_log.Clear();
+        // The declared source again would only fail again.
+        if (!result && type == kSourceFile && !m_fallback.empty() && MakeFilePath(m_fallback.c_str()) != name)
+        {
+            const bool firstReported = report;
+            Clear();
+            StartCapture();
+            result = LoadFrom(m_fallback, kSourceFile, state, report);
+            if (m_showReport && !firstReported && (!result || m_log.GetMessageCount(Core::kSeverityError) > 0))
+                ShowSkinLoadingReport(m_log, nullptr, m_showWarnings, m_showInfo,
+                                      MakeFilePath(m_fallback.c_str()).c_str());
+            m_log.Clear();
+        }
+        if (!result)
+            Clear();
+    }
+    if (cell != nullptr)
+        cell->SetAutoLayout(autoLayout);
+    m_loadDone = result;
+    return result;
+}
+
+bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const CModelState* state, bool& report)
+{
+    report = true;
+    std::string file;
+    if (type == kSourceFile)
+    {
+        file = MakeFilePath(text.c_str());
+        // A missing file is not reported: the skin-declared source stands in for it.
+        if (!std::filesystem::exists(file))
+        {
+            report = false;
+            return false;
+        }
+        if (!MayLoadFile(file, &m_log))
+            return false;
+    }
+    else if (type != kSourceText)
+    {
+        return false;
+    }
+
+    if (CNestingScope::IsTooDeep(&m_log))
+        return false;
+    const CNestingScope nesting;
+    CSkinParser parser(&m_log);
+    RestoreParserState(parser);
+    bool result = false;
+    {
+        CSkinUILoader loader(&m_log, &parser, this, m_resources, nullptr);
+        CSkinUIElementsHandler& handler = loader.GetHandler();
+        handler.RestoreState(m_context);
+        handler.SetEnableLayout(false);
+        result = type == kSourceText ? loader.PreParseString(text.c_str()) : loader.PreParseFile(file.c_str());
+        if (result && m_parent != nullptr)
+            result = ShareAllObjectsByReference(m_data.GetSkinModel(), m_parent->GetSkinModel(),
+                                                &m_data.GetSkinModel().GetReferencedIds());
+        if (result)
+        {
+            RestoreParserState(parser);
+            result = type == kSourceText ? loader.LoadString(text.c_str(), state) : loader.LoadFile(file.c_str(), state);
+        }
+        parser.ResetElementHandlers();
+    }
+    if (result)
+    {
+        ISkinModel& model = m_data.GetSkinModel();
+        model.SetEnabled(m_parent == nullptr || m_parent->GetSkinModel().IsEnabled());
+        if (model.IsEnabled())
+        {
+            m_loaded = true;
+            m_loadedEvent.Notify();
+        }
+        else
+        {
+            m_loadedButDisabled = true;
+        }
+    }
+    return result;
+}
+
+bool CGUISubSkinLightWidget::PreParse(const char* text, int type, Core::IMessageLog* log)
+{
+    Clear();
+    InitSource(text, type);
+    const std::string source = GetSource();
+    if (source.empty())
+        return true;
+    std::string file;
+    if (m_type == kSourceFile)
+    {
+        file = MakeFilePath(source.c_str());
+        // Refused with its Error, which the enclosing report shows; the enclosing skin itself is
+        // not the worse for it, and the load refuses the file again.
+        if (std::filesystem::exists(file) && !MayLoadFile(file, log))
+            return true;
+    }
+    if (CNestingScope::IsTooDeep(log))
+        return true;
+    const CNestingScope nesting;
+    CSkinParser parser(log);
+    RestoreParserState(parser);
+    bool result = false;
+    {
+        CSkinUILoader loader(log, &parser, this, m_resources, nullptr);
+        loader.GetHandler().RestoreState(m_context);
+        result = m_type == kSourceText ? loader.PreParseString(source.c_str()) : loader.PreParseFile(file.c_str());
+        parser.ResetElementHandlers();
+    }
+    return result;
+}
+
+void CGUISubSkinLightWidget::Clear()
+{
+    Disconnect();
+    SetEmptyBackground();
+    m_loadedButDisabled = false;
+    m_loadDone = false;
+    if (m_loaded)
+    {
+        m_loaded = false;
+        m_loadedEvent.Notify();
+    }
+}
+
+void CGUISubSkinLightWidget::Disconnect()
+{
+    if (m_capturing)
+    {
+        m_parent->RemoveCapture(m_data);
+        m_capturing = false;
+    }
+    m_data.Release();
+}
+
+void CGUISubSkinLightWidget::SaveState(CModelState& state) const
+{
+    const_cast<CGUISkinData&>(m_data).GetSkinModel().SaveState(state);
+}
+
+void CGUISubSkinLightWidget::LoadState(const CModelState& state)
+{
+    m_data.GetSkinModel().LoadState(state, false);
+}
+
+void CGUISubSkinLightWidget::OnParentEnable()
+{
+    if (m_parent == nullptr)
+        return;
+    ISkinModel& model = m_data.GetSkinModel();
+    model.SetEnabled(m_parent->GetSkinModel().IsEnabled());
+    if (m_loadedButDisabled && model.IsEnabled())
+    {
+        m_loadedButDisabled = false;
+        m_loaded = true;
+        m_loadedEvent.Notify();
+    }
+}
+
+} // namespace Velto::AppEngine

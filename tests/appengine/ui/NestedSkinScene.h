@@ -1,0 +1,68 @@
+#pragma once
+
+// A headless window with a skin widget, for the tests of what a skin builds later in a captured
+// build context (collection items, nested skins): skins are written to per-process temporary
+// files, and the picture is read back pixel by pixel.
+
+#include "SkinUITestSupport.h"
+#include "appengine/ui/GUISkinWidget.h"
+#include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+#include "support/GoldenImage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace TessellarTest
+{
+
+inline std::string WriteNestedSkin(const std::string& name, const std::string& text)
+{
+    const std::filesystem::path path = ProcessTempPath(name.c_str());
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+struct NestedSkinScene
+{
+    explicit NestedSkinScene(int width = 200, int height = 100)
+    {
+        RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
+        window.SetPosition(Velto::Core::C2DPoint(100, 100));
+        window.SetSize(Velto::Core::C2DSize(width, height + 22));
+        window.Create(nullptr);
+        content.SetSize(Velto::Core::C2DSize(width, height));
+        content.Create(window);
+        window.SetVisible(true);
+    }
+    ~NestedSkinScene() { pool->drain(); }
+
+    bool Open(const std::string& path) { return skin.Open(content, path.c_str(), true); }
+
+    std::uint32_t Pixel(int x, int y)
+    {
+        window.GetHandle()->displayIfNeeded();
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
+        return pixels[y * width + x] & 0xFFFFFF;
+    }
+
+    CPixels Picture()
+    {
+        window.GetHandle()->displayIfNeeded();
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
+        return CopyPixels(pixels, width, height, width);
+    }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Velto::GUI::CFrameWindow window;
+    Velto::GUI::CCustomWidget content{false};
+    Velto::AppEngine::CGUISkinWidget skin;
+};
+
+} // namespace TessellarTest
