@@ -4,6 +4,7 @@
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "datamodel/ParamPositionMapper.h"
+#include "graphics/Font.h"
 #include "graphics/TextFormat.h"
 #include "gui/GroupLayoutCell.h"
 #include "gui/LayoutOptions.h"
@@ -73,9 +74,15 @@ CGroupLayoutCell* Spacer(int height)
     return spacer;
 }
 
+// The labels read at the size of the native controls beside them.
+constexpr int kLabelFontHeight = 13;
+
 void Configure(GUI::LightWidgets::CTextLightWidget& label, const std::string& text, bool fitWidth)
 {
     Graphics::CTextDrawer& drawer = label.GetDrawer();
+    Graphics::CFont font(Graphics::GetDefaultFontDescription());
+    font.SetHeight(kLabelFontHeight);
+    drawer.SetFont(font);
     drawer.SetTextFormat(
         Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kMiddle, Graphics::CTextFormat::kLeft));
     drawer.SetTransparent(true);
@@ -244,9 +251,7 @@ Layout::ILayoutCell* CAudioPluginIOWindow::AddChannelColumn(GUI::CWidget& parent
         GUI::Widgets::CDropDownList& list = *lists[i];
         list.Create(parent);
         list.SetVisible(true);
-        auto* listCell = new CWidgetLayoutCell(list, 0, 0, 0, Layout::kLayoutVertical);
-        listCell->SetFixedSize(list.GetSize());
-        pinRow->AddCell(listCell, Flexible(1.0f), true);
+        pinRow->AddCell(new CWidgetLayoutCell(list, 0, 0, 0, Layout::kLayoutVertical), Flexible(1.0f), true);
         pins->AddCell(pinRow, CLayoutOptions(), true);
         rows[i] = pinRow;
     }
