@@ -3,6 +3,7 @@
 
 #include "SlotCommandsTestSupport.h"
 #include "audio/pluginhost/gui/AudioPluginIOWindow.h"
+#include "audio/vsthost/VSTPluginPropertyValue.h"
 #include "core/ObjectsFactory.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace SlotTest
 {
@@ -436,6 +439,37 @@ TEST(SlotAudioIO, AConfirmedNewMapReopensThePluginWithItsParametersAndTheMap)
     EXPECT_EQ(slot.Value().GetIOMap().GetOutputsCount(), 1);
     EXPECT_TRUE(slot.action.IsPluginLoaded());
     EXPECT_EQ(slot.capture.depth, 0);
+    EXPECT_TRUE(slot.alerts.empty());
+}
+
+TEST(SlotAudioIO, ARealPluginIsReopenedWithItsParameterValues)
+{
+    constexpr const char* kRealPlugin = "/usr/lib/vst/3BandEQ-vst.so";
+    if (::access(kRealPlugin, R_OK) != 0)
+        GTEST_SKIP() << "real VST 2 plug-in " << kRealPlugin << " missing: install Debian's dpf-plugins-vst";
+    CIOSlot slot;
+    Audio::VSTHost::CVSTPluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin(kRealPlugin, 0));
+    slot.Property().SetValue(value);
+    Audio::Plugin::IAudioPlugin* old = slot.Plugin();
+    ASSERT_NE(old, nullptr);
+    Audio::Plugin::IPluginParams& params = old->GetAudioProcessor()->GetParams();
+    ASSERT_GE(params.GetCount(), 2);
+    std::vector<double> values;
+    for (int i = 0; i < 2; ++i)
+    {
+        const DataModel::Objects::IConstParamInfo& info = params.GetAt(i).GetInfo();
+        params.GetAt(i).SetValue(info.GetMin() + (info.GetMax() - info.GetMin()) * (i == 0 ? 0.25 : 0.8));
+        values.push_back(params.GetAt(i).GetValue());
+    }
+
+    slot.EditAudioIO(OneOutputThenOk);
+    ASSERT_NE(slot.Plugin(), nullptr);
+    EXPECT_NE(slot.Plugin(), old);
+    EXPECT_EQ(slot.Value().GetIOMap().GetOutputsCount(), 1);
+    const Audio::Plugin::IPluginParams& reopened = slot.Plugin()->GetAudioProcessor()->GetParams();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(reopened.GetAt(i).GetValue(), values[static_cast<std::size_t>(i)], 1e-4) << i;
     EXPECT_TRUE(slot.alerts.empty());
 }
 
