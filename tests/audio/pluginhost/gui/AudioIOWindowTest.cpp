@@ -240,6 +240,10 @@ TEST(AudioIOWindow, ChoosingACountWritesItAndShowsTheRowsOfThatMany)
         // A new explicit count starts as the identity, which the refilled lists show.
         for (int pin = 0; pin < c.rows; ++pin)
             EXPECT_EQ(scene.window->GetInputChannelList(pin).GetSelectedItem(), pin + 1);
+        // The window is laid out again around the rows it shows.
+        const int shown = scene.window->GetClientSize().GetHeight();
+        ChooseItem(*scene.window->GetInputsCountList(), 1);
+        EXPECT_EQ(shown > scene.window->GetClientSize().GetHeight(), c.rows > 0);
     }
 }
 
