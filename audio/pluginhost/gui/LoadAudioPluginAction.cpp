@@ -242,6 +242,8 @@ void CLoadAudioPluginAction::Disconnect()
     m_loaded = m_error = m_showEditor = m_bypass = m_hPosition = m_vPosition = m_trackUndoParam = nullptr;
 
     DestroyEditorWindow();
+    // The rename dialog edits the custom-name string, which the action no longer holds.
+    m_renameDialog.reset();
     // The plug-in goes while the drain timer and the invoker are still known, so that its
     // listeners are detached before anything they refer to is forgotten.
     ReleasePlugin();

@@ -46,6 +46,10 @@ namespace Velto::GUI
 class IWidget;
 class CPopupMenu;
 } // namespace Velto::GUI
+namespace Velto::DataModel::GUIWidgets
+{
+class CGUISysStringFineEditDialog;
+}
 namespace Velto::Audio::Plugin
 {
 class CAudioPluginSkinGUI;
@@ -231,6 +235,19 @@ private:
     void OnEditorWindowClosed();
     void OnEditorWindowMoved();
     void DestroyEditorWindow();
+
+    // Rename, audio I/O and routing.
+    using CRenameDialog = DataModel::GUIWidgets::CGUISysStringFineEditDialog;
+    struct CRenameDialogDeleter
+    {
+        void operator()(CRenameDialog* dialog) const;
+    };
+    IProperty* WritablePluginProperty() const;
+    bool ConnectLikeALoad(DataModel::Objects::IDynamicPropertyValue& value) const;
+    void ReportReopenFailure(const std::string& reason);
+    bool IsValidMIDIInSpec(const MIDIInSpec& spec) const;
+    template <class Change> void ChangeRoutingTable(Change change);
+    std::unique_ptr<CRenameDialog, CRenameDialogDeleter> m_renameDialog;
 
     CAttributes m_attributes;
 
