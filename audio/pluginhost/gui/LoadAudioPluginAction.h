@@ -242,8 +242,6 @@ private:
     {
         void operator()(CRenameDialog* dialog) const;
     };
-    IProperty* WritablePluginProperty() const;
-    bool ConnectLikeALoad(DataModel::Objects::IDynamicPropertyValue& value) const;
     void ReportReopenFailure(const std::string& reason);
     bool IsValidMIDIInSpec(const MIDIInSpec& spec) const;
     template <class Change> void ChangeRoutingTable(Change change);

@@ -1,6 +1,5 @@
 #include "audio/pluginhost/gui/LoadAudioPluginAction.h"
 
-#include "audio/plugin/CustomPropertyValuePostCreateCallback.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/gui/AudioPluginIOWindow.h"
 #include "core/DynamicObject.h"
@@ -64,27 +63,6 @@ void CLoadAudioPluginAction::Rename()
     dialog.RunModal();
 }
 
-CLoadAudioPluginAction::IProperty* CLoadAudioPluginAction::WritablePluginProperty() const
-{
-    // The model's custom properties answer both faces; the action keeps the read-only one.
-    return dynamic_cast<IProperty*>(m_pluginProperty);
-}
-
-bool CLoadAudioPluginAction::ConnectLikeALoad(DataModel::Objects::IDynamicPropertyValue& value) const
-{
-    if (m_pluginProperty == nullptr)
-        return false;
-    if (Runtime::IClonableNamedObjectsFactory* metadata = m_pluginProperty->GetInfo().GetMetadataFactory())
-        if (auto* connect = Runtime::QueryInterface<DSP::IMetadataConnect>(&value))
-            connect->ConnectMetadata(*metadata);
-    if (m_preferences != nullptr)
-        if (auto* connect = Runtime::QueryInterface<DSP::IPreferencesConnect>(&value))
-            connect->ConnectPreferences(*m_preferences);
-    const DSP::AudioInitInfo info = GetAudioInitInfo();
-    Plugin::ConnectAudioInit(value, info);
-    return true;
-}
-
 void CLoadAudioPluginAction::ReportReopenFailure(const std::string& reason)
 {
     std::string text = kReopenFailedText;
@@ -138,15 +116,13 @@ void CLoadAudioPluginAction::EditAudioIO()
     std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> fresh(
         static_cast<DataModel::Objects::IDynamicPropertyValue*>(Runtime::CreateObject(
             value->GetTypeId(), Runtime::TTypeInfo<DataModel::Objects::IDynamicPropertyValue>::TypeId)));
-    if (!fresh)
+    auto* hosted = fresh ? Runtime::QueryInterface<IAudioPluginPropertyValue>(fresh.get()) : nullptr;
+    if (hosted == nullptr)
         return;
-    ConnectLikeALoad(*fresh);
+    ConnectNewValue(*hosted);
     // What the read answers does not matter: a record read in part still names the plug-in, and
     // whether it runs again is what counts.
     fresh->DeSerializeFrom(saved);
-    auto* hosted = Runtime::QueryInterface<IAudioPluginPropertyValue>(fresh.get());
-    if (hosted == nullptr)
-        return;
     if (hosted->GetPlugin() == nullptr)
     {
         // Publishing it would swap the working instance for a missing one.
