@@ -170,7 +170,7 @@ void CAudioPluginSkinGUI::PublishGUIObjects(AppEngine::ISkinModel& model, const 
                 info = &m_connections.GetOutputParams()->GetAt(i).GetInfo();
             auto* command = new CMIDIAutomSetupCommand(m_skin, settings.GetAt(i), *m_lastCC, info,
                                                        m_skin.GetSkinData(), flag, output, &m_controlSetupChanged,
-                                                       nullptr);
+                                                       output ? &m_outputControlsSettings : &m_inputControlsSettings);
             auto action = std::make_unique<DataModel::CAction>(command, Core::kOwned);
             model.AddAction(id.c_str(), action.get(), filter, Core::kBorrowed);
             m_controlSetupActions.push_back(std::move(action));
