@@ -113,6 +113,7 @@ bool CGeneralSettingsPane::OnCreate()
         Layout::CGroupLayoutCell* row = MakeGroup(Layout::kLayoutHorizontal, 5);
         m_useGlobalBox->SetSize(Core::C2DSize(kCheckBoxSize, kCheckBoxSize));
         m_useGlobalBox->Create(background);
+        m_useGlobalBox->Invalidate();
         AddWidgetCell(*row, *m_useGlobalBox);
         AddLightCell(*row, AddLabel(labels, "Use global skin", nullptr));
         root->AddCell(row, LeftAligned(), true);
@@ -138,6 +139,7 @@ bool CGeneralSettingsPane::OnCreate()
         AddLightCell(*row, AddLabel(labels, "Output data refresh rate:", nullptr));
         m_refreshField->SetSize(Core::C2DSize(kRateWidth, kFieldHeight));
         m_refreshField->Create(background);
+        m_refreshField->Invalidate();
         AddWidgetCell(*row, *m_refreshField);
         AddLightCell(*row, AddLabel(labels, "Hz", nullptr));
         root->AddCell(row, LeftAligned(), true);

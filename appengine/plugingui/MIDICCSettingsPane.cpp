@@ -343,12 +343,15 @@ bool CMIDICCSettingsPane::OnCreate()
 
 void CMIDICCSettingsPane::Clear()
 {
+    // Every link lets go of its ends first; the values (and the switches over the learn links) go
+    // before the links themselves.
     for (const auto& link : m_paramLinks)
+    {
         link->SetTarget(nullptr);
+        link->Disconnect();
+    }
     for (const auto& link : m_multiLinks)
         link->Disconnect();
-    m_paramLinks.clear();
-    m_multiLinks.clear();
     m_enableLink = nullptr;
     m_rows.clear();
     m_masters = SMasters();
@@ -356,8 +359,12 @@ void CMIDICCSettingsPane::Clear()
     m_widgets.clear();
     // Labels and the range controls read the values: they go first.
     m_background.ReleaseLightContent();
-    m_values.clear();
+    // Newest first: a value may watch one made before it (the curve master's wrapper).
+    while (!m_values.empty())
+        m_values.pop_back();
     m_lightEnables.clear();
+    m_paramLinks.clear();
+    m_multiLinks.clear();
 }
 
 } // namespace Velto::Audio::Plugin
