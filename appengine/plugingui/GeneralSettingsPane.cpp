@@ -146,7 +146,7 @@ bool CGeneralSettingsPane::OnCreate()
     }
 
     root->Layout(Core::C2DPoint(0, 0));
-    background.SetSize(root->GetSize());
+    background.SetSize(SettingsContent::CoverSize(root->GetSize(), GetSize()));
     return true;
 }
 

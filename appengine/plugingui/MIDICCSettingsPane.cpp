@@ -334,7 +334,7 @@ bool CMIDICCSettingsPane::OnCreate()
 
     // 9. Lay out, size the content, scroll both ways.
     root->Layout(Core::C2DPoint(0, 0));
-    background.SetSize(root->GetSize());
+    background.SetSize(CoverSize(root->GetSize(), GetSize()));
     SetContent(&background, false);
     SetHasVerticalScroller(true);
     SetHasHorizontalScroller(true);

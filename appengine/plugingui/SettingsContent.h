@@ -91,6 +91,13 @@ private:
 GUI::LightWidgets::CTextLightWidget& AddLabel(GUI::CLightWidget& parent, const char* text,
                                               const Graphics::IFont* font);
 
+// The content's size: what it needs, and at least the page it fills (one colour under the page).
+inline Core::C2DSize CoverSize(const Core::C2DSize& needed, const Core::C2DSize& page)
+{
+    return Core::C2DSize(needed.GetWidth() > page.GetWidth() ? needed.GetWidth() : page.GetWidth(),
+                         needed.GetHeight() > page.GetHeight() ? needed.GetHeight() : page.GetHeight());
+}
+
 // Layout: cells made for one build and dropped after it (the widgets keep their places).
 Layout::CGroupLayoutCell* MakeGroup(Layout::ELayoutType type, int spacing, int hMargin = 0, int vMargin = 0);
 Layout::CLayoutOptions LeftAligned();
