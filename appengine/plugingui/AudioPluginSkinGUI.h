@@ -319,8 +319,10 @@ private:
     // What each settings form wrote of itself when it last closed (its tab); made at first use.
     std::shared_ptr<Serialization::CMemDataObject> m_presetSettingsState;
     std::shared_ptr<Serialization::CMemDataObject> m_globalSettingsState;
-    void ShowInputControlsSettings() { ShowPresetSettings(1); }
-    void ShowOutputControlsSettings() { ShowPresetSettings(2); }
+    // From a control's MIDI menu: posted, so the menu (whose action a new skin deletes) has
+    // finished before the form can reload the skin.
+    void ShowInputControlsSettings() { PostGuarded([this] { ShowPresetSettings(1); }); }
+    void ShowOutputControlsSettings() { PostGuarded([this] { ShowPresetSettings(2); }); }
     Core::TCommand<CAudioPluginSkinGUI> m_inputControlsSettings{this, &CAudioPluginSkinGUI::ShowInputControlsSettings};
     Core::TCommand<CAudioPluginSkinGUI> m_outputControlsSettings{this,
                                                                  &CAudioPluginSkinGUI::ShowOutputControlsSettings};

@@ -10,6 +10,7 @@
 #include "gui/widgets/GUISysBoundTextWidgets.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
 #include "platform/appkit/NSMenu.h"
+#include "platform/corefoundation/CFRunLoop.h"
 
 #include <unistd.h>
 
@@ -271,17 +272,34 @@ TEST_F(PluginGUISettings, EachFormReopensOnItsTabAndAllControlsAsksForItsOwn)
         skinGUI.ShowGlobalSettings();
     }
     // "All Controls Settings..." of an input control's menu: the inputs' tab, whatever was last.
+    // Ok there with the global skin switched on loads another skin, which deletes the menu's
+    // action: the form opens once the menu is done.
     NSMenu::standInSetTrackingHook([](NSMenu& menu, NSWindow&) { return menu.itemAtIndex(4); });
     {
-        CModalScript script(closeOn(-1));
+        CModalScript script(
+            [&]
+            {
+                CPluginSettingsDialog* dialog = ShownDialog();
+                ASSERT_NE(dialog, nullptr);
+                shownTabs.push_back(dialog->GetTabs().GetCurrentTab());
+                dialog->GetGeneralPane().GetUseGlobalCheckBox()->PerformClick();
+                dialog->GetOkButton().PerformClick();
+            });
         auto* action = AppEngine::FindTypedObject<DataModel::IConstAction>(
             gui->GetSkinWidget().GetSkinData().GetSkinModel().GetObjects(), "Show_dsp.input0_ControlSetup", false);
         ASSERT_NE(action, nullptr);
         const_cast<DataModel::IConstAction*>(action)->Execute();
+        EXPECT_FALSE(script.ran) << "not inside the menu";
+        while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) == kCFRunLoopRunHandledSource)
+        {
+        }
         EXPECT_TRUE(script.ran);
     }
     NSMenu::standInSetTrackingHook(nullptr);
     EXPECT_EQ(shownTabs, (std::vector<int>{0, 2, 0, 1}));
+    EXPECT_TRUE(skinGUI.GetUseGlobalSkin());
+    EXPECT_EQ(std::string(skinGUI.GetSkinFile()), globalSkin);
+    EXPECT_TRUE(skinGUI.GetSkinWidget().IsLoaded());
 }
 
 TEST_F(PluginGUISettings, TheGlobalFormStoresAndSavesAndReportsAFailedSave)
