@@ -56,6 +56,11 @@ namespace Velto::Containers
 template <class T> class IFolder;
 }
 
+namespace Velto::Serialization
+{
+class CMemDataObject;
+}
+
 class SkinFile;
 
 namespace Velto::Audio::Plugin
@@ -144,6 +149,14 @@ public:
     // The maker's pages.
     static constexpr const char* kWebsiteAddress = "https://www.tarnwick-audio.com/?plugin";
     static constexpr const char* kSkinsWebAddress = "https://www.tarnwick-audio.com/Skins/?plugin";
+
+    // The settings windows (GUI thread, modal). The preset's settings edit copies that Ok applies
+    // and Cancel drops; `tab` shows that tab (1 "Control Input", 2 "Control Output"), -1 the one
+    // chosen last. The global settings are stored in the default settings and saved on Ok. Each
+    // form reopens on the tab it was closed on. Without a MIDI controller (and, for the global
+    // form, default settings) nothing opens.
+    void ShowPresetSettings(int tab = -1);
+    void ShowGlobalSettings();
 
     // The skin choice of the "Preset Skin" sub-menu.
     void ChooseSkinFromMenu(const char* path);
@@ -303,6 +316,16 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_presetsChangedListener{this, &CAudioPluginSkinGUI::OnPresetsChanged};
     Core::TCommand<CAudioPluginSkinGUI> m_presetPollCommand{this, &CAudioPluginSkinGUI::OnPresetPoll};
     bool m_pollValues = false;
+    // What each settings form wrote of itself when it last closed (its tab); made at first use.
+    std::shared_ptr<Serialization::CMemDataObject> m_presetSettingsState;
+    std::shared_ptr<Serialization::CMemDataObject> m_globalSettingsState;
+    // From a control's MIDI menu: posted, so the menu (whose action a new skin deletes) has
+    // finished before the form can reload the skin.
+    void ShowInputControlsSettings() { PostGuarded([this] { ShowPresetSettings(1); }); }
+    void ShowOutputControlsSettings() { PostGuarded([this] { ShowPresetSettings(2); }); }
+    Core::TCommand<CAudioPluginSkinGUI> m_inputControlsSettings{this, &CAudioPluginSkinGUI::ShowInputControlsSettings};
+    Core::TCommand<CAudioPluginSkinGUI> m_outputControlsSettings{this,
+                                                                 &CAudioPluginSkinGUI::ShowOutputControlsSettings};
     // Live while posted commands may still reach this GUI; revoked by the destructor.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -327,9 +327,12 @@ void CAudioPluginSkinGUI::OpenMenu()
         popup.AddSeparator();
     }
 
-    // The settings dialogs are not part of this GUI yet: their entries are shown disabled.
-    popup.AddItem(keep(MakeAction("Preset Settings...", [] {}, false)), false, "");
-    popup.AddItem(keep(MakeAction("Global Settings...", [] {}, false)), false, "");
+    const bool hasController = m_connections.GetMIDIController() != nullptr;
+    popup.AddItem(keep(MakeAction("Preset Settings...", [this] { ShowPresetSettings(-1); }, hasController)), false,
+                  "");
+    popup.AddItem(keep(MakeAction("Global Settings...", [this] { ShowGlobalSettings(); },
+                                  hasController && m_connections.GetDefaultSettings() != nullptr)),
+                  false, "");
     popup.AddSeparator();
 
     if (dataPath != nullptr && System::FileExists(dataPath->GetManualFilePath()))

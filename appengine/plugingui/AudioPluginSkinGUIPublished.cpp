@@ -168,9 +168,12 @@ void CAudioPluginSkinGUI::PublishGUIObjects(AppEngine::ISkinModel& model, const 
                 info = &m_connections.GetInputParams()->GetAt(i).GetInfo();
             if (output && m_connections.GetOutputParams() != nullptr && i < m_connections.GetOutputParams()->GetCount())
                 info = &m_connections.GetOutputParams()->GetAt(i).GetInfo();
+            Core::ICommand* allControls = &m_inputControlsSettings;
+            if (output)
+                allControls = &m_outputControlsSettings;
             auto* command = new CMIDIAutomSetupCommand(m_skin, settings.GetAt(i), *m_lastCC, info,
                                                        m_skin.GetSkinData(), flag, output, &m_controlSetupChanged,
-                                                       nullptr);
+                                                       allControls);
             auto action = std::make_unique<DataModel::CAction>(command, Core::kOwned);
             model.AddAction(id.c_str(), action.get(), filter, Core::kBorrowed);
             m_controlSetupActions.push_back(std::move(action));

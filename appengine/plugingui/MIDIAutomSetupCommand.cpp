@@ -1,5 +1,7 @@
 #include "appengine/plugingui/MIDIAutomSetupCommand.h"
 
+#include "appengine/plugingui/ControlSetupDialog.h"
+
 #include "audio/midi/MIDICCSetting.h"
 #include "audio/midi/MIDILearner.h"
 #include "datamodel/CaptureObject.h"
@@ -27,7 +29,10 @@ CAudioPluginSkinGUI::CMIDIAutomSetupCommand::CMIDIAutomSetupCommand(
 
 CAudioPluginSkinGUI::CMIDIAutomSetupCommand::~CMIDIAutomSetupCommand()
 {
+    if (m_dialog != nullptr)
+        m_dialog->GetChangeEvent().DetachListener(&m_dialogListener);
     m_learner.reset();
+    m_dialog.reset();
     if (m_changeListener != nullptr)
     {
         m_setting.GetChangedEvent().DetachListener(m_changeListener);
@@ -50,10 +55,9 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupCommand::Execute()
         menu.CheckItem(kLearn, m_learner != nullptr);
         menu.CheckItem(kAutomation, m_setting.IsAutomationEnabled());
         menu.EnableItem(kAutomation, m_output);
-        // The control's own settings dialog is not part of this GUI yet.
-        menu.EnableItem(kControlSettings, false);
         menu.EnableItem(kAllControlsSettings, m_allControlsCommand != nullptr);
-        chosen = menu.Popup(m_owner, GUI::GetMouseScreenPosition());
+        m_menuPosition = GUI::GetMouseScreenPosition();
+        chosen = menu.Popup(m_owner, m_menuPosition);
     }
     Choose(chosen);
     m_capture.StopCapture();
@@ -90,6 +94,9 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupCommand::Choose(int entry)
         UseOwnSettings();
         m_setting.SetAutomationEnabled(!m_setting.IsAutomationEnabled());
         break;
+    case kControlSettings:
+        ShowDialog(m_menuPosition);
+        break;
     case kAllControlsSettings:
         if (m_allControlsCommand != nullptr)
             m_allControlsCommand->Execute();
@@ -97,6 +104,34 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupCommand::Choose(int entry)
     default:
         break;
     }
+}
+
+void CAudioPluginSkinGUI::CMIDIAutomSetupCommand::ShowDialog(const Core::C2DPoint& position)
+{
+    if (m_dialog == nullptr)
+    {
+        m_dialog = std::make_unique<CGUIControlSetupDialog>(m_setting, m_lastMessage, m_info, m_capture, m_output);
+        m_dialog->GetChangeEvent().AddListener(m_dialogListener);
+    }
+    if (!m_dialog->IsCreated())
+    {
+        m_dialog->SetVisible(false);
+        if (!m_dialog->Create(static_cast<GUI::IWidget&>(m_owner)))
+            return;
+    }
+    m_dialog->SetFocus(true);
+    m_dialog->SetPosition(position);
+    m_dialog->SetVisible(true);
+    m_dialog->BringToFront();
+}
+
+void CAudioPluginSkinGUI::CMIDIAutomSetupCommand::OnDialogChange()
+{
+    if (m_midiDefault == nullptr)
+        return;
+    m_capture.StartCapture();
+    m_midiDefault->SetValue(false);
+    m_capture.StopCapture();
 }
 
 } // namespace Velto::Audio::Plugin

@@ -35,6 +35,7 @@ namespace Velto::Audio::Plugin
 class IMIDICCSetting;
 class IConstMIDICCMessage;
 class CMIDILearner;
+class CGUIControlSetupDialog;
 
 class CAudioPluginSkinGUI::CMIDIAutomSetupCommand : public virtual Core::ICommand
 {
@@ -64,9 +65,14 @@ public:
     // What a chosen entry does (the menu's answer; -1 for none).
     void Choose(int entry);
     bool IsLearning() const { return m_learner != nullptr; }
+    // The control's own dialog (null until "Control Settings..." was chosen once).
+    CGUIControlSetupDialog* GetDialog() const { return m_dialog.get(); }
+    // The user started changing a control of the dialog: the plug-in uses its own settings.
+    void OnDialogChange();
 
 private:
     void UseOwnSettings();
+    void ShowDialog(const Core::C2DPoint& position);
 
     GUI::CWidgetBase& m_owner;
     IMIDICCSetting& m_setting;
@@ -78,6 +84,9 @@ private:
     std::unique_ptr<CMIDILearner> m_learner;
     Core::ICommand* m_changeListener;
     Core::ICommand* m_allControlsCommand;
+    std::unique_ptr<CGUIControlSetupDialog> m_dialog;
+    Core::TCommand<CMIDIAutomSetupCommand> m_dialogListener{this, &CMIDIAutomSetupCommand::OnDialogChange};
+    Core::C2DPoint m_menuPosition;
 };
 
 } // namespace Velto::Audio::Plugin

@@ -69,9 +69,11 @@ int ScanSkinFolder(CSkinFolder& tree, const char* folder, bool withSubFolders)
             tree.AddItem(SkinFile(name.c_str(), inner.front().path.c_str()));
         else if (inner.size() > 1)
         {
-            CSkinFolder& child = tree.AddSubFolder(name.c_str());
+            // Finished first, then copied in: the tree owns its own copy of every level.
+            CSkinFolder child(name.c_str());
             for (const SFound& skin : inner)
                 child.AddItem(SkinFile(skin.name.c_str(), skin.path.c_str()));
+            tree.AddSubFolder(child);
         }
         count += static_cast<int>(inner.size());
     }

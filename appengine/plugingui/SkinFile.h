@@ -14,6 +14,7 @@ class SkinFile
 public:
     SkinFile() = default;
     SkinFile(const char* name, const char* path) : name(name), path(path) {}
+    bool operator==(const SkinFile& other) const { return name == other.name && path == other.path; }
 
     Velto::Core::CCharString name;
     Velto::Core::CCharString path;

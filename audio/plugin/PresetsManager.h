@@ -39,8 +39,18 @@ template <class T, class I = T> class Folder : public virtual IFolder<I>
 {
 public:
     explicit Folder(const char* name = nullptr) : m_name(name) {}
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    // A folder is a value: copying it copies its name, its items and every sub-folder at every
+    // level, so a parent that takes a copy of a finished folder owns a tree of its own.
+    Folder(const Folder& other) : IFolder<I>(), m_name(other.m_name) { CopyContents(other); }
+    Folder& operator=(const Folder& other)
+    {
+        if (this != &other)
+        {
+            m_name = other.m_name;
+            CopyContents(other);
+        }
+        return *this;
+    }
     ~Folder() override = default;
 
     const char* GetName() const override { return m_name.GetString(); }
@@ -53,7 +63,14 @@ public:
         m_subFolders.list.push_back(std::make_unique<Folder>(name));
         return *m_subFolders.list.back();
     }
+    // Appends a deep copy of a finished folder and answers the copy.
+    Folder& AddSubFolder(const Folder& folder)
+    {
+        m_subFolders.list.push_back(std::make_unique<Folder>(folder));
+        return *m_subFolders.list.back();
+    }
     void AddItem(T item) { m_items.list.push_back(item); }
+    T& GetItem(int index) { return m_items.list[static_cast<std::size_t>(index)]; }
     void Clear()
     {
         m_subFolders.list.clear();
@@ -74,6 +91,18 @@ public:
     }
 
 private:
+    void CopyContents(const Folder& other)
+    {
+        // Built aside first, so a copy from a folder inside this one reads it whole.
+        std::vector<std::unique_ptr<Folder>> folders;
+        folders.reserve(other.m_subFolders.list.size());
+        for (const std::unique_ptr<Folder>& folder : other.m_subFolders.list)
+            folders.push_back(std::make_unique<Folder>(*folder));
+        std::vector<T> items = other.m_items.list;
+        m_subFolders.list = std::move(folders);
+        m_items.list = std::move(items);
+    }
+
     struct CSubFolders : IConstVector<IFolder<I>>
     {
         int GetCount() const override { return static_cast<int>(list.size()); }

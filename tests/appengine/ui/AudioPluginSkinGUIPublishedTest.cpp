@@ -252,7 +252,7 @@ TEST_F(PluginGUIPublished, TheMIDIMenuLearnsForgetsAndSwitchesAutomationInOneGes
     // Dismissed: nothing changes, one gesture still.
     EXPECT_EQ(RunMenu("Show_dsp.input1_ControlSetup", -1),
               (std::vector<std::string>{"MIDI Learn", "MIDI Unlearn", "Enable Automation [x] (off)",
-                                        "Control Settings... (off)", "All Controls Settings... (off)"}));
+                                        "Control Settings...", "All Controls Settings..."}));
     EXPECT_EQ(gestures, 1);
     EXPECT_TRUE(inputDefault.value);
 

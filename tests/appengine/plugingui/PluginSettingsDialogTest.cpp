@@ -1,0 +1,424 @@
+// The plug-in settings window and its pages, driven without a display: which tabs it shows and
+// remembers, how it answers its modal run, and what each page's widgets do to the objects lent.
+
+#include <gtest/gtest.h>
+
+#include "SettingsTestSupport.h"
+#include "gui/mac/WidgetTestSupport.h"
+#include "appengine/plugingui/PluginSettingsDialog.h"
+#include "datamodel/CaptureText.h"
+#include "datamodel/Value.h"
+#include "gui/widgets/GUIParamTextControl.h"
+#include "gui/widgets/GUISysBoundTextWidgets.h"
+#include "gui/widgets/GUISysParamCheckBox.h"
+#include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSPopUpButton.h"
+#include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSTabView.h"
+#include "serialization/MemDataObject.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace PluginSettingsDialogTests
+{
+namespace
+{
+
+using namespace TessellarTest;
+using namespace Velto;
+using Audio::Plugin::CMIDICCSettingsPane;
+using Audio::Plugin::CPluginSettingsDialog;
+using Audio::Plugin::TControlParamsView;
+namespace fs = std::filesystem;
+
+// Everything one settings window is lent, in the preset form (three flags) or the global one (a
+// refresh rate).
+struct SSettingsScene
+{
+    SSettingsScene(int inputCount, int outputCount, bool globalForm = false)
+        : inputParams(inputCount), outputParams(outputCount), inputSettings(inputCount),
+          outputSettings(outputCount), inputs(&inputParams), outputs(&outputParams),
+          dialog(message, skinPath, inputs, inputSettings, outputs, outputSettings, Lent(refreshRate, globalForm),
+                 Lent(useGlobalSkin, !globalForm), Lent(useGlobalInputs, !globalForm),
+                 Lent(useGlobalOutputs, !globalForm))
+    {
+    }
+    ~SSettingsScene() { pool->drain(); }
+    template <class T> static Core::TIValue<T>* Lent(Core::TIValue<T>& value, bool lent)
+    {
+        return lent ? &value : nullptr;
+    }
+
+    bool Open()
+    {
+        NSWindow* noParent = nullptr;
+        return dialog.Create(noParent);
+    }
+    std::vector<std::string> TabLabels()
+    {
+        auto* tabs = static_cast<NSTabView*>(dialog.GetTabs().GetHandle());
+        std::vector<std::string> labels;
+        for (NSInteger i = 0; tabs != nullptr && i < tabs->numberOfTabViewItems(); ++i)
+            labels.push_back(tabs->tabViewItemAtIndex(i)->label());
+        return labels;
+    }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Audio::Plugin::CMIDICCMessage message;
+    DataModel::CCaptureText skinPath{"/skins/Dark.xml"};
+    CSettingsParams inputParams;
+    CSettingsParams outputParams;
+    CSettingsList inputSettings;
+    CSettingsList outputSettings;
+    TControlParamsView<DataModel::ICaptureParam> inputs;
+    TControlParamsView<DataModel::ICaptureParam> outputs;
+    Core::TValue<double> refreshRate{20.4};
+    CCountedFlag useGlobalSkin;
+    CCountedFlag useGlobalInputs;
+    CCountedFlag useGlobalOutputs;
+    CPluginSettingsDialog dialog;
+};
+
+std::string ItemTitle(DataModel::GUIWidgets::CGUISysParamDropDownList& list, int index)
+{
+    auto* popup = static_cast<NSPopUpButton*>(list.GetHandle());
+    return popup->menu()->itemAtIndex(index)->title();
+}
+
+void PickItem(DataModel::GUIWidgets::CGUISysParamDropDownList& list, int index)
+{
+    list.GetEventsHandler().OnSelectionStart();
+    list.GetEventsHandler().OnItemSelected(index);
+    list.GetEventsHandler().OnSelectionEnd();
+}
+
+TEST(PluginSettingsDialog, ShowsATabPerNonEmptyListAndRemembersTheTabShown)
+{
+    struct Case
+    {
+        int inputs;
+        int outputs;
+        std::vector<std::string> tabs;
+    };
+    const Case cases[] = {
+        {0, 0, {"General"}},
+        {3, 2, {"General", "Control Input", "Control Output"}},
+        // Without inputs the outputs move up to index 1.
+        {0, 2, {"General", "Control Output"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tabs.size());
+        SSettingsScene scene(c.inputs, c.outputs);
+        ASSERT_TRUE(scene.Open());
+        EXPECT_EQ(scene.TabLabels(), c.tabs);
+        EXPECT_EQ(scene.dialog.GetTabs().GetCurrentTab(), 0);
+        Serialization::CMemDataObject state;
+        ASSERT_TRUE(scene.dialog.SerializeTo(state));
+        std::int32_t tab = -1;
+        EXPECT_TRUE(state.ReadInt("tab", tab));
+        EXPECT_EQ(tab, 0);
+    }
+
+    // The tab chosen survives a close and a new dialog through the kept state.
+    Serialization::CMemDataObject kept;
+    {
+        SSettingsScene scene(3, 2);
+        ASSERT_TRUE(scene.Open());
+        scene.dialog.SelectTab(2);
+        scene.dialog.Destroy();
+        ASSERT_TRUE(scene.dialog.SerializeTo(kept));
+    }
+    SSettingsScene again(3, 2);
+    ASSERT_TRUE(again.Open());
+    EXPECT_TRUE(again.dialog.DeSerializeFrom(kept));
+    EXPECT_EQ(again.dialog.GetTabs().GetCurrentTab(), 2);
+    again.dialog.SelectTab(-1);
+    EXPECT_EQ(again.dialog.GetTabs().GetCurrentTab(), 2) << "no tab asked for keeps the restored one";
+    Serialization::CMemDataObject empty;
+    EXPECT_FALSE(again.dialog.DeSerializeFrom(empty));
+    EXPECT_EQ(again.dialog.GetTabs().GetCurrentTab(), 2);
+
+    SSettingsScene twoTabs(3, 0);
+    ASSERT_TRUE(twoTabs.Open());
+    twoTabs.dialog.SelectTab(1);
+    twoTabs.dialog.SelectTab(2);
+    EXPECT_EQ(twoTabs.dialog.GetTabs().GetCurrentTab(), 1) << "a tab past the last selects nothing";
+}
+
+TEST(PluginSettingsDialog, OnlyOkAnswersTrueAndThePagesEditTheLentObjectsAtOnce)
+{
+    struct Case
+    {
+        const char* how;
+        bool expected;
+    };
+    const Case cases[] = {{"Ok", true}, {"Cancel", false}, {"Escape", false}, {"close box", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        SSettingsScene scene(2, 1);
+        ASSERT_TRUE(scene.Open());
+        scene.dialog.SetTitle("Tessellar Current Preset Settings");
+        const std::string how = c.how;
+        CModalScript script(
+            [&]
+            {
+                // An edit in a page, then the way out.
+                scene.dialog.GetInputPane().GetRows()[1].midi->PerformClick();
+                if (how == "Ok")
+                    scene.dialog.GetOkButton().PerformClick();
+                else if (how == "Cancel")
+                    scene.dialog.GetCancelButton().PerformClick();
+                else if (how == "Escape")
+                    SendKey(scene.dialog.GetHandle(), NSKeyDown, "\x1b");
+                else
+                    scene.dialog.GetHandle()->performClose();
+            });
+        EXPECT_EQ(scene.dialog.ShowModal(), c.expected);
+        EXPECT_TRUE(script.ran);
+        EXPECT_FALSE(scene.dialog.IsCreated()) << "the window is gone when the modal run returns";
+        EXPECT_TRUE(scene.inputSettings.GetAt(1).IsMIDIEnabled()) << "the dialog keeps no copy of its own";
+    }
+}
+
+TEST(PluginSettingsDialog, ASecondBuildMakesOneSetOfRowsAndLabels)
+{
+    SSettingsScene scene(3, 2);
+    ASSERT_TRUE(scene.Open());
+    const std::size_t labels = scene.dialog.GetInputPane().GetBackground().GetLightWidget().GetChildCount();
+    const std::size_t widgets = scene.dialog.GetInputPane().GetWidgets().size();
+    EXPECT_GT(labels, 0u);
+    scene.dialog.Destroy();
+    ASSERT_TRUE(scene.Open());
+    EXPECT_EQ(scene.TabLabels().size(), 3u);
+    EXPECT_EQ(scene.dialog.GetInputPane().GetBackground().GetLightWidget().GetChildCount(), labels);
+    EXPECT_EQ(scene.dialog.GetInputPane().GetWidgets().size(), widgets);
+    // Ok still closes once and answers true.
+    CModalScript script([&] { scene.dialog.GetOkButton().PerformClick(); });
+    EXPECT_TRUE(scene.dialog.ShowModal());
+}
+
+// ---------------------------------------------------------------------------------------------
+// General
+
+TEST(GeneralSettingsPane, ThePresetFormHasTheSkinSwitchAndTheGlobalFormTheRefreshRate)
+{
+    for (const bool globalForm : {false, true})
+    {
+        SCOPED_TRACE(globalForm ? "global" : "preset");
+        SSettingsScene scene(1, 1, globalForm);
+        ASSERT_TRUE(scene.Open());
+        auto& pane = scene.dialog.GetGeneralPane();
+        EXPECT_EQ(pane.GetUseGlobalCheckBox() != nullptr, !globalForm);
+        ASSERT_EQ(pane.GetRefreshField() != nullptr, globalForm);
+        EXPECT_EQ(FieldText(pane.GetPathField()), "/skins/Dark.xml");
+        if (globalForm)
+        {
+            EXPECT_EQ(FieldText(*pane.GetRefreshField()), "20") << "the rate shows without decimals";
+        }
+    }
+}
+
+TEST(GeneralSettingsPane, UseGlobalSkinDisablesThePathAndItsButton)
+{
+    SSettingsScene scene(1, 1);
+    scene.useGlobalSkin.SetValue(true);
+    ASSERT_TRUE(scene.Open());
+    auto& pane = scene.dialog.GetGeneralPane();
+    EXPECT_FALSE(pane.GetPathField().IsEnabled());
+    EXPECT_FALSE(pane.GetBrowseButton().IsEnabled());
+    ASSERT_NE(pane.GetUseGlobalCheckBox(), nullptr);
+    EXPECT_TRUE(pane.GetUseGlobalCheckBox()->IsChecked());
+
+    pane.GetUseGlobalCheckBox()->PerformClick();
+    EXPECT_FALSE(scene.useGlobalSkin.value);
+    EXPECT_TRUE(pane.GetPathField().IsEnabled());
+    EXPECT_TRUE(pane.GetBrowseButton().IsEnabled());
+}
+
+TEST(GeneralSettingsPane, BrowseReplacesThePathOnlyWhenAFileIsChosen)
+{
+    const fs::path root = fs::temp_directory_path() / ("tessellar-settings-browse-" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const std::string current = (root / "Current.xml").string();
+    std::ofstream(current) << "<SKIN/>";
+    SSettingsScene scene(1, 1);
+    scene.skinPath.SetValue(current.c_str());
+    ASSERT_TRUE(scene.Open());
+    std::vector<NSSavePanel::Request> requests;
+    std::string answer;
+    NSSavePanel::standInSetAnswerHook(
+        [&](const NSSavePanel::Request& request)
+        {
+            requests.push_back(request);
+            NSSavePanel::Answer out;
+            out.ok = !answer.empty();
+            out.path = answer;
+            return out;
+        });
+
+    scene.dialog.GetGeneralPane().GetBrowseButton().PerformClick();
+    EXPECT_EQ(std::string(scene.skinPath.GetValue()), current) << "cancel leaves the path";
+    answer = (root / "Other.xml").string();
+    scene.dialog.GetGeneralPane().OnBrowse();
+    EXPECT_EQ(std::string(scene.skinPath.GetValue()), answer);
+    EXPECT_EQ(FieldText(scene.dialog.GetGeneralPane().GetPathField()), answer);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].file, "Current.xml") << "an existing path is proposed";
+    EXPECT_EQ(requests[0].types, (std::vector<std::string>{"xml"}));
+    // A path that does not exist is not proposed.
+    scene.skinPath.SetValue((root / "Gone.xml").string().c_str());
+    answer.clear();
+    scene.dialog.GetGeneralPane().OnBrowse();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].file, "");
+    NSSavePanel::standInSetAnswerHook(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI CC
+
+TEST(MIDICCSettingsPane, RowsFollowTheShorterListAndCurvesReadBySide)
+{
+    struct Case
+    {
+        int params;
+        int settings;
+        int rows;
+    };
+    for (const Case& c : {Case{3, 5, 3}, Case{5, 2, 2}, Case{0, 4, 0}})
+    {
+        SCOPED_TRACE(c.params * 10 + c.settings);
+        NSAutoreleasePool* pool = new NSAutoreleasePool();
+        Audio::Plugin::CMIDICCMessage message;
+        CSettingsParams params(c.params);
+        CSettingsList settings(c.settings);
+        TControlParamsView<DataModel::ICaptureParam> controls(&params);
+        {
+            CMIDICCSettingsPane pane(message, controls, settings, nullptr);
+            GUI::CIsolationWidget host;
+            host.SetSize(Core::C2DSize(600, 300));
+            GUI::CFrameWindow window;
+            window.SetSize(Core::C2DSize(600, 322));
+            NSWindow* noParent = nullptr;
+            ASSERT_TRUE(window.Create(noParent));
+            ASSERT_TRUE(host.Create(static_cast<GUI::IWindow&>(window)));
+            pane.SetSize(Core::C2DSize(600, 300));
+            ASSERT_TRUE(pane.Create(static_cast<GUI::CWidget&>(host)));
+            EXPECT_EQ(pane.GetRows().size(), static_cast<std::size_t>(c.rows));
+            EXPECT_EQ(pane.GetUseGlobalCheckBox(), nullptr);
+        }
+        pool->drain();
+    }
+
+    SSettingsScene scene(2, 2);
+    ASSERT_TRUE(scene.Open());
+    const CMIDICCSettingsPane::SRow& input = scene.dialog.GetInputPane().GetRows()[0];
+    const CMIDICCSettingsPane::SRow& output = scene.dialog.GetOutputPane().GetRows()[0];
+    EXPECT_EQ(input.automation, nullptr) << "inputs have no automation column";
+    EXPECT_NE(output.automation, nullptr);
+    EXPECT_EQ(ItemTitle(*input.curve, 0), "Fast 5");
+    EXPECT_EQ(ItemTitle(*output.curve, 0), "Slow 5");
+    PickItem(*output.curve, 0);
+    EXPECT_EQ(scene.outputSettings.GetAt(0).GetCurve(), 0);
+    PickItem(*output.curve, 12);
+    EXPECT_EQ(scene.outputSettings.GetAt(0).GetCurve(), 12) << "\"Fast 5\" on an output";
+}
+
+TEST(MIDICCSettingsPane, TheAllParametersRowSetsEveryRowWhenTheUserChangesIt)
+{
+    SSettingsScene scene(3, 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        scene.inputSettings.GetAt(i).SetChannel(i + 5);
+        scene.inputSettings.GetAt(i).SetCurve(i);
+    }
+    ASSERT_TRUE(scene.Open());
+    CMIDICCSettingsPane& pane = scene.dialog.GetInputPane();
+    EXPECT_EQ(scene.inputSettings.GetAt(2).GetChannel(), 7) << "opening changes no row";
+    EXPECT_EQ(scene.inputSettings.GetAt(2).GetCurve(), 2);
+
+    pane.GetMasters().channelBox->GetControl().SetValue("3");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scene.inputSettings.GetAt(i).GetChannel(), 3) << i;
+    pane.GetRows()[1].channel->GetControl().SetValue("9");
+    EXPECT_EQ(scene.inputSettings.GetAt(1).GetChannel(), 9);
+    EXPECT_EQ(pane.GetMasters().channel->GetValue(), 3.0) << "a row does not change the master";
+
+    // The curve shown is picked again: every row takes it again, hand-made changes included.
+    const int shown = pane.GetMasters().curveList->GetSelectedItem();
+    PickItem(*pane.GetMasters().curveList, 4);
+    scene.inputSettings.GetAt(0).SetCurve(11);
+    PickItem(*pane.GetMasters().curveList, 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scene.inputSettings.GetAt(i).GetCurve(), 4) << i;
+    EXPECT_EQ(shown, 6) << "the master starts on Linear";
+
+    pane.GetMasters().midi->SetValue(1.0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(scene.inputSettings.GetAt(i).IsMIDIEnabled()) << i;
+}
+
+TEST(MIDICCSettingsPane, UseGlobalSettingDisablesTheWholeTableButItsOwnSwitch)
+{
+    SSettingsScene scene(2, 2);
+    scene.useGlobalOutputs.value = true;
+    ASSERT_TRUE(scene.Open());
+    CMIDICCSettingsPane& pane = scene.dialog.GetOutputPane();
+    ASSERT_NE(pane.GetUseGlobalCheckBox(), nullptr);
+    auto enabledStates = [&]
+    {
+        std::vector<bool> states;
+        for (const auto& widget : pane.GetWidgets())
+            if (widget.get() != pane.GetUseGlobalCheckBox())
+                states.push_back(widget->IsEnabled());
+        for (const CMIDICCSettingsPane::SRow& row : pane.GetRows())
+        {
+            states.push_back(row.min->IsEnabled());
+            states.push_back(row.max->IsEnabled());
+        }
+        return states;
+    };
+    // Masters (automation, MIDI, channel, curve) and per row 6 native widgets and 2 text controls.
+    EXPECT_EQ(enabledStates(), std::vector<bool>(4 + 2 * 6 + 2 * 2, false));
+    EXPECT_TRUE(pane.GetUseGlobalCheckBox()->IsEnabled());
+    pane.GetUseGlobalCheckBox()->PerformClick();
+    EXPECT_FALSE(scene.useGlobalOutputs.value);
+    EXPECT_EQ(enabledStates(), std::vector<bool>(4 + 2 * 6 + 2 * 2, true));
+    // The input page has its own switch.
+    EXPECT_TRUE(scene.dialog.GetInputPane().GetRows()[0].midi->IsEnabled());
+}
+
+TEST(MIDICCSettingsPane, LearnIsExclusiveAndFollowsOnlyTheLearningRow)
+{
+    SSettingsScene scene(6, 1);
+    ASSERT_TRUE(scene.Open());
+    CMIDICCSettingsPane& pane = scene.dialog.GetInputPane();
+    ReceiveCC(scene.message, 2, 11);
+    pane.GetRows()[4].learn->PerformClick();
+    EXPECT_EQ(pane.GetRows()[4].learnValue->GetValue(), 1.0);
+    EXPECT_EQ(scene.inputSettings.GetAt(4).GetChannel(), 2) << "learning takes the last message at once";
+    EXPECT_EQ(scene.inputSettings.GetAt(4).GetNumber(), 11);
+
+    pane.GetRows()[1].learn->PerformClick();
+    EXPECT_EQ(pane.GetRows()[4].learnValue->GetValue(), 0.0) << "one row learns at a time";
+    EXPECT_EQ(pane.GetRows()[1].learnValue->GetValue(), 1.0);
+    ReceiveCC(scene.message, 3, 20);
+    EXPECT_EQ(scene.inputSettings.GetAt(1).GetChannel(), 3);
+    EXPECT_EQ(scene.inputSettings.GetAt(1).GetNumber(), 20);
+    EXPECT_EQ(scene.inputSettings.GetAt(4).GetNumber(), 11);
+    EXPECT_EQ(FieldText(*pane.GetRows()[1].number), "20");
+
+    pane.GetRows()[1].learn->PerformClick();
+    ReceiveCC(scene.message, 4, 30);
+    EXPECT_EQ(scene.inputSettings.GetAt(1).GetNumber(), 20) << "learning off follows nothing";
+}
+
+} // namespace
+} // namespace PluginSettingsDialogTests
