@@ -41,6 +41,7 @@ class InsertViewTest : public testing::Test
 {
 protected:
     void SetUp() override { setenv("TESSELLAR_HEADLESS", "1", 1); }
+    void TearDown() override { unsetenv("TESSELLAR_HEADLESS"); }
 };
 
 TEST_F(InsertViewTest, TheSkinsSlotsShowWhatTheInsertsSlotsHold)
