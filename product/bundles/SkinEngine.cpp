@@ -30,12 +30,18 @@ CKeptReports& KeptReports()
     return *reports;
 }
 
+// A session that loads broken skins for hours keeps only the latest reports.
+constexpr std::size_t kKeptReportBytes = 64 * 1024;
+
 void Keep(const char* severity, const std::string& text)
 {
     std::lock_guard<std::mutex> guard(KeptReports().lock);
-    KeptReports().lines += std::string(severity) + ": " + text;
-    if (KeptReports().lines.back() != '\n')
-        KeptReports().lines += '\n';
+    std::string& lines = KeptReports().lines;
+    lines += std::string(severity) + ": " + text;
+    if (lines.back() != '\n')
+        lines += '\n';
+    if (lines.size() > kKeptReportBytes)
+        lines.erase(0, lines.size() - kKeptReportBytes);
 }
 
 std::string Joined(const char* title, const char* text)
