@@ -35,8 +35,9 @@ public:
 
     // Runs the GUI's posted work and draws what changed.
     void Run();
-    // The plug-in window's picture (to `pngPath` when it is not empty), its size and the skin's
-    // warnings and errors, a line each; false with a message.
+    // The plug-in window's picture (to `pngPath` when it is not empty), its size and the errors
+    // and warnings reported while the bundle loaded its skins (empty when none); false with a
+    // message.
     bool Capture(const std::string& pngPath, std::string& report, std::string& error);
     // What the skin shows under the identifier: a string's text or a parameter's value.
     enum class EObject

@@ -5,7 +5,6 @@
 
 #include "appengine/model/SkinModel.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
-#include "core/MessageLog.h"
 #include "core/TypeInfo.h"
 #include "datamodel/CaptureObject.h"
 #include "platform/appkit/NSApplication.h"
