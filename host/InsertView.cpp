@@ -21,6 +21,8 @@ constexpr SInt16 kWindowLeft = 80;
 constexpr SInt16 kWindowTop = 60;
 // Room for the skin's load report.
 constexpr int kReportRoom = 16384;
+// Room for a text the skin shows.
+constexpr int kTextRoom = 1024;
 
 std::int64_t NowNanoseconds()
 {
@@ -43,6 +45,8 @@ bool CInsertView::Open(std::string& error)
         return true;
     m_run = reinterpret_cast<RunFunction>(m_session.GetBundleFunction("RunInsertViews"));
     m_capture = reinterpret_cast<CaptureFunction>(m_session.GetBundleFunction("CaptureInsertView"));
+    // Optional: a bundle without it shows its view all the same.
+    m_readObject = reinterpret_cast<ReadObjectFunction>(m_session.GetBundleFunction("ReadInsertViewObject"));
     if (m_run == nullptr || m_capture == nullptr)
     {
         error = "the bundle cannot show an insert's view without a display";
@@ -139,6 +143,23 @@ bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::
         m_height = height;
     }
     return result == 0;
+}
+
+CInsertView::EObject CInsertView::ReadObject(const std::string& id, std::string& text, double& value) const
+{
+    text.clear();
+    value = 0.0;
+    if (!IsOpen() || m_readObject == nullptr)
+        return EObject::kNone;
+    std::vector<char> room(kTextRoom, '\0');
+    const int kind = m_readObject(m_session.GetTypeID(m_insert), m_session.GetInstanceID(m_insert), id.c_str(),
+                                  room.data(), kTextRoom, &value);
+    if (kind == 1)
+    {
+        text = room.data();
+        return EObject::kString;
+    }
+    return kind == 2 ? EObject::kParam : EObject::kNone;
 }
 
 } // namespace Velto::OfflineHost

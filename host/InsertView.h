@@ -35,9 +35,18 @@ public:
 
     // Runs the GUI's posted work and draws what changed.
     void Run();
-    // The plug-in window's picture (to `pngPath` when it is not empty), its size and the skin's
-    // warnings and errors, a line each; false with a message.
+    // The plug-in window's picture (to `pngPath` when it is not empty), its size and the errors
+    // and warnings reported while the bundle loaded its skins (empty when none); false with a
+    // message.
     bool Capture(const std::string& pngPath, std::string& report, std::string& error);
+    // What the skin shows under the identifier: a string's text or a parameter's value.
+    enum class EObject
+    {
+        kNone,
+        kString,
+        kParam,
+    };
+    EObject ReadObject(const std::string& id, std::string& text, double& value) const;
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     // From handing the port to the first frame drawn, in seconds.
@@ -46,6 +55,7 @@ public:
 private:
     using RunFunction = void (*)();
     using CaptureFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, int*, int*);
+    using ReadObjectFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, double*);
 
     CProToolsSession& m_session;
     int m_insert;
@@ -53,6 +63,7 @@ private:
     OpaqueGrafPtr* m_port = nullptr;
     RunFunction m_run = nullptr;
     CaptureFunction m_capture = nullptr;
+    ReadObjectFunction m_readObject = nullptr;
     int m_width = 0;
     int m_height = 0;
     double m_firstFrameSeconds = 0.0;

@@ -250,13 +250,33 @@ struct CSlotReport
     int unused = 0;
 };
 
-CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout* layout)
+// What the skin of the insert's open view shows of a slot: its name and whether a plug-in runs in
+// it, or false when the skin shows no such slot.
+bool ReadShownSlot(const CInsertView& view, int slot, std::string& name, bool& loaded)
+{
+    const std::string prefix = "slot" + std::to_string(slot);
+    std::string text;
+    double value = 0.0;
+    if (view.ReadObject(prefix + ".name", name, value) != CInsertView::EObject::kString ||
+        view.ReadObject(prefix + ".loaded", text, value) != CInsertView::EObject::kParam)
+        return false;
+    loaded = value != 0.0;
+    return true;
+}
+
+// With the view open, a running slot's name and state are what its skin shows; the insert itself
+// is asked only about the others, for why a plug-in is missing (which the skin does not tell).
+CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout* layout, const CInsertView* view)
 {
     CSlotReport report;
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         const auto s = static_cast<std::size_t>(slot);
-        report.states[s] = session.DescribeSlot(insert, slot, report.names[s]);
+        bool loaded = false;
+        if (view != nullptr && ReadShownSlot(*view, slot, report.names[s], loaded) && loaded)
+            report.states[s] = CProductBundle::ESlot::kLoaded;
+        else
+            report.states[s] = session.DescribeSlot(insert, slot, report.names[s]);
         if (report.states[s] == CProductBundle::ESlot::kMissing)
             ++report.missing;
         else if (report.states[s] == CProductBundle::ESlot::kLoaded)
@@ -429,7 +449,8 @@ std::string PresetText(const CXmlDataObject& preset)
 // Opens the session, inserts the type for the channels and restores the preset into it; prints
 // the insert, its slots and its rows. The insert, or -1 after a printed failure.
 int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
-               CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state)
+               CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state,
+               std::unique_ptr<CInsertView>* view = nullptr)
 {
     std::string error;
     const auto failed = [](const std::string& message)
@@ -459,7 +480,18 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     std::printf("  insert: %d/%d channels, %zu host controls ('bypa' first), state chunk of %d bytes\n",
                 channels, channels, controls.size(), chunkSize);
     hasLayout = ReadChainLayout(controls, layout);
-    slots = ReadSlots(session, insert, hasLayout ? &layout : nullptr);
+    // The view opens before the render, as a user opens the plug-in window before playing.
+    if (view != nullptr)
+    {
+        *view = std::make_unique<CInsertView>(session, insert);
+        if (!(*view)->Open(error))
+        {
+            Fail(error);
+            view->reset();
+        }
+    }
+    slots = ReadSlots(session, insert, hasLayout ? &layout : nullptr,
+                      view != nullptr && *view != nullptr ? view->get() : nullptr);
     PrintSlots(slots, hasLayout ? &layout : nullptr, job.files);
     if (hasLayout)
         PrintLayout(layout, slots);
@@ -685,8 +717,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     CChainLayout layout;
     bool hasLayout = false;
     std::string state;
-    const int first =
-        OpenInsert(session, job, rate, options.quantum, channels, slots, layout, hasLayout, state);
+    const bool wantsView = !options.guiPicture.empty() || options.gui;
+    std::unique_ptr<CInsertView> view;
+    const int first = OpenInsert(session, job, rate, options.quantum, channels, slots, layout, hasLayout, state,
+                                 wantsView ? &view : nullptr);
     if (first < 0)
         return 1;
 
@@ -715,9 +749,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     } measuredInput(*input, inputLevels);
     PrepareFatalLines(slots, job.files, "while rendering");
     SeedNoise();
-    // The view opens before the render, as a user opens the plug-in window before playing; its
-    // picture is taken three quarters into the content, while the meters show the signal.
-    std::unique_ptr<CInsertView> view;
+    // The view's picture is taken three quarters into the content, while the meters show the signal.
     bool pictureTaken = false;
     const auto takePicture = [&]
     {
@@ -738,17 +770,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             std::printf("  skin: %s", report.c_str());
         return report.empty();
     };
-    bool viewOk = true;
-    if (!options.guiPicture.empty() || options.gui)
-    {
-        view = std::make_unique<CInsertView>(session, first);
-        if (!view->Open(error))
-        {
-            Fail(error);
-            view.reset();
-            viewOk = false;
-        }
-    }
+    bool viewOk = !wantsView || view != nullptr;
     // What serving the window costs while the meters move: each run handles the GUI's timers and
     // draws what changed.
     double guiSeconds = 0.0;

@@ -100,9 +100,10 @@ public:
     // Whether the insert's current state equals the chunk of this text.
     bool CompareState(int insert, const std::string& text);
     // What slot `slot` of the insert holds, read from the insert the host renders (through the
-    // bundle's slot export, until the plug-in's GUI publishes its slots): `name` receives the
-    // plug-in's name (followed by why it is missing), `plugin` (may be null) the running plug-in,
-    // borrowed until the insert's state changes or the insert goes. Nothing is loaded.
+    // bundle's slot export: the plug-in's GUI shows names and states, but not why a plug-in is
+    // missing, nor the running plug-in itself): `name` receives the plug-in's name (followed by why
+    // it is missing), `plugin` (may be null) the running plug-in, borrowed until the insert's state
+    // changes or the insert goes. Nothing is loaded.
     CProductBundle::ESlot DescribeSlot(int insert, int slot, std::string& name,
                                        Audio::Plugin::IAudioPlugin** plugin = nullptr);
 

@@ -118,6 +118,9 @@ public:
     NSView* GetNativeHandle() const { return m_container.GetNativeHandle(); }
 
     bool RegisterCustomActionFactory(const char* name, AppEngine::ICustomActionFactory* factory, bool owned);
+    // What the skin's own actions run when they changed the plug-in's state (marks the preset
+    // modified and tells the core); GUI thread.
+    Core::ICommand& GetChangeCommand() { return m_controlSetupChanged; }
     // Kept for every later load; a name given twice keeps its last value.
     void SetSkinVariable(const char* name, const char* value);
     // The skin of the preset; loaded at the next Open.

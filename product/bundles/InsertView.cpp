@@ -3,11 +3,14 @@
 // skin load report handed out. The view itself is opened by the host through the Pro Tools view
 // routines, as the host does.
 
+#include "appengine/model/SkinModel.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
-#include "core/MessageLog.h"
+#include "core/TypeInfo.h"
+#include "datamodel/CaptureObject.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Bridge.h"
+#include "product/bundles/SkinReports.h"
 #include "protools/adapter/RTASCustomPluginGUI.h"
 #include "protools/adapter/RTASEffectProcess.h"
 #include "protools/adapter/RTASPluginViewHelper.h"
@@ -31,22 +34,10 @@ VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::
                            : nullptr;
 }
 
-// The skin's warnings and errors as "<severity>: <text>" lines.
-std::string ProblemLines(Velto::Audio::Plugin::CAudioPluginSkinGUI& gui)
+Velto::Audio::Plugin::CAudioPluginSkinGUI* FindSkinGUI(VeltoExt::RTASPlugin::CRTASEffectProcess* process)
 {
-    auto& log = gui.GetSkinWidget().GetLog();
-    std::string lines;
-    for (int i = 0; i < log.GetEntryCount(); ++i)
-    {
-        const auto* entry = log.GetEntry(i);
-        if (entry == nullptr || entry->GetSeverity() > Velto::Core::kSeverityWarning)
-            continue;
-        lines += Velto::CoreUtilities::CMemMessageLog::GetSeverityName(entry->GetSeverity());
-        lines += ": ";
-        lines += entry->GetText();
-        lines += '\n';
-    }
-    return lines;
+    VeltoExt::RTASPlugin::CRTASCustomPluginGUI* gui = process != nullptr ? process->GetCustomGUI() : nullptr;
+    return gui != nullptr ? dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(&gui->GetCustomGUI()) : nullptr;
 }
 
 } // namespace
@@ -70,7 +61,8 @@ extern "C"
     // The plug-in window of the insert the host's routines address by effect type and instance,
     // open over the host window whose port the host gave it: after the posted work has run, its
     // picture goes to `pngPath` (when not null) and its size to `width` and `height`; `report`
-    // receives the skin's warnings and errors, a line each, cut to `capacity`. 0 when done; -1
+    // receives the errors and warnings reported while the bundle loaded its skins, cut to
+    // `capacity` (empty when every skin loaded cleanly). 0 when done; -1
     // for no such insert or one without a skin GUI, -2 when its view is not attached to a host
     // window, -3 when the picture could not be written. Main thread.
     __attribute__((visibility("default"))) int CaptureInsertView(std::uint32_t typeID, std::int32_t instanceID,
@@ -80,9 +72,7 @@ extern "C"
         if (report != nullptr && capacity > 0)
             report[0] = '\0';
         auto* process = FindInsert(typeID, instanceID);
-        VeltoExt::RTASPlugin::CRTASCustomPluginGUI* gui = process != nullptr ? process->GetCustomGUI() : nullptr;
-        auto* skinGUI =
-            gui != nullptr ? dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(&gui->GetCustomGUI()) : nullptr;
+        Velto::Audio::Plugin::CAudioPluginSkinGUI* skinGUI = FindSkinGUI(process);
         if (skinGUI == nullptr)
             return -1;
         VeltoExt::RTASPlugin::CRTASPluginViewHelper* helper = process->GetViewHelper();
@@ -91,7 +81,7 @@ extern "C"
         RunInsertViews();
         if (report != nullptr && capacity > 0)
         {
-            const std::string lines = ProblemLines(*skinGUI);
+            const std::string lines = PluginsFilters::GetSkinProblemReports();
             const std::size_t size = std::min(lines.size(), static_cast<std::size_t>(capacity - 1));
             std::memcpy(report, lines.data(), size);
             report[size] = '\0';
@@ -100,6 +90,47 @@ extern "C"
         window->standInPixels(width, height);
         if (pngPath != nullptr && !window->standInWritePNG(pngPath))
             return -3;
+        return 0;
+    }
+
+    // What the skin of the insert's open view shows under the identifier `id`: a string's text
+    // (into `text`, `capacity` bytes, terminated) or a parameter's value (into `value`). 1 for a
+    // string, 2 for a parameter, 0 when the skin has no such object, -1 for no such insert or one
+    // whose view shows no skin. Main thread.
+    __attribute__((visibility("default"))) int ReadInsertViewObject(std::uint32_t typeID, std::int32_t instanceID,
+                                                                    const char* id, char* text, int capacity,
+                                                                    double* value)
+    {
+        using namespace Velto;
+        if (text != nullptr && capacity > 0)
+            text[0] = '\0';
+        Audio::Plugin::CAudioPluginSkinGUI* skinGUI = FindSkinGUI(FindInsert(typeID, instanceID));
+        if (skinGUI == nullptr || !skinGUI->GetSkinWidget().IsCreated())
+            return -1;
+        if (id == nullptr)
+            return 0;
+        AppEngine::ISkinModel& model = skinGUI->GetSkinWidget().GetSkinData().GetSkinModel();
+        Runtime::IDynamicObject* object = model.GetObjects().FindObject(id);
+        if (object == nullptr)
+            return 0;
+        if (const auto* string = static_cast<const DataModel::IConstCaptureString*>(
+                object->GetInterface(Runtime::TTypeInfo<DataModel::IConstCaptureString>::TypeId)))
+        {
+            const char* shown = string->GetValue();
+            if (text != nullptr && capacity > 0 && shown != nullptr)
+            {
+                std::strncpy(text, shown, static_cast<std::size_t>(capacity - 1));
+                text[capacity - 1] = '\0';
+            }
+            return 1;
+        }
+        if (const auto* param = static_cast<const DataModel::IConstCaptureParam*>(
+                object->GetInterface(Runtime::TTypeInfo<DataModel::IConstCaptureParam>::TypeId)))
+        {
+            if (value != nullptr)
+                *value = param->GetValue();
+            return 2;
+        }
         return 0;
     }
 

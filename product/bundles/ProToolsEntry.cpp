@@ -3,6 +3,7 @@
 
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 #include "appengine/plugingui/PluginGUIFactory.h"
+#include "audio/pluginhost/gui/LoadAudioPluginActionFactory.h"
 #include "product/ProductIdentity.h"
 #include "product/bundles/SlotDescription.h"
 #include "protools/adapter/RTASEffectProcess.h"
@@ -25,7 +26,12 @@ Velto::Audio::Plugin::CPluginInternalsParams ProductParams()
     // The chain's meters are written on the audio thread, which notifies nobody: the GUI's copies
     // read their sources at every tick instead.
     if (auto* skinGUI = dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(params.gui))
+    {
         skinGUI->SetPollValues(true);
+        // The skin's slots: the GUI library cannot know the slot action, which is built on it.
+        Velto::Audio::PluginHost::RegisterLoadAudioPluginActionFactory(*skinGUI, &skinGUI->GetChangeCommand(),
+                                                                       nullptr);
+    }
     params.productInfo = GetFilterProductInfo();
     params.packageInfo = GetPackageInfo();
     params.defaultOutputRefreshRate = GetDefaultOutputRefreshRate();
@@ -58,10 +64,11 @@ extern "C"
 {
 
     // What slot `slot` of the insert the host's routines address by effect type and instance holds,
-    // as DescribeProductSlot answers (-1 also for an insert that is not there). The host's slot
-    // report reads the insert it renders through this, so that nothing is loaded a second time,
-    // until the plug-in's GUI publishes its slots. `hosted` (may be null) receives the running
-    // plug-in, borrowed until the insert's state changes or the insert goes. Main thread.
+    // as DescribeProductSlot answers (-1 also for an insert that is not there). The host reads the
+    // insert it renders through this, so that nothing is loaded a second time, for what the
+    // plug-in's GUI does not show: why a plug-in is missing, and the running plug-in's parameters.
+    // `hosted` (may be null) receives the running plug-in, borrowed until the insert's state changes
+    // or the insert goes. Main thread.
     __attribute__((visibility("default"))) int DescribeInsertSlot(std::uint32_t typeID, std::int32_t instanceID,
                                                                   int slot, char* name, int capacity,
                                                                   Velto::Audio::Plugin::IAudioPlugin** hosted)

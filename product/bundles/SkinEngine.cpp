@@ -1,15 +1,87 @@
 // The skin engine inside the bundle, connected while the bundle is loaded: it builds the plug-in
 // core's models (the model files of the data folder), and its loading reports reach the user as
-// the GUI toolkit's alerts while windows are on a display, and the host's message log otherwise.
+// the GUI toolkit's alerts while windows are on a display, and the host's message log otherwise;
+// their errors and warnings are also kept for the host that asks about its insert's view.
 
 #include "appengine/model/PluginModelLoader.h"
 #include "appengine/model/SkinLoadingReports.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
 #include "gui/NativeHandles.h"
 #include "platform/appkit/X11Bridge.h"
+#include "product/bundles/SkinReports.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace
 {
+
+struct CKeptReports
+{
+    std::mutex lock;
+    std::string lines; // under the lock
+};
+
+CKeptReports& KeptReports()
+{
+    static CKeptReports* reports = new CKeptReports();
+    return *reports;
+}
+
+// A session that loads broken skins for hours keeps only the latest reports.
+constexpr std::size_t kKeptReportBytes = 64 * 1024;
+
+void Keep(const char* severity, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(KeptReports().lock);
+    std::string& lines = KeptReports().lines;
+    lines += std::string(severity) + ": " + text;
+    if (lines.back() != '\n')
+        lines += '\n';
+    if (lines.size() > kKeptReportBytes)
+        lines.erase(0, lines.size() - kKeptReportBytes);
+}
+
+std::string Joined(const char* title, const char* text)
+{
+    return std::string(title != nullptr ? title : "") + ": " + (text != nullptr ? text : "");
+}
+
+void ShowWarning(NSObject* owner, const char* text, const char* title)
+{
+    Keep("Warning", Joined(title, text));
+    Velto::GUI::ShowWarningMessage(owner, text, title);
+}
+
+void ShowError(NSObject* owner, const char* text, const char* title)
+{
+    Keep("Error", Joined(title, text));
+    Velto::GUI::ShowErrorMessage(owner, text, title);
+}
+
+// The host's message log, or the standard error stream when the host set none; errors and warnings
+// are kept on the way.
+class CKeepingLog final : public Velto::Core::IMessageLog
+{
+public:
+    void Log(int severity, const char* text, std::uint32_t level) override
+    {
+        if (severity == Velto::Core::kSeverityError || severity == Velto::Core::kSeverityWarning)
+            Keep(severity == Velto::Core::kSeverityError ? "Error" : "Warning", text != nullptr ? text : "");
+        if (Velto::Core::IMessageLog* host = Velto::Audio::Plugin::GetHostingMessageLog())
+            host->Log(severity, text, level);
+        else if (severity != Velto::Core::kSeverityInfo)
+            std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
+    }
+};
+
+Velto::Core::IMessageLog* KeepingLog()
+{
+    static CKeepingLog* log = new CKeepingLog();
+    return log;
+}
 
 bool WindowsOnDisplay()
 {
@@ -23,10 +95,10 @@ struct CSkinEngineConnection
         Velto::Audio::Plugin::SetSkinModelLoader(&loader);
         Velto::AppEngine::CSkinLoadingReportOutlets outlets;
         outlets.showInfo = &Velto::GUI::ShowInfoMessage;
-        outlets.showWarning = &Velto::GUI::ShowWarningMessage;
-        outlets.showError = &Velto::GUI::ShowErrorMessage;
+        outlets.showWarning = &ShowWarning;
+        outlets.showError = &ShowError;
         outlets.canShowAlerts = &WindowsOnDisplay;
-        outlets.getLog = &Velto::Audio::Plugin::GetHostingMessageLog;
+        outlets.getLog = &KeepingLog;
         Velto::AppEngine::ConnectSkinLoadingReports(outlets);
     }
     ~CSkinEngineConnection()
@@ -42,3 +114,14 @@ struct CSkinEngineConnection
 const CSkinEngineConnection g_skinEngine;
 
 } // namespace
+
+namespace PluginsFilters
+{
+
+std::string GetSkinProblemReports()
+{
+    std::lock_guard<std::mutex> guard(KeptReports().lock);
+    return KeptReports().lines;
+}
+
+} // namespace PluginsFilters
