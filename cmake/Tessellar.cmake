@@ -60,6 +60,10 @@ function(tessellar_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources} ${headers})
+  # As for the tests: batches of files make a clean build several times cheaper, at the price of
+  # file-local names (anonymous namespaces, statics, macros) that must not clash within a library.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSELLAR_UNITY_LIBS}
+                        UNITY_BUILD_BATCH_SIZE ${TESSELLAR_UNITY_LIBS_BATCH})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE tessellar_warnings)
   target_link_libraries(${name} PUBLIC tessellar_sanitize)

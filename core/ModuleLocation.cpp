@@ -13,7 +13,7 @@ namespace Velto::System
 namespace
 {
 
-char* CopyText(const char* text)
+char* CopyModulePath(const char* text)
 {
     if (text == nullptr)
     {
@@ -38,7 +38,7 @@ char* ExecutablePath()
         if (static_cast<std::size_t>(length) < buffer.size())
         {
             buffer[static_cast<std::size_t>(length)] = '\0';
-            return CopyText(buffer.data());
+            return CopyModulePath(buffer.data());
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -62,7 +62,7 @@ bool FindImage(const void* address, const void*& base, char*& path)
     }
     else
     {
-        path = CopyText(info.dli_fname);
+        path = CopyModulePath(info.dli_fname);
     }
     return true;
 }
@@ -79,7 +79,7 @@ CModuleLocation::CModuleLocation(const void* address) : m_pBaseAddress(address),
 }
 
 CModuleLocation::CModuleLocation(const CModuleLocation& other)
-    : m_pBaseAddress(other.m_pBaseAddress), m_pPath(CopyText(other.m_pPath))
+    : m_pBaseAddress(other.m_pBaseAddress), m_pPath(CopyModulePath(other.m_pPath))
 {
 }
 
@@ -87,7 +87,7 @@ CModuleLocation& CModuleLocation::operator=(const CModuleLocation& other)
 {
     if (this != &other)
     {
-        char* path = CopyText(other.m_pPath);
+        char* path = CopyModulePath(other.m_pPath);
         delete[] m_pPath;
         m_pPath = path;
         m_pBaseAddress = other.m_pBaseAddress;

@@ -26,7 +26,7 @@ namespace
 constexpr int kRandomCharacters = 16;
 constexpr int kMaxTempAttempts = 100;
 
-char* CopyText(const char* text)
+char* CopyFolderPath(const char* text)
 {
     char* copy = new char[std::strlen(text) + 1];
     std::strcpy(copy, text);
@@ -54,7 +54,7 @@ void FindFolder(NSSearchPathDirectory directory, NSSearchPathDomainMask domain, 
     {
         path.Append(component);
     }
-    folder = CopyText(path.GetString());
+    folder = CopyFolderPath(path.GetString());
 }
 
 void RandomCharacters(char* out, int count)
@@ -148,7 +148,7 @@ int MapSystemFolder(const char* macFolder, char** folders, int capacity)
     const int count = static_cast<int>(mapped.size());
     for (int i = 0; i < count && i < capacity && folders != nullptr; ++i)
     {
-        folders[i] = CopyText(mapped[static_cast<std::size_t>(i)].c_str());
+        folders[i] = CopyFolderPath(mapped[static_cast<std::size_t>(i)].c_str());
     }
     return count;
 }
@@ -217,7 +217,7 @@ void GetTempFolder(char*& folder)
     GUI::CAutoreleasePool pool;
     if (NSString* temporary = NSTemporaryDirectory())
     {
-        folder = CopyText(temporary->UTF8String());
+        folder = CopyFolderPath(temporary->UTF8String());
     }
 }
 
@@ -243,7 +243,7 @@ bool MakeTempFilePath(const char* prefix, char*& path)
         if (fd >= 0)
         {
             close(fd);
-            path = CopyText(candidate.c_str());
+            path = CopyFolderPath(candidate.c_str());
             return true;
         }
         if (errno != EEXIST)

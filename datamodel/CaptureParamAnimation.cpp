@@ -1,18 +1,9 @@
 #include "datamodel/CaptureParamAnimation.h"
 
+#include "datamodel/ValueDifference.h"
+
 namespace Velto::DataModel::Objects
 {
-
-namespace
-{
-
-// A comparison involving NaN counts as equal.
-bool Differs(double a, double b)
-{
-    return a < b || a > b;
-}
-
-} // namespace
 
 CCaptureParamAnimation::CCaptureParamAnimation(System::ITimerProvider* timerProvider, ICaptureParam* target)
     : m_timeLink(timerProvider)

@@ -1,22 +1,12 @@
 #include "datamodel/CaptureParamConnection.h"
 
 #include "datamodel/ParamInfo.h"
+#include "datamodel/ValueDifference.h"
 #include "math/FunctionInterfaces.h"
 #include "math/MappingTypes.h"
 
 namespace Velto::DataModel::Objects
 {
-
-namespace
-{
-
-// A comparison involving NaN counts as equal.
-bool Differs(double a, double b)
-{
-    return a < b || a > b;
-}
-
-} // namespace
 
 CCaptureParamConnection::CCaptureParamConnection(ICaptureParam* secondObject, ICaptureParam* firstObject)
     : m_first(firstObject), m_second(secondObject)

@@ -1,20 +1,11 @@
 #include "datamodel/CaptureParamLink.h"
 
+#include "datamodel/ValueDifference.h"
 #include "math/LibraryFunction.h"
 #include "math/MappingTypes.h"
 
 namespace Velto::DataModel::Objects
 {
-
-namespace
-{
-
-bool Differs(double a, double b)
-{
-    return a < b || a > b;
-}
-
-} // namespace
 
 CCaptureParamLink::CCaptureParamLink(IConstCaptureParam* source, ICaptureParam* target)
 {

@@ -1,22 +1,12 @@
 #include "datamodel/CaptureParamTimerProxy.h"
 
 #include "core/Lock.h"
+#include "datamodel/ValueDifference.h"
 
 #include <algorithm>
 
 namespace Velto::DataModel::Objects
 {
-
-namespace
-{
-
-// A comparison involving NaN counts as equal.
-bool Differs(double a, double b)
-{
-    return a < b || a > b;
-}
-
-} // namespace
 
 CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam& source,
                                                            System::ITimerProvider& timerProvider)

@@ -7,29 +7,24 @@
 namespace Velto::DataModel::Objects
 {
 
-namespace
-{
-
-// One source's value mapped to [0, 1] of its own range.
-class CNormalizedValue final : public Core::TIConstValue<double>
-{
-public:
-    double GetValue() const override
-    {
-        const IConstParamInfo& info = source->GetInfo();
-        return Math::NormalizeValue(source->GetValue(), info.GetMin(), info.GetMax());
-    }
-    Core::IEventProvider& GetValueChangedEvent() const override { return source->GetValueChangedEvent(); }
-
-    const IConstCaptureParam* source = nullptr;
-};
-
-} // namespace
-
 // The sources' values in source order, normalized when the link is. The element handed out stays
 // valid until the iterator moves, which is all an aggregate needs.
 class CMultipleCaptureParamLink::CSourceValues final : public Graphics::CValueIterator
 {
+    // One source's value mapped to [0, 1] of its own range.
+    class CNormalizedValue final : public Core::TIConstValue<double>
+    {
+    public:
+        double GetValue() const override
+        {
+            const IConstParamInfo& info = source->GetInfo();
+            return Math::NormalizeValue(source->GetValue(), info.GetMin(), info.GetMax());
+        }
+        Core::IEventProvider& GetValueChangedEvent() const override { return source->GetValueChangedEvent(); }
+
+        const IConstCaptureParam* source = nullptr;
+    };
+
 public:
     explicit CSourceValues(const CMultipleCaptureParamLink& link)
         : m_link(link), m_index(link.m_sources.size())

@@ -1,15 +1,12 @@
 #include "datamodel/ParamInfo.h"
 
+#include "datamodel/ValueDifference.h"
+
 namespace Velto::DataModel::Objects
 {
 
 namespace
 {
-
-bool Differs(double a, double b)
-{
-    return a < b || a > b;
-}
 
 IParamValueToText* MakeDefaultValueToText(std::int32_t type)
 {

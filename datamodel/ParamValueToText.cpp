@@ -18,7 +18,7 @@ constexpr int kValuePlaceholderLength = sizeof(kValuePlaceholder) - 1;
 // SI prefixes by thousands exponent d = trunc(trunc(log10 x) / 3), from -3 to 4.
 const char* const kPrefixes[] = {"n", "\xC2\xB5", "m", "", "k", "M", "G", "T"};
 
-double PowerOfTen(int exponent)
+double ThousandsScale(int exponent)
 {
     static constexpr double kExact[] = {1e0, 1e3, 1e6, 1e9, 1e12};
     return kExact[exponent / 3];
@@ -175,7 +175,7 @@ void CParamValueToText::AppendFormattedValue(double x, std::string& out) const
             prefix = kPrefixes[d + 3];
             // Scaling by an exact power of ten in double precision: 1e9 with "%.8f" shows as
             // 1.00000000G, not as a single-precision 0.99999997G.
-            x = d > 0 ? x / PowerOfTen(3 * d) : x * PowerOfTen(-3 * d);
+            x = d > 0 ? x / ThousandsScale(3 * d) : x * ThousandsScale(-3 * d);
         }
     }
 

@@ -91,6 +91,8 @@ public:
     // With a mask: the mask's luminance at point - origin, over 255, exceeds the threshold.
     // Without: point - origin lies in the image. False for a missing entry.
     bool HitTest(int index, const C2DPoint& point, float threshold, const C2DPoint& origin) const;
+    // The threshold the drawers hit-test their images with.
+    static constexpr float kDrawerHitThreshold = 0.2f;
     bool UsesAlpha(int index) const;          // true for a missing entry
     C2DSize GetImageSize(int index) const;    // 0 x 0 for a missing entry
     ISharedImage* GetImage(int index) const;  // borrowed; null for a missing entry

@@ -9,11 +9,6 @@
 namespace Velto::Graphics
 {
 
-namespace
-{
-constexpr float kHitThreshold = 0.2f;
-} // namespace
-
 CImageGraphics::CImageGraphics(bool hitTestable)
     : m_image(1), m_stretchCache(C2DSize(0, 0), 32), m_hitTestable(hitTestable)
 {
@@ -142,7 +137,7 @@ bool CImageGraphics::HitTest(const C2DPoint& point)
     default:
         break;
     }
-    return m_image.HitTest(0, tested, kHitThreshold, C2DPoint(0, 0));
+    return m_image.HitTest(0, tested, CImageCatalog::kDrawerHitThreshold, C2DPoint(0, 0));
 }
 
 } // namespace Velto::Graphics

@@ -17,8 +17,6 @@ using Velto::Graphics::ISimple2DRegion;
 namespace
 {
 
-constexpr float kHitThreshold = 0.2f;
-
 // The pixels of a length that the value covers, rounded to the nearest.
 int Covered(int length, float value)
 {
@@ -138,7 +136,7 @@ bool CMultiBitmapLinearDrawer::HitTest(const C2DPoint& point)
     else // the covered part is at the bottom: the plain picture shows above it
         tested = point.GetY() < plain.GetHeight() - Covered(plain.GetHeight(), m_value) ? &plainImages
                                                                                         : &selectedImages;
-    return tested->HitTest(m_imageIndex, point, kHitThreshold, C2DPoint(0, 0));
+    return tested->HitTest(m_imageIndex, point, CImageCatalog::kDrawerHitThreshold, C2DPoint(0, 0));
 }
 
 bool CMultiBitmapLinearDrawer::UsesAlpha() const

@@ -9,8 +9,6 @@ namespace Velto::Graphics
 
 namespace
 {
-constexpr float kHitThreshold = 0.2f;
-
 // The product in 64 bits: a long strip times a high frame index must not overflow.
 int Part(int extent, int index, int frames)
 {
@@ -64,7 +62,8 @@ void CMultiFilmStripDrawer::Draw(IDrawSurface& surface, const ISimple2DRegion* r
 
 bool CMultiFilmStripDrawer::HitTest(const C2DPoint& point)
 {
-    return images.HitTest(m_imageIndex, point + GetFrameOffset(), kHitThreshold, C2DPoint(0, 0));
+    return images.HitTest(m_imageIndex, point + GetFrameOffset(), CImageCatalog::kDrawerHitThreshold,
+                          C2DPoint(0, 0));
 }
 
 } // namespace Velto::Graphics

@@ -5,11 +5,6 @@
 namespace Velto::Graphics
 {
 
-namespace
-{
-constexpr float kHitThreshold = 0.2f;
-} // namespace
-
 C2DSize GetMaxImageSize(const CImageCatalog& catalog)
 {
     C2DSize largest;
@@ -43,7 +38,7 @@ void CMultiImageDrawer::Draw(IDrawSurface& surface, const ISimple2DRegion* regio
 
 bool CMultiImageDrawer::HitTest(const C2DPoint& point)
 {
-    return images.HitTest(m_imageIndex, point, kHitThreshold, C2DPoint(0, 0));
+    return images.HitTest(m_imageIndex, point, CImageCatalog::kDrawerHitThreshold, C2DPoint(0, 0));
 }
 
 } // namespace Velto::Graphics

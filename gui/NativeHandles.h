@@ -87,5 +87,7 @@ NSCursor* LoadCursor(const char* name);
 NSCursor* GetStandardCursor(int kind);
 // 0 text, 1 text background, 2 window background, 3 control background.
 Graphics::CColor GetSystemColor(int kind);
+inline constexpr int kSystemTextColor = 0;
+inline constexpr int kSystemControlBackgroundColor = 3;
 
 } // namespace Velto::GUI

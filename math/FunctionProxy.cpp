@@ -14,7 +14,7 @@ namespace Velto::Math
 namespace
 {
 
-constexpr const char* kValueKey = "value";
+constexpr const char* kProxiedFunctionKey = "value";
 
 } // namespace
 
@@ -38,12 +38,12 @@ void CFunctionProxy::ResetToDefault()
 
 bool CFunctionProxy::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    return stream.WriteObject(kValueKey, Serialization::CTypeSerializer(m_value.GetObject()));
+    return stream.WriteObject(kProxiedFunctionKey, Serialization::CTypeSerializer(m_value.GetObject()));
 }
 
 bool CFunctionProxy::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
-    return ReadHolderField(stream, kValueKey, m_value,
+    return ReadHolderField(stream, kProxiedFunctionKey, m_value,
                            [](auto& holder) { holder.Set(GetIdentityFunction(), Core::kBorrowed); }) ||
            stream.IsIncremental();
 }
@@ -73,12 +73,12 @@ void CBinaryFunctionProxy::ResetToDefault()
 
 bool CBinaryFunctionProxy::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    return stream.WriteObject(kValueKey, Serialization::CTypeSerializer(m_value.GetObject()));
+    return stream.WriteObject(kProxiedFunctionKey, Serialization::CTypeSerializer(m_value.GetObject()));
 }
 
 bool CBinaryFunctionProxy::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
-    return ReadHolderField(stream, kValueKey, m_value,
+    return ReadHolderField(stream, kProxiedFunctionKey, m_value,
                            [](auto& holder) { holder.Set(GetAverageBinaryFunction(), Core::kBorrowed); }) ||
            stream.IsIncremental();
 }

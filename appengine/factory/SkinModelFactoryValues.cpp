@@ -31,7 +31,7 @@ using namespace DataModel::Objects;
 namespace
 {
 
-bool IsEmpty(const char* text)
+bool IsEmptyText(const char* text)
 {
     return text == nullptr || *text == '\0';
 }
@@ -154,7 +154,7 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& a)
 {
     const char* id = a.GetValue("id");
     const char* target = a.GetValue("param_id");
-    if (IsEmpty(id) || IsEmpty(target))
+    if (IsEmptyText(id) || IsEmptyText(target))
     {
         Log(Core::kSeverityError, "Cannot create parameter animator, id or param_id field is empty.");
         return false;
@@ -314,7 +314,7 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& a)
 bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& a)
 {
     const char* id = a.GetValue("id");
-    if (IsEmpty(id))
+    if (IsEmptyText(id))
         return false;
     if (!IsReferenced(id))
         return true;

@@ -21,7 +21,8 @@ std::string FullName(const ISkinModel& source, const char* name)
     return std::string(model) + "." + name;
 }
 
-template <class Visit> void ForEachEntry(const IConstSkinDynamicObjectsDictionary& dictionary, Visit visit)
+template <class Visit>
+void ForEachConstEntry(const IConstSkinDynamicObjectsDictionary& dictionary, Visit visit)
 {
     std::unique_ptr<Containers::IConstValueIterator<const char*>> names(dictionary.GetNames());
     std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> objects(dictionary.GetObjects());
@@ -37,17 +38,17 @@ bool ShareByReference(ISkinModel& target, ISkinModel& source, ISkinDynamicObject
                       const ISkinModelExposure* filter, CSharedObjectNames* added)
 {
     bool result = true;
-    ForEachEntry(from,
-                 [&](const char* name, Runtime::IDynamicObject* entry)
-                 {
-                     const std::string full = FullName(source, name);
-                     if (filter != nullptr && !filter->Contains(full.c_str()))
-                         return;
-                     const bool ok = target.GetObjects().AddObject(full.c_str(), entry, false);
-                     if (ok && added != nullptr)
-                         added->push_back(full);
-                     result = ok && result;
-                 });
+    ForEachConstEntry(from,
+                      [&](const char* name, Runtime::IDynamicObject* entry)
+                      {
+                          const std::string full = FullName(source, name);
+                          if (filter != nullptr && !filter->Contains(full.c_str()))
+                              return;
+                          const bool ok = target.GetObjects().AddObject(full.c_str(), entry, false);
+                          if (ok && added != nullptr)
+                              added->push_back(full);
+                          result = ok && result;
+                      });
     return result;
 }
 
@@ -68,19 +69,19 @@ bool ShareExposedObjectsThroughProxies(ISkinModel& target, ISkinModel& source,
                                        const ISkinModelExposure* filter, CSharedObjectNames* added)
 {
     bool result = true;
-    ForEachEntry(source.GetExposedObjects(),
-                 [&](const char* name, Runtime::IDynamicObject* entry)
-                 {
-                     const std::string full = FullName(source, name);
-                     if (filter != nullptr && !filter->Contains(full.c_str()))
-                         return;
-                     int outcome = AddProxyOf(*entry, full.c_str(), target, source, filter);
-                     if (outcome < 0)
-                         return; // none of the shareable kinds
-                     if (outcome > 0 && added != nullptr)
-                         added->push_back(full);
-                     result = outcome > 0 && result;
-                 });
+    ForEachConstEntry(source.GetExposedObjects(),
+                      [&](const char* name, Runtime::IDynamicObject* entry)
+                      {
+                          const std::string full = FullName(source, name);
+                          if (filter != nullptr && !filter->Contains(full.c_str()))
+                              return;
+                          int outcome = AddProxyOf(*entry, full.c_str(), target, source, filter);
+                          if (outcome < 0)
+                              return; // none of the shareable kinds
+                          if (outcome > 0 && added != nullptr)
+                              added->push_back(full);
+                          result = outcome > 0 && result;
+                      });
     return result;
 }
 
@@ -98,13 +99,13 @@ bool ShareAllObjectsByReference(ISkinModel& target, ISkinModel& source, const IS
 
 void UnshareObjects(ISkinModel& target, ISkinModel& source)
 {
-    ForEachEntry(source.GetObjects(),
-                 [&](const char* name, Runtime::IDynamicObject* entry)
-                 {
-                     const std::string full = FullName(source, name);
-                     if (target.GetObjects().FindObject(full.c_str()) == entry)
-                         target.RemoveObject(full.c_str());
-                 });
+    ForEachConstEntry(source.GetObjects(),
+                      [&](const char* name, Runtime::IDynamicObject* entry)
+                      {
+                          const std::string full = FullName(source, name);
+                          if (target.GetObjects().FindObject(full.c_str()) == entry)
+                              target.RemoveObject(full.c_str());
+                      });
 }
 
 void UnshareObjects(ISkinModel& target, const CSharedObjectNames& added)

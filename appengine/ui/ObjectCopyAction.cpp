@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr const char* kDataTypeTag = "{A94BDC9F-2AAA-4E3B-B357-9653AF2678CC}";
-constexpr const char* kContent = "content";
+constexpr const char* kCopiedObjectKey = "content";
 
 const char* ScopeOf(const std::string& applicativeType)
 {
@@ -27,7 +27,7 @@ public:
     explicit CModelObjectSerializer(const Runtime::IDynamicObject* object) : m_object(object) {}
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override
     {
-        return DataModel::SerializeModelObjectValue(stream, kContent, m_object);
+        return DataModel::SerializeModelObjectValue(stream, kCopiedObjectKey, m_object);
     }
 
 private:
@@ -40,7 +40,7 @@ public:
     explicit CModelObjectDeserializer(Runtime::IDynamicObject* object) : m_object(object) {}
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
     {
-        return DataModel::DeserializeModelObjectValue(stream, kContent, m_object);
+        return DataModel::DeserializeModelObjectValue(stream, kCopiedObjectKey, m_object);
     }
 
 private:

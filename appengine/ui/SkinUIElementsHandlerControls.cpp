@@ -33,7 +33,7 @@ CSkinUIElementsHandler::CLoadedImage::operator=(CLoadedImage&&) noexcept = defau
 namespace
 {
 
-std::string Prefixed(const char* prefix, const char* name)
+std::string PrefixedAttribute(const char* prefix, const char* name)
 {
     return std::string(prefix != nullptr ? prefix : "") + name;
 }
@@ -166,7 +166,7 @@ bool CSkinUIElementsHandler::ConfigureParamControl(DataModel::Controls::CParamCo
                                                    const char* prefix)
 {
     const bool read = ReadParamViewerConfig(control, attributes, prefix);
-    control.SetFineRatio(GetIntAttribute(attributes, Prefixed(prefix, "fine_ratio").c_str(), 10));
+    control.SetFineRatio(GetIntAttribute(attributes, PrefixedAttribute(prefix, "fine_ratio").c_str(), 10));
     const bool published = PublishControlValue(control, attributes, prefix);
     m_skinUI->AddCapture(control);
     return read && published;
@@ -178,7 +178,7 @@ bool CSkinUIElementsHandler::PublishControlValue(DataModel::Controls::CParamCont
     const char* id = attributes.GetValue("id");
     if (id == nullptr || *id == '\0')
         return true;
-    const std::string name = std::string(id) + "." + Prefixed(prefix, "value");
+    const std::string name = std::string(id) + "." + PrefixedAttribute(prefix, "value");
     ISkinModel& model = GetSkinModel();
     CSkinModelExposure& references = model.GetReferencedIds();
     if (!references.Contains(name.c_str()))

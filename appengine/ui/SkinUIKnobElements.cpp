@@ -24,7 +24,7 @@ namespace
 {
 
 // An image and the state index it goes to.
-struct CStateImage
+struct CKnobStateImage
 {
     const char* base;
     const char* suffix; // null: the plain attribute
@@ -32,7 +32,7 @@ struct CStateImage
 };
 
 // Normal, disabled, hovered, focused, pushed: the order the knob loads them in.
-const CStateImage kKnobImages[] = {
+const CKnobStateImage kKnobImages[] = {
     {"image", nullptr, PushableWidget::kNormal},   {"image", "_disabled", PushableWidget::kDisabled},
     {"image", "_hover", PushableWidget::kHovered}, {"image", "_focus", PushableWidget::kFocused},
     {"image", "_pushed", PushableWidget::kPushed},
@@ -64,7 +64,7 @@ void SetFrameCount(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Gr
 
 template <class Graphics>
 void LoadStrip(CSkinUIElementsHandler& h, const IConstNamedAttributes& a, Graphics& graphics,
-               const CStateImage& entry)
+               const CKnobStateImage& entry)
 {
     CSkinUIElementsHandler::CLoadedImage loaded = Load(h, a, entry.base, entry.suffix);
     if (!loaded.image)
@@ -127,7 +127,7 @@ bool OnKnob(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     knob->GetMouseControl().SetResetModifierKey(CSkinUIElementsHandler::ReadResetModifierKey(a));
     knob->SetHorizontalDrag(AttributeEquals(a, "orientation", "horizontal"));
     graphics.SetStripVertical(!AttributeEquals(a, "image_orientation", "horizontal"));
-    for (const CStateImage& entry : kKnobImages)
+    for (const CKnobStateImage& entry : kKnobImages)
         LoadStrip(h, a, graphics, entry);
     graphics.UpdateSize();
     const bool pushed = h.PublishPushedState(knob->GetPushableState(), a);
@@ -186,8 +186,8 @@ bool OnMeter(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     SetFrameCount(h, a, graphics);
     graphics.SetStripVertical(!AttributeEquals(a, "image_orientation", "horizontal"));
     const bool configured = h.ConfigureParamViewer(meter->GetViewer(), a);
-    LoadStrip(h, a, graphics, CStateImage{"image", nullptr, InactiveWidget::kActive});
-    LoadStrip(h, a, graphics, CStateImage{"image", "_disabled", InactiveWidget::kInactive});
+    LoadStrip(h, a, graphics, CKnobStateImage{"image", nullptr, InactiveWidget::kActive});
+    LoadStrip(h, a, graphics, CKnobStateImage{"image", "_disabled", InactiveWidget::kInactive});
     graphics.UpdateSize();
     const bool placed = h.PlaceLightWidget(meter, a, false, meter->GetSize(), false, false, true, true);
     return configured && placed;
@@ -230,8 +230,8 @@ bool OnJoystick(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     for (const auto& axis : axes)
         result &= h.ConfigureParamControl(axis.control, a, axis.prefix);
     CImageJoystickGraphics& graphics = joystick->GetJoystickGraphics();
-    for (const CStateImage& entry : kKnobImages)
-        LoadStrip(h, a, graphics, CStateImage{"thumb_image", entry.suffix, entry.state});
+    for (const CKnobStateImage& entry : kKnobImages)
+        LoadStrip(h, a, graphics, CKnobStateImage{"thumb_image", entry.suffix, entry.state});
     graphics.SetHMargin(GetIntAttribute(a, "h_margin", graphics.GetHMargin()));
     graphics.SetVMargin(GetIntAttribute(a, "v_margin", graphics.GetVMargin()));
     const bool widthGiven = a.GetValue("width") != nullptr;

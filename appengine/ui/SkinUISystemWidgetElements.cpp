@@ -57,7 +57,7 @@ bool OnDropDownList(CSkinUIElementsHandler& handler, const IConstNamedAttributes
     return configured && format && placed;
 }
 
-bool OnActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+bool OnSystemActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
 {
     handler.PushFontAndTextColor(attributes, false);
     auto* button = new GUI::Widgets::CGUISysActionButton(handler.GetSkinModel().GetActionPlaceholder());
@@ -83,7 +83,7 @@ void RegisterSystemWidgetElements(CSkinUIElementRegistry& registry)
 {
     registry.Register("SYSTEM_PARAM_CHECKBOX", &OnCheckBox, ESkinUIElementEnd::kWidget);
     registry.Register("SYSTEM_PARAM_DROPDOWN_LIST", &OnDropDownList, ESkinUIElementEnd::kWidget);
-    registry.Register("SYSTEM_ACTION_BUTTON", &OnActionButton, ESkinUIElementEnd::kWidget);
+    registry.Register("SYSTEM_ACTION_BUTTON", &OnSystemActionButton, ESkinUIElementEnd::kWidget);
 }
 
 } // namespace Velto::AppEngine

@@ -32,7 +32,10 @@ using Core::C2DSize;
 namespace
 {
 
-bool HasText(const char* value) { return value != nullptr && *value != '\0'; }
+bool IsNonEmpty(const char* value)
+{
+    return value != nullptr && *value != '\0';
+}
 
 bool ReadWindowFlags(GUI::CGenericWindow& window, const IConstNamedAttributes& attributes)
 {
@@ -63,7 +66,7 @@ bool ReadWindowFlags(GUI::CGenericWindow& window, const IConstNamedAttributes& a
 bool PublishWindow(CSkinUIElementsHandler& handler, GUI::CGenericWindow& window, CWindowController& controller,
                    const char* id)
 {
-    if (!HasText(id))
+    if (!IsNonEmpty(id))
         return true;
     namespace Rows = DataModel::WidgetRows;
     ISkinModel& model = handler.GetSkinModel();
@@ -105,15 +108,15 @@ bool CreateWindowController(CSkinUIElementsHandler& handler, GUI::CGenericWindow
         controller->SetModal(AttributeEquals(attributes, "modal", "true"));
     }
     bool result = handler.GetModelFactory().ExposeEnabledParam(window, attributes, "");
-    if (HasText(attributes.GetValue("opacity")))
+    if (IsNonEmpty(attributes.GetValue("opacity")))
         window.SetOpacity(static_cast<float>(CSkinUIElementsHandler::ReadOpacity(attributes.GetValue("opacity"), 1.0)));
     window.SetTitle(attributes.GetValue("title"));
     if (window.IsVisible())
         handler.AddPostOpenCommand(new Core::TReturnCommand<CWindowController, bool>(controller, &CWindowController::Show));
 
     C2DPoint position = window.GetPosition();
-    const bool hasX = HasText(attributes.GetValue("h_position"));
-    const bool hasY = HasText(attributes.GetValue("v_position"));
+    const bool hasX = IsNonEmpty(attributes.GetValue("h_position"));
+    const bool hasY = IsNonEmpty(attributes.GetValue("v_position"));
     if (hasX)
         position.SetX(GetIntAttribute(attributes, "h_position", 0));
     if (hasY)
@@ -144,7 +147,7 @@ Containers::CNamedAttributes MakeContentAttributes(const IConstNamedAttributes& 
 {
     Containers::CNamedAttributes content(attributes);
     const char* id = attributes.GetValue("id");
-    if (HasText(id))
+    if (IsNonEmpty(id))
         content.SetValue("id", (std::string(id) + ".content").c_str());
     for (const char* name : {"display", "visible", "opacity", "h_position", "v_position"})
         content.RemoveValue(name);

@@ -1,5 +1,6 @@
 #include "audio/dsp/FilterProperties.h"
 
+#include "audio/dsp/FilterValueKinds.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 #include "math/FunctionInterfaces.h"
@@ -20,11 +21,6 @@ const CBaseCoreDSPFilter::CDirtyFlags& NoFlags()
 {
     static const CBaseCoreDSPFilter::CDirtyFlags empty;
     return empty;
-}
-
-bool IsValidKind(int kind)
-{
-    return kind >= 0 && kind < kValueKindCount;
 }
 
 // Shares every item of the source (each gains a reference, each replaced one loses one).

@@ -2,35 +2,10 @@
 
 #include <algorithm>
 
+#include "audio/dsp/FilterValueKinds.h"
+
 namespace Velto::Audio::DSP
 {
-
-namespace
-{
-
-bool IsValidKind(int kind)
-{
-    return kind >= 0 && kind < kValueKindCount;
-}
-
-int KindCount(const IFilter& filter, int kind)
-{
-    switch (kind)
-    {
-    case kParamKind:
-        return filter.GetInputParamInfos().GetCount();
-    case kStringKind:
-        return filter.GetInputStringInfos().GetCount();
-    case kCurveKind:
-        return filter.GetInputCurveInfos().GetCount();
-    case kSurfaceKind:
-        return filter.GetInputSurfaceInfos().GetCount();
-    default:
-        return filter.GetInputCustomPropertyInfos().GetCount();
-    }
-}
-
-} // namespace
 
 CFilterPropertiesAdapter::CFilterPropertiesAdapter(const IConstFilterProperties& source) : m_source(&source)
 {

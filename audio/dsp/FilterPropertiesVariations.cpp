@@ -3,28 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "audio/dsp/FilterValueKinds.h"
+
 namespace Velto::Audio::DSP
 {
 
 namespace
 {
-
-int KindCount(const IFilter& filter, int kind)
-{
-    switch (kind)
-    {
-    case kParamKind:
-        return filter.GetInputParamInfos().GetCount();
-    case kStringKind:
-        return filter.GetInputStringInfos().GetCount();
-    case kCurveKind:
-        return filter.GetInputCurveInfos().GetCount();
-    case kSurfaceKind:
-        return filter.GetInputSurfaceInfos().GetCount();
-    default:
-        return filter.GetInputCustomPropertyInfos().GetCount();
-    }
-}
 
 // The start takes the end's item where the end flag is raised.
 template <class TItems> void CommitItems(TItems& start, const TItems& end, const IConstDirtyFlags& flags)

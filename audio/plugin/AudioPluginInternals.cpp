@@ -17,7 +17,6 @@ namespace
 
 constexpr std::int32_t kCollectorPeriodMs = 100;
 constexpr std::int32_t kProgramChangePeriodMs = 50;
-constexpr std::int32_t kWatchdogPeriodMs = 50;
 constexpr int kVariationCapacity = 2;
 
 // type 0 (on/off), 0..1, default 0, "Off;On".

@@ -72,6 +72,9 @@ class IMIDIEvent;
 namespace Velto::Audio::Plugin
 {
 
+// The period of the processing watchdog's timer, in which its counter of silent ticks counts.
+inline constexpr std::int32_t kWatchdogPeriodMs = 50;
+
 // A value with a thread-safe change event, read from any thread: notifies only on a change.
 template <class T> class TMTValue : public virtual Core::TIValue<T>
 {

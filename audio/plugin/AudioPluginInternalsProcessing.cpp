@@ -18,7 +18,6 @@ namespace Velto::Audio::Plugin
 namespace
 {
 
-constexpr int kWatchdogPeriodMs = 50;
 constexpr int kWatchdogSilenceMs = 1500;
 constexpr double kRampMilliseconds = 10.0;
 

@@ -31,7 +31,7 @@ bool IsEmpty(const char* text)
 }
 
 // Takes over an array-new text.
-CCharString Adopted(char* text)
+CCharString AdoptedFolder(char* text)
 {
     CCharString result;
     result.Adopt(text);
@@ -51,7 +51,7 @@ bool GetNamedFolder(BaseFolderGetter getBase, const char* maker, const char* nam
 // The module's file name without its extension.
 CCharString ModuleName(const char* modulePath)
 {
-    return Adopted(CPath(modulePath).GetFileNameWithoutExtension());
+    return AdoptedFolder(CPath(modulePath).GetFileNameWithoutExtension());
 }
 
 CCharString HostName()
@@ -66,7 +66,7 @@ CCharString PluginName()
 
 CCharString LastComponent(const CPath& path)
 {
-    return Adopted(path.GetFileName());
+    return AdoptedFolder(path.GetFileName());
 }
 
 } // namespace
@@ -147,7 +147,7 @@ void GetModuleDataFolder(const char* modulePath, char*& out)
         return;
     }
     const CPath module(modulePath);
-    CCharString dataName = Adopted(module.GetFileNameWithoutExtension());
+    CCharString dataName = AdoptedFolder(module.GetFileNameWithoutExtension());
     dataName.Append(" data");
 
     CPath start;
@@ -181,7 +181,7 @@ void GetHostDataFolder(char*& out)
 
 void GetBundleDataFolder(const char* bundlePath, char*& out)
 {
-    CCharString dataName = Adopted(CPath(bundlePath).GetFileNameWithoutExtension());
+    CCharString dataName = AdoptedFolder(CPath(bundlePath).GetFileNameWithoutExtension());
     dataName.Append(" data");
     CPath path(bundlePath);
     path.Append("Contents");
@@ -195,8 +195,8 @@ void GetBundleDataFolder(const char* bundlePath, char*& out)
 void GetFileDataFolder(const char* filePath, char*& out)
 {
     const CPath file(filePath);
-    CCharString result = Adopted(file.GetFolder());
-    CCharString name = Adopted(file.GetFileNameWithoutExtension());
+    CCharString result = AdoptedFolder(file.GetFolder());
+    CCharString name = AdoptedFolder(file.GetFileNameWithoutExtension());
     result.Append(name.GetString());
     result.Append(" data");
     out = result.Duplicate();

@@ -17,9 +17,9 @@ using Serialization::IReadDataStream;
 using Serialization::IWriteDataStream;
 
 constexpr const char* kConnectionsKey = "connections";
-constexpr const char* kItemPrefix = "c";
+constexpr const char* kConnectionKeyPrefix = "c";
 
-bool IsOwnId(const char* id)
+bool IsRoutingTableId(const char* id)
 {
     return id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CMIDIRoutingTable>::TypeId) == 0;
 }
@@ -34,11 +34,12 @@ public:
 
     bool SerializeTo(IWriteDataStream& stream) const override
     {
-        bool ok = stream.WriteInt(Detail::MakeCountKey(kItemPrefix).GetString(),
+        bool ok = stream.WriteInt(Detail::MakeCountKey(kConnectionKeyPrefix).GetString(),
                                   static_cast<std::int32_t>(m_connections.size()));
         int i = 0;
         for (const CMIDIRoutingTable::MIDIConnection& connection : m_connections)
-            ok = stream.WriteObject(Detail::MakeItemKey(kItemPrefix, i++).GetString(), connection) && ok;
+            ok = stream.WriteObject(Detail::MakeItemKey(kConnectionKeyPrefix, i++).GetString(), connection) &&
+                 ok;
         return ok;
     }
 
@@ -55,7 +56,7 @@ public:
     {
         const bool incremental = stream.IsIncremental();
         std::int32_t count = 0;
-        const bool hasCount = stream.ReadInt(Detail::MakeCountKey(kItemPrefix).GetString(), count);
+        const bool hasCount = stream.ReadInt(Detail::MakeCountKey(kConnectionKeyPrefix).GetString(), count);
         if (hasCount)
         {
             // Damaged or hostile: the list is not touched.
@@ -78,7 +79,7 @@ public:
         auto position = m_connections.begin();
         for (int i = 0; i < count; ++i)
         {
-            const Core::CCharString key = Detail::MakeItemKey(kItemPrefix, i);
+            const Core::CCharString key = Detail::MakeItemKey(kConnectionKeyPrefix, i);
             if (position != m_connections.end())
             {
                 ok = stream.ReadObject(key.GetString(), *position) && ok;
@@ -179,12 +180,12 @@ CMIDIRoutingTable& CMIDIRoutingTable::operator=(const CMIDIRoutingTable& other)
 
 const void* CMIDIRoutingTable::GetInterface(const char* id) const
 {
-    return IsOwnId(id) ? static_cast<const void*>(this) : nullptr;
+    return IsRoutingTableId(id) ? static_cast<const void*>(this) : nullptr;
 }
 
 void* CMIDIRoutingTable::GetInterface(const char* id)
 {
-    return IsOwnId(id) ? static_cast<void*>(this) : nullptr;
+    return IsRoutingTableId(id) ? static_cast<void*>(this) : nullptr;
 }
 
 bool CMIDIRoutingTable::IsEqual(const IDynamicPropertyValue& other) const

@@ -16,9 +16,9 @@ using Serialization::IReadDataStream;
 using Serialization::IWriteDataStream;
 
 constexpr const char* kMapKey = "map";
-constexpr const char* kItemPrefix = "m";
+constexpr const char* kEntryKeyPrefix = "m";
 
-bool IsOwnId(const char* id)
+bool IsMappingTableId(const char* id)
 {
     return id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CParamsMappingTable>::TypeId) == 0;
 }
@@ -33,9 +33,9 @@ public:
 
     bool SerializeTo(IWriteDataStream& stream) const override
     {
-        bool ok = stream.WriteInt(Detail::MakeCountKey(kItemPrefix).GetString(), m_entries.GetCount());
+        bool ok = stream.WriteInt(Detail::MakeCountKey(kEntryKeyPrefix).GetString(), m_entries.GetCount());
         for (int i = 0; i < m_entries.GetCount(); ++i)
-            ok = stream.WriteObject(Detail::MakeItemKey(kItemPrefix, i).GetString(), m_entries[i]) && ok;
+            ok = stream.WriteObject(Detail::MakeItemKey(kEntryKeyPrefix, i).GetString(), m_entries[i]) && ok;
         return ok;
     }
 
@@ -53,7 +53,7 @@ public:
     bool DeSerializeFrom(const IReadDataStream& stream) override
     {
         std::int32_t count = 0;
-        const bool hasCount = stream.ReadInt(Detail::MakeCountKey(kItemPrefix).GetString(), count);
+        const bool hasCount = stream.ReadInt(Detail::MakeCountKey(kEntryKeyPrefix).GetString(), count);
         if (hasCount)
         {
             // Damaged or hostile: nothing is resized to it.
@@ -70,7 +70,7 @@ public:
         }
         bool ok = hasCount;
         for (int i = 0; i < m_entries.GetCount(); ++i)
-            ok = stream.ReadObject(Detail::MakeItemKey(kItemPrefix, i).GetString(), m_entries[i]) && ok;
+            ok = stream.ReadObject(Detail::MakeItemKey(kEntryKeyPrefix, i).GetString(), m_entries[i]) && ok;
         return ok || stream.IsIncremental();
     }
 
@@ -117,12 +117,12 @@ CParamsMappingTable& CParamsMappingTable::operator=(const CParamsMappingTable& o
 
 const void* CParamsMappingTable::GetInterface(const char* id) const
 {
-    return IsOwnId(id) ? static_cast<const void*>(this) : nullptr;
+    return IsMappingTableId(id) ? static_cast<const void*>(this) : nullptr;
 }
 
 void* CParamsMappingTable::GetInterface(const char* id)
 {
-    return IsOwnId(id) ? static_cast<void*>(this) : nullptr;
+    return IsMappingTableId(id) ? static_cast<void*>(this) : nullptr;
 }
 
 bool CParamsMappingTable::IsEqual(const IDynamicPropertyValue& other) const

@@ -22,12 +22,12 @@ namespace
 
 using CStreamWindow = Containers::TVectorAdapter<DSP::IAudioStream, DSP::IAudioStream, DSP::IAudioStreams>;
 
-int InputsOf(const Plugin::IAudioProcessor& processor)
+int ProcessorInputs(const Plugin::IAudioProcessor& processor)
 {
     return processor.GetIOConfiguration().GetInputs().GetCount();
 }
 
-int OutputsOf(const Plugin::IAudioProcessor& processor)
+int ProcessorOutputs(const Plugin::IAudioProcessor& processor)
 {
     return processor.GetIOConfiguration().GetOutputs().GetCount();
 }
@@ -270,8 +270,8 @@ void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& proces
 {
     if (m_changeCount == nullptr)
     {
-        inputs = InputsOf(processor);
-        outputs = OutputsOf(processor);
+        inputs = ProcessorInputs(processor);
+        outputs = ProcessorOutputs(processor);
         return;
     }
     // The count before the counts: a set-up after it moves it again, and the next block reads anew.
@@ -279,8 +279,8 @@ void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& proces
     if (!m_channelsKnown || count != m_channelsCount)
     {
         m_channelsCount = count;
-        m_processorInputs = InputsOf(processor);
-        m_processorOutputs = OutputsOf(processor);
+        m_processorInputs = ProcessorInputs(processor);
+        m_processorOutputs = ProcessorOutputs(processor);
         m_channelsKnown = true;
     }
     inputs = m_processorInputs;
@@ -311,7 +311,7 @@ void CProcessorHolder::RereadLatency()
     // A plug-in that counts its latency changes is asked again only when the count moved.
     if (!m_latencyRead || m_changeCount == nullptr || ChangeCount() != m_latencyCount)
         ReadLatency(*processor);
-    m_latencyOutputs = OutputsOf(*processor);
+    m_latencyOutputs = ProcessorOutputs(*processor);
     m_latencyBypassed = processor->IsBypassed();
     if (m_sharedPlugin != nullptr)
         m_sharedPlugin->LeaveProcessing();

@@ -7,6 +7,7 @@
 #include "audio/midi/MIDIEventAccessors.h"
 #include "audio/midi/MIDITarget.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
+#include "audio/vst3host/VST3InterfaceHelpers.h"
 #include "core/Lock.h"
 #include "core/TimeSource.h"
 
@@ -32,11 +33,6 @@ std::atomic<System::ITimerProvider*> g_defaultTimerProvider{nullptr};
 
 constexpr Steinberg::int32 kHandledRestarts =
     Steinberg::Vst::kLatencyChanged | Steinberg::Vst::kParamValuesChanged;
-
-bool Differs(double a, double b)
-{
-    return !std::isnan(a) && !std::isnan(b) && a != b;
-}
 
 std::int64_t SystemTimeNanoseconds()
 {
@@ -137,13 +133,6 @@ bool FromVST3Event(const Event& event, MIDI::CMIDIEvent& midi)
     bytes[2] = std::isnan(value) ? 0 : SevenBits(value);
     midi.SetSize(3);
     return true;
-}
-
-template <class T> void ReleaseInterface(T*& object)
-{
-    if (object != nullptr)
-        object->release();
-    object = nullptr;
 }
 
 } // namespace

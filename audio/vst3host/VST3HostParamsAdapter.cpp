@@ -1,5 +1,6 @@
 #include "audio/vst3host/VST3HostParamsAdapter.h"
 
+#include "audio/vst3host/VST3InterfaceHelpers.h"
 #include "audio/vst3host/VST3Text.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ using Steinberg::Vst::IEditController;
 using Steinberg::Vst::ParameterInfo;
 
 // A NaN on either side never counts as a change.
-bool Differs(double a, double b)
-{
-    return !std::isnan(a) && !std::isnan(b) && a != b;
-}
-
 // Raises a reentrance count for a scope.
 class CReentrance
 {

@@ -1,6 +1,7 @@
 #include "audio/vst3host/VST3PluginAdapter.h"
 
 #include "audio/vst3host/VST3EditorAdapter.h"
+#include "audio/vst3host/VST3InterfaceHelpers.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "audio/vst3host/VST3Text.h"
 #include "core/Bundle.h"
@@ -19,14 +20,6 @@ namespace
 {
 
 using Steinberg::kResultOk;
-
-template <class T> T* Query(Steinberg::FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface(T::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<T*>(result);
-}
 
 // COM identity: the two pointers reach one object.
 bool SameObject(Steinberg::FUnknown* a, Steinberg::FUnknown* b)

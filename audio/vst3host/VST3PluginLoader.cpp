@@ -1,6 +1,7 @@
 #include "audio/vst3host/VST3PluginLoader.h"
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/vst3host/VST3InterfaceHelpers.h"
 #include "audio/vst3host/VST3PluginAdapter.h"
 #include "audio/vst3host/VST3Text.h"
 #include "core/Bundle.h"
@@ -66,21 +67,6 @@ void* ExecutableHandle(CFBundleRef bundle)
         handle = dlopen(reinterpret_cast<const char*>(path), RTLD_NOW | RTLD_NOLOAD);
     CFRelease(url);
     return handle;
-}
-
-template <class T> void ReleaseInterface(T*& object)
-{
-    if (object != nullptr)
-        object->release();
-    object = nullptr;
-}
-
-template <class T> T* Query(Steinberg::FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface(T::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<T*>(result);
 }
 
 IPluginFactory* GetFactory(CFBundleRef bundle)

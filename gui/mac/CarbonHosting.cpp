@@ -16,7 +16,7 @@ namespace Velto::GUI
 namespace
 {
 
-constexpr const char* kTrackerBaseName = "CShowHideNotifier_ObjCShowHideTrackerClass";
+constexpr const char* kShowHideTrackerBaseName = "CShowHideNotifier_ObjCShowHideTrackerClass";
 constexpr const char* kNotifierIvar = "m_CShowHideNotifier_notifier";
 
 CShowHideNotifier* NotifierOf(id tracker)
@@ -42,10 +42,10 @@ void OnWindowWillClose(id self, SEL, id)
     }
 }
 
-objc_class* TrackerClass()
+objc_class* ShowHideTrackerClass()
 {
     CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
-    const std::string name = registry.GetUniqueClassName(kTrackerBaseName);
+    const std::string name = registry.GetUniqueClassName(kShowHideTrackerBaseName);
     if (objc_class* existing = FindClass(name.c_str()))
     {
         return existing;
@@ -85,7 +85,7 @@ void CShowHideNotifier::SetWindow(NSWindow* window)
     {
         return;
     }
-    m_tracker = class_createInstance(TrackerClass(), 0);
+    m_tracker = class_createInstance(ShowHideTrackerClass(), 0);
     object_setInstanceVariable(m_tracker, kNotifierIvar, this);
     NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
     center.addObserver(m_tracker, sel_registerName("CShowHideNotifier_OnUpdateNotification:"),

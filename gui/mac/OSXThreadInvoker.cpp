@@ -20,13 +20,6 @@ thread_local bool t_realTime = false;
 constexpr const char* kCallbackBaseName = "COSXThreadInvoker_ObjCCallback";
 constexpr const char* kCallbackIvar = "ObjCCallbackClass_callbackData";
 
-struct SyncWait
-{
-    std::mutex lock;
-    std::condition_variable signal;
-    bool done = false;
-};
-
 struct Ticket
 {
     std::shared_ptr<COSXThreadInvoker::CState> state;
@@ -62,6 +55,13 @@ objc_class* CallbackClass()
 class COSXThreadInvoker::CState
 {
 public:
+    struct SyncWait
+    {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false;
+    };
+
     struct Record
     {
         Core::ICommand* command;
@@ -234,7 +234,7 @@ bool COSXThreadInvoker::InvokeSync(Core::ICommand* command, bool owned)
         }
         return false;
     }
-    auto wait = std::make_shared<SyncWait>();
+    auto wait = std::make_shared<CState::SyncWait>();
     m_state->pendingLock.Lock();
     const std::uint64_t id = m_state->nextId++;
     m_state->pending.emplace(id, CState::Record{command, owned, wait});

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "gui/mac/OSXNativeEvent.h"
+#include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/AppKit.h"
 #include "platform/appkit/NSOpenGL.h"
 
@@ -13,7 +14,6 @@ namespace
 {
 
 constexpr const char* kWidgetIvar = "m_COpenGLWidgetBaseMember";
-constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
 
 NSOpenGLPixelFormat* MakePixelFormat(const NSOpenGLPixelFormatAttribute* attributes)
 {
@@ -87,7 +87,7 @@ objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char*
     if (cls == nullptr)
         return nullptr;
     class_addMethod(cls, sel_registerName("lockFocus"), objc_imp(&COpenGLViewMethods::LockFocus), "v@:");
-    class_addIvar(cls, kWidgetIvar, sizeof(void*), kPointerAlignment, "^v");
+    class_addIvar(cls, kWidgetIvar, sizeof(void*), kPointerIvarAlignment, "^v");
     return cls;
 }
 

@@ -19,6 +19,9 @@ class NSObject;
 namespace Velto::GUI
 {
 
+// The alignment class_addIvar takes for a pointer-sized ivar (log2 of the pointer's size).
+inline constexpr std::uint8_t kPointerIvarAlignment = alignof(void*) == 8 ? 3 : 2;
+
 struct CClassNameHash
 {
     std::size_t operator()(const std::string& name) const;

@@ -9,12 +9,12 @@ namespace Velto::GUI::Widgets
 namespace
 {
 
-constexpr const char* kIvar = "m_callbackMember";
+constexpr const char* kTabCallbackIvar = "m_callbackMember";
 
 void DidSelect(id self, SEL, NSTabView* tabView, NSTabViewItem* item)
 {
     void* command = nullptr;
-    object_getInstanceVariable(self, kIvar, &command);
+    object_getInstanceVariable(self, kTabCallbackIvar, &command);
     if (command == nullptr || tabView == nullptr)
     {
         return;
@@ -33,7 +33,8 @@ objc_class* DelegateClass()
     }
     objc_class* cls = objc_allocateClassPair(NSObject::classObject(), name.c_str(), 0);
     class_addMethod(cls, sel_registerName("tabView:didSelectTabViewItem:"), objc_imp(&DidSelect), "v@:@@");
-    class_addIvar(cls, kIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2, "^{TIArgCommand<int>=^^?}");
+    class_addIvar(cls, kTabCallbackIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2,
+                  "^{TIArgCommand<int>=^^?}");
     registry.RegisterClass(cls);
     return cls;
 }
@@ -44,7 +45,7 @@ CTabWidget::CTabWidget() : m_delegate(class_createInstance(DelegateClass(), 0))
 {
     if (m_delegate != nullptr)
     {
-        object_setInstanceVariable(m_delegate, kIvar,
+        object_setInstanceVariable(m_delegate, kTabCallbackIvar,
                                    static_cast<Core::TIArgCommand<int>*>(&m_selectionCommand));
     }
     SetSize(Core::C2DSize(200, 200));
@@ -59,7 +60,7 @@ CTabWidget::~CTabWidget()
     }
     if (m_delegate != nullptr)
     {
-        object_setInstanceVariable(m_delegate, kIvar, nullptr);
+        object_setInstanceVariable(m_delegate, kTabCallbackIvar, nullptr);
         m_delegate->release();
     }
 }

@@ -19,12 +19,12 @@ namespace Velto::GUI::Widgets
 namespace
 {
 
-constexpr const char* kIvar = "m_GUISysTextEditBoxBaseMember";
+constexpr const char* kTextEditBoxIvar = "m_GUISysTextEditBoxBaseMember";
 
 CTextEditBoxBase* BoxOf(id self)
 {
     void* box = nullptr;
-    object_getInstanceVariable(self, kIvar, &box);
+    object_getInstanceVariable(self, kTextEditBoxIvar, &box);
     return static_cast<CTextEditBoxBase*>(box);
 }
 
@@ -104,7 +104,7 @@ CTextEditBoxBase::~CTextEditBoxBase()
     if (NSTextField* field = GetField())
     {
         // The view may outlive us in its superview: its methods must not reach us any more.
-        object_setInstanceVariable(field, kIvar, nullptr);
+        object_setInstanceVariable(field, kTextEditBoxIvar, nullptr);
     }
 }
 
@@ -119,7 +119,7 @@ objc_class* CTextEditBoxBase::MakeViewClass(objc_class* superclass, const char* 
     class_addMethod(cls, sel_registerName("textDidChange:"), objc_imp(&TextChanged), "v@:@");
     class_addMethod(cls, sel_registerName("textDidEndEditing:"), objc_imp(&EndEditing), "v@:@");
     class_addMethod(cls, sel_registerName("performKeyEquivalent:"), objc_imp(&KeyEquivalent), "c@:@");
-    class_addIvar(cls, kIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2, "^{CTextEditBoxBase=}");
+    class_addIvar(cls, kTextEditBoxIvar, sizeof(void*), alignof(void*) == 8 ? 3 : 2, "^{CTextEditBoxBase=}");
     return cls;
 }
 
@@ -142,7 +142,7 @@ bool CTextEditBoxBase::CreateNative(IWidget& parent)
     {
         return false;
     }
-    object_setInstanceVariable(field, kIvar, this);
+    object_setInstanceVariable(field, kTextEditBoxIvar, this);
     if (m_font)
     {
         field->setFont(m_font->GetNativeFont());

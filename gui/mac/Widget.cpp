@@ -28,9 +28,8 @@ using namespace Private;
 namespace
 {
 
-constexpr const char* kTrackerBaseName = "CWidgetBase_AreaTrackerClass";
+constexpr const char* kAreaTrackerBaseName = "CWidgetBase_AreaTrackerClass";
 constexpr const char* kTrackerIvar = "m_CWidgetBase_widget";
-constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
 
 // Invalidation asked for off the GUI thread, carried there by the invoker.
 class CInvalidateCommand : public Core::ICommand
@@ -58,7 +57,7 @@ private:
     bool m_whole;
 };
 
-objc_class* TrackerClass();
+objc_class* AreaTrackerClass();
 
 } // namespace
 
@@ -291,10 +290,10 @@ struct CWidgetViewMethods
 namespace
 {
 
-objc_class* TrackerClass()
+objc_class* AreaTrackerClass()
 {
     CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
-    const std::string name = registry.GetUniqueClassName(kTrackerBaseName);
+    const std::string name = registry.GetUniqueClassName(kAreaTrackerBaseName);
     if (objc_class* existing = FindClass(name.c_str()))
     {
         return existing;
@@ -304,7 +303,7 @@ objc_class* TrackerClass()
     {
         class_addMethod(cls, sel_registerName(selector), objc_imp(&CWidgetViewMethods::Tracking), "v@:@");
     }
-    class_addIvar(cls, kTrackerIvar, sizeof(void*), kPointerAlignment, "^v");
+    class_addIvar(cls, kTrackerIvar, sizeof(void*), kPointerIvarAlignment, "^v");
     registry.RegisterClass(cls);
     return cls;
 }
@@ -317,7 +316,7 @@ objc_class* TrackerClass()
 CWidgetBase::CWidgetBase()
 {
     NSApplicationLoad();
-    m_areaTracker = class_createInstance(TrackerClass(), 0);
+    m_areaTracker = class_createInstance(AreaTrackerClass(), 0);
     object_setInstanceVariable(m_areaTracker, kTrackerIvar, this);
 }
 
@@ -497,7 +496,7 @@ objc_class* CWidgetBase::MakeViewClass(objc_class* superclass, const char* name)
     add("drawRect:", objc_imp(&CWidgetViewMethods::DrawRect), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     add("twaExtShouldNotMoveWhileResize", objc_imp(&CWidgetViewMethods::ShouldNotMoveWhileResize), "c@:");
     // One pointer back to the widget: a pointer's size and alignment on this platform.
-    class_addIvar(cls, GetWidgetIvarName(), sizeof(void*), kPointerAlignment, "^v");
+    class_addIvar(cls, GetWidgetIvarName(), sizeof(void*), kPointerIvarAlignment, "^v");
     return cls;
 }
 

@@ -24,8 +24,6 @@ using namespace Private;
 namespace
 {
 
-constexpr std::uint8_t kPointerAlignment = alignof(void*) == 8 ? 3 : 2;
-
 // Adopted windows by handle, and the adapters to let go at unload.
 struct AdoptedWindows
 {
@@ -596,7 +594,7 @@ bool CWindow::CreateNative(ILightWidget& parent)
 objc_class* CWindow::CreateClass(objc_class* superclass, const char* name)
 {
     objc_class* cls = CWindowBase::CreateClass(superclass, name);
-    class_addIvar(cls, GetWindowIvarName(), sizeof(void*), kPointerAlignment, "^v");
+    class_addIvar(cls, GetWindowIvarName(), sizeof(void*), kPointerIvarAlignment, "^v");
     return cls;
 }
 

@@ -5,12 +5,6 @@
 namespace Velto::DataModel::GUIWidgets
 {
 
-namespace
-{
-constexpr int kTextColor = 0;
-constexpr int kControlBackgroundColor = 3;
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Graphics
 
@@ -76,8 +70,8 @@ CGUIParamTextControl::CGUIParamTextControl(ICaptureParam& param, bool transparen
     ConnectGraphics();
     Graphics::CTextDrawer& drawer = m_graphics.GetDrawer();
     drawer.SetTransparent(transparent);
-    drawer.SetBackgroundColor(GUI::GetSystemColor(kControlBackgroundColor));
-    drawer.SetTextColor(GUI::GetSystemColor(kTextColor));
+    drawer.SetBackgroundColor(GUI::GetSystemColor(GUI::kSystemControlBackgroundColor));
+    drawer.SetTextColor(GUI::GetSystemColor(GUI::kSystemTextColor));
 }
 
 CGUIParamTextControl::~CGUIParamTextControl()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/MethodStubs.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
 
@@ -41,10 +42,6 @@ void KeyDown(id self, SEL selector, NSEvent* event)
 void DrawRect(id self, SEL, NSRect)
 {
     static_cast<NSButton*>(self)->standInDraw();
-}
-BOOL Yes(id, SEL)
-{
-    return YES;
 }
 BOOL Redraw(id self, SEL)
 {
@@ -92,7 +89,7 @@ void NSButton::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("mouseDown:"), objc_imp(&MouseDown), "v@:@");
     class_addMethod(cls, sel_registerName("mouseUp:"), objc_imp(&MouseUp), "v@:@");
     class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&KeyDown), "v@:@");
-    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&AnswerYes), "c@:");
     // The focus ring comes and goes with the first responder.
     class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Redraw), "c@:");
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Redraw), "c@:");

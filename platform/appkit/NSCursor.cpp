@@ -7,7 +7,7 @@ namespace
 {
 objc_class g_cursorClass{"NSCursor", NSObject::classObject()};
 objc_class g_colorClass{"NSColor", NSObject::classObject()};
-NSCursor* g_current = nullptr;
+NSCursor* g_currentCursor = nullptr;
 } // namespace
 
 Class NSCursor::classObject()
@@ -45,12 +45,12 @@ NSCursor* NSCursor::openHandCursor() { return Shared("openHand"); }
 
 NSCursor* NSCursor::currentCursor()
 {
-    return g_current != nullptr ? g_current : arrowCursor();
+    return g_currentCursor != nullptr ? g_currentCursor : arrowCursor();
 }
 
 void NSCursor::set()
 {
-    g_current = this;
+    g_currentCursor = this;
 }
 
 Class NSColor::classObject()

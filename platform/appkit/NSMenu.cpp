@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/KeyCharacters.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
@@ -22,7 +23,7 @@ objc_class g_menuClass{"NSMenu", NSObject::classObject()};
 objc_class g_menuItemClass{"NSMenuItem", NSObject::classObject()};
 objc_class g_menuViewClass{"NSMenuView", nullptr}; // superclass set on first use
 
-NSMenu::TrackingHook& Hook()
+NSMenu::TrackingHook& MenuTrackingHook()
 {
     static auto* hook = new NSMenu::TrackingHook();
     return *hook;
@@ -33,11 +34,6 @@ constexpr double kItemHeight = 20;
 constexpr double kSeparatorHeight = 9;
 constexpr double kMarkWidth = 20;
 constexpr double kArrowWidth = 18;
-
-const char* const kUp = "\xEF\x9C\x80";    // U+F700
-const char* const kDown = "\xEF\x9C\x81";  // U+F701
-const char* const kLeft = "\xEF\x9C\x82";  // U+F702
-const char* const kRight = "\xEF\x9C\x83"; // U+F703
 
 bool Choosable(const NSMenuItem* item)
 {
@@ -312,22 +308,23 @@ private:
         {
             done = true;
         }
-        else if (c == "\r" || c == " " || c == kRight)
+        else if (c == "\r" || c == " " || c == kRightArrowKey)
         {
-            if (highlighted >= 0 && (c != kRight || menu->itemAtIndex(highlighted)->submenu() != nullptr))
+            if (highlighted >= 0 &&
+                (c != kRightArrowKey || menu->itemAtIndex(highlighted)->submenu() != nullptr))
             {
                 Choose(highlighted);
             }
         }
-        else if (c == kLeft && parent != nullptr)
+        else if (c == kLeftArrowKey && parent != nullptr)
         {
             parent->CloseChildren();
         }
-        else if (c == kUp)
+        else if (c == kUpArrowKey)
         {
             Step(-1);
         }
-        else if (c == kDown)
+        else if (c == kDownArrowKey)
         {
             Step(1);
         }
@@ -599,7 +596,7 @@ void NSMenu::setSubmenu(NSMenu* submenu, NSMenuItem* item)
 
 void NSMenu::standInSetTrackingHook(TrackingHook hook)
 {
-    Hook() = std::move(hook);
+    MenuTrackingHook() = std::move(hook);
 }
 
 NSMenu* NSMenu::standInTrackedMenu()
@@ -639,9 +636,9 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
     window->makeFirstResponder(view);
     window->display();
     NSMenuItem* chosen = nullptr;
-    if (Hook())
+    if (MenuTrackingHook())
     {
-        chosen = Hook()(*this, *window);
+        chosen = MenuTrackingHook()(*this, *window);
     }
     else if (CX11Bridge::IsRunning())
     {

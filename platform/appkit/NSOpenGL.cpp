@@ -20,7 +20,7 @@ namespace
 objc_class g_pixelFormatClass{"NSOpenGLPixelFormat", NSObject::classObject()};
 objc_class g_contextClass{"NSOpenGLContext", NSObject::classObject()};
 int g_maxSamples = -1;
-thread_local NSOpenGLContext* g_current = nullptr;
+thread_local NSOpenGLContext* g_currentContext = nullptr;
 
 // One display for the process, made on first use; EGL_NO_DISPLAY when Mesa offers no
 // surfaceless platform.
@@ -283,7 +283,7 @@ NSOpenGLContext* NSOpenGLContext::initWithFormat(NSOpenGLPixelFormat* format, NS
 
 NSOpenGLContext::~NSOpenGLContext()
 {
-    if (g_current == this)
+    if (g_currentContext == this)
         clearCurrentContext();
     destroySurface();
     if (m_context != nullptr)
@@ -317,7 +317,7 @@ void NSOpenGLContext::destroySurface()
         Display* x = XDisplay();
         if (m_child != 0 && x != nullptr)
         {
-            if (g_current == this)
+            if (g_currentContext == this)
                 glXMakeContextCurrent(x, m_glxPbuffer, m_glxPbuffer, static_cast<GLXContext>(m_glx));
             // The child went already when its window was destroyed first: that error is expected.
             XSync(x, False);
@@ -337,7 +337,7 @@ void NSOpenGLContext::destroySurface()
     if (m_surface == nullptr)
         return;
     EGLDisplay display = TheEGLDisplay();
-    if (g_current == this)
+    if (g_currentContext == this)
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
     eglDestroySurface(display, m_surface);
     m_surface = nullptr;
@@ -368,7 +368,7 @@ void NSOpenGLContext::update()
     m_width = width;
     m_height = height;
     ++m_drawables;
-    if (g_current == this)
+    if (g_currentContext == this)
         makeCurrentContext();
 }
 
@@ -389,7 +389,7 @@ void NSOpenGLContext::updateOnDisplay(int width, int height)
             const GLXPbuffer buffer = glXCreatePbuffer(x, static_cast<GLXFBConfig>(m_glxConfig), size);
             if (buffer == 0)
                 return;
-            if (g_current == this)
+            if (g_currentContext == this)
                 glXMakeContextCurrent(x, buffer, buffer, static_cast<GLXContext>(m_glx));
             glXDestroyPbuffer(x, m_glxPbuffer);
             m_glxPbuffer = buffer;
@@ -434,7 +434,7 @@ void NSOpenGLContext::updateOnDisplay(int width, int height)
     XFlush(x);
     m_width = width;
     m_height = height;
-    if (g_current == this)
+    if (g_currentContext == this)
         makeCurrentContext();
 }
 
@@ -444,10 +444,10 @@ bool NSOpenGLContext::makeCurrentOnDisplay()
     if (x == nullptr)
         return false;
     const GLXDrawable drawable = m_child != 0 ? m_child : m_glxPbuffer;
-    if (g_current != nullptr && g_current->m_glx == nullptr)
+    if (g_currentContext != nullptr && g_currentContext->m_glx == nullptr)
         clearCurrentContext();
     if (glXMakeContextCurrent(x, drawable, drawable, static_cast<GLXContext>(m_glx)))
-        g_current = this;
+        g_currentContext = this;
     return true;
 }
 
@@ -460,20 +460,20 @@ void NSOpenGLContext::makeCurrentContext()
     }
     if (m_context == nullptr)
         return;
-    if (g_current != nullptr && g_current->m_glx != nullptr)
+    if (g_currentContext != nullptr && g_currentContext->m_glx != nullptr)
         clearCurrentContext();
     // The API binding is per thread.
     eglBindAPI(EGL_OPENGL_API);
     EGLSurface surface = m_surface != nullptr ? m_surface : EGL_NO_SURFACE;
     if (eglMakeCurrent(TheEGLDisplay(), surface, surface, m_context))
-        g_current = this;
+        g_currentContext = this;
 }
 
 void NSOpenGLContext::clearCurrentContext()
 {
-    if (g_current == nullptr)
+    if (g_currentContext == nullptr)
         return;
-    if (g_current->m_glx != nullptr)
+    if (g_currentContext->m_glx != nullptr)
     {
         if (Display* x = XDisplay())
             glXMakeContextCurrent(x, None, None, nullptr);
@@ -482,19 +482,19 @@ void NSOpenGLContext::clearCurrentContext()
     {
         eglMakeCurrent(TheEGLDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    g_current = nullptr;
+    g_currentContext = nullptr;
 }
 
 NSOpenGLContext* NSOpenGLContext::currentContext()
 {
-    return g_current;
+    return g_currentContext;
 }
 
 void NSOpenGLContext::flushBuffer()
 {
     if (m_width <= 0 || m_height <= 0)
         return;
-    NSOpenGLContext* previous = g_current;
+    NSOpenGLContext* previous = g_currentContext;
     if (previous != this)
         makeCurrentContext();
     glFinish();

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSPopUpButton.h"
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/KeyCharacters.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSWindow.h"
@@ -13,9 +14,6 @@ namespace
 
 objc_class g_popUpClass{"NSPopUpButton", nullptr}; // superclass set on first use
 objc_class g_popUpCellClass{"NSPopUpButtonCell", NSObject::classObject()};
-
-const char* const kUp = "\xEF\x9C\x80";
-const char* const kDown = "\xEF\x9C\x81";
 
 // The screen point (bottom-up) of a view's top-left corner of the rectangle.
 NSPoint ScreenTopLeft(NSView* view, NSRect rect)
@@ -45,7 +43,7 @@ Class NSPopUpButton::classObject()
                      {
                          auto* button = static_cast<NSPopUpButton*>(self);
                          const std::string& c = event->characters();
-                         if (c == " " || c == kUp || c == kDown)
+                         if (c == " " || c == kUpArrowKey || c == kDownArrowKey)
                          {
                              button->standInOpenMenu();
                          }

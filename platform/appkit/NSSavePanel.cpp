@@ -20,7 +20,7 @@ namespace
 objc_class g_savePanelClass{"NSSavePanel", NSObject::classObject()};
 objc_class g_openPanelClass{"NSOpenPanel", &g_savePanelClass};
 
-NSSavePanel::AnswerHook& Hook()
+NSSavePanel::AnswerHook& SavePanelAnswerHook()
 {
     static auto* hook = new NSSavePanel::AnswerHook();
     return *hook;
@@ -139,7 +139,7 @@ void NSSavePanel::setAllowedFileTypes(NSArray* types)
 
 void NSSavePanel::standInSetAnswerHook(AnswerHook hook)
 {
-    Hook() = std::move(hook);
+    SavePanelAnswerHook() = std::move(hook);
 }
 
 void NSSavePanel::fillTypes(Request& request, NSArray* types) const
@@ -211,9 +211,9 @@ NSInteger NSSavePanel::run(Request request)
     request.title = m_title;
     request.treatsPackagesAsDirectories = m_treatsPackagesAsDirectories;
     Answer answer;
-    if (Hook())
+    if (SavePanelAnswerHook())
     {
-        answer = Hook()(request);
+        answer = SavePanelAnswerHook()(request);
     }
     else if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
     {

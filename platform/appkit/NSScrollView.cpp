@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/KeyCharacters.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
 
@@ -15,8 +16,6 @@ namespace
 objc_class g_clipViewClass{"NSClipView", nullptr};     // superclass set on first use
 objc_class g_scrollViewClass{"NSScrollView", nullptr}; // superclass set on first use
 
-const char* const kUp = "\xEF\x9C\x80";
-const char* const kDown = "\xEF\x9C\x81";
 const char* const kPageUp = "\xEF\x9C\xAC";   // U+F72C
 const char* const kPageDown = "\xEF\x9C\xAD"; // U+F72D
 
@@ -236,9 +235,9 @@ bool NSScrollView::standInKeyDown(NSEvent* event)
     const std::string& c = event->characters();
     const double page =
         std::max<double>(1, contentView()->bounds().size.height / std::max<CGFloat>(1, m_verticalLine) - 1);
-    if (c == kUp || c == kDown)
+    if (c == kUpArrowKey || c == kDownArrowKey)
     {
-        standInScrollLines(0, c == kUp ? -1 : 1);
+        standInScrollLines(0, c == kUpArrowKey ? -1 : 1);
         return true;
     }
     if (c == kPageUp || c == kPageDown)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/KeyCharacters.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
 
@@ -14,9 +15,6 @@ namespace
 
 objc_class g_tabViewClass{"NSTabView", nullptr}; // superclass set on first use
 objc_class g_tabViewItemClass{"NSTabViewItem", NSObject::classObject()};
-
-const char* const kLeft = "\xEF\x9C\x82";
-const char* const kRight = "\xEF\x9C\x83";
 
 NSTabView* Tabs(id self)
 {
@@ -256,17 +254,17 @@ bool NSTabView::standInKeyDown(NSEvent* event)
 {
     const std::string& c = event->characters();
     const NSInteger current = indexOfTabViewItem(m_selected);
-    if (c == kLeft && current > 0)
+    if (c == kLeftArrowKey && current > 0)
     {
         selectTabViewItemAtIndex(current - 1);
         return true;
     }
-    if (c == kRight && current + 1 < numberOfTabViewItems())
+    if (c == kRightArrowKey && current + 1 < numberOfTabViewItems())
     {
         selectTabViewItemAtIndex(current + 1);
         return true;
     }
-    return c == kLeft || c == kRight;
+    return c == kLeftArrowKey || c == kRightArrowKey;
 }
 
 void NSTabView::standInDrawTabs()

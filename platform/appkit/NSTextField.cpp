@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/KeyCharacters.h"
 #include "platform/appkit/NSCursor.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
@@ -21,8 +22,6 @@ namespace
 objc_class g_textFieldClass{"NSTextField", nullptr}; // superclass set on first use
 objc_class g_textFieldCellClass{"NSTextFieldCell", NSObject::classObject()};
 
-const char* const kLeft = "\xEF\x9C\x82";   // U+F702
-const char* const kRight = "\xEF\x9C\x83";  // U+F703
 const char* const kDelete = "\xEF\x9C\xA8"; // U+F728, forward delete
 const char* const kHome = "\xEF\x9C\xA9";   // U+F729
 const char* const kEnd = "\xEF\x9C\xAB";    // U+F72B
@@ -379,10 +378,10 @@ void NSTextField::standInKeyDown(NSEvent* event)
             Changed();
         }
     }
-    else if (c == kLeft || c == kRight)
+    else if (c == kLeftArrowKey || c == kRightArrowKey)
     {
         m_allSelected = false;
-        m_caret = c == kLeft ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
+        m_caret = c == kLeftArrowKey ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
         setNeedsDisplay(true);
     }
     else if (c == kHome || c == kEnd)

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <span>
 
+#include "platform/appkit/MethodStubs.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
 #include "platform/appkit/NSWindow.h"
@@ -36,15 +37,10 @@ BOOL No(id, SEL)
 {
     return NO;
 }
-BOOL Yes(id, SEL)
-{
-    return YES;
-}
 BOOL NoForEvent(id, SEL, NSEvent*)
 {
     return NO;
 }
-void Nothing(id, SEL) {}
 void DrawNothing(id, SEL, NSRect) {}
 void SetEnabled(id self, SEL, BOOL enabled)
 {
@@ -91,17 +87,19 @@ void NSView::RegisterMethods(Class cls)
     }
     class_addMethod(cls, sel_registerName("hitTest:"), objc_imp(&NativeHitTest), "@@:{CGPoint=dd}");
     class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&No), "c@:");
-    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
-    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
+                    "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
+                    "c@:");
     class_addMethod(cls, sel_registerName("canBecomeKeyView"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("isOpaque"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("isFlipped"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("acceptsFirstMouse:"), objc_imp(&NoForEvent), "c@:@");
     class_addMethod(cls, sel_registerName("drawRect:"), objc_imp(&DrawNothing), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-    class_addMethod(cls, sel_registerName("viewDidMoveToWindow"), objc_imp(&Nothing), "v@:");
+    class_addMethod(cls, sel_registerName("viewDidMoveToWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     // Sent before each drawRect: so that views drawing by other means (OpenGL) can attach to
     // their view first.
-    class_addMethod(cls, sel_registerName("lockFocus"), objc_imp(&Nothing), "v@:");
+    class_addMethod(cls, sel_registerName("lockFocus"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
 }
 
 Class NSView::objectClass() const

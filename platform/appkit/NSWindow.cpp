@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/MethodStubs.h"
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
@@ -55,12 +56,7 @@ void ConnectDisplayOnce()
     }
 }
 
-void Nothing(id, SEL) {}
 void NothingForEvent(id, SEL, NSEvent*) {}
-BOOL Yes(id, SEL)
-{
-    return YES;
-}
 BOOL YesForSender(id, SEL, id)
 {
     return YES;
@@ -152,12 +148,15 @@ void NSWindow::RegisterMethods(Class cls)
         class_addMethod(cls, sel_registerName(name), objc_imp(&NothingForEvent), "v@:@");
     }
     class_addMethod(cls, sel_registerName("keyDown:"), objc_imp(&WindowKeyDown), "v@:@");
-    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&Yes), "c@:");
-    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&Yes), "c@:");
-    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&Yes), "c@:");
+    class_addMethod(cls, sel_registerName("acceptsFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
+                    "c@:");
+    class_addMethod(cls, sel_registerName("becomeFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
+                    "c@:");
+    class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
+                    "c@:");
     class_addMethod(cls, sel_registerName("canBecomeKeyWindow"), objc_imp(&CanBecomeKey), "c@:");
-    class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&Nothing), "v@:");
-    class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&Nothing), "v@:");
+    class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
+    class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     class_addMethod(cls, sel_registerName("windowShouldClose:"), objc_imp(&YesForSender), "c@:@");
 }
 

@@ -15,7 +15,7 @@ struct HandleRecord
     Size size;
 };
 
-thread_local OSErr t_lastError = noErr;
+thread_local OSErr t_lastMemoryError = noErr;
 
 HandleRecord* RecordOf(Handle h)
 {
@@ -26,13 +26,13 @@ Handle Make(Size byteCount, bool clear)
 {
     if (byteCount < 0)
     {
-        t_lastError = paramErr;
+        t_lastMemoryError = paramErr;
         return nullptr;
     }
     auto* record = new (std::nothrow) HandleRecord{nullptr, byteCount};
     if (record == nullptr)
     {
-        t_lastError = memFullErr;
+        t_lastMemoryError = memFullErr;
         return nullptr;
     }
     record->block = static_cast<Ptr>(clear ? std::calloc(static_cast<std::size_t>(byteCount) + 1, 1)
@@ -40,10 +40,10 @@ Handle Make(Size byteCount, bool clear)
     if (record->block == nullptr)
     {
         delete record;
-        t_lastError = memFullErr;
+        t_lastMemoryError = memFullErr;
         return nullptr;
     }
-    t_lastError = noErr;
+    t_lastMemoryError = noErr;
     static_assert(offsetof(HandleRecord, block) == 0);
     return reinterpret_cast<Handle>(record);
 }
@@ -67,23 +67,23 @@ extern "C"
     {
         if (h == nullptr)
         {
-            t_lastError = nilHandleErr;
+            t_lastMemoryError = nilHandleErr;
             return;
         }
         HandleRecord* record = RecordOf(h);
         std::free(record->block);
         delete record;
-        t_lastError = noErr;
+        t_lastMemoryError = noErr;
     }
 
     Size GetHandleSize(Handle h)
     {
         if (h == nullptr)
         {
-            t_lastError = nilHandleErr;
+            t_lastMemoryError = nilHandleErr;
             return 0;
         }
-        t_lastError = noErr;
+        t_lastMemoryError = noErr;
         return RecordOf(h)->size;
     }
 
@@ -91,39 +91,39 @@ extern "C"
     {
         if (h == nullptr || newSize < 0)
         {
-            t_lastError = h == nullptr ? nilHandleErr : paramErr;
+            t_lastMemoryError = h == nullptr ? nilHandleErr : paramErr;
             return;
         }
         HandleRecord* record = RecordOf(h);
         auto* block = static_cast<Ptr>(std::realloc(record->block, static_cast<std::size_t>(newSize) + 1));
         if (block == nullptr)
         {
-            t_lastError = memFullErr;
+            t_lastMemoryError = memFullErr;
             return;
         }
         record->block = block;
         record->size = newSize;
-        t_lastError = noErr;
+        t_lastMemoryError = noErr;
     }
 
     void HLock(Handle h)
     {
-        t_lastError = h == nullptr ? nilHandleErr : noErr;
+        t_lastMemoryError = h == nullptr ? nilHandleErr : noErr;
     }
 
     void HUnlock(Handle h)
     {
-        t_lastError = h == nullptr ? nilHandleErr : noErr;
+        t_lastMemoryError = h == nullptr ? nilHandleErr : noErr;
     }
 
     void MoveHHi(Handle h)
     {
-        t_lastError = h == nullptr ? nilHandleErr : noErr;
+        t_lastMemoryError = h == nullptr ? nilHandleErr : noErr;
     }
 
     OSErr MemError(void)
     {
-        return t_lastError;
+        return t_lastMemoryError;
     }
 
 } // extern "C"

@@ -121,7 +121,7 @@ template <typename Visit> void VisitChain(Visit visit)
     }
 }
 
-thread_local OSErr t_lastError = noErr;
+thread_local OSErr t_lastResourceError = noErr;
 
 std::uint32_t Big(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t size)
 {
@@ -321,7 +321,7 @@ Handle Attach(ResFileRefNum file, std::size_t index)
         Handle h = NewHandle(static_cast<Size>(r.data.size()));
         if (h == nullptr)
         {
-            t_lastError = memFullErr;
+            t_lastResourceError = memFullErr;
             return nullptr;
         }
         if (!r.data.empty())
@@ -331,7 +331,7 @@ Handle Attach(ResFileRefNum file, std::size_t index)
         r.loaded = h;
         LoadedHandles()[h] = {file, index};
     }
-    t_lastError = noErr;
+    t_lastResourceError = noErr;
     return r.loaded;
 }
 
@@ -357,9 +357,9 @@ template <typename Test> Handle FindInCurrent(Test test)
 {
     std::lock_guard<std::mutex> guard(ResourceLock());
     Handle h = FindIn(g_current, test);
-    if (h == nullptr && t_lastError != memFullErr)
+    if (h == nullptr && t_lastResourceError != memFullErr)
     {
-        t_lastError = resNotFound;
+        t_lastResourceError = resNotFound;
     }
     return h;
 }
@@ -372,12 +372,12 @@ template <typename Test> Handle FindInChain(Test test)
     VisitChain(
         [&](ResFileRefNum file)
         {
-            t_lastError = noErr;
+            t_lastResourceError = noErr;
             found = FindIn(file, test);
-            error = found != nullptr ? noErr : t_lastError == memFullErr ? memFullErr : resNotFound;
+            error = found != nullptr ? noErr : t_lastResourceError == memFullErr ? memFullErr : resNotFound;
             return error != resNotFound;
         });
-    t_lastError = error;
+    t_lastResourceError = error;
     return found;
 }
 
@@ -409,20 +409,20 @@ ResFileRefNum OpenResourceFileAt(const std::string& path)
     std::vector<Resource> resources;
     if (!whole || !Parse(bytes, resources))
     {
-        t_lastError = resFNotFound;
+        t_lastResourceError = resFNotFound;
         return -1;
     }
     std::lock_guard<std::mutex> guard(ResourceLock());
     const ResFileRefNum refNum = TakeRefNum();
     if (refNum < 0)
     {
-        t_lastError = resFNotFound;
+        t_lastResourceError = resFNotFound;
         return -1;
     }
     OpenFiles()[refNum] = std::move(resources);
     OpenOrder().push_back(refNum);
     g_current = refNum;
-    t_lastError = noErr;
+    t_lastResourceError = noErr;
     return refNum;
 }
 
@@ -472,11 +472,11 @@ extern "C"
         if (OpenFiles().count(refNum) != 0 || refNum == 0)
         {
             g_current = refNum;
-            t_lastError = noErr;
+            t_lastResourceError = noErr;
         }
         else
         {
-            t_lastError = resFNotFound;
+            t_lastResourceError = resFNotFound;
         }
     }
 
@@ -518,7 +518,7 @@ extern "C"
     {
         if (name == nullptr)
         {
-            t_lastError = paramErr;
+            t_lastResourceError = paramErr;
             return nullptr;
         }
         const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
@@ -532,7 +532,7 @@ extern "C"
 
     void LoadResource(Handle theResource)
     {
-        t_lastError = theResource == nullptr ? nilHandleErr : noErr;
+        t_lastResourceError = theResource == nullptr ? nilHandleErr : noErr;
     }
 
     void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
@@ -541,7 +541,7 @@ extern "C"
         const auto found = LoadedHandles().find(theResource);
         if (found == LoadedHandles().end())
         {
-            t_lastError = resNotFound;
+            t_lastResourceError = resNotFound;
             return;
         }
         const Resource& r = OpenFiles()[found->second.file][found->second.index];
@@ -559,13 +559,13 @@ extern "C"
             name[0] = static_cast<unsigned char>(length);
             std::memcpy(name + 1, r.name.data(), length);
         }
-        t_lastError = noErr;
+        t_lastResourceError = noErr;
     }
 
     void DetachResource(Handle theResource)
     {
         std::lock_guard<std::mutex> guard(ResourceLock());
-        t_lastError = Unload(theResource) ? noErr : resNotFound;
+        t_lastResourceError = Unload(theResource) ? noErr : resNotFound;
     }
 
     void ReleaseResource(Handle theResource)
@@ -573,16 +573,16 @@ extern "C"
         std::lock_guard<std::mutex> guard(ResourceLock());
         if (!Unload(theResource))
         {
-            t_lastError = resNotFound;
+            t_lastResourceError = resNotFound;
             return;
         }
         DisposeHandle(theResource);
-        t_lastError = noErr;
+        t_lastResourceError = noErr;
     }
 
     OSErr ResError(void)
     {
-        return t_lastError;
+        return t_lastResourceError;
     }
 
     void GetIndString(Str255 theString, SInt16 strListID, SInt16 index)

@@ -1,21 +1,6 @@
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFPropertyListRuntime.h"
 
-namespace
-{
-
-const void* RetainValue(CFAllocatorRef, const void* value)
-{
-    return CFRetain(value);
-}
-
-void ReleaseValue(CFAllocatorRef, const void* value)
-{
-    CFRelease(value);
-}
-
-} // namespace
-
 CFArrayObject::~CFArrayObject()
 {
     if (callBacks.release != nullptr)
@@ -39,7 +24,8 @@ void CFArrayObject::Append(const void* value)
 extern "C"
 {
 
-    const CFArrayCallBacks kCFTypeArrayCallBacks = {0, RetainValue, ReleaseValue, nullptr, CFEqual};
+    const CFArrayCallBacks kCFTypeArrayCallBacks = {0, CFStandIn::RetainCFTypeValue,
+                                                    CFStandIn::ReleaseCFTypeValue, nullptr, CFEqual};
 
     CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count, const CFArrayCallBacks* callBacks)
     {

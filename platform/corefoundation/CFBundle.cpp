@@ -24,9 +24,6 @@ constexpr const char* kArchitectureFolder = "i386-linux";
 constexpr const char* kArchitectureFolder = "unknown-linux";
 #endif
 
-// Info.plist is read from disk that anyone may have written: bound what is read.
-constexpr std::streamsize kMaxInfoPlistBytes = 1 << 20;
-
 std::mutex& RegistryLock()
 {
     static std::mutex lock;
@@ -87,8 +84,8 @@ std::string ReadInfoPlistString(const std::string& plistPath, const std::string&
     {
         return {};
     }
-    std::string xml(static_cast<std::size_t>(kMaxInfoPlistBytes), '\0');
-    in.read(xml.data(), kMaxInfoPlistBytes);
+    std::string xml(static_cast<std::size_t>(CFStandIn::kMaxInfoPlistBytes), '\0');
+    in.read(xml.data(), CFStandIn::kMaxInfoPlistBytes);
     xml.resize(static_cast<std::size_t>(in.gcount()));
 
     int dictDepth = 0;

@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr std::streamsize kMaxInfoPlistBytes = 1 << 20;
-
 std::string Parent(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -98,7 +96,8 @@ extern "C"
         struct stat info
         {
         };
-        if (stat(plistPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxInfoPlistBytes)
+        if (stat(plistPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size > CFStandIn::kMaxInfoPlistBytes)
         {
             return nullptr;
         }
@@ -110,8 +109,8 @@ extern "C"
             return found->second;
         }
         std::ifstream in(plistPath, std::ios::binary);
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kMaxInfoPlistBytes));
-        in.read(reinterpret_cast<char*>(bytes.data()), kMaxInfoPlistBytes);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(CFStandIn::kMaxInfoPlistBytes));
+        in.read(reinterpret_cast<char*>(bytes.data()), CFStandIn::kMaxInfoPlistBytes);
         bytes.resize(static_cast<std::size_t>(in.gcount()));
         std::string error;
         CFPropertyListRef list = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist", 6) == 0

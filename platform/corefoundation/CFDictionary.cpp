@@ -3,21 +3,6 @@
 
 #include <functional>
 
-namespace
-{
-
-const void* RetainValue(CFAllocatorRef, const void* value)
-{
-    return CFRetain(value);
-}
-
-void ReleaseValue(CFAllocatorRef, const void* value)
-{
-    CFRelease(value);
-}
-
-} // namespace
-
 CFDictionaryObject::~CFDictionaryObject()
 {
     for (const auto& [key, value] : pairs)
@@ -141,10 +126,10 @@ void CFDictionaryObject::Set(const void* key, const void* value)
 extern "C"
 {
 
-    const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, RetainValue, ReleaseValue, nullptr, CFEqual,
-                                                                     CFHash};
-    const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, RetainValue, ReleaseValue, nullptr,
-                                                                        CFEqual};
+    const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
+        0, CFStandIn::RetainCFTypeValue, CFStandIn::ReleaseCFTypeValue, nullptr, CFEqual, CFHash};
+    const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
+        0, CFStandIn::RetainCFTypeValue, CFStandIn::ReleaseCFTypeValue, nullptr, CFEqual};
 
     CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex count,
                                        const CFDictionaryKeyCallBacks* keyCallBacks,

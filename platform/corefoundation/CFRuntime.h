@@ -4,6 +4,7 @@
 // Not for use outside platform/corefoundation.
 
 #include <atomic>
+#include <ios>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,20 @@ protected:
 private:
     std::atomic<CFIndex> m_refs{1};
 };
+
+// The retain and release callbacks of the CFType arrays and dictionaries.
+inline const void* RetainCFTypeValue(CFAllocatorRef, const void* value)
+{
+    return CFRetain(value);
+}
+
+inline void ReleaseCFTypeValue(CFAllocatorRef, const void* value)
+{
+    CFRelease(value);
+}
+
+// Info.plist is read from disk that anyone may have written: bound what is read.
+inline constexpr std::streamsize kMaxInfoPlistBytes = 1 << 20;
 
 } // namespace CFStandIn
 

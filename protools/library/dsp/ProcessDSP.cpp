@@ -7,18 +7,13 @@
 #include "protools/library/entry/ProcessGroupInterface.h"
 #include "protools/library/hostlibs/DAEEntries.h"
 #include "protools/library/hostlibs/DSIEntries.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
 
 constexpr SInt32 kNoGlobalGroup = -7026;
 constexpr SInt32 kOn = 0xFFFFFF;
-
-// A 16-bit value of the protocol, widened with its sign.
-SInt32 Widened(SInt32 value)
-{
-    return static_cast<SInt16>(value);
-}
 
 void Debugger(const char* text)
 {

@@ -7,6 +7,7 @@
 #include "protools/library/entry/ProcessGroupInterface.h"
 #include "protools/library/hostlibs/StructureService.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
@@ -27,11 +28,6 @@ void DestroyGroup()
     {
         // The host goes on without the group either way.
     }
-}
-
-std::int32_t Widened(std::int32_t code)
-{
-    return static_cast<std::int16_t>(code);
 }
 
 } // namespace

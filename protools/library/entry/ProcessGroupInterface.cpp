@@ -7,13 +7,13 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/shell/HostLibraries.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
 
 FicHostCallbackProc g_hostCallback = nullptr;
 
-constexpr SInt32 kNotImplemented = -7000;
 constexpr SInt32 kNoPlugInSpecMatch = -7055;
 constexpr SInt32 kNoStemFormats = -7110;
 constexpr SInt32 kGroupQueryE = -7102;

@@ -10,6 +10,7 @@
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/util/HostCodes.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/ProcessViewTree.h"
 
@@ -17,7 +18,6 @@ namespace
 {
 
 constexpr SInt32 kControlsChunkSizeValue = -152; // registered, never answered: the size is computed
-constexpr SInt32 kNoChunk = -7157;
 constexpr UInt32 kBlankID = 0x20202020;
 constexpr SInt32 kBypassOn = 0x7FFFFFFF;
 constexpr SInt32 kBypassOff = static_cast<SInt32>(0x80000000u);

@@ -5,13 +5,7 @@
 #include "protools/library/process/EffectShellSupport.h"
 #include "protools/library/shell/AdaptorPlugIn.h"
 #include "protools/library/shell/PlugInConnections.h"
-
-namespace
-{
-
-constexpr SInt32 kNotImplemented = -7000;
-
-} // namespace
+#include "protools/library/util/HostCodes.h"
 
 CEffectProcessAS::CEffectProcessAS() = default;
 

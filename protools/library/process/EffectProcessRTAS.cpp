@@ -8,11 +8,11 @@
 #include "protools/library/process/EffectShellSupport.h"
 #include "protools/library/shell/AdaptorPlugIn.h"
 #include "protools/library/shell/PlugInConnections.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
 
-constexpr OSType kVariableQuantumGestalt = 0x76717461; // 'vqta'
 // A list of this many pointers or more cannot be allocated.
 constexpr SInt32 kMaxListEntries = SInt32{1} << 30;
 

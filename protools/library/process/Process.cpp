@@ -11,12 +11,10 @@
 #include "protools/library/process/ProcessType.h"
 #include "protools/library/process/ProcessView.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
-
-constexpr SInt32 kNotImplemented = -7000;
-constexpr SInt32 kNoChunk = -7157;
 
 template <typename T> void Put(T* out, T value)
 {

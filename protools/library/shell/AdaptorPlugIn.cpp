@@ -10,6 +10,7 @@
 #include "protools/library/shell/PlugInPort.h"
 #include "protools/library/shell/ShellRender.h"
 #include "protools/library/util/ControlValues.h"
+#include "protools/library/util/HostCodes.h"
 
 namespace
 {
@@ -21,7 +22,6 @@ enum : SInt32
     kGestaltAuxOutputs = 41,
     kGestaltVariableBlocks = 48,
 };
-constexpr OSType kVariableQuantumGestalt = 0x76717461; // 'vqta'
 constexpr SInt32 kPortAllocationFailure = -9006;
 
 SInt32 Gestalt(CProcessType* type, SInt32 selector)

@@ -4,15 +4,15 @@
 
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 #include "protools/library/views/LayoutReader.h"
 
 namespace
 {
 
-constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
 const RGBColor kFaceGrey{0xAAAA, 0xAAAA, 0xAAAA};
 
-SInt16 S16(double v)
+SInt16 TruncatedS16(double v)
 {
     return static_cast<SInt16>(v);
 }
@@ -44,8 +44,8 @@ void CDialControlEditor::ComputePointer(Point& inner, Point& outer)
     const SInt16 h = static_cast<SInt16>((r.bottom - r.top) / 2);
     const SInt16 cx = static_cast<SInt16>((r.left + r.right) / 2);
     const SInt16 cy = static_cast<SInt16>((r.top + r.bottom) / 2);
-    outer = {S16(cy + std::sin(theta) * h), S16(cx + std::cos(theta) * w)};
-    inner = {S16(cy + 0.25 * std::sin(theta) * h), S16(cx + 0.25 * std::cos(theta) * w)};
+    outer = {TruncatedS16(cy + std::sin(theta) * h), TruncatedS16(cx + std::cos(theta) * w)};
+    inner = {TruncatedS16(cy + 0.25 * std::sin(theta) * h), TruncatedS16(cx + 0.25 * std::cos(theta) * w)};
 }
 
 void CDialControlEditor::ErasePointer(Point inner, Point outer)

@@ -6,14 +6,13 @@
 #include "platform/carbon/MacMouse.h"
 #include "platform/carbon/MacResources.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 #include "protools/library/views/ViewServices.h"
 
 namespace
 {
 
 constexpr int kMaxDeferred = 128;
-constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
-constexpr UInt16 kShiftKeyModifier = 0x0200;
 
 struct DeferredRedraw
 {

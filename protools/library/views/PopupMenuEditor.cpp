@@ -2,16 +2,7 @@
 
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
-
-namespace
-{
-
-SInt16 S16(int v)
-{
-    return static_cast<SInt16>(v);
-}
-
-} // namespace
+#include "protools/library/views/EditorEvents.h"
 
 CPopupMenuEditor::~CPopupMenuEditor()
 {

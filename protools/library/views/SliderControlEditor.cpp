@@ -5,6 +5,7 @@
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/ViewServices.h"
 
@@ -12,12 +13,6 @@ namespace
 {
 
 constexpr UInt16 kCommandKeyModifier = 0x0100;
-constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
-
-SInt16 S16(int v)
-{
-    return static_cast<SInt16>(v);
-}
 
 } // namespace
 

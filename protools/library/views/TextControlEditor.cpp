@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 #include "protools/library/views/LayoutReader.h"
 #include "protools/library/views/StaticTextView.h"
 
@@ -12,7 +13,6 @@ namespace
 
 const RGBColor kBlack{0, 0, 0};
 const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr UInt16 kShiftKeyModifier = 0x0200;
 constexpr std::size_t kMaxParsedCharacters = 30;
 
 // Black on white for the record, the port's colours given back afterwards.

@@ -4,17 +4,13 @@
 
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 
 namespace
 {
 
 const RGBColor kMenuBack{0xF5F5, 0xF7F7, 0xFBFB};
 const RGBColor kMenuText{0, 0, 0};
-
-SInt16 S16(int v)
-{
-    return static_cast<SInt16>(v);
-}
 
 bool IsEmptyRect(const Rect& r)
 {

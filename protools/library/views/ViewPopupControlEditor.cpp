@@ -4,19 +4,14 @@
 
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
+#include "protools/library/views/EditorEvents.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/LayoutReader.h"
 
 namespace
 {
 
-constexpr std::uintptr_t kSyntheticClickMark = 0x12345678;
 const RGBColor kDefaultFore{0x0000, 0x0000, 0x2222};
-
-SInt16 S16(int v)
-{
-    return static_cast<SInt16>(v);
-}
 
 } // namespace
 
