@@ -1,6 +1,7 @@
 // The skin GUI's main menu, its skin choice, the pages it opens and its about box.
 
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "appengine/plugingui/SkinGUIText.h"
 
 #include "appengine/plugingui/SkinFile.h"
 #include "appengine/ui/GUISkinAboutDialog.h"
@@ -43,11 +44,6 @@ DataModel::CAction* MakeAction(const char* caption, std::function<void()> work, 
     action->GetActionInfo().SetName(caption);
     action->SetEnabled(enabled);
     return action;
-}
-
-std::string Text(const char* text)
-{
-    return text != nullptr ? text : "";
 }
 
 bool IsFolder(const char* path)

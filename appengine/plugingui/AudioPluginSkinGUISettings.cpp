@@ -2,6 +2,7 @@
 // the MIDI default flags and the preset's skin) and the global one (the default settings).
 
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "appengine/plugingui/SkinGUIText.h"
 #include "appengine/plugingui/PluginSettingsDialog.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/midi/ConstMIDICCMessageTimerProxy.h"
@@ -51,11 +52,6 @@ std::string ProductTitle(const DSP::IConstFilterProductInfo* product, const char
     if (product == nullptr || product->GetName() == nullptr)
         return form;
     return std::string(product->GetName()) + " " + form;
-}
-
-std::string Text(const char* text)
-{
-    return text != nullptr ? text : "";
 }
 
 // Opens the form over the skin widget, centred, on its remembered tab (or the one asked for), and
