@@ -111,6 +111,12 @@ function(tessellar_tests name)
     # -pthread everywhere: some libraries bring it (and its _REENTRANT) through pkg-config, and the
     # shared header is only taken by programs compiled with the same macros.
     target_compile_options(${exe} PRIVATE -pthread)
+    # Optimised, GCC 12 reports false memcpy bounds inside inlined std::string concatenation, which
+    # test code does a lot of: keep the warnings visible there, but do not fail the build on them.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${exe} PRIVATE
+        "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow;-Wno-error=array-bounds>")
+    endif()
     target_precompile_headers(${exe} REUSE_FROM tessellar_test_pch)
     target_compile_definitions(${exe} PRIVATE
       TESSELLAR_FIXTURES_DIR="${PROJECT_BINARY_DIR}/tests/fixtures"
