@@ -112,10 +112,11 @@ function(tessellar_tests name)
     # shared header is only taken by programs compiled with the same macros.
     target_compile_options(${exe} PRIVATE -pthread)
     # Optimised, GCC 12 reports false memcpy bounds inside inlined std::string concatenation, which
-    # test code does a lot of: keep the warnings visible there, but do not fail the build on them.
+    # test code does a lot of, and takes a fixture pointing at a test's own local records for a
+    # dangling pointer: keep the warnings visible there, but do not fail the build on them.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${exe} PRIVATE
-        "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow;-Wno-error=array-bounds>")
+        "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow;-Wno-error=array-bounds;-Wno-error=dangling-pointer>")
     endif()
     target_precompile_headers(${exe} REUSE_FROM tessellar_test_pch)
     target_compile_definitions(${exe} PRIVATE
