@@ -142,10 +142,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const Containers::IConstName
     if (m_parent == nullptr || index < 0 || index >= GetCount())
         return false;
     const auto slot = static_cast<std::size_t>(index);
-    if (m_items[slot] != nullptr && m_openList != nullptr)
-        m_items[slot]->GetSkinData().RemoveOpenCommands(*m_openList);
-    delete m_items[slot];
-    m_items[slot] = nullptr;
+    DeleteItem(index);
 
     auto item = std::make_unique<CSkinUICollectionItem>(*m_parent);
     CoreUtilities::CMemMessageLog log;

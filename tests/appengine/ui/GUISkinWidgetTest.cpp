@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HeadlessSkinScene.h"
 #include "SkinUITestSupport.h"
 #include "appengine/model/SkinLoadingReports.h"
 #include "appengine/model/SkinModel.h"
@@ -39,43 +40,9 @@ std::string PicturePath(const char* name)
 }
 
 // A window with a plain content widget in which the skin widget is opened.
-struct SkinScene
+struct SkinScene : CHeadlessSkinScene
 {
-    SkinScene()
-    {
-        RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-        window.SetPosition(C2DPoint(100, 100));
-        window.SetSize(C2DSize(200, 160 + 22));
-        window.Create(nullptr);
-        content.SetSize(C2DSize(200, 160));
-        content.Create(window);
-        window.SetVisible(true);
-    }
-
-    std::uint32_t Pixel(int x, int y)
-    {
-        window.GetHandle()->displayIfNeeded();
-        int width = 0;
-        int height = 0;
-        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
-        return pixels[y * width + x] & 0xFFFFFF;
-    }
-
-    CPixels Picture()
-    {
-        window.GetHandle()->displayIfNeeded();
-        int width = 0;
-        int height = 0;
-        const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
-        return CopyPixels(pixels, width, height, width);
-    }
-
-    NSAutoreleasePool* pool = new NSAutoreleasePool();
-    Velto::GUI::CFrameWindow window;
-    Velto::GUI::CCustomWidget content{false};
-    CGUISkinWidget skin;
-
-    ~SkinScene() { pool->drain(); }
+    SkinScene() : CHeadlessSkinScene(200, 160) {}
 };
 
 const char* const kSkin = R"(<?xml version="1.0"?>

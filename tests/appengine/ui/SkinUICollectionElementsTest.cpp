@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NestedSkinScene.h"
+#include "HeadlessSkinScene.h"
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/GUISkinData.h"
@@ -40,25 +40,6 @@ public:
     int cells = 0;
 };
 
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-void RecordReport(Velto::AppEngine::EReportBoxStyle, void*, const char* detail, const char* message)
-{
-    Reports().push_back(std::string(message != nullptr ? message : "") + "\n" + (detail != nullptr ? detail : ""));
-}
-
-// Loading reports go to Reports() while it lives.
-struct ReportCapture
-{
-    ReportCapture() : previous(Velto::AppEngine::SetReportBoxPresenter(&RecordReport)) { Reports().clear(); }
-    ~ReportCapture() { Velto::AppEngine::SetReportBoxPresenter(previous); }
-    Velto::AppEngine::ReportBoxPresenter previous;
-};
-
 Velto::DataModel::ICollection* FindCollection(Velto::AppEngine::CGUISkinWidget& skin, const char* id)
 {
     return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICollection>(skin.GetSkinData().GetSkinModel().GetObjects(),
@@ -92,7 +73,7 @@ using namespace CollectionElementsTest;
 
 TEST(SkinUICollectionElements, ItemsAppearWhereTheCollectionStoodAndGoWithTheCount)
 {
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     ASSERT_TRUE(scene.Open(WriteNestedSkin("collection-count.xml", kCollectionSkin)));
     Velto::DataModel::ICollection* rows = FindCollection(scene.skin, "rows");
     ASSERT_NE(rows, nullptr);
@@ -125,7 +106,7 @@ TEST(SkinUICollectionElements, ItemsAppearWhereTheCollectionStoodAndGoWithTheCou
 
 TEST(SkinUICollectionElements, ItemsAreReleasedWithTheSkinAndComeBackOnReopen)
 {
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     const std::string path = WriteNestedSkin("collection-reopen.xml", kCollectionSkin);
     ASSERT_TRUE(scene.Open(path));
     FindCollection(scene.skin, "rows")->SetCount(5);
@@ -154,7 +135,7 @@ TEST(SkinUICollectionElements, RefusedAndEmptyCollectionsBuildNothing)
     for (const Case& c : cases)
     {
         ReportCapture reports;
-        NestedSkinScene scene;
+        CHeadlessSkinScene scene;
         const std::string text = std::string("<SKIN background_color=\"#000000\"><ROW>") + c.content +
                                  "<BOX color=\"#FF0000\" width=\"10\" height=\"10\"/></ROW></SKIN>";
         EXPECT_EQ(scene.Open(WriteNestedSkin("collection-refused.xml", text)), c.loads) << c.content;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NestedSkinScene.h"
+#include "HeadlessSkinScene.h"
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/SubSkinLightWidget.h"
 #include "appengine/ui/SubSkinPersistentData.h"
@@ -19,25 +19,6 @@ using Velto::AppEngine::CSubSkinPersistentData;
 // Named: the test programs are unity builds.
 namespace SubSkinTest
 {
-
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-void RecordReport(Velto::AppEngine::EReportBoxStyle, void*, const char* detail, const char* message)
-{
-    Reports().push_back(std::string(message != nullptr ? message : "") + "\n" + (detail != nullptr ? detail : ""));
-}
-
-// Loading reports go to Reports() while it lives.
-struct ReportCapture
-{
-    ReportCapture() : previous(Velto::AppEngine::SetReportBoxPresenter(&RecordReport)) { Reports().clear(); }
-    ~ReportCapture() { Velto::AppEngine::SetReportBoxPresenter(previous); }
-    Velto::AppEngine::ReportBoxPresenter previous;
-};
 
 // A folder of skins of this process: the enclosing skin, nested skins of one colour each (with
 // a persistent "level" in their models), removed at the end.
@@ -125,7 +106,7 @@ TEST(SubSkin, TheSourceIsTheFileThenTheInlineMarkupThenNothing)
     SkinFolder folder;
     for (const Case& c : cases)
     {
-        NestedSkinScene scene;
+        CHeadlessSkinScene scene;
         ASSERT_TRUE(scene.Open(folder.Main(c.attributes))) << c.attributes;
         CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
         ASSERT_NE(subSkin, nullptr);
@@ -142,7 +123,7 @@ TEST(SubSkin, WritingTheSourceReloadsLaterAndAMissingFileFallsBackWithoutAReport
 {
     SkinFolder folder;
     ReportCapture reports;
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     ASSERT_TRUE(scene.Open(folder.Main(R"(src="green.xml")")));
     CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
     Velto::DataModel::ICaptureString* source = SourceString(scene.skin);
@@ -197,7 +178,7 @@ TEST(SubSkin, AFileOutsideTheSkinFoldersIsRefusedWithAnError)
     for (const Case& c : cases)
     {
         ReportCapture reports;
-        NestedSkinScene scene;
+        CHeadlessSkinScene scene;
         const std::string main = folder.Main(std::string("src=\"") + c.src + "\"", "skins/main.xml");
         ASSERT_TRUE(scene.Open(main)) << c.src << " does not fail the enclosing skin";
         CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
@@ -220,7 +201,7 @@ TEST(SubSkin, APersistentSubSkinComesBackWithItsSourceAndValues)
     const std::string main = folder.Main(R"(src="green.xml" persistent="true")");
     Velto::Serialization::CMemDataObject saved;
     {
-        NestedSkinScene scene;
+        CHeadlessSkinScene scene;
         ASSERT_TRUE(scene.Open(main));
         CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
         subSkin->SetSourceFile("blue.xml");
@@ -237,7 +218,7 @@ TEST(SubSkin, APersistentSubSkinComesBackWithItsSourceAndValues)
         EXPECT_EQ(NestedLevel(*subSkin)->GetValue(), 7.0);
     }
     // A new widget from the saved state.
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     ASSERT_TRUE(scene.skin.DeSerializeFrom(saved));
     ASSERT_TRUE(scene.Open(main));
     CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
@@ -246,7 +227,7 @@ TEST(SubSkin, APersistentSubSkinComesBackWithItsSourceAndValues)
     EXPECT_EQ(NestedLevel(*subSkin)->GetValue(), 7.0);
 
     // The skin-declared source with its own values, also when nothing changed its source.
-    NestedSkinScene fresh;
+    CHeadlessSkinScene fresh;
     ASSERT_TRUE(fresh.Open(main));
     EXPECT_EQ(fresh.Pixel(kSubX, kSubY), 0x00FF00u);
     EXPECT_EQ(NestedLevel(*FindSubSkin(fresh.skin))->GetValue(), 1.0);
@@ -255,7 +236,7 @@ TEST(SubSkin, APersistentSubSkinComesBackWithItsSourceAndValues)
 TEST(SubSkin, AReloadAfterUnloadIsSafe)
 {
     SkinFolder folder;
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     const std::string main = folder.Main(R"(src="green.xml")");
     ASSERT_TRUE(scene.Open(main));
     CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
@@ -284,7 +265,7 @@ TEST(SubSkin, ASkinThatNestsItselfStopsWithAnError)
 {
     SkinFolder folder;
     ReportCapture reports;
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     const std::string main = folder.Main(R"(src="main.xml")");
     ASSERT_TRUE(scene.Open(main));
     EXPECT_EQ(scene.Pixel(5, 5), 0xFF0000u);
@@ -340,7 +321,7 @@ TEST(SubSkinPersistentData, SerializesItsSourceTypeSourceAndState)
 TEST(SubSkinPersistentData, AValueOfAnotherTypeRestoresTheDeclaredSourceWithEmptyState)
 {
     SkinFolder folder;
-    NestedSkinScene scene;
+    CHeadlessSkinScene scene;
     ASSERT_TRUE(scene.Open(folder.Main(R"(src="green.xml" persistent="true")")));
     CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
     subSkin->SetSourceFile("blue.xml");

@@ -1,10 +1,10 @@
 #pragma once
 
-// A headless window with a skin widget, for the tests of what a skin builds later in a captured
-// build context (collection items, nested skins): skins are written to per-process temporary
-// files, and the picture is read back pixel by pixel.
+// A headless window whose content widget hosts a skin widget: skins are written to per-process
+// temporary files, and the picture is read back pixel by pixel.
 
 #include "SkinUITestSupport.h"
+#include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
@@ -14,9 +14,31 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace TessellarTest
 {
+
+// The skin loading reports shown while a ReportCapture lives, each as its message, a line break
+// and its detail.
+inline std::vector<std::string>& Reports()
+{
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+struct ReportCapture
+{
+    ReportCapture() : previous(Velto::AppEngine::SetReportBoxPresenter(&Record)) { Reports().clear(); }
+    ~ReportCapture() { Velto::AppEngine::SetReportBoxPresenter(previous); }
+
+    static void Record(Velto::AppEngine::EReportBoxStyle, void*, const char* detail, const char* message)
+    {
+        Reports().push_back(std::string(message != nullptr ? message : "") + "\n" + (detail != nullptr ? detail : ""));
+    }
+
+    Velto::AppEngine::ReportBoxPresenter previous;
+};
 
 inline std::string WriteNestedSkin(const std::string& name, const std::string& text)
 {
@@ -25,9 +47,9 @@ inline std::string WriteNestedSkin(const std::string& name, const std::string& t
     return path.string();
 }
 
-struct NestedSkinScene
+struct CHeadlessSkinScene
 {
-    explicit NestedSkinScene(int width = 200, int height = 100)
+    explicit CHeadlessSkinScene(int width = 200, int height = 100)
     {
         RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
         window.SetPosition(Velto::Core::C2DPoint(100, 100));
@@ -37,7 +59,7 @@ struct NestedSkinScene
         content.Create(window);
         window.SetVisible(true);
     }
-    ~NestedSkinScene() { pool->drain(); }
+    ~CHeadlessSkinScene() { pool->drain(); }
 
     bool Open(const std::string& path) { return skin.Open(content, path.c_str(), true); }
 
