@@ -13,6 +13,7 @@
 #include "host/InsertView.h"
 #include "host/OfflineRenderer.h"
 #include "host/ProToolsSession.h"
+#include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,7 +40,8 @@ namespace
 
 using namespace Velto::OfflineHost;
 
-// An Xvfb server on a display number it picks itself, named in $DISPLAY while it runs.
+// An Xvfb server on a display number it picks itself, named in $DISPLAY while it runs, with a
+// connection of the test's own.
 class CPrivateDisplay
 {
 public:
@@ -47,12 +49,7 @@ public:
     {
         if (m_display != nullptr)
             XCloseDisplay(m_display);
-        if (m_server != 0)
-        {
-            kill(m_server, SIGTERM);
-            int status = 0;
-            waitpid(m_server, &status, 0);
-        }
+        m_server.Stop();
         if (m_hadDisplay)
             setenv("DISPLAY", m_previous.c_str(), 1);
         else
@@ -62,65 +59,25 @@ public:
     // Empty when it runs, else why not.
     std::string Start()
     {
-        static constexpr const char* kXvfb = "/usr/bin/Xvfb";
-        if (access(kXvfb, X_OK) != 0)
-            return "Xvfb is not installed";
         if (const char* previous = std::getenv("DISPLAY"))
         {
             m_hadDisplay = true;
             m_previous = previous;
         }
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "no pipe";
-        std::vector<std::string> words = {kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x700x24",
-                                          "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_server, kXvfb, nullptr, nullptr, argv.data(), environ) != 0)
-            m_server = 0;
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (m_server != 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (m_server == 0 || number.empty())
-            return "Xvfb did not start";
-        const std::string name = ":" + number;
-        m_name = name;
-        setenv("DISPLAY", name.c_str(), 1);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((m_display = XOpenDisplay(name.c_str())) == nullptr)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return "Xvfb did not come up";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        if (std::string why = m_server.Start("1400x700x24"); !why.empty())
+            return why;
+        setenv("DISPLAY", GetName().c_str(), 1);
+        m_display = XOpenDisplay(GetName().c_str());
+        return m_display != nullptr ? std::string() : "no connection to Xvfb";
     }
 
     // A shown top-level window of that size, or 0.
     Window FindWindow(int width, int height) const
     {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable && a.width == width &&
-                a.height == height)
-                found = children[i];
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
+        for (const Window window : ShownWindows())
+            if (SizeOf(window) == std::make_pair(width, height))
+                return window;
+        return 0;
     }
 
     // A left click at (x, y) of the window, as the server would deliver it.
@@ -146,21 +103,7 @@ public:
     // The shown top-level windows, in stacking order.
     static std::vector<Window> ShownWindows(Display* display)
     {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> shown;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                shown.push_back(children[i]);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return shown;
+        return TessellarTest::CXvfbServer::TopLevelWindows(display, true);
     }
     std::vector<Window> ShownWindows() const { return ShownWindows(m_display); }
 
@@ -202,34 +145,13 @@ public:
     // The whole screen as a PNG.
     void SaveScreen(const std::string& path) const
     {
-        const int screen = DefaultScreen(m_display);
-        const int width = DisplayWidth(m_display, screen);
-        const int height = DisplayHeight(m_display, screen);
-        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y)
-        {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-            for (int x = 0; x < width; ++x)
-                row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-        }
-        XDestroyImage(image);
-        cairo_surface_mark_dirty(surface);
-        cairo_surface_write_to_png(surface, path.c_str());
-        cairo_surface_destroy(surface);
+        TessellarTest::CXvfbServer::SaveScreenshot(m_display, path.c_str());
     }
 
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const { return m_server.GetName(); }
 
 private:
-    std::string m_name;
-    pid_t m_server = 0;
+    TessellarTest::CXvfbServer m_server;
     Display* m_display = nullptr;
     bool m_hadDisplay = false;
     std::string m_previous;

@@ -1,17 +1,11 @@
 #pragma once
 
-// An Xvfb server of our own on a free display number, with the stand-in's X11 bridge started on
-// it, for tests that check what really reaches a display (real plug-in editors, for instance).
-// Start() fails with a reason when Xvfb is missing or does not come up; the server ends with the
-// object. Header-only: link X11 and cairo.
+// An Xvfb server of our own with the stand-in's X11 bridge started on it, for tests that check
+// what really reaches a display (real plug-in editors, for instance). Header-only: link X11 and
+// cairo.
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/appkit/X11Bridge.h"
+#include "support/XvfbServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,53 +16,22 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/X11Bridge.h"
-
-extern char** environ;
-
 namespace TessellarTest
 {
 
-class CXvfbDisplay
+class CXvfbDisplay : public CXvfbServer
 {
 public:
-    CXvfbDisplay() = default;
-    CXvfbDisplay(const CXvfbDisplay&) = delete;
-    CXvfbDisplay& operator=(const CXvfbDisplay&) = delete;
     ~CXvfbDisplay() { Stop(); }
 
-    // Empty when the display runs, else why not.
+    // Empty when the display runs with the bridge on it, else why not.
     std::string Start(const char* screen = "640x480x24")
     {
-        static constexpr const char* kXvfb = "/usr/bin/Xvfb";
-        if (access(kXvfb, X_OK) != 0)
-            return "Xvfb is not installed";
-        // Xvfb picks a free display number itself and tells it through a pipe: no race with other
-        // servers started at the same time.
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "no pipe";
-        std::vector<std::string> arguments = {
-            kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_server, kXvfb, nullptr, nullptr, argv.data(), environ) != 0)
-            m_server = 0;
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (m_server != 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (m_server == 0 || number.empty())
-            return "Xvfb did not start";
-        m_name = ":" + number;
-        // The server needs a moment to listen; a bounded wait, not a timing assumption.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         AppKitStandIn::CX11Bridge::Stop();
-        while (!AppKitStandIn::CX11Bridge::Start(m_name.c_str()))
+        if (std::string why = CXvfbServer::Start(screen); !why.empty())
+            return why;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!AppKitStandIn::CX11Bridge::Start(GetName().c_str()))
         {
             if (std::chrono::steady_clock::now() > deadline)
                 return "Xvfb did not come up";
@@ -80,50 +43,12 @@ public:
     void Stop()
     {
         AppKitStandIn::CX11Bridge::Stop();
-        if (m_server != 0)
-        {
-            kill(m_server, SIGTERM);
-            int status = 0;
-            waitpid(m_server, &status, 0);
-            m_server = 0;
-        }
-    }
-
-    // The top-level windows on the display (only those shown, when asked), from any connection.
-    static std::vector<Window> TopLevelWindows(Display* display, bool mappedOnly = false)
-    {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        std::vector<Window> windows;
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes;
-            if (!mappedOnly ||
-                (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable))
-                windows.push_back(children[i]);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return windows;
+        CXvfbServer::Stop();
     }
 
     // Ends the server under the bridge's feet, as a display that goes away does.
-    void KillServer()
-    {
-        if (m_server != 0)
-        {
-            kill(m_server, SIGKILL);
-            int status = 0;
-            waitpid(m_server, &status, 0);
-            m_server = 0;
-        }
-    }
+    void KillServer() { CXvfbServer::Stop(SIGKILL); }
 
-    // The display's name (":N"), for libraries that open their own connection.
-    const std::string& GetName() const { return m_name; }
     static Display* GetDisplay() { return static_cast<Display*>(AppKitStandIn::CX11Bridge::GetDisplay()); }
 
     // Lets the server, the bridge and anything else that reacts to pumping run until the
@@ -143,25 +68,9 @@ public:
         return false;
     }
 
-    // The screen's pixels as 0xRRGGBB, rows top to bottom.
-    static std::vector<std::uint32_t> Screen(int& width, int& height)
-    {
-        Display* display = GetDisplay();
-        const int screen = DefaultScreen(display);
-        width = DisplayWidth(display, screen);
-        height = DisplayHeight(display, screen);
-        XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-        {
-            for (int x = 0; x < width; ++x)
-                pixels[static_cast<std::size_t>(y * width + x)] =
-                    static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
+    // The screen as the bridge's connection sees it.
+    using CXvfbServer::Screen;
+    static std::vector<std::uint32_t> Screen(int& width, int& height) { return Screen(GetDisplay(), width, height); }
 
     // How many distinct colours the screen shows in a rectangle (in screen coordinates): a window
     // that something drew into shows many, a blank one a few.
@@ -177,29 +86,8 @@ public:
         return colours.size();
     }
 
-    static void SaveScreenshot(const char* path)
-    {
-        int width = 0;
-        int height = 0;
-        const std::vector<std::uint32_t> pixels = Screen(width, height);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y)
-        {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < width; ++x)
-                row[x] = pixels[static_cast<std::size_t>(y * width + x)];
-        }
-        cairo_surface_mark_dirty(surface);
-        cairo_surface_write_to_png(surface, path);
-        cairo_surface_destroy(surface);
-    }
-
-private:
-    std::string m_name;
-    pid_t m_server = 0;
+    using CXvfbServer::SaveScreenshot;
+    static void SaveScreenshot(const char* path) { SaveScreenshot(GetDisplay(), path); }
 };
 
 } // namespace TessellarTest
