@@ -176,7 +176,41 @@ using CQuad = double __attribute__((vector_size(32)));
     y = reinterpret_cast<CQuad>(_mm256_cvtps_pd(x));
 }
 #endif
+
+// Four consecutive samples of four segments (`at` is the first segment's, the others follow
+// `segment` samples apart), read at once and turned into four steps' vectors of magnitudes, one
+// per sample and a segment per lane: exactly the values of reading them one by one.
+template <bool Wide, class Step>
+[[gnu::always_inline]] inline void StepFourSamples(const float* at, int segment, Step&& step)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 r0 = _mm_and_ps(_mm_loadu_ps(at), absMask);
+    __m128 r1 = _mm_and_ps(_mm_loadu_ps(at + segment), absMask);
+    __m128 r2 = _mm_and_ps(_mm_loadu_ps(at + 2 * segment), absMask);
+    __m128 r3 = _mm_and_ps(_mm_loadu_ps(at + 3 * segment), absMask);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 rows[4] = {r0, r1, r2, r3};
+    for (const __m128& row : rows)
+    {
+        CQuad e;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if constexpr (Wide)
+            WidenAvx(row, e);
+        else
 #endif
+            WidenPlain(row, e);
+        step(e);
+    }
+}
+#endif
+
+// One sample of four segments as one step's vector of magnitudes (an out parameter: a returned
+// vector would change the calling convention between the AVX body and the other).
+[[gnu::always_inline]] inline void SampleQuad(const float* at, int segment, CQuad& e)
+{
+    e = CQuad{std::fabs(static_cast<double>(at[0])), std::fabs(static_cast<double>(at[segment])),
+              std::fabs(static_cast<double>(at[2 * segment])), std::fabs(static_cast<double>(at[3 * segment]))};
+}
 
 // The eight segments of each of P channels, each `segment` samples long, stepped side by side from
 // 0. Four segments per vector; the compiler keeps each vector in registers, and the P channels'
@@ -203,40 +237,20 @@ template <int P, bool Wide>
     const CQuad k = {release, release, release, release};
     int i = 0;
 #if defined(__SSE__) || defined(__x86_64__)
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (; i + 4 <= segment; i += 4)
         for (int p = 0; p < P; ++p)
             for (int q = 0; q < kQuads; ++q)
-            {
-                const float* at = xs[p] + 4 * q * segment + i;
-                __m128 r0 = _mm_and_ps(_mm_loadu_ps(at), absMask);
-                __m128 r1 = _mm_and_ps(_mm_loadu_ps(at + segment), absMask);
-                __m128 r2 = _mm_and_ps(_mm_loadu_ps(at + 2 * segment), absMask);
-                __m128 r3 = _mm_and_ps(_mm_loadu_ps(at + 3 * segment), absMask);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                const __m128 rows[4] = {r0, r1, r2, r3};
-                for (const __m128& row : rows)
-                {
-                    CQuad e;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-                    if constexpr (Wide)
-                        WidenAvx(row, e);
-                    else
-#endif
-                        WidenPlain(row, e);
-                    StepQuad(e, k, linearQuads[p][q], gapQuads[p][q], highestQuads[p][q]);
-                }
-            }
+                StepFourSamples<Wide>(xs[p] + 4 * q * segment + i, segment,
+                                      [&](const CQuad& e) __attribute__((always_inline)) {
+                                          StepQuad(e, k, linearQuads[p][q], gapQuads[p][q], highestQuads[p][q]);
+                                      });
 #endif
     for (; i < segment; ++i)
         for (int p = 0; p < P; ++p)
             for (int q = 0; q < kQuads; ++q)
             {
-                const float* at = xs[p] + 4 * q * segment + i;
-                const CQuad e = {std::fabs(static_cast<double>(at[0])),
-                                 std::fabs(static_cast<double>(at[segment])),
-                                 std::fabs(static_cast<double>(at[2 * segment])),
-                                 std::fabs(static_cast<double>(at[3 * segment]))};
+                CQuad e;
+                SampleQuad(xs[p] + 4 * q * segment + i, segment, e);
                 StepQuad(e, k, linearQuads[p][q], gapQuads[p][q], highestQuads[p][q]);
             }
     for (int p = 0; p < P; ++p)
@@ -312,38 +326,17 @@ template <bool Wide>
     const CQuad d = {holdDecay, holdDecay, holdDecay, holdDecay};
     int i = 0;
 #if defined(__SSE__) || defined(__x86_64__)
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     for (; i + 4 <= segment; i += 4)
         for (int q = 0; q < kQuads; ++q)
-        {
-            const float* at = x + 4 * q * segment + i;
-            __m128 r0 = _mm_and_ps(_mm_loadu_ps(at), absMask);
-            __m128 r1 = _mm_and_ps(_mm_loadu_ps(at + segment), absMask);
-            __m128 r2 = _mm_and_ps(_mm_loadu_ps(at + 2 * segment), absMask);
-            __m128 r3 = _mm_and_ps(_mm_loadu_ps(at + 3 * segment), absMask);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            const __m128 rows[4] = {r0, r1, r2, r3};
-            for (const __m128& row : rows)
-            {
-                CQuad e;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-                if constexpr (Wide)
-                    WidenAvx(row, e);
-                else
-#endif
-                    WidenPlain(row, e);
+            StepFourSamples<Wide>(x + 4 * q * segment + i, segment, [&](const CQuad& e) __attribute__((always_inline)) {
                 StepHoldQuad(e, k, d, envelope[q], hold[q]);
-            }
-        }
+            });
 #endif
     for (; i < segment; ++i)
         for (int q = 0; q < kQuads; ++q)
         {
-            const float* at = x + 4 * q * segment + i;
-            const CQuad e = {std::fabs(static_cast<double>(at[0])),
-                             std::fabs(static_cast<double>(at[segment])),
-                             std::fabs(static_cast<double>(at[2 * segment])),
-                             std::fabs(static_cast<double>(at[3 * segment]))};
+            CQuad e;
+            SampleQuad(x + 4 * q * segment + i, segment, e);
             StepHoldQuad(e, k, d, envelope[q], hold[q]);
         }
     for (int q = 0; q < kQuads; ++q)
