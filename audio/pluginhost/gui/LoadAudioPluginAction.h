@@ -337,6 +337,11 @@ private:
     // Connects a new hosted plug-in value as the state reader would: the property's metadata, the
     // preferences, then the current audio settings.
     void ConnectNewValue(IAudioPluginPropertyValue& value);
+    // Puts another plug-in (or none) into the slot: the slot's parameters leave the mapping, the
+    // custom name becomes `customName`, then the property takes `value` (as one gesture when
+    // `asGesture`). False when a reaction to the mapping or the name took the property away.
+    bool ReplacePluginValue(const DataModel::Objects::IDynamicPropertyValue& value, const char* customName,
+                            bool asGesture);
     void LoadFromFile(EPluginFormat format);
     void RelocateFromFile(EPluginFormat format);
     // The paste itself; false when nothing was pasted.

@@ -163,16 +163,11 @@ bool CLoadAudioPluginAction::PasteReference()
     if (!clipboard.Paste(*reference, SlotClipboard::kReferenceDataType, SlotClipboard::kReferenceScope))
         return false;
 
-    UpdateParamMapping(-1);
+    Core::CCharString name;
     if (m_customName != nullptr)
-    {
-        Core::CCharString name;
         SlotClipboard::ReadCustomName(System::GetSystemClipboard(), name);
-        m_customName->SetValue(name.GetString());
-    }
-    // The property keeps its own copy; the property may have gone with a reaction to the mapping.
-    if (IProperty* target = WritablePluginProperty())
-        target->SetValue(*reference);
+    // The property keeps its own copy.
+    ReplacePluginValue(*reference, name.GetString(), false);
     if (!m_editorWindow || !m_editorWindow->IsCreated())
         ShowEditorOrReportMissing(true, true);
     return true;
@@ -226,16 +221,7 @@ void CLoadAudioPluginAction::Unload()
 {
     if (WritablePluginProperty() == nullptr)
         return;
-    UpdateParamMapping(-1);
-    if (m_customName != nullptr)
-        m_customName->SetValue("");
-    IProperty* property = WritablePluginProperty();
-    if (property == nullptr)
-        return;
-    const DataModel::Objects::CEmptyDynamicPropertyValue empty;
-    property->StartCapture();
-    property->SetValue(empty);
-    property->StopCapture();
+    ReplacePluginValue(DataModel::Objects::CEmptyDynamicPropertyValue(), "", true);
 }
 
 void CLoadAudioPluginAction::Cut()

@@ -138,6 +138,24 @@ CLoadAudioPluginAction::IProperty* CLoadAudioPluginAction::WritablePluginPropert
     return m_pluginProperty != nullptr ? dynamic_cast<IProperty*>(m_pluginProperty) : nullptr;
 }
 
+bool CLoadAudioPluginAction::ReplacePluginValue(const DataModel::Objects::IDynamicPropertyValue& value,
+                                                const char* customName, bool asGesture)
+{
+    UpdateParamMapping(-1);
+    if (m_customName != nullptr)
+        m_customName->SetValue(customName);
+    // A reaction to the mapping or the name may have disconnected the action.
+    IProperty* property = WritablePluginProperty();
+    if (property == nullptr)
+        return false;
+    if (asGesture)
+        property->StartCapture();
+    property->SetValue(value);
+    if (asGesture)
+        property->StopCapture();
+    return true;
+}
+
 void CLoadAudioPluginAction::ConnectNewValue(IAudioPluginPropertyValue& value)
 {
     if (m_pluginProperty != nullptr)
@@ -253,16 +271,8 @@ void CLoadAudioPluginAction::LoadFromFile(EPluginFormat format)
     if (current != nullptr && current->GetPlugin() != nullptr &&
         reference->IsEqual(m_pluginProperty->GetValue()))
         return;
-    UpdateParamMapping(-1);
-    if (m_customName != nullptr)
-        m_customName->SetValue("");
-    // A reaction to the mapping or the name may have disconnected the action.
-    IProperty* property = WritablePluginProperty();
-    if (property == nullptr)
+    if (!ReplacePluginValue(*reference, "", true))
         return;
-    property->StartCapture();
-    property->SetValue(*reference);
-    property->StopCapture();
     if (!m_editorWindow || !m_editorWindow->IsCreated())
         ShowEditorOrReportMissing(true, true);
 }
