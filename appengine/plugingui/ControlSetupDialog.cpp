@@ -23,13 +23,6 @@ using DataModel::GUIWidgets::CGUISysParamCheckBox;
 using DataModel::GUIWidgets::CGUISysParamDropDownList;
 using DataModel::GUIWidgets::CGUISysParamTextEditBox;
 
-constexpr int kResizeUpDownCursor = 7;
-
-const GUI::ICursor* RangeCursor()
-{
-    static const std::unique_ptr<GUI::CCursor> cursor(GUI::CCursor::CreateStandard(kResizeUpDownCursor));
-    return cursor.get();
-}
 
 } // namespace
 
@@ -174,7 +167,7 @@ bool CGUIControlSetupDialog::OnCreate()
     for (const char* range : {"min", "max"})
         if (DataModel::ICaptureParam* value = FindParam(range))
         {
-            AddLightCell(*table, AddRangeControl(labels, *value, *m_normalFont, 14, RangeCursor()));
+            AddLightCell(*table, AddRangeControl(labels, *value, *m_normalFont, 14));
             WatchControl(*value);
         }
 

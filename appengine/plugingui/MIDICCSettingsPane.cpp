@@ -41,14 +41,6 @@ double AlwaysOff(Graphics::CValueIterator&)
     return 0.0;
 }
 
-constexpr int kResizeUpDownCursor = 7;
-
-// The cursor of the range controls, shared by every page and dialog of the process.
-const GUI::ICursor* RangeCursor()
-{
-    static const std::unique_ptr<GUI::CCursor> cursor(GUI::CCursor::CreateStandard(kResizeUpDownCursor));
-    return cursor.get();
-}
 
 void SetupTextBox(CGUISysParamTextEditBox& box)
 {
@@ -312,12 +304,12 @@ bool CMIDICCSettingsPane::OnCreate()
         auto* min = Keep(wrappers.min.release());
         min->GetDescription().SetName(("Min " + name).c_str());
         min->GetDescription().SetDefault(min->GetDescription().GetMin());
-        row.min = &AddRangeControl(labels, *min, *m_normalFont, 14, RangeCursor());
+        row.min = &AddRangeControl(labels, *min, *m_normalFont, 14);
         AddLightCell(*table, *row.min);
         auto* max = Keep(wrappers.max.release());
         max->GetDescription().SetName(("Max " + name).c_str());
         max->GetDescription().SetDefault(max->GetDescription().GetMax());
-        row.max = &AddRangeControl(labels, *max, *m_normalFont, 14, RangeCursor());
+        row.max = &AddRangeControl(labels, *max, *m_normalFont, 14);
         AddLightCell(*table, *row.max);
 
         for (GUI::CWidget* widget : {static_cast<GUI::CWidget*>(row.automation), static_cast<GUI::CWidget*>(row.midi),

@@ -1,5 +1,6 @@
 #include "appengine/plugingui/SettingsContent.h"
 
+#include "gui/Cursor.h"
 #include "gui/LightWidgetLayoutCell.h"
 #include "gui/TableLayoutCell.h"
 #include "gui/widgets/GUIParamTextControl.h"
@@ -7,11 +8,22 @@
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/DropDownListWidget.h"
 
+#include <memory>
+
 namespace Velto::Audio::Plugin::SettingsContent
 {
 
 namespace
 {
+
+constexpr int kResizeUpDownCursor = 7;
+
+// One cursor for the range controls of every page and dialog of the process.
+const GUI::ICursor* RangeCursor()
+{
+    static const std::unique_ptr<GUI::CCursor> cursor(GUI::CCursor::CreateStandard(kResizeUpDownCursor));
+    return cursor.get();
+}
 
 constexpr const char* kCurveNames[kCurveCount] = {"Fast 5", "Fast 4", "Fast 3", "Fast 2", "Fast 1",
                                                   "Fast",   "Linear", "Slow",   "Slow 1", "Slow 2",
@@ -119,8 +131,7 @@ void AddCCHeadings(Layout::CTableLayoutCell& table, GUI::CLightWidget& labels, b
 }
 
 DataModel::GUIWidgets::CGUIParamTextControl& AddRangeControl(GUI::CLightWidget& parent, DataModel::ICaptureParam& value,
-                                                             const Graphics::IFont& font, int height,
-                                                             const GUI::ICursor* cursor)
+                                                             const Graphics::IFont& font, int height)
 {
     auto* control = new DataModel::GUIWidgets::CGUIParamTextControl(value, true);
     const char* unit = value.GetInfo().GetUnit();
@@ -134,7 +145,7 @@ DataModel::GUIWidgets::CGUIParamTextControl& AddRangeControl(GUI::CLightWidget& 
     control->SetSize(Core::C2DSize(70, height));
     drawer.SetAutoSizeXY(false, true);
     control->SetPixelRange(100);
-    control->SetCursor(cursor);
+    control->SetCursor(RangeCursor());
     parent.AddChild(*control, true);
     return *control;
 }

@@ -117,10 +117,9 @@ void AddCCHeadings(Layout::CTableLayoutCell& table, GUI::CLightWidget& labels, b
                    const Graphics::IFont& normal, const Graphics::IFont& bold);
 
 // The dragged minimum or maximum of a control's range: its value and unit, right-aligned and
-// vertically centred, 70 pixels wide with the height of its text; a drag of 100 pixels spans the
-// range. Owned by `parent`.
+// vertically centred, 70 pixels wide with the height of its text, under the up-and-down resize
+// cursor; a drag of 100 pixels spans the range. Owned by `parent`.
 DataModel::GUIWidgets::CGUIParamTextControl& AddRangeControl(GUI::CLightWidget& parent, DataModel::ICaptureParam& value,
-                                                             const Graphics::IFont& font, int height,
-                                                             const GUI::ICursor* cursor);
+                                                             const Graphics::IFont& font, int height);
 
 } // namespace Velto::Audio::Plugin::SettingsContent
