@@ -172,7 +172,9 @@ bool CGUIControlSetupDialog::OnCreate()
         }
 
     root->Layout(Core::C2DPoint(0, 0));
-    background.SetSize(table->GetSize());
+    // The native widgets live in the background's view and are clipped to it: it covers the
+    // margins as well as the table.
+    background.SetSize(root->GetSize());
     m_content.SetSize(root->GetSize());
     return true;
 }

@@ -131,6 +131,17 @@ TEST_F(PluginSettingsOnDisplay, TheControlSetupWindowFitsItsRow)
         EXPECT_LT(client.GetHeight(), 150);
         EXPECT_TRUE(Settle([&] { return ScreenPixel(client.GetX() + 20, client.GetY() + 20) != 0x000000u; }));
         SaveWindow(dialog, "plugin_control_setup.png");
+        {
+            // The native widgets are clipped to the background: it must reach the window's edges,
+            // margins included, or the last column and the row are cut off.
+            NSWindow* window = dialog.GetHandle();
+            int width = 0;
+            int height = 0;
+            const std::uint32_t* pixels = window->standInPixels(&width, &height);
+            ASSERT_NE(pixels, nullptr);
+            const auto at = [&](int x, int y) { return pixels[y * width + x] & 0xFFFFFF; };
+            EXPECT_EQ(at(width - 3, height - 3), at(3, 3)) << "the bottom right margin has the background's colour";
+        }
         dialog.Destroy();
     }
     pool->drain();
