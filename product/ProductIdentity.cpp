@@ -1,6 +1,7 @@
 #include "product/ProductIdentity.h"
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PackageInfo.h"
 #include "product/TessellarVariants.h"
 
@@ -72,6 +73,15 @@ FillPluginInternalsOptions(Velto::Audio::Plugin::CPluginInternalsOptions& option
     options.releaseCustomPropertiesOnGUIThread = true;
     options.programChangesOnGUIThread = true;
     return options;
+}
+
+void FillPluginInternalsParams(EProductVariant variant, Velto::Audio::Plugin::CPluginInternalsParams& params)
+{
+    const CProductIdentity& identity = GetProductIdentity(variant);
+    params.filter = identity.CreateFilter();
+    params.productInfo = &identity.GetProductInfo();
+    params.packageInfo = &identity.GetPackageInfo();
+    FillPluginInternalsOptions(params.options);
 }
 
 } // namespace PluginsFilters

@@ -21,6 +21,7 @@ class IConstFilterProductInfo;
 namespace Velto::Audio::Plugin
 {
 class IPackageInfo;
+struct CPluginInternalsParams;
 }
 
 namespace PluginsFilters
@@ -62,6 +63,10 @@ const CProductIdentity& GetProductIdentity(EProductVariant variant);
 // The options every deliverable builds its plug-in core with: 1, 128, 1, 1, 0, 1, 1, 1.
 Velto::Audio::Plugin::CPluginInternalsOptions&
 FillPluginInternalsOptions(Velto::Audio::Plugin::CPluginInternalsOptions& options);
+
+// A deliverable's plug-in core without a GUI, as programs that run it without a bundle set it up:
+// a new filter (the core takes it), the identity and the options.
+void FillPluginInternalsParams(EProductVariant variant, Velto::Audio::Plugin::CPluginInternalsParams& params);
 
 } // namespace PluginsFilters
 

@@ -50,12 +50,8 @@ using namespace Velto::Audio;
 
 Plugin::CPluginInternalsParams ProductParams()
 {
-    const auto& identity = PluginsFilters::GetProductIdentity(PluginsFilters::EProductVariant::kFx);
     Plugin::CPluginInternalsParams params;
-    params.filter = identity.CreateFilter();
-    params.productInfo = &identity.GetProductInfo();
-    params.packageInfo = &identity.GetPackageInfo();
-    PluginsFilters::FillPluginInternalsOptions(params.options);
+    PluginsFilters::FillPluginInternalsParams(PluginsFilters::EProductVariant::kFx, params);
     return params;
 }
 
