@@ -30,19 +30,6 @@ using namespace DataModel::GUIWidgets;
 namespace
 {
 
-struct CStateImage
-{
-    const char* suffix; // null: the plain "image"
-    int state;
-};
-
-// The order the stepping button loads its film strips in.
-const CStateImage kButtonImages[] = {{nullptr, PushableWidget::kNormal},
-                                     {"_disabled", PushableWidget::kDisabled},
-                                     {"_hover", PushableWidget::kHovered},
-                                     {"_focus", PushableWidget::kFocused},
-                                     {"_pushed", PushableWidget::kPushed}};
-
 const char* ElementName(CSkinUIElementsHandler& h)
 {
     return h.GetParser().GetCurrentElementName();
@@ -95,18 +82,7 @@ bool OnParamButton(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     button->SetLoop(!Containers::AttributeEquals(a, "loop", "false"));
     button->GetUserControl().SetResetModifierKey(CSkinUIElementsHandler::ReadResetModifierKey(a));
     bool result = h.ConfigureParamControl(button->GetControl(), a, "");
-    for (const CStateImage& entry : kButtonImages)
-    {
-        CSkinUIElementsHandler::CLoadedImage loaded = entry.suffix == nullptr
-                                                          ? h.LoadImageWithMasks(a, {"image"})
-                                                          : h.LoadImageWithMasks(a, {"image", entry.suffix});
-        if (!loaded.image)
-            continue;
-        if (loaded.alpha)
-            graphics.SetAlphaImage(entry.state, *loaded.image, loaded.mouseMask.get(), 255);
-        else
-            graphics.SetImage(entry.state, *loaded.image, loaded.mouseMask.get());
-    }
+    h.LoadStateImages(graphics, a);
     graphics.UpdateSize();
     result &= h.PublishPushedState(button->GetPushableState(), a);
     result &= PublishLoop(h, a, button->GetUserControl());

@@ -68,6 +68,7 @@ class ILayoutOptions;
 
 namespace Velto::DataModel::GUIWidgets
 {
+class CParamKnobGraphics;
 class CPushableImageWidgetGraphics;
 class CPushableWidgetState;
 } // namespace Velto::DataModel::GUIWidgets
@@ -285,8 +286,11 @@ public:
     // No image (and no message) when the attribute or the file is missing.
     CLoadedImage LoadImageWithMasks(const Containers::IConstNamedAttributes& attributes,
                                     std::initializer_list<const char*> parts);
-    // "image" and its "_disabled", "_hover", "_focus" and "_pushed" forms into their states.
+    // "image" and its "_disabled", "_hover", "_focus" and "_pushed" forms into their states (the
+    // pushable picture then takes its size from them; a film strip's size waits for its frames).
     void LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
+                         const Containers::IConstNamedAttributes& attributes);
+    void LoadStateImages(DataModel::GUIWidgets::CParamKnobGraphics& graphics,
                          const Containers::IConstNamedAttributes& attributes);
     bool ConfigureParamControl(DataModel::Controls::CParamControl& control,
                                const Containers::IConstNamedAttributes& attributes, const char* prefix);

@@ -13,6 +13,7 @@
 #include "graphics/GraphicResourcesManager.h"
 #include "graphics/Image.h"
 #include "graphics/toolkit/ResourcesManager.h"
+#include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ParamControl.h"
 #include "gui/widgets/PushableImageWidgetGraphics.h"
 
@@ -134,8 +135,11 @@ CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attribut
     return loaded;
 }
 
-void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
-                                             const IConstNamedAttributes& attributes)
+namespace
+{
+
+template <class Graphics>
+void LoadStates(CSkinUIElementsHandler& handler, Graphics& graphics, const IConstNamedAttributes& attributes)
 {
     namespace Pushable = DataModel::GUIWidgets::PushableWidget;
     struct
@@ -148,9 +152,9 @@ void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableIma
     };
     for (const auto& entry : kStates)
     {
-        CLoadedImage loaded = entry.suffix == nullptr
-                                  ? LoadImageWithMasks(attributes, {"image"})
-                                  : LoadImageWithMasks(attributes, {"image", entry.suffix});
+        CSkinUIElementsHandler::CLoadedImage loaded =
+            entry.suffix == nullptr ? handler.LoadImageWithMasks(attributes, {"image"})
+                                    : handler.LoadImageWithMasks(attributes, {"image", entry.suffix});
         if (!loaded.image)
             continue;
         if (loaded.alpha)
@@ -158,7 +162,21 @@ void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableIma
         else
             graphics.SetImage(entry.state, *loaded.image, loaded.mouseMask.get());
     }
+}
+
+} // namespace
+
+void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,
+                                             const IConstNamedAttributes& attributes)
+{
+    LoadStates(*this, graphics, attributes);
     graphics.FitSize();
+}
+
+void CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CParamKnobGraphics& graphics,
+                                             const IConstNamedAttributes& attributes)
+{
+    LoadStates(*this, graphics, attributes);
 }
 
 bool CSkinUIElementsHandler::ConfigureParamControl(DataModel::Controls::CParamControl& control,
