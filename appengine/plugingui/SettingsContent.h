@@ -13,6 +13,7 @@
 #include "graphics/SimpleGraphics.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/LightWidgetAdapter.h"
+#include "gui/LightWidgetEnable.h"
 #include "core/Enable.h"
 #include "datamodel/CaptureObject.h"
 #include "gui/TextLightWidget.h"
@@ -75,17 +76,7 @@ private:
 
 // A light widget's enabled state as a switch, so the use-global links can drive it like a native
 // widget's.
-class CLightWidgetEnable final : public Core::IEnable
-{
-public:
-    explicit CLightWidgetEnable(GUI::CLightWidget& widget) : m_widget(widget) {}
-    bool IsEnabled() const override { return m_widget.IsEnabled(); }
-    Core::IEventProvider& GetEventProvider() override { return m_widget.GetEnabledChangedEvent(); }
-    void SetEnabled(bool enabled) override { m_widget.SetEnabled(enabled); }
-
-private:
-    GUI::CLightWidget& m_widget;
-};
+using GUI::CLightWidgetEnable;
 
 // A label sized to its text, owned by the parent (null font: the label's default).
 GUI::LightWidgets::CTextLightWidget& AddLabel(GUI::CLightWidget& parent, const char* text,

@@ -12,6 +12,7 @@
 #include "gui/Cursor.h"
 #include "gui/LightWidget.h"
 #include "gui/LightWidgetAdapter.h"
+#include "gui/LightWidgetEnable.h"
 #include "gui/LightWidgetLayoutCell.h"
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/Widget.h"
@@ -50,19 +51,6 @@ float OpacityOf(double value)
 {
     return static_cast<float>(std::clamp(value, 0.0, 1.0));
 }
-
-// An enable switch over a light widget, for the published "enabled" parameter.
-class CLightWidgetEnable final : public Core::IEnable
-{
-public:
-    explicit CLightWidgetEnable(GUI::CLightWidget& widget) : m_widget(widget) {}
-    bool IsEnabled() const override { return m_widget.IsEnabled(); }
-    Core::IEventProvider& GetEventProvider() override { return m_widget.GetEnabledChangedEvent(); }
-    void SetEnabled(bool enabled) override { m_widget.SetEnabled(enabled); }
-
-private:
-    GUI::CLightWidget& m_widget;
-};
 
 Layout::ELayoutType ReadCellLayoutType(const IConstNamedAttributes& attributes)
 {
@@ -216,14 +204,14 @@ bool CSkinUIElementsHandler::ApplyLightWidgetAttributes(GUI::CLightWidget& widge
         id != nullptr && *id != '\0' && GetSkinModel().GetReferencedIds().Contains((std::string(id) + ".enabled").c_str()))
     {
         // The published switch lives until the skin is disconnected (after the model let go of it).
-        auto* enable = new CLightWidgetEnable(widget);
+        auto* enable = new GUI::CLightWidgetEnable(widget);
         m_modelFactory.ExposeEnabledParam(*enable, attributes, "");
         struct CDeleter final : Core::ICommand
         {
-            explicit CDeleter(CLightWidgetEnable* e) : enable(e) {}
+            explicit CDeleter(GUI::CLightWidgetEnable* e) : enable(e) {}
             ~CDeleter() override { delete enable; }
             void Execute() override {}
-            CLightWidgetEnable* enable;
+            GUI::CLightWidgetEnable* enable;
         };
         GetSkinUI().AddClosingCommand(new CDeleter(enable));
     }
