@@ -139,8 +139,13 @@ void CVSTEditorAdapter::ApplySize(const Core::C2DSize& size)
 
 void CVSTEditorAdapter::OnShowHide()
 {
-    if (m_editorWindow != nullptr)
-        GUI::ShowCarbonChildWithParent(m_editorWindow);
+    if (m_editorWindow == nullptr)
+        return;
+    // The host window may have been placed since the last fit (a new editor window is centred only
+    // after its editor opened), and our window follows its moves without its Carbon bounds, which
+    // showing it applies again: fitted first, it shows over the host widget, not where it was made.
+    GUI::FitCarbonWindowToWidget(m_editorWindow, m_hostView);
+    GUI::ShowCarbonChildWithParent(m_editorWindow);
 }
 
 } // namespace Velto::Audio::VSTHost
