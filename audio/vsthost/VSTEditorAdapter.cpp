@@ -141,9 +141,8 @@ void CVSTEditorAdapter::OnShowHide()
 {
     if (m_editorWindow == nullptr)
         return;
-    // The host window may have been placed since the last fit (a new editor window is centred only
-    // after its editor opened), and our window follows its moves without its Carbon bounds, which
-    // showing it applies again: fitted first, it shows over the host widget, not where it was made.
+    // The host window may have moved since the last fit (a new editor window is centred after its
+    // editor opened); showing applies the Carbon window's own bounds, so they are brought up to date.
     GUI::FitCarbonWindowToWidget(m_editorWindow, m_hostView);
     GUI::ShowCarbonChildWithParent(m_editorWindow);
 }
