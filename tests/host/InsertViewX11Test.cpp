@@ -1,9 +1,10 @@
 // A user's session with the insert's window on a real display (an Xvfb server of the test's own):
 // the window opened as the host opens it, a real plug-in loaded into an empty slot through the
-// slot's menu and the open panel (and heard), its editor hidden and shown again from the menu, a
-// row's power switched off by a click on the skin, the state saved, and a second insert restored
-// from it showing the same picture and rendering the same output. The view's pictures and the host's renders are compared pixel for pixel and sample
-// for sample.
+// slot's menu and the open panel (and heard), its editor opened by the load showing the plug-in's
+// drawing in place, hidden and shown again from the menu, a row's power switched off by a click on
+// the skin, the state saved, and a second insert restored from it showing the same picture and
+// rendering the same output. The view's pictures and the host's renders are compared pixel for
+// pixel and sample for sample.
 //
 // The bundle decides once per process whether its windows reach a display, so the session runs in
 // a process of its own (a death test's child started afresh), whatever ran before it.
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -131,6 +133,47 @@ public:
                 return window;
         }
         return 0;
+    }
+
+    // Where a top-level window lies on the screen (there is no window manager to reparent it).
+    struct SArea
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+
+        bool Holds(const SArea& other) const
+        {
+            return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+                   other.y + other.height <= y + height;
+        }
+    };
+    SArea AreaOf(Window window) const
+    {
+        XWindowAttributes a;
+        if (window == 0 || !XGetWindowAttributes(m_display, window, &a))
+            return {};
+        return {a.x, a.y, a.width, a.height};
+    }
+
+    // How many distinct colours the screen shows in the area: a window something drew into shows
+    // many, a blank one a few.
+    std::size_t ColoursIn(const SArea& area) const
+    {
+        if (area.width <= 0 || area.height <= 0)
+            return 0;
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), area.x, area.y,
+                                  static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+                colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return colours.size();
     }
 
     // The window's size, or 0 x 0.
@@ -365,6 +408,7 @@ void RunSession()
     double value = 0;
     ASSERT_EQ(view.ReadObject("slot1.loaded", text, value), CInsertView::EObject::kParam);
     ASSERT_EQ(value, 0.0) << "the slot starts empty";
+    const std::vector<Window> beforeLoad = display.ShownWindows();
     {
         CMenuPick pick(display.GetName(), display.ShownWindows(), kFirstItemX, kFirstItemY);
         display.Click(window, kSlotX, kRow2Y);
@@ -403,6 +447,27 @@ void RunSession()
     // and, once hidden, with "Show Editor".
     EXPECT_TRUE(RunUntil(view, [&] { return display.FindTitled(kLoadedName) != 0; }))
         << "the loaded plug-in's editor opens by itself";
+    {
+        // The editor opened by the load shows as one shown again from the menu does: the plug-in
+        // draws inside the editor's window, and no window of its own lies elsewhere (the screen's
+        // top-left corner, where the editor's window was made before it was centred).
+        const Window editor = display.FindTitled(kLoadedName);
+        const CPrivateDisplay::SArea editorArea = display.AreaOf(editor);
+        EXPECT_GT(editorArea.x, 0) << "the editor's window is centred";
+        EXPECT_GT(editorArea.y, 0) << "the editor's window is centred";
+        const bool drawn = RunUntil(view, [&] { return display.ColoursIn(editorArea) > 64; });
+        display.SaveScreen(pictures + "/insert_session_loaded_editor.png");
+        EXPECT_TRUE(drawn) << "the plug-in's drawing shows in its editor's window, not a blank one";
+        for (const Window shown : display.ShownWindows())
+        {
+            if (shown == editor || std::find(beforeLoad.begin(), beforeLoad.end(), shown) != beforeLoad.end())
+                continue;
+            const CPrivateDisplay::SArea area = display.AreaOf(shown);
+            EXPECT_TRUE(editorArea.Holds(area))
+                << "a window of the editor at " << area.x << "," << area.y << " (" << area.width << " x "
+                << area.height << ") lies outside the editor's window at " << editorArea.x << "," << editorArea.y;
+        }
+    }
     for (const bool show : {false, true})
     {
         CMenuPick pick(display.GetName(), display.ShownWindows(), kFirstItemX, kFirstItemY);

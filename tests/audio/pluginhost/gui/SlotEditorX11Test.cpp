@@ -1,9 +1,10 @@
 // A slot's editor on a real display: a real plug-in's own editor opens in the slot's editor window
-// at the remembered position (or centred when none is stored), is reused, follows the slot's name
-// and closes with the slot.
+// at the remembered position (or centred when none is stored), drawing inside it either way, is
+// reused, follows the slot's name and closes with the slot.
 
 #include "SlotTestSupport.h"
 #include "audio/pluginhost/gui/PluginEditorWindow.h"
+#include "audio/vsthost/VSTEditorAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
@@ -15,6 +16,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,28 @@ namespace
 using TessellarTest::CXvfbDisplay;
 
 constexpr const char* kRealPlugin = "/usr/lib/vst/3BandEQ-vst.so";
+
+// The fewest distinct colours any quarter of the screen's rectangle shows.
+std::size_t FewestColoursInAQuarter(const Core::C2DRectangle& area)
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> screen = CXvfbDisplay::Screen(width, height);
+    const int halfWidth = area.GetWidth() / 2;
+    const int halfHeight = area.GetHeight() / 2;
+    std::size_t fewest = SIZE_MAX;
+    for (const int left : {area.GetX(), area.GetX() + halfWidth})
+        for (const int top : {area.GetY(), area.GetY() + halfHeight})
+        {
+            std::set<std::uint32_t> colours;
+            for (int y = std::max(0, top); y < std::min(height, top + halfHeight); ++y)
+                for (int x = std::max(0, left); x < std::min(width, left + halfWidth); ++x)
+                    colours.insert(screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                          static_cast<std::size_t>(x)]);
+            fewest = std::min(fewest, colours.size());
+        }
+    return fewest;
+}
 
 } // namespace
 
@@ -98,6 +123,26 @@ struct CDisplayedSlot
         GUI::CWidgetBase* content = Window()->GetContentWidget();
         return Core::C2DRectangle(content->GetScreenPosition(), content->GetSize());
     }
+    // Whether the plug-in's drawing reaches the screen over the whole of the editor's area: every
+    // quarter of it shows many colours (a blank window shows one, and a plug-in window lying
+    // elsewhere may still cover a corner). It draws from the idle calls of the window's fit timer,
+    // once its window is exposed.
+    bool EditorDrawnInPlace()
+    {
+        const Core::C2DRectangle area = EditorArea();
+        return CXvfbDisplay::Settle([&] { return FewestColoursInAQuarter(area) > 32; }, [&] { Pump(); });
+    }
+    // Where the X11 window the plug-in draws into lies on the screen (an empty rectangle when none).
+    Core::C2DRectangle PluginWindowArea(Audio::Plugin::IAudioPlugin& plugin)
+    {
+        auto* adapter = dynamic_cast<Audio::VSTHost::CVSTEditorAdapter*>(plugin.GetEditor());
+        const ::Window drawn =
+            adapter != nullptr ? AppKitStandIn::CX11Bridge::GetXWindow(adapter->GetEditorWindow()) : 0;
+        XWindowAttributes a;
+        if (drawn == 0 || !XGetWindowAttributes(CXvfbDisplay::GetDisplay(), drawn, &a))
+            return {};
+        return Core::C2DRectangle(Core::C2DPoint(a.x, a.y), Core::C2DSize(a.width, a.height));
+    }
     // Runs the main thread's run loop (the window's 50 ms fit timer among it) and draws.
     void Pump()
     {
@@ -141,6 +186,15 @@ TEST_F(SlotEditorOnDisplay, ARealPluginsEditorOpensAtItsPlaceIsReusedAndClosesWi
     EXPECT_NEAR(centred.GetX() + frame.GetWidth() / 2, 400, 2) << "centred across the screen";
     const std::string name = plugin->GetProductInfo()->GetName();
     EXPECT_EQ(std::string(window->GetTitle()), "Slot 3: " + name);
+    // Centred after the editor opened in it: the plug-in's window follows, not left where the
+    // window was made.
+    const Core::C2DRectangle firstArea = slot.EditorArea();
+    const Core::C2DRectangle drawnArea = slot.PluginWindowArea(*plugin);
+    EXPECT_EQ(drawnArea, firstArea) << "the plug-in draws at " << drawnArea.GetX() << "," << drawnArea.GetY()
+                                    << ", the editor's area is at " << firstArea.GetX() << ","
+                                    << firstArea.GetY();
+    EXPECT_TRUE(slot.EditorDrawnInPlace()) << "the first editor's pixels did not fill its window";
+    CXvfbDisplay::SaveScreenshot(TessellarTest::BuildOutputPath("slot_editor_real_first.png").c_str());
 
     // Closing and showing again at a remembered place reuses the same window object.
     slot.Param("slot.show_editor").SetValue(0.0);
@@ -159,11 +213,7 @@ TEST_F(SlotEditorOnDisplay, ARealPluginsEditorOpensAtItsPlaceIsReusedAndClosesWi
     const Core::C2DRectangle area = slot.EditorArea();
     EXPECT_GT(area.GetWidth(), 100);
     EXPECT_EQ(area.GetSize(), plugin->GetEditor()->GetSize()) << "the window's content is the open editor's size";
-    // The plug-in draws from the idle calls of the window's fit timer, once its window is exposed.
-    EXPECT_TRUE(CXvfbDisplay::Settle(
-        [&] { return CXvfbDisplay::ColoursIn(area.GetX(), area.GetY(), area.GetWidth(), area.GetHeight()) > 64; },
-        [&] { slot.Pump(); }))
-        << "the editor's pixels did not reach the screen";
+    EXPECT_TRUE(slot.EditorDrawnInPlace()) << "the editor's pixels did not reach the screen";
     CXvfbDisplay::SaveScreenshot(TessellarTest::BuildOutputPath("slot_editor_real.png").c_str());
 
     // Emptying the slot closes the editor and the window.
