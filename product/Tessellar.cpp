@@ -46,11 +46,35 @@ double Param(const IConstFilterProperties& values, int index)
     return index < params.GetCount() ? params.GetValue(index) : 0.0;
 }
 
-bool IsFlagged(const IConstFilterProperties& values, int kind, int index)
+// The values or flags of one kind, looked up once for the many reads of a block that carries
+// changes.
+class CParamReader
 {
-    const auto& flags = values.GetDirtyFlags(kind);
-    return index < flags.GetCount() && flags.GetAt(index).IsDirty();
-}
+public:
+    explicit CParamReader(const IConstFilterProperties& values)
+        : m_params(values.GetParamValues()), m_count(m_params.GetCount())
+    {
+    }
+    double operator()(int index) const { return index < m_count ? m_params.GetValue(index) : 0.0; }
+
+private:
+    const Velto::Audio::DSP::IConstParamValues& m_params;
+    int m_count;
+};
+
+class CFlagReader
+{
+public:
+    CFlagReader(const IConstFilterProperties& values, int kind)
+        : m_flags(values.GetDirtyFlags(kind)), m_count(m_flags.GetCount())
+    {
+    }
+    bool operator()(int index) const { return index < m_count && m_flags.GetAt(index).IsDirty(); }
+
+private:
+    const Velto::Audio::DSP::IConstDirtyFlags& m_flags;
+    int m_count;
+};
 
 void SizeStreams(CTessellar::CStreams& streams, int count, int frames)
 {
@@ -336,9 +360,10 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
     const int main = MainChannels();
     const auto& items = values.GetCustomPropertyValues();
     const int itemCount = items.GetCount();
+    const CFlagReader isFlagged(values, kCustomPropertyKind);
     for (int i = 0; i < kSlotCount && i < itemCount; ++i)
     {
-        if (!IsFlagged(values, kCustomPropertyKind, kFirstSlotProperty + i))
+        if (!isFlagged(kFirstSlotProperty + i))
             continue;
         auto& holder = m_holders[i];
         m_tailKnown = false;
@@ -360,9 +385,9 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
         }
         holder.SetMonoLimit(main);
     }
-    if (itemCount > kMappingTableProperty && IsFlagged(values, kCustomPropertyKind, kMappingTableProperty))
+    if (itemCount > kMappingTableProperty && isFlagged(kMappingTableProperty))
         ReplaceItem(m_mappingTable, items.GetValue(kMappingTableProperty));
-    if (itemCount > kRoutingTableProperty && IsFlagged(values, kCustomPropertyKind, kRoutingTableProperty))
+    if (itemCount > kRoutingTableProperty && isFlagged(kRoutingTableProperty))
     {
         ReplaceItem(m_routingTable, items.GetValue(kRoutingTableProperty));
         const CMIDIRoutingTable* table = nullptr;
@@ -372,11 +397,12 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
         m_midi.SetRoutingTable(table);
     }
 
-    m_columns = static_cast<int>(Param(values, kColumns) + 0.5);
-    m_rows = static_cast<int>(Param(values, kRows) + 0.5);
+    const CParamReader param(values);
+    m_columns = static_cast<int>(param(kColumns) + 0.5);
+    m_rows = static_cast<int>(param(kRows) + 0.5);
     m_anySolo = false;
     for (int r = 0; r < m_rows && r < kRowCount; ++r)
-        if (Param(values, kFirstSolo + r) > 0.5)
+        if (param(kFirstSolo + r) > 0.5)
         {
             m_anySolo = true;
             break;
@@ -384,18 +410,18 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
     for (int r = 0; r < kRowCount; ++r)
     {
         m_rowEnabled[r] =
-            Param(values, kFirstPower + r) > 0.5 && (!m_anySolo || Param(values, kFirstSolo + r) > 0.5);
-        m_rowPhaseFlip[r] = Param(values, kFirstFlipPhase + r) > 0.5;
+            param(kFirstPower + r) > 0.5 && (!m_anySolo || param(kFirstSolo + r) > 0.5);
+        m_rowPhaseFlip[r] = param(kFirstFlipPhase + r) > 0.5;
     }
-    m_currentMix = static_cast<float>(Param(values, kMix) * 0.01);
+    m_currentMix = static_cast<float>(param(kMix) * 0.01);
     const bool wasOn = m_metersOn;
-    m_metersOn = Param(values, kLevelMeters) > 0.5;
+    m_metersOn = param(kLevelMeters) > 0.5;
     if (wasOn && !m_metersOn && m_inputMeter != nullptr && m_outputMeter != nullptr)
     {
         m_inputMeter->Reset();
         m_outputMeter->Reset();
     }
-    m_averageRows = Param(values, kSumming) <= 0.5;
+    m_averageRows = param(kSumming) <= 0.5;
 }
 
 void CTessellar::ForwardControls(const IConstFilterProperties& values)
@@ -407,9 +433,10 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
     if (table == nullptr)
         return;
     const int count = std::min(table->entries.GetCount(), kControlCount);
+    const CFlagReader isFlagged(values, kParamKind);
     for (int k = 0; k < count; ++k)
     {
-        if (!IsFlagged(values, kParamKind, kFirstControl + k))
+        if (!isFlagged(kFirstControl + k))
             continue;
         const auto& entry = table->entries[k];
         const int s = entry.pluginPropIndex;
@@ -999,6 +1026,17 @@ void CTessellar::RunOutputStage(CBlock& block)
     CopyChannels(*last.inputs, *block.outputs, gainChannels, block.out, block.n);
 }
 
+namespace
+{
+
+void MixSteady(const float* __restrict dry, float* __restrict wet, int n, float m)
+{
+    for (int f = 0; f < n; ++f)
+        wet[f] = dry[f] + (wet[f] - dry[f]) * m;
+}
+
+} // namespace
+
 // The dry/wet mix, ramped within the block.
 void CTessellar::MixDryAndWet(CBlock& block)
 {
@@ -1027,6 +1065,12 @@ void CTessellar::MixDryAndWet(CBlock& block)
         const float* dry = nullptr;
         if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
+        if (m_mixStep == 0.0f && wetStride == 1 && dry != nullptr)
+        {
+            // A steady mix over contiguous samples, as most blocks are: a loop the compiler widens.
+            MixSteady(dry, wet, n, m);
+            continue;
+        }
         for (int f = 0; f < n; ++f)
         {
             const float d = dry != nullptr ? dry[f] : 0.0f;

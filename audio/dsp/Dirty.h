@@ -20,7 +20,7 @@ public:
     virtual ~IDirty() = default;
 };
 
-class CDirty : public IDirty
+class CDirty final : public IDirty
 {
 public:
     CDirty() = default;

@@ -139,9 +139,12 @@ void CFilterProperties::CopyFrom(const IConstFilterProperties& source)
 
 void CFilterProperties::ClearDirty()
 {
-    for (int kind = 0; kind < kValueKindCount; ++kind)
-        for (int i = 0; i < m_dirty[kind].GetCount(); ++i)
-            m_dirty[kind].GetAt(i).ClearDirty();
+    for (auto& kind : m_dirty)
+    {
+        auto& flags = kind.GetVector();
+        for (int i = 0; i < flags.GetCount(); ++i)
+            flags[i].ClearDirty();
+    }
 }
 
 void CFilterProperties::ReleaseValues()

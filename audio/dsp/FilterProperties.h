@@ -96,6 +96,14 @@ public:
         return m_customProperties;
     }
     CBaseCoreDSPFilter::CDirtyFlags& GetFlags(int kind) { return m_dirty[kind]; }
+    // A flag read without a call through the interfaces: the audio thread reads every flag of a
+    // kind in each block that carries a change. `kind` must be valid; false past the count.
+    bool IsRaised(int kind, int index) const
+    {
+        const auto& flags = m_dirty[kind].GetVector();
+        return index < flags.GetCount() && flags[index].IsDirty();
+    }
+    int GetFlagCount(int kind) const { return m_dirty[kind].GetVector().GetCount(); }
 
 private:
     void SizeFlags(int kind, int count);

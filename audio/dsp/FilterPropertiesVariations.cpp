@@ -12,11 +12,11 @@ namespace
 {
 
 // The start takes the end's item where the end flag is raised.
-template <class TItems> void CommitItems(TItems& start, const TItems& end, const IConstDirtyFlags& flags)
+template <class TItems> void CommitItems(TItems& start, const TItems& end, const CFilterProperties& endSet, int kind)
 {
-    const int count = std::min({start.GetCount(), end.GetCount(), flags.GetCount()});
+    const int count = std::min({start.GetCount(), end.GetCount(), endSet.GetFlagCount(kind)});
     for (int i = 0; i < count; ++i)
-        if (flags.GetAt(i).IsDirty())
+        if (endSet.IsRaised(kind, i))
             start.SetValue(i, end.GetValue(i));
 }
 
@@ -61,7 +61,7 @@ void CFilterPropertiesVariations::ResetToDefaults(const IFilter& filter, int cap
 void CFilterPropertiesVariations::PrepareKind(int kind, double step)
 {
     auto& vectors = m_variations[kind].GetVector();
-    const IConstDirtyFlags& flags = m_end->GetDirtyFlags(kind);
+    const CFilterProperties& endSet = *m_end;
     if (vectors.GetCapacity() < 1)
     {
         vectors.SetSize(0, false);
@@ -69,7 +69,7 @@ void CFilterPropertiesVariations::PrepareKind(int kind, double step)
     }
     vectors.SetSize(1, false);
     CDynamicParamsValues& vector = vectors[0];
-    const int count = std::min(flags.GetCount(), vector.GetCount());
+    const int count = std::min(endSet.GetFlagCount(kind), vector.GetCount());
     const IConstParamValues& start = m_start->GetParamValues();
     const IConstParamValues& end = m_end->GetParamValues();
     const int values = std::min(start.GetCount(), end.GetCount());
@@ -77,7 +77,7 @@ void CFilterPropertiesVariations::PrepareKind(int kind, double step)
     for (int i = 0; i < count; ++i)
     {
         double element = 0.0;
-        if (flags.GetAt(i).IsDirty())
+        if (endSet.IsRaised(kind, i))
         {
             any = true;
             if (kind != kParamKind)
@@ -103,18 +103,16 @@ void CFilterPropertiesVariations::Commit()
     CFilterProperties& start = *m_start;
     CFilterProperties& end = *m_end;
     {
-        const IConstDirtyFlags& flags = end.GetDirtyFlags(kParamKind);
         const int count =
-            std::min({start.GetParams().GetCount(), end.GetParams().GetCount(), flags.GetCount()});
+            std::min({start.GetParams().GetCount(), end.GetParams().GetCount(), end.GetFlagCount(kParamKind)});
         for (int i = 0; i < count; ++i)
-            if (flags.GetAt(i).IsDirty())
+            if (end.IsRaised(kParamKind, i))
                 start.GetParams().SetValue(i, end.GetParams().GetValue(i));
     }
-    CommitItems(start.GetStrings(), end.GetStrings(), end.GetDirtyFlags(kStringKind));
-    CommitItems(start.GetCurves(), end.GetCurves(), end.GetDirtyFlags(kCurveKind));
-    CommitItems(start.GetSurfaces(), end.GetSurfaces(), end.GetDirtyFlags(kSurfaceKind));
-    CommitItems(start.GetCustomProperties(), end.GetCustomProperties(),
-                end.GetDirtyFlags(kCustomPropertyKind));
+    CommitItems(start.GetStrings(), end.GetStrings(), end, kStringKind);
+    CommitItems(start.GetCurves(), end.GetCurves(), end, kCurveKind);
+    CommitItems(start.GetSurfaces(), end.GetSurfaces(), end, kSurfaceKind);
+    CommitItems(start.GetCustomProperties(), end.GetCustomProperties(), end, kCustomPropertyKind);
     std::swap(m_start, m_end);
     m_start->ClearDirty();
     m_end->ClearDirty();

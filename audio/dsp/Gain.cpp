@@ -443,7 +443,9 @@ void CGain::Run(const IConstFilterPropertiesVariations* variations, int n, IAudi
         for (int k = 0; k < list.GetCount(); ++k)
         {
             const IConstParamValues& vector = list.GetAt(k);
-            if (vector.GetCount() != 1)
+            // A block whose vector holds no change of this gain (another value of the owner moved)
+            // keeps the steady path.
+            if (vector.GetCount() != 1 || vector.GetValue(0) == 0.0)
                 continue;
             m_rampFactor = static_cast<float>(Velto::Math::FunctionsLibrary::FromdB(vector.GetValue(0)));
             ramp = true;

@@ -384,7 +384,9 @@ bool CAudioPluginInternalsBase::ApplyMIDIInputEvent(const MIDI::IConstMIDIEvent&
 
 bool CAudioPluginInternalsBase::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event)
 {
-    if (m_resetOutputValues.exchange(false, std::memory_order_acq_rel))
+    // Asked for every output on every update: a read first, the exchange only when a reset waits.
+    if (m_resetOutputValues.load(std::memory_order_relaxed) &&
+        m_resetOutputValues.exchange(false, std::memory_order_acq_rel))
         m_midiState.ResetOutputValues();
     if (m_filter == nullptr || index < 0 || index >= m_outputParamInfos->GetCount())
         return false;

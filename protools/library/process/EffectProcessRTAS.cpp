@@ -18,7 +18,10 @@ constexpr SInt32 kMaxListEntries = SInt32{1} << 30;
 
 } // namespace
 
-CEffectProcessRTAS::CEffectProcessRTAS() = default;
+CEffectProcessRTAS::CEffectProcessRTAS()
+{
+    SetRealTimeProcess(this);
+}
 
 CEffectProcessRTAS::~CEffectProcessRTAS() = default;
 
@@ -239,8 +242,8 @@ SInt32 CEffectProcessRTAS::GetMaximumBlockFrames()
 void CEffectProcessRTAS::RenderCallback(void** block, SFicRenderContext* context)
 {
     const auto* record = static_cast<const S_RTASP_CustomDataRecord*>(block[2]);
-    // The process is a virtual base of ours: only a dynamic cast finds the real-time side.
-    auto* process = dynamic_cast<CEffectProcessRTAS*>(static_cast<CProcess*>(record->fProcess));
+    CEffectProcessRTAS* process =
+        record->fProcess != nullptr ? static_cast<CProcess*>(record->fProcess)->GetRealTimeProcess() : nullptr;
     if (process == nullptr)
     {
         PointOutputsAtFallback(block, context);

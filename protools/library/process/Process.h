@@ -18,6 +18,7 @@
 #include "platform/carbon/MacEvents.h"
 #include "platform/protools/FicTypes.h"
 
+class CEffectProcessRTAS;
 class CPluginControl;
 class CProcessType;
 class IProcessControlView;
@@ -239,8 +240,14 @@ public:
     void SetHasRendered(UInt8 rendered) { m_hasRendered.store(rendered, std::memory_order_release); }
     UInt8 IsOnDSP() const { return m_onDSP; }
     void SetOnDSP(UInt8 on) { m_onDSP = on; }
+    // The real-time side of this process, for the render callback that gets only the process from
+    // the host's record: null when the process renders no blocks of its own. Kept here because the
+    // way down from a process through its virtual base is a dynamic cast, which compares type names
+    // across the libraries on every block.
+    CEffectProcessRTAS* GetRealTimeProcess() const { return m_realTimeProcess; }
 
 protected:
+    void SetRealTimeProcess(CEffectProcessRTAS* process) { m_realTimeProcess = process; }
     SInt16 StoredInputCount() const { return m_inputCount; }
     SInt16 StoredOutputCount() const { return m_outputCount; }
     // The counts a derived process takes from its type, without asking CanSetInputCount.
@@ -260,6 +267,7 @@ private:
     void FreeLinkArrays();
 
     CProcessType* m_processType = nullptr;
+    CEffectProcessRTAS* m_realTimeProcess = nullptr;
     SInt16 m_typeIndex = -1;
     SInt16 m_instanceID = -1;
     SInt32 m_dspRefA = 0;
