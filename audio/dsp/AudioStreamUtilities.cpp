@@ -3,6 +3,7 @@
 #include "audio/dsp/EmptyStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -216,6 +217,16 @@ void CopyStream(const IAudioStream& source, IAudioStream& destination, int count
     if (step == 1 && ds == 1)
     {
         std::memmove(d, s, static_cast<std::size_t>(std::max(n, 0)) * sizeof(float));
+        return;
+    }
+    if (step == 0 && ds == 1)
+    {
+        // A constant, as an unconnected input is (a +0.0 one copies as silence, which later steps
+        // skip): one fill.
+        if (std::bit_cast<std::uint32_t>(*s) == 0 && destination.GetLength() == count)
+            destination.SetSilent(true);
+        else
+            std::fill(d, d + std::max(n, 0), *s);
         return;
     }
     for (int i = 0; i < n; ++i, s += step, d += ds)

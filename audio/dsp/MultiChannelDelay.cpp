@@ -4,6 +4,8 @@
 #include "audio/dsp/DenormalsGuard.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -98,14 +100,65 @@ void Delay(Velto::Core::TCircularBuffer<float>& ring, int delay, const float* x,
     ring.SetPosition(position);
 }
 
+const float kZero = 0.0f;
+
+// The samples of an input for n samples: a silent stream (or one without samples) reads as a
+// stride-0 zero, without clearing its memory first.
+inline const float* ReadInput(const IAudioStream& in, int n, int& stride)
+{
+    if (in.IsSilent() && in.GetLength() >= n)
+    {
+        stride = 0;
+        return &kZero;
+    }
+    const float* x = in.GetData();
+    if (x == nullptr)
+    {
+        stride = 0;
+        return &kZero;
+    }
+    stride = in.GetStride();
+    return x;
+}
+
+// A stride-0 +0.0: silence, as the rings count it (a -0.0 is written as it is).
+inline bool IsZeroInput(const float* x, int stride)
+{
+    return stride == 0 && std::bit_cast<std::uint32_t>(*x) == 0;
+}
+
 } // namespace
 
 CMultiChannelDelay::CMultiChannelDelay(int channelCount)
     : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0),
-      m_capacities(channelCount > 0 ? channelCount : 0)
+      m_capacities(channelCount > 0 ? channelCount : 0), m_zeroTails(channelCount > 0 ? channelCount : 0)
 {
     for (int c = 0; c < m_rings.GetCount(); ++c)
+    {
         m_capacities[c] = m_rings[c].GetCount();
+        m_zeroTails[c] = 0;
+    }
+}
+
+void CMultiChannelDelay::NoteWritten(int c, bool silent, int n)
+{
+    const int size = m_rings[c].GetMask() + 1;
+    m_zeroTails[c] = silent ? std::min(size, m_zeroTails[c] + std::min(n, size)) : 0;
+}
+
+void CMultiChannelDelay::NoteRingCleared(int c)
+{
+    m_zeroTails[c] = m_rings[c].GetMask() + 1;
+}
+
+void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent, int n)
+{
+    CRing& ring = m_rings[c];
+    if (silent && n > 0 && m_zeroTails[c] > ring.GetMask())
+        ring.SetPosition((ring.GetPosition() + n) & ring.GetMask());
+    else
+        Write(ring, x, stride, n);
+    NoteWritten(c, silent, n);
 }
 
 void CMultiChannelDelay::Grow(CRing& ring, int samples)
@@ -129,6 +182,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_rings.SetCount(channelCount);
         m_delays.SetCount(channelCount);
         m_capacities.SetCount(channelCount);
+        m_zeroTails.SetCount(channelCount);
     }
     m_maxDelay = std::max(maxDelay, 0);
     m_uniform = false;
@@ -138,6 +192,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_capacities[c] = m_rings[c].GetCount();
         m_rings[c].Clear();
         m_rings[c].SetPosition(0);
+        NoteRingCleared(c);
         m_delays[c] = Clamp(c, m_delays[c]);
     }
     m_flushedSamples = 0;
@@ -149,8 +204,11 @@ void CMultiChannelDelay::EnsureCapacity(int samples)
     m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
+        const int before = m_rings[c].GetCount();
         Grow(m_rings[c], samples);
         m_capacities[c] = m_rings[c].GetCount();
+        if (m_capacities[c] != before)
+            NoteRingCleared(c);
     }
 }
 
@@ -201,35 +259,41 @@ void CMultiChannelDelay::Process(const CProcessData& data)
     const bool inPlace = data.inputs == data.outputs;
     const int outputs = data.outputs->GetCount();
     const int n = std::min({inPlace ? outputs : data.inputs->GetCount(), outputs, channels});
-    static const float kZero = 0.0f;
     for (int c = 0; c < n; ++c)
     {
         const IAudioStream* inStream = inPlace ? nullptr : &data.inputs->GetAt(c);
         IAudioStream& out = data.outputs->GetAt(c);
         const IAudioStream& in = inPlace ? std::as_const(out) : *inStream;
-        const float* x = in.GetData();
-        const int xStride = x != nullptr ? in.GetStride() : 0;
-        if (x == nullptr)
-            x = &kZero;
+        int xStride = 0;
+        const float* x = ReadInput(in, count, xStride);
+        const bool silent = IsZeroInput(x, xStride);
         const int delay = m_delays[c];
         if (delay < 1)
         {
-            Write(m_rings[c], x, xStride, count);
+            WriteChannel(c, x, xStride, silent, count);
             if (&in != &out)
                 CopyStream(in, out, count);
+            continue;
+        }
+        // When the ring holds the block and its delay, write first and read back: whole copies.
+        if (delay + count <= m_capacities[c] && (xStride == 0 || xStride == 1))
+        {
+            WriteChannel(c, x, xStride, silent, count);
+            if (m_zeroTails[c] >= delay + count)
+            {
+                ClearStream(out, count);
+                continue;
+            }
+            float* y = out.GetWritableData();
+            if (y != nullptr)
+                ReadBack(m_rings[c], delay, y, out.GetStride(), count);
             continue;
         }
         float* y = out.GetWritableData();
         if (y == nullptr)
             continue;
-        // When the ring holds the block and its delay, write first and read back: whole copies.
-        if (delay + count <= m_capacities[c] && (xStride == 0 || xStride == 1))
-        {
-            Write(m_rings[c], x, xStride, count);
-            ReadBack(m_rings[c], delay, y, out.GetStride(), count);
-            continue;
-        }
         Delay(m_rings[c], delay, x, xStride, y, out.GetStride(), count);
+        NoteWritten(c, silent, count);
     }
     for (int c = n; c < std::min(outputs, channels); ++c)
         data.outputs->GetAt(c).SetSilent(true);
@@ -244,7 +308,6 @@ bool CMultiChannelDelay::Flush(const CProcessData& data)
         return false;
     const CDenormalsGuard denormals;
     const int count = data.sampleCount;
-    static const float kZero = 0.0f;
     bool pending = false;
     for (int c = 0; c < n; ++c)
     {
@@ -259,7 +322,10 @@ bool CMultiChannelDelay::Flush(const CProcessData& data)
             pending = true;
         float* y = out.GetWritableData();
         if (y != nullptr)
+        {
             Delay(m_rings[c], delay, &kZero, 0, y, out.GetStride(), count);
+            NoteWritten(c, true, count);
+        }
     }
     if (!pending)
         return false;
@@ -275,12 +341,11 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     int n = std::min(data.inputs->GetCount(), GetChannelCount());
     if (data.outputs != nullptr)
         n = std::min(n, data.outputs->GetCount());
-    static const float kZero = 0.0f;
     for (int c = 0; c < n; ++c)
     {
-        const IAudioStream& in = data.inputs->GetAt(c);
-        const float* x = in.GetData();
-        Write(m_rings[c], x != nullptr ? x : &kZero, x != nullptr ? in.GetStride() : 0, data.sampleCount);
+        int stride = 0;
+        const float* x = ReadInput(data.inputs->GetAt(c), data.sampleCount, stride);
+        WriteChannel(c, x, stride, IsZeroInput(x, stride), data.sampleCount);
     }
 }
 
@@ -307,6 +372,7 @@ void CMultiChannelDelay::Clear()
     {
         m_rings[c].Clear();
         m_rings[c].SetPosition(0);
+        NoteRingCleared(c);
     }
 }
 

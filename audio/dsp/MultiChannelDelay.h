@@ -7,7 +7,9 @@
 // Each channel has a power-of-two ring holding its recent input. Rings are sized off the audio
 // thread (Init, EnsureCapacity) and never on it: a delay is clamped to its ring's size, so
 // SetDelay and SetChannelDelay never allocate and never read samples older than the ring holds.
-// A change of delay keeps the history, so the output jumps by the difference.
+// A change of delay keeps the history, so the output jumps by the difference. Silence costs
+// nothing once a ring holds only zeros: it is not written again, and a delayed output that can
+// only be zeros is marked silent.
 //
 // Threads: Init and EnsureCapacity on the set-up thread; SetDelay, SetChannelDelay, Process, Flush
 // and Feed on the audio thread; never at the same time.
@@ -66,11 +68,19 @@ private:
 
     static void Grow(CRing& ring, int samples);
     int Clamp(int channel, int delay) const;
+    // Writes n samples of x (stride 0: one value) into channel c's ring, or only moves its position
+    // when the input is silent and the ring already holds nothing else.
+    void WriteChannel(int c, const float* x, int stride, bool silent, int n);
+    // Notes n zeros (silent) or n samples of signal written into channel c's ring.
+    void NoteWritten(int c, bool silent, int n);
+    void NoteRingCleared(int c);
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
     // Each ring's size, read per block by every delay change; the rings answer it only virtually.
     Velto::Core::Array<int> m_capacities;
+    // How many of the last samples written into each ring were silence (at most its size).
+    Velto::Core::Array<int> m_zeroTails;
     int m_maxDelay = 0;
     // Every channel's delay is what SetDelay(m_uniformDelay) made it, with the present ring sizes.
     bool m_uniform = false;

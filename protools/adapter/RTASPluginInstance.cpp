@@ -13,6 +13,7 @@
 #include "protools/library/process/EffectMIDINode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,29 @@ bool IsSilent(const float* samples, int frames)
     }
     for (; f < frames; ++f)
         if (std::fabs(samples[f]) > kThreshold)
+            return false;
+    return true;
+}
+
+// Every sample +0.0 (a -0.0 is a sample like another): bit patterns or-ed sixteen at a time.
+bool IsAllZero(const float* samples, int frames)
+{
+    using CMask = std::int32_t __attribute__((vector_size(16)));
+    int f = 0;
+    CMask bits = {};
+    for (; f + 16 <= frames; f += 16)
+    {
+        for (int k = 0; k < 16; k += 4)
+        {
+            CMask x;
+            std::memcpy(&x, samples + f + k, sizeof(x));
+            bits |= x;
+        }
+        if ((bits[0] | bits[1] | bits[2] | bits[3]) != 0)
+            return false;
+    }
+    for (; f < frames; ++f)
+        if (std::bit_cast<std::uint32_t>(samples[f]) != 0)
             return false;
     return true;
 }
@@ -308,11 +332,20 @@ void CRTASPluginInstance::Render(const SBlock& block)
     }
     if (useSideChain)
     {
-        // Every side-chain channel reads the host's one side-chain buffer.
+        // Every side-chain channel reads the host's one side-chain buffer. A key input the host
+        // feeds with zeros (none chosen) reads as the idle input, so that the chain's copies of it
+        // are silence, which its later steps skip.
         float* samples = const_cast<float*>(block.sideChain);
-        silent = silent && IsSilent(samples, frames);
+        const bool quiet = IsSilent(samples, frames);
+        silent = silent && quiet;
+        const bool zeros = quiet && IsAllZero(samples, frames);
         for (int s = 0; s < sideChainChannels && i < inputCount; ++s, ++i)
-            m_inputStreams[static_cast<std::size_t>(i)].Set(samples, frames, 0, 1, false);
+        {
+            if (zeros)
+                m_inputStreams[static_cast<std::size_t>(i)].Set(&m_silentInput, frames, 0, 0, false);
+            else
+                m_inputStreams[static_cast<std::size_t>(i)].Set(samples, frames, 0, 1, false);
+        }
     }
     for (; i < inputCount; ++i)
         m_inputStreams[static_cast<std::size_t>(i)].Set(&m_silentInput, frames, 0, 0, false);

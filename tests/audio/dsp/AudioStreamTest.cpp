@@ -233,6 +233,31 @@ TEST(StreamUtilities, CopyStreamCases)
     CopyStream(contiguous.Stream(0), shared, 3);
     EXPECT_EQ(one, 10.0f) << "a stride-0 destination takes one sample";
 
+    // A stride-0 source (an unconnected input) fills the destination; a +0.0 one covering it
+    // flags it silent, a -0.0 keeps its sign.
+    const struct
+    {
+        float value;
+        int count;
+        bool silent;
+    } constants[] = {{0.5f, 4, false}, {0.0f, 4, true}, {0.0f, 3, false}, {-0.0f, 4, false}};
+    for (const auto& c : constants)
+    {
+        float value = c.value;
+        CAudioStream constant(&value, 4, 0, 0);
+        CBuffers filled(1, 4, 3.0f);
+        CopyStream(constant, filled.Stream(0), c.count);
+        SCOPED_TRACE(testing::Message() << c.value << " over " << c.count);
+        EXPECT_EQ(filled.Stream(0).IsSilent(), c.silent);
+        const float* y = filled.Stream(0).GetData();
+        for (int k = 0; k < c.count; ++k)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(y[k]), std::bit_cast<std::uint32_t>(c.value)) << k;
+        if (c.count < 4)
+        {
+            EXPECT_EQ(y[3], 3.0f);
+        }
+    }
+
     // The same memory is left alone.
     CAudioStream alias(contiguous.Channel(0).data(), 3);
     CopyStream(alias, contiguous.Stream(0), 3);

@@ -251,4 +251,106 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
     }
 }
 
+// Blocks of silence (streams flagged silent over stale memory, or a stride-0 zero) between blocks
+// of signal, with delays moving between blocks: every output is the sample the history says, and
+// a delayed output comes out flagged silent exactly when all it can hold was written as silence.
+TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
+{
+    enum EMode
+    {
+        kSeparate,
+        kInPlace,
+        kFeedThenRecall,
+    };
+    enum EInput
+    {
+        kSignal,
+        kFlaggedSilent,
+        kConstantZero,
+    };
+    constexpr int kChannels = 3;
+    constexpr int kCapacity = 64;
+    for (EMode mode : {kSeparate, kInPlace, kFeedThenRecall})
+    {
+        SCOPED_TRACE(mode);
+        std::mt19937 random(99);
+        CMultiChannelDelay delay(kChannels);
+        delay.Init(kCapacity, kChannels);
+        ASSERT_EQ(delay.GetChannelCapacity(0), kCapacity);
+        // Per channel, every sample written so far and whether it was written as silence; the
+        // rings start cleared.
+        std::vector<std::vector<float>> written(kChannels, std::vector<float>(kCapacity, 0.0f));
+        std::vector<std::vector<bool>> silentWritten(kChannels, std::vector<bool>(kCapacity, true));
+        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+        float zero = 0.0f;
+        for (int block = 0; block < 160; ++block)
+        {
+            const int n = std::uniform_int_distribution<int>(1, 40)(random);
+            // Long runs of silence in the middle, so that rings fill with it.
+            const bool quiet = block >= 40 && block < 110;
+            CBuffers in(kChannels, n, 99.0f);
+            std::vector<EInput> kinds(kChannels);
+            for (int c = 0; c < kChannels; ++c)
+            {
+                if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+                    delay.SetChannelDelay(c, std::uniform_int_distribution<int>(0, 20)(random));
+                const int roll = std::uniform_int_distribution<int>(0, 9)(random);
+                kinds[c] = quiet ? (roll < 8 ? (roll % 2 != 0 ? kFlaggedSilent : kConstantZero) : kSignal)
+                                 : (roll < 7 ? kSignal : kFlaggedSilent);
+                // Written in place, a stride-0 stream would hold one sample of the output.
+                if (mode == kInPlace && kinds[c] == kConstantZero)
+                    kinds[c] = kFlaggedSilent;
+                for (int k = 0; k < n; ++k)
+                    in.At(c, k) = kinds[c] == kSignal ? sample(random) : 99.0f;
+                if (kinds[c] == kFlaggedSilent)
+                    in.Stream(c).SetSilent(true);
+                else if (kinds[c] == kConstantZero)
+                    in.Stream(c).Set(&zero, n, 0, 0, false);
+                for (int k = 0; k < n; ++k)
+                {
+                    written[c].push_back(kinds[c] == kSignal ? in.At(c, k) : 0.0f);
+                    silentWritten[c].push_back(kinds[c] != kSignal);
+                }
+            }
+            CBuffers out(kChannels, n, 77.0f);
+            bool compare = true;
+            switch (mode)
+            {
+            case kSeparate:
+                delay.Process(Block(&in.Streams(), &out.Streams(), n));
+                break;
+            case kInPlace:
+                delay.Process(Block(&in.Streams(), &in.Streams(), n));
+                break;
+            case kFeedThenRecall:
+                delay.Feed(Block(&in.Streams(), nullptr, n));
+                compare = delay.Recall(out.Streams(), kChannels, n);
+                ASSERT_TRUE(compare) << "block " << block;
+                break;
+            }
+            CBuffers& result = mode == kInPlace ? in : out;
+            for (int c = 0; c < kChannels; ++c)
+            {
+                const int d = delay.GetChannelDelay(c);
+                const int last = static_cast<int>(written[c].size()) - 1;
+                const IAudioStream& stream = result.Stream(c);
+                const float* y = stream.GetData();
+                for (int k = 0; k < n; ++k)
+                {
+                    const std::size_t from = static_cast<std::size_t>(last - (n - 1 - k) - d);
+                    ASSERT_EQ(y[static_cast<std::ptrdiff_t>(k) * stream.GetStride()], written[c][from])
+                        << "channel " << c << " block " << block << " sample " << k << " delay " << d;
+                }
+                if (mode == kFeedThenRecall || d < 1)
+                    continue;
+                bool windowSilent = true;
+                for (int k = 0; k < n + d; ++k)
+                    windowSilent = windowSilent && silentWritten[c][static_cast<std::size_t>(last - k)];
+                EXPECT_EQ(result.Stream(c).IsSilent(), windowSilent)
+                    << "channel " << c << " block " << block << " delay " << d;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -10,8 +10,11 @@
 #include "serialization/XmlDataObject.h"
 #include "support/AllocationHook.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -218,6 +221,17 @@ TEST_F(RTASPluginInstanceTest, TheSideChainFeedsEveryChannelOfItsBus)
     m_instance->Render(Block(nullptr));
     for (float sample : m_buffers.out[0])
         EXPECT_EQ(sample, 0.0f);
+    // A key input of zeros reads as the idle input; a quiet one below the silence threshold and
+    // one of -0.0 reach the filter as they are.
+    for (const float value : {0.0f, -0.0f, 1e-12f})
+    {
+        SCOPED_TRACE(value);
+        std::fill(m_buffers.in[2].begin(), m_buffers.in[2].end(), value);
+        std::fill(m_buffers.out[0].begin(), m_buffers.out[0].end(), 5.0f);
+        m_instance->Render(Block(m_buffers.in[2].data()));
+        for (float sample : m_buffers.out[0])
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(sample), std::bit_cast<std::uint32_t>(value));
+    }
 }
 
 TEST_F(RTASPluginInstanceTest, SilentInputsTakeTheSilentPath)
