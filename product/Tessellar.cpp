@@ -83,14 +83,20 @@ void SizeStreams(CTessellar::CStreams& streams, int count, int frames)
         streams.GetVector()[i].GetSamples().SetSize(frames, true);
 }
 
-// Grows only: a longer block than any before.
-void GrowStreams(CTessellar::CStreams& streams, int frames)
+// The block's length: a stream as long as the block can be flagged silent, which the later steps
+// skip. Only a block longer than any before allocates.
+void FitStreams(CTessellar::CStreams& streams, int frames)
 {
     for (int i = 0; i < streams.GetCount(); ++i)
     {
-        auto& samples = streams.GetVector()[i].GetSamples();
-        if (samples.GetCount() < frames)
-            samples.SetSize(frames, false);
+        auto& stream = streams.GetVector()[i];
+        auto& samples = stream.GetSamples();
+        if (samples.GetCount() == frames)
+            continue;
+        samples.SetSize(frames, false);
+        // Zeros as long as the last block: the new length is zeros too.
+        if (stream.IsSilent())
+            stream.ClearSamples();
     }
 }
 
@@ -744,7 +750,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     TakeStartValues(block);
     if (block.outputs == nullptr)
         return;
-    GrowStreamsForBlock(block.n);
+    FitStreamsToBlock(block.n);
     FeedDryPath(block);
     SetUpWorkingStreams(block);
     RunInputStage(block);
@@ -791,14 +797,13 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.outputs = data.outputs;
 }
 
-// Only a block longer than any before grows the streams.
-void CTessellar::GrowStreamsForBlock(int n)
+void CTessellar::FitStreamsToBlock(int n)
 {
-    GrowStreams(m_row, n);
-    GrowStreams(m_sum, n);
-    GrowStreams(m_scratch, n);
-    GrowStreams(m_wide, n);
-    GrowStreams(m_dry, n);
+    FitStreams(m_row, n);
+    FitStreams(m_sum, n);
+    FitStreams(m_scratch, n);
+    FitStreams(m_wide, n);
+    FitStreams(m_dry, n);
     m_rowChannels.LookUp(m_row);
 }
 

@@ -161,7 +161,7 @@ private:
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
     struct CBlock;
     void TakeStartValues(CBlock& block);
-    void GrowStreamsForBlock(int n);
+    void FitStreamsToBlock(int n);
     void FeedDryPath(CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);

@@ -94,6 +94,43 @@ TEST_F(TessellarProcessing, GainSlotInEachSection)
     }
 }
 
+// The chain's own streams take each block's length: blocks shorter and longer than the last, of
+// silence (flagged) and of signal, through a row and a slot in series, leave nothing of an earlier
+// block behind.
+TEST_F(TessellarProcessing, BlocksOfChangingLengthLeaveNoStaleSamples)
+{
+    CFakeSettings half;
+    half.gain = 0.5f;
+    rig.Load(8, half);
+    rig.Load(56, half);
+    Grid(3, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.Apply();
+    const struct
+    {
+        int frames;
+        float input; // 0: the inputs flagged silent
+    } blocks[] = {{64, 1.0f}, {16, 0.0f}, {64, 0.0f}, {32, 0.5f}, {8, 0.0f}, {48, 0.0f}, {64, 0.25f}};
+    for (const auto& b : blocks)
+    {
+        SCOPED_TRACE(testing::Message() << b.frames << " frames of " << b.input);
+        rig.block = b.frames;
+        for (int c = 0; c < 2; ++c)
+        {
+            // Lifting the flag gives zeros to write over.
+            rig.inputs.GetVector()[c].SetSilent(b.input == 0.0f);
+            if (b.input != 0.0f)
+                rig.Fill(c, b.input);
+        }
+        rig.Process();
+        // Two rows averaged (one halves, one passes), then halved in the last column.
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < b.frames; ++f)
+                ASSERT_NEAR(rig.Out(c, f), 0.375f * b.input, 1e-6f) << "channel " << c << " frame " << f;
+    }
+}
+
 TEST_F(TessellarProcessing, SlotsAfterOneThatSilencesItsOutputAskTheStreamsAgain)
 {
     // Three slots in series in each section; the first and the last write through the samples the
