@@ -66,13 +66,21 @@ class CFlagReader
 {
 public:
     CFlagReader(const IConstFilterProperties& values, int kind)
-        : m_flags(values.GetDirtyFlags(kind)), m_count(m_flags.GetCount())
+        : m_stored(values.GetStoredSet()), m_flags(values.GetDirtyFlags(kind)), m_kind(kind),
+          m_count(m_flags.GetCount())
     {
     }
-    bool operator()(int index) const { return index < m_count && m_flags.GetAt(index).IsDirty(); }
+    bool operator()(int index) const
+    {
+        if (m_stored != nullptr)
+            return m_stored->IsRaised(m_kind, index);
+        return index < m_count && m_flags.GetAt(index).IsDirty();
+    }
 
 private:
+    const Velto::Audio::DSP::CFilterProperties* m_stored;
     const Velto::Audio::DSP::IConstDirtyFlags& m_flags;
+    int m_kind;
     int m_count;
 };
 

@@ -17,6 +17,8 @@ namespace Velto::Audio::DSP
 
 using IConstDirtyFlags = Velto::Containers::IConstVector<Velto::Core::IDirty>;
 
+class CFilterProperties;
+
 class IConstFilterProperties
 {
 public:
@@ -27,6 +29,9 @@ public:
     virtual const IConstCustomPropertyItems& GetCustomPropertyValues() const = 0;
     // The flags of a kind 0..4 (an empty list for any other kind).
     virtual const IConstDirtyFlags& GetDirtyFlags(int kind) const = 0;
+    // The full set behind this object when it is one, for readers that go over every flag of a
+    // block (null for a window or an adapter): one call instead of two per flag.
+    virtual const CFilterProperties* GetStoredSet() const { return nullptr; }
     virtual ~IConstFilterProperties() = default;
 };
 
@@ -67,6 +72,7 @@ public:
     const IConstSurfaceItems& GetSurfaceValues() const override { return m_surfaces; }
     const IConstCustomPropertyItems& GetCustomPropertyValues() const override { return m_customProperties; }
     const IConstDirtyFlags& GetDirtyFlags(int kind) const override;
+    const CFilterProperties* GetStoredSet() const override { return this; }
     Velto::Containers::IValueVector<double>& GetParamValues() override { return m_params; }
     IStringItems& GetStringValues() override { return m_strings; }
     ICurveItems& GetCurveValues() override { return m_curves; }
