@@ -201,6 +201,9 @@ public:
     // comparison found it, an audio block compares no input value: an unchanged block costs the
     // same however many parameters there are.
     void SetInputChangeCount(const std::atomic<std::uint64_t>* count);
+    // Set-up: the host's set of changed parameters (host index i is bit i % 64 of word i / 64, set
+    // before the count moves; null: none), so that a block compares only the values that moved.
+    void SetInputChangedWords(std::atomic<std::uint64_t>* words, int wordCount);
     // Detaches everything and deletes the filter; the second call does nothing.
     void Shutdown();
     bool IsShutDown() const { return m_shutDown.load(std::memory_order_acquire); }
@@ -499,6 +502,11 @@ private:
     // The input change count when the values were last compared, and whether it holds: processingLock.
     std::uint64_t m_inputChangesCompared = 0;
     bool m_inputChangesKnown = false;
+    std::atomic<std::uint64_t>* m_inputChangedWords = nullptr;
+    int m_inputChangedWordCount = 0;
+    // Every value was compared once since the words were set: from then on the words name the
+    // values that moved.
+    bool m_inputsComparedWhole = false;
     CHostOutputParams* m_outputParams = nullptr;             // owner thread
     Core::ICommand* m_onInputsChanged = nullptr;             // owner thread
     std::atomic<Core::ICommand*> m_onOutputsUpdated{nullptr}; // set by Connect / Shutdown; read by the watchdog

@@ -11,6 +11,7 @@
 #include "core/DynamicObject.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Velto::Audio::Plugin
 {
@@ -94,6 +95,8 @@ void CAudioPluginInternalsBase::SetProcessingInfo(double sampleRate, const DSP::
 
     // Prepare needs at least one variation vector per kind.
     m_variations.Resize(*m_filter, std::max(setup.variationCapacity, 1));
+    // Values the resize added hold no host value yet: the next collection compares them all.
+    m_inputsComparedWhole = false;
     m_outputDataSync.SetSampleRate(sampleRate);
 
     if (setup.resetToDefaults)
@@ -196,6 +199,14 @@ void CAudioPluginInternalsBase::SetInputChangeCount(const std::atomic<std::uint6
     m_inputChangesKnown = false;
 }
 
+void CAudioPluginInternalsBase::SetInputChangedWords(std::atomic<std::uint64_t>* words, int wordCount)
+{
+    Core::CAutoLock processing(m_processingLock);
+    m_inputChangedWords = wordCount > 0 ? words : nullptr;
+    m_inputChangedWordCount = words != nullptr ? std::max(wordCount, 0) : 0;
+    m_inputsComparedWhole = false;
+}
+
 bool CAudioPluginInternalsBase::InputValuesMayHaveMoved()
 {
     const std::atomic<std::uint64_t>* counter = m_inputChangeCount.load(std::memory_order_acquire);
@@ -224,14 +235,36 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
         DSP::CDynamicParamsValues& values = end.GetParams();
         DSP::CBaseCoreDSPFilter::CDirtyFlags& flags = end.GetFlags(DSP::kParamKind);
         const int count = std::min({values.GetCount(), params->GetCount() - 1, flags.GetCount()});
-        for (int i = 0; i < count; ++i)
+        // Value i is host parameter i + 1 (the host's first is its bypass).
+        const auto take = [&](int i)
         {
             const double value = params->GetAt(i + 1).GetValue();
             if (value == values.GetValue(i))
-                continue;
+                return;
             values.SetValue(i, value);
             flags.GetAt(i).SetDirty();
             changed = true;
+        };
+        if (audioThread && m_inputsComparedWhole && m_inputChangedWords != nullptr)
+        {
+            // Only the values stored since the last block: the words are taken before the values
+            // are read, so a value stored meanwhile is named again for the next block.
+            for (int k = 0; k < m_inputChangedWordCount; ++k)
+                for (std::uint64_t bits = m_inputChangedWords[k].exchange(0, std::memory_order_acq_rel); bits != 0;
+                     bits &= bits - 1)
+                {
+                    const int i = 64 * k + std::countr_zero(bits) - 1;
+                    if (i >= 0 && i < count)
+                        take(i);
+                }
+        }
+        else
+        {
+            for (int k = 0; k < m_inputChangedWordCount; ++k)
+                m_inputChangedWords[k].exchange(0, std::memory_order_acq_rel);
+            for (int i = 0; i < count; ++i)
+                take(i);
+            m_inputsComparedWhole = m_inputChangedWords != nullptr;
         }
     }
 

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 namespace Velto::Audio::Plugin
@@ -60,10 +61,12 @@ public:
     ~CRTASParamAdapter() override = default;
 
     // Main thread, once: the description is copied, the value set to its default. `changes` (may be
-    // null) is raised after every value stored from then on.
+    // null) is raised after every value stored from then on, after `changedBit` is set in
+    // `changedWord` (may be null).
     void Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
               const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex,
-              std::atomic<std::uint64_t>* changes = nullptr);
+              std::atomic<std::uint64_t>* changes = nullptr, std::atomic<std::uint64_t>* changedWord = nullptr,
+              std::uint64_t changedBit = 0);
 
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
     double GetValue() const override { return m_value.load(std::memory_order_acquire); }
@@ -118,6 +121,8 @@ private:
     std::atomic<double> m_value{0.0};
     std::atomic<std::uint32_t> m_pending{0};
     std::atomic<std::uint64_t>* m_changes = nullptr;
+    std::atomic<std::uint64_t>* m_changedWord = nullptr;
+    std::uint64_t m_changedBit = 0;
     std::thread::id m_mainThread;
 };
 
@@ -135,12 +140,14 @@ public:
     {
         const int count = infos.GetCount();
         this->Reset(count);
+        m_changedWordCount = (count + 63) / 64;
+        m_changedWords = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(m_changedWordCount));
         for (int i = 0; i < count; ++i)
         {
             auto* adapter = new CRTASParamAdapter();
             const bool mapped = mappings != nullptr && i < mappings->GetCount();
             adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i,
-                          &m_changes);
+                          &m_changes, &m_changedWords[static_cast<std::size_t>(i / 64)], std::uint64_t{1} << (i % 64));
             this->SetItem(i, adapter);
         }
         m_changes.fetch_add(1, std::memory_order_acq_rel);
@@ -148,6 +155,10 @@ public:
     CRTASParamAdapter& Adapter(int index) const { return *this->GetItem(index); }
     // Any thread: raised after every value any of the adapters stores.
     const std::atomic<std::uint64_t>& GetChangeCount() const { return m_changes; }
+    // Any thread: bit i % 64 of word i / 64 is set before the count is raised for a value adapter i
+    // stores; whoever takes a word's bits exchanges it with 0.
+    std::atomic<std::uint64_t>* GetChangedWords() const { return m_changedWords.get(); }
+    int GetChangedWordCount() const { return m_changedWordCount; }
     // Main thread.
     void DeliverPending()
     {
@@ -157,6 +168,8 @@ public:
 
 private:
     std::atomic<std::uint64_t> m_changes{0};
+    std::unique_ptr<std::atomic<std::uint64_t>[]> m_changedWords;
+    int m_changedWordCount = 0;
 };
 
 using CRTASParamsAdapter = TRTASParamsAdapter<Velto::DataModel::ICaptureParam>;

@@ -319,38 +319,44 @@ TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
     EXPECT_DOUBLE_EQ(m_instance->GetInputAdapters().GetAt(1).GetValue(), 1.0);
 }
 
-// Blocks in which no input moved compare no values; every way an input value is stored must still
-// reach the filter in the next block, however many unchanged blocks came before.
+// Blocks in which no input moved compare no values, and a block compares only the values stored
+// since the last; every way an input value is stored must still reach the filter in the next
+// block, however many unchanged blocks came before, whichever of the parameters it is (the first
+// sixty-four and those after them are named apart).
 TEST_F(RTASPluginInstanceTest, EveryInputChangeReachesTheFilterInTheNextBlock)
 {
     CTestFilterConfig config;
-    config.params = 2;
+    config.params = 70;
     Make(new CTestFilter(config), 2, 2);
     for (auto& channel : m_buffers.in)
         channel.fill(0.5f);
-    auto& adapter = m_instance->GetInputAdapters().Adapter(2);
-    struct SCase
+    for (const int host : {2, 63, 64, 66})
     {
-        const char* name;
-        double value;
-        std::function<void(double)> store;
-    };
-    const SCase cases[] = {
-        {"host control", 0.25, [&](double v) { adapter.SetFromControlValue(adapter.ValueToControl(v)); }},
-        {"plug-in edit", 0.75, [&](double v) { adapter.SetValue(v); }},
-        {"edit on another thread", 0.5, [&](double v) { std::thread([&] { adapter.SetValue(v); }).join(); }},
-        {"output of the core", 0.125, [&](double v) { adapter.SetFromCoreValue(v); }},
-    };
-    for (const SCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        for (int i = 0; i < 3; ++i)
+        SCOPED_TRACE(testing::Message() << "host parameter " << host);
+        auto& adapter = m_instance->GetInputAdapters().Adapter(host);
+        struct SCase
+        {
+            const char* name;
+            double value;
+            std::function<void(double)> store;
+        };
+        const SCase cases[] = {
+            {"host control", 0.25, [&](double v) { adapter.SetFromControlValue(adapter.ValueToControl(v)); }},
+            {"plug-in edit", 0.75, [&](double v) { adapter.SetValue(v); }},
+            {"edit on another thread", 0.5, [&](double v) { std::thread([&] { adapter.SetValue(v); }).join(); }},
+            {"output of the core", 0.125, [&](double v) { adapter.SetFromCoreValue(v); }},
+        };
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            for (int i = 0; i < 3; ++i)
+                m_instance->Render(Block());
+            c.store(c.value);
             m_instance->Render(Block());
-        c.store(c.value);
-        m_instance->Render(Block());
-        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
-        m_instance->Render(Block());
-        EXPECT_NEAR(m_filter->GetAppliedParam(1), c.value, 1e-6);
+            EXPECT_NEAR(m_filter->GetAppliedParam(host - 1), c.value, 1e-6);
+            m_instance->Render(Block());
+            EXPECT_NEAR(m_filter->GetAppliedParam(host - 1), c.value, 1e-6);
+        }
     }
 }
 
