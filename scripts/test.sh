@@ -20,7 +20,8 @@ cmake --build "$build" -j "$jobs"
 
 cd "$build"
 if [ "$mode" = tsan ]; then
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -L threads
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
+  ctest --output-on-failure -j "$jobs" -L threads
 else
   ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
