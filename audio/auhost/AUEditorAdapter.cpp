@@ -279,13 +279,8 @@ void CAUEditorAdapter::ApplySize(const Core::C2DSize& size)
 
 void CAUEditorAdapter::OnShowHide()
 {
-    if (m_editorWindow == nullptr)
-        return;
-    // The host window may have moved since the last fit (a new editor window is centred after its
-    // editor opened); showing applies the Carbon window's own bounds, so they are brought up to date.
-    if (m_hostView != nullptr)
-        GUI::FitCarbonWindowToWidget(m_editorWindow, m_hostView);
-    GUI::ShowCarbonChildWithParent(m_editorWindow);
+    if (m_editorWindow != nullptr)
+        GUI::ShowCarbonChildWithParent(m_editorWindow);
 }
 
 } // namespace Velto::Audio::AUHost

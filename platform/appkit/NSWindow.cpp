@@ -38,6 +38,17 @@ NSWindow* g_keyWindow = nullptr;
 NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
 
+// The Carbon record's bounds of a window's content: top-left origin, measured from the top of the
+// main screen.
+CarbonWindowBounds CarbonBoundsOf(const NSWindow& window)
+{
+    const NSRect content = window.contentRectForFrameRect(window.frame());
+    const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
+    return CarbonWindowBounds{static_cast<SInt16>(screenHeight - NSMaxY(content)), static_cast<SInt16>(content.origin.x),
+                              static_cast<SInt16>(screenHeight - content.origin.y),
+                              static_cast<SInt16>(NSMaxX(content))};
+}
+
 // With a display every window is also a real X11 window (unless asked to stay headless). The
 // display is opened the first time a window shows or anything asks about the screen, so that
 // every place computed from the screen is computed from the real one.
@@ -260,12 +271,7 @@ WindowRef NSWindow::windowRef()
 {
     if (m_carbonWindow == nullptr)
     {
-        const NSRect content = contentRectForFrameRect(m_frame);
-        const CGFloat screenHeight = NSScreen::mainScreen()->frame().size.height;
-        const CarbonWindowBounds bounds{static_cast<SInt16>(screenHeight - NSMaxY(content)),
-                                        static_cast<SInt16>(content.origin.x),
-                                        static_cast<SInt16>(screenHeight - content.origin.y),
-                                        static_cast<SInt16>(NSMaxX(content))};
+        const CarbonWindowBounds bounds = CarbonBoundsOf(*this);
         CreateNewWindow(kDocumentWindowClass, 0, &bounds, &m_carbonWindow);
     }
     return m_carbonWindow;
@@ -407,6 +413,12 @@ void NSWindow::setFrame(NSRect frame, bool display)
             child->setFrameOrigin(NSMakePoint(child->m_frame.origin.x + frame.origin.x - old.origin.x,
                                               child->m_frame.origin.y + frame.origin.y - old.origin.y));
         }
+    }
+    // The Carbon record of this window keeps its place: showing the Carbon window applies its
+    // bounds again, which would otherwise put a child that followed its parent back where it was.
+    if (m_carbonWindow != nullptr && (moved || resized))
+    {
+        CarbonStandIn::FollowWindowBounds(m_carbonWindow, CarbonBoundsOf(*this));
     }
     if (resized)
     {

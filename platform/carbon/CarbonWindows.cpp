@@ -247,6 +247,14 @@ CarbonWindowBounds GetWindowBounds(WindowRef window)
     return window != nullptr ? window->bounds : CarbonWindowBounds{0, 0, 0, 0};
 }
 
+void FollowWindowBounds(WindowRef window, const CarbonWindowBounds& bounds)
+{
+    if (window != nullptr)
+    {
+        window->bounds = bounds;
+    }
+}
+
 WindowAttributes GetWindowAttributes(WindowRef window)
 {
     return window != nullptr ? window->attributes : 0;

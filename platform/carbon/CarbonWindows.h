@@ -76,6 +76,9 @@ bool IsWindowShown(WindowRef window);
 // hide (null: nobody follows).
 using WindowChangedCallback = void (*)(WindowRef window, void* context);
 void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, void* context);
+// The Cocoa window over a Carbon window moved or sized itself (a child window following its parent):
+// the record takes those bounds without calling the Cocoa window back.
+void FollowWindowBounds(WindowRef window, const CarbonWindowBounds& bounds);
 bool IsWindowActive(WindowRef window);
 // Puts the window in front of every other one in the window list.
 void BringWindowToFront(WindowRef window);

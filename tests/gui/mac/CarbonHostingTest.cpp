@@ -78,6 +78,21 @@ TEST(CarbonHosting, AChildCarbonWindowSitsOverTheWidget)
     EXPECT_EQ(bounds.top, 100 + 22 + 20);
     EXPECT_EQ(bounds.right - bounds.left, 120);
     EXPECT_EQ(bounds.bottom - bounds.top, 80);
+
+    // The parent moves (as an editor window is centred after its editor opened): the child follows,
+    // its Carbon record with it, so showing the Carbon window keeps it over the widget.
+    const NSRect before = child->frame();
+    NSWindow* parent = scene.window.GetHandle();
+    parent->setFrameOrigin(NSMakePoint(parent->frame().origin.x + 50, parent->frame().origin.y - 30));
+    const CarbonWindowBounds moved = CarbonStandIn::GetWindowBounds(carbon);
+    EXPECT_EQ(moved.left, bounds.left + 50);
+    EXPECT_EQ(moved.top, bounds.top + 30);
+    EXPECT_EQ(moved.right - moved.left, 120);
+    ShowWindow(carbon);
+    EXPECT_EQ(child->frame().origin.x, before.origin.x + 50);
+    EXPECT_EQ(child->frame().origin.y, before.origin.y - 30);
+    HideWindow(carbon);
+
     EXPECT_EQ(CreateCarbonChildWindow(nullptr, C2DSize(1, 1)), nullptr);
     scene.window.GetHandle()->removeChildWindow(child);
     child->release();
