@@ -29,6 +29,33 @@ CProcessData Block(IAudioStreams* in, IAudioStreams* out, int n)
     return data;
 }
 
+// The three ways the chain drives a line.
+enum EMode
+{
+    kSeparate,
+    kInPlace,
+    kFeedThenRecall,
+};
+
+// One block of `in` in that mode; the output is `in` in place, else `out`. False when Recall
+// refused (nothing written).
+bool RunBlock(CMultiChannelDelay& delay, EMode mode, CBuffers& in, CBuffers& out, int channels, int n)
+{
+    switch (mode)
+    {
+    case kSeparate:
+        delay.Process(Block(&in.Streams(), &out.Streams(), n));
+        return true;
+    case kInPlace:
+        delay.Process(Block(&in.Streams(), &in.Streams(), n));
+        return true;
+    case kFeedThenRecall:
+        delay.Feed(Block(&in.Streams(), nullptr, n));
+        return delay.Recall(out.Streams(), channels, n);
+    }
+    return false;
+}
+
 TEST(CMultiChannelDelay, RingSizes)
 {
     CMultiChannelDelay delay(2);
@@ -171,12 +198,6 @@ TEST(CMultiChannelDelay, FlushPlaysOutPendingSamples)
 // set): each must give what a plain queue per channel gives, over ring wraps and blocks of any size.
 TEST(CMultiChannelDelay, MatchesADequeReference)
 {
-    enum EMode
-    {
-        kSeparate,
-        kInPlace,
-        kFeedThenRecall,
-    };
     for (EMode mode : {kSeparate, kInPlace, kFeedThenRecall})
     {
         SCOPED_TRACE(mode);
@@ -207,26 +228,14 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
             for (int c = 0; c < channels; ++c)
                 for (int k = 0; k < n; ++k)
                     given.push_back(in.At(c, k));
-            bool compare = true;
-            switch (mode)
+            const bool compare = RunBlock(delay, mode, in, out, channels, n);
+            if (mode == kFeedThenRecall)
             {
-            case kSeparate:
-                delay.Process(Block(&in.Streams(), &out.Streams(), n));
-                break;
-            case kInPlace:
-                delay.Process(Block(&in.Streams(), &in.Streams(), n));
-                break;
-            case kFeedThenRecall:
-            {
-                delay.Feed(Block(&in.Streams(), nullptr, n));
                 int widest = 0;
                 for (int d : delays)
                     widest = std::max(widest, d);
-                compare = delay.Recall(out.Streams(), channels, n);
                 EXPECT_EQ(compare, widest + n <= delay.GetChannelCapacity(0)) << "block " << block;
                 recalled += compare ? 1 : 0;
-                break;
-            }
             }
             CBuffers& result = mode == kInPlace ? in : out;
             for (int c = 0; c < channels; ++c)
@@ -256,12 +265,6 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
 // a delayed output comes out flagged silent exactly when all it can hold was written as silence.
 TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
 {
-    enum EMode
-    {
-        kSeparate,
-        kInPlace,
-        kFeedThenRecall,
-    };
     enum EInput
     {
         kSignal,
@@ -313,21 +316,7 @@ TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
                 }
             }
             CBuffers out(kChannels, n, 77.0f);
-            bool compare = true;
-            switch (mode)
-            {
-            case kSeparate:
-                delay.Process(Block(&in.Streams(), &out.Streams(), n));
-                break;
-            case kInPlace:
-                delay.Process(Block(&in.Streams(), &in.Streams(), n));
-                break;
-            case kFeedThenRecall:
-                delay.Feed(Block(&in.Streams(), nullptr, n));
-                compare = delay.Recall(out.Streams(), kChannels, n);
-                ASSERT_TRUE(compare) << "block " << block;
-                break;
-            }
+            ASSERT_TRUE(RunBlock(delay, mode, in, out, kChannels, n)) << "block " << block;
             CBuffers& result = mode == kInPlace ? in : out;
             for (int c = 0; c < kChannels; ++c)
             {

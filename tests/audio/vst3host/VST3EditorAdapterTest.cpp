@@ -11,6 +11,7 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/AppKit.h"
 #include "support/CountingCommand.h"
+#include "support/ScopedEnvironment.h"
 #include "support/XvfbDisplay.h"
 
 using namespace TessellarTest;
@@ -388,9 +389,7 @@ TEST(VST3EditorAdapterDpf, ADpfViewDrawsOverTheSlotAndCloses)
     if (!failure.empty())
         GTEST_SKIP() << failure;
     // The view opens its own connection to the display named here.
-    const char* previous = std::getenv("DISPLAY");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("DISPLAY", display.GetName().c_str(), 1);
+    const TessellarTest::CScopedEnvironment displayVariable("DISPLAY", display.GetName());
     {
         const auto list = Velto::Audio::VST3Host::ListVST3AudioModuleClasses(path.c_str());
         ASSERT_EQ(list.GetCount(), 1);
@@ -441,8 +440,4 @@ TEST(VST3EditorAdapterDpf, ADpfViewDrawsOverTheSlotAndCloses)
         host.editor->GetSizeChangedEvent().DetachListener(&host);
         host.editor = nullptr;
     }
-    if (previous != nullptr)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }

@@ -9,6 +9,7 @@
 #include "audio/vsthost/VSTHostCallback.h"
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/AppKit.h"
+#include "support/ScopedEnvironment.h"
 #include "support/XvfbDisplay.h"
 
 using namespace TessellarTest;
@@ -75,9 +76,7 @@ TEST(VSTRealEditor, ADpfEditorDrawsOverTheSlotResizesAndCloses)
     if (!failure.empty())
         GTEST_SKIP() << failure;
     // The effect opens its own connection to the display named here.
-    const char* previous = std::getenv("DISPLAY");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("DISPLAY", display.GetName().c_str(), 1);
+    const TessellarTest::CScopedEnvironment displayVariable("DISPLAY", display.GetName());
 
     // The effect draws with OpenGL. Mesa's software driver keeps records in its own globals and is
     // unloaded when the effect's display closes; LeakSanitizer would then no longer see those
@@ -129,8 +128,4 @@ TEST(VSTRealEditor, ADpfEditorDrawsOverTheSlotResizesAndCloses)
         EXPECT_EQ(AppKitStandIn::CX11Bridge::GetXWindow(editorWindow), 0u) << "the editor window is gone";
         EXPECT_TRUE(slot.window.GetHandle()->childWindows().empty());
     }
-    if (previous != nullptr)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gui/mac/FileDialog.h"
+#include "support/ScopedEnvironment.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
@@ -196,31 +197,20 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
                   "printf '%s\\n' \"${f}chosen\"\n";
     }
     std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    const char* oldDisplay = std::getenv("DISPLAY");
-    const std::string keptDisplay = oldDisplay != nullptr ? oldDisplay : "";
-    setenv("PATH", folder.c_str(), 1);
-    setenv("DISPLAY", ":99", 1);
-
-    NSAutoreleasePool* pool = new NSAutoreleasePool();
-    CFolderSelectDialog dialog;
-    dialog.SetDefaultFolder("/home/u/a b;c/");
-    OwnedPath path;
-    EXPECT_TRUE(dialog.Show(nullptr, path.text));
-    EXPECT_STREQ(path.text, "/home/u/a b;c/chosen");
-    CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
-    OwnedPath none;
-    EXPECT_FALSE(cancelled.Show(nullptr, none.text));
-    pool->drain();
-
-    setenv("PATH", oldPath.c_str(), 1);
-    if (oldDisplay != nullptr)
     {
-        setenv("DISPLAY", keptDisplay.c_str(), 1);
-    }
-    else
-    {
-        unsetenv("DISPLAY");
+        const TessellarTest::CScopedEnvironment pathVariable("PATH", folder.string());
+        const TessellarTest::CScopedEnvironment displayVariable("DISPLAY", ":99");
+
+        NSAutoreleasePool* pool = new NSAutoreleasePool();
+        CFolderSelectDialog dialog;
+        dialog.SetDefaultFolder("/home/u/a b;c/");
+        OwnedPath path;
+        EXPECT_TRUE(dialog.Show(nullptr, path.text));
+        EXPECT_STREQ(path.text, "/home/u/a b;c/chosen");
+        CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
+        OwnedPath none;
+        EXPECT_FALSE(cancelled.Show(nullptr, none.text));
+        pool->drain();
     }
     std::filesystem::remove_all(folder);
 }

@@ -7,7 +7,10 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "support/ScopedEnvironment.h"
 #include "support/XvfbDisplay.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -24,23 +27,16 @@ protected:
         const std::string why = m_display.Start("800x600x24");
         if (!why.empty())
             GTEST_SKIP() << why;
-        const char* previous = std::getenv("DISPLAY");
-        m_hadDisplay = previous != nullptr;
-        m_savedDisplay = m_hadDisplay ? previous : "";
-        setenv("DISPLAY", m_display.GetName().c_str(), 1);
+        m_displayVariable.emplace("DISPLAY", m_display.GetName());
     }
     void TearDown() override
     {
-        if (m_hadDisplay)
-            setenv("DISPLAY", m_savedDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_displayVariable.reset();
         m_display.Stop();
     }
 
     TessellarTest::CXvfbDisplay m_display;
-    bool m_hadDisplay = false;
-    std::string m_savedDisplay;
+    std::optional<TessellarTest::CScopedEnvironment> m_displayVariable;
 };
 
 TEST_F(AudioIOWindowOnDisplay, TheWindowShowsItsCountsAndChannelRows)

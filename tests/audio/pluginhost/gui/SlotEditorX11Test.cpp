@@ -9,7 +9,10 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "support/ScopedEnvironment.h"
 #include "support/XvfbDisplay.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +68,7 @@ protected:
         const std::string why = m_display.Start("800x600x24");
         if (!why.empty())
             GTEST_SKIP() << why;
-        const char* previous = std::getenv("DISPLAY");
-        m_hadDisplay = previous != nullptr;
-        m_savedDisplay = m_hadDisplay ? previous : "";
-        setenv("DISPLAY", m_display.GetName().c_str(), 1);
+        m_displayVariable.emplace("DISPLAY", m_display.GetName());
         // Mesa's software driver keeps records in globals of its own and would be unloaded with
         // the plug-in's display connection; held loaded, LeakSanitizer still sees them.
         for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
@@ -76,16 +76,12 @@ protected:
     }
     void TearDown() override
     {
-        if (m_hadDisplay)
-            setenv("DISPLAY", m_savedDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        m_displayVariable.reset();
         m_display.Stop();
     }
 
     CXvfbDisplay m_display;
-    bool m_hadDisplay = false;
-    std::string m_savedDisplay;
+    std::optional<TessellarTest::CScopedEnvironment> m_displayVariable;
 };
 
 // The slot in a host window on the display.
