@@ -337,9 +337,8 @@ void CRTASPluginInstance::Render(const SBlock& block)
         // feeds with zeros (none chosen) reads as the idle input, so that the chain's copies of it
         // are silence, which its later steps skip.
         float* samples = const_cast<float*>(block.sideChain);
-        const bool quiet = IsSilent(samples, frames);
-        silent = silent && quiet;
-        const bool zeros = quiet && IsAllZero(samples, frames);
+        const bool zeros = IsAllZero(samples, frames);
+        silent = silent && (zeros || IsSilent(samples, frames));
         for (int s = 0; s < sideChainChannels && i < inputCount; ++s, ++i)
         {
             if (zeros)
