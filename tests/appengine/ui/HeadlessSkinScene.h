@@ -47,9 +47,11 @@ inline std::string WriteNestedSkin(const std::string& name, const std::string& t
     return path.string();
 }
 
-struct CHeadlessSkinScene
+// A shown frame window at (100, 100) whose content widget fills it below the title bar, with the
+// test elements registered: where a skin or a plug-in GUI opens.
+struct CHeadlessHostWindow
 {
-    explicit CHeadlessSkinScene(int width = 200, int height = 100)
+    explicit CHeadlessHostWindow(int width, int height)
     {
         RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
         window.SetPosition(Velto::Core::C2DPoint(100, 100));
@@ -59,7 +61,16 @@ struct CHeadlessSkinScene
         content.Create(window);
         window.SetVisible(true);
     }
-    ~CHeadlessSkinScene() { pool->drain(); }
+    ~CHeadlessHostWindow() { pool->drain(); }
+
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    Velto::GUI::CFrameWindow window;
+    Velto::GUI::CCustomWidget content{false};
+};
+
+struct CHeadlessSkinScene : CHeadlessHostWindow
+{
+    explicit CHeadlessSkinScene(int width = 200, int height = 100) : CHeadlessHostWindow(width, height) {}
 
     bool Open(const std::string& path) { return skin.Open(content, path.c_str(), true); }
 
@@ -81,9 +92,6 @@ struct CHeadlessSkinScene
         return CopyPixels(pixels, width, height, width);
     }
 
-    NSAutoreleasePool* pool = new NSAutoreleasePool();
-    Velto::GUI::CFrameWindow window;
-    Velto::GUI::CCustomWidget content{false};
     Velto::AppEngine::CGUISkinWidget skin;
 };
 

@@ -3,6 +3,7 @@
 // What the plug-in GUI tests share: default settings and data folders of their own, the alerts
 // and file dialogs answered and recorded, and a host window with a plain content widget.
 
+#include "HeadlessSkinScene.h"
 #include "SkinUITestSupport.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 #include "audio/plugin/AudioPluginDataPath.h"
@@ -131,23 +132,9 @@ inline std::string WriteTestSkin(const std::filesystem::path& path, const std::s
 }
 
 // A host window with a content widget to open a GUI in.
-struct CHostWindow
+struct CHostWindow : CHeadlessHostWindow
 {
-    explicit CHostWindow(int width = 200, int height = 160)
-    {
-        RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-        window.SetPosition(Velto::Core::C2DPoint(100, 100));
-        window.SetSize(Velto::Core::C2DSize(width, height + 22));
-        window.Create(nullptr);
-        content.SetSize(Velto::Core::C2DSize(width, height));
-        content.Create(window);
-        window.SetVisible(true);
-    }
-    ~CHostWindow() { pool->drain(); }
-
-    NSAutoreleasePool* pool = new NSAutoreleasePool();
-    Velto::GUI::CFrameWindow window;
-    Velto::GUI::CCustomWidget content{false};
+    explicit CHostWindow(int width = 200, int height = 160) : CHeadlessHostWindow(width, height) {}
 };
 
 } // namespace TessellarTest
