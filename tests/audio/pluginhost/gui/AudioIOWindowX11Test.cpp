@@ -7,10 +7,7 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
-#include "support/ScopedEnvironment.h"
-#include "support/XvfbDisplay.h"
-
-#include <optional>
+#include "support/NamedDisplayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +16,7 @@
 namespace SlotTest
 {
 
-class AudioIOWindowOnDisplay : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string why = m_display.Start("800x600x24");
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        m_displayVariable.emplace("DISPLAY", m_display.GetName());
-    }
-    void TearDown() override
-    {
-        m_displayVariable.reset();
-        m_display.Stop();
-    }
-
-    TessellarTest::CXvfbDisplay m_display;
-    std::optional<TessellarTest::CScopedEnvironment> m_displayVariable;
-};
+using AudioIOWindowOnDisplay = TessellarTest::CNamedDisplayFixture;
 
 TEST_F(AudioIOWindowOnDisplay, TheWindowShowsItsCountsAndChannelRows)
 {

@@ -9,10 +9,7 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
-#include "support/ScopedEnvironment.h"
-#include "support/XvfbDisplay.h"
-
-#include <optional>
+#include "support/NamedDisplayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,29 +56,19 @@ std::size_t FewestColoursInAQuarter(const Core::C2DRectangle& area)
 
 } // namespace
 
-// A display of its own, named in DISPLAY for the plug-in's own connection, restored afterwards.
-class SlotEditorOnDisplay : public ::testing::Test
+class SlotEditorOnDisplay : public TessellarTest::CNamedDisplayFixture
 {
 protected:
     void SetUp() override
     {
-        const std::string why = m_display.Start("800x600x24");
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        m_displayVariable.emplace("DISPLAY", m_display.GetName());
+        CNamedDisplayFixture::SetUp();
+        if (IsSkipped())
+            return;
         // Mesa's software driver keeps records in globals of its own and would be unloaded with
         // the plug-in's display connection; held loaded, LeakSanitizer still sees them.
         for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(driver, RTLD_NOW | RTLD_NODELETE);
     }
-    void TearDown() override
-    {
-        m_displayVariable.reset();
-        m_display.Stop();
-    }
-
-    CXvfbDisplay m_display;
-    std::optional<TessellarTest::CScopedEnvironment> m_displayVariable;
 };
 
 // The slot in a host window on the display.
