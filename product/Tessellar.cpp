@@ -294,6 +294,7 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_preGainInputStrides.SetSize(main, false);
     m_rowGainSamples.SetSize(main, false);
     m_rowGainStrides.SetSize(main, false);
+    m_mixCourse.SetSize(block, false);
     for (int k = 0; k < main; ++k)
         m_rowGainStrides[k] = 1;
 
@@ -1048,7 +1049,32 @@ void MixSteady(const float* __restrict dry, float* __restrict wet, int n, float 
         wet[f] = dry[f] + (wet[f] - dry[f]) * m;
 }
 
+void MixAlong(const float* __restrict dry, float* __restrict wet, int n, const float* __restrict course)
+{
+    for (int f = 0; f < n; ++f)
+        wet[f] = dry[f] + (wet[f] - dry[f]) * course[f];
+}
+
 } // namespace
+
+// The mix at each frame of a ramping block, as stepping channel by channel meets it (clamping at
+// every step); the value after the block. The steps go one way, so once clamped a value stays at
+// its bound, and the unclamped sums clamped afterwards are the same values: the loop that carries
+// the sum from frame to frame then only adds.
+float CTessellar::WorkOutMixCourse(int n)
+{
+    float m = m_currentMix;
+    const float step = m_mixStep;
+    float* course = m_mixCourse.GetData();
+    for (int f = 0; f < n; ++f)
+    {
+        course[f] = m;
+        m += step;
+    }
+    for (int f = 0; f < n; ++f)
+        course[f] = std::clamp(course[f], 0.0f, 1.0f);
+    return std::clamp(m, 0.0f, 1.0f);
+}
 
 // The dry/wet mix, ramped within the block.
 void CTessellar::MixDryAndWet(CBlock& block)
@@ -1068,6 +1094,12 @@ void CTessellar::MixDryAndWet(CBlock& block)
     IAudioStreams& outputs = *block.outputs;
     const int channels = std::min({block.main, block.out, outputs.GetCount()});
     const int dryCount = m_dry.GetCount();
+    // A ramp's course is the same for every channel: stepped once, then each channel is one widened
+    // loop over it, with the same products.
+    const bool ramps = m_mixStep != 0.0f;
+    const bool along = ramps && channels > 0 && n <= m_mixCourse.GetCount() && m_currentMix >= 0.0f &&
+                       m_currentMix <= 1.0f;
+    const float after = along ? WorkOutMixCourse(n) : m_currentMix;
     float m = m_currentMix;
     for (int i = 0; i < channels; ++i)
     {
@@ -1078,10 +1110,14 @@ void CTessellar::MixDryAndWet(CBlock& block)
         const float* dry = nullptr;
         if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
-        if (m_mixStep == 0.0f && wetStride == 1 && dry != nullptr)
+        if (wetStride == 1 && dry != nullptr && (!ramps || along))
         {
-            // A steady mix over contiguous samples, as most blocks are: a loop the compiler widens.
-            MixSteady(dry, wet, n, m);
+            // Contiguous samples, as most blocks are: a loop the compiler widens.
+            if (ramps)
+                MixAlong(dry, wet, n, m_mixCourse.GetData());
+            else
+                MixSteady(dry, wet, n, m);
+            m = after;
             continue;
         }
         for (int f = 0; f < n; ++f)

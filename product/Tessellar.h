@@ -174,6 +174,7 @@ private:
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);
+    float WorkOutMixCourse(int n);
     void AlignLastColumn(CBlock& block);
     void FinishMIDI(CBlock& block);
     void MeterOutput(CBlock& block);
@@ -206,6 +207,9 @@ private:
     bool m_rowPhaseFlip[TessellarParams::kRowCount] = {};
     float m_mixStep = 0.0f;
     float m_currentMix = 1.0f;
+    // A ramping mix's value at each frame of the block, worked out once for every channel (sized by
+    // OnInit; a longer block ramps channel by channel).
+    Velto::Core::TDynamicVector<float> m_mixCourse;
     bool m_metersOn = true;
     Velto::Audio::PluginHost::IPropertyValueItem* m_mappingTable = nullptr;
     Velto::Audio::PluginHost::IPropertyValueItem* m_routingTable = nullptr;

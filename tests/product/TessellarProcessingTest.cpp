@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace PluginsFilters::Tests
@@ -297,22 +298,45 @@ TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
     rig.Fill(1, 1.0f);
     rig.Process();
     ExpectOutput(0, 0.0f, "all wet");
+    // Every channel takes the mix stepped frame by frame from where it stood, clamped at each step:
+    // with a dry 1 and a wet 0 the output is exactly 1 - mix.
+    const auto expectSteppedMix = [&](float from, double startPercent, double endPercent)
+    {
+        const float step = static_cast<float>((endPercent - startPercent) * 0.01 / kBlock);
+        for (int c = 0; c < 2; ++c)
+        {
+            float m = from;
+            for (int f = 0; f < kBlock; ++f)
+            {
+                ASSERT_EQ(rig.Out(c, f), 1.0f - m) << "channel " << c << ", frame " << f;
+                m = std::clamp(m + step, 0.0f, 1.0f);
+            }
+        }
+    };
     // Mix 100 -> 0 within one block: the dry share grows by 1/n per frame.
     rig.SetParam(kMix, 0.0);
     rig.Process(true);
     for (int f = 0; f < kBlock; ++f)
         ASSERT_NEAR(rig.Out(0, f), static_cast<float>(f) / kBlock, 1e-5f) << f;
+    expectSteppedMix(1.0f, 100.0, 0.0);
     EXPECT_FLOAT_EQ(rig.filter.GetCurrentMix(), 0.0f);
     rig.Process(true);
     ExpectOutput(1, 1.0f, "all dry");
     // Half way back up, ramping from 0.
+    const float before = rig.filter.GetCurrentMix();
     rig.SetParam(kMix, 50.0);
     rig.Process(true);
     for (int f = 0; f < kBlock; ++f)
         ASSERT_NEAR(rig.Out(1, f), 1.0f - 0.5f * static_cast<float>(f) / kBlock, 1e-5f) << f;
+    expectSteppedMix(before, 0.0, 50.0);
     EXPECT_NEAR(rig.filter.GetCurrentMix(), 0.5f, 1e-6f);
     rig.Process(true);
     ExpectOutput(0, 0.5f, "half");
+    // A step that floats cannot hold exactly: the rounding of every step is kept.
+    const float half = rig.filter.GetCurrentMix();
+    rig.SetParam(kMix, 20.0);
+    rig.Process(true);
+    expectSteppedMix(half, 50.0, 20.0);
 }
 
 TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
