@@ -337,6 +337,11 @@ void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperti
 {
     if (gain == nullptr)
         return;
+    // A gain takes only a raised value: a block that moves other values (the mix, a control) need
+    // not show it its own.
+    if (const Velto::Audio::DSP::CFilterProperties* stored = values.GetStoredSet();
+        stored != nullptr && !stored->IsRaised(kParamKind, param))
+        return;
     m_gainValues.Set(&values, param);
     gain->SetProperties(m_gainValues);
 }
@@ -609,6 +614,32 @@ void CTessellar::UpdateOutputParams()
 
 // ---- Processing ---------------------------------------------------------------------------------
 
+namespace
+{
+
+// Whether a block's variations leave one parameter as it stood: no flag raised at the start or the
+// end and no change within. Then a gain runs as in a block without variations (it would apply
+// nothing and keep its steady path): most blocks that carry changes move other values. False when
+// the flags cannot be read directly.
+bool IsParamQuiet(const IConstFilterPropertiesVariations& variations, int param)
+{
+    const Velto::Audio::DSP::CFilterProperties* start = variations.GetStartProperties().GetStoredSet();
+    const Velto::Audio::DSP::CFilterProperties* end = variations.GetEndProperties().GetStoredSet();
+    if (start == nullptr || end == nullptr || start->IsRaised(kParamKind, param) ||
+        end->IsRaised(kParamKind, param))
+        return false;
+    const auto& list = variations.GetVariations(kParamKind);
+    for (int k = 0; k < list.GetCount(); ++k)
+    {
+        const auto& vector = list.GetAt(k);
+        if (param < vector.GetCount() && vector.GetValue(param) != 0.0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
                          const IConstFilterPropertiesVariations* variations)
 {
@@ -616,7 +647,7 @@ void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
     g.midiInput = nullptr;
     g.midiOutput = nullptr;
     g.variations = nullptr;
-    if (variations != nullptr)
+    if (variations != nullptr && !IsParamQuiet(*variations, param))
     {
         m_gainVariations.Set(*variations, param);
         g.variations = &m_gainVariations;
@@ -658,7 +689,7 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
         pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
         m_rowGainStrides.GetData(), channels};
     const IConstFilterPropertiesVariations* window = nullptr;
-    if (variations != nullptr)
+    if (variations != nullptr && !IsParamQuiet(*variations, param))
     {
         m_gainVariations.Set(*variations, param);
         window = &m_gainVariations;

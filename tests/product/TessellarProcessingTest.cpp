@@ -287,6 +287,44 @@ TEST_F(TessellarProcessing, InputAndOutputGain)
     }
 }
 
+// Each gain of the chain ramps over a block whose values move it, and holds its value exactly over
+// a block whose values move something else.
+TEST_F(TessellarProcessing, GainsRampOnlyInBlocksThatMoveThem)
+{
+    for (const int param : {kInGain, kOutGain, kFirstPreGain, kFirstPostGain + 1})
+    {
+        SCOPED_TRACE(param);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        local.SetParam(kColumns, 3);
+        local.SetParam(kRows, 2);
+        local.SetParam(kFirstPower, 1.0);
+        local.SetParam(kFirstPower + 1, 1.0);
+        // Summed rows: both carry the input, one of them through the gain under test.
+        local.SetParam(kSumming, 1.0);
+        local.SetParam(param, -6.0);
+        local.Apply();
+        local.Fill(0, 0.5f);
+        local.Fill(1, 0.5f);
+        local.Process();
+        const float steady = local.Out(0, kBlock - 1);
+        // Another value moves (the output meters): the gain holds, sample for sample.
+        local.SetParam(kLevelMeters, 0.0);
+        local.Process(true);
+        for (int f = 0; f < kBlock; ++f)
+            ASSERT_EQ(local.Out(0, f), steady) << "frame " << f;
+        // Its own value moves: a ramp from the old value towards the new one.
+        local.SetParam(param, 0.0);
+        local.Process(true);
+        EXPECT_NEAR(local.Out(0, 0), steady, 0.01f);
+        EXPECT_GT(local.Out(0, kBlock - 1), local.Out(0, kBlock / 2));
+        EXPECT_GT(local.Out(0, kBlock / 2), local.Out(0, 0));
+        local.Process();
+        // At 0 dB: the two rows' sum.
+        EXPECT_NEAR(local.Out(0, kBlock - 1), 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
 {
     CFakeSettings mute;
