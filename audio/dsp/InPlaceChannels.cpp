@@ -23,6 +23,7 @@ bool CInPlaceChannels::LookUp(IAudioStreams& streams)
         m_samples[i] = const_cast<float*>(samples);
     }
     m_count = count;
+    m_held = count;
     m_streams = &streams;
     return true;
 }

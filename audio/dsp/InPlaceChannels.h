@@ -9,7 +9,9 @@
 // while they hold: every stream contiguous, not silent, its samples where they were looked up.
 // A processor that makes a stream silent (the one change besides writing samples that a
 // processor makes to a stream) stops them from holding until one asks that stream for writing
-// again, and the caller checks that before each processor (`Offer`). A processor that wrote its
+// again, and the caller checks that before each processor (`Offer`). They may hold for the first
+// streams only (`GetHeldCount`): a stereo slot of a chain whose side-chain streams are silent
+// still runs on them; a processor takes them only for as many streams as hold. A processor that wrote its
 // block through the samples and did nothing else to the streams says so (`NoteWrittenThrough`):
 // the next processor of the same run then gets them without the streams being asked, which on a
 // grid of quick plug-ins is a good part of what a slot costs. (A stream that defers its clears,
@@ -43,11 +45,13 @@ public:
     // the last thing done to the streams was the processor before in the same run (the caller did
     // nothing to them in between); if that processor wrote through the samples, they hold without
     // a question. Either way the note is used up.
+    // Offered when at least the first stream holds; then GetHeldCount says how many do.
     const CInPlaceChannels* Offer(bool afterProcessor) const
     {
-        const bool holds = (afterProcessor && m_writtenThrough) || Hold();
+        if (!(afterProcessor && m_writtenThrough))
+            m_held = CountHeld();
         m_writtenThrough = false;
-        return holds ? this : nullptr;
+        return m_streams != nullptr && (m_held > 0 || m_count == 0) ? this : nullptr;
     }
     // Said by a processor that wrote its block through the samples and changed no stream otherwise.
     void NoteWrittenThrough() const
@@ -64,7 +68,7 @@ public:
     bool Narrow(const CInPlaceChannels& whole, IAudioStreams& window, int count)
     {
         m_streams = nullptr;
-        if (count < 0 || count > whole.m_count || whole.m_streams == nullptr)
+        if (count < 0 || count > whole.m_held || whole.m_streams == nullptr)
             return false;
         for (int i = 0; i < count; ++i)
         {
@@ -72,6 +76,7 @@ public:
             m_samples[i] = whole.m_samples[i];
         }
         m_count = count;
+        m_held = count;
         m_streams = &window;
         m_whole = &whole;
         m_writtenThrough = false;
@@ -80,19 +85,15 @@ public:
 
     // Whether the samples looked up still stand for the streams: no stream has been made silent
     // since (one virtual question a stream).
-    bool Hold() const
-    {
-        if (m_streams == nullptr)
-            return false;
-        for (int i = 0; i < m_count; ++i)
-            if (m_stream[i]->IsSilent())
-                return false;
-        return true;
-    }
+    bool Hold() const { return m_streams != nullptr && CountHeld() == m_count; }
 
     IAudioStreams* GetStreams() const { return m_streams; }
     float* const* GetSamples() const { return m_samples; }
+    // The streams looked up.
     int GetCount() const { return m_count; }
+    // How many of the first streams held when last offered (after a look-up: all of them, for a
+    // caller that knows they hold).
+    int GetHeldCount() const { return m_held; }
 
     // The record's channels, when it carries some for its own streams: in place (inputs and
     // outputs the same), on the streams they were looked up from. Null otherwise.
@@ -105,8 +106,18 @@ public:
     }
 
 private:
+    // The first streams not made silent since the look-up.
+    int CountHeld() const
+    {
+        int held = 0;
+        while (held < m_count && !m_stream[held]->IsSilent())
+            ++held;
+        return held;
+    }
+
     IAudioStreams* m_streams = nullptr;
     int m_count = 0;
+    mutable int m_held = 0;
     mutable bool m_writtenThrough = false;
     // The set these were narrowed from, or null.
     const CInPlaceChannels* m_whole = nullptr;

@@ -533,7 +533,7 @@ inline bool CVSTAudioProcessor::ProcessLookedUp(const DSP::CProcessData& data, i
                                                 int outputs)
 {
     const DSP::CInPlaceChannels* channels = DSP::CInPlaceChannels::For(data);
-    if (channels == nullptr || inputs != outputs || inputs > kStackChannels || channels->GetCount() < inputs)
+    if (channels == nullptr || inputs != outputs || inputs > kStackChannels || channels->GetHeldCount() < inputs)
         return false;
     // On the stack, which is in the cache already.
     float* inputList[kStackChannels];

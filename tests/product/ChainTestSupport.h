@@ -141,10 +141,10 @@ public:
             return;
         }
         if (const DSP::CInPlaceChannels* looked = DSP::CInPlaceChannels::For(data);
-            looked != nullptr && m_settings.takesLookedUpChannels)
+            looked != nullptr && m_settings.takesLookedUpChannels && looked->GetHeldCount() >= channels)
         {
             ++lookedUpBlocks;
-            for (int c = 0; c < std::min(channels, looked->GetCount()); ++c)
+            for (int c = 0; c < channels; ++c)
                 for (int f = 0; f < data.sampleCount; ++f)
                     looked->GetSamples()[c][f] = looked->GetSamples()[c][f] * m_settings.gain + m_settings.offset;
             looked->NoteWrittenThrough();

@@ -552,6 +552,39 @@ TEST(TessellarChannels, StereoInMonoOut)
         ASSERT_NEAR(rig.Out(0, f), 0.25f * static_cast<float>(DSP::DBToGain(6.0)), 1e-5f);
 }
 
+// The effect's stereo insert carries a side chain; nobody feeds it, so its streams are silent. The
+// stereo slots still run on the samples the chain looked up for the first two streams.
+TEST(TessellarChannels, StereoSlotsBesideASilentSideChainRunOnTheLookedUpSamples)
+{
+    TChainRig<CTessellarWithSideChain> rig;
+    rig.Init(1, kBlock);
+    ASSERT_EQ(rig.in, 4);
+    ASSERT_EQ(rig.out, 2);
+    CFakeSettings taker;
+    taker.channels = 2;
+    taker.takesLookedUpChannels = true;
+    taker.offset = 0.125f;
+    // The last column's first slot reads the rows' sum into the working streams; the second runs in
+    // place on them.
+    std::shared_ptr<CFakePlugin> slots[] = {rig.Load(0, taker), rig.Load(8, taker), rig.Load(56, taker),
+                                            rig.Load(57, taker)};
+    const int expected[] = {1, 1, 0, 1};
+    rig.SetParam(kColumns, 8);
+    rig.SetParam(kRows, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.5f);
+    for (int k = 2; k < 4; ++k)
+        rig.inputs.GetVector()[k].SetSilent(true);
+    rig.Process();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(slots[k]->processor.lookedUpBlocks, expected[k]) << "slot " << k;
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < kBlock; ++f)
+            ASSERT_NEAR(rig.Out(c, f), 1.0f, 1e-6f) << "channel " << c << " frame " << f;
+}
+
 TEST(TessellarChannels, MonoChain)
 {
     TChainRig<CTestChain> rig;

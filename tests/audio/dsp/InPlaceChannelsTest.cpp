@@ -79,29 +79,38 @@ TEST(CInPlaceChannels, OfferedWithoutAQuestionOnlyRightAfterAProcessorWroteThrou
     ASSERT_TRUE(channels.LookUp(pair));
     const auto asked = [&] { return left.asked + right.asked; };
 
+    // Offered while the first stream holds, for as many of the first streams as hold.
     const struct
     {
         const char* what;
         bool noted;
         bool afterProcessor;
-        bool silent;
-        bool offered;
+        bool leftSilent;
+        bool rightSilent;
+        int held; // 0: not offered
         bool questions;
     } cases[] = {
-        {"first of a run", false, false, false, true, true},
-        {"first of a run, silent", false, false, true, false, true},
-        {"after one that wrote through", true, true, false, true, false},
-        {"after one that did not", false, true, false, true, true},
-        {"after one that did not, silent", false, true, true, false, true},
-        {"noted, but the caller touched the streams since", true, false, true, false, true},
+        {"first of a run", false, false, false, false, 2, true},
+        {"first of a run, second silent", false, false, false, true, 1, true},
+        // Without a question: what held before (the second stream made loud meanwhile is not seen).
+        {"after one that wrote through", true, true, false, false, 1, false},
+        {"first of a run, first silent", false, false, true, false, 0, true},
+        {"after one that did not", false, true, false, false, 2, true},
+        {"after one that did not, second silent", false, true, false, true, 1, true},
+        {"noted, but the caller touched the streams since", true, false, true, true, 0, true},
     };
     for (const auto& c : cases)
     {
-        right.SetSilent(c.silent);
+        left.SetSilent(c.leftSilent);
+        right.SetSilent(c.rightSilent);
         if (c.noted)
             channels.NoteWrittenThrough();
         const int before = asked();
-        EXPECT_EQ(channels.Offer(c.afterProcessor), c.offered ? &channels : nullptr) << c.what;
+        EXPECT_EQ(channels.Offer(c.afterProcessor), c.held > 0 ? &channels : nullptr) << c.what;
+        if (c.held > 0)
+        {
+            EXPECT_EQ(channels.GetHeldCount(), c.held) << c.what;
+        }
         EXPECT_EQ(asked() > before, c.questions) << c.what;
         // The note is used up: the next offer asks again.
         const int again = asked();
@@ -110,10 +119,36 @@ TEST(CInPlaceChannels, OfferedWithoutAQuestionOnlyRightAfterAProcessorWroteThrou
     }
 
     // A new look-up forgets a note.
-    right.SetSilent(true);
+    left.SetSilent(true);
     channels.NoteWrittenThrough();
     ASSERT_TRUE(channels.LookUp(pair));
     EXPECT_EQ(channels.Offer(true), nullptr);
+}
+
+// A narrowed set takes only streams that held: a stereo slot on the first two of four streams runs
+// on them while the last two (a silent side chain) do not hold.
+TEST(CInPlaceChannels, NarrowsOnlyToStreamsThatHeld)
+{
+    CBuffers four(4, 8, 1.0f);
+    CInPlaceChannels whole;
+    ASSERT_TRUE(whole.LookUp(four.Streams()));
+    four.Stream(2).SetSilent(true);
+    four.Stream(3).SetSilent(true);
+    ASSERT_EQ(whole.Offer(false), &whole);
+    EXPECT_EQ(whole.GetCount(), 4);
+    EXPECT_EQ(whole.GetHeldCount(), 2);
+    EXPECT_FALSE(whole.Hold());
+
+    CBuffers window(2, 8);
+    CInPlaceChannels narrowed;
+    EXPECT_FALSE(narrowed.Narrow(whole, window.Streams(), 3));
+    ASSERT_TRUE(narrowed.Narrow(whole, window.Streams(), 2));
+    EXPECT_EQ(narrowed.GetHeldCount(), 2);
+    EXPECT_EQ(narrowed.GetSamples()[1], four.Channel(1).data());
+    // Its note counts for the whole set, which keeps what held.
+    narrowed.NoteWrittenThrough();
+    ASSERT_EQ(whole.Offer(true), &whole);
+    EXPECT_EQ(whole.GetHeldCount(), 2);
 }
 
 TEST(CInPlaceChannels, OnlyARecordInPlaceOnTheLookedUpStreamsSeesThem)

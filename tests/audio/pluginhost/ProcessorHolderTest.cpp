@@ -262,9 +262,10 @@ TEST_F(HolderFixture, ASlotOnTheFirstOfTheStreamsRunsInPlaceOnTheLookedUpSamples
         const float expected[] = {2.0f, 22.0f, 21.0f, 31.0f};
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(path.Out(k), expected[k]) << "output " << k << (lookedUp ? ", looked up" : "");
-        // A stream made silent would stop the samples from holding, but for the note.
+        // A stream made silent would stop the samples from holding for it, but for the note.
         path.outputStreams.GetStream(3).SetSilent(true);
-        EXPECT_EQ(channels.Offer(true) != nullptr, lookedUp);
+        ASSERT_NE(channels.Offer(true), nullptr);
+        EXPECT_EQ(channels.GetHeldCount(), lookedUp ? 4 : 3);
     }
 }
 
