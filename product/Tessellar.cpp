@@ -932,17 +932,18 @@ void CTessellar::RunFirstColumn(CBlock& block)
         if (m_holders[r].HasProcessor())
             RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
     block.firstLatency = FirstColumnLatency();
-    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work);
+    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work, &m_workChannels);
 }
 
 // A column's alignment and its delay line, on `streams`: run when the chain has more than one
 // column, only fed otherwise.
 void CTessellar::DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
-                             IAudioStreams* streams)
+                             IAudioStreams* streams, const Velto::Audio::DSP::CInPlaceChannels* lookedUp)
 {
     auto& delay = m_delays[delayIndex];
     AlignColumn(delay, firstSlot, 1, block.rows, latency, block.wide);
     CProcessData d = block.InPlace(streams);
+    d.inPlace = lookedUp != nullptr ? lookedUp->Offer(false) : nullptr;
     if (block.columns >= 2)
         delay.Process(d);
     else
@@ -998,6 +999,7 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
         for (int k = 0; k < main && k < m_row.GetCount(); ++k)
             Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);
     AlignRow(block, r);
+    rowRecord.inPlace = m_rowChannels.Offer(false);
     m_delays[r].Process(rowRecord);
     Velto::Audio::DSP::AddStreams(m_row, m_sum, n);
 }
@@ -1014,11 +1016,11 @@ void CTessellar::RunMiddleSection(CBlock& block)
     {
         if (block.columns < 3 || !m_rowEnabled[r])
         {
-            CProcessData rowRecord = block.record;
-            rowRecord.inputs = block.work;
-            rowRecord.outputs = &m_row;
+            // Only the working streams are read.
+            CProcessData feed = block.InPlace(block.work);
+            feed.inPlace = m_workChannels.Offer(false);
             AlignRow(block, r);
-            m_delays[r].Feed(rowRecord);
+            m_delays[r].Feed(feed);
             continue;
         }
         RunRow(block, r, preGainChannels);
@@ -1028,6 +1030,7 @@ void CTessellar::RunMiddleSection(CBlock& block)
     m_delays[kMiddleDelay].SetDelay(block.middleLatency);
     block.middle = block.work;
     CProcessData d = block.InPlace(block.work);
+    d.inPlace = m_workChannels.Offer(false);
     if (block.summedRows > 0 || m_anySolo)
     {
         m_delays[kMiddleDelay].Feed(d);

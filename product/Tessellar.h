@@ -170,7 +170,8 @@ private:
     void RunRow(CBlock& block, int row, int& preGainChannels);
     void AlignRow(CBlock& block, int row);
     void DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
-                     Velto::Audio::DSP::IAudioStreams* streams);
+                     Velto::Audio::DSP::IAudioStreams* streams,
+                     const Velto::Audio::DSP::CInPlaceChannels* lookedUp = nullptr);
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);

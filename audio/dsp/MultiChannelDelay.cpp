@@ -2,6 +2,7 @@
 
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/DenormalsGuard.h"
+#include "audio/dsp/InPlaceChannels.h"
 
 #include <algorithm>
 #include <bit>
@@ -161,6 +162,24 @@ void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool si
     NoteWritten(c, silent, n);
 }
 
+void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
+{
+    const int delay = m_delays[c];
+    if (delay < 1)
+    {
+        WriteChannel(c, x, 1, false, n);
+        return;
+    }
+    if (delay + n <= m_capacities[c])
+    {
+        WriteChannel(c, x, 1, false, n);
+        ReadBack(m_rings[c], delay, x, 1, n);
+        return;
+    }
+    Delay(m_rings[c], delay, x, 1, x, 1, n);
+    NoteWritten(c, false, n);
+}
+
 void CMultiChannelDelay::Grow(CRing& ring, int samples)
 {
     if (ring.GetCount() >= samples)
@@ -259,7 +278,13 @@ void CMultiChannelDelay::Process(const CProcessData& data)
     const bool inPlace = data.inputs == data.outputs;
     const int outputs = data.outputs->GetCount();
     const int n = std::min({inPlace ? outputs : data.inputs->GetCount(), outputs, channels});
-    for (int c = 0; c < n; ++c)
+    // Channels whose samples the caller looked up (contiguous, not silent) go without asking their
+    // streams: every line of a chain runs every block, mostly with no delay at all.
+    int c = 0;
+    if (const CInPlaceChannels* held = CInPlaceChannels::For(data))
+        for (float* const* samples = held->GetSamples(); c < std::min(n, held->GetHeldCount()); ++c)
+            DelayInPlace(c, samples[c], count);
+    for (; c < n; ++c)
     {
         const IAudioStream* inStream = inPlace ? nullptr : &data.inputs->GetAt(c);
         IAudioStream& out = data.outputs->GetAt(c);
@@ -341,7 +366,11 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     int n = std::min(data.inputs->GetCount(), GetChannelCount());
     if (data.outputs != nullptr)
         n = std::min(n, data.outputs->GetCount());
-    for (int c = 0; c < n; ++c)
+    int c = 0;
+    if (const CInPlaceChannels* held = CInPlaceChannels::For(data))
+        for (float* const* samples = held->GetSamples(); c < std::min(n, held->GetHeldCount()); ++c)
+            WriteChannel(c, samples[c], 1, false, data.sampleCount);
+    for (; c < n; ++c)
     {
         int stride = 0;
         const float* x = ReadInput(data.inputs->GetAt(c), data.sampleCount, stride);

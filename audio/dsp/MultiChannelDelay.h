@@ -2,7 +2,8 @@
 
 // Delays each channel of a set of streams by its own whole number of samples: the product aligns
 // its parallel paths with it when hosted plug-ins report different latencies. Driven with the
-// filters' block record (inputs, outputs, sample count).
+// filters' block record (inputs, outputs, sample count), and with the samples its caller looked
+// up, when the record carries them for its own streams (in place).
 //
 // Each channel has a power-of-two ring holding its recent input. Rings are sized off the audio
 // thread (Init, EnsureCapacity) and never on it: a delay is clamped to its ring's size, so
@@ -71,6 +72,8 @@ private:
     // Writes n samples of x (stride 0: one value) into channel c's ring, or only moves its position
     // when the input is silent and the ring already holds nothing else.
     void WriteChannel(int c, const float* x, int stride, bool silent, int n);
+    // Channel c in place on contiguous samples that are not silent.
+    void DelayInPlace(int c, float* x, int n);
     // Notes n zeros (silent) or n samples of signal written into channel c's ring.
     void NoteWritten(int c, bool silent, int n);
     void NoteRingCleared(int c);

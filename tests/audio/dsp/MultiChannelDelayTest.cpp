@@ -1,6 +1,7 @@
 #include "DSPTestSupport.h"
 
 #include "audio/dsp/DenormalsGuard.h"
+#include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,53 @@ CProcessData Block(IAudioStreams* in, IAudioStreams* out, int n)
     return data;
 }
 
-// The three ways the chain drives a line.
+// The ways the chain drives a line: in place and fed also with the samples it looked up (those of
+// the first streams that are not silent).
 enum EMode
 {
     kSeparate,
     kInPlace,
     kFeedThenRecall,
+    kInPlaceLookedUp,
+    kFeedLookedUpThenRecall,
 };
+constexpr EMode kModes[] = {kSeparate, kInPlace, kFeedThenRecall, kInPlaceLookedUp, kFeedLookedUpThenRecall};
+
+bool IsInPlace(EMode mode)
+{
+    return mode == kInPlace || mode == kInPlaceLookedUp;
+}
+bool IsRecalled(EMode mode)
+{
+    return mode == kFeedThenRecall || mode == kFeedLookedUpThenRecall;
+}
 
 // One block of `in` in that mode; the output is `in` in place, else `out`. False when Recall
 // refused (nothing written).
 bool RunBlock(CMultiChannelDelay& delay, EMode mode, CBuffers& in, CBuffers& out, int channels, int n)
 {
+    CInPlaceChannels lookedUp;
+    CProcessData inPlace = Block(&in.Streams(), &in.Streams(), n);
+    if (mode == kInPlaceLookedUp || mode == kFeedLookedUpThenRecall)
+    {
+        // Refused for a stride-0 stream: the line then asks the streams.
+        if (lookedUp.LookUp(in.Streams()))
+            inPlace.inPlace = lookedUp.Offer(false);
+    }
     switch (mode)
     {
     case kSeparate:
         delay.Process(Block(&in.Streams(), &out.Streams(), n));
         return true;
     case kInPlace:
-        delay.Process(Block(&in.Streams(), &in.Streams(), n));
+    case kInPlaceLookedUp:
+        delay.Process(inPlace);
         return true;
     case kFeedThenRecall:
         delay.Feed(Block(&in.Streams(), nullptr, n));
+        return delay.Recall(out.Streams(), channels, n);
+    case kFeedLookedUpThenRecall:
+        delay.Feed(inPlace);
         return delay.Recall(out.Streams(), channels, n);
     }
     return false;
@@ -198,7 +224,7 @@ TEST(CMultiChannelDelay, FlushPlaysOutPendingSamples)
 // set): each must give what a plain queue per channel gives, over ring wraps and blocks of any size.
 TEST(CMultiChannelDelay, MatchesADequeReference)
 {
-    for (EMode mode : {kSeparate, kInPlace, kFeedThenRecall})
+    for (EMode mode : kModes)
     {
         SCOPED_TRACE(mode);
         std::mt19937 random(1234);
@@ -229,7 +255,7 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
                 for (int k = 0; k < n; ++k)
                     given.push_back(in.At(c, k));
             const bool compare = RunBlock(delay, mode, in, out, channels, n);
-            if (mode == kFeedThenRecall)
+            if (IsRecalled(mode))
             {
                 int widest = 0;
                 for (int d : delays)
@@ -237,7 +263,7 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
                 EXPECT_EQ(compare, widest + n <= delay.GetChannelCapacity(0)) << "block " << block;
                 recalled += compare ? 1 : 0;
             }
-            CBuffers& result = mode == kInPlace ? in : out;
+            CBuffers& result = IsInPlace(mode) ? in : out;
             for (int c = 0; c < channels; ++c)
             {
                 auto& line = reference[static_cast<std::size_t>(c)];
@@ -253,7 +279,7 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
                 }
             }
         }
-        if (mode == kFeedThenRecall)
+        if (IsRecalled(mode))
         {
             EXPECT_GT(recalled, 10);
         }
@@ -273,7 +299,7 @@ TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
     };
     constexpr int kChannels = 3;
     constexpr int kCapacity = 64;
-    for (EMode mode : {kSeparate, kInPlace, kFeedThenRecall})
+    for (EMode mode : kModes)
     {
         SCOPED_TRACE(mode);
         std::mt19937 random(99);
@@ -301,7 +327,7 @@ TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
                 kinds[c] = quiet ? (roll < 8 ? (roll % 2 != 0 ? kFlaggedSilent : kConstantZero) : kSignal)
                                  : (roll < 7 ? kSignal : kFlaggedSilent);
                 // Written in place, a stride-0 stream would hold one sample of the output.
-                if (mode == kInPlace && kinds[c] == kConstantZero)
+                if (IsInPlace(mode) && kinds[c] == kConstantZero)
                     kinds[c] = kFlaggedSilent;
                 for (int k = 0; k < n; ++k)
                     in.At(c, k) = kinds[c] == kSignal ? sample(random) : 99.0f;
@@ -317,7 +343,7 @@ TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
             }
             CBuffers out(kChannels, n, 77.0f);
             ASSERT_TRUE(RunBlock(delay, mode, in, out, kChannels, n)) << "block " << block;
-            CBuffers& result = mode == kInPlace ? in : out;
+            CBuffers& result = IsInPlace(mode) ? in : out;
             for (int c = 0; c < kChannels; ++c)
             {
                 const int d = delay.GetChannelDelay(c);
@@ -330,7 +356,7 @@ TEST(CMultiChannelDelay, SilenceKeepsTheHistory)
                     ASSERT_EQ(y[static_cast<std::ptrdiff_t>(k) * stream.GetStride()], written[c][from])
                         << "channel " << c << " block " << block << " sample " << k << " delay " << d;
                 }
-                if (mode == kFeedThenRecall || d < 1)
+                if (IsRecalled(mode) || d < 1)
                     continue;
                 bool windowSilent = true;
                 for (int k = 0; k < n + d; ++k)
