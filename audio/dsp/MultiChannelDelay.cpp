@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace Velto::Audio::DSP
@@ -15,6 +14,18 @@ namespace Velto::Audio::DSP
 
 namespace
 {
+
+// Copies n floats between buffers that do not overlap. A line copies a block or two of a few
+// dozen samples per channel every block; in eight-sample pieces the compiler moves them inline,
+// where a library call would cost more than the copy.
+[[gnu::always_inline]] inline void CopySamples(float* __restrict to, const float* __restrict from, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        __builtin_memcpy(to + i, from + i, 8 * sizeof(float));
+    for (; i < n; ++i)
+        to[i] = from[i];
+}
 
 // Writes n samples into the ring. Contiguous input goes in at most two copies (only the last ring
 // size of them survive anyway), a constant (stride 0) in at most two fills. Inlined: every line of
@@ -41,9 +52,9 @@ namespace
         const int first = std::min(count, size - start);
         if (stride == 1)
         {
-            std::memcpy(buffer + start, x, static_cast<std::size_t>(first) * sizeof(float));
+            CopySamples(buffer + start, x, first);
             if (count > first)
-                std::memcpy(buffer, x + first, static_cast<std::size_t>(count - first) * sizeof(float));
+                CopySamples(buffer, x + first, count - first);
         }
         else
         {
@@ -71,9 +82,9 @@ void ReadBack(const Velto::Core::TCircularBuffer<float>& ring, int delay, float*
     {
         const int size = mask + 1;
         const int first = std::min(n, size - position);
-        std::memcpy(y, buffer + position, static_cast<std::size_t>(first) * sizeof(float));
+        CopySamples(y, buffer + position, first);
         if (n > first)
-            std::memcpy(y + first, buffer, static_cast<std::size_t>(n - first) * sizeof(float));
+            CopySamples(y + first, buffer, n - first);
         return;
     }
     for (int i = 0; i < n; ++i, y += yStride)
