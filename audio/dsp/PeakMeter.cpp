@@ -368,6 +368,74 @@ void StepHoldRuns(const float* x, int segment, double release, double holdDecay,
     StepHoldRunsBody<false>(x, segment, release, holdDecay, starts, runs);
 }
 
+// Whether, with each segment's envelope and peak hold started where they stand at its start, the
+// envelope never reaches the hold within any of the eight segments (by a margin far beyond
+// rounding): the steps of StepHoldRuns with the hold's own start, side by side.
+template <bool Wide>
+[[gnu::always_inline]] inline bool HoldStaysAboveBody(const float* x, int segment, double release, double holdDecay,
+                                                      const double* envelopeStarts, const double* holdStarts,
+                                                      double margin)
+{
+    using CMask = long long __attribute__((vector_size(32)));
+    constexpr int kQuads = kSegments / 4;
+    CQuad envelope[kQuads];
+    CQuad hold[kQuads];
+    CMask reached[kQuads];
+    for (int q = 0; q < kQuads; ++q)
+    {
+        envelope[q] = CQuad{envelopeStarts[4 * q], envelopeStarts[4 * q + 1], envelopeStarts[4 * q + 2],
+                            envelopeStarts[4 * q + 3]};
+        hold[q] = CQuad{holdStarts[4 * q], holdStarts[4 * q + 1], holdStarts[4 * q + 2], holdStarts[4 * q + 3]};
+        reached[q] = CMask{};
+    }
+    const CQuad k = {release, release, release, release};
+    const CQuad d = {holdDecay, holdDecay, holdDecay, holdDecay};
+    const CQuad m = {margin, margin, margin, margin};
+    const auto step = [&](const CQuad& e, int q) __attribute__((always_inline))
+    {
+        const CQuad released = (envelope[q] - e) * k + e;
+        envelope[q] = e > envelope[q] ? e : released;
+        reached[q] |= envelope[q] >= hold[q] * m;
+        hold[q] = (hold[q] - envelope[q]) * d + envelope[q];
+    };
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    for (; i + 4 <= segment; i += 4)
+        for (int q = 0; q < kQuads; ++q)
+            StepFourSamples<Wide>(x + 4 * q * segment + i, segment,
+                                  [&](const CQuad& e) __attribute__((always_inline)) { step(e, q); });
+#endif
+    for (; i < segment; ++i)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            CQuad e;
+            SampleQuad(x + 4 * q * segment + i, segment, e);
+            step(e, q);
+        }
+    CMask any = reached[0];
+    for (int q = 1; q < kQuads; ++q)
+        any |= reached[q];
+    return (any[0] | any[1] | any[2] | any[3]) == 0;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx")]] bool HoldStaysAboveWide(const float* x, int segment, double release, double holdDecay,
+                                               const double* envelopeStarts, const double* holdStarts, double margin)
+{
+    return HoldStaysAboveBody<true>(x, segment, release, holdDecay, envelopeStarts, holdStarts, margin);
+}
+#endif
+
+bool HoldStaysAbove(const float* x, int segment, double release, double holdDecay, const double* envelopeStarts,
+                    const double* holdStarts, double margin)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+        return HoldStaysAboveWide(x, segment, release, holdDecay, envelopeStarts, holdStarts, margin);
+#endif
+    return HoldStaysAboveBody<false>(x, segment, release, holdDecay, envelopeStarts, holdStarts, margin);
+}
+
 // What one block does to a lane whose envelope has no attack time and no hold and whose peak hold
 // stays in its hold time for the whole block, contiguous samples.
 //
@@ -448,7 +516,15 @@ bool FinishFallingLane(CMeterLane& lane, int n, double release, double releaseSe
         highestSample = std::max(highestSample, std::fabs(static_cast<double>(x[i])));
     const double first = FlushTiny(ReleaseStep(lane.envelope, std::fabs(static_cast<double>(x[0])), release));
     const double top = std::max(first, highestSample);
-    if (!(top < lane.peakHold * powers.blockPower * (1.0 - 0x1p-30)))
+    // Below the lowest the peak hold can fall to over the block: no new high. Otherwise each segment
+    // is asked. The envelope rises above the hold only by jumping to a sample (a release never takes
+    // it above a hold that is above it), and within a segment the hold stays above both its start
+    // fallen for the whole segment and the envelope's start released for the whole segment (it
+    // falls towards the envelope, never below it): a segment whose samples stay below the higher of
+    // the two has no new high. Failing that, the segments are stepped with their holds.
+    const double margin = 1.0 - 0x1p-30;
+    const bool clear = top < lane.peakHold * powers.blockPower * margin;
+    if (!clear && !(lane.envelope <= lane.peakHold))
         return false;
 
     double starts[kSegments];
@@ -462,12 +538,26 @@ bool FinishFallingLane(CMeterLane& lane, int n, double release, double releaseSe
     CHoldRuns holdRuns;
     StepHoldRuns(x, segment, release, holdDecay, starts, holdRuns);
     double peakHold = lane.peakHold;
+    double holdStarts[kSegments];
+    bool bounded = true;
     for (int l = 0; l < kSegments; ++l)
+    {
+        holdStarts[l] = peakHold;
+        bounded = bounded &&
+                  runs.highest[l] < std::max(peakHold * powers.segmentPower, starts[l] * releaseSegmentPower) * margin;
         peakHold = powers.segmentPower * peakHold + holdRuns.holdRun[l];
+    }
+    // Where the bounds leave a doubt (a hold riding just above its envelope over a steady level),
+    // the segments are stepped again with their holds.
+    if (!clear && !bounded && !HoldStaysAbove(x, segment, release, holdDecay, starts, holdStarts, margin))
+        return false;
     envelope = segment > 0 ? holdRuns.envelopeEnd[kSegments - 1] : lane.envelope;
     for (int i = kSegments * segment; i < n; ++i)
     {
-        envelope = ReleaseStep(envelope, std::fabs(static_cast<double>(x[i])), release);
+        const double e = std::fabs(static_cast<double>(x[i]));
+        if (!clear && !(e < peakHold * margin))
+            return false;
+        envelope = ReleaseStep(envelope, e, release);
         peakHold = (peakHold - envelope) * holdDecay + envelope;
     }
     // Bounded as in the held case: rounding must not take the envelope beyond where stepping sample
@@ -480,6 +570,94 @@ bool FinishFallingLane(CMeterLane& lane, int n, double release, double releaseSe
     if (top > lane.maximum)
         lane.maximum = top;
     return true;
+}
+
+// A lane as FinishFallingLane takes it, when a new high may come in the block (a decaying tail whose
+// envelope keeps catching its falling peak hold): stepped sample by sample as RunMeterLanes steps it
+// up to the end of the segment in which the first new high comes. From there on the peak hold is
+// held again, and stays held to the block's end when its hold time reaches that far; then the
+// rest is worked out as in the held case, from the segment runs: the envelope chained over the
+// remaining segments, the peak hold and the maximum from the samples' highest. Otherwise, or when
+// no new high comes, every sample is stepped.
+void FinishLaneWithNewHigh(CMeterLane& lane, int n, double release, double releaseSegmentPower, int segment,
+                           const CSegmentRuns& runs, double holdDecay, int meterHold)
+{
+    const float* x = lane.x;
+    double envelope = lane.envelope;
+    double peakHold = lane.peakHold;
+    double maximum = lane.maximum;
+    int holdCounter = lane.holdCounter;
+    bool clipped = lane.clipped;
+    const int segmented = kSegments * segment;
+    // Where the stepping may stop: the end of the segment of the first new high.
+    int stop = n;
+    int i = 0;
+    for (; i < n; ++i)
+    {
+        const float magnitude = std::fabs(x[i]);
+        envelope = FlushTiny(ReleaseStep(envelope, magnitude, release));
+        if (magnitude > 1.0f)
+            clipped = true;
+        if (envelope > maximum)
+            maximum = envelope;
+        if (envelope > peakHold)
+        {
+            holdCounter = 0;
+            peakHold = (peakHold - envelope) * 0.0 + envelope;
+            if (stop == n && i < segmented)
+                stop = (i / segment + 1) * segment;
+        }
+        else if (holdCounter < meterHold)
+            ++holdCounter;
+        else
+            peakHold = (peakHold - envelope) * holdDecay + envelope;
+        peakHold = FlushTiny(peakHold);
+        if (i + 1 == stop && static_cast<long long>(holdCounter) + (n - stop) <= meterHold)
+        {
+            ++i;
+            break;
+        }
+    }
+    if (i < n)
+    {
+        const double start = envelope;
+        double highest = 0.0;
+        for (int l = i / segment; l < kSegments; ++l)
+        {
+            const double chained = releaseSegmentPower * envelope + runs.linear[l];
+            envelope = runs.runFromZero[l] > chained ? runs.runFromZero[l] : chained;
+            highest = std::max(highest, runs.highest[l]);
+        }
+        for (int t = segmented; t < n; ++t)
+        {
+            const double e = std::fabs(static_cast<double>(x[t]));
+            envelope = ReleaseStep(envelope, e, release);
+            highest = std::max(highest, e);
+        }
+        envelope = std::min(envelope, std::max(start, highest));
+        envelope = FlushTiny(std::max(envelope, static_cast<double>(std::fabs(x[n - 1]))));
+        if (highest > 1.0)
+            clipped = true;
+        // Held from here: the envelope rises above the peak hold only where it jumps to a sample,
+        // so a new high is a sample above it, the last one where the highest is first reached.
+        const double top = FlushTiny(highest);
+        maximum = std::max(maximum, top);
+        if (top > peakHold)
+        {
+            int at = i;
+            while (at < n - 1 && static_cast<double>(std::fabs(x[at])) != top)
+                ++at;
+            peakHold = top;
+            holdCounter = n - 1 - at;
+        }
+        else
+            holdCounter += n - i;
+    }
+    lane.envelope = envelope;
+    lane.peakHold = peakHold;
+    lane.maximum = maximum;
+    lane.holdCounter = holdCounter;
+    lane.clipped = clipped;
 }
 
 // Whether every sample of the block is zero, of either sign: sixteen samples' bits at a time, which
@@ -826,7 +1004,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
                 FinishReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment, runs[l]);
             else if (!FinishFallingLane(lane, data.sampleCount, release, releasePower, segment, runs[l],
                                         holdDecay, m_holdFall))
-                RunMeterLanes<1>(&lane, data.sampleCount, k);
+                FinishLaneWithNewHigh(lane, data.sampleCount, release, releasePower, segment, runs[l], holdDecay,
+                                      meterHold);
             storeLane(lane);
         }
         blockPending = 0;

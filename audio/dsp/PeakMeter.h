@@ -9,7 +9,8 @@
 // defaults), a block's envelope is worked out for the whole block at once in a form the compiler
 // vectorises: it may then differ from stepping sample by sample by rounding, a few units in the
 // last place; the other readings are the same, except that a peak hold falling throughout the
-// block above an envelope that cannot reach it (a decaying tail) may differ by rounding too. A
+// block above an envelope that does not reach it (a decaying tail) may differ by rounding too (a
+// block in which the envelope catches a falling peak hold steps sample by sample up to there). A
 // block of zeros (silence, a side chain nobody feeds, the end of a tail) is worked out in closed
 // form whatever the settings: the readings only fall, and a zero reading over zeros costs no
 // arithmetic at all; the envelope and the peak hold may then differ from stepping sample by sample
