@@ -212,6 +212,28 @@ template <bool Wide, class Step>
               std::fabs(static_cast<double>(at[2 * segment])), std::fabs(static_cast<double>(at[3 * segment]))};
 }
 
+// Every sample of one channel's eight segments, in order within each segment, as four-segment
+// vectors: step(e, q) for segments 4q to 4q + 3.
+template <bool Wide, class Step>
+[[gnu::always_inline]] inline void StepEightSegments(const float* x, int segment, Step&& step)
+{
+    constexpr int kQuads = kSegments / 4;
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    for (; i + 4 <= segment; i += 4)
+        for (int q = 0; q < kQuads; ++q)
+            StepFourSamples<Wide>(x + 4 * q * segment + i, segment,
+                                  [&](const CQuad& e) __attribute__((always_inline)) { step(e, q); });
+#endif
+    for (; i < segment; ++i)
+        for (int q = 0; q < kQuads; ++q)
+        {
+            CQuad e;
+            SampleQuad(x + 4 * q * segment + i, segment, e);
+            step(e, q);
+        }
+}
+
 // The eight segments of each of P channels, each `segment` samples long, stepped side by side from
 // 0. Four segments per vector; the compiler keeps each vector in registers, and the P channels'
 // chains are independent, so the processor has P times as many in flight. Samples are read four
@@ -324,21 +346,9 @@ template <bool Wide>
     }
     const CQuad k = {release, release, release, release};
     const CQuad d = {holdDecay, holdDecay, holdDecay, holdDecay};
-    int i = 0;
-#if defined(__SSE__) || defined(__x86_64__)
-    for (; i + 4 <= segment; i += 4)
-        for (int q = 0; q < kQuads; ++q)
-            StepFourSamples<Wide>(x + 4 * q * segment + i, segment, [&](const CQuad& e) __attribute__((always_inline)) {
-                StepHoldQuad(e, k, d, envelope[q], hold[q]);
-            });
-#endif
-    for (; i < segment; ++i)
-        for (int q = 0; q < kQuads; ++q)
-        {
-            CQuad e;
-            SampleQuad(x + 4 * q * segment + i, segment, e);
-            StepHoldQuad(e, k, d, envelope[q], hold[q]);
-        }
+    StepEightSegments<Wide>(x, segment, [&](const CQuad& e, int q) __attribute__((always_inline)) {
+        StepHoldQuad(e, k, d, envelope[q], hold[q]);
+    });
     for (int q = 0; q < kQuads; ++q)
         for (int h = 0; h < 4; ++h)
         {
@@ -391,27 +401,12 @@ template <bool Wide>
     const CQuad k = {release, release, release, release};
     const CQuad d = {holdDecay, holdDecay, holdDecay, holdDecay};
     const CQuad m = {margin, margin, margin, margin};
-    const auto step = [&](const CQuad& e, int q) __attribute__((always_inline))
-    {
+    StepEightSegments<Wide>(x, segment, [&](const CQuad& e, int q) __attribute__((always_inline)) {
         const CQuad released = (envelope[q] - e) * k + e;
         envelope[q] = e > envelope[q] ? e : released;
         reached[q] |= envelope[q] >= hold[q] * m;
         hold[q] = (hold[q] - envelope[q]) * d + envelope[q];
-    };
-    int i = 0;
-#if defined(__SSE__) || defined(__x86_64__)
-    for (; i + 4 <= segment; i += 4)
-        for (int q = 0; q < kQuads; ++q)
-            StepFourSamples<Wide>(x + 4 * q * segment + i, segment,
-                                  [&](const CQuad& e) __attribute__((always_inline)) { step(e, q); });
-#endif
-    for (; i < segment; ++i)
-        for (int q = 0; q < kQuads; ++q)
-        {
-            CQuad e;
-            SampleQuad(x + 4 * q * segment + i, segment, e);
-            step(e, q);
-        }
+    });
     CMask any = reached[0];
     for (int q = 1; q < kQuads; ++q)
         any |= reached[q];
