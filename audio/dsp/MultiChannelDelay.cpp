@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace Velto::Audio::DSP
@@ -15,11 +16,17 @@ namespace Velto::Audio::DSP
 namespace
 {
 
-// Copies n floats between buffers that do not overlap. A line copies a block or two of a few
-// dozen samples per channel every block; in eight-sample pieces the compiler moves them inline,
-// where a library call would cost more than the copy.
+// Copies n floats between buffers that do not overlap. A line copies a block per channel every
+// block: a short one in eight-sample pieces the compiler moves inline, where a library call would
+// cost more than the copy; a long one through the library, which uses the widest moves the
+// processor has.
 [[gnu::always_inline]] inline void CopySamples(float* __restrict to, const float* __restrict from, int n)
 {
+    if (n > 64)
+    {
+        std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(float));
+        return;
+    }
     int i = 0;
     for (; i + 8 <= n; i += 8)
         __builtin_memcpy(to + i, from + i, 8 * sizeof(float));
