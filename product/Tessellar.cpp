@@ -1011,16 +1011,17 @@ void CTessellar::RunMiddleSection(CBlock& block)
     block.middleLatency = MiddleLatency();
     for (int i = 0; i < m_sum.GetCount(); ++i)
         Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
+    // The rows only read the working streams (their slots run on the row's own): what holds of
+    // the samples looked up for them is asked once for every line fed from them.
+    CProcessData work = block.InPlace(block.work);
+    work.inPlace = m_workChannels.Offer(false);
     int preGainChannels = -1;
     for (int r = 0; r < block.rows; ++r)
     {
         if (block.columns < 3 || !m_rowEnabled[r])
         {
-            // Only the working streams are read.
-            CProcessData feed = block.InPlace(block.work);
-            feed.inPlace = m_workChannels.Offer(false);
             AlignRow(block, r);
-            m_delays[r].Feed(feed);
+            m_delays[r].Feed(work);
             continue;
         }
         RunRow(block, r, preGainChannels);
@@ -1029,17 +1030,15 @@ void CTessellar::RunMiddleSection(CBlock& block)
 
     m_delays[kMiddleDelay].SetDelay(block.middleLatency);
     block.middle = block.work;
-    CProcessData d = block.InPlace(block.work);
-    d.inPlace = m_workChannels.Offer(false);
     if (block.summedRows > 0 || m_anySolo)
     {
-        m_delays[kMiddleDelay].Feed(d);
+        m_delays[kMiddleDelay].Feed(work);
         block.middle = &m_sum;
         if (m_averageRows && block.summedRows > 0)
             Velto::Audio::DSP::ApplyGain(m_sum, 1.0f / static_cast<float>(block.summedRows), n);
     }
     else
-        m_delays[kMiddleDelay].Process(d);
+        m_delays[kMiddleDelay].Process(work);
 }
 
 void CTessellar::RunLastColumn(CBlock& block)

@@ -597,8 +597,9 @@ void FinishLaneWithNewHigh(CMeterLane& lane, int n, double release, double relea
             maximum = envelope;
         if (envelope > peakHold)
         {
+            // No hold attack time: the hold takes the envelope.
             holdCounter = 0;
-            peakHold = (peakHold - envelope) * 0.0 + envelope;
+            peakHold = envelope;
             if (stop == n && i < segmented)
                 stop = (i / segment + 1) * segment;
         }

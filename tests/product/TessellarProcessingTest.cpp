@@ -31,6 +31,15 @@ constexpr int kMono = 0;
 constexpr int kMonoToStereo = 8;
 constexpr int kBlock = 64;
 
+// Three columns and two powered rows: the middle section runs both rows.
+template <class Rig> void PowerTwoRows(Rig& rig)
+{
+    rig.SetParam(kColumns, 3);
+    rig.SetParam(kRows, 2);
+    rig.SetParam(kFirstPower, 1.0);
+    rig.SetParam(kFirstPower + 1, 1.0);
+}
+
 class TessellarProcessing : public testing::Test
 {
 protected:
@@ -104,9 +113,7 @@ TEST_F(TessellarProcessing, BlocksOfChangingLengthLeaveNoStaleSamples)
     half.gain = 0.5f;
     rig.Load(8, half);
     rig.Load(56, half);
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.Apply();
     const struct
     {
@@ -187,9 +194,7 @@ TEST_F(TessellarProcessing, AverageAndSumOfTwoRows)
     b.gain = 0.25f;
     rig.Load(8, a);
     rig.Load(9, b);
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.Apply();
     rig.Fill(0, 1.0f);
     rig.Fill(1, 1.0f);
@@ -204,9 +209,7 @@ TEST_F(TessellarProcessing, AverageAndSumOfTwoRows)
 
 TEST_F(TessellarProcessing, PhaseFlippedRowCancelsItsTwin)
 {
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.SetParam(kFirstFlipPhase + 1, 1.0);
     rig.Apply();
     rig.Fill(0, 0.7f);
@@ -233,9 +236,7 @@ TEST_F(TessellarProcessing, RowGains)
 // over other streams each time.
 TEST_F(TessellarProcessing, RowGainsFollowTheHostsStreamsFromBlockToBlock)
 {
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.SetParam(kFirstPreGain, 6.0);
     rig.SetParam(kFirstPostGain + 1, -6.0);
     rig.Apply();
@@ -296,10 +297,7 @@ TEST_F(TessellarProcessing, GainsRampOnlyInBlocksThatMoveThem)
         SCOPED_TRACE(param);
         TChainRig<CTestChain> local;
         local.Init(kStereo, kBlock);
-        local.SetParam(kColumns, 3);
-        local.SetParam(kRows, 2);
-        local.SetParam(kFirstPower, 1.0);
-        local.SetParam(kFirstPower + 1, 1.0);
+        PowerTwoRows(local);
         // Summed rows: both carry the input, one of them through the gain under test.
         local.SetParam(kSumming, 1.0);
         local.SetParam(param, -6.0);
@@ -382,9 +380,7 @@ TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
     CFakeSettings latent;
     latent.latency = 10;
     rig.Load(8, latent);
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.SetParam(kSumming, 1.0);
     rig.Apply();
     EXPECT_EQ(rig.filter.GetLatency(), 10);
@@ -427,10 +423,7 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
         CFakeSettings late;
         late.lateLatency = 10;
         local.Load(8, late);
-        local.SetParam(kColumns, 3);
-        local.SetParam(kRows, 2);
-        local.SetParam(kFirstPower, 1.0);
-        local.SetParam(kFirstPower + 1, 1.0);
+        PowerTwoRows(local);
         local.SetParam(kSumming, 1.0);
         local.SetParam(kMix, c.mix);
         local.Apply();
@@ -449,9 +442,7 @@ TEST_F(TessellarProcessing, LatencyBeyondTheDefaultRingIsAlignedAfterInit)
     CFakeSettings latent;
     latent.latency = 1000;
     rig.Load(8, latent);
-    Grid(3, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
+    PowerTwoRows(rig);
     rig.Apply();
     // The core re-initialises when the latency changes; the rings are sized then.
     rig.Init(kStereo, kBlock, false);
