@@ -14,7 +14,9 @@
 #include "audio/pluginhost/ReclaimQueue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace PluginsFilters
@@ -51,15 +53,24 @@ double Param(const IConstFilterProperties& values, int index)
 class CParamReader
 {
 public:
-    explicit CParamReader(const IConstFilterProperties& values)
-        : m_params(values.GetParamValues()), m_count(m_params.GetCount())
+    explicit CParamReader(const IConstFilterProperties& values) : m_params(values.GetParamValues())
     {
+        // A full set is read from its array: some thirty reads a block that carries changes.
+        if (const Velto::Audio::DSP::CFilterProperties* stored = values.GetStoredSet())
+            m_data = stored->GetParams().GetData();
+        m_count = m_params.GetCount();
     }
-    double operator()(int index) const { return index < m_count ? m_params.GetValue(index) : 0.0; }
+    double operator()(int index) const
+    {
+        if (index >= m_count)
+            return 0.0;
+        return m_data != nullptr ? m_data[index] : m_params.GetValue(index);
+    }
 
 private:
     const Velto::Audio::DSP::IConstParamValues& m_params;
-    int m_count;
+    const double* m_data = nullptr;
+    int m_count = 0;
 };
 
 class CFlagReader
@@ -75,6 +86,16 @@ public:
         if (m_stored != nullptr)
             return m_stored->IsRaised(m_kind, index);
         return index < m_count && m_flags.GetAt(index).IsDirty();
+    }
+    // The first raised flag in [from, to), or `to`.
+    int Next(int from, int to) const
+    {
+        if (m_stored != nullptr)
+            return m_stored->NextRaised(m_kind, from, to);
+        for (int i = from; i < to && i < m_count; ++i)
+            if (m_flags.GetAt(i).IsDirty())
+                return i;
+        return to;
     }
 
 private:
@@ -381,13 +402,13 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
     const auto& items = values.GetCustomPropertyValues();
     const int itemCount = items.GetCount();
     const CFlagReader isFlagged(values, kCustomPropertyKind);
-    for (int i = 0; i < kSlotCount && i < itemCount; ++i)
+    const int lastSlot = kFirstSlotProperty + std::min(kSlotCount, itemCount - kFirstSlotProperty);
+    for (int f = isFlagged.Next(kFirstSlotProperty, lastSlot); f < lastSlot; f = isFlagged.Next(f + 1, lastSlot))
     {
-        if (!isFlagged(kFirstSlotProperty + i))
-            continue;
+        const int i = f - kFirstSlotProperty;
         auto& holder = m_holders[i];
         m_tailKnown = false;
-        IPropertyValueItem* item = items.GetValue(kFirstSlotProperty + i);
+        IPropertyValueItem* item = items.GetValue(f);
         if (item != nullptr)
             holder.SetPropertyValue(item);
         if (holder.HasProcessor())
@@ -454,10 +475,10 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
         return;
     const int count = std::min(table->entries.GetCount(), kControlCount);
     const CFlagReader isFlagged(values, kParamKind);
-    for (int k = 0; k < count; ++k)
+    const int last = kFirstControl + count;
+    for (int f = isFlagged.Next(kFirstControl, last); f < last; f = isFlagged.Next(f + 1, last))
     {
-        if (!isFlagged(kFirstControl + k))
-            continue;
+        const int k = f - kFirstControl;
         const auto& entry = table->entries[k];
         const int s = entry.pluginPropIndex;
         const int p = entry.paramIndex;
@@ -617,25 +638,46 @@ void CTessellar::UpdateOutputParams()
 namespace
 {
 
-// Whether a block's variations leave one parameter as it stood: no flag raised at the start or the
-// end and no change within. Then a gain runs as in a block without variations (it would apply
-// nothing and keep its steady path): most blocks that carry changes move other values. False when
-// the flags cannot be read directly.
-bool IsParamQuiet(const IConstFilterPropertiesVariations& variations, int param)
+// The gains' parameters: all below 64, so one word names those a block moves.
+constexpr std::uint64_t GainParamBits()
+{
+    std::uint64_t bits = (std::uint64_t{1} << kInGain) | (std::uint64_t{1} << kOutGain);
+    for (int r = 0; r < kRowCount; ++r)
+        bits |= (std::uint64_t{1} << (kFirstPreGain + r)) | (std::uint64_t{1} << (kFirstPostGain + r));
+    return bits;
+}
+static_assert(kFirstPostGain + kRowCount <= 64);
+
+// Of the parameters `asked` (bit p for parameter p), those a block's variations may move: a flag
+// raised at the start or the end, or a change within. The others run as in a block without
+// variations (a gain would apply nothing and keep its steady path): most blocks that carry changes
+// move other values. All of them when the flags cannot be read directly. Worked out once a block.
+std::uint64_t MovingParams(const IConstFilterPropertiesVariations& variations, std::uint64_t asked)
 {
     const Velto::Audio::DSP::CFilterProperties* start = variations.GetStartProperties().GetStoredSet();
     const Velto::Audio::DSP::CFilterProperties* end = variations.GetEndProperties().GetStoredSet();
-    if (start == nullptr || end == nullptr || start->IsRaised(kParamKind, param) ||
-        end->IsRaised(kParamKind, param))
-        return false;
+    if (start == nullptr || end == nullptr)
+        return asked;
+    std::uint64_t moving = 0;
+    for (std::uint64_t bits = asked; bits != 0; bits &= bits - 1)
+    {
+        const int param = std::countr_zero(bits);
+        if (start->IsRaised(kParamKind, param) || end->IsRaised(kParamKind, param))
+            moving |= std::uint64_t{1} << param;
+    }
     const auto& list = variations.GetVariations(kParamKind);
     for (int k = 0; k < list.GetCount(); ++k)
     {
         const auto& vector = list.GetAt(k);
-        if (param < vector.GetCount() && vector.GetValue(param) != 0.0)
-            return false;
+        const int count = vector.GetCount();
+        for (std::uint64_t bits = asked & ~moving; bits != 0; bits &= bits - 1)
+        {
+            const int param = std::countr_zero(bits);
+            if (param < count && vector.GetValue(param) != 0.0)
+                moving |= std::uint64_t{1} << param;
+        }
     }
-    return true;
+    return moving;
 }
 
 } // namespace
@@ -647,7 +689,7 @@ void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
     g.midiInput = nullptr;
     g.midiOutput = nullptr;
     g.variations = nullptr;
-    if (variations != nullptr && !IsParamQuiet(*variations, param))
+    if (variations != nullptr)
     {
         m_gainVariations.Set(*variations, param);
         g.variations = &m_gainVariations;
@@ -689,7 +731,7 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
         pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
         m_rowGainStrides.GetData(), channels};
     const IConstFilterPropertiesVariations* window = nullptr;
-    if (variations != nullptr && !IsParamQuiet(*variations, param))
+    if (variations != nullptr)
     {
         m_gainVariations.Set(*variations, param);
         window = &m_gainVariations;
@@ -743,6 +785,8 @@ struct CTessellar::CBlock
     // The block as the slots and our own filters see it: no variations, no MIDI to the host.
     CProcessData record;
     const IConstFilterPropertiesVariations* variations = nullptr;
+    // The gains (bit p for parameter p) whose values the block moves.
+    std::uint64_t movingGains = 0;
     int n = 0;
     int in = 0;
     int out = 0;
@@ -773,6 +817,12 @@ struct CTessellar::CBlock
     int lastLatency = 0;
     // Rows that ran and were summed.
     int summedRows = 0;
+
+    // What a gain is shown of the block's changes: nothing unless they move its value.
+    const IConstFilterPropertiesVariations* GainVariations(int param) const
+    {
+        return (movingGains >> param & 1) != 0 ? variations : nullptr;
+    }
 
     // The record for a processor that runs in place on `streams`.
     CProcessData InPlace(IAudioStreams* streams) const
@@ -818,6 +868,7 @@ void CTessellar::TakeStartValues(CBlock& block)
     {
         const IConstFilterProperties& start = variations->GetStartProperties();
         const IConstFilterProperties& end = variations->GetEndProperties();
+        block.movingGains = MovingParams(*variations, GainParamBits());
         UpdateFromParameters(start);
         block.firstGainRow = m_columns >= 3 ? m_rows : 0;
         for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
@@ -914,7 +965,7 @@ void CTessellar::RunInputStage(CBlock& block)
     CProcessData& record = block.record;
     if (m_inputGain != nullptr && record.inputs != nullptr)
     {
-        RunGain(m_inputGain.get(), kInGain, record, block.variations);
+        RunGain(m_inputGain.get(), kInGain, record, block.GainVariations(kInGain));
         CopyChannels(*record.inputs, *record.outputs, block.main, block.wide, block.n);
     }
     record.inputs = block.work;
@@ -983,7 +1034,8 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     {
         if (preGainChannels < 0)
             preGainChannels = n > 0 && LookUpPreGainInputs(*x, main) ? main : 0;
-        RunRowGain(m_preGains[r].get(), kFirstPreGain + r, true, preGainChannels, rowRecord, block.variations);
+        RunRowGain(m_preGains[r].get(), kFirstPreGain + r, true, preGainChannels, rowRecord,
+                   block.GainVariations(kFirstPreGain + r));
         gainChannels = main;
     }
     CopyChannels(*x, m_row, gainChannels, block.wide, n);
@@ -994,7 +1046,7 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     if (m_postGains[r] != nullptr)
         RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
                    m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
-                   block.variations);
+                   block.GainVariations(kFirstPostGain + r));
     if (m_rowPhaseFlip[r])
         for (int k = 0; k < main && k < m_row.GetCount(); ++k)
             Velto::Audio::DSP::ApplyGain(m_row.GetAt(k), -1.0f, n);
@@ -1067,7 +1119,7 @@ void CTessellar::RunOutputStage(CBlock& block)
     int gainChannels = 0;
     if (m_outputGain != nullptr)
     {
-        RunGain(m_outputGain.get(), kOutGain, last, block.variations);
+        RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
         gainChannels = block.main;
     }
     CopyChannels(*last.inputs, *block.outputs, gainChannels, block.out, block.n);

@@ -124,7 +124,8 @@ private:
     void SetGainValue(Velto::Audio::DSP::Filters::CGain* gain, int param,
                       const IConstFilterProperties& values);
     void SetRowGains(int row, const IConstFilterProperties& values);
-    // The gain of product parameter `param` over the record, seen through the block's variations.
+    // The gain of product parameter `param` over the record, seen through the block's variations
+    // (null when the block leaves its value as it stood).
     void RunGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
                  const Velto::Audio::DSP::CProcessData& record,
                  const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);

@@ -13,7 +13,7 @@
 namespace Velto::Audio::DSP
 {
 
-class CDynamicParamsValues : public Velto::Containers::IValueVector<double>
+class CDynamicParamsValues final : public Velto::Containers::IValueVector<double>
 {
 public:
     // Copies `count` values from the array when one is given, else zeros.

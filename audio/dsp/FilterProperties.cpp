@@ -139,10 +139,13 @@ void CFilterProperties::CopyFrom(const IConstFilterProperties& source)
 
 void CFilterProperties::ClearDirty()
 {
-    for (auto& kind : m_dirty)
+    // Only the raised flags are written: a block raises a few, and a flag another thread reads
+    // stays in that thread's cache.
+    for (int kind = 0; kind < kValueKindCount; ++kind)
     {
-        auto& flags = kind.GetVector();
-        for (int i = 0; i < flags.GetCount(); ++i)
+        const int count = GetFlagCount(kind);
+        Velto::Core::CDirty* flags = m_dirty[kind].GetVector().GetData();
+        for (int i = NextRaised(kind, 0, count); i < count; i = NextRaised(kind, i + 1, count))
             flags[i].ClearDirty();
     }
 }

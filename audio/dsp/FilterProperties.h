@@ -12,6 +12,8 @@
 #include "audio/dsp/DynamicParamsValues.h"
 #include "audio/dsp/RefCountItemValues.h"
 
+#include <algorithm>
+
 namespace Velto::Audio::DSP
 {
 
@@ -58,7 +60,7 @@ bool IsAnyDirty(const IConstFilterProperties& properties, int kind);
 // Whether a flag of any kind is raised.
 bool IsAnythingDirty(const IConstFilterProperties& properties);
 
-class CFilterProperties : public virtual IFilterProperties
+class CFilterProperties final : public virtual IFilterProperties
 {
 public:
     CFilterProperties() = default;
@@ -94,6 +96,7 @@ public:
 
     // Direct access for the owner of the set (the variations object).
     CDynamicParamsValues& GetParams() { return m_params; }
+    const CDynamicParamsValues& GetParams() const { return m_params; }
     TRefCountItemValues<const char*>& GetStrings() { return m_strings; }
     TRefCountItemValues<const Velto::Math::IFunction&>& GetCurves() { return m_curves; }
     TRefCountItemValues<const Velto::Math::IBinaryFunction&>& GetSurfaces() { return m_surfaces; }
@@ -110,6 +113,18 @@ public:
         return index < flags.GetCount() && flags[index].IsDirty();
     }
     int GetFlagCount(int kind) const { return m_dirty[kind].GetVector().GetCount(); }
+    // The first raised flag of a kind in [from, to), or `to` when there is none: a tight scan for
+    // readers that pick a block's few changes out of its many flags. `kind` must be valid.
+    int NextRaised(int kind, int from, int to) const
+    {
+        const auto& flags = m_dirty[kind].GetVector();
+        const Velto::Core::CDirty* data = flags.GetData();
+        const int end = std::min(to, flags.GetCount());
+        for (int i = std::max(from, 0); i < end; ++i)
+            if (data[i].IsDirty())
+                return i;
+        return to;
+    }
 
 private:
     void SizeFlags(int kind, int count);

@@ -11,13 +11,24 @@ namespace Velto::Audio::DSP
 namespace
 {
 
-// The start takes the end's item where the end flag is raised.
-template <class TItems> void CommitItems(TItems& start, const TItems& end, const CFilterProperties& endSet, int kind)
+// Where a flag of the end set is raised, the start takes the end's value (`take`, for the first
+// `count` values) and the flag is lowered: one pass over the kind's flags.
+template <class TTake> void CommitKind(CFilterProperties& endSet, int kind, int count, TTake take)
 {
-    const int count = std::min({start.GetCount(), end.GetCount(), endSet.GetFlagCount(kind)});
-    for (int i = 0; i < count; ++i)
-        if (endSet.IsRaised(kind, i))
-            start.SetValue(i, end.GetValue(i));
+    Velto::Core::CDirty* flags = endSet.GetFlags(kind).GetVector().GetData();
+    const int flagCount = endSet.GetFlagCount(kind);
+    for (int i = endSet.NextRaised(kind, 0, flagCount); i < flagCount; i = endSet.NextRaised(kind, i + 1, flagCount))
+    {
+        if (i < count)
+            take(i);
+        flags[i].ClearDirty();
+    }
+}
+
+template <class TItems> void CommitItems(TItems& start, const TItems& end, CFilterProperties& endSet, int kind)
+{
+    CommitKind(endSet, kind, std::min(start.GetCount(), end.GetCount()),
+               [&](int i) { start.SetValue(i, end.GetValue(i)); });
 }
 
 } // namespace
@@ -45,6 +56,7 @@ void CFilterPropertiesVariations::Reserve(const IFilter& filter, int capacity)
 
 void CFilterPropertiesVariations::Resize(const IFilter& filter, int capacity)
 {
+    m_startMayBeRaised = true;
     m_start->Resize(filter);
     m_end->Resize(filter);
     Reserve(filter, capacity);
@@ -52,6 +64,7 @@ void CFilterPropertiesVariations::Resize(const IFilter& filter, int capacity)
 
 void CFilterPropertiesVariations::ResetToDefaults(const IFilter& filter, int capacity)
 {
+    m_startMayBeRaised = true;
     m_start->SetDefaults(filter);
     m_end->SetDefaults(filter);
     m_end->ClearDirty();
@@ -62,30 +75,29 @@ void CFilterPropertiesVariations::PrepareKind(int kind, double step)
 {
     auto& vectors = m_variations[kind].GetVector();
     const CFilterProperties& endSet = *m_end;
-    if (vectors.GetCapacity() < 1)
+    const int flags = endSet.GetFlagCount(kind);
+    // Most blocks change a value or two of one kind: the others have no vector.
+    if (vectors.GetCapacity() < 1 || endSet.NextRaised(kind, 0, flags) == flags)
     {
         vectors.SetSize(0, false);
         return;
     }
     vectors.SetSize(1, false);
     CDynamicParamsValues& vector = vectors[0];
-    const int count = std::min(endSet.GetFlagCount(kind), vector.GetCount());
-    const IConstParamValues& start = m_start->GetParamValues();
-    const IConstParamValues& end = m_end->GetParamValues();
+    const int count = std::min(flags, vector.GetCount());
+    double* elements = vector.GetData();
+    std::fill(elements, elements + count, 0.0);
+    const CDynamicParamsValues& start = m_start->GetParams();
+    const CDynamicParamsValues& end = m_end->GetParams();
     const int values = std::min(start.GetCount(), end.GetCount());
     bool any = false;
-    for (int i = 0; i < count; ++i)
+    for (int i = endSet.NextRaised(kind, 0, count); i < count; i = endSet.NextRaised(kind, i + 1, count))
     {
-        double element = 0.0;
-        if (endSet.IsRaised(kind, i))
-        {
-            any = true;
-            if (kind != kParamKind)
-                element = step;
-            else if (i < values)
-                element = (end.GetValue(i) - start.GetValue(i)) * step;
-        }
-        vector.SetValue(i, element);
+        any = true;
+        if (kind != kParamKind)
+            elements[i] = step;
+        else if (i < values)
+            elements[i] = (end.GetValue(i) - start.GetValue(i)) * step;
     }
     if (!any)
         vectors.SetSize(0, false);
@@ -102,20 +114,20 @@ void CFilterPropertiesVariations::Commit()
 {
     CFilterProperties& start = *m_start;
     CFilterProperties& end = *m_end;
-    {
-        const int count =
-            std::min({start.GetParams().GetCount(), end.GetParams().GetCount(), end.GetFlagCount(kParamKind)});
-        for (int i = 0; i < count; ++i)
-            if (end.IsRaised(kParamKind, i))
-                start.GetParams().SetValue(i, end.GetParams().GetValue(i));
-    }
+    CDynamicParamsValues& startParams = start.GetParams();
+    const CDynamicParamsValues& endParams = end.GetParams();
+    CommitKind(end, kParamKind, std::min(startParams.GetCount(), endParams.GetCount()),
+               [&](int i) { startParams.SetValue(i, endParams.GetValue(i)); });
     CommitItems(start.GetStrings(), end.GetStrings(), end, kStringKind);
     CommitItems(start.GetCurves(), end.GetCurves(), end, kCurveKind);
     CommitItems(start.GetSurfaces(), end.GetSurfaces(), end, kSurfaceKind);
     CommitItems(start.GetCustomProperties(), end.GetCustomProperties(), end, kCustomPropertyKind);
     std::swap(m_start, m_end);
-    m_start->ClearDirty();
-    m_end->ClearDirty();
+    // The new start's flags were lowered as its values were taken; the new end (the old start)
+    // can hold raised flags only after a set-up, a copy or a write through GetStart.
+    if (m_startMayBeRaised)
+        m_end->ClearDirty();
+    m_startMayBeRaised = false;
     SetVariationCount(0);
 }
 
@@ -129,6 +141,7 @@ void CFilterPropertiesVariations::CopyFrom(const IConstFilterPropertiesVariation
 {
     if (&source == this)
         return;
+    m_startMayBeRaised = true;
     m_start->CopyFrom(source.GetStartProperties());
     m_end->CopyFrom(source.GetEndProperties());
     for (int kind = 0; kind < kValueKindCount; ++kind)

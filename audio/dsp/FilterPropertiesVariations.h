@@ -62,7 +62,11 @@ public:
 
     // The set its owner writes changes into.
     CFilterProperties& GetEnd() { return *m_end; }
-    CFilterProperties& GetStart() { return *m_start; }
+    CFilterProperties& GetStart()
+    {
+        m_startMayBeRaised = true;
+        return *m_start;
+    }
 
 private:
     void Reserve(const IFilter& filter, int capacity);
@@ -72,6 +76,8 @@ private:
     CFilterProperties* m_start = &m_properties[0];
     CFilterProperties* m_end = &m_properties[1];
     Variations m_variations[kValueKindCount];
+    // Whether a start flag may be raised: Commit then lowers them all, else only the end's.
+    bool m_startMayBeRaised = true;
 };
 
 } // namespace Velto::Audio::DSP

@@ -556,9 +556,37 @@ void BM_InsertEmptyChain(benchmark::State& state)
         std::memcpy(copy.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
         benchmark::DoNotOptimize(copy.samples.data());
     };
-    if (!Note(state, Compare(insert, ring, runCopy, copy, 64)))
+    if (input != kAutomation && !Note(state, Compare(insert, ring, runCopy, copy, 64)))
         return;
-    TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us");
+    if (input != kAutomation)
+    {
+        TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us");
+        return;
+    }
+    // The value plumbing alone: the Mix moved every block (an empty chain mixes its input with
+    // itself) and the notes, with no plug-in to hide it.
+    CNotes notes(frames);
+    const std::vector<Velto::OfflineHost::CProToolsControl> controls = insert.GetSession().GetControls(insert.GetInsert());
+    const std::int32_t mixValue = controls.size() > 3 ? controls[3].value : 0;
+    int insertBlock = 0;
+    int copyBlock = 0;
+    bool ok = true;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            insert.GetSession().SetControlValue(insert.GetInsert(), 4, (insertBlock & 1) != 0 ? mixValue : mixValue / 2);
+            ok = insert.Render(ring, insertBlock, &notes.packets) && ok;
+            insertBlock = (insertBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            runCopy(copyBlock);
+            copyBlock = (copyBlock + 1) % ring.GetBlocks();
+        });
+    if (!ok)
+        state.SkipWithError("the host could not render the insert");
+    Report(state, times, "memcpy_us");
 }
 
 // A preset filling the whole grid with our pass-through fixture, eight powered rows averaged.
@@ -637,7 +665,7 @@ BENCHMARK(BM_InsertDemoChain)
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEmptyChain)
-    ->ArgsProduct({{32, 512}, {kSignal, kSilence, kTail}})
+    ->ArgsProduct({{32, 512}, {kSignal, kSilence, kTail, kAutomation}})
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPassThroughGrid)

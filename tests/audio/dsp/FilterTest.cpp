@@ -259,6 +259,50 @@ TEST_F(Variations, SkippedBlocksApplyStartAndEndValues)
     EXPECT_EQ(filter.lastValues[1], 0.75);
 }
 
+// Commit lowers the flags it reads as it takes the values, and the start's only when they may be
+// raised: each way a start flag gets raised must still leave both sets clean.
+TEST_F(Variations, CommitLeavesBothSetsClean)
+{
+    const struct
+    {
+        const char* name;
+        void (*raise)(CFilterPropertiesVariations&);
+    } cases[] = {
+        {"after a reset", [](CFilterPropertiesVariations&) {}},
+        {"a start flag raised through GetStart",
+         [](CFilterPropertiesVariations& v)
+         {
+             v.Commit();
+             v.GetStart().GetDirtyFlags(kParamKind).GetAt(1).SetDirty();
+         }},
+        {"start flags copied in",
+         [](CFilterPropertiesVariations& v)
+         {
+             CFilterPropertiesVariations raised;
+             raised.CopyFrom(v);
+             v.Commit();
+             v.CopyFrom(raised);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        variations.ResetToDefaults(filter, 1);
+        c.raise(variations);
+        Change(0, 0.5);
+        variations.Prepare(16);
+        variations.Commit();
+        EXPECT_EQ(variations.GetStartProperties().GetParamValues().GetValue(0), 0.5);
+        EXPECT_FALSE(IsAnythingDirty(variations.GetStartProperties()));
+        EXPECT_FALSE(IsAnythingDirty(variations.GetEndProperties()));
+        // A later block sees only its own change.
+        Change(1, 0.125);
+        variations.Prepare(16);
+        EXPECT_FALSE(variations.GetEndProperties().GetDirtyFlags(kParamKind).GetAt(0).IsDirty());
+        variations.Commit();
+    }
+}
+
 TEST_F(Variations, StartKeepsEveryFlagAfterReset)
 {
     EXPECT_TRUE(IsAnyDirty(variations.GetStartProperties(), kParamKind));
