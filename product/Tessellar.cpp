@@ -7,6 +7,7 @@
 #include "audio/dsp/Gain.h"
 #include "audio/dsp/PeakMeter.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/dsp/RampCourse.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/pluginhost/AutoAudioIOMapper.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
@@ -1148,14 +1149,8 @@ void MixAlong(const float* __restrict dry, float* __restrict wet, int n, const f
 // the sum from frame to frame then only adds.
 float CTessellar::WorkOutMixCourse(int n)
 {
-    float m = m_currentMix;
-    const float step = m_mixStep;
     float* course = m_mixCourse.GetData();
-    for (int f = 0; f < n; ++f)
-    {
-        course[f] = m;
-        m += step;
-    }
+    const float m = Velto::Audio::DSP::StepRamp(m_currentMix, m_mixStep, course, n);
     for (int f = 0; f < n; ++f)
         course[f] = std::clamp(course[f], 0.0f, 1.0f);
     return std::clamp(m, 0.0f, 1.0f);
