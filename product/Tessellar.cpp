@@ -355,31 +355,33 @@ void CTessellar::Stop()
     m_scratch.GetVector().SetSize(0, true);
 }
 
-void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values)
+void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
+                              const Velto::Audio::DSP::CFilterProperties* stored)
 {
     if (gain == nullptr)
         return;
     // A gain takes only a raised value: a block that moves other values (the mix, a control) need
     // not show it its own.
-    if (const Velto::Audio::DSP::CFilterProperties* stored = values.GetStoredSet();
-        stored != nullptr && !stored->IsRaised(kParamKind, param))
+    if (stored != nullptr && !stored->IsRaised(kParamKind, param))
         return;
     m_gainValues.Set(&values, param);
     gain->SetProperties(m_gainValues);
 }
 
-void CTessellar::SetRowGains(int row, const IConstFilterProperties& values)
+void CTessellar::SetRowGains(int row, const IConstFilterProperties& values,
+                             const Velto::Audio::DSP::CFilterProperties* stored)
 {
-    SetGainValue(m_preGains[row].get(), kFirstPreGain + row, values);
-    SetGainValue(m_postGains[row].get(), kFirstPostGain + row, values);
+    SetGainValue(m_preGains[row].get(), kFirstPreGain + row, values, stored);
+    SetGainValue(m_postGains[row].get(), kFirstPostGain + row, values, stored);
 }
 
 void CTessellar::SetProperties(const IConstFilterProperties& values)
 {
+    const Velto::Audio::DSP::CFilterProperties* stored = values.GetStoredSet();
     for (int r = 0; r < kRowCount; ++r)
-        SetRowGains(r, values);
-    SetGainValue(m_inputGain.get(), kInGain, values);
-    SetGainValue(m_outputGain.get(), kOutGain, values);
+        SetRowGains(r, values, stored);
+    SetGainValue(m_inputGain.get(), kInGain, values, stored);
+    SetGainValue(m_outputGain.get(), kOutGain, values, stored);
     UpdateFromParameters(values);
     ForwardControls(values);
 }
@@ -872,8 +874,9 @@ void CTessellar::TakeStartValues(CBlock& block)
         block.movingGains = MovingParams(*variations, GainParamBits());
         UpdateFromParameters(start);
         block.firstGainRow = m_columns >= 3 ? m_rows : 0;
+        const Velto::Audio::DSP::CFilterProperties* stored = start.GetStoredSet();
         for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
-            SetRowGains(r, start);
+            SetRowGains(r, start, stored);
         if (block.n != 0)
             m_mixStep = static_cast<float>((Param(end, kMix) - Param(start, kMix)) * 0.01 / block.n);
         ForwardControls(start);
@@ -1237,9 +1240,10 @@ void CTessellar::TakeEndValues(CBlock& block)
     if (block.variations == nullptr)
         return;
     const IConstFilterProperties& end = block.variations->GetEndProperties();
+    const Velto::Audio::DSP::CFilterProperties* stored = end.GetStoredSet();
     for (int r = 0; r < kRowCount; ++r)
         if (r >= block.firstGainRow || !m_rowEnabled[r])
-            SetRowGains(r, end);
+            SetRowGains(r, end, stored);
     UpdateFromParameters(end);
 }
 

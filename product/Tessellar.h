@@ -27,6 +27,11 @@
 
 #include <memory>
 
+namespace Velto::Audio::DSP
+{
+class CFilterProperties;
+} // namespace Velto::Audio::DSP
+
 namespace Velto::Audio::DSP::Filters
 {
 class CGain;
@@ -121,9 +126,11 @@ private:
     void BuildDescriptions();
     int MainChannels() const;
     int WideChannels() const;
-    void SetGainValue(Velto::Audio::DSP::Filters::CGain* gain, int param,
-                      const IConstFilterProperties& values);
-    void SetRowGains(int row, const IConstFilterProperties& values);
+    // `stored`: the full set behind `values` when it is one (its flags are read directly).
+    void SetGainValue(Velto::Audio::DSP::Filters::CGain* gain, int param, const IConstFilterProperties& values,
+                      const Velto::Audio::DSP::CFilterProperties* stored);
+    void SetRowGains(int row, const IConstFilterProperties& values,
+                     const Velto::Audio::DSP::CFilterProperties* stored);
     // The gain of product parameter `param` over the record, seen through the block's variations
     // (null when the block leaves its value as it stood).
     void RunGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
