@@ -85,6 +85,7 @@ public:
         if (previous != nullptr)
             previous->Release();
         m_lock = other.m_lock;
+        m_storedSignal = other.m_storedSignal;
         m_changed.store(other.m_changed.load(std::memory_order_relaxed), std::memory_order_relaxed);
         return *this;
     }
@@ -152,6 +153,9 @@ public:
 
     // Setup: the owner's lock (not owned) and the description.
     void SetLock(Core::ILock* lock) { m_lock = lock; }
+    // The owner's flag raised with every changed flag, so that its pass can skip a list in which
+    // nothing was stored (set before the factory is shared; may be null).
+    void SetStoredSignal(std::atomic<bool>* signal) { m_storedSignal = signal; }
     void SetInfo(const IInfo& info) { DataModel::CopyDescription(m_info, info); }
     CInfo& GetDescription() { return m_info; }
 
@@ -231,6 +235,8 @@ private:
                 Core::CAutoLock lock(this);
                 toRelease = m_item.exchange(item, std::memory_order_acq_rel);
                 m_changed.store(true, std::memory_order_release);
+                if (m_storedSignal != nullptr)
+                    m_storedSignal->store(true, std::memory_order_release);
             }
             notify = true;
         }
@@ -272,6 +278,7 @@ private:
 
     std::atomic<Item*> m_item{nullptr}; // swapped under the owner's lock; holds one reference
     Core::ILock* m_lock = nullptr;      // set before the factory is shared
+    std::atomic<bool>* m_storedSignal = nullptr; // set before the factory is shared
     CInfo m_info;                       // set before the factory is shared
     mutable System::CCriticalSection m_releaseLock;
     std::vector<Item*> m_pending;       // release lock; one reference each
@@ -296,8 +303,9 @@ public:
     using Factory = TMTRefCountCaptureObjectFactory<T, IInfo, CInfo>;
 
     // One factory per description, each with a copy of its description, holding a copy of the
-    // description's default value and using the owner's lock.
-    TMTRefCountCaptureObjectFactories(const Containers::IConstVector<IInfo>& infos, Core::ILock* lock)
+    // description's default value and using the owner's lock; each store raises `stored` too.
+    TMTRefCountCaptureObjectFactories(const Containers::IConstVector<IInfo>& infos, Core::ILock* lock,
+                                      std::atomic<bool>* stored = nullptr)
     {
         const int count = infos.GetCount();
         this->GetVector().SetSize(count, true);
@@ -305,6 +313,7 @@ public:
         {
             Factory& factory = this->GetVector()[i];
             factory.SetInfo(infos.GetAt(i));
+            factory.SetStoredSignal(stored);
             factory.SetValue(Detail::GetDefaultValueOf(factory.GetInfo()));
             factory.SetLock(lock);
         }

@@ -449,6 +449,9 @@ private:
     Core::CCharString m_currentPresetFilePath; // presetsLock
     int m_currentPresetIndex = -1;             // presetsLock
     System::CCriticalSection m_objectsLock;
+    // Raised by every store into an input object factory (under objectsLock), taken by the audio
+    // thread's pass: a block in which nothing was stored skips the lock and the factories.
+    std::atomic<bool> m_inputObjectsStored{true};
     System::CCriticalSection m_coreLock;
     System::CCriticalSection m_outputsLock;
     System::CCriticalSection m_presetsLock;

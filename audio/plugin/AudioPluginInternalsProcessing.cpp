@@ -268,7 +268,8 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
         }
     }
 
-    if (HasInputObjects())
+    // On the audio thread, only after a store: most blocks see none.
+    if (HasInputObjects() && (!audioThread || m_inputObjectsStored.exchange(false, std::memory_order_acq_rel)))
     {
         // The audio thread never waits: a busy lock leaves the objects for the next block.
         bool locked = true;
@@ -276,6 +277,8 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
             locked = m_objectsLock.TryLock();
         else
             m_objectsLock.Lock();
+        if (!locked)
+            m_inputObjectsStored.store(true, std::memory_order_release);
         if (locked)
         {
             changed = GatherKind(m_inputStrings, end.GetStrings(), end.GetFlags(DSP::kStringKind)) || changed;

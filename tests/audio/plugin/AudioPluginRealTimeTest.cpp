@@ -172,6 +172,37 @@ TEST_F(RealTime, PublishingOutputsTakesNoBlockingLock)
     processor.GetParameter(last - 1).GetValueChangedEvent().DetachListener(&changed);
 }
 
+// The audio thread looks at the input objects only after a store; a store whose block finds their
+// lock busy must still arrive, at the next block, and only once.
+TEST_F(RealTime, AStoreThatMeetsABusyObjectsLockArrivesAtTheNextBlock)
+{
+    for (int i = 0; i < 4; ++i)
+        Block(i);
+    const int before = filter->stringsApplied.load();
+    plugin->GetCore().GetInputStrings().GetFactory(0).SetValue("busy");
+    {
+        std::promise<void> held;
+        std::promise<void> done;
+        std::thread holder(
+            [&]
+            {
+                plugin->GetCore().GetObjectsLock().Lock();
+                held.set_value();
+                done.get_future().wait();
+                plugin->GetCore().GetObjectsLock().Unlock();
+            });
+        held.get_future().wait();
+        Block(1);
+        done.set_value();
+        holder.join();
+    }
+    EXPECT_EQ(filter->stringsApplied.load(), before) << "the objects wait while their lock is busy";
+    Block(2);
+    EXPECT_EQ(filter->stringsApplied.load(), before + 1);
+    Block(3);
+    EXPECT_EQ(filter->stringsApplied.load(), before + 1) << "a value arrives once";
+}
+
 TEST_F(RealTime, ProcessNeverWaitsForALock)
 {
     for (int i = 0; i < 16; ++i)
