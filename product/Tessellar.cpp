@@ -472,14 +472,17 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
 {
     if (m_mappingTable == nullptr)
         return;
+    // Most sets that reach here move no control: the table is not looked at then.
+    const CFlagReader isFlagged(values, kParamKind);
+    const int first = isFlagged.Next(kFirstControl, kFirstControl + kControlCount);
+    if (first == kFirstControl + kControlCount)
+        return;
     const auto* table = static_cast<const CParamsMappingTable*>(
         m_mappingTable->Get().GetInterface(Velto::Runtime::TTypeInfo<CParamsMappingTable>::TypeId));
     if (table == nullptr)
         return;
-    const int count = std::min(table->entries.GetCount(), kControlCount);
-    const CFlagReader isFlagged(values, kParamKind);
-    const int last = kFirstControl + count;
-    for (int f = isFlagged.Next(kFirstControl, last); f < last; f = isFlagged.Next(f + 1, last))
+    const int last = kFirstControl + std::min(table->entries.GetCount(), kControlCount);
+    for (int f = first; f < last; f = isFlagged.Next(f + 1, last))
     {
         const int k = f - kFirstControl;
         const auto& entry = table->entries[k];
@@ -640,6 +643,15 @@ void CTessellar::UpdateOutputParams()
 
 namespace
 {
+
+// Whether a full set raises none of the row gains' flags: no row gain then takes a value from it,
+// which one scan tells instead of sixteen questions.
+bool RaisesNoRowGain(const Velto::Audio::DSP::CFilterProperties* stored)
+{
+    static_assert(kFirstPostGain == kFirstPreGain + kRowCount);
+    constexpr int kEnd = kFirstPostGain + kRowCount;
+    return stored != nullptr && stored->NextRaised(kParamKind, kFirstPreGain, kEnd) == kEnd;
+}
 
 // The gains' parameters: all below 64, so one word names those a block moves.
 constexpr std::uint64_t GainParamBits()
@@ -875,8 +887,9 @@ void CTessellar::TakeStartValues(CBlock& block)
         UpdateFromParameters(start);
         block.firstGainRow = m_columns >= 3 ? m_rows : 0;
         const Velto::Audio::DSP::CFilterProperties* stored = start.GetStoredSet();
-        for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
-            SetRowGains(r, start, stored);
+        if (!RaisesNoRowGain(stored))
+            for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
+                SetRowGains(r, start, stored);
         if (block.n != 0)
             m_mixStep = static_cast<float>((Param(end, kMix) - Param(start, kMix)) * 0.01 / block.n);
         ForwardControls(start);
@@ -1241,9 +1254,10 @@ void CTessellar::TakeEndValues(CBlock& block)
         return;
     const IConstFilterProperties& end = block.variations->GetEndProperties();
     const Velto::Audio::DSP::CFilterProperties* stored = end.GetStoredSet();
-    for (int r = 0; r < kRowCount; ++r)
-        if (r >= block.firstGainRow || !m_rowEnabled[r])
-            SetRowGains(r, end, stored);
+    if (!RaisesNoRowGain(stored))
+        for (int r = 0; r < kRowCount; ++r)
+            if (r >= block.firstGainRow || !m_rowEnabled[r])
+                SetRowGains(r, end, stored);
     UpdateFromParameters(end);
 }
 

@@ -323,6 +323,33 @@ TEST_F(TessellarProcessing, GainsRampOnlyInBlocksThatMoveThem)
     }
 }
 
+// A row that does not run keeps its gains current: a gain moved while its row is off holds when
+// the row comes back.
+TEST_F(TessellarProcessing, ARowGainMovedWhileItsRowIsOffHoldsWhenTheRowComesBack)
+{
+    for (const int param : {kFirstPreGain + 1, kFirstPostGain + 1})
+    {
+        SCOPED_TRACE(param);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        PowerTwoRows(local);
+        local.SetParam(kSumming, 1.0);
+        local.Apply();
+        local.Fill(0, 0.5f);
+        local.Fill(1, 0.5f);
+        local.Process();
+        local.SetParam(kFirstPower + 1, 0.0);
+        local.Process(true);
+        local.SetParam(param, -20.0);
+        local.Process(true);
+        local.SetParam(kFirstPower + 1, 1.0);
+        local.Process(true);
+        local.Process();
+        // The first row at 0 dB and the second at -20 dB, summed.
+        EXPECT_NEAR(local.Out(0, kBlock - 1), 0.55f, 1e-5f);
+    }
+}
+
 TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
 {
     CFakeSettings mute;
