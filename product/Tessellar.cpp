@@ -457,7 +457,9 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
             param(kFirstPower + r) > 0.5 && (!m_anySolo || param(kFirstSolo + r) > 0.5);
         m_rowPhaseFlip[r] = param(kFirstFlipPhase + r) > 0.5;
     }
-    m_currentMix = static_cast<float>(param(kMix) * 0.01);
+    // The mix is a share of the wet signal: a stored value past the range (an old or damaged
+    // session) would otherwise scale the difference between wet and dry.
+    m_currentMix = std::clamp(static_cast<float>(param(kMix) * 0.01), 0.0f, 1.0f);
     const bool wasOn = m_metersOn;
     m_metersOn = param(kLevelMeters) > 0.5;
     if (wasOn && !m_metersOn && m_inputMeter != nullptr && m_outputMeter != nullptr)
@@ -891,7 +893,9 @@ void CTessellar::TakeStartValues(CBlock& block)
             for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
                 SetRowGains(r, start, stored);
         if (block.n != 0)
-            m_mixStep = static_cast<float>((Param(end, kMix) - Param(start, kMix)) * 0.01 / block.n);
+            m_mixStep = static_cast<float>((std::clamp(Param(end, kMix), 0.0, 100.0) -
+                                            std::clamp(Param(start, kMix), 0.0, 100.0)) *
+                                           0.01 / block.n);
         ForwardControls(start);
         ForwardControls(end);
     }
@@ -1167,6 +1171,9 @@ float CTessellar::WorkOutMixCourse(int n)
 {
     float* course = m_mixCourse.GetData();
     const float m = Velto::Audio::DSP::StepRamp(m_currentMix, m_mixStep, course, n);
+    // The steps go one way: a course whose ends lie within the range lies within it throughout.
+    if (n > 0 && std::min(course[0], course[n - 1]) >= 0.0f && std::max(course[0], course[n - 1]) <= 1.0f)
+        return std::clamp(m, 0.0f, 1.0f);
     for (int f = 0; f < n; ++f)
         course[f] = std::clamp(course[f], 0.0f, 1.0f);
     return std::clamp(m, 0.0f, 1.0f);

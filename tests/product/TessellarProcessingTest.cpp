@@ -400,6 +400,19 @@ TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
     rig.SetParam(kMix, 20.0);
     rig.Process(true);
     expectSteppedMix(half, 50.0, 20.0);
+    // A value past the range, as a rig or a bad session may give: the ramp stops at the end of the
+    // range within the block.
+    const float low = rig.filter.GetCurrentMix();
+    rig.SetParam(kMix, 300.0);
+    rig.Process(true);
+    expectSteppedMix(low, 20.0, 100.0);
+    EXPECT_EQ(rig.filter.GetCurrentMix(), 1.0f);
+    rig.Process(true);
+    ExpectOutput(0, 0.0f, "all wet, not past it");
+    // And back from there: a ramp from the end of the range.
+    rig.SetParam(kMix, 20.0);
+    rig.Process(true);
+    expectSteppedMix(1.0f, 100.0, 20.0);
 }
 
 TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
