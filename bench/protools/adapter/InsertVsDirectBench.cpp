@@ -16,7 +16,8 @@
 // (its work is the same).
 //
 // "InsertDemoChain": the demo's preset (host/presets/DemoChain.xml). "InsertEmptyChain": the
-// insert as made, meters on, against a copy of the block. "InsertPassThroughGrid": all 64 slots
+// insert as made, meters on, against a copy of the block; with "automation" it times the value
+// plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
 // hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
 // topology.
 
@@ -302,6 +303,29 @@ struct CNotes
     VstEvents list{};
 };
 
+// The host's side of the "automation" input: the Mix control moved every block (between the
+// session's value and half of it) and the notes, sent with each block.
+class CAutomation
+{
+public:
+    CAutomation(CInsertHost& insert, int frames) : notes(frames)
+    {
+        const std::vector<Velto::OfflineHost::CProToolsControl> controls =
+            insert.GetSession().GetControls(insert.GetInsert());
+        m_mixValue = controls.size() > 3 ? controls[3].value : 0;
+    }
+    // Moves the control for block `block`; the notes go with the block.
+    const std::vector<SFicMIDIPacket>* Move(CInsertHost& insert, int block) const
+    {
+        insert.GetSession().SetControlValue(insert.GetInsert(), 4, (block & 1) != 0 ? m_mixValue : m_mixValue / 2);
+        return &notes.packets;
+    }
+    CNotes notes;
+
+private:
+    std::int32_t m_mixValue = 0;
+};
+
 // What comparing the two hosts block by block found: the largest difference and where the first
 // one was; rendered = false when the host could not render the insert.
 struct CComparison
@@ -372,9 +396,10 @@ void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, con
 
 // Times the insert on the ring's blocks against a reference that runs block by block, alternating
 // warm stretches of each, and reports the two.
+// With `automation`, the host moves the Mix and sends the notes with every block of the insert.
 template <class Reference>
 void TimeInsertAgainst(benchmark::State& state, CInsertHost& insert, CInputRing& ring, const Reference& runReference,
-                       const char* reference)
+                       const char* reference, const CAutomation* automation = nullptr)
 {
     int insertBlock = 0;
     int referenceBlock = 0;
@@ -383,7 +408,9 @@ void TimeInsertAgainst(benchmark::State& state, CInsertHost& insert, CInputRing&
         state, kStretchBlocks,
         [&]
         {
-            ok = insert.Render(ring, insertBlock, nullptr) && ok;
+            const std::vector<SFicMIDIPacket>* notes =
+                automation != nullptr ? automation->Move(insert, insertBlock) : nullptr;
+            ok = insert.Render(ring, insertBlock, notes) && ok;
             insertBlock = (insertBlock + 1) % ring.GetBlocks();
         },
         [&]
@@ -509,10 +536,8 @@ void BM_InsertDemoChain(benchmark::State& state)
     const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), nullptr); };
     if (input != kAutomation && !Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
         return;
-    CNotes notes(frames);
+    CAutomation automation(insert, frames);
     const bool automate = input == kAutomation;
-    const std::vector<Velto::OfflineHost::CProToolsControl> controls = insert.GetSession().GetControls(insert.GetInsert());
-    const std::int32_t mixValue = controls.size() > 3 ? controls[3].value : 0;
     int insertBlock = 0;
     int directBlock = 0;
     bool ok = true;
@@ -520,16 +545,14 @@ void BM_InsertDemoChain(benchmark::State& state)
         state, kStretchBlocks,
         [&]
         {
-            if (automate)
-                insert.GetSession().SetControlValue(insert.GetInsert(), 4, (insertBlock & 1) != 0 ? mixValue : mixValue / 2);
-            ok = insert.Render(ring, insertBlock, automate ? &notes.packets : nullptr) && ok;
+            ok = insert.Render(ring, insertBlock, automate ? automation.Move(insert, insertBlock) : nullptr) && ok;
             insertBlock = (insertBlock + 1) % ring.GetBlocks();
         },
         [&]
         {
             if (automate)
                 direct.SetMix((directBlock & 1) != 0 ? 0.35f : mix, (directBlock & 1) != 0 ? mix : 0.35f);
-            direct.Run(ring.At(directBlock, 0), ring.At(directBlock, 1), automate ? &notes.list : nullptr);
+            direct.Run(ring.At(directBlock, 0), ring.At(directBlock, 1), automate ? &automation.notes.list : nullptr);
             directBlock = (directBlock + 1) % ring.GetBlocks();
         });
     if (!ok)
@@ -558,35 +581,10 @@ void BM_InsertEmptyChain(benchmark::State& state)
     };
     if (input != kAutomation && !Note(state, Compare(insert, ring, runCopy, copy, 64)))
         return;
-    if (input != kAutomation)
-    {
-        TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us");
-        return;
-    }
-    // The value plumbing alone: the Mix moved every block (an empty chain mixes its input with
-    // itself) and the notes, with no plug-in to hide it.
-    CNotes notes(frames);
-    const std::vector<Velto::OfflineHost::CProToolsControl> controls = insert.GetSession().GetControls(insert.GetInsert());
-    const std::int32_t mixValue = controls.size() > 3 ? controls[3].value : 0;
-    int insertBlock = 0;
-    int copyBlock = 0;
-    bool ok = true;
-    const auto times = Velto::Bench::Alternate(
-        state, kStretchBlocks,
-        [&]
-        {
-            insert.GetSession().SetControlValue(insert.GetInsert(), 4, (insertBlock & 1) != 0 ? mixValue : mixValue / 2);
-            ok = insert.Render(ring, insertBlock, &notes.packets) && ok;
-            insertBlock = (insertBlock + 1) % ring.GetBlocks();
-        },
-        [&]
-        {
-            runCopy(copyBlock);
-            copyBlock = (copyBlock + 1) % ring.GetBlocks();
-        });
-    if (!ok)
-        state.SkipWithError("the host could not render the insert");
-    Report(state, times, "memcpy_us");
+    // With automation: the value plumbing alone, the Mix moved every block (an empty chain mixes
+    // its input with itself) and the notes, with no plug-in to hide it.
+    const CAutomation automation(insert, frames);
+    TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us", input == kAutomation ? &automation : nullptr);
 }
 
 // A preset filling the whole grid with our pass-through fixture, eight powered rows averaged.
