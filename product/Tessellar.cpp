@@ -106,6 +106,24 @@ private:
     int m_count;
 };
 
+// Whether a set raises a flag of the values that shape the grid (columns, rows, power, solo,
+// phase, meters, summing); true when its flags cannot be read directly.
+bool MovesLayout(const IConstFilterProperties& values)
+{
+    const Velto::Audio::DSP::CFilterProperties* stored = values.GetStoredSet();
+    if (stored == nullptr)
+        return true;
+    static_assert(kColumns == 0 && kRows == 1 && kLevelMeters == 5 && kSumming == 6 && kFirstPower == 7);
+    const int ranges[][2] = {{kColumns, kRows + 1},
+                             {kLevelMeters, kFirstPower + kRowCount},
+                             {kFirstFlipPhase, kFirstFlipPhase + kRowCount},
+                             {kFirstSolo, kFirstSolo + kRowCount}};
+    for (const auto& range : ranges)
+        if (stored->NextRaised(kParamKind, range[0], range[1]) != range[1])
+            return true;
+    return false;
+}
+
 void SizeStreams(CTessellar::CStreams& streams, int count, int frames)
 {
     streams.GetVector().SetSize(count, true);
@@ -395,7 +413,7 @@ void CTessellar::ReplaceItem(IPropertyValueItem*& held, IPropertyValueItem* item
     ReleaseLater(old);
 }
 
-void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
+void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool onlyChanges)
 {
     if (m_sampleRate == 0.0)
         return;
@@ -442,6 +460,12 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
     }
 
     const CParamReader param(values);
+    // The mix is a share of the wet signal: a value past the range (one that reaches the values
+    // directly; the host's parameters clamp theirs) would otherwise scale the difference between
+    // wet and dry.
+    m_currentMix = std::clamp(static_cast<float>(param(kMix) * 0.01), 0.0f, 1.0f);
+    if (onlyChanges && !MovesLayout(values))
+        return;
     m_columns = static_cast<int>(param(kColumns) + 0.5);
     m_rows = static_cast<int>(param(kRows) + 0.5);
     m_anySolo = false;
@@ -457,9 +481,6 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values)
             param(kFirstPower + r) > 0.5 && (!m_anySolo || param(kFirstSolo + r) > 0.5);
         m_rowPhaseFlip[r] = param(kFirstFlipPhase + r) > 0.5;
     }
-    // The mix is a share of the wet signal: a stored value past the range (an old or damaged
-    // session) would otherwise scale the difference between wet and dry.
-    m_currentMix = std::clamp(static_cast<float>(param(kMix) * 0.01), 0.0f, 1.0f);
     const bool wasOn = m_metersOn;
     m_metersOn = param(kLevelMeters) > 0.5;
     if (wasOn && !m_metersOn && m_inputMeter != nullptr && m_outputMeter != nullptr)
@@ -1265,7 +1286,7 @@ void CTessellar::TakeEndValues(CBlock& block)
         for (int r = 0; r < kRowCount; ++r)
             if (r >= block.firstGainRow || !m_rowEnabled[r])
                 SetRowGains(r, end, stored);
-    UpdateFromParameters(end);
+    UpdateFromParameters(end, true);
 }
 
 } // namespace PluginsFilters

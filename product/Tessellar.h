@@ -115,7 +115,8 @@ protected:
     bool KeepsProcessingWithoutInput() const override;
 
     // Takes over slot values, tables and parameters.
-    void UpdateFromParameters(const IConstFilterProperties& values);
+    // `onlyChanges`: the values of a block's end, whose unraised values were taken from its start.
+    void UpdateFromParameters(const IConstFilterProperties& values, bool onlyChanges = false);
     // Sends the changed controls to the hosted parameters they are mapped to.
     void ForwardControls(const IConstFilterProperties& values);
 

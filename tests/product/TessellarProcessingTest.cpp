@@ -350,6 +350,40 @@ TEST_F(TessellarProcessing, ARowGainMovedWhileItsRowIsOffHoldsWhenTheRowComesBac
     }
 }
 
+// A value that shapes the grid, moved on a block, holds from the next block on, with no change
+// riding on it.
+TEST_F(TessellarProcessing, GridValuesMovedOnABlockHoldAfterIt)
+{
+    const struct
+    {
+        const char* name;
+        int param;
+        double value;
+        float expected;
+    } cases[] = {
+        {"columns", kColumns, 2.0, 0.5f},    {"rows", kRows, 1.0, 0.5f},
+        {"power", kFirstPower + 1, 0.0, 0.5f}, {"solo", kFirstSolo + 1, 1.0, 0.5f},
+        {"phase", kFirstFlipPhase + 1, 1.0, 0.0f}, {"summing", kSumming, 0.0, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        PowerTwoRows(local);
+        local.SetParam(kSumming, 1.0);
+        local.Apply();
+        local.Fill(0, 0.5f);
+        local.Fill(1, 0.5f);
+        local.Process();
+        ASSERT_NEAR(local.Out(0, kBlock - 1), 1.0f, 1e-6f) << "the two rows summed";
+        local.SetParam(c.param, c.value);
+        local.Process(true);
+        local.Process();
+        EXPECT_NEAR(local.Out(0, kBlock - 1), c.expected, 1e-6f);
+    }
+}
+
 TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
 {
     CFakeSettings mute;
