@@ -49,6 +49,14 @@ double Param(const IConstFilterProperties& values, int index)
     return index < params.GetCount() ? params.GetValue(index) : 0.0;
 }
 
+// The Mix as the chain takes it: a share of the wet signal, so a value past the range (one that
+// reaches the values directly; the host's parameters clamp theirs) is taken at the range's end
+// rather than scaling the difference between wet and dry.
+double MixPercent(double value)
+{
+    return std::clamp(value, 0.0, 100.0);
+}
+
 // The values or flags of one kind, looked up once for the many reads of a block that carries
 // changes.
 class CParamReader
@@ -460,10 +468,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
     }
 
     const CParamReader param(values);
-    // The mix is a share of the wet signal: a value past the range (one that reaches the values
-    // directly; the host's parameters clamp theirs) would otherwise scale the difference between
-    // wet and dry.
-    m_currentMix = std::clamp(static_cast<float>(param(kMix) * 0.01), 0.0f, 1.0f);
+    m_currentMix = static_cast<float>(MixPercent(param(kMix)) * 0.01);
     if (onlyChanges && !MovesLayout(values))
         return;
     m_columns = static_cast<int>(param(kColumns) + 0.5);
@@ -914,9 +919,8 @@ void CTessellar::TakeStartValues(CBlock& block)
             for (int r = std::max(block.firstGainRow, 0); r < kRowCount; ++r)
                 SetRowGains(r, start, stored);
         if (block.n != 0)
-            m_mixStep = static_cast<float>((std::clamp(Param(end, kMix), 0.0, 100.0) -
-                                            std::clamp(Param(start, kMix), 0.0, 100.0)) *
-                                           0.01 / block.n);
+            m_mixStep = static_cast<float>(
+                (MixPercent(Param(end, kMix)) - MixPercent(Param(start, kMix))) * 0.01 / block.n);
         ForwardControls(start);
         ForwardControls(end);
     }

@@ -183,15 +183,12 @@ void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool si
 void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
 {
     const int delay = m_delays[c];
-    if (delay < 1)
+    // The ring holds the block and its delay (or there is none): write first, then read back.
+    if (delay < 1 || delay + n <= m_capacities[c])
     {
         WriteChannel(c, x, 1, false, n);
-        return;
-    }
-    if (delay + n <= m_capacities[c])
-    {
-        WriteChannel(c, x, 1, false, n);
-        ReadBack(m_rings[c], delay, x, 1, n);
+        if (delay > 0)
+            ReadBack(m_rings[c], delay, x, 1, n);
         return;
     }
     Delay(m_rings[c], delay, x, 1, x, 1, n);

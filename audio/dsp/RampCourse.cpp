@@ -15,15 +15,21 @@ constexpr float kSmallest = 1.0f / 1048576.0f;
 // Above this many grid points a step leaves any binade at once.
 constexpr float kLargestIncrement = 1048576.0f;
 
+// The binade [2^(e-1), 2^e) of a positive value.
+int BinadeExponent(float value)
+{
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    return exponent;
+}
+
 // Steps a positive `value` by `step` along its binade, at most `n` times, writing the course;
 // returns how many steps it took. 0: the next step needs the plain addition. -1: the step is a
 // tie on this grid, so every step in this binade does.
 int RunWithinBinade(float& value, float step, float* course, int n)
 {
-    int exponent = 0;
-    std::frexp(value, &exponent);
-    // The binade [2^(e-1), 2^e) and its grid, 2^(e-24) apart, in units of that grid.
-    const float unit = std::ldexp(1.0f, exponent - 24);
+    // The binade's grid, 2^(e-24) apart, in units of that grid.
+    const float unit = std::ldexp(1.0f, BinadeExponent(value) - 24);
     const float units = step / unit;
     if (!(std::fabs(units) < kLargestIncrement))
         return 0;
@@ -77,8 +83,7 @@ float StepRamp(float value, float step, float* course, int n)
         if (run < 0)
         {
             // Plain steps to the edge of the binade.
-            int exponent = 0;
-            std::frexp(value, &exponent);
+            const int exponent = BinadeExponent(magnitude);
             const float low = std::ldexp(1.0f, exponent - 1);
             const float high = std::ldexp(1.0f, exponent);
             while (f < n && std::fabs(value) >= low && std::fabs(value) < high)

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace PluginsFilters::Tests
 {
@@ -38,6 +40,21 @@ template <class Rig> void PowerTwoRows(Rig& rig)
     rig.SetParam(kRows, 2);
     rig.SetParam(kFirstPower, 1.0);
     rig.SetParam(kFirstPower + 1, 1.0);
+}
+
+// Two powered rows summed, both channels at 0.5, after one block: each row carries the input, so
+// the output is 1 at 0 dB. `values` are given before they apply.
+void StartTwoSummedRows(TChainRig<CTestChain>& rig, std::initializer_list<std::pair<int, double>> values = {})
+{
+    rig.Init(kStereo, kBlock);
+    PowerTwoRows(rig);
+    rig.SetParam(kSumming, 1.0);
+    for (const auto& [param, value] : values)
+        rig.SetParam(param, value);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.5f);
+    rig.Process();
 }
 
 class TessellarProcessing : public testing::Test
@@ -296,15 +313,8 @@ TEST_F(TessellarProcessing, GainsRampOnlyInBlocksThatMoveThem)
     {
         SCOPED_TRACE(param);
         TChainRig<CTestChain> local;
-        local.Init(kStereo, kBlock);
-        PowerTwoRows(local);
         // Summed rows: both carry the input, one of them through the gain under test.
-        local.SetParam(kSumming, 1.0);
-        local.SetParam(param, -6.0);
-        local.Apply();
-        local.Fill(0, 0.5f);
-        local.Fill(1, 0.5f);
-        local.Process();
+        StartTwoSummedRows(local, {{param, -6.0}});
         const float steady = local.Out(0, kBlock - 1);
         // Another value moves (the output meters): the gain holds, sample for sample.
         local.SetParam(kLevelMeters, 0.0);
@@ -331,13 +341,7 @@ TEST_F(TessellarProcessing, ARowGainMovedWhileItsRowIsOffHoldsWhenTheRowComesBac
     {
         SCOPED_TRACE(param);
         TChainRig<CTestChain> local;
-        local.Init(kStereo, kBlock);
-        PowerTwoRows(local);
-        local.SetParam(kSumming, 1.0);
-        local.Apply();
-        local.Fill(0, 0.5f);
-        local.Fill(1, 0.5f);
-        local.Process();
+        StartTwoSummedRows(local);
         local.SetParam(kFirstPower + 1, 0.0);
         local.Process(true);
         local.SetParam(param, -20.0);
@@ -369,13 +373,7 @@ TEST_F(TessellarProcessing, GridValuesMovedOnABlockHoldAfterIt)
     {
         SCOPED_TRACE(c.name);
         TChainRig<CTestChain> local;
-        local.Init(kStereo, kBlock);
-        PowerTwoRows(local);
-        local.SetParam(kSumming, 1.0);
-        local.Apply();
-        local.Fill(0, 0.5f);
-        local.Fill(1, 0.5f);
-        local.Process();
+        StartTwoSummedRows(local);
         ASSERT_NEAR(local.Out(0, kBlock - 1), 1.0f, 1e-6f) << "the two rows summed";
         local.SetParam(c.param, c.value);
         local.Process(true);
