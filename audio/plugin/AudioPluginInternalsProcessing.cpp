@@ -424,7 +424,8 @@ bool CAudioPluginInternalsBase::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& 
     if (m_resetOutputValues.load(std::memory_order_relaxed) &&
         m_resetOutputValues.exchange(false, std::memory_order_acq_rel))
         m_midiState.ResetOutputValues();
-    if (m_filter == nullptr || index < 0 || index >= m_outputParamInfos->GetCount())
+    // Mostly no output sends MIDI: its description and value are then not looked up.
+    if (!m_midiState.SendsOutput(index) || m_filter == nullptr || index >= m_outputParamInfos->GetCount())
         return false;
     const DSP::IConstParamValues& values = m_filter->GetOutputParamValues();
     if (index >= values.GetCount())

@@ -8,6 +8,8 @@
 #include "audio/plugin/MIDIController.h"
 #include "datamodel/ParamInfo.h"
 
+#include <utility>
+
 namespace Velto::Audio::Plugin
 {
 
@@ -114,15 +116,19 @@ bool CMIDIControllerState::ApplyMIDIInputEvent(
     return true;
 }
 
+bool CMIDIControllerState::SendsOutput(int index) const
+{
+    const Containers::IConstVector<IMIDICCSetting>& settings = std::as_const(m_controller).GetOutputCCSettings();
+    return index >= 0 && index < m_outputCount && index < settings.GetCount() &&
+           settings.GetAt(index).IsMIDIEnabled();
+}
+
 bool CMIDIControllerState::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event,
                                               const DataModel::Objects::IConstParamInfo& info, double value)
 {
-    const Containers::IConstVector<IMIDICCSetting>& settings = m_controller.GetOutputCCSettings();
-    if (index < 0 || index >= m_outputCount || index >= settings.GetCount())
+    if (!SendsOutput(index))
         return false;
-    const IMIDICCSetting& setting = settings.GetAt(index);
-    if (!setting.IsMIDIEnabled())
-        return false;
+    const IMIDICCSetting& setting = m_controller.GetOutputCCSettings().GetAt(index);
 
     const double scaled = DSP::ValueToNormalizedPosition(info, setting, value) * 127.0;
     const int sevenBits = !(scaled < 127.0) ? 127 : static_cast<int>(scaled + 0.5);

@@ -59,6 +59,9 @@ public:
     // any channel (0) sends on channel 1.
     bool GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event,
                             const DataModel::Objects::IConstParamInfo& info, double value);
+    // Audio thread: whether output `index` has a MIDI-enabled setting, the first thing
+    // GetOutputMIDIEvent asks (its caller may skip looking up the rest).
+    bool SendsOutput(int index) const;
 
     // Any thread: takes a pending program change (once) with the bank current at that time.
     bool TakeProgramChange(int& program, int& bank);

@@ -115,8 +115,7 @@ void CRTASParamAdapter::SetFromControlValue(std::int32_t controlValue)
 
 void CRTASParamAdapter::SetFromCoreValue(double value, bool asEdit)
 {
-    const double current = m_value.load(std::memory_order_acquire);
-    if (!(value < current || value > current))
+    if (Holds(value))
         return;
     Store(value);
     Queue((asEdit ? kEdit : kDirectSet) | kNotify);

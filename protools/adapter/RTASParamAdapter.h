@@ -85,6 +85,12 @@ public:
     // Audio thread: the core's output value. It is stored at once; the host control is set (an
     // edit when asEdit, so automation records it) and listeners are told at DeliverPending.
     void SetFromCoreValue(double value, bool asEdit = false);
+    // Any thread: whether the stored value is `value` already (SetFromCoreValue would do nothing).
+    bool Holds(double value) const
+    {
+        const double current = m_value.load(std::memory_order_acquire);
+        return !(value < current || value > current);
+    }
     // Main thread: the host calls and notifications queued by other threads, in order.
     void DeliverPending();
     bool HasPending() const { return m_pending.load(std::memory_order_acquire) != 0; }

@@ -449,9 +449,14 @@ bool CRTASPluginInstance::UpdateHostOutputs(CEffectMIDIBufferedOutputNode* midiO
     {
         const double value = values.GetValue(j);
         CRTASParamAdapter& adapter = m_outputs.Adapter(j);
-        const Velto::Audio::Plugin::IMIDICCSetting* mapping = adapter.GetMapping();
-        // Automated outputs reach the host as edits, so that automation records them.
-        adapter.SetFromCoreValue(value, mapping != nullptr && mapping->IsAutomationEnabled());
+        // Most outputs hold their value from one update to the next (the meters of channels the
+        // configuration does not use): their mappings, cold by now, are not looked at.
+        if (!adapter.Holds(value))
+        {
+            const Velto::Audio::Plugin::IMIDICCSetting* mapping = adapter.GetMapping();
+            // Automated outputs reach the host as edits, so that automation records them.
+            adapter.SetFromCoreValue(value, mapping != nullptr && mapping->IsAutomationEnabled());
+        }
         if (midiOutput != nullptr && m_core.GetOutputMIDIEvent(j, m_outgoingEvent))
         {
             const int size = std::min(m_outgoingEvent.GetSize(), 3);

@@ -426,6 +426,74 @@ TEST_F(RTASPluginInstanceTest, MIDIOutGoesToTheHostsOutputNode)
     EXPECT_EQ(sent[1].fBytes[0], 0);
 }
 
+// The core's outputs reach the host at each refresh: every changed one as its control (an edit when
+// its setting is automated, so that automation records it), and a MIDI-enabled one also as a
+// controller change, sent only when its 7-bit value moves. Outputs that hold their value tell the
+// host nothing.
+TEST_F(RTASPluginInstanceTest, OutputsReachTheirControlsAndMappedOnesTheHostsMIDI)
+{
+    CTestFilterConfig config;
+    config.outputParams = 3;
+    Make(new CTestFilter(config), 2, 2);
+    auto& settings = m_instance->GetCore().GetMIDIController().GetOutputCCSettings();
+    settings.GetAt(0).SetAutomationEnabled(true);
+    settings.GetAt(0).SetMIDIEnabled(false);
+    settings.GetAt(1).SetAutomationEnabled(false);
+    settings.GetAt(1).SetMIDIEnabled(true);
+    settings.GetAt(1).SetChannel(3);
+    settings.GetAt(1).SetNumber(20);
+    settings.GetAt(2).SetAutomationEnabled(false);
+    settings.GetAt(2).SetMIDIEnabled(false);
+    ProToolsStandIn::CHostMIDI host;
+    SEffectMIDIClientRecord record{};
+    ASSERT_EQ(host.RegisterClient(7, &record.fInterface, nullptr, &record), 0);
+    record.fVersion = 7;
+    CEffectMIDIRTASBufferedOutputNode node(&record, 16, "Out");
+    ASSERT_EQ(node.Open(0), 0);
+    CRTASPluginInstance::SBlock block = Block();
+    block.midiOutput = &node;
+    const auto refresh = [&](double value)
+    {
+        m_filter->nextOutput = value;
+        m_host.calls.clear();
+        const int updates = m_filter->outputUpdates.load();
+        for (int b = 0; b < 10000 && m_filter->outputUpdates.load() == updates; ++b)
+            m_instance->Render(block);
+        EXPECT_EQ(m_filter->outputUpdates.load(), updates + 1);
+        m_instance->DeliverPending();
+    };
+    const auto& adapters = m_instance->GetOutputAdapters();
+    const auto control = [&](int j, double value)
+    { return std::to_string(adapters.Adapter(j).GetControlIndex()) + " " + std::to_string(adapters.Adapter(j).ValueToControl(value)); };
+
+    refresh(0.5);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(adapters.Adapter(j).GetValue(), 0.5) << j;
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"request " + control(0, 0.5), "set " + control(1, 0.5),
+                                                      "set " + control(2, 0.5)}));
+    std::vector<SFicMIDIPacket> sent = host.TakeOutputPackets(&record, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].fLength, 3);
+    EXPECT_EQ(sent[0].fBytes[0], 0xB2);
+    EXPECT_EQ(sent[0].fBytes[1], 20);
+    EXPECT_EQ(sent[0].fBytes[2], 64);
+
+    refresh(0.5);
+    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_TRUE(host.TakeOutputPackets(&record, 0).empty());
+
+    // A move within one 7-bit step reaches the controls but sends no controller change.
+    refresh(0.501);
+    EXPECT_EQ(m_host.calls.size(), 3u);
+    EXPECT_TRUE(host.TakeOutputPackets(&record, 0).empty());
+
+    refresh(1.0);
+    EXPECT_EQ(m_host.calls.size(), 3u);
+    sent = host.TakeOutputPackets(&record, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].fBytes[2], 127);
+}
+
 TEST_F(RTASPluginInstanceTest, StateChunkRoundTripBetweenInstances)
 {
     CTestFilterConfig config;
