@@ -1204,20 +1204,20 @@ float CTessellar::WorkOutMixCourse(int n)
     return std::clamp(m, 0.0f, 1.0f);
 }
 
-// The dry/wet mix, ramped within the block.
+// The dry/wet mix, ramped within the block. Where the dry line's ring holds the block, its samples
+// are mixed from there: copying them out first would touch every one twice.
 void CTessellar::MixDryAndWet(CBlock& block)
 {
     if (m_currentMix == 1.0f && m_mixStep == 0.0f)
         return;
     const int n = block.n;
+    auto& dryLine = m_delays[kDryDelay];
+    const bool fromRing = block.dryPending && block.dryChannels > 0;
     if (block.dryPending)
     {
         // The latency of the whole chain as it ran this block, as far as the ring reaches.
-        auto& dry = m_delays[kDryDelay];
-        dry.SetDelay(std::min(block.firstLatency + block.middleLatency + block.lastLatency,
-                              dry.GetChannelCapacity(0) - n));
-        dry.Recall(m_dry, block.dryChannels, n);
-        SpreadDry(m_dry, block.dryChannels, n);
+        dryLine.SetDelay(std::min(block.firstLatency + block.middleLatency + block.lastLatency,
+                                  dryLine.GetChannelCapacity(0) - n));
     }
     IAudioStreams& outputs = *block.outputs;
     const int channels = std::min({block.main, block.out, outputs.GetCount()});
@@ -1235,22 +1235,40 @@ void CTessellar::MixDryAndWet(CBlock& block)
         auto& wetStream = outputs.GetAt(i);
         float* wet = wetStream.GetWritableData();
         const int wetStride = wetStream.GetStride();
+        // The dry samples in at most two runs; outputs past the dry channels take the last one's.
         const float* dry = nullptr;
-        if (dryCount > 0)
+        const float* dryRest = nullptr;
+        int dryRun = n;
+        if (fromRing)
+        {
+            if (!dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest))
+                dry = nullptr;
+        }
+        else if (dryCount > 0)
+        {
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
+        }
+        if (dry == nullptr)
+            dryRun = n;
         if (wetStride == 1 && dry != nullptr && (!ramps || along))
         {
-            // Contiguous samples, as most blocks are: a loop the compiler widens.
+            // Contiguous samples, as most blocks are: a loop the compiler widens, per run.
             if (ramps)
-                MixAlong(dry, wet, n, m_mixCourse.GetData());
+            {
+                MixAlong(dry, wet, dryRun, m_mixCourse.GetData());
+                MixAlong(dryRest, wet + dryRun, n - dryRun, m_mixCourse.GetData() + dryRun);
+            }
             else
-                MixSteady(dry, wet, n, m);
+            {
+                MixSteady(dry, wet, dryRun, m);
+                MixSteady(dryRest, wet + dryRun, n - dryRun, m);
+            }
             m = after;
             continue;
         }
         for (int f = 0; f < n; ++f)
         {
-            const float d = dry != nullptr ? dry[f] : 0.0f;
+            const float d = dry == nullptr ? 0.0f : f < dryRun ? dry[f] : dryRest[f - dryRun];
             float& w = wet[static_cast<long>(f) * wetStride];
             w = d + (w - d) * m;
             m = std::clamp(m + m_mixStep, 0.0f, 1.0f);

@@ -79,16 +79,25 @@ namespace
     ring.SetPosition(position);
 }
 
+// Where the sample `delay` samples before the first of the last n written lies in the ring, and how
+// many of the n follow it before the ring wraps round to its start.
+inline std::int32_t ReadPosition(const Velto::Core::TCircularBuffer<float>& ring, int delay, int n, int& run)
+{
+    const std::int32_t mask = ring.GetMask();
+    const std::int32_t position = (ring.GetPosition() - n - delay + 1) & mask;
+    run = std::min(n, mask + 1 - position);
+    return position;
+}
+
 // y[k] = the sample `delay` samples before the k-th of the last n written; y may be what was written.
 void ReadBack(const Velto::Core::TCircularBuffer<float>& ring, int delay, float* y, int yStride, int n)
 {
     const float* buffer = ring.GetBuffer();
     const std::int32_t mask = ring.GetMask();
-    std::int32_t position = (ring.GetPosition() - n - delay + 1) & mask;
+    int first = 0;
+    std::int32_t position = ReadPosition(ring, delay, n, first);
     if (yStride == 1)
     {
-        const int size = mask + 1;
-        const int first = std::min(n, size - position);
         CopySamples(y, buffer + position, first);
         if (n > first)
             CopySamples(y + first, buffer, n - first);
@@ -407,6 +416,17 @@ bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sample
             continue;
         ReadBack(m_rings[c], m_delays[c], y, out.GetStride(), sampleCount);
     }
+    return true;
+}
+
+bool CMultiChannelDelay::RecallInPlace(int c, int sampleCount, const float*& first, int& firstCount,
+                                       const float*& second) const
+{
+    if (c < 0 || c >= GetChannelCount() || sampleCount < 0 || m_delays[c] + sampleCount > m_capacities[c])
+        return false;
+    const CRing& ring = m_rings[c];
+    first = ring.GetBuffer() + ReadPosition(ring, m_delays[c], sampleCount, firstCount);
+    second = ring.GetBuffer();
     return true;
 }
 

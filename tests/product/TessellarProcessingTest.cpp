@@ -447,6 +447,61 @@ TEST_F(TessellarProcessing, MixRampsAcrossABlockAndCarriesOver)
     expectSteppedMix(1.0f, 100.0, 20.0);
 }
 
+// Blocks whose length does not divide the dry line's ring, so that a block's dry samples wrap round
+// it every few blocks: each frame still mixes with its own dry sample and, on a ramp, its own share
+// of the mix. A mono input is the dry signal of both outputs.
+TEST(TessellarDryPath, EveryFrameMixesItsOwnDrySampleWhereTheRingWraps)
+{
+    constexpr int kOdd = 100;
+    for (const int configuration : {kStereo, kMonoToStereo})
+    {
+        SCOPED_TRACE(configuration);
+        TChainRig<CTestChain> rig;
+        rig.Init(configuration, kOdd);
+        ASSERT_NE(rig.filter.GetDelayLine(CTessellar::kDryDelay).GetChannelCapacity(0) % kOdd, 0);
+        CFakeSettings mute;
+        mute.gain = 0.0f;
+        rig.Load(0, mute);
+        rig.SetParam(kColumns, 1);
+        rig.SetParam(kRows, 1);
+        rig.SetParam(kMix, 50.0);
+        rig.Apply();
+        double percent = 50.0;
+        int time = 0;
+        for (int b = 0; b < 16; ++b, time += kOdd)
+        {
+            const auto dryAt = [&](int c, int f)
+            { return static_cast<float>(c + 1) * (1.0f + 0.001f * static_cast<float>(time + f)); };
+            for (int c = 0; c < rig.in; ++c)
+            {
+                for (int f = 0; f < kOdd; ++f)
+                    rig.inputs.GetVector()[c].GetSamples()[f] = dryAt(c, f);
+                rig.inputs.GetVector()[c].SetSilent(false);
+            }
+            // Every third block ramps the mix, between 20% and 80%.
+            const bool ramp = b % 3 == 1;
+            const double next = ramp ? (percent == 80.0 ? 20.0 : 80.0) : percent;
+            const float from = rig.filter.GetCurrentMix();
+            if (ramp)
+                rig.SetParam(kMix, next);
+            rig.Process(ramp);
+            const float step = static_cast<float>((next - percent) * 0.01 / kOdd);
+            for (int c = 0; c < rig.out; ++c)
+            {
+                float m = from;
+                for (int f = 0; f < kOdd; ++f)
+                {
+                    const float dry = dryAt(std::min(c, rig.in - 1), f);
+                    ASSERT_NEAR(rig.Out(c, f), dry - dry * m, 1e-5f)
+                        << "block " << b << ", channel " << c << ", frame " << f;
+                    m = std::clamp(m + step, 0.0f, 1.0f);
+                }
+            }
+            percent = next;
+        }
+    }
+}
+
 TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
 {
     CFakeSettings latent;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <optional>
-#include <deque>
 #include <random>
 #include <vector>
 
@@ -39,8 +39,10 @@ enum EMode
     kFeedThenRecall,
     kInPlaceLookedUp,
     kFeedLookedUpThenRecall,
+    kFeedThenRecallInPlace,
 };
-constexpr EMode kModes[] = {kSeparate, kInPlace, kFeedThenRecall, kInPlaceLookedUp, kFeedLookedUpThenRecall};
+constexpr EMode kModes[] = {
+    kSeparate, kInPlace, kFeedThenRecall, kInPlaceLookedUp, kFeedLookedUpThenRecall, kFeedThenRecallInPlace};
 
 bool IsInPlace(EMode mode)
 {
@@ -48,7 +50,28 @@ bool IsInPlace(EMode mode)
 }
 bool IsRecalled(EMode mode)
 {
-    return mode == kFeedThenRecall || mode == kFeedLookedUpThenRecall;
+    return mode == kFeedThenRecall || mode == kFeedLookedUpThenRecall || mode == kFeedThenRecallInPlace;
+}
+
+// The runs RecallInPlace names, copied out; false as Recall (nothing written) when any channel's is.
+bool CopyRecalledRuns(const CMultiChannelDelay& delay, CBuffers& out, int channels, int n)
+{
+    std::vector<std::vector<float>> taken;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* first = nullptr;
+        const float* second = nullptr;
+        int firstCount = -1;
+        if (!delay.RecallInPlace(c, n, first, firstCount, second))
+            return false;
+        EXPECT_TRUE(firstCount >= 0 && firstCount <= n) << firstCount;
+        std::vector<float>& samples = taken.emplace_back(first, first + firstCount);
+        samples.insert(samples.end(), second, second + (n - firstCount));
+    }
+    for (int c = 0; c < channels; ++c)
+        std::copy(taken[static_cast<std::size_t>(c)].begin(), taken[static_cast<std::size_t>(c)].end(),
+                  out.Channel(c).begin());
+    return true;
 }
 
 // One block of `in` in that mode; the output is `in` in place, else `out`. False when Recall
@@ -78,6 +101,9 @@ bool RunBlock(CMultiChannelDelay& delay, EMode mode, CBuffers& in, CBuffers& out
     case kFeedLookedUpThenRecall:
         delay.Feed(inPlace);
         return delay.Recall(out.Streams(), channels, n);
+    case kFeedThenRecallInPlace:
+        delay.Feed(Block(&in.Streams(), nullptr, n));
+        return CopyRecalledRuns(delay, out, channels, n);
     }
     return false;
 }
