@@ -59,7 +59,9 @@ IDirtyFlags& CFilterProperties::GetDirtyFlags(int kind)
 {
     // An invalid kind answers a list of no flags that nobody shares.
     static CBaseCoreDSPFilter::CDirtyFlags none;
-    return IsValidKind(kind) ? static_cast<IDirtyFlags&>(m_dirty[kind]) : none;
+    if (!IsValidKind(kind))
+        return none;
+    return GetFlags(kind);
 }
 
 void CFilterProperties::SizeFlags(int kind, int count)
@@ -69,6 +71,35 @@ void CFilterProperties::SizeFlags(int kind, int count)
     flags.SetSize(count, false);
     for (int i = old; i < flags.GetCount(); ++i)
         flags[i].ClearDirty();
+    CMayBeRaised& mask = m_mayBeRaised[kind];
+    const int words = (flags.GetCount() + 63) / 64;
+    if (words != mask.wordCount)
+    {
+        mask.words = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(words));
+        mask.wordCount = words;
+    }
+    MarkRaised(kind);
+}
+
+void CFilterProperties::MarkAll(int kind)
+{
+    CMayBeRaised& mask = m_mayBeRaised[kind];
+    std::fill(mask.words.get(), mask.words.get() + mask.wordCount, ~std::uint64_t{0});
+}
+
+void CFilterProperties::ForgetRaised(int kind)
+{
+    CMayBeRaised& mask = m_mayBeRaised[kind];
+    std::fill(mask.words.get(), mask.words.get() + mask.wordCount, std::uint64_t{0});
+}
+
+void CFilterProperties::MarkRaised(int kind)
+{
+    ForgetRaised(kind);
+    const auto& flags = m_dirty[kind].GetVector();
+    for (int i = 0; i < flags.GetCount(); ++i)
+        if (flags[i].IsDirty())
+            m_mayBeRaised[kind].words[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
 void CFilterProperties::Resize(const IFilter& filter)
@@ -110,8 +141,11 @@ void CFilterProperties::SetDefaults(const IFilter& filter)
             i, new MTRefCountItem<const IDynamicPropertyValue&, OwnedPtr<IDynamicPropertyValue>>(
                    properties.GetAt(i).GetDefaultValue().Clone()));
     for (int kind = 0; kind < kValueKindCount; ++kind)
+    {
         for (int i = 0; i < m_dirty[kind].GetCount(); ++i)
             m_dirty[kind].GetAt(i).SetDirty();
+        MarkAll(kind);
+    }
 }
 
 void CFilterProperties::CopyFrom(const IConstFilterProperties& source)
@@ -134,6 +168,7 @@ void CFilterProperties::CopyFrom(const IConstFilterProperties& source)
             else
                 m_dirty[kind].GetAt(i).ClearDirty();
         }
+        MarkRaised(kind);
     }
 }
 
@@ -142,12 +177,7 @@ void CFilterProperties::ClearDirty()
     // Only the raised flags are written: a block raises a few, and a flag another thread reads
     // stays in that thread's cache.
     for (int kind = 0; kind < kValueKindCount; ++kind)
-    {
-        const int count = GetFlagCount(kind);
-        Velto::Core::CDirty* flags = m_dirty[kind].GetVector().GetData();
-        for (int i = NextRaised(kind, 0, count); i < count; i = NextRaised(kind, i + 1, count))
-            flags[i].ClearDirty();
-    }
+        TakeRaised(kind, [](int) {});
 }
 
 void CFilterProperties::ReleaseValues()

@@ -13,6 +13,9 @@
 #include "audio/dsp/RefCountItemValues.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
 
 namespace Velto::Audio::DSP
 {
@@ -104,30 +107,86 @@ public:
     {
         return m_customProperties;
     }
-    CBaseCoreDSPFilter::CDirtyFlags& GetFlags(int kind) { return m_dirty[kind]; }
+    // The flags to write directly: the caller may raise any of them, so each counts as raised for
+    // the scans below until a pass lowers it. Raise names the one flag it raises.
+    CBaseCoreDSPFilter::CDirtyFlags& GetFlags(int kind)
+    {
+        MarkAll(kind);
+        return m_dirty[kind];
+    }
+    // Raises one flag (`kind` valid); an index past the count is ignored.
+    void Raise(int kind, int index)
+    {
+        if (index < 0 || index >= GetFlagCount(kind))
+            return;
+        m_mayBeRaised[kind].words[index >> 6] |= std::uint64_t{1} << (index & 63);
+        m_dirty[kind].GetVector()[index].SetDirty();
+    }
     // A flag read without a call through the interfaces: the audio thread reads every flag of a
     // kind in each block that carries a change. `kind` must be valid; false past the count.
     bool IsRaised(int kind, int index) const
     {
         const auto& flags = m_dirty[kind].GetVector();
-        return index < flags.GetCount() && flags[index].IsDirty();
+        return index >= 0 && index < flags.GetCount() &&
+               (m_mayBeRaised[kind].words[index >> 6] >> (index & 63) & 1) != 0 && flags[index].IsDirty();
     }
     int GetFlagCount(int kind) const { return m_dirty[kind].GetVector().GetCount(); }
-    // The first raised flag of a kind in [from, to), or `to` when there is none: a tight scan for
-    // readers that pick a block's few changes out of its many flags. `kind` must be valid.
+    // The first raised flag of a kind in [from, to), or `to` when there is none: readers pick a
+    // block's few changes out of its many flags through the bits of those that may be raised.
+    // `kind` must be valid.
     int NextRaised(int kind, int from, int to) const
     {
-        const auto& flags = m_dirty[kind].GetVector();
-        const Velto::Core::CDirty* data = flags.GetData();
-        const int end = std::min(to, flags.GetCount());
-        for (int i = std::max(from, 0); i < end; ++i)
-            if (data[i].IsDirty())
-                return i;
+        const Velto::Core::CDirty* flags = m_dirty[kind].GetVector().GetData();
+        const std::uint64_t* words = m_mayBeRaised[kind].words.get();
+        const int end = std::min(to, GetFlagCount(kind));
+        from = std::max(from, 0);
+        for (int w = from >> 6; w << 6 < end; ++w)
+        {
+            std::uint64_t bits = words[w];
+            if (w == from >> 6)
+                bits &= ~std::uint64_t{0} << (from & 63);
+            for (; bits != 0; bits &= bits - 1)
+            {
+                const int i = (w << 6) + std::countr_zero(bits);
+                if (i >= end)
+                    return to;
+                if (flags[i].IsDirty())
+                    return i;
+            }
+        }
         return to;
+    }
+    // Each raised flag of a kind: take(i), then the flag is lowered. The kind's flags are all
+    // lowered after it (the commit of a block's changes).
+    template <class TTake> void TakeRaised(int kind, TTake take)
+    {
+        Velto::Core::CDirty* flags = m_dirty[kind].GetVector().GetData();
+        const int count = GetFlagCount(kind);
+        for (int i = NextRaised(kind, 0, count); i < count; i = NextRaised(kind, i + 1, count))
+        {
+            take(i);
+            flags[i].ClearDirty();
+        }
+        ForgetRaised(kind);
     }
 
 private:
+    // Per kind, one bit per flag, set for every flag that may be raised (a superset of the raised
+    // ones): the scans read these words rather than every flag. Raise sets its flag's bit, a
+    // caller handed the flags themselves sets them all, and a pass that lowers every raised flag
+    // of a kind clears them. Sized with the flags, at set-up.
+    struct CMayBeRaised
+    {
+        std::unique_ptr<std::uint64_t[]> words;
+        int wordCount = 0;
+    };
+
     void SizeFlags(int kind, int count);
+    // Every flag of the kind may be raised / none is.
+    void MarkAll(int kind);
+    void ForgetRaised(int kind);
+    // The bits of the flags raised now.
+    void MarkRaised(int kind);
 
     CDynamicParamsValues m_params;
     TRefCountItemValues<const char*> m_strings;
@@ -135,6 +194,7 @@ private:
     TRefCountItemValues<const Velto::Math::IBinaryFunction&> m_surfaces;
     TRefCountItemValues<const Velto::DataModel::Objects::IDynamicPropertyValue&> m_customProperties;
     CBaseCoreDSPFilter::CDirtyFlags m_dirty[kValueKindCount];
+    CMayBeRaised m_mayBeRaised[kValueKindCount];
 };
 
 } // namespace Velto::Audio::DSP

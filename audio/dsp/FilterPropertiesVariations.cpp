@@ -15,14 +15,10 @@ namespace
 // `count` values) and the flag is lowered: one pass over the kind's flags.
 template <class TTake> void CommitKind(CFilterProperties& endSet, int kind, int count, TTake take)
 {
-    Velto::Core::CDirty* flags = endSet.GetFlags(kind).GetVector().GetData();
-    const int flagCount = endSet.GetFlagCount(kind);
-    for (int i = endSet.NextRaised(kind, 0, flagCount); i < flagCount; i = endSet.NextRaised(kind, i + 1, flagCount))
-    {
+    endSet.TakeRaised(kind, [&](int i) {
         if (i < count)
             take(i);
-        flags[i].ClearDirty();
-    }
+    });
 }
 
 template <class TItems> void CommitItems(TItems& start, const TItems& end, CFilterProperties& endSet, int kind)

@@ -26,17 +26,17 @@ constexpr double kRampMilliseconds = 10.0;
 // references move: every replaced item is still held by its factory's retired list, so nothing is
 // freed here.
 template <class Factories, class Items>
-bool GatherKind(Factories& factories, Items& items, DSP::CBaseCoreDSPFilter::CDirtyFlags& flags)
+bool GatherKind(Factories& factories, Items& items, DSP::CFilterProperties& end, int kind)
 {
     bool changed = false;
-    const int count = std::min({factories.GetCount(), items.GetCount(), flags.GetCount()});
+    const int count = std::min({factories.GetCount(), items.GetCount(), end.GetFlagCount(kind)});
     for (int i = 0; i < count; ++i)
     {
         auto& factory = factories.GetFactory(i);
         if (!factory.IsChanged())
             continue;
         items.SetValue(i, factory.GetCurrentItem());
-        flags.GetAt(i).SetDirty();
+        end.Raise(kind, i);
         factory.ClearChanged();
         changed = true;
     }
@@ -233,8 +233,7 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
     if (params != nullptr && (moved || !audioThread))
     {
         DSP::CDynamicParamsValues& values = end.GetParams();
-        DSP::CBaseCoreDSPFilter::CDirtyFlags& flags = end.GetFlags(DSP::kParamKind);
-        const int count = std::min({values.GetCount(), params->GetCount() - 1, flags.GetCount()});
+        const int count = std::min({values.GetCount(), params->GetCount() - 1, end.GetFlagCount(DSP::kParamKind)});
         // Value i is host parameter i + 1 (the host's first is its bypass).
         const auto take = [&](int i)
         {
@@ -242,7 +241,7 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
             if (value == values.GetValue(i))
                 return;
             values.SetValue(i, value);
-            flags.GetAt(i).SetDirty();
+            end.Raise(DSP::kParamKind, i);
             changed = true;
         };
         if (audioThread && m_inputsComparedWhole && m_inputChangedWords != nullptr)
@@ -281,11 +280,10 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
             m_inputObjectsStored.store(true, std::memory_order_release);
         if (locked)
         {
-            changed = GatherKind(m_inputStrings, end.GetStrings(), end.GetFlags(DSP::kStringKind)) || changed;
-            changed = GatherKind(m_inputCurves, end.GetCurves(), end.GetFlags(DSP::kCurveKind)) || changed;
-            changed = GatherKind(m_inputSurfaces, end.GetSurfaces(), end.GetFlags(DSP::kSurfaceKind)) || changed;
-            changed = GatherKind(m_inputCustomProperties, end.GetCustomProperties(),
-                                 end.GetFlags(DSP::kCustomPropertyKind)) ||
+            changed = GatherKind(m_inputStrings, end.GetStrings(), end, DSP::kStringKind) || changed;
+            changed = GatherKind(m_inputCurves, end.GetCurves(), end, DSP::kCurveKind) || changed;
+            changed = GatherKind(m_inputSurfaces, end.GetSurfaces(), end, DSP::kSurfaceKind) || changed;
+            changed = GatherKind(m_inputCustomProperties, end.GetCustomProperties(), end, DSP::kCustomPropertyKind) ||
                       changed;
             m_objectsLock.Unlock();
         }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -311,6 +313,76 @@ TEST_F(Variations, StartKeepsEveryFlagAfterReset)
     filter.SetProperties(variations.GetStartProperties());
     EXPECT_EQ(filter.applied, 1);
     EXPECT_EQ(filter.lastValues, (std::vector<double>{0.25, -0.5}));
+}
+
+// A filter of 130 parameters: their flags span three words of a set's marks.
+class CWideFilter : public CTestFilter
+{
+public:
+    CWideFilter() : CTestFilter(1, 1)
+    {
+        m_inputParamInfos.GetVector().SetSize(kCount, true);
+        for (int i = 2; i < kCount; ++i)
+            m_inputParamInfos.GetVector()[i] = Velto::DataModel::Objects::CParamInfo(2, 0.0, 1.0, 0.0, "P", "");
+    }
+    static constexpr int kCount = 130;
+};
+
+// The scans read marks of the flags that may be raised, not every flag: each way of raising a flag
+// must show to them, in any word of the marks, and once the flags are taken nothing shows until
+// the next raise.
+TEST(CFilterProperties, EveryWayOfRaisingAFlagShowsToTheScans)
+{
+    CWideFilter filter;
+    filter.Init(48000.0, MakeSetup());
+    constexpr int kCount = CWideFilter::kCount;
+    const struct
+    {
+        const char* name;
+        std::function<void(CFilterProperties&, int)> raise;
+    } ways[] = {
+        {"Raise", [](CFilterProperties& p, int i) { p.Raise(kParamKind, i); }},
+        {"the flags to write", [](CFilterProperties& p, int i) { p.GetFlags(kParamKind).GetVector()[i].SetDirty(); }},
+        {"the interface's flags", [](CFilterProperties& p, int i) { p.GetDirtyFlags(kParamKind).GetAt(i).SetDirty(); }},
+        {"a copy",
+         [&](CFilterProperties& p, int i)
+         {
+             CFilterProperties source;
+             source.Resize(filter);
+             source.Raise(kParamKind, i);
+             p.CopyFrom(source);
+         }},
+    };
+    for (const auto& way : ways)
+        for (const int index : {0, 5, 63, 64, 100, kCount - 1})
+        {
+            SCOPED_TRACE(testing::Message() << way.name << ", flag " << index);
+            CFilterProperties p;
+            p.Resize(filter);
+            ASSERT_EQ(p.NextRaised(kParamKind, 0, kCount), kCount);
+            way.raise(p, index);
+            EXPECT_TRUE(p.IsRaised(kParamKind, index));
+            EXPECT_EQ(p.NextRaised(kParamKind, 0, kCount), index);
+            EXPECT_EQ(p.NextRaised(kParamKind, index, kCount), index);
+            EXPECT_EQ(p.NextRaised(kParamKind, index + 1, kCount), kCount);
+            EXPECT_EQ(p.NextRaised(kParamKind, 0, index), index) << "none before it";
+            std::vector<int> taken;
+            p.TakeRaised(kParamKind, [&](int i) { taken.push_back(i); });
+            EXPECT_EQ(taken, std::vector<int>{index});
+            EXPECT_EQ(p.NextRaised(kParamKind, 0, kCount), kCount);
+            EXPECT_FALSE(IsAnyDirty(p, kParamKind));
+            way.raise(p, index);
+            EXPECT_EQ(p.NextRaised(kParamKind, 0, kCount), index) << "raised again";
+            p.ClearDirty();
+            EXPECT_FALSE(p.IsRaised(kParamKind, index));
+        }
+    // Defaults raise every flag.
+    CFilterProperties defaults;
+    defaults.SetDefaults(filter);
+    int raised = 0;
+    for (int i = 0; i < kCount; ++i)
+        raised += defaults.NextRaised(kParamKind, i, i + 1) == i ? 1 : 0;
+    EXPECT_EQ(raised, kCount);
 }
 
 TEST(CFilterProperties, SetPropertiesNeedsAParameterFlag)
