@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,26 @@ struct SHostBuffers
         for (std::size_t c = 0; c < 2; ++c)
             outputs[c] = out[c].data();
     }
+};
+
+// The host's MIDI with one client and an open output node of `capacity` packets.
+struct CHostMIDIOut
+{
+    ProToolsStandIn::CHostMIDI midi;
+    SEffectMIDIClientRecord record{};
+    std::optional<CEffectMIDIRTASBufferedOutputNode> node;
+
+    testing::AssertionResult Open(int capacity)
+    {
+        if (midi.RegisterClient(7, &record.fInterface, nullptr, &record) != 0)
+            return testing::AssertionFailure() << "the client was refused";
+        record.fVersion = 7;
+        node.emplace(&record, capacity, "Out");
+        if (node->Open(0) != 0)
+            return testing::AssertionFailure() << "the node did not open";
+        return testing::AssertionSuccess();
+    }
+    std::vector<SFicMIDIPacket> Sent() { return midi.TakeOutputPackets(&record, 0); }
 };
 
 class RTASPluginInstanceTest : public ::testing::Test
@@ -393,14 +414,10 @@ TEST_F(RTASPluginInstanceTest, RenderAllocatesNothingAfterTheFirstBlock)
 TEST_F(RTASPluginInstanceTest, MIDIOutGoesToTheHostsOutputNode)
 {
     Make(new CTestFilter(), 2, 2);
-    ProToolsStandIn::CHostMIDI host;
-    SEffectMIDIClientRecord record{};
-    ASSERT_EQ(host.RegisterClient(7, &record.fInterface, nullptr, &record), 0);
-    record.fVersion = 7;
-    CEffectMIDIRTASBufferedOutputNode node(&record, 2, "Out");
-    ASSERT_EQ(node.Open(0), 0);
+    CHostMIDIOut host;
+    ASSERT_TRUE(host.Open(2));
 
-    CRTASMIDITarget target(&node);
+    CRTASMIDITarget target(&*host.node);
     CRTASMIDITarget none(nullptr);
     MIDI::CMIDIEvent note;
     note.SetSize(3);
@@ -417,7 +434,7 @@ TEST_F(RTASPluginInstanceTest, MIDIOutGoesToTheHostsOutputNode)
     EXPECT_TRUE(target.ReceiveEvent(note));
     EXPECT_TRUE(target.ReceiveEvent(empty));
     EXPECT_FALSE(target.ReceiveEvent(note)); // the host's buffer of two is full
-    const std::vector<SFicMIDIPacket> sent = host.TakeOutputPackets(&record, 0);
+    const std::vector<SFicMIDIPacket> sent = host.Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].fTimeStamp, 12);
     EXPECT_EQ(sent[0].fLength, 3);
@@ -444,14 +461,10 @@ TEST_F(RTASPluginInstanceTest, OutputsReachTheirControlsAndMappedOnesTheHostsMID
     settings.GetAt(1).SetNumber(20);
     settings.GetAt(2).SetAutomationEnabled(false);
     settings.GetAt(2).SetMIDIEnabled(false);
-    ProToolsStandIn::CHostMIDI host;
-    SEffectMIDIClientRecord record{};
-    ASSERT_EQ(host.RegisterClient(7, &record.fInterface, nullptr, &record), 0);
-    record.fVersion = 7;
-    CEffectMIDIRTASBufferedOutputNode node(&record, 16, "Out");
-    ASSERT_EQ(node.Open(0), 0);
+    CHostMIDIOut host;
+    ASSERT_TRUE(host.Open(16));
     CRTASPluginInstance::SBlock block = Block();
-    block.midiOutput = &node;
+    block.midiOutput = &*host.node;
     const auto refresh = [&](double value)
     {
         m_filter->nextOutput = value;
@@ -471,7 +484,7 @@ TEST_F(RTASPluginInstanceTest, OutputsReachTheirControlsAndMappedOnesTheHostsMID
         EXPECT_EQ(adapters.Adapter(j).GetValue(), 0.5) << j;
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"request " + control(0, 0.5), "set " + control(1, 0.5),
                                                       "set " + control(2, 0.5)}));
-    std::vector<SFicMIDIPacket> sent = host.TakeOutputPackets(&record, 0);
+    std::vector<SFicMIDIPacket> sent = host.Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].fLength, 3);
     EXPECT_EQ(sent[0].fBytes[0], 0xB2);
@@ -480,16 +493,16 @@ TEST_F(RTASPluginInstanceTest, OutputsReachTheirControlsAndMappedOnesTheHostsMID
 
     refresh(0.5);
     EXPECT_TRUE(m_host.calls.empty());
-    EXPECT_TRUE(host.TakeOutputPackets(&record, 0).empty());
+    EXPECT_TRUE(host.Sent().empty());
 
     // A move within one 7-bit step reaches the controls but sends no controller change.
     refresh(0.501);
     EXPECT_EQ(m_host.calls.size(), 3u);
-    EXPECT_TRUE(host.TakeOutputPackets(&record, 0).empty());
+    EXPECT_TRUE(host.Sent().empty());
 
     refresh(1.0);
     EXPECT_EQ(m_host.calls.size(), 3u);
-    sent = host.TakeOutputPackets(&record, 0);
+    sent = host.Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].fBytes[2], 127);
 }
