@@ -108,7 +108,8 @@ public:
         return m_customProperties;
     }
     // The flags to write directly: the caller may raise any of them, so each counts as raised for
-    // the scans below until a pass lowers it. Raise names the one flag it raises.
+    // the scans below until a pass lowers the kind's flags (TakeRaised, ClearDirty). A flag raised
+    // through a reference kept past such a pass goes unseen: raise at once, or through Raise.
     CBaseCoreDSPFilter::CDirtyFlags& GetFlags(int kind)
     {
         MarkAll(kind);
@@ -122,8 +123,8 @@ public:
         m_mayBeRaised[kind].words[index >> 6] |= std::uint64_t{1} << (index & 63);
         m_dirty[kind].GetVector()[index].SetDirty();
     }
-    // A flag read without a call through the interfaces: the audio thread reads every flag of a
-    // kind in each block that carries a change. `kind` must be valid; false past the count.
+    // A flag read without a call through the interfaces: the audio thread asks for many in each
+    // block that carries a change. `kind` must be valid; false outside the count.
     bool IsRaised(int kind, int index) const
     {
         const auto& flags = m_dirty[kind].GetVector();

@@ -12,7 +12,7 @@ namespace
 {
 
 // Where a flag of the end set is raised, the start takes the end's value (`take`, for the first
-// `count` values) and the flag is lowered: one pass over the kind's flags.
+// `count` values) and the flag is lowered: one pass over the kind's raised flags.
 template <class TTake> void CommitKind(CFilterProperties& endSet, int kind, int count, TTake take)
 {
     endSet.TakeRaised(kind, [&](int i) {
