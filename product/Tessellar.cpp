@@ -1236,20 +1236,15 @@ void CTessellar::MixDryAndWet(CBlock& block)
         float* wet = wetStream.GetWritableData();
         const int wetStride = wetStream.GetStride();
         // The dry samples in at most two runs; outputs past the dry channels take the last one's.
+        // (A ring that could not give them leaves them null, as silence; the delay set above keeps
+        // the block within it.)
         const float* dry = nullptr;
         const float* dryRest = nullptr;
         int dryRun = n;
         if (fromRing)
-        {
-            if (!dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest))
-                dry = nullptr;
-        }
+            dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest);
         else if (dryCount > 0)
-        {
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
-        }
-        if (dry == nullptr)
-            dryRun = n;
         if (wetStride == 1 && dry != nullptr && (!ramps || along))
         {
             // Contiguous samples, as most blocks are: a loop the compiler widens, per run.

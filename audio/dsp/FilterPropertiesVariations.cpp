@@ -71,32 +71,33 @@ void CFilterPropertiesVariations::PrepareKind(int kind, double step)
 {
     auto& vectors = m_variations[kind].GetVector();
     const CFilterProperties& endSet = *m_end;
-    const int flags = endSet.GetFlagCount(kind);
-    // Most blocks change a value or two of one kind: the others have no vector.
-    if (vectors.GetCapacity() < 1 || endSet.NextRaised(kind, 0, flags) == flags)
+    if (vectors.GetCapacity() < 1)
     {
         vectors.SetSize(0, false);
         return;
     }
     vectors.SetSize(1, false);
     CDynamicParamsValues& vector = vectors[0];
-    const int count = std::min(flags, vector.GetCount());
+    const int count = std::min(endSet.GetFlagCount(kind), vector.GetCount());
+    // Most blocks change a value or two of one kind: the others have no vector.
+    const int first = endSet.NextRaised(kind, 0, count);
+    if (first >= count)
+    {
+        vectors.SetSize(0, false);
+        return;
+    }
     double* elements = vector.GetData();
     std::fill(elements, elements + count, 0.0);
     const CDynamicParamsValues& start = m_start->GetParams();
     const CDynamicParamsValues& end = m_end->GetParams();
     const int values = std::min(start.GetCount(), end.GetCount());
-    bool any = false;
-    for (int i = endSet.NextRaised(kind, 0, count); i < count; i = endSet.NextRaised(kind, i + 1, count))
+    for (int i = first; i < count; i = endSet.NextRaised(kind, i + 1, count))
     {
-        any = true;
         if (kind != kParamKind)
             elements[i] = step;
         else if (i < values)
             elements[i] = (end.GetValue(i) - start.GetValue(i)) * step;
     }
-    if (!any)
-        vectors.SetSize(0, false);
 }
 
 void CFilterPropertiesVariations::Prepare(int sampleCount)

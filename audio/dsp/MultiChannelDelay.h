@@ -60,7 +60,8 @@ public:
     // What Recall gives channel c, read in place: `first` holds the first `firstCount` samples and
     // `second` the rest (none when firstCount is sampleCount), both within the ring. A reader that
     // takes the samples once is spared Recall's copy. Valid until the next write; false, as Recall,
-    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel).
+    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel), and
+    // then nothing is written.
     bool RecallInPlace(int c, int sampleCount, const float*& first, int& firstCount,
                        const float*& second) const;
     // Zeroes every ring.

@@ -277,8 +277,10 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
         else
             m_objectsLock.Lock();
         if (!locked)
+        {
             m_inputObjectsStored.store(true, std::memory_order_release);
-        if (locked)
+        }
+        else
         {
             changed = GatherKind(m_inputStrings, end.GetStrings(), end, DSP::kStringKind) || changed;
             changed = GatherKind(m_inputCurves, end.GetCurves(), end, DSP::kCurveKind) || changed;

@@ -536,28 +536,16 @@ void BM_InsertDemoChain(benchmark::State& state)
     const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), nullptr); };
     if (input != kAutomation && !Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
         return;
+    // With automation the direct host ramps its mix as the chain does between the two values.
     CAutomation automation(insert, frames);
     const bool automate = input == kAutomation;
-    int insertBlock = 0;
-    int directBlock = 0;
-    bool ok = true;
-    const auto times = Velto::Bench::Alternate(
-        state, kStretchBlocks,
-        [&]
-        {
-            ok = insert.Render(ring, insertBlock, automate ? automation.Move(insert, insertBlock) : nullptr) && ok;
-            insertBlock = (insertBlock + 1) % ring.GetBlocks();
-        },
-        [&]
-        {
-            if (automate)
-                direct.SetMix((directBlock & 1) != 0 ? 0.35f : mix, (directBlock & 1) != 0 ? mix : 0.35f);
-            direct.Run(ring.At(directBlock, 0), ring.At(directBlock, 1), automate ? &automation.notes.list : nullptr);
-            directBlock = (directBlock + 1) % ring.GetBlocks();
-        });
-    if (!ok)
-        state.SkipWithError("the host could not render the insert");
-    Report(state, times, "direct_us");
+    const auto runReference = [&](int block)
+    {
+        if (automate)
+            direct.SetMix((block & 1) != 0 ? 0.35f : mix, (block & 1) != 0 ? mix : 0.35f);
+        direct.Run(ring.At(block, 0), ring.At(block, 1), automate ? &automation.notes.list : nullptr);
+    };
+    TimeInsertAgainst(state, insert, ring, runReference, "direct_us", automate ? &automation : nullptr);
 }
 
 void BM_InsertEmptyChain(benchmark::State& state)
