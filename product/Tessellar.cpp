@@ -329,6 +329,7 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     SizeStreams(m_scratch, wide, block);
     SizeStreams(m_wide, in > out ? wide : 0, block);
     SizeStreams(m_dry, main, block);
+    m_fittedFrames = -1;
 
     FitGain(m_inputGain, main, setup);
     FitMeter(m_inputMeter, in, setup);
@@ -379,6 +380,7 @@ void CTessellar::Stop()
     m_row.GetVector().SetSize(0, true);
     m_sum.GetVector().SetSize(0, true);
     m_scratch.GetVector().SetSize(0, true);
+    m_fittedFrames = -1;
 }
 
 void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
@@ -934,13 +936,19 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.outputs = data.outputs;
 }
 
+// Nothing but this step and set-up changes the sets' lengths, and most blocks are as long as the
+// one before: then there is nothing to fit.
 void CTessellar::FitStreamsToBlock(int n)
 {
-    FitStreams(m_row, n);
-    FitStreams(m_sum, n);
-    FitStreams(m_scratch, n);
-    FitStreams(m_wide, n);
-    FitStreams(m_dry, n);
+    if (n != m_fittedFrames)
+    {
+        FitStreams(m_row, n);
+        FitStreams(m_sum, n);
+        FitStreams(m_scratch, n);
+        FitStreams(m_wide, n);
+        FitStreams(m_dry, n);
+        m_fittedFrames = n;
+    }
     m_rowChannels.LookUp(m_row);
 }
 

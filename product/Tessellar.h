@@ -202,6 +202,9 @@ private:
     CStreams m_row;
     CStreams m_sum;
     CStreams m_scratch;
+    // The block length the five sets above were last fitted to; -1 once they were sized anew.
+    // Audio thread (and set-up).
+    int m_fittedFrames = -1;
     // The samples of the streams the slots run on in place (the block's working streams and the
     // row), looked up once a block instead of by every slot. Audio thread.
     Velto::Audio::DSP::CInPlaceChannels m_workChannels;
