@@ -239,8 +239,10 @@ void CMIDIDistribution::SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int 
 
 void CMIDIDistribution::Advance(int sampleCount)
 {
+    // Most ports hold nothing in most blocks: an empty one has nothing to move on.
     for (int p = 0; p < m_portCount; ++p)
-        m_ports[p].Advance(sampleCount);
+        if (m_ports[p].GetCount() != 0)
+            m_ports[p].Advance(sampleCount);
 }
 
 } // namespace PluginsFilters
