@@ -1,6 +1,7 @@
 #include "product/Tessellar.h"
 
 #include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/FilterProperties.h"
 #include "audio/dsp/FilterPropertiesVariations.h"
@@ -725,6 +726,17 @@ std::uint64_t MovingParams(const IConstFilterPropertiesVariations& variations, s
     return moving;
 }
 
+// Whether a row's post gain would change nothing the chain puts out in this block: steady at
+// 0 dB, its whole work is turning negative zeros into +0 and subnormals into zeros. The row reaches
+// the rest of the chain only through the sum, added onto cleared samples (now or, delayed, later),
+// and in the flush mode blocks run in that addition does the same: +0 + -0 is +0, and a subnormal
+// operand reads as zero. (Without that mode the gain runs.)
+bool LeavesOutputAsItIs(const CGain& postGain, const IConstFilterPropertiesVariations* variations)
+{
+    return variations == nullptr && postGain.GetGain() == 1.0f &&
+           Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
+}
+
 } // namespace
 
 void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
@@ -1097,7 +1109,8 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     for (int c = 1, ran = 0; c <= block.middleColumns; ++c)
         if (m_holders[8 * c + r].HasProcessor())
             RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
-    if (m_postGains[r] != nullptr)
+    if (m_postGains[r] != nullptr &&
+        !LeavesOutputAsItIs(*m_postGains[r], block.GainVariations(kFirstPostGain + r)))
         RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
                    m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
                    block.GainVariations(kFirstPostGain + r));
@@ -1151,13 +1164,20 @@ void CTessellar::RunLastColumn(CBlock& block)
 {
     CProcessData last = block.record;
     last.inputs = block.middle;
-    last.outputs = block.in > block.out ? &m_wide : block.outputs;
+    // The rows' sum is ours to write: the column runs on it in place, as on the working streams when
+    // no row is summed, its samples looked up once for its slots; the output stage then takes it to
+    // the host's streams. Written into other streams, every slot would be asked for them anew.
+    const bool onSum = block.middle == &m_sum;
+    last.outputs = onSum ? &m_sum : block.in > block.out ? &m_wide : block.outputs;
+    const Velto::Audio::DSP::CInPlaceChannels& channels = onSum ? m_sumChannels : m_workChannels;
     for (int r = 0, ran = 0; r < block.rows; ++r)
     {
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
             continue;
-        RunSlot(slot, last, block.data.midiInput, m_workChannels, ran++ > 0);
+        if (onSum && ran == 0)
+            m_sumChannels.LookUp(m_sum);
+        RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
         last.inputs = last.outputs;
     }
     block.wet = last.inputs;

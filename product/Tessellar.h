@@ -209,6 +209,8 @@ private:
     // row), looked up once a block instead of by every slot. Audio thread.
     Velto::Audio::DSP::CInPlaceChannels m_workChannels;
     Velto::Audio::DSP::CInPlaceChannels m_rowChannels;
+    // The same for the rows' sum, which the last column runs on. Audio thread.
+    Velto::Audio::DSP::CInPlaceChannels m_sumChannels;
     GainPtr m_inputGain;
     MeterPtr m_inputMeter;
     GainPtr m_preGains[TessellarParams::kRowCount];

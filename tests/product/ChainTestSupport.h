@@ -19,6 +19,7 @@
 #include "datamodel/RefCountItem.h"
 #include "product/Tessellar.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -159,6 +160,8 @@ public:
             for (int f = 0; f < data.sampleCount; ++f)
             {
                 const float in = silent ? 0.0f : x[f];
+                if (in == 0.0f && std::signbit(in))
+                    ++negativeZeroInputs;
                 float delayed = in;
                 if (!ring.empty())
                 {
@@ -181,6 +184,8 @@ public:
     int blocks = 0;
     // Blocks written through the chain's looked-up samples.
     int lookedUpBlocks = 0;
+    // Input samples that were -0.0 (read from the streams, not through looked-up samples).
+    int negativeZeroInputs = 0;
     mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;

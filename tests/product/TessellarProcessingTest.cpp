@@ -167,7 +167,11 @@ TEST_F(TessellarProcessing, SlotsAfterOneThatSilencesItsOutputAskTheStreamsAgain
         int slots[3];
         int columns;
         bool power;
-    } cases[] = {{{0, 1, 2}, 1, false}, {{8, 16, 24}, 5, true}, {{56, 57, 58}, 2, false}};
+    } cases[] = {{{0, 1, 2}, 1, false},
+                 {{8, 16, 24}, 5, true},
+                 {{56, 57, 58}, 2, false},
+                 // The last column on the sum of a powered row (without slots of its own).
+                 {{56, 57, 58}, 3, true}};
     for (const auto& c : cases)
     {
         for (const bool silences : {false, true})
@@ -234,6 +238,54 @@ TEST_F(TessellarProcessing, PhaseFlippedRowCancelsItsTwin)
     rig.Process();
     ExpectOutput(0, 0.0f, "left");
     ExpectOutput(1, 0.0f, "right");
+}
+
+// A row reaches the rest of the chain only through the sum, which leaves no negative zero: rows
+// whose slots put out -0 (or whose phase flip makes -0 of +0), at 0 dB after them, give the last
+// column +0, alone and averaged.
+TEST_F(TessellarProcessing, RowsGiveTheLastColumnNoNegativeZero)
+{
+    const struct
+    {
+        const char* name;
+        float slotGain;
+        bool flip;
+        int rows;
+    } cases[] = {{"slot puts out -0", -1.0f, false, 1},
+                 {"phase flip", 1.0f, true, 1},
+                 {"two rows averaged", -1.0f, false, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        // On zeros: 0 * gain + -0, which is -0 only for a negative gain.
+        CFakeSettings negative;
+        negative.gain = c.slotGain;
+        negative.offset = -0.0f;
+        for (int r = 0; r < c.rows; ++r)
+            local.Load(8 + r, negative);
+        auto probe = local.Load(56, CFakeSettings{});
+        local.SetParam(kColumns, 3);
+        local.SetParam(kRows, c.rows);
+        for (int r = 0; r < c.rows; ++r)
+        {
+            local.SetParam(kFirstPower + r, 1.0);
+            local.SetParam(kFirstFlipPhase + r, c.flip ? 1.0 : 0.0);
+        }
+        local.Apply();
+        for (int block = 0; block < 2; ++block)
+        {
+            local.Fill(0, 0.0f);
+            local.Fill(1, 0.0f);
+            local.Process();
+        }
+        EXPECT_EQ(probe->processor.blocks, 2);
+        EXPECT_EQ(probe->processor.negativeZeroInputs, 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int f = 0; f < kBlock; ++f)
+                ASSERT_FALSE(std::signbit(local.Out(ch, f))) << "channel " << ch << " frame " << f;
+    }
 }
 
 TEST_F(TessellarProcessing, RowGains)
@@ -682,11 +734,11 @@ TEST(TessellarChannels, StereoSlotsBesideASilentSideChainRunOnTheLookedUpSamples
     taker.channels = 2;
     taker.takesLookedUpChannels = true;
     taker.offset = 0.125f;
-    // The last column's first slot reads the rows' sum into the working streams; the second runs in
-    // place on them.
+    // The last column runs in place on the rows' sum, as the first column on the working streams
+    // and a row on its own.
     std::shared_ptr<CFakePlugin> slots[] = {rig.Load(0, taker), rig.Load(8, taker), rig.Load(56, taker),
                                             rig.Load(57, taker)};
-    const int expected[] = {1, 1, 0, 1};
+    const int expected[] = {1, 1, 1, 1};
     rig.SetParam(kColumns, 8);
     rig.SetParam(kRows, 2);
     rig.SetParam(kFirstPower, 1.0);
