@@ -1191,7 +1191,12 @@ void CTessellar::RunOutputStage(CBlock& block)
     last.inputs = block.wet;
     last.outputs = block.outputs;
     int gainChannels = 0;
-    if (m_outputGain != nullptr)
+    // Steady at 0 dB the gain only turns negative zeros into +0 and subnormals into zeros; a dry/wet
+    // mix that runs after it does the same to every output sample (d + (w - d) m, in flush mode),
+    // so then the wet signal is only copied.
+    const bool mixCleans = MixesThisBlock() && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
+    if (m_outputGain != nullptr && !(mixCleans && block.GainVariations(kOutGain) == nullptr &&
+                                     m_outputGain->GetGain() == 1.0f))
     {
         RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
         gainChannels = block.main;
@@ -1236,7 +1241,7 @@ float CTessellar::WorkOutMixCourse(int n)
 // are mixed from there: copying them out first would touch every one twice.
 void CTessellar::MixDryAndWet(CBlock& block)
 {
-    if (m_currentMix == 1.0f && m_mixStep == 0.0f)
+    if (!MixesThisBlock())
         return;
     const int n = block.n;
     auto& dryLine = m_delays[kDryDelay];

@@ -184,6 +184,8 @@ private:
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);
+    // Whether this block mixes: all wet (100 %) and not moving leaves the wet signal as it is.
+    bool MixesThisBlock() const { return m_currentMix != 1.0f || m_mixStep != 0.0f; }
     float WorkOutMixCourse(int n);
     void AlignLastColumn(CBlock& block);
     void FinishMIDI(CBlock& block);

@@ -357,6 +357,60 @@ TEST_F(TessellarProcessing, InputAndOutputGain)
     }
 }
 
+// The host gets no negative zero from a slot that puts them out: the output gain takes them away,
+// or, when it stands at 0 dB, the dry/wet mix after it does (steady or moving, over dry zeros of
+// either sign). Away from 0 dB the gain still applies with the mix.
+TEST_F(TessellarProcessing, TheHostGetsNoNegativeZero)
+{
+    const struct
+    {
+        const char* name;
+        double mix;
+        double nextMix; // the second block ramps to it
+        float input;
+        double outGain;
+    } cases[] = {{"all wet", 100.0, 100.0, 0.0f, 0.0},
+                 {"half wet", 50.0, 50.0, 0.0f, 0.0},
+                 {"half wet, dry -0", 50.0, 50.0, -0.0f, 0.0},
+                 {"mix moving", 100.0, 40.0, 0.0f, 0.0},
+                 {"-6 dB, half wet", 50.0, 50.0, 0.5f, -6.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        // -x, and -0 for a zero.
+        CFakeSettings negative;
+        negative.gain = -1.0f;
+        negative.offset = -0.0f;
+        local.Load(0, negative);
+        local.SetParam(kColumns, 1);
+        local.SetParam(kRows, 1);
+        local.SetParam(kMix, c.mix);
+        local.SetParam(kOutGain, c.outGain);
+        local.Apply();
+        for (const double mix : {c.mix, c.nextMix})
+        {
+            local.SetParam(kMix, mix);
+            local.Fill(0, c.input);
+            local.Fill(1, c.input);
+            local.Process(true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int f = 0; f < kBlock; ++f)
+                {
+                    const float y = local.Out(ch, f);
+                    ASSERT_FALSE(y == 0.0f && std::signbit(y)) << "channel " << ch << " frame " << f;
+                    if (mix == c.mix)
+                    {
+                        const float wet = -c.input * static_cast<float>(DSP::DBToGain(c.outGain));
+                        const float m = static_cast<float>(mix * 0.01);
+                        ASSERT_NEAR(y, c.input + (wet - c.input) * m, 1e-6f) << "channel " << ch << " frame " << f;
+                    }
+                }
+        }
+    }
+}
+
 // Each gain of the chain ramps over a block whose values move it, and holds its value exactly over
 // a block whose values move something else.
 TEST_F(TessellarProcessing, GainsRampOnlyInBlocksThatMoveThem)
