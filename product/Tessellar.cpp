@@ -167,7 +167,15 @@ void CopyChannels(const IAudioStreams& source, IAudioStreams& destination, int f
 {
     const int end = std::min({last, source.GetCount(), destination.GetCount()});
     for (int k = std::max(first, 0); k < end; ++k)
-        Velto::Audio::DSP::CopyStream(source.GetAt(k), destination.GetAt(k), n);
+    {
+        const Velto::Audio::DSP::IAudioStream& from = source.GetAt(k);
+        Velto::Audio::DSP::IAudioStream& to = destination.GetAt(k);
+        // Silence onto silence as long as the block (a side chain nobody feeds, into a row, block
+        // after block) stays as it is: half the questions a copy asks first.
+        if (from.IsSilent() && to.IsSilent() && to.GetLength() == n && from.GetLength() >= n)
+            continue;
+        Velto::Audio::DSP::CopyStream(from, to, n);
+    }
 }
 
 // One input spread to two outputs: the second output's dry signal is the same input.
