@@ -167,15 +167,7 @@ void CopyChannels(const IAudioStreams& source, IAudioStreams& destination, int f
 {
     const int end = std::min({last, source.GetCount(), destination.GetCount()});
     for (int k = std::max(first, 0); k < end; ++k)
-    {
-        const Velto::Audio::DSP::IAudioStream& from = source.GetAt(k);
-        Velto::Audio::DSP::IAudioStream& to = destination.GetAt(k);
-        // Silence onto silence as long as the block (a side chain nobody feeds, into a row, block
-        // after block) stays as it is: half the questions a copy asks first.
-        if (from.IsSilent() && to.IsSilent() && to.GetLength() == n && from.GetLength() >= n)
-            continue;
-        Velto::Audio::DSP::CopyStream(from, to, n);
-    }
+        Velto::Audio::DSP::CopyStream(source.GetAt(k), destination.GetAt(k), n);
 }
 
 // One input spread to two outputs: the second output's dry signal is the same input.
@@ -734,15 +726,12 @@ std::uint64_t MovingParams(const IConstFilterPropertiesVariations& variations, s
     return moving;
 }
 
-// Whether a row's post gain would change nothing the chain puts out in this block: steady at
-// 0 dB, its whole work is turning negative zeros into +0 and subnormals into zeros. The row reaches
-// the rest of the chain only through the sum, added onto cleared samples (now or, delayed, later),
-// and in the flush mode blocks run in that addition does the same: +0 + -0 is +0, and a subnormal
-// operand reads as zero. (Without that mode the gain runs.)
-bool LeavesOutputAsItIs(const CGain& postGain, const IConstFilterPropertiesVariations* variations)
+// Whether all a gain would do in this block is what any later addition or mix does in the flush
+// mode blocks run in: steady at 0 dB, it only turns negative zeros into +0 (+0 + -0 is +0) and
+// subnormals into zeros (a subnormal operand reads as zero). Without that mode it always runs.
+bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* variations)
 {
-    return variations == nullptr && postGain.GetGain() == 1.0f &&
-           Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
+    return variations == nullptr && gain.GetGain() == 1.0f && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
 }
 
 } // namespace
@@ -1117,8 +1106,9 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     for (int c = 1, ran = 0; c <= block.middleColumns; ++c)
         if (m_holders[8 * c + r].HasProcessor())
             RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
-    if (m_postGains[r] != nullptr &&
-        !LeavesOutputAsItIs(*m_postGains[r], block.GainVariations(kFirstPostGain + r)))
+    // The row reaches the rest of the chain only through the sum, added onto cleared samples (now
+    // or, delayed, later): a post gain that only cleans changes nothing the chain puts out.
+    if (m_postGains[r] != nullptr && !OnlyCleans(*m_postGains[r], block.GainVariations(kFirstPostGain + r)))
         RunRowGain(m_postGains[r].get(), kFirstPostGain + r, false,
                    m_row.GetCount() >= main && main <= m_rowGainSamples.GetCount() ? main : 0, rowRecord,
                    block.GainVariations(kFirstPostGain + r));
@@ -1170,13 +1160,11 @@ void CTessellar::RunMiddleSection(CBlock& block)
 
 void CTessellar::RunLastColumn(CBlock& block)
 {
-    CProcessData last = block.record;
-    last.inputs = block.middle;
-    // The rows' sum is ours to write: the column runs on it in place, as on the working streams when
-    // no row is summed, its samples looked up once for its slots; the output stage then takes it to
-    // the host's streams. Written into other streams, every slot would be asked for them anew.
+    // In place on what the middle section gave, the rows' sum or the working streams, both ours to
+    // write, with their samples looked up once for the column's slots; the output stage then takes
+    // the result to the host's streams.
+    CProcessData last = block.InPlace(block.middle);
     const bool onSum = block.middle == &m_sum;
-    last.outputs = onSum ? &m_sum : block.in > block.out ? &m_wide : block.outputs;
     const Velto::Audio::DSP::CInPlaceChannels& channels = onSum ? m_sumChannels : m_workChannels;
     for (int r = 0, ran = 0; r < block.rows; ++r)
     {
@@ -1186,9 +1174,8 @@ void CTessellar::RunLastColumn(CBlock& block)
         if (onSum && ran == 0)
             m_sumChannels.LookUp(m_sum);
         RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
-        last.inputs = last.outputs;
     }
-    block.wet = last.inputs;
+    block.wet = block.middle;
     block.lastLatency = LastColumnLatency();
 }
 
@@ -1199,12 +1186,10 @@ void CTessellar::RunOutputStage(CBlock& block)
     last.inputs = block.wet;
     last.outputs = block.outputs;
     int gainChannels = 0;
-    // Steady at 0 dB the gain only turns negative zeros into +0 and subnormals into zeros; a dry/wet
-    // mix that runs after it does the same to every output sample (d + (w - d) m, in flush mode),
-    // so then the wet signal is only copied.
-    const bool mixCleans = MixesThisBlock() && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
-    if (m_outputGain != nullptr && !(mixCleans && block.GainVariations(kOutGain) == nullptr &&
-                                     m_outputGain->GetGain() == 1.0f))
+    // A dry/wet mix that runs after the gain computes every output sample anew (d + (w - d) m): a
+    // gain that only cleans is then a copy.
+    if (m_outputGain != nullptr &&
+        !(MixesThisBlock() && OnlyCleans(*m_outputGain, block.GainVariations(kOutGain))))
     {
         RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
         gainChannels = block.main;

@@ -196,11 +196,16 @@ void CopyStream(const IAudioStream& source, IAudioStream& destination, int count
 {
     if (&source == &destination)
         return;
+    // Silence onto silence as long as the block (a side chain nobody feeds, copied block after
+    // block) stays as it is, whether the two share their samples or not: half the questions below.
+    const bool silent = source.IsSilent();
+    if (silent && destination.IsSilent() && destination.GetLength() == count && source.GetLength() >= count)
+        return;
     const int ss = source.GetStride();
     const int ds = destination.GetStride();
     if (source.GetData() == destination.GetData() && ss == ds)
         return;
-    if (source.GetLength() >= count && destination.GetLength() == count && source.IsSilent())
+    if (silent && source.GetLength() >= count && destination.GetLength() == count)
     {
         destination.SetSilent(true);
         return;
