@@ -121,8 +121,10 @@ private:
     mutable bool m_writtenThrough = false;
     // The set these were narrowed from, or null.
     const CInPlaceChannels* m_whole = nullptr;
-    IAudioStream* m_stream[kMaxChannels] = {};
-    float* m_samples[kMaxChannels] = {};
+    // Only the first m_count are ever read: left unset beyond, a set made for one processor call
+    // costs no clearing.
+    IAudioStream* m_stream[kMaxChannels];
+    float* m_samples[kMaxChannels];
 };
 
 } // namespace Velto::Audio::DSP

@@ -157,24 +157,25 @@ void CProcessorHolder::FillFrom(const DSP::CProcessData& data, int first) const
                                                         const DSP::CProcessData& data, int inputs, int outputs)
 {
     DSP::CProcessData narrowed = data;
-    CStreamWindow inputWindow;
-    CStreamWindow outputWindow;
     // In place on the first of the streams, as a stereo slot of a chain that also carries a side
     // chain: one window for both sides keeps the record in place, with the samples the caller
     // looked up, so that the slot costs what it costs on streams of its own width.
     if (data.inputs == data.outputs && inputs == outputs && inputs >= 0)
     {
-        inputWindow.Set(data.outputs, 0, inputs);
-        narrowed.inputs = &inputWindow;
-        narrowed.outputs = &inputWindow;
+        CStreamWindow window;
+        window.Set(data.outputs, 0, inputs);
+        narrowed.inputs = &window;
+        narrowed.outputs = &window;
         narrowed.inPlace = nullptr;
         DSP::CInPlaceChannels channels;
         if (const DSP::CInPlaceChannels* whole = DSP::CInPlaceChannels::For(data))
-            if (channels.Narrow(*whole, inputWindow, inputs))
+            if (channels.Narrow(*whole, window, inputs))
                 narrowed.inPlace = &channels;
         processor.Process(narrowed);
         return;
     }
+    CStreamWindow inputWindow;
+    CStreamWindow outputWindow;
     if (inputs >= 0)
     {
         inputWindow.Set(data.inputs, 0, inputs);
