@@ -17,19 +17,31 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
     : m_portCount(portCount > 0 ? portCount : 0),
       m_ports(new CBufferMIDITarget[static_cast<size_t>(portCount > 0 ? portCount : 0)])
 {
-    Reserve(eventCapacity);
+    Reserve(eventCapacity, eventCapacity);
     m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
     m_routes.reset(new SRoute[kRouteCapacity]);
 }
 
-void CMIDIDistribution::Reserve(int eventCapacity)
+void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
 {
     const int capacity = std::clamp(eventCapacity, 0, kEventCapacity);
-    if (capacity <= m_merge.GetCapacity())
-        return;
+    const int busRoom = std::clamp(busCapacity, 0, kEventCapacity);
     for (int p = 0; p < m_portCount; ++p)
-        m_ports[p].Reserve(capacity);
-    m_merge.Reserve(capacity);
+    {
+        const int room = p == 0 ? capacity : busRoom;
+        if (room > m_ports[p].GetCapacity())
+            m_ports[p].Reserve(room);
+    }
+    if (capacity > m_merge.GetCapacity())
+        m_merge.Reserve(capacity);
+}
+
+std::size_t CMIDIDistribution::GetReservedBytes() const
+{
+    std::size_t events = static_cast<std::size_t>(m_merge.GetCapacity());
+    for (int p = 0; p < m_portCount; ++p)
+        events += static_cast<std::size_t>(m_ports[p].GetCapacity());
+    return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
 }
 
 CMIDIDistribution::~CMIDIDistribution() = default;

@@ -16,6 +16,7 @@
 #include "audio/midi/MIDITargetMux.h"
 #include "core/Array.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -70,10 +71,14 @@ public:
     // Drops what this block consumed and carries later events into the next block.
     void Advance(int sampleCount);
 
-    // Grows every port and the merge buffer to room for `eventCapacity` events (at most
-    // kEventCapacity); never shrinks. Allocates: off the audio thread, while processing is set up.
-    void Reserve(int eventCapacity);
+    // Grows the host's port and the merge buffer to room for `eventCapacity` events, and the
+    // internal buses (ports 1 and up) to `busCapacity` (each at most kEventCapacity); never
+    // shrinks. Allocates: off the audio thread, while processing is set up.
+    void Reserve(int eventCapacity, int busCapacity);
+    // The host port's and the merge buffer's room.
     int GetEventCapacity() const { return m_merge.GetCapacity(); }
+    // What every buffer holds room for, in bytes.
+    std::size_t GetReservedBytes() const;
 
     int GetPortCount() const { return m_portCount; }
     Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port) { return m_ports[port]; }

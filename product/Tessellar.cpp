@@ -364,7 +364,8 @@ void CTessellar::OnInit(const CProcessSetup& setup)
 
     FitMeter(m_outputMeter, out, setup);
     const int midiFrames = setup.maxBlockSize < 0 ? 0 : block;
-    m_midi.Reserve(std::clamp(kMIDIEventsPerFrame * midiFrames, kMinMIDIEvents, CMIDIDistribution::kEventCapacity));
+    m_midi.Reserve(std::clamp(kMIDIEventsPerFrame * midiFrames, kMinMIDIEvents, CMIDIDistribution::kEventCapacity),
+                   kBusMIDIEvents);
 
     for (auto& holder : m_holders)
         if (holder.HasProcessor())

@@ -291,9 +291,9 @@ TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
     EXPECT_EQ(sink.events[1].GetTime(), 1);
 }
 
-// The ports' room follows the longest block the chain is set up for, not the most a port may ever
-// hold: an empty chain at the host's short quantum keeps little memory, a long block gets more,
-// and room once given is kept.
+// The host port's room follows the longest block the chain is set up for, not the most a port may
+// ever hold: an empty chain at the host's short quantum keeps little memory, a long block gets more,
+// and room once given is kept. The internal buses keep the same room whatever the block.
 TEST(TessellarMIDI, PortRoomFollowsTheLongestBlock)
 {
     TChainRig<CStereoChain> rig;
@@ -309,8 +309,9 @@ TEST(TessellarMIDI, PortRoomFollowsTheLongestBlock)
         rig.Init(1, c.block);
         auto& midi = rig.filter.GetMIDIDistribution();
         EXPECT_EQ(midi.GetEventCapacity(), c.room) << c.block;
-        for (int p = 0; p < midi.GetPortCount(); ++p)
-            EXPECT_EQ(midi.GetPort(p).GetCapacity(), c.room) << c.block << ", port " << p;
+        EXPECT_EQ(midi.GetPort(0).GetCapacity(), c.room) << c.block;
+        for (int p = 1; p < midi.GetPortCount(); ++p)
+            EXPECT_EQ(midi.GetPort(p).GetCapacity(), CTessellar::kBusMIDIEvents) << c.block << ", port " << p;
     }
 
     // A set-up that does not know its block size yet (a host's first one) takes the least.

@@ -16,7 +16,6 @@
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
-#include "audio/midi/MIDIEvent.h"
 #include "product/ProductIdentity.h"
 #include "product/Tessellar.h"
 #include "protools/adapter/RTASPluginInstance.h"
@@ -285,11 +284,7 @@ void EmptyInstanceMemory(benchmark::State& state)
         const std::size_t after = HeapInUse();
         chainBytes = after > before ? static_cast<double>(after - before) : 0.0;
         if (auto* chain = dynamic_cast<PluginsFilters::CTessellar*>(filter.get()))
-        {
-            auto& midi = chain->GetMIDIDistribution();
-            midiBytes = static_cast<double>(midi.GetPortCount() + 1) * midi.GetEventCapacity() *
-                        static_cast<double>(sizeof(Velto::Audio::MIDI::CMIDIEvent));
-        }
+            midiBytes = static_cast<double>(chain->GetMIDIDistribution().GetReservedBytes());
     }
     state.counters["instance_MB"] = bytes / (1024.0 * 1024.0);
     state.counters["chain_MB"] = chainBytes / (1024.0 * 1024.0);
