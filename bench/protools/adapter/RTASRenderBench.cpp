@@ -122,6 +122,11 @@ void AdapterVsFramework(benchmark::State& state)
     DSP::CAudioStreams frameworkInputs(frameworkIn.data(), static_cast<int>(frameworkIn.size()));
     DSP::CAudioStreams frameworkOutputs(const_cast<float* const*>(outputs.data()), 2);
     frameworkInputs.SetBuffers(frameworkIn.data(), frames);
+    // A side chain of zeros reaches the adapter's chain as one idle sample read over and over
+    // (stride 0): the framework's streams read it the same way.
+    float idle = 0.0f;
+    for (int i = 2; i < frameworkInputs.GetCount(); ++i)
+        frameworkInputs.GetStream(i).Set(&idle, frames, 0, 0, false);
     frameworkOutputs.SetBuffers(outputs.data(), frames);
     DSP::CProcessData data;
     data.inputs = &frameworkInputs;

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Velto::Audio::Plugin::Test
 {
@@ -173,6 +175,59 @@ TEST_F(AudioPluginFromCore, SilentInputsTakeTheSilencePath)
         const int before = filter->processCalls.load();
         Processor().Process(data);
         EXPECT_EQ(filter->processCalls.load() > before, c.processed) << c.first;
+    }
+}
+
+// The core compares only the input values that moved since the last block: every value set
+// between blocks must still reach the filter on the next one, whichever parameter it is, and a
+// value set back and forth before a block arrives as it ends.
+TEST_F(AudioPluginFromCore, ValuesSetBetweenBlocksReachTheFilterOnTheNext)
+{
+    CTestFilterConfig config;
+    config.params = 70; // past one word of change bits
+    Make(config);
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = 16;
+    Processor().Init(48000.0, setup);
+    float in[32] = {};
+    float out[32] = {};
+    in[0] = 0.5f;
+    in[16] = 0.5f;
+    DSP::CAudioStreams inputs(2);
+    DSP::CAudioStreams outputs(2);
+    for (int k = 0; k < 2; ++k)
+    {
+        inputs.GetStream(k).Set(in + 16 * k, 16, 0, 1, false);
+        outputs.GetStream(k).Set(out + 16 * k, 16, 0, 1, false);
+    }
+    DSP::CProcessData data;
+    data.inputs = &inputs;
+    data.outputs = &outputs;
+    data.sampleCount = 16;
+    Processor().Process(data);
+    Processor().Process(data);
+
+    struct Case
+    {
+        std::vector<std::pair<int, double>> sets; // parameter (0: bypass), value
+        int filterParam;
+        double expected;
+    };
+    const Case cases[] = {
+        {{{1, 0.25}}, 0, 0.25},
+        {{{64, 0.5}}, 63, 0.5},
+        {{{65, 0.75}}, 64, 0.75},
+        {{{70, 0.125}}, 69, 0.125},
+        {{{2, 0.9}, {2, 0.1}}, 1, 0.1},
+        {{{3, 0.6}, {65, 0.3}}, 64, 0.3},
+        {{}, 2, 0.6},
+    };
+    for (const Case& c : cases)
+    {
+        for (const auto& [param, value] : c.sets)
+            Processor().SetParameterValue(param, value);
+        Processor().Process(data);
+        EXPECT_DOUBLE_EQ(filter->GetAppliedParam(c.filterParam), c.expected) << "filter parameter " << c.filterParam;
     }
 }
 
