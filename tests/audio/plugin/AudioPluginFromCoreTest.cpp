@@ -39,6 +39,32 @@ struct AudioPluginFromCore : testing::Test
     std::unique_ptr<CAudioPluginFromCore> plugin;
 };
 
+// A stereo block of 16 frames whose input starts with `first` on both channels.
+struct CStereoBlock
+{
+    explicit CStereoBlock(float first)
+    {
+        in[0] = first;
+        in[16] = first;
+        for (int k = 0; k < 2; ++k)
+        {
+            inputs.GetStream(k).Set(in + 16 * k, 16, 0, 1, false);
+            outputs.GetStream(k).Set(out + 16 * k, 16, 0, 1, false);
+        }
+        data.inputs = &inputs;
+        data.outputs = &outputs;
+        data.sampleCount = 16;
+    }
+    CStereoBlock(const CStereoBlock&) = delete;
+    CStereoBlock& operator=(const CStereoBlock&) = delete;
+
+    float in[32] = {};
+    float out[32] = {};
+    DSP::CAudioStreams inputs{2};
+    DSP::CAudioStreams outputs{2};
+    DSP::CProcessData data;
+};
+
 TEST_F(AudioPluginFromCore, ParametersMirrorInputsThenOutputs)
 {
     CTestFilterConfig config;
@@ -158,22 +184,9 @@ TEST_F(AudioPluginFromCore, SilentInputsTakeTheSilencePath)
     };
     for (const Case& c : {Case{0.0f, false}, Case{0.001f, true}})
     {
-        float in[32] = {};
-        float out[32] = {};
-        in[0] = c.first;
-        DSP::CAudioStreams inputs(2);
-        DSP::CAudioStreams outputs(2);
-        for (int k = 0; k < 2; ++k)
-        {
-            inputs.GetStream(k).Set(in + 16 * k, 16, 0, 1, false);
-            outputs.GetStream(k).Set(out + 16 * k, 16, 0, 1, false);
-        }
-        DSP::CProcessData data;
-        data.inputs = &inputs;
-        data.outputs = &outputs;
-        data.sampleCount = 16;
+        CStereoBlock block(c.first);
         const int before = filter->processCalls.load();
-        Processor().Process(data);
+        Processor().Process(block.data);
         EXPECT_EQ(filter->processCalls.load() > before, c.processed) << c.first;
     }
 }
@@ -189,23 +202,9 @@ TEST_F(AudioPluginFromCore, ValuesSetBetweenBlocksReachTheFilterOnTheNext)
     DSP::CProcessSetup setup;
     setup.maxBlockSize = 16;
     Processor().Init(48000.0, setup);
-    float in[32] = {};
-    float out[32] = {};
-    in[0] = 0.5f;
-    in[16] = 0.5f;
-    DSP::CAudioStreams inputs(2);
-    DSP::CAudioStreams outputs(2);
-    for (int k = 0; k < 2; ++k)
-    {
-        inputs.GetStream(k).Set(in + 16 * k, 16, 0, 1, false);
-        outputs.GetStream(k).Set(out + 16 * k, 16, 0, 1, false);
-    }
-    DSP::CProcessData data;
-    data.inputs = &inputs;
-    data.outputs = &outputs;
-    data.sampleCount = 16;
-    Processor().Process(data);
-    Processor().Process(data);
+    CStereoBlock block(0.5f);
+    Processor().Process(block.data);
+    Processor().Process(block.data);
 
     struct Case
     {
@@ -226,7 +225,7 @@ TEST_F(AudioPluginFromCore, ValuesSetBetweenBlocksReachTheFilterOnTheNext)
     {
         for (const auto& [param, value] : c.sets)
             Processor().SetParameterValue(param, value);
-        Processor().Process(data);
+        Processor().Process(block.data);
         EXPECT_DOUBLE_EQ(filter->GetAppliedParam(c.filterParam), c.expected) << "filter parameter " << c.filterParam;
     }
 }
