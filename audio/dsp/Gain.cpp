@@ -52,6 +52,10 @@ struct CSpan
     std::uintptr_t high;
 };
 
+// The longest gain course a gain keeps: a longer ramping block is worked out in pieces of it, so
+// that the chain's eighteen gains do not each hold a course as long as the longest block.
+constexpr int kRampPiece = 256;
+
 CSpan SpanOf(const float* p, int stride, int n)
 {
     const float* last = p + static_cast<std::ptrdiff_t>(n - 1) * stride;
@@ -279,8 +283,8 @@ void CGain::OnInit(const CProcessSetup& setup)
     grow(m_inputStrides, m_inputCount);
     grow(m_outputs, m_outputCount);
     grow(m_outputStrides, m_outputCount);
-    // The gain course of a ramping block; longer blocks ramp sample by sample.
-    grow(m_ramp, setup.maxBlockSize);
+    // The gain course of a ramping block, or of a piece of a longer one.
+    grow(m_ramp, std::min(setup.maxBlockSize, kRampPiece));
 }
 
 void CGain::ProcessBlock(const CProcessData& data)
@@ -380,6 +384,22 @@ void CGain::Gather(const CProcessData& data)
     return false;
 }
 
+bool CGain::AreChannelsApart(const CSamples& samples, int n) const
+{
+    const int paired = std::min(m_inputCount, m_outputCount);
+    for (int c = 0; c < paired; ++c)
+    {
+        const CSpan out = SpanOf(samples.outputs[c], samples.outputStrides[c], n);
+        for (int i = 0; i < paired; ++i)
+        {
+            const CSpan in = SpanOf(samples.inputs[i], samples.inputStrides[i], n);
+            if (i != c && std::max(out.low, in.low) <= std::min(out.high, in.high))
+                return false;
+        }
+    }
+    return true;
+}
+
 [[gnu::always_inline]] inline void CGain::ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
                             bool ramp)
 {
@@ -402,29 +422,39 @@ void CGain::Gather(const CProcessData& data)
     }
     else
     {
-        const float* gains = nullptr;
-        if (n <= m_ramp.GetCount())
+        // One course for every channel: the same products as moving the gain sample by sample. A
+        // block longer than the course goes piece by piece, every channel through a piece before
+        // the next; that reads each input before it is written only where no output overlaps
+        // another channel's input. Otherwise each channel moves its gain sample by sample.
+        const int room = m_ramp.GetCount();
+        if (n <= room || (room > 0 && AreChannelsApart(samples, n)))
         {
-            // One course for every channel: the same products as moving the gain sample by sample.
             float* course = m_ramp.GetData();
             float g = gain;
-            for (int k = 0; k < n; ++k)
+            for (int start = 0; start < n; start += room)
             {
-                course[k] = g;
-                g *= ratio;
+                const int piece = std::min(room, n - start);
+                for (int k = 0; k < piece; ++k)
+                {
+                    course[k] = g;
+                    g *= ratio;
+                }
+                for (int c = 0; c < paired; ++c)
+                {
+                    const int xs = samples.inputStrides[c];
+                    const int ys = samples.outputStrides[c];
+                    const float* x = samples.inputs[c] + static_cast<std::ptrdiff_t>(start) * xs;
+                    float* y = samples.outputs[c] + static_cast<std::ptrdiff_t>(start) * ys;
+                    flushing ? RampChannel<true>(x, xs, y, ys, piece, course)
+                             : RampChannel<false>(x, xs, y, ys, piece, course);
+                }
             }
-            gains = course;
         }
-        for (int c = 0; c < paired; ++c)
+        else
         {
-            const float* x = samples.inputs[c];
-            float* y = samples.outputs[c];
-            const int xs = samples.inputStrides[c];
-            const int ys = samples.outputStrides[c];
-            if (gains == nullptr)
-                SerialRampChannel(x, xs, y, ys, n, gain, ratio);
-            else
-                flushing ? RampChannel<true>(x, xs, y, ys, n, gains) : RampChannel<false>(x, xs, y, ys, n, gains);
+            for (int c = 0; c < paired; ++c)
+                SerialRampChannel(samples.inputs[c], samples.inputStrides[c], samples.outputs[c],
+                                  samples.outputStrides[c], n, gain, ratio);
         }
     }
     if (extraOutputs != nullptr)

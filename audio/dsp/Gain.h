@@ -110,6 +110,8 @@ private:
     // Whether an output overlaps an input read after it, so that channel-by-channel processing
     // would read what it has written.
     bool IsCrossAliased(const CSamples& samples, int n) const;
+    // No output overlaps the input of another channel.
+    bool AreChannelsApart(const CSamples& samples, int n) const;
     void ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
                          bool ramp);
     // Sample by sample, every input read before any output is written.

@@ -17,6 +17,7 @@ namespace
 
 using namespace Velto::Audio::DSP;
 using DSPTest::CBuffers;
+using DSPTest::CStreamList;
 using Velto::Audio::DSP::Filters::CGain;
 using Velto::Audio::DSP::Filters::CGainParams;
 using Velto::Math::FunctionsLibrary::FromdB;
@@ -143,6 +144,69 @@ TEST_F(GainFixture, RampEndsExactlyOnTheNewValue)
         expected *= ratio;
     }
     EXPECT_EQ(gain.GetGain(), static_cast<float>(FromdB(-4.0))) << "exactly, not the accumulated product";
+}
+
+// A ramp over a block longer than the gain's course is worked out piece by piece: every sample
+// must still get the gain of moving it sample by sample from the start of the block, whatever the
+// pieces, in place, and where an output lies over another channel's input (read before it is
+// overwritten).
+TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
+{
+    enum class ELayout
+    {
+        kApart,
+        kInPlace,
+        kOverAnotherInput,
+    };
+    struct SCase
+    {
+        int frames;
+        ELayout layout;
+    };
+    for (const SCase c : {SCase{300, ELayout::kApart}, SCase{512, ELayout::kApart}, SCase{300, ELayout::kInPlace},
+                          SCase{300, ELayout::kOverAnotherInput}})
+    {
+        Init();
+        SetDB(-3.0);
+        CBuffers warm(2, c.frames, 1.0f);
+        Block(warm.Streams(), warm.Streams(), c.frames);
+        SetDB(-4.0);
+
+        // Input 0 lies in a longer buffer, so that output 1 can lie over its later part.
+        constexpr int kShift = 100;
+        std::vector<float> shared(static_cast<std::size_t>(c.frames + kShift));
+        CBuffers in(2, c.frames);
+        in.Stream(0).Set(shared.data(), c.frames, 0, 1, false);
+        std::vector<float> source[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* x = in.Stream(ch).GetWritableData();
+            for (int k = 0; k < c.frames; ++k)
+                x[k] = 0.5f + 0.001f * static_cast<float>(k) - 0.25f * static_cast<float>(ch);
+            source[ch].assign(x, x + c.frames);
+        }
+        CBuffers apart(2, c.frames);
+        CAudioStream overInput0(shared.data() + kShift, c.frames, 0, 1);
+        CStreamList overAnother({&apart.Stream(0), &overInput0});
+        IAudioStreams& out = c.layout == ELayout::kApart      ? apart.Streams()
+                             : c.layout == ELayout::kInPlace ? in.Streams()
+                                                             : static_cast<IAudioStreams&>(overAnother);
+        Block(in.Streams(), out, c.frames);
+
+        const float ratio = static_cast<float>(FromdB(-1.0 / c.frames));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* y = out.GetAt(ch).GetData();
+            float g = static_cast<float>(FromdB(-3.0));
+            for (int k = 0; k < c.frames; ++k)
+            {
+                ASSERT_EQ(y[k], g * source[ch][static_cast<std::size_t>(k)])
+                    << c.frames << " frames, layout " << static_cast<int>(c.layout) << ", channel " << ch << ", frame "
+                    << k;
+                g *= ratio;
+            }
+        }
+    }
 }
 
 TEST_F(GainFixture, SubnormalProductsAndSignsBecomePositiveZero)
