@@ -64,6 +64,11 @@ CSpan SpanOf(const float* p, int stride, int n)
     return {std::min(a, b), std::max(a, b)};
 }
 
+inline bool Meet(const CSpan& a, const CSpan& b)
+{
+    return std::max(a.low, b.low) <= std::min(a.high, b.high);
+}
+
 // y = gain * x per sample with no subnormal or negative-zero result. While the thread flushes
 // (FTZ and DAZ), the product is already zero wherever it would be subnormal, and adding +0.0
 // turns -0.0 into +0.0; otherwise the result is tested.
@@ -376,8 +381,7 @@ void CGain::Gather(const CProcessData& data)
         const CSpan out = SpanOf(samples.outputs[c], samples.outputStrides[c], n);
         for (int i = c + 1; i < m_inputCount; ++i)
         {
-            const CSpan in = SpanOf(samples.inputs[i], samples.inputStrides[i], n);
-            if (std::max(out.low, in.low) <= std::min(out.high, in.high))
+            if (Meet(out, SpanOf(samples.inputs[i], samples.inputStrides[i], n)))
                 return true;
         }
     }
@@ -391,9 +395,15 @@ bool CGain::AreChannelsApart(const CSamples& samples, int n) const
     {
         const CSpan out = SpanOf(samples.outputs[c], samples.outputStrides[c], n);
         for (int i = 0; i < paired; ++i)
+            if (i != c && Meet(out, SpanOf(samples.inputs[i], samples.inputStrides[i], n)))
+                return false;
+        // Outputs that overlap must be the same samples (as outputs without memory share one): then
+        // the last channel's write stays, in pieces as in one run.
+        for (int o = c + 1; o < paired; ++o)
         {
-            const CSpan in = SpanOf(samples.inputs[i], samples.inputStrides[i], n);
-            if (i != c && std::max(out.low, in.low) <= std::min(out.high, in.high))
+            const bool same =
+                samples.outputs[o] == samples.outputs[c] && samples.outputStrides[o] == samples.outputStrides[c];
+            if (!same && Meet(out, SpanOf(samples.outputs[o], samples.outputStrides[o], n)))
                 return false;
         }
     }

@@ -110,7 +110,7 @@ private:
     // Whether an output overlaps an input read after it, so that channel-by-channel processing
     // would read what it has written.
     bool IsCrossAliased(const CSamples& samples, int n) const;
-    // No output overlaps the input of another channel.
+    // No output overlaps the input of another channel, nor another output but for the same samples.
     bool AreChannelsApart(const CSamples& samples, int n) const;
     void ProcessChannels(const CSamples& samples, IAudioStreams* extraOutputs, int n, float gain, float ratio,
                          bool ramp);

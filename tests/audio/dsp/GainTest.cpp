@@ -148,8 +148,8 @@ TEST_F(GainFixture, RampEndsExactlyOnTheNewValue)
 
 // A ramp over a block longer than the gain's course is worked out piece by piece: every sample
 // must still get the gain of moving it sample by sample from the start of the block, whatever the
-// pieces, in place, and where an output lies over another channel's input (read before it is
-// overwritten).
+// pieces, in place, where an output lies over another channel's input (read before it is
+// overwritten) and where two outputs overlap (the later channel's samples stay).
 TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
 {
     enum class ELayout
@@ -157,6 +157,7 @@ TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
         kApart,
         kInPlace,
         kOverAnotherInput,
+        kOutputsOverlap,
     };
     struct SCase
     {
@@ -164,7 +165,7 @@ TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
         ELayout layout;
     };
     for (const SCase c : {SCase{300, ELayout::kApart}, SCase{512, ELayout::kApart}, SCase{300, ELayout::kInPlace},
-                          SCase{300, ELayout::kOverAnotherInput}})
+                          SCase{300, ELayout::kOverAnotherInput}, SCase{300, ELayout::kOutputsOverlap}})
     {
         Init();
         SetDB(-3.0);
@@ -188,9 +189,15 @@ TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
         CBuffers apart(2, c.frames);
         CAudioStream overInput0(shared.data() + kShift, c.frames, 0, 1);
         CStreamList overAnother({&apart.Stream(0), &overInput0});
-        IAudioStreams& out = c.layout == ELayout::kApart      ? apart.Streams()
-                             : c.layout == ELayout::kInPlace ? in.Streams()
-                                                             : static_cast<IAudioStreams&>(overAnother);
+        // Output 1 starts kShift samples into output 0.
+        std::vector<float> both(static_cast<std::size_t>(c.frames + kShift));
+        CAudioStream firstOutput(both.data(), c.frames, 0, 1);
+        CAudioStream secondOutput(both.data() + kShift, c.frames, 0, 1);
+        CStreamList overlapping({&firstOutput, &secondOutput});
+        IAudioStreams& out = c.layout == ELayout::kApart              ? apart.Streams()
+                             : c.layout == ELayout::kInPlace          ? in.Streams()
+                             : c.layout == ELayout::kOverAnotherInput ? static_cast<IAudioStreams&>(overAnother)
+                                                                      : static_cast<IAudioStreams&>(overlapping);
         Block(in.Streams(), out, c.frames);
 
         const float ratio = static_cast<float>(FromdB(-1.0 / c.frames));
@@ -198,7 +205,9 @@ TEST_F(GainFixture, LongRampsGiveTheProductsOfOneRun)
         {
             const float* y = out.GetAt(ch).GetData();
             float g = static_cast<float>(FromdB(-3.0));
-            for (int k = 0; k < c.frames; ++k)
+            // Where the outputs overlap, channel 0 keeps only the samples before channel 1's.
+            const int checked = c.layout == ELayout::kOutputsOverlap && ch == 0 ? kShift : c.frames;
+            for (int k = 0; k < checked; ++k)
             {
                 ASSERT_EQ(y[k], g * source[ch][static_cast<std::size_t>(k)])
                     << c.frames << " frames, layout " << static_cast<int>(c.layout) << ", channel " << ch << ", frame "
