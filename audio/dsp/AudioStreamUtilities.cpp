@@ -196,16 +196,18 @@ void CopyStream(const IAudioStream& source, IAudioStream& destination, int count
 {
     if (&source == &destination)
         return;
-    // Silence onto silence as long as the block (a side chain nobody feeds, copied block after
-    // block) stays as it is, whether the two share their samples or not: half the questions below.
-    const bool silent = source.IsSilent();
-    if (silent && destination.IsSilent() && destination.GetLength() == count && source.GetLength() >= count)
+    // A silent source covering the block makes a destination as long as the block silent. Onto one
+    // already silent (a side chain nobody feeds, copied block after block) that leaves it as it is,
+    // whether the two share their samples or not: half the questions below.
+    const bool silentBlock =
+        source.IsSilent() && source.GetLength() >= count && destination.GetLength() == count;
+    if (silentBlock && destination.IsSilent())
         return;
     const int ss = source.GetStride();
     const int ds = destination.GetStride();
     if (source.GetData() == destination.GetData() && ss == ds)
         return;
-    if (silent && source.GetLength() >= count && destination.GetLength() == count)
+    if (silentBlock)
     {
         destination.SetSilent(true);
         return;

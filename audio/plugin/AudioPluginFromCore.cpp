@@ -46,11 +46,7 @@ void CAudioPluginFromCore::CParameter::SetValue(double value)
     const double previous = m_value.exchange(clamped, std::memory_order_acq_rel);
     if (previous < clamped || previous > clamped)
     {
-        // After the value: a block that takes the bit reads the new value, or the next one does.
-        if (m_changedWord != nullptr)
-            m_changedWord->fetch_or(m_changedBit, std::memory_order_acq_rel);
-        if (m_changes != nullptr)
-            m_changes->fetch_add(1, std::memory_order_acq_rel);
+        m_changes.Note();
         m_valueChanged.Notify();
     }
     m_valueSet.Notify();
@@ -80,16 +76,13 @@ CAudioPluginFromCore::CAudioProcessor::CAudioProcessor(CAudioPluginInternalsBase
     const auto& inputs = core.GetInputParamInfos();
     const auto& outputs = core.GetOutputParamInfos();
     const int inputCount = inputs.GetCount();
-    m_changedWordCount = (inputCount + 63) / 64;
-    if (m_changedWordCount > 0)
-        m_changedWords = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(m_changedWordCount));
+    m_inputChanges.Reset(inputCount);
     for (int i = 0; i < m_params.GetCount(); ++i)
     {
         const DataModel::Objects::IConstParamInfo& info = i < inputCount ? inputs.GetAt(i) : outputs.GetAt(i - inputCount);
         m_params[i].GetParamInfo().Assign(info);
         if (i < inputCount)
-            m_params[i].TrackChanges(&m_inputChanges, &m_changedWords[static_cast<std::size_t>(i / 64)],
-                                     std::uint64_t{1} << (i % 64));
+            m_params[i].TrackChanges(m_inputChanges.MarkFor(i));
         m_params[i].SetValue(info.GetDefault());
     }
     m_setup.resetToDefaults = true;
@@ -100,8 +93,8 @@ CAudioPluginFromCore::CAudioProcessor::CAudioProcessor(CAudioPluginInternalsBase
     m_setup.outputChannelCount = -1;
     core.Connect(&m_inputParams, &m_outputParams, &m_inputChangeCommand, &m_outputsUpdatedCommand);
     // Without them every block would compare every input value with the last.
-    core.SetInputChangeCount(&m_inputChanges);
-    core.SetInputChangedWords(m_changedWords.get(), m_changedWordCount);
+    core.SetInputChangeCount(&m_inputChanges.GetCount());
+    core.SetInputChangedWords(m_inputChanges.GetWords(), m_inputChanges.GetWordCount());
     core.ResetToDefaultSettings();
 }
 

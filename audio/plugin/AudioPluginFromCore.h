@@ -15,13 +15,13 @@
 #include "audio/midi/MIDICCMessage.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/InputChanges.h"
 #include "audio/plugin/PluginEditor.h"
 #include "core/DynamicVector.h"
 #include "core/VectorAdapter.h"
 #include "datamodel/ParamInfo.h"
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 namespace Velto::Audio::MIDI
@@ -58,20 +58,13 @@ public:
         Core::IEventProvider& GetValueSetEvent() const { return m_valueSet; }
         // Set-up only, before the parameter is shared.
         DataModel::Objects::CParamInfo& GetParamInfo() { return m_info; }
-        // Set-up only: a change of value raises `bit` in `word`, then counts in `changes`, so that
-        // the core's block compares only the values that moved.
-        void TrackChanges(std::atomic<std::uint64_t>* changes, std::atomic<std::uint64_t>* word, std::uint64_t bit)
-        {
-            m_changes = changes;
-            m_changedWord = word;
-            m_changedBit = bit;
-        }
+        // Set-up only: every change of value is noted there, so that the core's block compares
+        // only the values that moved.
+        void TrackChanges(CInputChangeMark changes) { m_changes = changes; }
 
     private:
         DataModel::Objects::CParamInfo m_info;
-        std::atomic<std::uint64_t>* m_changes = nullptr;
-        std::atomic<std::uint64_t>* m_changedWord = nullptr;
-        std::uint64_t m_changedBit = 0;
+        CInputChangeMark m_changes;
         std::atomic<double> m_value{0.0};     // any thread writes, any reads
         std::atomic<bool> m_capturing{false}; // any thread writes, any reads
         mutable System::CMTEventProvider m_valueChanged;
@@ -126,11 +119,8 @@ public:
         void RefreshOutputs(MIDI::IMIDITarget* target, bool audioThread);
 
         CAudioPluginInternalsBase* m_core; // borrowed from the plug-in
-        // The input parameters' changes, for the core: a count and a bit per parameter. Before
-        // the parameters, which point at them.
-        std::atomic<std::uint64_t> m_inputChanges{0};
-        std::unique_ptr<std::atomic<std::uint64_t>[]> m_changedWords;
-        int m_changedWordCount = 0;
+        // The input parameters' changes, for the core. Before the parameters, which point at them.
+        CInputChanges m_inputChanges;
         CParameters m_params;
         CInputView m_inputParams;
         COutputView m_outputParams;

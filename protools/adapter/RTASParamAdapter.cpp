@@ -17,13 +17,10 @@ CRTASParamAdapter::CRTASParamAdapter() : m_info(2, 0.0, 0.0), m_mainThread(std::
 
 void CRTASParamAdapter::Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
                              const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex,
-                             std::atomic<std::uint64_t>* changes, std::atomic<std::uint64_t>* changedWord,
-                             std::uint64_t changedBit)
+                             Velto::Audio::Plugin::CInputChangeMark changes)
 {
     m_info.Set(info);
     m_changes = changes;
-    m_changedWord = changedWord;
-    m_changedBit = changedBit;
     Store(m_info.GetDefault());
     m_mapping = mapping;
     m_host = host;
@@ -34,10 +31,7 @@ void CRTASParamAdapter::Fill(IRTASControlHost* host, const Velto::DataModel::Obj
 void CRTASParamAdapter::Store(double value)
 {
     m_value.store(value, std::memory_order_release);
-    if (m_changedWord != nullptr)
-        m_changedWord->fetch_or(m_changedBit, std::memory_order_acq_rel);
-    if (m_changes != nullptr)
-        m_changes->fetch_add(1, std::memory_order_acq_rel);
+    m_changes.Note();
 }
 
 std::int32_t CRTASParamAdapter::ValueToControl(double value) const

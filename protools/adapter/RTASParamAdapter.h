@@ -20,6 +20,7 @@
 // the value, so that whoever sees the count move sees the value): the core reads it once per block
 // and compares the values only when it moved.
 
+#include "audio/plugin/InputChanges.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ParamInfo.h"
 #include "core/Collection.h"
@@ -60,13 +61,11 @@ public:
     CRTASParamAdapter& operator=(const CRTASParamAdapter&) = delete;
     ~CRTASParamAdapter() override = default;
 
-    // Main thread, once: the description is copied, the value set to its default. `changes` (may be
-    // null) is raised after every value stored from then on, after `changedBit` is set in
-    // `changedWord` (may be null).
+    // Main thread, once: the description is copied, the value set to its default. `changes` notes
+    // every value stored from then on.
     void Fill(IRTASControlHost* host, const Velto::DataModel::Objects::IConstParamInfo& info,
               const Velto::Audio::Plugin::IMIDICCSetting* mapping, std::int32_t controlIndex,
-              std::atomic<std::uint64_t>* changes = nullptr, std::atomic<std::uint64_t>* changedWord = nullptr,
-              std::uint64_t changedBit = 0);
+              Velto::Audio::Plugin::CInputChangeMark changes = {});
 
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
     double GetValue() const override { return m_value.load(std::memory_order_acquire); }
@@ -126,9 +125,7 @@ private:
     std::atomic<bool> m_capturing{false};
     std::atomic<double> m_value{0.0};
     std::atomic<std::uint32_t> m_pending{0};
-    std::atomic<std::uint64_t>* m_changes = nullptr;
-    std::atomic<std::uint64_t>* m_changedWord = nullptr;
-    std::uint64_t m_changedBit = 0;
+    Velto::Audio::Plugin::CInputChangeMark m_changes;
     std::thread::id m_mainThread;
 };
 
@@ -146,25 +143,20 @@ public:
     {
         const int count = infos.GetCount();
         this->Reset(count);
-        m_changedWordCount = (count + 63) / 64;
-        m_changedWords = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(m_changedWordCount));
+        m_changes.Reset(count);
         for (int i = 0; i < count; ++i)
         {
             auto* adapter = new CRTASParamAdapter();
             const bool mapped = mappings != nullptr && i < mappings->GetCount();
             adapter->Fill(host, infos.GetAt(i), mapped ? &mappings->GetAt(i) : nullptr, firstIndex + i,
-                          &m_changes, &m_changedWords[static_cast<std::size_t>(i / 64)], std::uint64_t{1} << (i % 64));
+                          m_changes.MarkFor(i));
             this->SetItem(i, adapter);
         }
-        m_changes.fetch_add(1, std::memory_order_acq_rel);
+        m_changes.RaiseCount();
     }
     CRTASParamAdapter& Adapter(int index) const { return *this->GetItem(index); }
-    // Any thread: raised after every value any of the adapters stores.
-    const std::atomic<std::uint64_t>& GetChangeCount() const { return m_changes; }
-    // Any thread: bit i % 64 of word i / 64 is set before the count is raised for a value adapter i
-    // stores; whoever takes a word's bits exchanges it with 0.
-    std::atomic<std::uint64_t>* GetChangedWords() const { return m_changedWords.get(); }
-    int GetChangedWordCount() const { return m_changedWordCount; }
+    // Any thread: every value any of the adapters stores, for the core.
+    const Velto::Audio::Plugin::CInputChanges& GetChanges() const { return m_changes; }
     // Main thread.
     void DeliverPending()
     {
@@ -173,9 +165,7 @@ public:
     }
 
 private:
-    std::atomic<std::uint64_t> m_changes{0};
-    std::unique_ptr<std::atomic<std::uint64_t>[]> m_changedWords;
-    int m_changedWordCount = 0;
+    Velto::Audio::Plugin::CInputChanges m_changes;
 };
 
 using CRTASParamsAdapter = TRTASParamsAdapter<Velto::DataModel::ICaptureParam>;

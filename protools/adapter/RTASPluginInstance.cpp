@@ -123,8 +123,9 @@ CRTASPluginInstance::CRTASPluginInstance(const Velto::Audio::Plugin::CPluginInte
     m_inputs.Fill(host, m_core.GetInputParamInfos(), &controller.GetInputCCSettings(), 1);
     m_outputs.Fill(host, m_core.GetOutputParamInfos(), &controller.GetOutputCCSettings(), m_inputs.GetCount() + 1);
     m_core.Connect(&m_inputs, &m_outputs, nullptr, nullptr);
-    m_core.SetInputChangeCount(&m_inputs.GetChangeCount());
-    m_core.SetInputChangedWords(m_inputs.GetChangedWords(), m_inputs.GetChangedWordCount());
+    const auto& changes = m_inputs.GetChanges();
+    m_core.SetInputChangeCount(&changes.GetCount());
+    m_core.SetInputChangedWords(changes.GetWords(), changes.GetWordCount());
 
     m_outgoingEvent.SetSize(3);
     m_blockEvents.reserve(kMaxBlockEvents);
