@@ -23,6 +23,8 @@ constexpr SInt16 kWindowTop = 60;
 constexpr int kReportRoom = 16384;
 // Room for a text the skin shows.
 constexpr int kTextRoom = 1024;
+// What the capture export answers when the view has no window over the host window.
+constexpr int kNotOverTheHostWindow = -2;
 
 std::int64_t NowNanoseconds()
 {
@@ -111,6 +113,20 @@ void CInsertView::Close()
     }
 }
 
+bool CInsertView::WasClosed() const
+{
+    if (m_window == nullptr || m_port == nullptr)
+        return false;
+    if (!IsValidWindowPtr(m_window) || !CarbonStandIn::IsWindowShown(m_window))
+        return true;
+    // On a display the plug-in's window over the host window is the one the window manager shows
+    // with a close button: closed, it leaves the view without a window.
+    int width = 0;
+    int height = 0;
+    return m_capture(m_session.GetTypeID(m_insert), m_session.GetInstanceID(m_insert), nullptr, nullptr, 0, &width,
+                     &height) == kNotOverTheHostWindow;
+}
+
 void CInsertView::Run()
 {
     if (IsOpen())
@@ -133,7 +149,7 @@ bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::
     report = text.data();
     if (result == -1)
         error = "the insert shows no skin";
-    else if (result == -2)
+    else if (result == kNotOverTheHostWindow)
         error = "the insert's window is not over the host window";
     else if (result == -3)
         error = "cannot write the picture " + pngPath;

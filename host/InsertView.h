@@ -32,6 +32,9 @@ public:
     // Detaches the instance from the host window (as the host does when it closes the window).
     void Close();
     bool IsOpen() const { return m_port != nullptr; }
+    // Whether the user closed the insert's window (its close button on a display): the host window
+    // no longer shows though the host did not hide it, or the plug-in's window over it is gone.
+    bool WasClosed() const;
 
     // Runs the GUI's posted work and draws what changed.
     void Run();

@@ -25,25 +25,10 @@ using HostTest::CRun;
 using HostTest::CScratch;
 using HostTest::FixturePath;
 using HostTest::MakePreset;
+using HostTest::Ramp;
 using HostTest::RunHost;
+using HostTest::Says;
 using HostTest::SlotRecord;
-
-bool Says(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// `seconds` of a ramp on every channel, at most 0.5.
-CAudioBuffer Ramp(int channels, double seconds)
-{
-    CAudioBuffer audio;
-    audio.sampleRate = HostTest::kRate;
-    audio.Resize(channels, static_cast<int>(seconds * HostTest::kRate));
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < audio.GetFrameCount(); ++f)
-            audio.channels[c][f] = 0.5f * static_cast<float>(f % 480) / 480.0f * (c % 2 == 0 ? 1.0f : -1.0f);
-    return audio;
-}
 
 // The effect fixture at half gain alone, in the first column.
 std::string HalfGainPreset()
@@ -108,9 +93,12 @@ TEST(HostProgram, AUserRenderRunsOnceAndSaysWhatItsSlotsAndFilesHold)
                      "slot 0 names \"" + withExtension + "\": read as \"" + FixturePath("VST2FixtureEffect")))
         << run.out;
     EXPECT_TRUE(Says(run.out, "insert: 3/3 channels")) << run.out;
-    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect\n")) << run.out;
-    EXPECT_TRUE(Says(
-        run.out, "slot  1 (first column, row 2): Fixture Effect  [not in use by the current arrangement]"))
+    // The stereo plug-in works on the first two of the three channels.
+    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect  [channels 1 and 2 of 3; channel 3 "
+                              "passes it unchanged]\n"))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "slot  1 (first column, row 2): Fixture Effect  [channels 1 and 2 of 3; channel 3 "
+                              "passes it unchanged]  [not in use by the current arrangement]"))
         << run.out;
     EXPECT_TRUE(Says(run.out, "1 plug-in running, 1 missing, 1 not in use by the current arrangement"))
         << run.out;
