@@ -232,9 +232,12 @@ TEST(HostProgram, ListsASlotsParametersAndReadsATruncatedFile)
     const CRun slot = RunHost({"--params", "0", "preset.xml"}, scratch.Path());
     EXPECT_EQ(slot.status, 0) << slot.err;
     EXPECT_TRUE(Says(slot.out, "slot 0 (first column, row 1): Fixture Effect, 3 parameters")) << slot.out;
-    EXPECT_TRUE(Says(slot.out, "  p0   Gain                     0.25       x0.50 x\n")) << slot.out;
+    EXPECT_TRUE(Says(slot.out, "  key  name                     value      shown as\n"
+                               "  p0   Gain                     0.25       x0.50 x\n"))
+        << slot.out;
     const CRun chain = RunHost({"--params", "chain", "preset.xml"}, scratch.Path());
     EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_TRUE(Says(chain.out, "  key  name                     value\n")) << chain.out;
     EXPECT_TRUE(Says(chain.out, "  p1   Columns                  1\n")) << chain.out;
     EXPECT_FALSE(Says(chain.out, "OUT:")) << "meters are no preset keys";
     const CRun empty = RunHost({"--params", "5", "preset.xml"}, scratch.Path());
