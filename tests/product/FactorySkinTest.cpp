@@ -273,6 +273,16 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
         EXPECT_TRUE(shown->enabled);
         item.check(product);
     }
+    // The custom name is kept with the plug-in's state: a preset saved now gives it back.
+    const std::string saved = (product.Root() / "renamed.xml").string();
+    ASSERT_TRUE(product.Core().SavePreset(saved.c_str()));
+    product.ChooseFromSlotMenu(0, "No Plug-in");
+    ASSERT_EQ(product.Text("slot0.name"), "No Plug-in");
+    ASSERT_TRUE(product.Core().LoadPreset(saved.c_str()));
+    product.Idle();
+    EXPECT_EQ(product.Text("slot0.name"), "Lows");
+    EXPECT_EQ(product.SlotState(0), 1);
+
     // "Track Undo" chosen once is unchecked the next time.
     product.ChooseFromSlotMenu(0, "");
     const SShownItem* trackUndo = FindShown(product.shown, "Track Undo");
