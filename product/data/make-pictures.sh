@@ -5,6 +5,9 @@ set -eu
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 out=Skins/Images
+# The awk programs below take colours as six hexadecimal digits: byte(s, 1) is the red of s.
+colours='function hex(s, i) { return index("0123456789abcdef", tolower(substr(s, i, 1))) - 1 }
+         function byte(s, i) { return hex(s, i) * 16 + hex(s, i + 1) }'
 
 # Level meters, 10 x 120 for the 60 dB scale: a dark well and its lit form, green up to -12 dB,
 # yellow up to -3 dB, red above.
@@ -29,8 +32,7 @@ box() {
     name=$1 fill=$2 frame=$3 r=$4
     # The top-left corner: colour and alpha per pixel, from the distance to the corner's centre.
     awk -v r="$r" -v fill="$fill" -v frame="$frame" -v ppm="$tmp/corner.ppm" -v pgm="$tmp/corner.pgm" '
-        function hex(s, i) { return index("0123456789abcdef", tolower(substr(s, i, 1))) - 1 }
-        function byte(s, i) { return hex(s, i) * 16 + hex(s, i + 1) }
+        '"$colours"'
         BEGIN {
             print "P3", r, r, 255 > ppm
             print "P2", r, r, 255 > pgm
@@ -79,8 +81,7 @@ box button 3A4450 55616F 4
 # colour, file, and "ring" for the hollow one.
 lamp() {
     awk -v colour="$1" -v ppm="$tmp/$2.ppm" -v pgm="$tmp/$2.pgm" -v ring="${3:-}" '
-        function hex(s, i) { return index("0123456789abcdef", tolower(substr(s, i, 1))) - 1 }
-        function byte(s, i) { return hex(s, i) * 16 + hex(s, i + 1) }
+        '"$colours"'
         BEGIN {
             print "P3", 8, 8, 255 > ppm
             print "P2", 8, 8, 255 > pgm
@@ -110,8 +111,7 @@ lamp E04848 lamp4
 well() {
     awk -v ppm="$tmp/$1.ppm" -v pgm="$tmp/$1.pgm" -v fill="$2" -v frame="$3" -v hatch="$4" \
         -v w=90 -v h=30 -v r=4 '
-        function hex(s, i) { return index("0123456789abcdef", tolower(substr(s, i, 1))) - 1 }
-        function byte(s, i) { return hex(s, i) * 16 + hex(s, i + 1) }
+        '"$colours"'
         BEGIN {
             print "P3", w, h, 255 > ppm
             print "P2", w, h, 255 > pgm

@@ -4,9 +4,11 @@
 // plug-in core whose data folder is the factory data of the source tree, its plug-in GUI with the
 // slots' action registered, opened in a window of the GUI's own size, a home folder of the test's
 // own, and a stereo set-up rendered block by block. The user's clicks arrive as window events;
-// menus and dialogs answer through the stand-ins' hooks; the GUI's timers follow a manual clock.
+// menus and dialogs answer through the stand-ins' hooks; the GUI's timers follow a manual clock;
+// the skin engine's load reports are kept.
 
 #include "appengine/model/SkinModel.h"
+#include "appengine/ui/PluginGUITestSupport.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 #include "appengine/plugingui/PluginGUIFactory.h"
 #include "audio/dsp/AudioStreams.h"
@@ -159,23 +161,6 @@ public:
         fs::create_directories(m_root / "home");
         FoundationStandIn::SetHomeDirectoryForTesting((m_root / "home").c_str());
         CFStandIn::SetManualClock(true);
-        NSAlert::standInSetResponder(
-            [this](NSAlert& alert)
-            {
-                alerts.push_back(alert.messageText() + ": " + alert.informativeText());
-                return static_cast<NSInteger>(NSAlertFirstButtonReturn);
-            });
-        NSSavePanel::standInSetAnswerHook(
-            [this](const NSSavePanel::Request& request)
-            {
-                dialogs.push_back(request.title);
-                NSSavePanel::Answer answer;
-                answer.ok = !chosenFile.empty();
-                answer.path = chosenFile;
-                chosenFile.clear();
-                return answer;
-            });
-
         const auto& identity = PluginsFilters::GetProductIdentity(variant);
         m_settings = std::make_unique<Audio::Plugin::CAudioPluginDllConfig>(&identity.GetPackageInfo(),
                                                                             TESSELLAR_PRODUCT_DATA_DIR);
@@ -209,8 +194,6 @@ public:
         NSApp->standInSetModalIdleHook(nullptr);
         Close();
         m_plugin.reset();
-        NSAlert::standInSetResponder(nullptr);
-        NSSavePanel::standInSetAnswerHook(nullptr);
         m_pool->drain();
         CFStandIn::SetManualClock(false);
         FoundationStandIn::SetHomeDirectoryForTesting(nullptr);
@@ -444,9 +427,8 @@ public:
         return loaded;
     }
 
-    std::vector<std::string> alerts;
-    std::vector<std::string> dialogs;
-    std::string chosenFile;
+    // Every alert and file dialog; the next file dialog answers `user.chosen` (empty: Cancel).
+    TessellarTest::CRecordedUser user;
     std::vector<SShownItem> shown;
     int menus = 0;
     int modalRuns = 0;
@@ -461,6 +443,7 @@ private:
     std::unique_ptr<DSP::CAudioStreams> m_outputs;
     std::unique_ptr<GUI::CFrameWindow> m_window;
     std::unique_ptr<GUI::CCustomWidget> m_content;
+    TessellarTest::ReportCapture m_reports;
 };
 
 // A slot record of the VST 2 effect fixture as a preset holds it; `gain` is its first parameter

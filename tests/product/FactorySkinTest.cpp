@@ -5,7 +5,6 @@
 
 #include "FactorySkinSupport.h"
 
-#include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/GUISkinAboutDialog.h"
 #include "audio/pluginhost/gui/AudioPluginIOWindow.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
@@ -20,28 +19,7 @@ namespace FactorySkinTest
 namespace
 {
 
-using AppEngine::EReportBoxStyle;
 using Audio::PluginHost::CAudioPluginIOWindow;
-
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-void RecordReport(EReportBoxStyle style, void*, const char* detail, const char* message)
-{
-    if (style != EReportBoxStyle::kInfo)
-        Reports().push_back(std::string(message != nullptr ? message : "") + ": " + (detail != nullptr ? detail : ""));
-}
-
-// The skin's load reports while it lives.
-struct CReportCapture
-{
-    CReportCapture() : previous(AppEngine::SetReportBoxPresenter(&RecordReport)) { Reports().clear(); }
-    ~CReportCapture() { AppEngine::SetReportBoxPresenter(previous); }
-    AppEngine::ReportBoxPresenter previous;
-};
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -82,11 +60,10 @@ protected:
     {
         setenv("TESSELLAR_HEADLESS", "1", 1);
         ASSERT_TRUE(product.Open());
-        ASSERT_TRUE(Reports().empty()) << Joined(Reports());
+        ASSERT_TRUE(TessellarTest::Reports().empty()) << Joined(TessellarTest::Reports());
     }
     void TearDown() override { unsetenv("TESSELLAR_HEADLESS"); }
 
-    CReportCapture reports;
     CProductWindow product;
 };
 
@@ -133,10 +110,10 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
                                                "p10>s0@0", "p11>s0@0", "p12>s0@0", "p13>s0@0", "p14>s0@0",
                                                "p15>s0@0", "p16>s0@0"};
     const SItem items[] = {
-        {0, "Load VST...", [](CProductWindow& p) { p.chosenFile = FixtureEffect(); },
+        {0, "Load VST...", [](CProductWindow& p) { p.user.chosen = FixtureEffect(); },
          [&](CProductWindow& p)
          {
-             EXPECT_EQ(p.dialogs.back(), "Open VST Plug-In (32-bit)");
+             EXPECT_EQ(p.user.dialogs.back(), "Open VST Plug-In (32-bit)");
              EXPECT_EQ(p.Text("slot0.name"), "Fixture Effect");
              EXPECT_EQ(p.SlotState(0), 1) << "running";
              ASSERT_NE(p.Hosted(0), nullptr);
@@ -256,10 +233,10 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
         {3, "Load VST3...", nullptr,
          [](CProductWindow& p)
          {
-             EXPECT_EQ(p.dialogs.back(), "Open VST3 Plug-In (32-bit)");
+             EXPECT_EQ(p.user.dialogs.back(), "Open VST3 Plug-In (32-bit)");
              EXPECT_EQ(p.SlotState(3), 0) << "cancelled";
          }},
-        {3, "Load AU...", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.dialogs.back(), "Open Audio Unit (32-bit)"); }},
+        {3, "Load AU...", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.user.dialogs.back(), "Open Audio Unit (32-bit)"); }},
     };
     for (const SItem& item : items)
     {
@@ -288,7 +265,7 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
     const SShownItem* trackUndo = FindShown(product.shown, "Track Undo");
     ASSERT_NE(trackUndo, nullptr);
     EXPECT_FALSE(trackUndo->checked);
-    EXPECT_TRUE(product.alerts.empty()) << Joined(product.alerts);
+    EXPECT_TRUE(product.user.alerts.empty()) << Joined(product.user.alerts);
     EXPECT_TRUE(product.WritePicture("factory_skin_after_menus.png"));
 }
 
@@ -367,7 +344,7 @@ TEST_F(FactorySkin, SlotFacesTellApartEmptyRunningBypassedNotRunAndMissing)
         product.SetChainValue(change.param, change.value);
         EXPECT_EQ(product.SlotState(change.slot), change.state) << "slot " << change.slot;
     }
-    EXPECT_TRUE(product.alerts.empty()) << Joined(product.alerts);
+    EXPECT_TRUE(product.user.alerts.empty()) << Joined(product.user.alerts);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,7 +368,6 @@ TEST(FactorySkinAbout, TheMenuButtonOpensTheMainMenuAndItsAboutBoxNamesTheProduc
     for (const SVariant& v : variants)
     {
         SCOPED_TRACE(v.title);
-        CReportCapture reports;
         CProductWindow product(v.variant);
         ASSERT_TRUE(product.Open());
         std::string title;
@@ -418,7 +394,7 @@ TEST(FactorySkinAbout, TheMenuButtonOpensTheMainMenuAndItsAboutBoxNamesTheProduc
             EXPECT_NE(FindShown(product.shown, item), nullptr) << item;
         EXPECT_EQ(product.modalRuns, 1);
         EXPECT_EQ(title, v.title);
-        EXPECT_TRUE(Reports().empty()) << Joined(Reports());
+        EXPECT_TRUE(TessellarTest::Reports().empty()) << Joined(TessellarTest::Reports());
     }
     unsetenv("TESSELLAR_HEADLESS");
 }
