@@ -369,14 +369,16 @@ public:
         return std::unique_ptr<DataModel::Objects::IDynamicPropertyValue>(
             Core().GetInputCustomProperties().GetFactory(index).CreateValue());
     }
+    // The value seen through one of its interfaces; null for none.
+    template <class T> static T* As(DataModel::Objects::IDynamicPropertyValue* value)
+    {
+        return value != nullptr ? static_cast<T*>(value->GetInterface(Runtime::TTypeInfo<T>::TypeId)) : nullptr;
+    }
     // The plug-in running in the slot, or null.
     Audio::Plugin::IAudioPlugin* Hosted(int slot)
     {
         auto value = Property(slot);
-        auto* reference = value != nullptr ? static_cast<Audio::PluginHost::IAudioPluginPropertyValue*>(
-                                                 value->GetInterface(Runtime::TTypeInfo<
-                                                                     Audio::PluginHost::IAudioPluginPropertyValue>::TypeId))
-                                           : nullptr;
+        auto* reference = As<Audio::PluginHost::IAudioPluginPropertyValue>(value.get());
         return reference != nullptr && reference->GetPlugin() != nullptr ? &reference->GetPlugin()->Get() : nullptr;
     }
     // The routing table's connections as "source>destination@channel" with ports as "p<i>" and
@@ -385,9 +387,7 @@ public:
     {
         std::vector<std::string> routes;
         auto value = Property(PluginsFilters::TessellarParams::kRoutingTableProperty);
-        const auto* table = value != nullptr ? static_cast<const Audio::PluginHost::CMIDIRoutingTable*>(value->GetInterface(
-                                                   Runtime::TTypeInfo<Audio::PluginHost::CMIDIRoutingTable>::TypeId))
-                                             : nullptr;
+        const auto* table = As<Audio::PluginHost::CMIDIRoutingTable>(value.get());
         if (table == nullptr)
             return routes;
         const auto end = [](std::int32_t type, std::int32_t index)
@@ -406,9 +406,7 @@ public:
     {
         std::vector<int> mapped;
         auto value = Property(PluginsFilters::TessellarParams::kMappingTableProperty);
-        const auto* table = value != nullptr ? static_cast<const Audio::PluginHost::CParamsMappingTable*>(value->GetInterface(
-                                                   Runtime::TTypeInfo<Audio::PluginHost::CParamsMappingTable>::TypeId))
-                                             : nullptr;
+        const auto* table = As<Audio::PluginHost::CParamsMappingTable>(value.get());
         if (table == nullptr)
             return mapped;
         for (int i = 0; i < table->entries.GetCount(); ++i)
