@@ -181,6 +181,8 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
                      auto* window = dynamic_cast<CAudioPluginIOWindow*>(GUI::CWindowBase::GetWindowFromHandle(&shown));
                      ASSERT_NE(window, nullptr);
                      ioTitle = window->GetTitle();
+                     shown.displayIfNeeded();
+                     EXPECT_TRUE(shown.standInWritePNG(TessellarTest::BuildOutputPath("factory_skin_audio_io.png").c_str()));
                      SwapOutputs(*window);
                  });
          },
