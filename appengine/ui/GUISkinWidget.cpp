@@ -290,7 +290,10 @@ void CGUISkinWidget::CMouse::OnLeftClick(const GUI::IMouseEvent& event)
 
 void CGUISkinWidget::CMouse::OnRightClick(const GUI::IMouseEvent&)
 {
-    if (const DataModel::IConstAction* action = m_owner.m_rightClick)
+    // A skin that names its own right-click action, even an empty one, replaces the context menu.
+    const DataModel::IConstAction* action = m_owner.m_rightClick != nullptr ? m_owner.m_rightClick
+                                                                            : m_owner.m_contextMenu;
+    if (action != nullptr)
         const_cast<DataModel::IConstAction*>(action)->Execute();
 }
 

@@ -90,6 +90,10 @@ public:
     Core::IEventProvider& GetSkinOpacityChangedEvent() { return m_opacityChanged; }
     void SetRightClickAction(const DataModel::IConstAction* action) override { m_rightClick = action; }
     const DataModel::IConstAction* GetRightClickAction() const override { return m_rightClick; }
+    // What a right click runs on a skin that names no right-click action of its own (a plug-in
+    // GUI's main menu); not owned, null for nothing.
+    void SetContextMenuAction(const DataModel::IConstAction* action) { m_contextMenu = action; }
+    const DataModel::IConstAction* GetContextMenuAction() const { return m_contextMenu; }
 
     Core::IEventProvider& GetModelChangedEvent() { return m_modelChangedEvent; }
     Core::IEventProvider& GetStateChangedEvent() { return m_stateChanged; }
@@ -188,6 +192,7 @@ private:
     System::CThreadInvokerSerializer m_modelThread;
     CMouse m_mouse{*this};
     const DataModel::IConstAction* m_rightClick = nullptr;
+    const DataModel::IConstAction* m_contextMenu = nullptr;
     CGUISkinData m_data;
     CSkinParser m_parser;
     std::unique_ptr<CSkinUILoader> m_loader;

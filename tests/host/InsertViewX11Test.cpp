@@ -488,7 +488,7 @@ void RunSession()
     display.SaveScreen(pictures + "/insert_session_editor.png");
 
     // Row 1's power switch: the first check box of the grid.
-    constexpr int kPowerX = 69;
+    constexpr int kPowerX = 61;
     constexpr int kRow1Y = 217;
     display.Click(window, kPowerX, kRow1Y);
     ASSERT_TRUE(RunUntil(view, [&] { return !RowPowered(session, insert, 0); })) << "row 1 switched off by the click";
