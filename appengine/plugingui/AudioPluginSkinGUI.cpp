@@ -506,8 +506,11 @@ void CAudioPluginSkinGUI::OnPluginModelChanged()
 
 void CAudioPluginSkinGUI::OnPluginValueEdited()
 {
-    if (m_skin.GetSkinData().IsCapturing())
-        SetPresetModified(true);
+    // Only the user's gestures count; the plug-in's own moves and restores do not.
+    if (!m_skin.GetSkinData().IsCapturing())
+        return;
+    SetPresetModified(true);
+    m_skin.MarkPendingChange();
 }
 
 void CAudioPluginSkinGUI::OnMIDIInputDefaultOff()

@@ -196,13 +196,21 @@ void CGUISkinWidget::OnModelChanged()
     GetThreadInvoker().InvokeAsync(new CPostedModelChanged(m_modelChangedEvent, m_postGeneration), true);
 }
 
+void CGUISkinWidget::MarkPendingChange()
+{
+    if (m_data.IsCapturing())
+        m_pendingChange = true;
+}
+
 void CGUISkinWidget::OnCaptureEnd()
 {
-    if (!m_modified)
-        return;
+    const bool modified = m_modified;
+    const bool pending = m_pendingChange;
     m_modified = false;
-    m_stateChanged.Notify();
-    if (m_history != nullptr && !m_history->IsRestoring())
+    m_pendingChange = false;
+    if (modified)
+        m_stateChanged.Notify();
+    if ((modified || pending) && m_history != nullptr && !m_history->IsRestoring())
         m_history->RecordState();
 }
 

@@ -10,7 +10,7 @@
 //
 // A user gesture, however many controls it moves, gives at most one undo step: the skin data
 // counts the captures of all controls, and the end of the last one stores a step when a persistent
-// value changed.
+// value of the skin, or a value of the plug-in behind it (MarkPendingChange), changed.
 //
 // Commands the widget posts to the GUI thread carry a token that Unload and destruction revoke,
 // so none of them reaches a skin that has gone.
@@ -93,6 +93,10 @@ public:
 
     Core::IEventProvider& GetModelChangedEvent() { return m_modelChangedEvent; }
     Core::IEventProvider& GetStateChangedEvent() { return m_stateChanged; }
+    // A value of the plug-in changed. During a gesture the change is pending: the gesture's end
+    // stores it, with whatever else the gesture moved, as one undo step. Outside a gesture it is
+    // no user's (the plug-in or a restore moved it) and stores nothing.
+    void MarkPendingChange();
     void SetHistoryManager(Serialization::IHistoryManager* history) { m_history = history; }
 
     // The widget's part of the plug-in state.
@@ -155,7 +159,11 @@ private:
     void ShowReport();
     void OnModelChanged();
     void OnPersistentChange() { m_modified = true; }
-    void OnCaptureBegin() { m_modified = false; }
+    void OnCaptureBegin()
+    {
+        m_modified = false;
+        m_pendingChange = false;
+    }
     void OnCaptureEnd();
     void OnBackgroundRedraw(const Core::C2DRectangle& rectangle) { InvalidateRect(rectangle); }
     // Revokes every command posted so far.
@@ -170,6 +178,7 @@ private:
     Core::TArgCommand<CGUISkinWidget, const Core::C2DRectangle&> m_onBackgroundRedraw{
         this, &CGUISkinWidget::OnBackgroundRedraw};
     bool m_modified = false;
+    bool m_pendingChange = false;
     Core::CCharString m_path;
     Core::CCharString m_author;
     Core::CCharString m_name;
