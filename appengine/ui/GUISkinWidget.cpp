@@ -1,6 +1,7 @@
 #include "appengine/ui/GUISkinWidget.h"
 
 #include "appengine/parser/SkinLoadingReport.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "core/DynamicObject.h"
 #include "core/Ownership.h"
 #include "datamodel/Action.h"
@@ -9,8 +10,10 @@
 #include "platform/appkit/AppKit.h"
 #include "serialization/IncrementalHistoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Velto::AppEngine
 {
@@ -124,7 +127,9 @@ bool CGUISkinWidget::Load()
 
     // Only a document that could not be read or an element that failed fails the load; errors of
     // elements that did go on (an identifier that does not exist) are reported and the skin shows.
+    m_loading = true;
     const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
+    m_loading = false;
     ShowReport();
     if (GetSize().GetWidth() == 0 || GetSize().GetHeight() == 0)
         SetSize(Core::C2DSize(20, 20));
@@ -243,6 +248,22 @@ void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
     model.LoadState(state, incremental);
     if (m_loaded)
         model.GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+}
+
+void CGUISkinWidget::SetSize(const Core::C2DSize& size)
+{
+    const Core::C2DSize bounded(std::clamp(size.GetWidth(), 0, kMaxSkinPixels),
+                                std::clamp(size.GetHeight(), 0, kMaxSkinPixels));
+    if (m_loading && (size.GetWidth() > kMaxSkinPixels || size.GetHeight() > kMaxSkinPixels))
+    {
+        const std::string text = "The skin is " + std::to_string(size.GetWidth()) + " x " +
+                                 std::to_string(size.GetHeight()) + " pixels, beyond the limit of " +
+                                 std::to_string(kMaxSkinPixels) + " pixels a side; it is shown at " +
+                                 std::to_string(bounded.GetWidth()) + " x " +
+                                 std::to_string(bounded.GetHeight()) + ".";
+        m_log.Log(Core::kSeverityWarning, text.c_str(), 0);
+    }
+    GUI::CCustomWidget::SetSize(bounded);
 }
 
 void CGUISkinWidget::SetRefreshPriority(int priority)

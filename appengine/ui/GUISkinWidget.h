@@ -106,6 +106,10 @@ public:
     void RestoreState(const CModelState& state, bool incremental);
     const CModelState& GetKeptState() const { return m_state; }
 
+    // Never more than the skins' bound a side (what the view reports to its host); a load that
+    // lays the skin out larger says so in its report.
+    void SetSize(const Core::C2DSize& size) override;
+
     GUI::IWidgetGraphics* GetGraphics() override { return &m_graphics; }
     GUI::IWidgetEventsTarget* GetWidgetEventsTarget() override { return &m_events; }
     GUI::IMouseTarget* GetMouseTarget() override { return &m_mouse; }
@@ -189,6 +193,7 @@ private:
     bool m_showInfo = false;
     bool m_showReport = true;
     bool m_loaded = false;
+    bool m_loading = false;
     Core::CEventProvider m_loadedEvent;
     Core::CEventProvider m_modelChangedEvent;
     Core::CEventProvider m_opacityChanged;

@@ -5,6 +5,7 @@
 #include "appengine/ui/CustomWidgetParser.h"
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/ModelState.h"
@@ -250,8 +251,13 @@ bool CSkinUILoader::LoadString(const char* text, const CModelState* state)
     return parsed;
 }
 
-bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
+bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
 {
+    Containers::CNamedAttributes bounded;
+    const IConstNamedAttributes& attributes =
+        BoundSkinGeometry("SKIN", given, bounded, m_log, ENegativeSize::kLeftOut)
+            ? static_cast<const IConstNamedAttributes&>(bounded)
+            : given;
     CSkinUIElementsHandler& handler = m_handler;
     CSkinModelFactory& factory = handler.GetModelFactory();
     ISkinUI& skinUI = m_skinWidget->GetSkinUI();
