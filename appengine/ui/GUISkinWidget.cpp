@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -43,6 +45,26 @@ private:
     Core::CEventProvider& m_event;
     std::shared_ptr<std::atomic<unsigned>> m_generation;
     unsigned m_posted;
+};
+
+// Work for the GUI thread that does nothing once the skin it was posted for has gone.
+class CPostedWork final : public Core::ICommand
+{
+public:
+    CPostedWork(std::shared_ptr<std::atomic<unsigned>> generation, std::function<void()> work)
+        : m_generation(std::move(generation)), m_posted(m_generation->load()), m_work(std::move(work))
+    {
+    }
+    void Execute() override
+    {
+        if (m_generation->load() == m_posted)
+            m_work();
+    }
+
+private:
+    std::shared_ptr<std::atomic<unsigned>> m_generation;
+    unsigned m_posted;
+    std::function<void()> m_work;
 };
 
 } // namespace
@@ -150,6 +172,7 @@ bool CGUISkinWidget::Load()
     }
     m_parser.ResetElementHandlers();
     m_loader->Reset();
+    HandOver();
     return loaded;
 }
 
@@ -166,6 +189,7 @@ void CGUISkinWidget::CEvents::OnDestroy(const GUI::IEvent& event)
 {
     if (m_owner.IsCreated())
         m_owner.m_data.GetSkinModel().SaveState(m_owner.m_state);
+    m_owner.HandOver(m_owner.m_state);
     GUI::CNativeWidgetEventsHandler::OnDestroy(event);
     m_owner.Unload();
 }
@@ -179,6 +203,7 @@ void CGUISkinWidget::CEvents::OnMovedToWindow(const GUI::IEvent& event)
 void CGUISkinWidget::Unload()
 {
     RevokePosted();
+    m_handOverPosted.store(false);
     m_threadedTimer.SetEnabled(false);
     m_modelThread.Stop();
     m_modelThread.Clear();
@@ -214,7 +239,11 @@ void CGUISkinWidget::OnCaptureEnd()
     m_modified = false;
     m_pendingChange = false;
     if (modified)
+    {
+        // Whoever hears of the change may save at once, on any thread.
+        HandOver();
         m_stateChanged.Notify();
+    }
     if ((modified || pending) && m_history != nullptr && !m_history->IsRestoring())
         m_history->RecordState();
 }
@@ -222,11 +251,57 @@ void CGUISkinWidget::OnCaptureEnd()
 bool CGUISkinWidget::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
     auto* self = const_cast<CGUISkinWidget*>(this);
+    if (!self->GetThreadInvoker().IsInvokerThread())
+    {
+        const CModelState handed = GetHandedState();
+        const bool version = stream.WriteInt("version", 2);
+        const bool state = stream.WriteObject("state", handed);
+        return version && state;
+    }
     if (IsCreated())
         self->m_data.GetSkinModel().SaveState(self->m_state);
+    self->HandOver(m_state);
     const bool version = stream.WriteInt("version", 2);
     const bool state = stream.WriteObject("state", m_state);
     return version && state;
+}
+
+CModelState CGUISkinWidget::GetHandedState() const
+{
+    std::lock_guard<std::mutex> lock(m_handedLock);
+    return m_handed;
+}
+
+void CGUISkinWidget::HandOver()
+{
+    if (!IsCreated())
+    {
+        HandOver(m_state);
+        return;
+    }
+    CModelState live;
+    m_data.GetSkinModel().SaveState(live);
+    HandOver(live);
+}
+
+void CGUISkinWidget::HandOver(const CModelState& state)
+{
+    CModelState copy(state);
+    std::lock_guard<std::mutex> lock(m_handedLock);
+    std::swap(m_handed, copy);
+}
+
+void CGUISkinWidget::PostHandOver()
+{
+    if (m_handOverPosted.exchange(true))
+        return;
+    GetThreadInvoker().InvokeAsync(new CPostedWork(m_postGeneration,
+                                                   [this]
+                                                   {
+                                                       m_handOverPosted.store(false);
+                                                       HandOver();
+                                                   }),
+                                   true);
 }
 
 bool CGUISkinWidget::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -248,6 +323,7 @@ void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
     model.LoadState(state, incremental);
     if (m_loaded)
         model.GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+    HandOver();
 }
 
 void CGUISkinWidget::SetSize(const Core::C2DSize& size)

@@ -15,7 +15,12 @@
 // Commands the widget posts to the GUI thread carry a token that Unload and destruction revoke,
 // so none of them reaches a skin that has gone.
 //
-// Threads: GUI thread; the model-changed relay may be called on any thread and only posts.
+// The model lives on the GUI thread. A host thread that saves the state (SerializeTo) never reads
+// it: it writes the values the GUI thread last handed over, which it does after a load, a restore,
+// a gesture, and (at its next pass) any other change of a persistent value.
+//
+// Threads: GUI thread; SerializeTo and GetHandedState on any thread; the model-changed relay may
+// be called on any thread and only posts.
 
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/GUISkinData.h"
@@ -32,6 +37,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Velto::Serialization
 {
@@ -105,6 +111,8 @@ public:
     // Loads the state into the model without marking the state modified.
     void RestoreState(const CModelState& state, bool incremental);
     const CModelState& GetKeptState() const { return m_state; }
+    // The values as the GUI thread last handed them over; any thread.
+    CModelState GetHandedState() const;
 
     // Never more than the skins' bound a side (what the view reports to its host); a load that
     // lays the skin out larger says so in its report.
@@ -162,7 +170,16 @@ private:
     bool Load();
     void ShowReport();
     void OnModelChanged();
-    void OnPersistentChange() { m_modified = true; }
+    void OnPersistentChange()
+    {
+        m_modified = true;
+        PostHandOver();
+    }
+    // GUI thread: the current values (the live model's while a skin is loaded) where other
+    // threads read them; the posted form runs once at the next pass however many changes asked.
+    void HandOver();
+    void HandOver(const CModelState& state);
+    void PostHandOver();
     void OnCaptureBegin()
     {
         m_modified = false;
@@ -210,6 +227,9 @@ private:
     Serialization::IHistoryManager* m_history = nullptr;
     Core::CEventProvider m_stateChanged;
     CModelState m_state;
+    mutable std::mutex m_handedLock;
+    CModelState m_handed; // under m_handedLock
+    std::atomic<bool> m_handOverPosted{false};
     CEvents m_events{*this};
     CBackgroundGraphics m_graphics{*this};
     Core::C2DSize m_backgroundSize;
