@@ -59,6 +59,8 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_dataFolder = TakeText(folder).c_str();
     m_skin.GetStateChangedEvent().AddListener(m_skinStateListener);
     MakeGUIActions();
+    // A skin that names no right-click action opens the main menu on a right click.
+    m_skin.SetDefaultRightClickAction(GetGUIAction("OpenMenu"));
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI()

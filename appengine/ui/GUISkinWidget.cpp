@@ -395,7 +395,7 @@ void CGUISkinWidget::CMouse::OnLeftClick(const GUI::IMouseEvent& event)
 
 void CGUISkinWidget::CMouse::OnRightClick(const GUI::IMouseEvent&)
 {
-    if (const DataModel::IConstAction* action = m_owner.m_rightClick)
+    if (const DataModel::IConstAction* action = m_owner.GetRightClickAction())
         const_cast<DataModel::IConstAction*>(action)->Execute();
 }
 

@@ -95,7 +95,13 @@ public:
     double GetSkinOpacity() const override;
     Core::IEventProvider& GetSkinOpacityChangedEvent() { return m_opacityChanged; }
     void SetRightClickAction(const DataModel::IConstAction* action) override { m_rightClick = action; }
-    const DataModel::IConstAction* GetRightClickAction() const override { return m_rightClick; }
+    // The skin's right-click action, else the owner's default one.
+    const DataModel::IConstAction* GetRightClickAction() const override
+    {
+        return m_rightClick != nullptr ? m_rightClick : m_defaultRightClick;
+    }
+    // What a right click runs in a skin that names no right-click action (borrowed; null: none).
+    void SetDefaultRightClickAction(const DataModel::IConstAction* action) { m_defaultRightClick = action; }
 
     Core::IEventProvider& GetModelChangedEvent() { return m_modelChangedEvent; }
     Core::IEventProvider& GetStateChangedEvent() { return m_stateChanged; }
@@ -219,6 +225,7 @@ private:
     System::CThreadInvokerSerializer m_modelThread;
     CMouse m_mouse{*this};
     const DataModel::IConstAction* m_rightClick = nullptr;
+    const DataModel::IConstAction* m_defaultRightClick = nullptr;
     CGUISkinData m_data;
     CSkinParser m_parser;
     std::unique_ptr<CSkinUILoader> m_loader;

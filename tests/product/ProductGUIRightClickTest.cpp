@@ -1,6 +1,7 @@
 // A right click and a Control-click in the product's window, with light widgets on and off: on the
 // background and on a text that takes no click they run the skin's right-click action (here the
-// main menu); a control that takes right clicks itself (a value reset) keeps them.
+// main menu, which a skin naming none gets too, and one naming "" does not); a control that takes
+// right clicks itself (a value reset) keeps them.
 
 #include "ProductGUITestSupport.h"
 #include "gui/LightWidgetAdapter.h"
@@ -22,12 +23,13 @@ using Velto::DataModel::GUIWidgets::CGUIParamTextControl;
 
 constexpr int kMix = 3;
 
-std::string WriteSkin(const fs::path& folder, bool lightMode)
+// `action` null: the skin names no right-click action.
+std::string WriteSkin(const fs::path& folder, bool lightMode, const char* action)
 {
     fs::create_directories(folder);
     const fs::path path = folder / (lightMode ? "light.xml" : "native.xml");
-    std::ofstream(path) << R"(<SKIN right_click_action="OpenMenu" light_mode=")"
-                        << (lightMode ? "true" : "false")
+    const std::string named = action != nullptr ? std::string(" right_click_action=\"") + action + "\"" : "";
+    std::ofstream(path) << "<SKIN" << named << R"( light_mode=")" << (lightMode ? "true" : "false")
                         << R"(" layout_type="row" background_color="#203040" margin="20" spacing="20"
       font_face="DejaVu Sans" font_size="12" text_color="#E8ECF0">
   <TEXT value="Mix" width="60" height="20"/>
@@ -46,6 +48,7 @@ enum class EPlace
 struct SCase
 {
     const char* name;
+    const char* action; // the skin's right_click_action (null: none named)
     EPlace place;
     bool control; // a Control-click instead of a right click
     bool menu;    // the main menu opens
@@ -53,12 +56,14 @@ struct SCase
 };
 
 const SCase kCases[] = {
-    {"right click on the background", EPlace::kBackground, false, true, false},
-    {"Control-click on the background", EPlace::kBackground, true, true, false},
-    {"right click on a text", EPlace::kText, false, true, false},
-    {"Control-click on a text", EPlace::kText, true, true, false},
-    {"right click on a control that resets", EPlace::kControl, false, false, true},
-    {"Control-click on a control", EPlace::kControl, true, false, false},
+    {"right click on the background", "OpenMenu", EPlace::kBackground, false, true, false},
+    {"Control-click on the background", "OpenMenu", EPlace::kBackground, true, true, false},
+    {"right click on a text", "OpenMenu", EPlace::kText, false, true, false},
+    {"Control-click on a text", "OpenMenu", EPlace::kText, true, true, false},
+    {"right click on a control that resets", "OpenMenu", EPlace::kControl, false, false, true},
+    {"Control-click on a control", "OpenMenu", EPlace::kControl, true, false, false},
+    {"right click on a skin naming no action", nullptr, EPlace::kBackground, false, true, false},
+    {"right click on a skin naming none", "", EPlace::kBackground, false, false, false},
 };
 
 C2DPoint Where(CProductGUI& rig, EPlace place)
@@ -94,7 +99,7 @@ TEST(ProductGUIRightClick, RunsTheSkinsActionWhereNothingElseTakesTheClick)
             SCOPED_TRACE(std::string(c.name) + (lightMode ? ", light widgets" : ", native widgets"));
             const fs::path folder =
                 fs::temp_directory_path() / ("tessellar-right-click-" + std::to_string(getpid()));
-            CProductGUI rig(WriteSkin(folder, lightMode));
+            CProductGUI rig(WriteSkin(folder, lightMode, c.action));
             ASSERT_TRUE(rig.IsOpen());
             rig.Param(kMix).SetValue(40.0);
             rig.Run();
