@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -76,22 +77,29 @@ bool RunUntil(CInsertView& view, const std::function<bool()>& done)
     return false;
 }
 
-void Press(Display* display, Window window, int x, int y, unsigned button)
+// The insert holding a preset whose own skin is `skin`, its view opened as the host opens it.
+struct SOpenedView
 {
-    for (const int type : {ButtonPress, ButtonRelease})
+    explicit SOpenedView(const std::string& skin)
     {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = window;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = button;
-        event.xbutton.same_screen = True;
-        XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        insert = HostTest::OpenInsertWithState(session, PresetWithSkin(skin));
+        if (insert < 0)
+            return;
+        view = std::make_unique<CInsertView>(session, insert);
+        if (!view->Open(error))
+            view.reset();
     }
-    XFlush(display);
-}
+    ~SOpenedView()
+    {
+        if (view)
+            view->Close();
+    }
+
+    CProToolsSession session;
+    int insert = -1;
+    std::string error;
+    std::unique_ptr<CInsertView> view;
+};
 
 class InsertViewScript : public testing::Test
 {
@@ -105,17 +113,14 @@ protected:
 TEST_F(InsertViewScript, ASkinWithAScriptLoadsCleanly)
 {
     setenv("TESSELLAR_HEADLESS", "1", 1);
-    CProToolsSession session;
-    const int insert = HostTest::OpenInsertWithState(session, PresetWithSkin(skin));
-    ASSERT_GE(insert, 0);
-    CInsertView view(session, insert);
-    std::string error;
-    ASSERT_TRUE(view.Open(error)) << error;
-    std::string report;
-    ASSERT_TRUE(view.Capture("", report, error)) << error;
-    EXPECT_EQ(report, "") << "the skin and its script load with no error and no warning";
-    EXPECT_EQ(Clicks(view), 0.0) << "the preset's own skin shows";
-    view.Close();
+    {
+        SOpenedView opened(skin);
+        ASSERT_TRUE(opened.view) << opened.error;
+        std::string report;
+        ASSERT_TRUE(opened.view->Capture("", report, opened.error)) << opened.error;
+        EXPECT_EQ(report, "") << "the skin and its script load with no error and no warning";
+        EXPECT_EQ(Clicks(*opened.view), 0.0) << "the preset's own skin shows";
+    }
     unsetenv("TESSELLAR_HEADLESS");
 }
 
@@ -129,12 +134,10 @@ void RunSession(const std::string& skin)
     Display* display = XOpenDisplay(server.GetName().c_str());
     ASSERT_NE(display, nullptr);
 
-    CProToolsSession session;
-    const int insert = HostTest::OpenInsertWithState(session, PresetWithSkin(skin));
-    ASSERT_GE(insert, 0);
-    CInsertView view(session, insert);
+    SOpenedView opened(skin);
+    ASSERT_TRUE(opened.view) << opened.error;
+    CInsertView& view = *opened.view;
     std::string error;
-    ASSERT_TRUE(view.Open(error)) << error;
     Window window = 0;
     const auto find = [&]
     {
@@ -150,10 +153,10 @@ void RunSession(const std::string& skin)
     ASSERT_TRUE(RunUntil(view, find)) << "the insert's window on the display";
     ASSERT_EQ(Clicks(view), 0.0);
 
-    Press(display, window, kButtonX, kButtonY, Button1);
+    TessellarTest::CXvfbServer::Click(display, window, kButtonX, kButtonY);
     EXPECT_TRUE(RunUntil(view, [&] { return Clicks(view) == 1.0; }))
         << "a click on the button ran the script";
-    Press(display, window, kBackgroundX, kBackgroundY, Button3);
+    TessellarTest::CXvfbServer::Click(display, window, kBackgroundX, kBackgroundY, Button3);
     EXPECT_TRUE(RunUntil(view, [&] { return Clicks(view) == 2.0; }))
         << "a right click on the background ran the script";
 
@@ -161,7 +164,6 @@ void RunSession(const std::string& skin)
     std::string report;
     EXPECT_TRUE(view.Capture(pictures + "/insert_scripted_skin.png", report, error)) << error;
     EXPECT_EQ(report, "");
-    view.Close();
     XCloseDisplay(display);
 }
 
