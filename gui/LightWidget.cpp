@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "graphics/Bitmap.h"
@@ -17,6 +18,21 @@ using Core::C2DPoint;
 using Core::C2DRectangle;
 using Core::C2DSize;
 using Core::C2DVector;
+
+namespace
+{
+
+// Whether the rectangle and the one at origin of size share a pixel.
+bool Meet(const C2DRectangle& a, const C2DPoint& origin, const C2DSize& size)
+{
+    const std::int64_t x = origin.GetX();
+    const std::int64_t y = origin.GetY();
+    return size.GetWidth() > 0 && size.GetHeight() > 0 && a.GetWidth() > 0 && a.GetHeight() > 0 &&
+           x < std::int64_t{a.GetX()} + a.GetWidth() && a.GetX() < x + size.GetWidth() &&
+           y < std::int64_t{a.GetY()} + a.GetHeight() && a.GetY() < y + size.GetHeight();
+}
+
+} // namespace
 
 CLightWidget::CLightWidget() : m_cursor(new CCursor(static_cast<NSCursor*>(NSCursor::arrowCursor()->retain())))
 {
@@ -214,10 +230,14 @@ void CLightWidget::SetBuffered(bool buffered)
 
 void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const C2DRectangle& clip)
 {
-    if (!sibling.m_visible)
+    // The size seen at the sibling's last size change rules most siblings out without asking their
+    // graphics. Were it stale, a sibling would only be left out of the reduction, which makes the
+    // area larger than needed, never smaller.
+    if (!sibling.m_visible || !Meet(area, sibling.m_position, sibling.m_lastSize))
         return;
     C2DRectangle covered = sibling.GetRect().GetIntersection(clip);
-    if (covered.IsEmpty())
+    // Whether the sibling is see-through matters only where it meets the area; asking costs more.
+    if (covered.IsEmpty() || area.GetIntersection(covered).IsEmpty())
         return;
     if (!sibling.IsTransparent())
     {
@@ -225,8 +245,6 @@ void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const
         return;
     }
     // A see-through sibling hides nothing itself; only its opaque children do.
-    if (area.GetIntersection(covered).IsEmpty())
-        return;
     const C2DPoint back = -sibling.m_position;
     area += back;
     covered += back;
@@ -241,21 +259,57 @@ void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const
 
 void CLightWidget::InvalidateRect(const C2DRectangle& rectangle)
 {
-    if (rectangle.IsEmpty() || !IsShown())
+    if (rectangle.IsEmpty())
         return;
+    if (!IsShown())
+    {
+        NoteUnseenChange();
+        return;
+    }
+    InvalidateShown(rectangle);
+}
+
+void CLightWidget::NoteUnseenChange()
+{
+    // A widget hidden itself, or under a hidden one, is invalidated when it shows again. Only a
+    // visible tree whose host is not shown loses the change: the kept pictures of the way up
+    // (buffered widgets, the host's) must be drawn anew.
+    CLightWidget* root = this;
+    for (CLightWidget* widget = this; widget != nullptr; widget = widget->m_parent)
+    {
+        if (!widget->m_visible)
+            return;
+        root = widget;
+    }
+    if (root->m_host == nullptr)
+        return;
+    for (CLightWidget* widget = this; widget != nullptr; widget = widget->m_parent)
+        widget->m_recursiveGraphics.MarkCacheDirty();
+    root->m_host->NoteUnseenChange();
+}
+
+void CLightWidget::InvalidateShown(const C2DRectangle& rectangle)
+{
+    // Shown, so every ancestor is shown too: the walk up asks no more.
     if (m_parent != nullptr)
     {
         const C2DRectangle parentArea(C2DPoint(), m_parent->GetSize());
         C2DRectangle area = rectangle;
         area += m_position;
         area = area.GetIntersection(parentArea);
+        // Siblings drawn above this widget may hide part of the area. Where this widget stands in
+        // the list is remembered from the last time, and looked up again when it moved.
         const auto& siblings = m_parent->m_children;
-        auto above = std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; });
-        if (above != siblings.end())
-            ++above;
-        for (; above != siblings.end() && !area.IsEmpty(); ++above)
-            Reduce(area, *above->widget, parentArea);
-        m_parent->InvalidateRect(area);
+        if (m_indexInParent >= siblings.size() || siblings[m_indexInParent].widget != this)
+        {
+            m_indexInParent = static_cast<std::size_t>(
+                std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; }) -
+                siblings.begin());
+        }
+        for (std::size_t above = m_indexInParent + 1; above < siblings.size() && !area.IsEmpty(); ++above)
+            Reduce(area, *siblings[above].widget, parentArea);
+        if (!area.IsEmpty())
+            m_parent->InvalidateShown(area);
     }
     else if (m_host != nullptr)
     {
@@ -457,6 +511,11 @@ void CLightWidget::CRecursiveGraphics::DropCache()
     m_cache = nullptr;
 }
 
+void CLightWidget::CRecursiveGraphics::MarkCacheDirty()
+{
+    m_cacheDirty = true;
+}
+
 void CLightWidget::CRecursiveGraphics::OnInvalidate(const C2DRectangle& rectangle)
 {
     m_cacheDirty = true;
@@ -466,19 +525,35 @@ void CLightWidget::CRecursiveGraphics::OnInvalidate(const C2DRectangle& rectangl
 void CLightWidget::CRecursiveGraphics::DrawContent(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region)
 {
     m_owner.GetGraphics().Draw(surface, &region);
+    // A child outside the region's bounds has nothing to draw; one rectangle cut to a child is one
+    // rectangle again, which needs no shape of its own.
+    const C2DRectangle bounds = region.GetBounds();
+    const bool rectangle = dynamic_cast<const Graphics::CRectangleRegion*>(&region) != nullptr;
     for (const CChild& entry : m_owner.m_children)
     {
         CLightWidget& child = *entry.widget;
         if (!child.IsVisible())
             continue;
-        std::unique_ptr<Graphics::ISimple2DRegion> clipped(region.Clone());
         const C2DPoint position = child.GetPosition();
-        clipped->Offset(C2DVector(-position));
-        clipped->IntersectWith(C2DRectangle(C2DPoint(), child.GetSize()));
-        if (clipped->IsEmpty())
+        const C2DSize size = child.GetSize();
+        if (!Meet(bounds, position, size))
             continue;
+        C2DRectangle overlap = bounds.GetIntersection(C2DRectangle(position, size));
+        overlap += C2DVector(-position);
+        std::unique_ptr<Graphics::ISimple2DRegion> clipped;
+        Graphics::CRectangleRegion part(overlap);
+        const Graphics::ISimple2DRegion* childRegion = &part;
+        if (!rectangle)
+        {
+            clipped.reset(region.Clone());
+            clipped->Offset(C2DVector(-position));
+            clipped->IntersectWith(C2DRectangle(C2DPoint(), child.GetSize()));
+            if (clipped->IsEmpty())
+                continue;
+            childRegion = clipped.get();
+        }
         surface.Translate(C2DVector(position));
-        child.m_recursiveGraphics.Draw(surface, clipped.get());
+        child.m_recursiveGraphics.Draw(surface, childRegion);
         surface.Translate(C2DVector(-position));
     }
 }
