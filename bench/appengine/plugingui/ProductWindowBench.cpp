@@ -7,7 +7,8 @@
 //   Goal: within 50 microseconds. The counters give the pixels drawn per change, which show that
 //   only what changed was drawn.
 // - A whole redraw of the window against one plain cairo paint of an image of the same size,
-//   timed in alternation (bench/BenchAlternation.h). Goal: within 10 times the paint.
+//   timed in alternation (bench/BenchAlternation.h). Goal: within 10 times the paint. Beside it,
+//   the same with every widget drawing all of its picture anew (the most a redraw can cost).
 // - From the GUI's open to its first frame (the skin's load included), the window made and the
 //   GUI closed again outside the time, and the process's first open apart (fonts, images and the
 //   skin engine new to it, as in a host that has just loaded the bundle). Goal: under 150 ms.
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,12 +48,32 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
 
 // The process's first open, as a host's is: the fonts, the images and the skin engine's tables
 // are all new to it.
-[[gnu::noinline]] double FirstOpen(CProductPlugin& product)
+double ThreadCpuSeconds()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct CFirstOpen
+{
+    double seconds = -1.0;
+    double cpuSeconds = -1.0;
+};
+
+[[gnu::noinline]] CFirstOpen FirstOpen(CProductPlugin& product)
+{
+    CFirstOpen first;
+    const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool opened = OpenToFirstFrame(*product.gui)->opened;
     const auto end = std::chrono::steady_clock::now();
-    return opened ? Seconds(start, end) : -1.0;
+    if (opened)
+    {
+        first.seconds = Seconds(start, end);
+        first.cpuSeconds = ThreadCpuSeconds() - cpu;
+    }
+    return first;
 }
 
 struct CScene
@@ -59,11 +82,11 @@ struct CScene
     {
         setenv("TESSELLAR_HEADLESS", "1", 1);
         CFStandIn::SetManualClock(true, 1000.0);
-        firstOpenSeconds = FirstOpen(product);
+        firstOpen = FirstOpen(product);
     }
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     CProductPlugin product;
-    double firstOpenSeconds = 0.0;
+    CFirstOpen firstOpen;
 };
 
 CScene& Scene()
@@ -83,6 +106,11 @@ CScene& Scene()
 [[gnu::noinline]] void RedrawWhole(NSWindow& window)
 {
     window.display();
+}
+
+[[gnu::noinline]] void RedrawFromScratch(CProductWindow& window)
+{
+    window.FullRedraw();
 }
 
 [[gnu::noinline]] void PaintPlain(cairo_t* cr, cairo_surface_t* surface)
@@ -121,7 +149,9 @@ void ProductWindowOneControl(benchmark::State& state)
 }
 BENCHMARK(ProductWindowOneControl)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
-void ProductWindowWholeRedrawAgainstPaint(benchmark::State& state)
+// `fromScratch`: every widget draws all of its picture anew, as after everything changed;
+// otherwise the window is drawn again as it is shown (the widgets' kept pictures copied).
+void WholeRedrawAgainstPaint(benchmark::State& state, bool fromScratch)
 {
     CScene& scene = Scene();
     CProductWindow shown(*scene.product.gui);
@@ -136,9 +166,15 @@ void ProductWindowWholeRedrawAgainstPaint(benchmark::State& state)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     NSWindow* window = shown.Handle();
-    const Bench::CAlternated times = Bench::Alternate(
-        state, 8, [window] { RedrawWhole(*window); },
-        [cr, surface] { PaintPlain(cr, surface); });
+    const auto redraw = [&shown, window, fromScratch]
+    {
+        if (fromScratch)
+            RedrawFromScratch(shown);
+        else
+            RedrawWhole(*window);
+    };
+    const Bench::CAlternated times =
+        Bench::Alternate(state, 8, redraw, [cr, surface] { PaintPlain(cr, surface); });
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters["width"] = width;
@@ -147,7 +183,18 @@ void ProductWindowWholeRedrawAgainstPaint(benchmark::State& state)
     state.counters["paint_us"] = times.reference * 1e6;
     state.counters["redraw_per_paint"] = times.tested / times.reference;
 }
+
+void ProductWindowWholeRedrawAgainstPaint(benchmark::State& state)
+{
+    WholeRedrawAgainstPaint(state, false);
+}
 BENCHMARK(ProductWindowWholeRedrawAgainstPaint)->Iterations(30);
+
+void ProductWindowRedrawFromScratchAgainstPaint(benchmark::State& state)
+{
+    WholeRedrawAgainstPaint(state, true);
+}
+BENCHMARK(ProductWindowRedrawFromScratchAgainstPaint)->Iterations(30);
 
 void ProductWindowOpenToFirstFrame(benchmark::State& state)
 {
@@ -168,7 +215,8 @@ void ProductWindowOpenToFirstFrame(benchmark::State& state)
     if (!ok)
         state.SkipWithError("the factory skin did not open");
     state.counters["open_to_first_frame_ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
-    state.counters["first_open_in_process_ms"] = 1000.0 * scene.firstOpenSeconds;
+    state.counters["first_open_in_process_ms"] = 1000.0 * scene.firstOpen.seconds;
+    state.counters["first_open_cpu_ms"] = 1000.0 * scene.firstOpen.cpuSeconds;
 }
 BENCHMARK(ProductWindowOpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
