@@ -147,7 +147,7 @@ void ProductWindowOneControl(benchmark::State& state)
     state.counters["pixels_per_change"] = drawn.pixels / n;
     state.counters["displays_per_change"] = drawn.displays / n;
 }
-BENCHMARK(ProductWindowOneControl)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(ProductWindowOneControl)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 // `fromScratch`: every widget draws all of its picture anew, as after everything changed;
 // otherwise the window is drawn again as it is shown (the widgets' kept pictures copied).
