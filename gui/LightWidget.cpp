@@ -50,6 +50,7 @@ CLightWidget::~CLightWidget()
         siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
                                       [this](const CChild& entry) { return entry.widget == this; }),
                        siblings.end());
+        m_parent->m_tailBoundsStale = true;
         m_parent = nullptr;
     }
     std::vector<CChild> children;
@@ -79,6 +80,7 @@ void CLightWidget::ConnectGraphics()
     GetGraphics().GetRedrawEvent().AddListener(m_invalidateListener);
     GetGraphics().GetSizeChangedEvent().AddListener(m_sizeListener);
     m_lastSize = GetGraphics().GetSize();
+    MarkPlaceChanged();
 }
 
 void CLightWidget::DisconnectGraphics()
@@ -92,6 +94,7 @@ void CLightWidget::OnGraphicsSizeChanged()
     InvalidateRect(C2DRectangle(C2DPoint(), m_lastSize));
     Invalidate();
     m_lastSize = GetGraphics().GetSize();
+    MarkPlaceChanged();
 }
 
 void CLightWidget::UpdateState()
@@ -126,6 +129,7 @@ void CLightWidget::SetVisible(bool visible)
     if (m_visible)
         Invalidate();
     m_visible = visible;
+    MarkPlaceChanged();
     if (m_visible)
         Invalidate();
     m_visibilityChanged.Notify();
@@ -149,11 +153,13 @@ void CLightWidget::SetPosition(const C2DPoint& position)
     {
         Invalidate();
         m_position = position;
+        MarkPlaceChanged();
         Invalidate();
     }
     else
     {
         m_position = position;
+        MarkPlaceChanged();
     }
     m_positionChanged.Notify();
     NotifyPositionInHostChanged();
@@ -269,6 +275,35 @@ void CLightWidget::InvalidateRect(const C2DRectangle& rectangle)
     InvalidateShown(rectangle);
 }
 
+void CLightWidget::MarkPlaceChanged()
+{
+    if (m_parent != nullptr)
+        m_parent->m_tailBoundsStale = true;
+}
+
+const std::vector<C2DRectangle>& CLightWidget::GetTailBounds()
+{
+    if (!m_tailBoundsStale && m_tailBounds.size() == m_children.size())
+        return m_tailBounds;
+    m_tailBounds.resize(m_children.size());
+    C2DRectangle bounds;
+    for (std::size_t i = m_children.size(); i-- > 0;)
+    {
+        const CLightWidget& child = *m_children[i].widget;
+        const C2DRectangle own(child.m_position, child.m_lastSize);
+        if (child.m_visible && !own.IsEmpty())
+        {
+            if (bounds.IsEmpty())
+                bounds = own;
+            else
+                bounds.Unite(own);
+        }
+        m_tailBounds[i] = bounds;
+    }
+    m_tailBoundsStale = false;
+    return m_tailBounds;
+}
+
 void CLightWidget::NoteUnseenChange()
 {
     // A widget hidden itself, or under a hidden one, is invalidated when it shows again. Only a
@@ -306,8 +341,16 @@ void CLightWidget::InvalidateShown(const C2DRectangle& rectangle)
                 std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; }) -
                 siblings.begin());
         }
+        const std::vector<C2DRectangle>& tail = m_parent->GetTailBounds();
         for (std::size_t above = m_indexInParent + 1; above < siblings.size() && !area.IsEmpty(); ++above)
-            Reduce(area, *siblings[above].widget, parentArea);
+        {
+            // No sibling from here on reaches the area.
+            if (!Meet(area, tail[above].GetOrigin(), tail[above].GetSize()))
+                break;
+            const CLightWidget& sibling = *siblings[above].widget;
+            if (sibling.m_visible && Meet(area, sibling.m_position, sibling.m_lastSize))
+                Reduce(area, sibling, parentArea);
+        }
         if (!area.IsEmpty())
             m_parent->InvalidateShown(area);
     }
@@ -381,6 +424,7 @@ bool CLightWidget::AddChild(CLightWidget& child, bool owned)
         }
     }
     m_children.push_back({&child, owned});
+    m_tailBoundsStale = true;
     InvalidateRect(child.GetRect());
     return owned;
 }
@@ -392,6 +436,7 @@ bool CLightWidget::RemoveChild(CLightWidget& child)
         return false;
     const bool owned = found->owned;
     m_children.erase(found);
+    m_tailBoundsStale = true;
     child.SetParent(nullptr, true);
     InvalidateRect(child.GetRect());
     return owned;
@@ -404,6 +449,7 @@ void CLightWidget::RemoveAllChildren()
     IInputManager* manager = GetInputManager();
     std::vector<CChild> children;
     children.swap(m_children);
+    m_tailBoundsStale = true;
     for (const CChild& entry : children)
     {
         InvalidateRect(entry.widget->GetRect());

@@ -254,6 +254,12 @@ private:
     void InvalidateShown(const Core::C2DRectangle& rectangle);
     // InvalidateRect on a widget that is not shown.
     void NoteUnseenChange();
+    // The widget's place among its siblings (position, last known size, visibility) changed.
+    void MarkPlaceChanged();
+    // Per child index, the bounding box of the visible children from there to the last, by their
+    // last known sizes. It only lets the invalidation walk stop early: were it stale, a sibling
+    // would be left out of the reduction, which makes the area larger than needed, never smaller.
+    const std::vector<Core::C2DRectangle>& GetTailBounds();
 
     std::vector<CChild> m_children;
     bool m_visible = true;
@@ -293,6 +299,8 @@ private:
     Core::TCommand<CLightWidget> m_sizeListener{this, &CLightWidget::OnGraphicsSizeChanged};
     Core::C2DSize m_lastSize;
     std::size_t m_indexInParent = 0; // a hint, checked before use
+    std::vector<Core::C2DRectangle> m_tailBounds;
+    bool m_tailBoundsStale = true;
 };
 
 // A point of the widget to screen coordinates, in place; unchanged without host. Places pop-up
