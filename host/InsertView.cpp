@@ -54,6 +54,8 @@ bool CInsertView::Open(std::string& error)
         error = "the bundle cannot show an insert's view without a display";
         return false;
     }
+    // The insert loads its skin when asked for its view's size: the time counts from here.
+    const std::int64_t openedAt = NowNanoseconds();
     const std::uint32_t type = m_session.GetTypeID(m_insert);
     const std::int32_t instance = m_session.GetInstanceID(m_insert);
     Rect rect{0, 0, 0, 0};
@@ -79,7 +81,6 @@ bool CInsertView::Open(std::string& error)
     ShowWindow(m_window);
     m_port = NewHostWindowPort(m_width, m_height, kWindowLeft, kWindowTop);
     CarbonStandIn::SetWindowPort(m_window, reinterpret_cast<GrafPort*>(m_port));
-    const std::int64_t openedAt = NowNanoseconds();
     if (m_session.GetHost().Call<UInt32, SInt32, OpaqueGrafPtr*>(kSetViewPort, type, instance, m_port) != 0)
     {
         Close();
