@@ -109,6 +109,21 @@ public:
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XFlush(m_display);
     }
+    // A key pressed and released, sent to the window itself (as the server delivers it there).
+    void Key(Window window, KeySym symbol)
+    {
+        for (int type : {KeyPress, KeyRelease})
+        {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = m_display;
+            event.xkey.window = window;
+            event.xkey.keycode = XKeysymToKeycode(m_display, symbol);
+            event.xkey.same_screen = True;
+            XSendEvent(m_display, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+        XFlush(m_display);
+    }
     // What a window manager does for its close button: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
     void AskToClose(Window window)
     {

@@ -12,11 +12,13 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WidgetTestSupport.h"
@@ -715,50 +717,46 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
         submenu->addItemWithTitle(("Input " + std::to_string(i)).c_str(), nullptr, "");
     menu->setSubmenu(submenu, more);
     submenu->release();
-    int stage = 0;
-    int subLeft = 0;
-    int subTop = 0;
-    bool underDrawn = false;
-    std::uint32_t seenUnder = 0;
-    CTimerScript script(NSEventTrackingRunLoopMode, 0.05,
-                        [&](double) -> bool
-                        {
-                            NSMenu* tracked = NSMenu::standInTrackedMenu();
-                            if (tracked == nullptr)
-                                return true;
-                            NSWindow* shown = NSWindow::standInOrderedWindows().back();
-                            switch (stage)
-                            {
-                            case 0:
-                                // Down to "Routing", then right into its sub-menu.
-                                user.Type(XK_Down);
-                                user.Type(XK_Down);
-                                user.Type(XK_Right);
-                                ++stage;
-                                return true;
-                            case 1:
-                                if (tracked != submenu)
-                                    return true;
-                                subLeft = static_cast<int>(shown->frame().origin.x);
-                                subTop = static_cast<int>(kScreenHeight - NSMaxY(shown->frame()));
-                                SaveScreenshot(BuildOutputPath("x11_desktop_submenu_open.png").c_str());
-                                user.Type(XK_Left); // back to the first menu, which stays open
-                                ++stage;
-                                return true;
-                            default:
-                                if (tracked != menu)
-                                    return true;
-                                seenUnder = ScreenPixel(subLeft + 40, subTop + 60);
-                                underDrawn = seenUnder == 0x20C040u;
-                                if (!underDrawn && stage++ < 40)
-                                    return true;
-                                SaveScreenshot(BuildOutputPath("x11_desktop_submenu_closed.png").c_str());
-                                user.Type(XK_Escape);
-                                return false;
-                            }
-                        });
+    // The user, from a connection of their own: into the sub-menu, back out of it, a look at
+    // where it was while the first menu stays open, then away.
+    std::atomic<bool> underDrawn{false};
+    std::atomic<std::uint32_t> seenUnder{0};
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User keys(name);
+            const Window first = keys.NewWindow(before);
+            if (first == 0)
+                return;
+            std::vector<Window> withFirst = before;
+            withFirst.push_back(first);
+            keys.Key(first, XK_Down);
+            keys.Key(first, XK_Down);
+            keys.Key(first, XK_Right);
+            const Window sub = keys.NewWindow(withFirst);
+            int left = 0;
+            int top = 0;
+            int width = 0;
+            int height = 0;
+            if (sub != 0)
+            {
+                keys.Geometry(sub, left, top, width, height);
+                keys.Key(sub, XK_Left); // back to the first menu, which stays open
+                CX11User::Within([&] { return !keys.IsMapped(sub); });
+                underDrawn = CX11User::Within(
+                    [&]
+                    {
+                        seenUnder = keys.Pixel(DefaultRootWindow(keys.Get()), left + 40, top + 60);
+                        return seenUnder == 0x20C040u && keys.IsMapped(first);
+                    });
+                CXvfbServer::SaveScreenshot(keys.Get(), BuildOutputPath("x11_desktop_submenu_closed.png").c_str());
+            }
+            keys.Key(first, XK_Escape);
+        });
     menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
-    EXPECT_TRUE(underDrawn) << "under the closed sub-menu: " << std::hex << seenUnder;
+    hand.join();
+    EXPECT_TRUE(underDrawn) << "under the closed sub-menu: " << std::hex << seenUnder.load();
     menu->release();
     editorOwner.reset();
     CX11Bridge::DestroyEmbedWindow(embed);
