@@ -170,8 +170,10 @@ struct Shown
     Window xWindow = 0;
     int width = 0;
     int height = 0;
-    int x = 0; // where the window is on the screen (top-down), as last known
-    int y = 0;
+    int x = 0; // where the window is on the screen (top-down), as last known; in its parent's
+    int y = 0; // content for a window that lies on its parent
+    // The X11 window it lies in: the root, or its parent's for a borderless child window.
+    Window parentX = 0;
     // The serial of our last move or resize: configure events older than it answer that, not a
     // change made on the display.
     unsigned long requestSerial = 0;
@@ -276,7 +278,9 @@ public:
             for (auto& [window, shown] : m_shown)
             {
                 ReleaseImage(shown);
-                XDestroyWindow(m_display, shown.xWindow);
+                // Windows lying on another go with it.
+                if (shown.parentX == DefaultRootWindow(m_display))
+                    XDestroyWindow(m_display, shown.xWindow);
             }
         }
         else
@@ -386,7 +390,8 @@ public:
         {
             return;
         }
-        ContentGeometry(window, x, y, width, height);
+        Window parentX = 0;
+        Geometry(window, parentX, x, y, width, height);
         bool whole = false;
         if (it == m_shown.end())
         {
@@ -394,6 +399,15 @@ public:
             whole = true;
         }
         Shown& shown = it->second;
+        if (parentX != shown.parentX)
+        {
+            // It came to lie on a window, or left it.
+            shown.parentX = parentX;
+            shown.x = x;
+            shown.y = y;
+            shown.requestSerial = NextRequest(m_display);
+            XReparentWindow(m_display, shown.xWindow, parentX, x, y);
+        }
         if (width != shown.width || height != shown.height || x != shown.x || y != shown.y)
         {
             whole = whole || width != shown.width || height != shown.height;
@@ -467,6 +481,20 @@ public:
     void WindowGone(NSWindow& window) override
     {
         m_placed.erase(&window);
+        // Windows lying on this one would go with its X11 window: they go back to the root, hidden.
+        if (auto gone = m_shown.find(&window); gone != m_shown.end() && !g_lost)
+        {
+            for (auto& [other, shown] : m_shown)
+            {
+                if (shown.parentX == gone->second.xWindow)
+                {
+                    XUnmapWindow(m_display, shown.xWindow);
+                    m_mapped[shown.xWindow] = false;
+                    shown.parentX = DefaultRootWindow(m_display);
+                    XReparentWindow(m_display, shown.xWindow, shown.parentX, shown.x, shown.y);
+                }
+            }
+        }
         for (auto embed = m_embeds.begin(); embed != m_embeds.end();)
         {
             embed = embed->second == &window ? m_embeds.erase(embed) : std::next(embed);
@@ -539,14 +567,53 @@ public:
     }
 
 private:
+    // A borderless child window of a window on the screen lies on it, as a part of it: an X11
+    // window inside its parent's, which moves, stacks and hides with it (a window manager would
+    // take a top-level one for a window of its own). Null for any other window.
+    // One over a parent that is not on the screen stands for it instead (standInShownFor); one
+    // that lies on its parent already stays there while the parent is hidden.
+    NSWindow* LiesOn(NSWindow& window) const
+    {
+        NSWindow* parent = window.parentWindow();
+        if (parent == nullptr || (window.styleMask() & NSTitledWindowMask) != 0 || IsPopUp(window.standInRole()))
+            return nullptr;
+        if (parent->isVisible())
+            return parent;
+        const auto shown = m_shown.find(&window);
+        const auto under = m_shown.find(parent);
+        return shown != m_shown.end() && under != m_shown.end() && shown->second.parentX == under->second.xWindow
+                   ? parent
+                   : nullptr;
+    }
+
+    // The X11 window the window lies in and its place there (top-down), and its size.
+    void Geometry(NSWindow& window, Window& parentX, int& x, int& y, int& width, int& height)
+    {
+        ContentGeometry(window, x, y, width, height);
+        parentX = DefaultRootWindow(m_display);
+        if (NSWindow* parent = LiesOn(window))
+        {
+            int parentLeft = 0;
+            int parentTop = 0;
+            int parentWidth = 0;
+            int parentHeight = 0;
+            ContentGeometry(*parent, parentLeft, parentTop, parentWidth, parentHeight);
+            parentX = Realize(*parent);
+            x -= parentLeft;
+            y -= parentTop;
+        }
+    }
+
     std::map<NSWindow*, Shown>::iterator Create(NSWindow& window)
     {
         int x = 0;
         int y = 0;
         int width = 0;
         int height = 0;
-        ContentGeometry(window, x, y, width, height);
+        Window parentX = 0;
+        Geometry(window, parentX, x, y, width, height);
         Shown shown;
+        shown.parentX = parentX;
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0xECECEC;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -554,7 +621,7 @@ private:
         attributes.override_redirect = IsPopUp(window.standInRole()) ? True : False;
         attributes.save_under = attributes.override_redirect;
         shown.overrideRedirect = attributes.override_redirect == True;
-        shown.xWindow = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(width),
+        shown.xWindow = XCreateWindow(m_display, parentX, x, y, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                       CWBackPixel | CWEventMask | CWOverrideRedirect | CWSaveUnder, &attributes);
         Atom protocols[] = {m_atoms[kDeleteWindow]};
@@ -1021,7 +1088,8 @@ private:
 
     void Configured(NSWindow& window, Shown& shown, const XConfigureEvent& configure)
     {
-        if (configure.serial < shown.requestSerial)
+        // A window lying on another moves only when we move it.
+        if (configure.serial < shown.requestSerial || shown.parentX != DefaultRootWindow(m_display))
         {
             return; // the answer to a request older than our last one
         }

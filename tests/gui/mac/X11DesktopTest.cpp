@@ -324,6 +324,22 @@ TEST_F(X11Desktop, WithAWindowManagerPopUpsStayWhereAskedUndecoratedAndWindowsKe
         }))
         << "the content lies at " << left << "," << top;
 
+    // A borderless child window over it (a hosted editor's) lies on it, not framed on its own.
+    const NSRect content = window->contentRectForFrameRect(window->frame());
+    NSWindow* child = MakeWindow(NSMakeRect(content.origin.x + 20, NSMaxY(content) - 20 - 50, 100, 50),
+                                 NSBorderlessWindowMask, "");
+    window->addChildWindow(child, NSWindowAbove);
+    child->orderFront();
+    CX11Bridge::Sync();
+    const Window childX = CX11Bridge::GetXWindow(child);
+    EXPECT_EQ(user.Parent(childX), x) << "inside the window, where the manager does not reach";
+    int childLeft = 0;
+    int childTop = 0;
+    user.Geometry(childX, childLeft, childTop, width, height);
+    user.Geometry(x, left, top, width, height);
+    EXPECT_EQ(childLeft, left + 20);
+    EXPECT_EQ(childTop, top + 20);
+
     // A pop-up lands where asked, undecorated, whatever the manager thinks of it.
     NSMenu* menu = NSMenu::alloc()->initWithTitle("");
     menu->addItemWithTitle("Bypass", nullptr, "");
@@ -350,6 +366,8 @@ TEST_F(X11Desktop, WithAWindowManagerPopUpsStayWhereAskedUndecoratedAndWindowsKe
     EXPECT_EQ(popUpLeft, 250);
     EXPECT_EQ(popUpTop, 300);
     menu->release();
+    window->removeChildWindow(child);
+    child->release();
     window->release();
     XDestroyWindow(user.Get(), dock);
     XFlush(user.Get());
@@ -743,7 +761,13 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
             {
                 keys.Geometry(sub, left, top, width, height);
                 keys.Key(sub, XK_Left); // back to the first menu, which stays open
-                CX11User::Within([&] { return !keys.IsMapped(sub); });
+                // Gone from the screen (and soon for good: asked no more about).
+                CX11User::Within(
+                    [&]
+                    {
+                        const std::vector<Window> shown = CX11User::MappedTopLevels(keys.Get());
+                        return std::find(shown.begin(), shown.end(), sub) == shown.end();
+                    });
                 underDrawn = CX11User::Within(
                     [&]
                     {
