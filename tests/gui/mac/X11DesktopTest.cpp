@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "DesktopTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/X11Bridge.h"
@@ -71,64 +72,6 @@ NSWindow* MakeWindow(NSRect content, NSUInteger style, const char* title)
     window->setReleasedWhenClosed(false);
     window->setTitle(title);
     return window;
-}
-
-// Work on the main run loop in the given mode, every `interval` seconds of the real clock while
-// `step` answers true (it gets the seconds since the script began).
-class CTimerScript
-{
-public:
-    CTimerScript(CFRunLoopMode mode, double interval, std::function<bool(double)> step)
-        : m_step(std::move(step)), m_start(CFAbsoluteTimeGetCurrent())
-    {
-        CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};
-        m_timer = CFRunLoopTimerCreate(nullptr, m_start + interval, interval, 0, 0, &Fire, &context);
-        CFRunLoopAddTimer(CFRunLoopGetMain(), m_timer, mode);
-    }
-    ~CTimerScript()
-    {
-        CFRunLoopTimerInvalidate(m_timer);
-        CFRelease(m_timer);
-    }
-    CTimerScript(const CTimerScript&) = delete;
-    CTimerScript& operator=(const CTimerScript&) = delete;
-
-private:
-    static void Fire(CFRunLoopTimerRef timer, void* info)
-    {
-        auto* script = static_cast<CTimerScript*>(info);
-        if (!script->m_step(CFAbsoluteTimeGetCurrent() - script->m_start))
-            CFRunLoopTimerInvalidate(timer);
-    }
-
-    std::function<bool(double)> m_step;
-    double m_start;
-    CFRunLoopTimerRef m_timer = nullptr;
-};
-
-// The centre of a view on the screen, top-down as the display counts.
-void ScreenCentre(NSView* view, int& x, int& y)
-{
-    const NSRect inBase = view->convertRectToView(view->bounds(), nullptr);
-    const NSPoint centre =
-        view->window()->convertBaseToScreen(NSMakePoint(inBase.origin.x + inBase.size.width / 2,
-                                                        inBase.origin.y + inBase.size.height / 2));
-    x = static_cast<int>(centre.x);
-    y = static_cast<int>(NSScreen::mainScreen()->frame().size.height - centre.y);
-}
-
-NSButton* FindButton(NSView* view, const std::string& title)
-{
-    if (view == nullptr)
-        return nullptr;
-    if (view->isKindOfClass(NSButton::classObject()) && static_cast<NSButton*>(view)->title() == title)
-        return static_cast<NSButton*>(view);
-    for (NSView* sub : view->subviews())
-    {
-        if (NSButton* found = FindButton(sub, title))
-            return found;
-    }
-    return nullptr;
 }
 
 std::string FirstType(CX11User& user, Window window)
@@ -287,24 +230,7 @@ TEST_F(X11Desktop, WithAWindowManagerPopUpsStayWhereAskedUndecoratedAndWindowsKe
     XMapWindow(user.Get(), dock);
     XFlush(user.Get());
     ASSERT_TRUE(Settle([] { return NSScreen::mainScreen()->visibleFrame().size.height == kScreenHeight - 40; }))
-        << "the bridge reads the work area the manager offers: " << NSScreen::mainScreen()->visibleFrame().origin.y
-        << " " << NSScreen::mainScreen()->visibleFrame().size.height << "; the manager's: "
-        << [&]
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::string text;
-        XGetWindowProperty(user.Get(), DefaultRootWindow(user.Get()), XInternAtom(user.Get(), "_NET_WORKAREA", False),
-                           0, 16, False, XA_CARDINAL, &type, &format, &count, &after, &data);
-        for (unsigned long i = 0; i < count; ++i)
-            text += std::to_string(reinterpret_cast<long*>(data)[i]) + " ";
-        if (data != nullptr)
-            XFree(data);
-        return text;
-    }();
+        << "the bridge reads the work area the manager offers";
 
     // A window asked at the very top of the screen opens below the panel, framed by the manager.
     NSWindow* window = MakeWindow(NSMakeRect(100, kScreenHeight - 150, 300, 150),

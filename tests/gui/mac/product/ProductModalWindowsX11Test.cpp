@@ -33,6 +33,7 @@
 #include "platform/foundation/FoundationTesting.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "product/ProductIdentity.h"
+#include "gui/mac/DesktopTestSupport.h"
 #include "support/X11User.h"
 #include "support/XvfbFixture.h"
 
@@ -54,56 +55,6 @@ std::string Picture(const std::string& name)
     return fs::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string();
 }
 
-// Work on the main run loop in a mode, every 50 ms of the real clock, while `step` answers true.
-class CScript
-{
-public:
-    CScript(CFRunLoopMode mode, std::function<bool()> step) : m_step(std::move(step))
-    {
-        CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};
-        m_timer = CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + 0.05, 0.05, 0, 0, &Fire, &context);
-        CFRunLoopAddTimer(CFRunLoopGetMain(), m_timer, mode);
-    }
-    ~CScript()
-    {
-        CFRunLoopTimerInvalidate(m_timer);
-        CFRelease(m_timer);
-    }
-    CScript(const CScript&) = delete;
-    CScript& operator=(const CScript&) = delete;
-
-private:
-    static void Fire(CFRunLoopTimerRef timer, void* info)
-    {
-        if (!static_cast<CScript*>(info)->m_step())
-            CFRunLoopTimerInvalidate(timer);
-    }
-    std::function<bool()> m_step;
-    CFRunLoopTimerRef m_timer = nullptr;
-};
-
-NSButton* FindButton(NSView* view, const std::string& title)
-{
-    if (view == nullptr)
-        return nullptr;
-    if (view->isKindOfClass(NSButton::classObject()) && static_cast<NSButton*>(view)->title() == title)
-        return static_cast<NSButton*>(view);
-    for (NSView* sub : view->subviews())
-    {
-        if (NSButton* found = FindButton(sub, title))
-            return found;
-    }
-    return nullptr;
-}
-
-// A point of a window's content (top-down) on the screen.
-void OnScreen(NSWindow* window, double x, double y, int& screenX, int& screenY)
-{
-    const NSRect content = window->contentRectForFrameRect(window->frame());
-    screenX = static_cast<int>(content.origin.x + x);
-    screenY = static_cast<int>(NSScreen::mainScreen()->frame().size.height - NSMaxY(content) + y);
-}
-
 // What the user does with the dialog of the modal run: looks at it after half a second, then
 // answers. The answer is a button's title, or, for the about box (whose button is the skin's), a
 // click at the middle of its lowest part, moving up until the box goes.
@@ -116,14 +67,14 @@ struct SSeen
     bool answered = false;
 };
 
-std::unique_ptr<CScript> AnswerDialog(CX11User& user, NSWindow* product, const std::string& button, SSeen& seen,
-                                      const std::string& picture)
+std::unique_ptr<CTimerScript> AnswerDialog(CX11User& user, NSWindow* product, const std::string& button,
+                                           SSeen& seen, const std::string& picture)
 {
     auto firstSeen = std::make_shared<double>(0.0);
     auto tries = std::make_shared<int>(0);
-    return std::make_unique<CScript>(
-        NSModalPanelRunLoopMode,
-        [&user, product, button, &seen, firstSeen, tries, picture]() -> bool
+    return std::make_unique<CTimerScript>(
+        NSModalPanelRunLoopMode, 0.05,
+        [&user, product, button, &seen, firstSeen, tries, picture](double) -> bool
         {
             NSWindow* modal = NSApp->modalWindow();
             if (modal == nullptr)
@@ -155,10 +106,7 @@ std::unique_ptr<CScript> AnswerDialog(CX11User& user, NSWindow* product, const s
                     NSApp->abortModal();
                     return false;
                 }
-                const NSRect inBase = found->convertRectToView(found->bounds(), nullptr);
-                const double height = modal->contentRectForFrameRect(modal->frame()).size.height;
-                OnScreen(modal, inBase.origin.x + inBase.size.width / 2,
-                         height - (inBase.origin.y + inBase.size.height / 2), screenX, screenY);
+                ScreenCentre(found, screenX, screenY);
                 user.ClickAt(screenX, screenY);
                 return false;
             }
@@ -170,18 +118,18 @@ std::unique_ptr<CScript> AnswerDialog(CX11User& user, NSWindow* product, const s
                 NSApp->abortModal();
                 return false;
             }
-            OnScreen(modal, content.size.width / 2, content.size.height - up, screenX, screenY);
+            ContentOnScreen(modal, content.size.width / 2, content.size.height - up, screenX, screenY);
             user.ClickAt(screenX, screenY);
             return true;
         });
 }
 
 // Picks the item of the product's menu by its title, with a real click where it shows.
-std::unique_ptr<CScript> PickFromMenu(CX11User& user, const std::string& title, bool& picked)
+std::unique_ptr<CTimerScript> PickFromMenu(CX11User& user, const std::string& title, bool& picked)
 {
-    return std::make_unique<CScript>(
-        NSEventTrackingRunLoopMode,
-        [&user, title, &picked]() -> bool
+    return std::make_unique<CTimerScript>(
+        NSEventTrackingRunLoopMode, 0.05,
+        [&user, title, &picked](double) -> bool
         {
             NSMenu* menu = NSMenu::standInTrackedMenu();
             if (menu == nullptr)
@@ -196,7 +144,7 @@ std::unique_ptr<CScript> PickFromMenu(CX11User& user, const std::string& title, 
                 {
                     int x = 0;
                     int y = 0;
-                    OnScreen(shown, 40, top + 10, x, y);
+                    ContentOnScreen(shown, 40, top + 10, x, y);
                     user.ClickAt(x, y);
                     picked = true;
                     return false;
@@ -282,12 +230,12 @@ protected:
         // The menu opens where the pointer is: over the product's window.
         int x = 0;
         int y = 0;
-        OnScreen(Product(), 60, 60, x, y);
+        ContentOnScreen(Product(), 60, 60, x, y);
         user->MoveTo(x, y);
         int turns = 0;
         Settle([&] { return ++turns > 10; }); // the move reaches the window
         bool picked = false;
-        const std::unique_ptr<CScript> pick = PickFromMenu(*user, title, picked);
+        const std::unique_ptr<CTimerScript> pick = PickFromMenu(*user, title, picked);
         gui->OpenMenu();
         EXPECT_TRUE(picked) << title;
     }
@@ -314,7 +262,7 @@ TEST_F(ProductWindowOnDisplay, AboutAndGlobalSettingsFromTheMenuStayUntilTheirBu
 {
     {
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "", seen, "about");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "", seen, "about");
         FromTheMenu("About");
         ExpectADialogOfTheProduct(seen);
         EXPECT_EQ(seen.title, "About Tarnwick's Tessellar");
@@ -325,7 +273,7 @@ TEST_F(ProductWindowOnDisplay, AboutAndGlobalSettingsFromTheMenuStayUntilTheirBu
         ASSERT_NE(saved, nullptr);
         fs::remove(saved);
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "Ok", seen, "global_settings");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "Ok", seen, "global_settings");
         FromTheMenu("Global Settings...");
         ExpectADialogOfTheProduct(seen);
         EXPECT_EQ(seen.title, "Tarnwick's Tessellar Global Settings");
@@ -333,7 +281,7 @@ TEST_F(ProductWindowOnDisplay, AboutAndGlobalSettingsFromTheMenuStayUntilTheirBu
     }
     {
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "Cancel", seen, "preset_settings");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "Cancel", seen, "preset_settings");
         FromTheMenu("Preset Settings...");
         ExpectADialogOfTheProduct(seen);
     }
@@ -345,7 +293,7 @@ TEST_F(ProductWindowOnDisplay, AnAlertTheShellChoiceAndTheAudioIOWindowGoThrough
 {
     {
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "OK", seen, "alert");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "OK", seen, "alert");
         GUI::OSXGUIUtils::ShowInfoMessage(Product(), "The preset was saved.", "Tarnwick's Tessellar");
         ExpectADialogOfTheProduct(seen);
         EXPECT_EQ(seen.title, "Tarnwick's Tessellar");
@@ -358,7 +306,7 @@ TEST_F(ProductWindowOnDisplay, AnAlertTheShellChoiceAndTheAudioIOWindowGoThrough
         dialog.AddItem("Delay");
         ASSERT_TRUE(dialog.Create(Product()));
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "Ok", seen, "shell_choice");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "Ok", seen, "shell_choice");
         int index = -1;
         EXPECT_TRUE(dialog.Run(index)) << "Ok confirms";
         EXPECT_EQ(index, 0);
@@ -369,7 +317,7 @@ TEST_F(ProductWindowOnDisplay, AnAlertTheShellChoiceAndTheAudioIOWindowGoThrough
         Audio::PluginHost::CAudioPluginIOWindow io(map, nullptr, 2, 2);
         io.SetTitle("Ping Pong Pan Audio I/O");
         SSeen seen;
-        const std::unique_ptr<CScript> answer = AnswerDialog(*user, Product(), "Cancel", seen, "audio_io");
+        const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "Cancel", seen, "audio_io");
         EXPECT_FALSE(io.ShowModal(content.get())) << "Cancel answers no";
         ExpectADialogOfTheProduct(seen);
         EXPECT_EQ(seen.title, "Ping Pong Pan Audio I/O");
