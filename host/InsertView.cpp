@@ -1,5 +1,6 @@
 #include "host/InsertView.h"
 
+#include "audio/dsp/FilterProductInfo.h"
 #include "host/ProToolsSession.h"
 #include "platform/carbon/CarbonWindows.h"
 #include "host/HostWindowPort.h"
@@ -78,6 +79,14 @@ bool CInsertView::Open(std::string& error)
         error = "no host window could be made";
         return false;
     }
+    // Titled as a host titles a plug-in window: the plug-in, then the insert it sits in.
+    const Audio::DSP::IConstFilterProductInfo* product = m_session.GetProductInfo();
+    const char* name = product != nullptr ? product->GetName() : nullptr;
+    const std::string title =
+        std::string(name != nullptr && *name != '\0' ? name : "Plug-in") + " - Insert " + std::to_string(m_insert + 1);
+    CFStringRef titleText = CFStringCreateWithCString(nullptr, title.c_str(), kCFStringEncodingUTF8);
+    SetWindowTitleWithCFString(m_window, titleText);
+    CFRelease(titleText);
     ShowWindow(m_window);
     m_port = NewHostWindowPort(m_width, m_height, kWindowLeft, kWindowTop);
     CarbonStandIn::SetWindowPort(m_window, reinterpret_cast<GrafPort*>(m_port));
