@@ -4,6 +4,7 @@
 // objects, settings, log), a manual timer in place of the shared message loop, the shared block
 // rig and this folder's transport.
 
+#include "audio/dsp/AudioInit.h"
 #include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/vst3host/VST3PluginAdapter.h"
 #include "audio/vst3host/VST3PluginLoader.h"
@@ -51,6 +52,17 @@ inline std::string FixtureFolder()
 inline std::string ModulePath(const char* name)
 {
     return FixtureFolder() + "/" + name + ".vst3";
+}
+
+// The settings a stereo slot of a 48 kHz chain hands its plug-in.
+inline Velto::Audio::DSP::AudioInitInfo StereoInitInfo(int maxBlockSize = 256)
+{
+    Velto::Audio::DSP::AudioInitInfo info;
+    info.sampleRate = 48000.0;
+    info.maxBlockSize = maxBlockSize;
+    info.connectedInputsCount = 2;
+    info.connectedOutputsCount = 2;
+    return info;
 }
 
 // The third-party module, built from Debian's dpf-source when it is installed.
