@@ -191,7 +191,7 @@ void ReleaseLater(IPropertyValueItem* item)
 
 CTessellar::CTessellar(int maxInputs, int maxOutputs)
     : m_maxInputs(maxInputs), m_maxOutputs(maxOutputs), m_outputCount(2 * (maxInputs + maxOutputs) + 1),
-      m_midi(kPortCount, 0), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
+      m_midi(kPortCount), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
@@ -204,7 +204,7 @@ CTessellar::CTessellar(const CTessellar& other)
     : IFilter(), CBaseCoreDSPFilter(other), m_maxInputs(other.m_maxInputs), m_maxOutputs(other.m_maxOutputs),
       m_outputCount(other.m_outputCount), m_columns(other.m_columns), m_rows(other.m_rows),
       m_averageRows(other.m_averageRows), m_anySolo(other.m_anySolo), m_mixStep(other.m_mixStep),
-      m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn), m_midi(kPortCount, 0),
+      m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn), m_midi(kPortCount),
       m_outputValues(other.m_outputValues)
 {
     for (int i = 0; i < kDelayLineCount; ++i)
@@ -363,9 +363,6 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_delays[kDryDelay].Init(capacity + block, main);
 
     FitMeter(m_outputMeter, out, setup);
-    const int midiFrames = setup.maxBlockSize < 0 ? 0 : block;
-    m_midi.Reserve(std::clamp(kMIDIEventsPerFrame * midiFrames, kMinMIDIEvents, CMIDIDistribution::kEventCapacity),
-                   kBusMIDIEvents);
 
     for (auto& holder : m_holders)
         if (holder.HasProcessor())

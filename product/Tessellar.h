@@ -56,19 +56,10 @@ public:
     static constexpr int kFirstColumnDelay = 10;
     static constexpr int kLastColumnDelay = 11;
     static constexpr int kMinDelayCapacity = 512;
+    // The host's port and the sixteen internal buses each have room for the distribution's
+    // 4,096 events a block, whatever the block; an idle port costs no memory for it (its room is
+    // touched only where events go).
     static constexpr int kPortCount = 17;
-    // Room of the host's MIDI port per block, set when processing is set up: two events per frame
-    // of the longest block (96,000 a second at 48 kHz, thirty times what a MIDI cable carries), at
-    // least kMinMIDIEvents (also while the block size is not known), at most the distribution's
-    // most. Ports sized for the most would hold 4,096 events each whatever the block: most of an
-    // empty instance's memory.
-    static constexpr int kMIDIEventsPerFrame = 2;
-    static constexpr int kMinMIDIEvents = 256;
-    // Room of each internal bus, whatever the block: the buses carry what slots send each other
-    // (nothing at all under the default routing), and sixteen of them sized like the host's port
-    // would again be most of an empty instance's memory at long blocks. 256 events a block is still
-    // 12,000 a second at 1,024 frames and 48 kHz.
-    static constexpr int kBusMIDIEvents = 256;
     static constexpr int kLastColumn = 7;
 
     CTessellar(int maxInputs, int maxOutputs);
