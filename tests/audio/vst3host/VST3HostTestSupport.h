@@ -86,6 +86,7 @@ public:
         m_log = Function<VST3FixtureLogProc>("FixtureLog");
         m_reset = Function<VST3FixtureResetLogProc>("FixtureResetLog");
         m_edit = Function<VST3FixtureControllerEditProc>("FixtureControllerEdit");
+        m_restart = Function<VST3FixtureRestartProc>("FixtureRestart");
         if (m_reset != nullptr)
             m_reset();
     }
@@ -103,6 +104,7 @@ public:
     SVST3FixtureSettings& Settings() const { return *m_settings(); }
     SVST3FixtureLog& Log() const { return *m_log(); }
     int ControllerEdit(unsigned id, double value) const { return m_edit(id, value); }
+    int Restart(int flags) const { return m_restart(flags); }
     CFBundleRef Bundle() const { return m_bundle; }
 
 private:
@@ -117,6 +119,7 @@ private:
     VST3FixtureLogProc m_log = nullptr;
     VST3FixtureResetLogProc m_reset = nullptr;
     VST3FixtureControllerEditProc m_edit = nullptr;
+    VST3FixtureRestartProc m_restart = nullptr;
 };
 
 // Timers that run only when the test ticks them; installed for the processors made meanwhile.

@@ -1,6 +1,7 @@
 #include "audio/vst3host/VST3PluginPropertyValue.h"
 
 #include "VST3HostTestSupport.h"
+#include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "core/MessageLog.h"
@@ -262,6 +263,35 @@ TEST(VST3PluginPropertyValue, AStateThePluginRefusesIsKeptAsItCame)
                   std::string::npos)
             << entry;
     }
+}
+
+// A plug-in that announces new buses (restartComponent with kIoChanged, here from stereo to a mono
+// output) is set up anew by its value's upkeep, off the audio thread and apart from its blocks:
+// its configurations are found again and the one closest to the slot's channels is chosen.
+TEST(VST3PluginPropertyValue, AnnouncedBusesAreTakenByTheNextSetUp)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureSingle", "Single.vst3");
+    CManualTimers timers;
+    CProbe probe("VST3FixtureSingle");
+    CVST3PluginPropertyValue value;
+    value.Init(StereoInitInfo());
+    ASSERT_TRUE(value.LoadPlugin(link.c_str(), kSingleCid));
+    auto* processor =
+        dynamic_cast<Velto::Audio::VST3Host::CVST3AudioProcessor*>(value.GetPlugin()->Get().GetAudioProcessor());
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 2);
+    EXPECT_FALSE(processor->Upkeep()) << "nothing announced";
+
+    probe.Settings().monoOutputOnly = true;
+    EXPECT_EQ(probe.Restart(Steinberg::Vst::kIoChanged), Steinberg::kResultOk);
+    EXPECT_TRUE(processor->Upkeep()) << "waits for a set-up";
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 2) << "not before it";
+    value.FollowAnnouncements();
+    EXPECT_FALSE(processor->Upkeep());
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 1);
+    EXPECT_EQ(probe.Log().lastOutputArrangements[0], Steinberg::Vst::SpeakerArr::kMono);
+    EXPECT_EQ(probe.Log().outputBusActive[0], true);
 }
 
 TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)
