@@ -285,8 +285,11 @@ bool CMultiChannelDelay::TakePrepared()
     CRings* rings = m_handOver.prepared.exchange(nullptr, std::memory_order_acq_rel);
     if (rings == nullptr)
         return false;
-    // Rings made for another set of channels than the one running are given up unused.
-    if (rings->GetCount() == m_rings.GetCount())
+    // Rings made for another set of channels than the one running, or no larger than the rings a
+    // set-up has grown meanwhile, are given up unused.
+    const bool taken = rings->GetCount() == m_rings.GetCount() &&
+                       (m_rings.GetCount() == 0 || (*rings)[0].GetCount() > m_capacities[0]);
+    if (taken)
     {
         // Moves: storage pointers change hands, nothing is allocated or freed.
         std::swap(m_rings, *rings);
@@ -302,7 +305,7 @@ bool CMultiChannelDelay::TakePrepared()
         m_uniform = false;
     }
     m_handOver.retired.store(rings, std::memory_order_release);
-    return true;
+    return taken;
 }
 
 void CMultiChannelDelay::FreeRetired()

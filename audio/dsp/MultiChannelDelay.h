@@ -51,8 +51,9 @@ public:
     bool Prepare(int samples);
     // Audio thread, at a block boundary: takes the rings Prepare made (their history starts from
     // silence; delays are clamped to them anew by the next SetDelay or SetChannelDelay, or at once
-    // when unchanged since). Nothing is allocated or freed; true when it took them. Rings given up
-    // before and not yet freed make it wait for the next boundary.
+    // when unchanged since). Nothing is allocated or freed; true when it took them. Rings made for
+    // other channels, or no larger than a set-up has made the running ones meanwhile, are given up
+    // instead. Rings given up before and not yet freed make it wait for the next boundary.
     bool TakePrepared();
     // Off the audio thread: frees the rings TakePrepared gave up.
     void FreeRetired();

@@ -177,6 +177,12 @@ TEST(CMultiChannelDelay, GrowsOffTheAudioThreadAndSwitchesAtABlockBoundary)
     EXPECT_TRUE(other.Prepare(64));
     EXPECT_TRUE(other.TakePrepared());
     EXPECT_EQ(other.GetChannelCapacity(2), 64);
+    // Nor when a set-up has grown the running rings beyond them meanwhile.
+    EXPECT_TRUE(other.Prepare(128));
+    other.EnsureCapacity(256);
+    EXPECT_FALSE(other.TakePrepared());
+    EXPECT_EQ(other.GetChannelCapacity(0), 256);
+    EXPECT_FALSE(other.HasPrepared());
 }
 
 TEST(CMultiChannelDelay, DelaysTheInput)
