@@ -52,7 +52,7 @@ public:
     EObject ReadObject(const std::string& id, std::string& text, double& value) const;
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    // From handing the port to the first frame drawn, in seconds.
+    // From the host's open (its question for the view's size) to the first frame drawn, in seconds.
     double GetFirstFrameSeconds() const { return m_firstFrameSeconds; }
 
 private:

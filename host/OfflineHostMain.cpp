@@ -856,7 +856,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             Fail(error);
             return false;
         }
-        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host gave it its port; "
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it; "
                     "picture %s\n",
                     view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
                     options.guiPicture.c_str());

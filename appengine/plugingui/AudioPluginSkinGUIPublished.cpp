@@ -106,8 +106,6 @@ void CAudioPluginSkinGUI::MakeGUIActions()
             action->GetActionInfo().SetName(kGUIActions[i].caption);
         m_guiActions.emplace_back(kGUIActions[i].id, std::move(action));
     }
-    // A right click on a skin that names no menu of its own opens the main menu.
-    m_skin.SetContextMenuAction(GetGUIAction("OpenMenu"));
 }
 
 DataModel::CAction* CAudioPluginSkinGUI::GetGUIAction(const char* id) const

@@ -1,10 +1,12 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 
 #include "appengine/ui/BaseCustomAction.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUICollectionItem.h"
 
 #include "appengine/parser/SkinParser.h"
 #include "core/MessageLog.h"
+#include "core/NamedAttributes.h"
 #include "graphics/FontManager.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/TableLayoutCell.h"
@@ -118,17 +120,26 @@ void CSkinUIElementsHandler::PopOpenList()
 namespace
 {
 
-// The start command of one registry entry, bound to the handler.
+// The start command of one registry entry, bound to the handler. The element reads its
+// geometry within the skin's bounds.
 class CElementStartCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
 {
 public:
-    CElementStartCommand(CSkinUIElementsHandler& handler, SkinUIElementStart start) : m_handler(handler), m_start(start)
+    CElementStartCommand(CSkinUIElementsHandler& handler, const char* name, SkinUIElementStart start)
+        : m_handler(handler), m_name(name), m_start(start)
     {
     }
-    bool Execute(const IConstNamedAttributes& attributes) override { return m_start(m_handler, attributes); }
+    bool Execute(const IConstNamedAttributes& attributes) override
+    {
+        Containers::CNamedAttributes bounded;
+        if (BoundSkinGeometry(m_name, attributes, bounded, m_handler.GetMessageLog()))
+            return m_start(m_handler, bounded);
+        return m_start(m_handler, attributes);
+    }
 
 private:
     CSkinUIElementsHandler& m_handler;
+    const char* m_name; // the registry entry's
     SkinUIElementStart m_start;
 };
 
@@ -159,7 +170,7 @@ void CSkinUIElementsHandler::RegisterElementHandlers()
     for (const CSkinUIElementEntry* entry : m_registry->GetOrderedEntries())
     {
         const char* name = entry->name.c_str();
-        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, entry->start));
+        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, name, entry->start));
         switch (entry->endKind)
         {
         case ESkinUIElementEnd::kWidget:

@@ -114,13 +114,12 @@ TEST(HostProgram, AUserRenderRunsOnceAndSaysWhatItsSlotsAndFilesHold)
     ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
     ASSERT_EQ(output.GetChannelCount(), 3);
     ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
-    EXPECT_TRUE(std::isnan(output.channels[0][100]));
-    EXPECT_EQ(output.channels[1][200], kInfinity);
+    // No NaN or infinity reaches the host: the slot is muted for each 32-frame block it put one out.
+    const auto muted = [](int f) { return f / 32 == 100 / 32 || f / 32 == 200 / 32; };
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < input.GetFrameCount(); ++f)
-            if (std::isfinite(input.channels[c][f]))
             {
-                ASSERT_FLOAT_EQ(output.channels[c][f], 0.5f * input.channels[c][f]) << c << " " << f;
+            ASSERT_FLOAT_EQ(output.channels[c][f], muted(f) ? 0.0f : 0.5f * input.channels[c][f]) << c << " " << f;
             }
 
     // A file with more channels than any effect type has is refused with the types there are.

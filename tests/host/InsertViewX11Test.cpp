@@ -87,19 +87,7 @@ public:
 
     static void ClickOn(Display* display, Window window, int x, int y)
     {
-        for (const int type : {ButtonPress, ButtonRelease})
-        {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XFlush(display);
+        TessellarTest::CXvfbServer::Click(display, window, x, y);
     }
 
     // The shown top-level windows, in stacking order.

@@ -430,9 +430,7 @@ TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)
         product.ArmMenu("");
         product.Click(click.x, click.y, click.button, click.flags);
         product.Idle();
-        if (product.menus == 0)
-            GTEST_SKIP() << "a right click on the product's window does not reach its skin widget in light mode: "
-                            "needs the light-mode right-click dispatch";
+        ASSERT_EQ(product.menus, 1);
         EXPECT_NE(FindShown(product.shown, "Preset Skin"), nullptr) << "the main menu";
         EXPECT_NE(FindShown(product.shown, "About"), nullptr);
     }
