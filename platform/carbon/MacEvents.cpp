@@ -81,7 +81,7 @@ void ReleaseAllKeysForTesting()
     }
 }
 
-void AdvanceClockForTesting(UInt64 microseconds)
+void AdvanceClock(UInt64 microseconds)
 {
     g_microseconds += microseconds;
 }

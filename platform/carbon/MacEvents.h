@@ -44,7 +44,7 @@ namespace CarbonStandIn
 void SetKeyDownForTesting(UInt16 keyCode, bool down);
 void ReleaseAllKeysForTesting();
 // Moves the manual clock forward.
-void AdvanceClockForTesting(UInt64 microseconds);
+void AdvanceClock(UInt64 microseconds);
 // Called on every Microseconds read (busy waits advance the clock through it); null removes it.
 void SetClockReadHookForTesting(void (*hook)());
 // Calls made to EventAvail so far.

@@ -141,9 +141,9 @@ extern "C"
         GetPort(&saved);
         if (g_menuPort != nullptr)
         {
-            CarbonStandIn::DisposeOffscreenPortForTesting(g_menuPort);
+            CarbonStandIn::DisposeOffscreenPort(g_menuPort);
         }
-        g_menuPort = CarbonStandIn::NewOffscreenPortForTesting(g_screenWidth, g_screenHeight);
+        g_menuPort = CarbonStandIn::NewOffscreenPort(g_screenWidth, g_screenHeight);
         SetPort(g_menuPort);
 
         // The definition gets the pop-up point with its coordinates exchanged, as it always has.
@@ -200,7 +200,7 @@ extern "C"
     void Delay(UInt32 ticks, UInt32* finalTicks)
     {
         g_delayedTicks += ticks;
-        CarbonStandIn::AdvanceClockForTesting(static_cast<UInt64>(ticks) * 1000000 / 60);
+        CarbonStandIn::AdvanceClock(static_cast<UInt64>(ticks) * 1000000 / 60);
         if (finalTicks != nullptr)
         {
             *finalTicks = TickCount();
