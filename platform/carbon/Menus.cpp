@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMouse.h"
 
@@ -17,8 +18,16 @@ struct OpaqueMenuRef
 namespace
 {
 
-int g_screenWidth = 1024;
-int g_screenHeight = 768;
+int ScreenWidth()
+{
+    return CarbonStandIn::GetInputOverrides().screenWidth;
+}
+
+int ScreenHeight()
+{
+    return CarbonStandIn::GetInputOverrides().screenHeight;
+}
+
 std::map<MenuID, MenuRef> g_inserted;
 CGrafPtr g_menuPort = nullptr;
 Rect g_menuFrame{};
@@ -143,7 +152,7 @@ extern "C"
         {
             CarbonStandIn::DisposeOffscreenPort(g_menuPort);
         }
-        g_menuPort = CarbonStandIn::NewOffscreenPort(g_screenWidth, g_screenHeight);
+        g_menuPort = CarbonStandIn::NewOffscreenPort(ScreenWidth(), ScreenHeight());
         SetPort(g_menuPort);
 
         // The definition gets the pop-up point with its coordinates exchanged, as it always has.
@@ -177,7 +186,7 @@ extern "C"
     {
         static GDevice device;
         static GDPtr master = &device;
-        device.gdRect = {0, 0, static_cast<SInt16>(g_screenHeight), static_cast<SInt16>(g_screenWidth)};
+        device.gdRect = {0, 0, static_cast<SInt16>(ScreenHeight()), static_cast<SInt16>(ScreenWidth())};
         return &master;
     }
 
@@ -192,8 +201,8 @@ extern "C"
         {
             g_grayRegion = NewRgn();
         }
-        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(g_screenWidth),
-                   static_cast<SInt16>(g_screenHeight));
+        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(ScreenWidth()),
+                   static_cast<SInt16>(ScreenHeight()));
         return g_grayRegion;
     }
 
@@ -233,12 +242,6 @@ extern "C"
 
 namespace CarbonStandIn
 {
-
-void SetScreenSizeForTesting(int width, int height)
-{
-    g_screenWidth = width;
-    g_screenHeight = height;
-}
 
 CGrafPtr LastMenuPortForTesting()
 {
