@@ -560,8 +560,9 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             progress(std::min(done, capacity), contentFrames);
     }
     report.tailEnd = !settled() ? ETailEnd::kCap : waitedForQuiet ? ETailEnd::kQuiet : ETailEnd::kLength;
-    // A render without a tail ends before the content's end asks: the latency is asked now.
-    if (!askedReport)
+    // A render that ended before the content's end asked, or that was given a fixed tail, reports
+    // the latency the insert has now.
+    if (!askedReport || !tail.addReport)
         report.latency = GetLatency(insert);
     report.tailFrames = static_cast<int>(std::max<std::int64_t>(std::min(done, capacity) - contentFrames, 0));
     report.meanBlockSeconds = report.blocks > 1 ? sum / static_cast<double>(report.blocks - 1) : 0.0;

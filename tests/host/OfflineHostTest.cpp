@@ -149,6 +149,7 @@ TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
     const CAudioBuffer output = Render(first, input, kTail, &report);
     ASSERT_EQ(output.GetFrameCount(), input.GetFrameCount() + kTail);
     EXPECT_EQ(report.blocks, (output.GetFrameCount() + 31) / 32);
+    EXPECT_EQ(report.latency, kFixtureLatency) << "the render report gives the insert's latency";
     EXPECT_EQ(session.GetLatency(first), kFixtureLatency) << "the latent fixture's latency reaches the host";
     // Half gain first, unity gain last (the latent fixture reports its latency but does not delay);
     // both rows of the middle pass the signal on (one empty, one missing) and are averaged. The
