@@ -490,7 +490,7 @@ TEST_P(SimpleFormTest, EntryAnswersItsInterfacesAndOnlyAnEnteredObjectIsListed)
         (Runtime::QueryInterface<IObjectsGroup>(entry) != nullptr ? kAnswersGroup : 0u) |
         (Runtime::QueryInterface<IConstObjectsGroup>(entry) != nullptr ? kAnswersConstGroup : 0u) |
         (Runtime::QueryInterface<Core::IValueChangedEventProvider>(entry) != nullptr ? kAnswersValueChanged
-                                                                                      : 0u);
+                                                                                     : 0u);
     EXPECT_EQ(answered, form.interfaces);
     if (form.property != nullptr)
     {
