@@ -129,6 +129,12 @@ objc_class* ClassAbove(NSObject* object, SEL selector, IMP mine)
     return cls;
 }
 
+void* GetIvarPointer(NSObject* object, const char* ivarName)
+{
+    void* pointer = nullptr;
+    return object_getInstanceVariable(object, ivarName, &pointer) ? pointer : nullptr;
+}
+
 objc_class* FindClass(const char* name)
 {
     return name == nullptr ? nullptr : objc_getClass(name);

@@ -92,6 +92,10 @@ template <class Make> objc_class* FindOrMakeSubclass(objc_class* superclass, con
 // upwards whose implementation of the selector is not `mine`.
 objc_class* ClassAbove(NSObject* object, const objc_selector* selector, void (*mine)());
 
+// The pointer an object keeps in an instance variable of its run-time class (as a rule, to the
+// framework object it reports to); null when its class has no such variable.
+void* GetIvarPointer(NSObject* object, const char* ivarName);
+
 // Pointer hashes of the registries keyed by native handles: p + p / 8 over the whole pointer.
 inline std::uintptr_t HashPointer(const void* pointer)
 {

@@ -257,9 +257,7 @@ struct CWidgetViewMethods
 
     static void Tracking(id self, SEL selector, NSEvent* nsEvent)
     {
-        void* data = nullptr;
-        object_getInstanceVariable(self, kTrackerIvar, &data);
-        auto* widget = static_cast<CWidgetBase*>(data);
+        auto* widget = static_cast<CWidgetBase*>(GetIvarPointer(self, kTrackerIvar));
         if (widget == nullptr || widget->m_view == nullptr)
         {
             return;
@@ -371,8 +369,7 @@ CWidgetBase* CWidgetBase::GetWidgetFromHandle(NSObject* handle)
     {
         return nullptr;
     }
-    void* widget = nullptr;
-    if (object_getInstanceVariable(handle, GetWidgetIvarName(), &widget) && widget != nullptr)
+    if (void* widget = GetIvarPointer(handle, GetWidgetIvarName()))
     {
         return static_cast<CWidgetBase*>(widget);
     }

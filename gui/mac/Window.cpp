@@ -242,8 +242,7 @@ CWindowBase* CWindowBase::GetWindowFromHandle(NSObject* handle)
     {
         return nullptr;
     }
-    void* window = nullptr;
-    if (object_getInstanceVariable(handle, GetWindowIvarName(), &window) && window != nullptr)
+    if (void* window = GetIvarPointer(handle, GetWindowIvarName()))
     {
         return static_cast<CWindowBase*>(window);
     }
