@@ -286,6 +286,9 @@ TEST(CocoaWidget, HidingTheViewDirectlyLeavesTheVisibleFlag)
     NestedScene scene;
     scene.left.GetHandle()->setHidden(true);
     EXPECT_TRUE(scene.left.IsVisible());
+    // Asking for the flag it already has still reaches the view.
+    scene.left.SetVisible(true);
+    EXPECT_FALSE(scene.left.GetHandle()->isHidden());
     scene.left.SetVisible(false);
     EXPECT_FALSE(scene.left.IsVisible());
     EXPECT_TRUE(scene.left.GetHandle()->isHidden());
