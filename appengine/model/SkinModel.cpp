@@ -126,48 +126,30 @@ IAppScriptEngine* CSkinModel::GetScriptEngine()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Registration of capture objects
+// Registration
 
-template <class IConstK, class IK>
-bool CSkinModel::RegisterCapture(const char* id, IConstK* object, IK* writable, Core::IDestroy* ownership,
-                                 Core::IDisconnect* disconnectable, IProxyValueUpdate* proxy,
-                                 Core::IRefreshTime* refresh, Refs refs, bool writableInfo)
+bool CSkinModel::Register(const char* id, const SRegistration& registration, Refs refs)
 {
-    if (object == nullptr)
-    {
-        delete ownership;
-        return false;
-    }
-    const bool timerProxy = refresh != nullptr;
     const bool referenced = refs == nullptr || refs->Contains(id);
-    bool entered = true;
-    if (referenced)
-    {
-        auto* entry = new CDynamicObject(4);
-        if (writable != nullptr)
-            entry->AddMember<IK>(writable, Core::kBorrowed);
-        entry->AddMember<IConstK>(object, Core::kBorrowed);
-        entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
-        if (refresh != nullptr)
-            entry->AddMember<Core::IRefreshTime>(refresh, Core::kBorrowed);
-        entered = m_objects.AddObject(id, entry, true);
-    }
-    const bool companions = entered && AddCompanions(id, *object, refs);
-    if (ownership != nullptr)
-        TakeOwnership(ownership);
+    const bool entered = !referenced || m_objects.AddObject(id, registration.makeEntry(), true);
+    const bool companions = entered && (!registration.addCompanions || registration.addCompanions());
+    if (registration.ownership != nullptr)
+        TakeOwnership(registration.ownership);
 
+    Core::IDisconnect* disconnectable = registration.disconnectable;
+    IProxyValueUpdate* proxy = registration.proxy;
     bool listed = false;
     bool result = false;
     if (entered && companions)
     {
         // A timer proxy is refreshed with the model even when a property of it is refused.
-        if (referenced && timerProxy && proxy != nullptr)
+        if (referenced && registration.timerProxy && proxy != nullptr)
         {
             m_proxies.push_back(proxy);
             listed = true;
         }
-        result = PublishProperties(id, *object, writableInfo, refs);
-        if (referenced && result && !timerProxy)
+        result = registration.publish();
+        if (referenced && result && !registration.timerProxy)
         {
             if (disconnectable != nullptr)
             {
@@ -181,33 +163,47 @@ bool CSkinModel::RegisterCapture(const char* id, IConstK* object, IK* writable, 
             }
         }
     }
-    if (ownership != nullptr && disconnectable != nullptr && !listed)
+    if (registration.ownership != nullptr && disconnectable != nullptr && !listed)
         m_ownedUnlisted.push_back(disconnectable);
     return result;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Registration of capture objects
 
 template <class Forms, ECaptureForm Form, class Object>
 bool CSkinModel::RegisterForm(const char* id, Object* object, Refs refs, Owned owned)
 {
     using IConstK = typename Forms::IConstKind;
     using IK = typename Forms::IKind;
+    if (object == nullptr)
+        return false;
+    IConstK* constObject = object;
     // A writable type is entered under both interfaces of its kind; its properties are published
     // writable only when the skin owns the object itself.
     constexpr bool writable = std::is_convertible_v<Object*, IK*>;
-    IK* writableObject = nullptr;
-    if constexpr (writable)
-        writableObject = object;
-    Core::IDisconnect* disconnectable = nullptr;
+    SRegistration registration;
+    registration.makeEntry = [object, constObject]
+    {
+        auto* entry = new CDynamicObject(4);
+        if constexpr (writable)
+            entry->AddMember<IK>(object, Core::kBorrowed);
+        entry->AddMember<IConstK>(constObject, Core::kBorrowed);
+        entry->AddMember<Core::IValueChangedEventProvider>(constObject, Core::kBorrowed);
+        if constexpr (Form == ECaptureForm::kTimerProxy)
+            entry->AddMember<Core::IRefreshTime>(object, Core::kBorrowed);
+        return entry;
+    };
+    registration.addCompanions = [&] { return AddCompanions(id, *constObject, refs); };
+    registration.publish = [&]
+    { return PublishProperties(id, *constObject, writable && Form == ECaptureForm::kPlain, refs); };
+    registration.ownership = Adopt(object, owned);
     if constexpr (Form == ECaptureForm::kWrapped)
-        disconnectable = object;
-    IProxyValueUpdate* proxy = nullptr;
+        registration.disconnectable = object;
     if constexpr (Form == ECaptureForm::kMTProxy || Form == ECaptureForm::kTimerProxy)
-        proxy = object;
-    Core::IRefreshTime* refresh = nullptr;
-    if constexpr (Form == ECaptureForm::kTimerProxy)
-        refresh = object;
-    return RegisterCapture<IConstK, IK>(id, object, writableObject, Adopt(object, owned), disconnectable, proxy,
-                                        refresh, refs, writable && Form == ECaptureForm::kPlain);
+        registration.proxy = object;
+    registration.timerProxy = Form == ECaptureForm::kTimerProxy;
+    return Register(id, registration, refs);
 }
 
 #define VELTO_SKIN_MODEL_DEFINE_FORM(Name, Object, Kind, Form)                                               \
@@ -221,90 +217,46 @@ VELTO_SKIN_MODEL_CAPTURE_FORMS(VELTO_SKIN_MODEL_DEFINE_FORM)
 // ---------------------------------------------------------------------------------------------
 // Actions, collections, events, groups
 
-bool CSkinModel::RegisterSimple(const char* id, const std::function<CDynamicObject*()>& makeEntry,
-                                Core::IDestroy* ownership, Core::IDisconnect* disconnectable,
-                                const std::function<bool()>& publish, Refs refs)
+template <class... Members, class Object, class Publish>
+bool CSkinModel::RegisterSimple(const char* id, Object* object, Refs refs, Owned owned, Publish publish)
 {
-    const bool referenced = refs == nullptr || refs->Contains(id);
-    const bool entered = !referenced || m_objects.AddObject(id, makeEntry(), true);
-    if (ownership != nullptr)
-        TakeOwnership(ownership);
-    bool listed = false;
-    bool result = false;
-    if (entered)
+    if (object == nullptr)
+        return false;
+    SRegistration registration;
+    registration.makeEntry = [object]
     {
-        result = publish();
-        if (referenced && result && disconnectable != nullptr)
-        {
-            m_disconnectables.push_back(disconnectable);
-            listed = true;
-        }
-    }
-    if (ownership != nullptr && disconnectable != nullptr && !listed)
-        m_ownedUnlisted.push_back(disconnectable);
-    return result;
+        auto* entry = new CDynamicObject(sizeof...(Members));
+        (entry->AddMember<Members>(object, Core::kBorrowed), ...);
+        return entry;
+    };
+    registration.publish = publish;
+    registration.ownership = Adopt(object, owned);
+    // Everything but a bare action is disconnected with the model.
+    if constexpr (std::is_convertible_v<Object*, Core::IDisconnect*>)
+        registration.disconnectable = object;
+    return Register(id, registration, refs);
 }
 
 bool CSkinModel::AddAction(const char* id, IConstAction* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    return RegisterSimple(
-        id,
-        [object]
-        {
-            auto* entry = new CDynamicObject(1);
-            entry->AddMember<IConstAction>(object, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), nullptr, [&] { return PublishActionProperties(id, *object, refs); }, refs);
+    return RegisterSimple<IConstAction>(id, object, refs, owned,
+                                        [&] { return PublishActionProperties(id, *object, refs); });
 }
 
 bool CSkinModel::AddWrappedAction(const char* id, IConstActionWrapper* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    IConstAction* action = object;
-    return RegisterSimple(
-        id,
-        [action]
-        {
-            auto* entry = new CDynamicObject(1);
-            entry->AddMember<IConstAction>(action, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), object, [&] { return PublishActionProperties(id, *action, refs); }, refs);
+    return RegisterSimple<IConstAction>(id, object, refs, owned,
+                                        [&] { return PublishActionProperties(id, *object, refs); });
 }
 
 bool CSkinModel::AddConstCollection(const char* id, IConstCollection* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    return RegisterSimple(
-        id,
-        [object]
-        {
-            auto* entry = new CDynamicObject(1);
-            entry->AddMember<IConstCollection>(object, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), object, [] { return true; }, refs);
+    return RegisterSimple<IConstCollection>(id, object, refs, owned, [] { return true; });
 }
 
 bool CSkinModel::AddCollection(const char* id, ICollection* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    return RegisterSimple(
-        id,
-        [object]
-        {
-            auto* entry = new CDynamicObject(2);
-            entry->AddMember<ICollection>(object, Core::kBorrowed);
-            entry->AddMember<IConstCollection>(object, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), object, [] { return true; }, refs);
+    return RegisterSimple<ICollection, IConstCollection>(id, object, refs, owned, [] { return true; });
 }
 
 bool CSkinModel::AddEventProvider(const char* id, Core::IEventProvider* object, Refs, Owned owned)
@@ -318,35 +270,14 @@ bool CSkinModel::AddEventProvider(const char* id, Core::IEventProvider* object, 
 
 bool CSkinModel::AddObjectsGroup(const char* id, IObjectsGroup* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    return RegisterSimple(
-        id,
-        [object]
-        {
-            auto* entry = new CDynamicObject(3);
-            entry->AddMember<IObjectsGroup>(object, Core::kBorrowed);
-            entry->AddMember<IConstObjectsGroup>(object, Core::kBorrowed);
-            entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), object, [&] { return ExposeValueChangedEvent(id, *object, refs); }, refs);
+    return RegisterSimple<IObjectsGroup, IConstObjectsGroup, Core::IValueChangedEventProvider>(
+        id, object, refs, owned, [&] { return ExposeValueChangedEvent(id, *object, refs); });
 }
 
 bool CSkinModel::AddConstObjectsGroup(const char* id, IConstObjectsGroup* object, Refs refs, Owned owned)
 {
-    if (object == nullptr)
-        return false;
-    return RegisterSimple(
-        id,
-        [object]
-        {
-            auto* entry = new CDynamicObject(2);
-            entry->AddMember<IConstObjectsGroup>(object, Core::kBorrowed);
-            entry->AddMember<Core::IValueChangedEventProvider>(object, Core::kBorrowed);
-            return entry;
-        },
-        Adopt(object, owned), object, [&] { return ExposeValueChangedEvent(id, *object, refs); }, refs);
+    return RegisterSimple<IConstObjectsGroup, Core::IValueChangedEventProvider>(
+        id, object, refs, owned, [&] { return ExposeValueChangedEvent(id, *object, refs); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,9 +315,11 @@ bool CSkinModel::AddCompanions(const char* id, const IConstCaptureSurface& objec
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-template <class W>
-bool CSkinModel::RegisterDerived(const std::string& id, W* wrapper, Refs refs, Core::IDestroy* helper)
+template <class W, class Description>
+bool CSkinModel::RegisterDerived(const std::string& id, W* wrapper, const Description& description, Refs refs,
+                                 Core::IDestroy* helper)
 {
+    wrapper->GetDescription().Set(description);
     if (!m_objects.AddObject(id.c_str(), MakeDerivedEntry(wrapper), true))
     {
         // The wrapper listens to its helper: it goes first.
@@ -417,8 +350,8 @@ bool CSkinModel::ExposeCapturing(const std::string& id, const Core::IConstCaptur
     auto* mux =
         new CoreUtilities::CEventProviderMux(object.GetCaptureStartedEvent(), object.GetCaptureEndedEvent());
     auto* wrapper = new CCapturingWrapper(Unconst(object), &Core::IConstCapture::IsCapturing, mux);
-    wrapper->GetDescription().Set(BooleanInfo(id + " Capturing"));
-    return RegisterDerived(name, wrapper, refs, new TDestroyAdapter<CoreUtilities::CEventProviderMux>(mux));
+    return RegisterDerived(name, wrapper, BooleanInfo(id + " Capturing"), refs,
+                           new TDestroyAdapter<CoreUtilities::CEventProviderMux>(mux));
 }
 
 bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, bool writableInfo, Refs refs)
@@ -458,8 +391,7 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
             description.SetDefault(current);
             auto* wrapper =
                 new CParamInfoValueWrapper(writable, bound.get, bound.set, nullptr, nullptr, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(property, wrapper, refs) && ok;
+            ok = RegisterDerived(property, wrapper, description, refs) && ok;
         }
         else
         {
@@ -469,8 +401,7 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
                 description.SetMin(current);
             description.SetDefault(current);
             auto* wrapper = new CConstParamInfoValueWrapper(Unconst(info), bound.get, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(property, wrapper, refs) && ok;
+            ok = RegisterDerived(property, wrapper, description, refs) && ok;
         }
     }
 
@@ -483,14 +414,12 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
         {
             auto* wrapper = new CParamUnitWrapper(writable, &IConstParamInfo::GetUnit, &IParamInfo::SetUnit,
                                                   nullptr, nullptr, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(base + ".unit", wrapper, refs) && ok;
+            ok = RegisterDerived(base + ".unit", wrapper, description, refs) && ok;
         }
         else
         {
             auto* wrapper = new CConstParamUnitWrapper(Unconst(info), &IConstParamInfo::GetUnit, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(base + ".unit", wrapper, refs) && ok;
+            ok = RegisterDerived(base + ".unit", wrapper, description, refs) && ok;
         }
     }
 
@@ -503,16 +432,14 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureParam& object, b
         {
             auto* wrapper = new CObjectNameWrapper(writable, &IConstObjectInfo::GetName,
                                                    &IObjectInfo::SetName, nullptr, nullptr, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+            ok = RegisterDerived(base + ".name", wrapper, description, refs) && ok;
         }
         else
         {
             const IConstObjectInfo& objectInfo = info;
             auto* wrapper =
                 new CConstObjectNameWrapper(Unconst(objectInfo), &IConstObjectInfo::GetName, changed);
-            wrapper->GetDescription().Set(description);
-            ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+            ok = RegisterDerived(base + ".name", wrapper, description, refs) && ok;
         }
     }
 
@@ -533,8 +460,7 @@ bool CSkinModel::PublishProperties(const char* id, IConstCaptureString& object, 
             new CStringLengthWrapper(length, &CStringLength::GetLength, &object.GetValueChangedEvent());
         CParamInfo description(kParamTypeReal, 0.0, kMaxLength, 0.0,
                                (std::string(object.GetInfo().GetName()) + " Length").c_str());
-        wrapper->GetDescription().Set(description);
-        ok = RegisterDerived(base + ".length", wrapper, refs) && ok;
+        ok = RegisterDerived(base + ".length", wrapper, description, refs) && ok;
     }
     ok = ExposeCapturing(base, object, refs) && ok;
     ok = ExposeValueChangedEvent(base, object, refs) && ok;
@@ -566,8 +492,7 @@ bool CSkinModel::PublishActionProperties(const char* id, IConstAction& action, R
     {
         auto* wrapper =
             new CRunningWrapper(&action, &IConstAction::IsRunning, &action.GetRunningChangedEvent());
-        wrapper->GetDescription().Set(BooleanInfo(name + " Running"));
-        ok = RegisterDerived(base + ".running", wrapper, refs) && ok;
+        ok = RegisterDerived(base + ".running", wrapper, BooleanInfo(name + " Running"), refs) && ok;
     }
     if (Wants(refs, base + ".name"))
     {
@@ -577,8 +502,7 @@ bool CSkinModel::PublishActionProperties(const char* id, IConstAction& action, R
         CStringInfo description;
         description.SetName((name + " Name").c_str());
         description.SetDefaultValue(name.c_str());
-        wrapper->GetDescription().Set(description);
-        ok = RegisterDerived(base + ".name", wrapper, refs) && ok;
+        ok = RegisterDerived(base + ".name", wrapper, description, refs) && ok;
     }
     return ok;
 }

@@ -323,18 +323,27 @@ public:
     std::size_t GetBindingCount() const { return m_bindings.size(); }
 
 private:
-    // The steps every registration shares: the entry when referenced, companions, ownership,
-    // properties, then the lists of disconnectables or proxies.
-    template <class IConstK, class IK>
-    bool RegisterCapture(const char* id, IConstK* object, IK* writable, Core::IDestroy* ownership,
-                         Core::IDisconnect* disconnectable, DataModel::IProxyValueUpdate* proxy,
-                         Core::IRefreshTime* refresh, Refs refs, bool writableInfo);
-    // One registration form: which of the roles above the object plays follows from its form.
+    // What one registration hands to the steps every registration shares: how to make its entry,
+    // its companions (none when empty) and properties, and the roles its object plays.
+    struct SRegistration
+    {
+        std::function<Runtime::CDynamicObject*()> makeEntry;
+        std::function<bool()> addCompanions;
+        std::function<bool()> publish;
+        Core::IDestroy* ownership = nullptr;
+        Core::IDisconnect* disconnectable = nullptr;
+        DataModel::IProxyValueUpdate* proxy = nullptr;
+        bool timerProxy = false;
+    };
+    // The entry when referenced, companions, ownership, properties, then the lists of
+    // disconnectables or proxies.
+    bool Register(const char* id, const SRegistration& registration, Refs refs);
+    // One capture registration form: which of the roles above the object plays follows from its form.
     template <class Forms, ECaptureForm Form, class Object>
     bool RegisterForm(const char* id, Object* object, Refs refs, Owned owned);
-    bool RegisterSimple(const char* id, const std::function<Runtime::CDynamicObject*()>& makeEntry,
-                        Core::IDestroy* ownership, Core::IDisconnect* disconnectable,
-                        const std::function<bool()>& publish, Refs refs);
+    // An object entered under the interfaces given; disconnected with the model when it can be.
+    template <class... Members, class Object, class Publish>
+    bool RegisterSimple(const char* id, Object* object, Refs refs, Owned owned, Publish publish);
 
     // Companions (".info", ".x_info"...) and properties, by kind.
     bool AddInfoCompanion(const std::string& id, const DataModel::Objects::IConstParamInfo& info, Refs refs);
@@ -355,10 +364,11 @@ private:
                                  Refs refs);
     bool ExposeCapturing(const std::string& id, const Core::IConstCapture& object, Refs refs);
 
-    // Enters a derived property object; on a taken identifier discards it and answers false,
-    // otherwise hands it (and its helpers) to the model and exposes its ".value_changed".
-    template <class W>
-    bool RegisterDerived(const std::string& id, W* wrapper, Refs refs, Core::IDestroy* helper = nullptr);
+    // Describes and enters a derived property object; on a taken identifier discards it and answers
+    // false, otherwise hands it (and its helpers) to the model and exposes its ".value_changed".
+    template <class W, class Description>
+    bool RegisterDerived(const std::string& id, W* wrapper, const Description& description, Refs refs,
+                         Core::IDestroy* helper = nullptr);
 
     Core::IEventProvider* FindChangeEvent(Runtime::IDynamicObject* entry) const;
     void DetachPersistentListeners(Runtime::IDynamicObject* entry);

@@ -45,6 +45,21 @@ private:
     BOOL m_result = NO;
 };
 
+// A yes-or-no message to a run-time class, put to the framework object of its receiver through one
+// of the object's handlers; without an object the answer is `absent`.
+template <class Object>
+BOOL AskObject(Object* object, id receiver, SEL selector, void (Object::*handler)(COSXNativeBoolReturnEvent&),
+               BOOL absent)
+{
+    if (object == nullptr)
+    {
+        return absent;
+    }
+    COSXNativeBoolReturnEvent event(receiver, selector);
+    (object->*handler)(event);
+    return event.GetResult();
+}
+
 class COSXNativeBoolEvent : public COSXNativeEvent
 {
 public:

@@ -43,10 +43,7 @@ struct COpenGLViewMethods
         if (widget == nullptr)
         {
             // The implementation above the run-time class's own.
-            objc_class* cls = object_getClass(self);
-            while (cls != nullptr && class_getMethodImplementation(cls, selector) == objc_imp(&LockFocus))
-                cls = class_getSuperclass(cls);
-            objc_msgSendSuperTyped<void>(self, cls, selector);
+            objc_msgSendSuperTyped<void>(self, ClassAbove(self, selector, objc_imp(&LockFocus)), selector);
             return;
         }
         Private::COSXNativeEvent event(self, selector);

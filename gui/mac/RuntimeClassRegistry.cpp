@@ -119,6 +119,22 @@ objc_class* AllocateClass(const char* name, const char* superclassName)
     return objc_allocateClassPair(superclass, name, 0);
 }
 
+objc_class* ClassAbove(NSObject* object, SEL selector, IMP mine)
+{
+    objc_class* cls = object_getClass(object);
+    while (cls != nullptr && class_getMethodImplementation(cls, selector) == mine)
+    {
+        cls = class_getSuperclass(cls);
+    }
+    return cls;
+}
+
+void* GetIvarPointer(NSObject* object, const char* ivarName)
+{
+    void* pointer = nullptr;
+    return object_getInstanceVariable(object, ivarName, &pointer) ? pointer : nullptr;
+}
+
 objc_class* FindClass(const char* name)
 {
     return name == nullptr ? nullptr : objc_getClass(name);

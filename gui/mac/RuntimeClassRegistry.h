@@ -14,6 +14,7 @@
 #include "core/CriticalSection.h"
 
 struct objc_class;
+struct objc_selector;
 class NSObject;
 
 namespace Velto::GUI
@@ -71,6 +72,29 @@ NSObject* CreateInstanceOf(const char* name);
 objc_class* SetObjectClass(NSObject* object, objc_class* cls);
 bool ClassExists(const char* name);
 void DisposeClass(objc_class* cls);
+
+// The class made under the superclass for a kind of object (its base name): found by its unique
+// name, else made by `make` (given the superclass and that name) and registered.
+template <class Make> objc_class* FindOrMakeSubclass(objc_class* superclass, const char* baseName, Make make)
+{
+    CRuntimeClassRegistry& registry = CRuntimeClassRegistry::Instance();
+    const std::string name = registry.GetUniqueSubclassName(baseName, superclass);
+    if (objc_class* existing = FindClass(name.c_str()))
+    {
+        return existing;
+    }
+    objc_class* cls = make(superclass, name.c_str());
+    registry.RegisterClass(cls);
+    return cls;
+}
+
+// Where a method of a run-time class passes a message on: the first class from the object's own
+// upwards whose implementation of the selector is not `mine`.
+objc_class* ClassAbove(NSObject* object, const objc_selector* selector, void (*mine)());
+
+// The pointer an object keeps in an instance variable of its run-time class (as a rule, to the
+// framework object it reports to); null when its class has no such variable.
+void* GetIvarPointer(NSObject* object, const char* ivarName);
 
 // Pointer hashes of the registries keyed by native handles: p + p / 8 over the whole pointer.
 inline std::uintptr_t HashPointer(const void* pointer)

@@ -106,12 +106,7 @@ struct CWidgetViewMethods
     // The implementation above the run-time class's own (for views that have lost their widget).
     template <class R, class... A> static R Inherited(id self, SEL selector, IMP mine, A... args)
     {
-        objc_class* cls = object_getClass(self);
-        while (cls != nullptr && class_getMethodImplementation(cls, selector) == mine)
-        {
-            cls = class_getSuperclass(cls);
-        }
-        return objc_msgSendSuperTyped<R, A...>(self, cls, selector, args...);
+        return objc_msgSendSuperTyped<R, A...>(self, ClassAbove(self, selector, mine), selector, args...);
     }
 
     static void NativeInput(id self, SEL selector, NSEvent* event)
@@ -146,48 +141,31 @@ struct CWidgetViewMethods
 
     static BOOL AcceptsFirstResponder(id self, SEL selector)
     {
+        return AskObject(WidgetOf(self), self, selector, &CWidgetBase::OnAcceptsFirstResponder, NO);
+    }
+
+    // Becoming or resigning first responder: the focus follows what the widget answers.
+    static BOOL FirstResponderChange(id self, SEL selector,
+                                     void (CWidgetBase::*handler)(COSXNativeBoolReturnEvent&), bool focus)
+    {
         CWidgetBase* widget = WidgetOf(self);
-        if (widget == nullptr)
+        const BOOL result = AskObject(widget, self, selector, handler, YES);
+        if (widget != nullptr && result && widget->m_focus != focus)
         {
-            return NO;
+            widget->m_focus = focus;
+            widget->m_focusChanged.Notify();
         }
-        COSXNativeBoolReturnEvent event(self, selector);
-        widget->OnAcceptsFirstResponder(event);
-        return event.GetResult();
+        return result;
     }
 
     static BOOL BecomeFirstResponder(id self, SEL selector)
     {
-        CWidgetBase* widget = WidgetOf(self);
-        if (widget == nullptr)
-        {
-            return YES;
-        }
-        COSXNativeBoolReturnEvent event(self, selector);
-        widget->OnBecomeFirstResponder(event);
-        if (event.GetResult() && !widget->m_focus)
-        {
-            widget->m_focus = true;
-            widget->m_focusChanged.Notify();
-        }
-        return event.GetResult();
+        return FirstResponderChange(self, selector, &CWidgetBase::OnBecomeFirstResponder, true);
     }
 
     static BOOL ResignFirstResponder(id self, SEL selector)
     {
-        CWidgetBase* widget = WidgetOf(self);
-        if (widget == nullptr)
-        {
-            return YES;
-        }
-        COSXNativeBoolReturnEvent event(self, selector);
-        widget->OnResignFirstResponder(event);
-        if (event.GetResult() && widget->m_focus)
-        {
-            widget->m_focus = false;
-            widget->m_focusChanged.Notify();
-        }
-        return event.GetResult();
+        return FirstResponderChange(self, selector, &CWidgetBase::OnResignFirstResponder, false);
     }
 
     static BOOL CanBecomeKeyView(id self, SEL)
@@ -279,9 +257,7 @@ struct CWidgetViewMethods
 
     static void Tracking(id self, SEL selector, NSEvent* nsEvent)
     {
-        void* data = nullptr;
-        object_getInstanceVariable(self, kTrackerIvar, &data);
-        auto* widget = static_cast<CWidgetBase*>(data);
+        auto* widget = static_cast<CWidgetBase*>(GetIvarPointer(self, kTrackerIvar));
         if (widget == nullptr || widget->m_view == nullptr)
         {
             return;
@@ -393,8 +369,7 @@ CWidgetBase* CWidgetBase::GetWidgetFromHandle(NSObject* handle)
     {
         return nullptr;
     }
-    void* widget = nullptr;
-    if (object_getInstanceVariable(handle, GetWidgetIvarName(), &widget) && widget != nullptr)
+    if (void* widget = GetIvarPointer(handle, GetWidgetIvarName()))
     {
         return static_cast<CWidgetBase*>(widget);
     }
@@ -493,14 +468,8 @@ void CWidgetBase::CallNativeProc(INativeEvent& event)
 objc_class* CWidgetBase::FindOrMakeViewClass(objc_class* superclass, const char* baseName)
 {
     m_savedClass = superclass;
-    const std::string name = CRuntimeClassRegistry::Instance().GetUniqueSubclassName(baseName, superclass);
-    if (objc_class* existing = FindClass(name.c_str()))
-    {
-        return existing;
-    }
-    objc_class* cls = MakeViewClass(superclass, name.c_str());
-    CRuntimeClassRegistry::Instance().RegisterClass(cls);
-    return cls;
+    return FindOrMakeSubclass(superclass, baseName,
+                              [this](objc_class* cls, const char* name) { return MakeViewClass(cls, name); });
 }
 
 objc_class* CWidgetBase::MakeViewClass(objc_class* superclass, const char* name)

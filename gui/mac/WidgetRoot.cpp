@@ -1,7 +1,6 @@
 #include "gui/mac/WidgetRoot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "core/Iterator.h"
@@ -64,14 +63,6 @@ CWidgetRoot::~CWidgetRoot()
     m_cursor = nullptr;
 }
 
-void CWidgetRoot::NotifyDeleted()
-{
-    if (m_deletedNotified)
-        return;
-    m_deletedNotified = true;
-    m_deleted.Notify();
-}
-
 bool CWidgetRoot::IsContentView() const
 {
     return m_view != nullptr && m_view->window() != nullptr && m_view->window()->contentView() == m_view;
@@ -98,15 +89,9 @@ NSWindow* CWidgetRoot::GetOwnerHandle() const
     return m_view != nullptr ? m_view->window() : nullptr;
 }
 
-void CWidgetRoot::SetVisible(bool visible)
+void CWidgetRoot::ShowNative(bool visible)
 {
-    // Stored before the native call, whose notifications may ask for it. Applied even when the
-    // flag already agrees: the native object may have been hidden behind our back.
-    const bool changed = m_visible != visible;
-    m_visible = visible;
     OSXGUIUtils::SetViewVisible(m_view, visible);
-    if (changed)
-        m_visibilityChanged.Notify();
 }
 
 bool CWidgetRoot::IsShown() const
@@ -161,18 +146,11 @@ bool CWidgetRoot::HasFocus() const
     return OSXGUIUtils::HasKeyboardFocus(m_view);
 }
 
-void CWidgetRoot::SetOpacity(float opacity)
+void CWidgetRoot::ApplyOpacity()
 {
-    if (std::isnan(opacity))
-        return;
-    opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity == m_opacity)
-        return;
-    m_opacity = opacity;
     if (m_view != nullptr)
         m_view->setAlphaValue(m_opacity);
     Invalidate();
-    m_opacityChanged.Notify();
 }
 
 bool CWidgetRoot::HitTest(const C2DPoint& point)

@@ -8,13 +8,14 @@
 #include "core/EventProvider.h"
 #include "core/Geometry.h"
 #include "gui/WidgetInterfaces.h"
+#include "gui/mac/ObjectRoot.h"
 
 class NSView;
 
 namespace Velto::GUI
 {
 
-class CWidgetRoot : public virtual IWidget, public IWindowProc
+class CWidgetRoot : public virtual IWidget, public CObjectRoot, public IWindowProc
 {
 public:
     CWidgetRoot() = default;
@@ -22,14 +23,9 @@ public:
     CWidgetRoot(const CWidgetRoot&) = delete;
     CWidgetRoot& operator=(const CWidgetRoot&) = delete;
 
-    bool IsEnabled() const override { return m_enabled; }
     void SetEnabled(bool enabled) override;
-    Core::IEventProvider& GetEnabledChangedEvent() override { return m_enabledChanged; }
     NSWindow* GetOwnerHandle() const override;
-    void SetVisible(bool visible) override;
-    bool IsVisible() const override { return m_visible; }
     bool IsShown() const override;
-    Core::IEventProvider& GetVisibilityChangedEvent() override { return m_visibilityChanged; }
     void SetPosition(const Core::C2DPoint& position) override;
     void Move(const Core::C2DVector& delta) override;
     Core::C2DPoint GetPosition() const override;
@@ -37,11 +33,6 @@ public:
     bool IsTransparent() const override;
     void SetFocus(bool focus) override;
     bool HasFocus() const override;
-    Core::IEventProvider& GetFocusChangedEvent() override { return m_focusChanged; }
-    void SetOpacity(float opacity) override;
-    float GetOpacity() const override { return m_opacity; }
-    Core::IEventProvider& GetOpacityChangedEvent() override { return m_opacityChanged; }
-    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() override { return m_nativeEvents; }
 
     void SetFocusOnHover(bool focus) override { m_focusOnHover = focus; }
     bool GetFocusOnHover() const override { return m_focusOnHover; }
@@ -73,44 +64,26 @@ public:
     // Negative dimensions are taken as 0.
     void SetSize(const Core::C2DSize& size) override;
     Core::C2DSize GetSize() const override;
-    Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
     Core::C2DSize GetClientSize() const override;
     Core::C2DRectangle GetClientRect() const override;
-    // Notified first thing when the widget object itself goes: holders of plain pointers let go.
-    Core::IEventProvider& GetDeletedEvent() { return m_deleted; }
 
 protected:
-    // Once: the native part calls it before it lets go of the view, the root's destructor otherwise.
-    void NotifyDeleted();
+    void ShowNative(bool visible) override;
+    // Also redraws.
+    void ApplyOpacity() override;
 
     // Not owned: the superview holds the view.
     NSView* m_view = nullptr;
     ICursor* m_cursor = nullptr;
     Core::CEventProvider m_mouseOverChanged;
     bool m_mouseOver = false;
-    Core::CEventProvider m_deleted;
-    Core::CEventProvider m_destroyed;
-    Core::CEventProvider m_sizeChanged;
-    Core::CEventProvider m_focusChanged;
     Core::TArgEventProvider<const Core::C2DPoint&> m_pointEvent;
-    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
-    Core::CEventProvider m_opacityChanged;
-    Core::CEventProvider m_enabledChanged;
-    Core::CEventProvider m_visibilityChanged;
-    Core::CEventProvider m_positionChanged;
     Core::CEventProvider m_windowChanged;
-    bool m_enabled = true;
-    Core::C2DSize m_size;
-    bool m_visible = true;
-    Core::C2DPoint m_position;
-    float m_opacity = 1.0f;
     bool m_acceptsMouse = true;
     bool m_focusOnHover = false;
 
 private:
     bool IsContentView() const;
-
-    bool m_deletedNotified = false;
 };
 
 } // namespace Velto::GUI

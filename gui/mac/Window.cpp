@@ -72,16 +72,6 @@ struct CWindowMethods
 {
     static CWindowBase* WindowOf(id self) { return CWindowBase::GetWindowFromHandle(self); }
 
-    static objc_class* SuperOf(id self, IMP mine, SEL selector)
-    {
-        objc_class* cls = object_getClass(self);
-        while (cls != nullptr && class_getMethodImplementation(cls, selector) == mine)
-        {
-            cls = class_getSuperclass(cls);
-        }
-        return cls;
-    }
-
     static void Key(id self, SEL selector, NSEvent* event)
     {
         self->retain();
@@ -95,31 +85,17 @@ struct CWindowMethods
 
     static BOOL AcceptsFirstResponder(id self, SEL selector)
     {
-        CWindowBase* window = WindowOf(self);
-        if (window == nullptr)
-        {
-            return NO;
-        }
-        COSXNativeBoolReturnEvent event(self, selector);
-        window->AcceptsFirstResponder(event);
-        return event.GetResult();
+        return AskObject(WindowOf(self), self, selector, &CWindowBase::AcceptsFirstResponder, NO);
     }
 
     static BOOL CanBecomeKeyWindow(id self, SEL selector)
     {
-        CWindowBase* window = WindowOf(self);
-        if (window == nullptr)
-        {
-            return NO;
-        }
-        COSXNativeBoolReturnEvent event(self, selector);
-        window->CanBecomeKeyWindow(event);
-        return event.GetResult();
+        return AskObject(WindowOf(self), self, selector, &CWindowBase::CanBecomeKeyWindow, NO);
     }
 
     static void KeyWindowChange(id self, SEL selector)
     {
-        objc_class* super = SuperOf(self, objc_imp(&KeyWindowChange), selector);
+        objc_class* super = ClassAbove(self, selector, objc_imp(&KeyWindowChange));
         objc_msgSendSuperTyped<void>(self, super, selector);
         if (CWindowBase* window = WindowOf(self))
         {
@@ -177,7 +153,7 @@ struct CWindowMethods
             window->OnNativeDestroyed(event);
             return;
         }
-        objc_msgSendSuperTyped<void>(self, SuperOf(self, objc_imp(&Dealloc), selector), selector);
+        objc_msgSendSuperTyped<void>(self, ClassAbove(self, selector, objc_imp(&Dealloc)), selector);
     }
 
     static void Resized(id self, SEL, id)
@@ -266,8 +242,7 @@ CWindowBase* CWindowBase::GetWindowFromHandle(NSObject* handle)
     {
         return nullptr;
     }
-    void* window = nullptr;
-    if (object_getInstanceVariable(handle, GetWindowIvarName(), &window) && window != nullptr)
+    if (void* window = GetIvarPointer(handle, GetWindowIvarName()))
     {
         return static_cast<CWindowBase*>(window);
     }
@@ -523,14 +498,8 @@ void CWindowBase::BindToCurrentThread()
 objc_class* CWindowBase::GetWindowClass(objc_class* superclass, const char* baseName)
 {
     m_savedSuperclass = superclass;
-    const std::string name = CRuntimeClassRegistry::Instance().GetUniqueSubclassName(baseName, superclass);
-    if (objc_class* existing = FindClass(name.c_str()))
-    {
-        return existing;
-    }
-    objc_class* cls = CreateClass(superclass, name.c_str());
-    CRuntimeClassRegistry::Instance().RegisterClass(cls);
-    return cls;
+    return FindOrMakeSubclass(superclass, baseName,
+                              [this](objc_class* cls, const char* name) { return CreateClass(cls, name); });
 }
 
 objc_class* CWindowBase::CreateClass(objc_class* superclass, const char* name)

@@ -1,8 +1,5 @@
 #include "gui/mac/WindowRoot.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
@@ -26,14 +23,6 @@ CWindowRoot::~CWindowRoot()
     m_content = nullptr;
 }
 
-void CWindowRoot::NotifyDeleted()
-{
-    if (m_deletedNotified)
-        return;
-    m_deletedNotified = true;
-    m_deleted.Notify();
-}
-
 void CWindowRoot::SetEnabled(bool enabled)
 {
     if (m_enabled == enabled)
@@ -49,15 +38,9 @@ NSWindow* CWindowRoot::GetOwnerHandle() const
     return OSXGUIUtils::GetOwningWindow(m_window);
 }
 
-void CWindowRoot::SetVisible(bool visible)
+void CWindowRoot::ShowNative(bool visible)
 {
-    // Stored before the native call, whose notifications may ask for it. Applied even when the
-    // flag already agrees: the native object may have been ordered out behind our back.
-    const bool changed = m_visible != visible;
-    m_visible = visible;
     OSXGUIUtils::ShowWindow(m_window, visible);
-    if (changed)
-        m_visibilityChanged.Notify();
 }
 
 bool CWindowRoot::IsShown() const
@@ -106,16 +89,9 @@ bool CWindowRoot::HasFocus() const
     return OSXGUIUtils::IsKeyWindow(m_window);
 }
 
-void CWindowRoot::SetOpacity(float opacity)
+void CWindowRoot::ApplyOpacity()
 {
-    if (std::isnan(opacity))
-        return;
-    opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity == m_opacity)
-        return;
-    m_opacity = opacity;
     OSXGUIUtils::SetWindowAlpha(m_window, m_opacity);
-    m_opacityChanged.Notify();
 }
 
 void CWindowRoot::ShowOnTop()

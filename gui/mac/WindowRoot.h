@@ -12,13 +12,14 @@
 #include "core/Geometry.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/mac/DefaultButtonManager.h"
+#include "gui/mac/ObjectRoot.h"
 
 namespace Velto::GUI
 {
 
 class CWidgetRoot;
 
-class CWindowRoot : public virtual IWindow, public IWindowProc
+class CWindowRoot : public virtual IWindow, public CObjectRoot, public IWindowProc
 {
 public:
     CWindowRoot() = default;
@@ -26,15 +27,10 @@ public:
     CWindowRoot(const CWindowRoot&) = delete;
     CWindowRoot& operator=(const CWindowRoot&) = delete;
 
-    bool IsEnabled() const override { return m_enabled; }
-    Core::IEventProvider& GetEnabledChangedEvent() override { return m_enabledChanged; }
     void SetEnabled(bool enabled) override;
     // The window that owns this one (its own answer, else its parent window).
     NSWindow* GetOwnerHandle() const override;
-    void SetVisible(bool visible) override;
-    bool IsVisible() const override { return m_visible; }
     bool IsShown() const override;
-    Core::IEventProvider& GetVisibilityChangedEvent() override { return m_visibilityChanged; }
     // The top-left corner of the frame, top-down from the top of the main screen.
     void SetPosition(const Core::C2DPoint& position) override;
     void Move(const Core::C2DVector& delta) override;
@@ -48,11 +44,6 @@ public:
     // event of its becoming or ceasing to be it.
     bool IsKeyWindow() const { return HasFocus(); }
     Core::IEventProvider& GetKeyStateChangedEvent() { return m_focusChanged; }
-    Core::IEventProvider& GetFocusChangedEvent() override { return m_focusChanged; }
-    void SetOpacity(float opacity) override;
-    float GetOpacity() const override { return m_opacity; }
-    Core::IEventProvider& GetOpacityChangedEvent() override { return m_opacityChanged; }
-    Core::TArgEventProvider<const IEvent&>& GetNativeEventProvider() override { return m_nativeEvents; }
 
     NSWindow* GetHandle() const override { return m_window; }
     void ShowOnTop() override;
@@ -67,7 +58,6 @@ public:
     void SetSize(const Core::C2DSize& size) override;
     // The stored size while there is no native window.
     Core::C2DSize GetSize() const override;
-    Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
     void SetHideOnClose(bool hide) { m_hideOnClose = hide; }
 
     // Detaches from a parent window and closes the native window.
@@ -77,32 +67,16 @@ public:
     Core::C2DSize GetClientSize() const override;
     // The content area: its top-left corner top-down in screen coordinates, and its size.
     Core::C2DRectangle GetClientRect() const override;
-    // Notified first thing when the window object goes.
-    Core::IEventProvider& GetDeletedEvent() { return m_deleted; }
 
 protected:
-    // Once: the native part calls it before it closes the window, the root's destructor otherwise.
-    void NotifyDeleted();
+    void ShowNative(bool visible) override;
+    void ApplyOpacity() override;
     // Gives the native window the content widget's size, keeping its top-left corner.
     void OnContentSizeChanged();
 
     NSWindow* m_window = nullptr;
-    Core::CEventProvider m_deleted;
-    Core::CEventProvider m_destroyed;
-    Core::CEventProvider m_sizeChanged;
-    Core::CEventProvider m_focusChanged;
-    Core::CEventProvider m_opacityChanged;
-    Core::CEventProvider m_enabledChanged;
-    Core::CEventProvider m_visibilityChanged;
     Core::CEventProvider m_closed;
-    Core::CEventProvider m_positionChanged;
-    Core::TArgEventProvider<const IEvent&> m_nativeEvents;
     Core::CCharString m_title;
-    bool m_enabled = true;
-    Core::C2DSize m_size;
-    bool m_visible = true;
-    Core::C2DPoint m_position;
-    float m_opacity = 1.0f;
     CWidgetRoot* m_content = nullptr;
     bool m_contentOwned = false;
     Core::TCommand<CWindowRoot> m_contentListener{this, &CWindowRoot::OnContentSizeChanged};
@@ -110,9 +84,6 @@ protected:
     bool m_closeOnEscape = false;
     bool m_closedByUser = false;
     bool m_hideOnClose = false;
-
-private:
-    bool m_deletedNotified = false;
 };
 
 } // namespace Velto::GUI

@@ -421,6 +421,121 @@ TEST_F(SkinModelTest, EventProviderEntryOwnsItsProviderWhenAsked)
     EXPECT_FALSE(model.AddEventProvider("e", refused, nullptr, Core::kOwned)); // deleted with its entry
 }
 
+class CFakeCollection : public ICollection
+{
+public:
+    int GetCount() const override { return m_count; }
+    void SetCount(int count) override { m_count = count; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_changing; }
+    Core::IEventProvider& GetCountChangedEvent() const override { return m_changed; }
+    bool Precompile() override { return true; }
+    void Disconnect() override {}
+
+private:
+    int m_count = 0;
+    mutable Core::TArgEventProvider<int> m_changing;
+    mutable Core::CEventProvider m_changed;
+};
+
+// One of each object per registration a case makes.
+struct SSimpleObjects
+{
+    CAction actions[3];
+    CFakeCollection collections[3];
+    CObjectsGroup groups[3];
+};
+
+enum : unsigned
+{
+    kAnswersAction = 1u << 0,
+    kAnswersCollection = 1u << 1,
+    kAnswersConstCollection = 1u << 2,
+    kAnswersGroup = 1u << 3,
+    kAnswersConstGroup = 1u << 4,
+    kAnswersValueChanged = 1u << 5,
+};
+
+struct SSimpleCase
+{
+    const char* form;
+    bool (*add)(CSkinModel&, SSimpleObjects&, int slot, const char* id, ISkinModel::Refs);
+    unsigned interfaces;
+    bool disconnected;    // listed for disconnection with the model
+    const char* property; // one property the registration publishes, or null
+};
+
+void PrintTo(const SSimpleCase& form, std::ostream* os)
+{
+    *os << form.form;
+}
+
+class SimpleFormTest : public testing::TestWithParam<SSimpleCase>
+{
+};
+
+// Actions, collections and groups: the interfaces of the entry, the property made with it, and
+// the disconnection list, for a referenced, an unreferenced and a refused registration.
+TEST_P(SimpleFormTest, EntryAnswersItsInterfacesAndOnlyAnEnteredObjectIsListed)
+{
+    const SSimpleCase& form = GetParam();
+    SSimpleObjects objects;
+    CSkinModel model(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(form.add(model, objects, 0, "x", nullptr));
+    Runtime::IDynamicObject* entry = model.GetObjects().FindObject("x");
+    ASSERT_NE(entry, nullptr);
+    const unsigned answered =
+        (Runtime::QueryInterface<IConstAction>(entry) != nullptr ? kAnswersAction : 0u) |
+        (Runtime::QueryInterface<ICollection>(entry) != nullptr ? kAnswersCollection : 0u) |
+        (Runtime::QueryInterface<IConstCollection>(entry) != nullptr ? kAnswersConstCollection : 0u) |
+        (Runtime::QueryInterface<IObjectsGroup>(entry) != nullptr ? kAnswersGroup : 0u) |
+        (Runtime::QueryInterface<IConstObjectsGroup>(entry) != nullptr ? kAnswersConstGroup : 0u) |
+        (Runtime::QueryInterface<Core::IValueChangedEventProvider>(entry) != nullptr ? kAnswersValueChanged
+                                                                                     : 0u);
+    EXPECT_EQ(answered, form.interfaces);
+    if (form.property != nullptr)
+    {
+        EXPECT_NE(model.GetObjects().FindObject((std::string("x") + form.property).c_str()), nullptr);
+    }
+    const std::size_t listed = form.disconnected ? 1u : 0u;
+    EXPECT_EQ(model.GetDisconnectableCount(), listed);
+
+    CSkinModelExposure none;
+    EXPECT_TRUE(form.add(model, objects, 1, "y", &none));
+    EXPECT_EQ(model.GetObjects().FindObject("y"), nullptr);
+    EXPECT_FALSE(form.add(model, objects, 2, "x", nullptr));
+    EXPECT_EQ(model.GetDisconnectableCount(), listed);
+    model.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SkinModel, SimpleFormTest,
+    testing::Values(
+        SSimpleCase{"Action",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddAction(id, &o.actions[i], r, Core::kBorrowed); },
+                    kAnswersAction, false, ".running"},
+        SSimpleCase{"WrappedAction",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddWrappedAction(id, &o.actions[i], r, Core::kBorrowed); },
+                    kAnswersAction, true, ".name"},
+        SSimpleCase{"ConstCollection",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddConstCollection(id, &o.collections[i], r, Core::kBorrowed); },
+                    kAnswersConstCollection, true, nullptr},
+        SSimpleCase{"Collection",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddCollection(id, &o.collections[i], r, Core::kBorrowed); },
+                    kAnswersCollection | kAnswersConstCollection, true, nullptr},
+        SSimpleCase{"ObjectsGroup",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddObjectsGroup(id, &o.groups[i], r, Core::kBorrowed); },
+                    kAnswersGroup | kAnswersConstGroup | kAnswersValueChanged, true, ".value_changed"},
+        SSimpleCase{"ConstObjectsGroup",
+                    [](CSkinModel& m, SSimpleObjects& o, int i, const char* id, ISkinModel::Refs r)
+                    { return m.AddConstObjectsGroup(id, &o.groups[i], r, Core::kBorrowed); },
+                    kAnswersConstGroup | kAnswersValueChanged, true, ".value_changed"}),
+    [](const testing::TestParamInfo<SSimpleCase>& info) { return std::string(info.param.form); });
+
 // ---------------------------------------------------------------------------------------------
 // Links, enable, proxies
 

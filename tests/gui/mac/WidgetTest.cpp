@@ -146,6 +146,32 @@ TEST(CocoaWidget, KeysGoToTheFocusedWidgetAndUnclaimedKeysClimbTheResponderChain
     EXPECT_EQ(scene.log, (std::vector<std::string>{"left KeyDown 4"}));
 }
 
+// Becoming and resigning first responder: the focus flag follows, and each change is told once.
+TEST(CocoaWidget, FocusMovesWithTheFirstResponderAndEachChangeIsToldOnce)
+{
+    CCounter innerChanged; // outlive the widgets they listen to
+    CCounter rightChanged;
+    NestedScene scene;
+    NSWindow* window = scene.Native();
+    scene.inner.GetFocusChangedEvent().AddListener(innerChanged);
+    scene.right.GetFocusChangedEvent().AddListener(rightChanged);
+    SendMouse(window, NSLeftMouseDown, 25, 35);
+    SendMouse(window, NSLeftMouseUp, 25, 35);
+    EXPECT_TRUE(scene.inner.HasFocus());
+    EXPECT_EQ(innerChanged.count, 1);
+
+    SendMouse(window, NSLeftMouseDown, 120, 50);
+    SendMouse(window, NSLeftMouseUp, 120, 50);
+    EXPECT_FALSE(scene.inner.HasFocus());
+    EXPECT_TRUE(scene.right.HasFocus());
+    EXPECT_EQ(innerChanged.count, 2);
+    EXPECT_EQ(rightChanged.count, 1);
+
+    window->makeFirstResponder(nullptr);
+    EXPECT_FALSE(scene.right.HasFocus());
+    EXPECT_EQ(rightChanged.count, 2);
+}
+
 TEST(CocoaWidget, ModifierChangesBecomeKeyEventsOptionFirst)
 {
     NestedScene scene;
@@ -260,6 +286,9 @@ TEST(CocoaWidget, HidingTheViewDirectlyLeavesTheVisibleFlag)
     NestedScene scene;
     scene.left.GetHandle()->setHidden(true);
     EXPECT_TRUE(scene.left.IsVisible());
+    // Asking for the flag it already has still reaches the view.
+    scene.left.SetVisible(true);
+    EXPECT_FALSE(scene.left.GetHandle()->isHidden());
     scene.left.SetVisible(false);
     EXPECT_FALSE(scene.left.IsVisible());
     EXPECT_TRUE(scene.left.GetHandle()->isHidden());

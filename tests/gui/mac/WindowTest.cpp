@@ -241,6 +241,27 @@ TEST(WindowAdapter, AnAdoptedWindowReportsToTheFrameworkAndLetsGoWhenItCloses)
     native->release();
 }
 
+// Whether a window may become key is asked of the framework window: ours say yes even without a
+// title bar, an adopted one answers as its own class does.
+TEST(CocoaWindow, OurBorderlessWindowBecomesKeyAnAdoptedOneAnswersAsItsClass)
+{
+    CPoolScope pool;
+    CStyledWindow ours(Velto::GUI::kWindowBorderless);
+    ASSERT_TRUE(ours.Create(nullptr));
+    ASSERT_EQ(ours.GetHandle()->styleMask(), 0u);
+    ours.SetFocus(true);
+    EXPECT_TRUE(ours.IsKeyWindow());
+
+    NSWindow* native =
+        NSWindow::alloc()->initWithContentRect(NSMakeRect(10, 10, 200, 100), 0, NSBackingStoreBuffered, true);
+    Velto::GUI::CWindowBase* adopted = Velto::GUI::AdoptWindow(native);
+    ASSERT_NE(adopted, nullptr);
+    adopted->SetFocus(true);
+    EXPECT_FALSE(adopted->IsKeyWindow());
+    EXPECT_TRUE(ours.IsKeyWindow());
+    native->performClose();
+}
+
 TEST(CocoaWindow, ABorrowedContentWidgetDeletedFirstIsForgotten)
 {
     WindowScene scene;
