@@ -341,6 +341,7 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     SizeStreams(m_wide, in > out ? wide : 0, block);
     SizeStreams(m_dry, main, block);
     m_fittedFrames = -1;
+    m_sideChainWasIdle = false;
 
     FitGain(m_inputGain, main, setup);
     FitMeter(m_inputMeter, in, setup);
@@ -354,6 +355,10 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_preGainInputStrides.SetSize(main, false);
     m_rowGainSamples.SetSize(main, false);
     m_rowGainStrides.SetSize(main, false);
+    m_inGainInputs.SetSize(main, false);
+    m_inGainInputStrides.SetSize(main, false);
+    m_inGainOutputs.SetSize(main, false);
+    m_inGainOutputStrides.SetSize(main, false);
     m_mixCourse.SetSize(block, false);
     for (int k = 0; k < main; ++k)
         m_rowGainStrides[k] = 1;
@@ -393,6 +398,7 @@ void CTessellar::Stop()
     m_sum.GetVector().SetSize(0, true);
     m_scratch.GetVector().SetSize(0, true);
     m_fittedFrames = -1;
+    m_sideChainWasIdle = false;
 }
 
 void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
@@ -454,6 +460,8 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
         IPropertyValueItem* item = items.GetValue(f);
         if (item != nullptr)
             holder.SetPropertyValue(item);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m_loadedSlots = holder.HasProcessor() ? m_loadedSlots | bit : m_loadedSlots & ~bit;
         if (holder.HasProcessor())
         {
             const Velto::Audio::DSP::CAutoAudioIOMapper mapper(0, 0);
@@ -1164,6 +1172,9 @@ struct CTessellar::CBlock
     bool wetChecked = false;
     // Every output channel came out of the mix's widened loops, all finite.
     bool mixedFinite = false;
+    // The streams past the main channels carry only silence that nothing reads: the block runs on
+    // the main channels alone (see IsSideChainIdle).
+    bool sideChainIdle = false;
 
     // What a gain is shown of the block's changes: nothing unless they move its value.
     const IConstFilterPropertiesVariations* GainVariations(int param) const
@@ -1239,6 +1250,54 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.columns = m_columns;
     block.middleColumns = block.columns >= 3 ? std::min(block.columns - 2, kLastColumn - 1) : 0;
     block.outputs = data.outputs;
+    block.sideChainIdle = block.in > block.out && block.outputs != nullptr && IsSideChainIdle(block);
+    m_sideChainWasIdle = block.sideChainIdle;
+    if (block.sideChainIdle)
+        block.wide = block.main;
+}
+
+// A side chain nobody feeds (or any inputs past the outputs) costs a narrowing chain every step on
+// twice the channels: copies of silence, lines, look-ups, windows for each slot. It is left out
+// where leaving it out changes nothing: the block's extra inputs are silence, as their copies
+// would be; no slot with a plug-in reaches past the main channels (no I/O map, no more inputs or
+// outputs); and the chain's own streams and every line hold only silence there, so that what a
+// block would write there is what they hold. The input meter still sees those channels, silent.
+bool CTessellar::IsSideChainIdle(const CBlock& block)
+{
+    const IAudioStreams* inputs = block.data.inputs;
+    const int main = block.main;
+    const int n = block.n;
+    if (inputs == nullptr || inputs->GetCount() < block.in || m_wide.GetCount() < block.in || main <= 0 ||
+        block.outputs->GetCount() < main)
+        return false;
+    for (int k = main; k < block.in; ++k)
+    {
+        // As a copy of it would be silent (CopyStream): flagged so, or one +0.0 for every sample.
+        const Velto::Audio::DSP::IAudioStream& input = inputs->GetAt(k);
+        const bool silent = input.IsSilent() && input.GetLength() >= n;
+        if (!silent && !(input.GetStride() == 0 && input.GetData() != nullptr &&
+                         std::bit_cast<std::uint32_t>(*input.GetData()) == 0))
+            return false;
+    }
+    // Any loaded slot, in use or not (a slot taken into the grid later is then covered too).
+    for (std::uint64_t bits = m_loadedSlots; bits != 0; bits &= bits - 1)
+        if (!m_holders[std::countr_zero(bits)].StaysWithin(main))
+            return false;
+    // The chain's own streams and lines past the main channels: a block that leaves them out
+    // leaves them as they are, so they need looking at only when the block before did not.
+    if (m_sideChainWasIdle)
+        return true;
+    for (int k = main; k < block.in; ++k)
+        if (!m_wide.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
+            return false;
+    for (int k = main; k < m_row.GetCount(); ++k)
+        if (!m_row.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
+            return false;
+    for (int line = 0; line < kDelayLineCount; ++line)
+        for (int c = main; c < m_delays[line].GetChannelCount(); ++c)
+            if (!m_delays[line].HoldsOnlyZeros(c))
+                return false;
+    return true;
 }
 
 // Nothing but this step and set-up changes the sets' lengths, and most blocks are as long as the
@@ -1298,7 +1357,16 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     const CProcessData& data = block.data;
     const IAudioStreams& inputs =
         data.inputs != nullptr ? *data.inputs : static_cast<const IAudioStreams&>(noStreams);
-    if (block.in > block.out)
+    if (block.sideChainIdle)
+    {
+        // The input gain reads the host's inputs straight into the outputs, where the slots run.
+        block.record.inputs = data.inputs;
+        block.record.outputs = block.outputs;
+        block.work = block.outputs;
+        if (m_inputGain == nullptr)
+            Velto::Audio::DSP::CopyStreams(inputs, *block.outputs, block.n);
+    }
+    else if (block.in > block.out)
     {
         block.record.inputs = data.inputs;
         block.record.outputs = &m_wide;
@@ -1318,19 +1386,70 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
+// The input gain over samples looked up here, as the row gains run: the filter's own path would
+// ask every stream through its record and set up a block of its own for a few multiplies.
+void CTessellar::RunInputGain(CBlock& block)
+{
+    const CProcessData& record = block.record;
+    const int channels = block.main;
+    const int n = block.n;
+    CGain* gain = m_inputGain.get();
+    if (channels <= 0 || n <= 0 || channels > m_inGainInputs.GetCount() || !gain->TakesChannels(channels) ||
+        record.inputs->GetCount() < channels || record.outputs->GetCount() < channels)
+    {
+        RunGain(gain, kInGain, record, block.GainVariations(kInGain));
+        return;
+    }
+    // As the filter gathers them: every input asked for reading before any output for writing.
+    const bool inPlace = record.inputs == record.outputs;
+    for (int c = 0; c < channels; ++c)
+    {
+        const Velto::Audio::DSP::IAudioStream& in =
+            inPlace ? std::as_const(record.outputs->GetAt(c)) : std::as_const(*record.inputs).GetAt(c);
+        const float* x = in.GetData();
+        m_inGainInputs[c] = x;
+        m_inGainInputStrides[c] = x != nullptr ? in.GetStride() : 0;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        Velto::Audio::DSP::IAudioStream& out = record.outputs->GetAt(c);
+        float* y = out.GetWritableData();
+        m_inGainOutputs[c] = y;
+        m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
+    }
+    const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
+                                   m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
+    const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
+    const IConstFilterPropertiesVariations* window = nullptr;
+    if (variations != nullptr)
+    {
+        m_gainVariations.Set(*variations, kInGain);
+        window = &m_gainVariations;
+    }
+    gain->ProcessSamples(samples, n, window);
+}
+
 // Input gain and input meter.
 void CTessellar::RunInputStage(CBlock& block)
 {
     CProcessData& record = block.record;
     if (m_inputGain != nullptr && record.inputs != nullptr)
     {
-        RunGain(m_inputGain.get(), kInGain, record, block.GainVariations(kInGain));
+        RunInputGain(block);
         CopyChannels(*record.inputs, *record.outputs, block.main, block.wide, block.n);
     }
     record.inputs = block.work;
     record.outputs = block.work;
-    if (m_metersOn && m_inputMeter != nullptr)
+    if (!m_metersOn || m_inputMeter == nullptr)
+        return;
+    if (!block.sideChainIdle)
+    {
         m_inputMeter->Process(record);
+        return;
+    }
+    // The main channels where the block runs them, the others silent, as their copies are.
+    m_meterStreams.Set(block.work, block.main, &m_wide);
+    m_inputMeter->Process(block.InPlace(&m_meterStreams));
 }
 
 // The first column in series, then its alignment. The last column runs on the same streams: the

@@ -200,10 +200,12 @@ private:
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
     struct CBlock;
     void TakeStartValues(CBlock& block);
+    bool IsSideChainIdle(const CBlock& block);
     void FitStreamsToBlock(int n);
     void FeedDryPath(CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
+    void RunInputGain(CBlock& block);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);
@@ -235,6 +237,38 @@ private:
     CStreams m_row;
     CStreams m_sum;
     CStreams m_scratch;
+    // The first streams of one set, then the rest of another: what the input meter reads of a
+    // block that leaves out its idle side chain. Audio thread.
+    class CJoinedStreams final : public Velto::Audio::DSP::IAudioStreams
+    {
+    public:
+        void Set(Velto::Audio::DSP::IAudioStreams* first, int count, Velto::Audio::DSP::IAudioStreams* rest)
+        {
+            m_first = first;
+            m_count = count;
+            m_rest = rest;
+        }
+        int GetCount() const override { return m_rest->GetCount(); }
+        const Velto::Audio::DSP::IAudioStream& GetAt(int index) const override
+        {
+            const Velto::Audio::DSP::IAudioStreams& set = index < m_count ? *m_first : *m_rest;
+            return set.GetAt(index);
+        }
+        Velto::Audio::DSP::IAudioStream& GetAt(int index) override
+        {
+            return (index < m_count ? *m_first : *m_rest).GetAt(index);
+        }
+
+    private:
+        Velto::Audio::DSP::IAudioStreams* m_first = nullptr;
+        int m_count = 0;
+        Velto::Audio::DSP::IAudioStreams* m_rest = nullptr;
+    };
+    CJoinedStreams m_meterStreams;
+    // The last block left out the idle side chain (audio thread, and set-up, which clears it).
+    bool m_sideChainWasIdle = false;
+    // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.
+    std::uint64_t m_loadedSlots = 0;
     // The block length the five sets above were last fitted to; -1 once they were sized anew.
     // Audio thread (and set-up).
     int m_fittedFrames = -1;
@@ -301,6 +335,11 @@ private:
     Velto::Core::TDynamicVector<int> m_preGainInputStrides;
     Velto::Core::TDynamicVector<float*> m_rowGainSamples;
     Velto::Core::TDynamicVector<int> m_rowGainStrides;
+    // The input gain's samples, looked up for each block (sized by OnInit).
+    Velto::Core::TDynamicVector<const float*> m_inGainInputs;
+    Velto::Core::TDynamicVector<int> m_inGainInputStrides;
+    Velto::Core::TDynamicVector<float*> m_inGainOutputs;
+    Velto::Core::TDynamicVector<int> m_inGainOutputStrides;
 };
 
 } // namespace PluginsFilters
