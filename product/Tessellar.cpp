@@ -1153,6 +1153,9 @@ struct CTessellar::CBlock
     // The streams the first and last columns run on: ours when the chain narrows (more inputs
     // than outputs), the host's outputs otherwise.
     IAudioStreams* work = nullptr;
+    // The rows' streams and their sum: ours, or the windows of them that leave out an idle side chain.
+    IAudioStreams* row = nullptr;
+    IAudioStreams* sum = nullptr;
     // The last column's input: the working streams, or the rows' sum.
     IAudioStreams* middle = nullptr;
     // What the output stage reads: the last column's output, or its input when no slot ran there.
@@ -1200,7 +1203,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     TakeStartValues(block);
     if (block.outputs == nullptr)
         return;
-    FitStreamsToBlock(block.n);
+    FitStreamsToBlock(block);
     FeedDryPath(block);
     SetUpWorkingStreams(block);
     RunInputStage(block);
@@ -1252,8 +1255,16 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.outputs = data.outputs;
     block.sideChainIdle = block.in > block.out && block.outputs != nullptr && IsSideChainIdle(block);
     m_sideChainWasIdle = block.sideChainIdle;
+    block.row = &m_row;
+    block.sum = &m_sum;
     if (block.sideChainIdle)
+    {
         block.wide = block.main;
+        m_rowMain.Set(&m_row, 0, block.main);
+        m_sumMain.Set(&m_sum, 0, block.main);
+        block.row = &m_rowMain;
+        block.sum = &m_sumMain;
+    }
 }
 
 // A side chain nobody feeds (or any inputs past the outputs) costs a narrowing chain every step on
@@ -1293,6 +1304,9 @@ bool CTessellar::IsSideChainIdle(const CBlock& block)
     for (int k = main; k < m_row.GetCount(); ++k)
         if (!m_row.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
             return false;
+    for (int k = main; k < m_sum.GetCount(); ++k)
+        if (!m_sum.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
+            return false;
     for (int line = 0; line < kDelayLineCount; ++line)
         for (int c = main; c < m_delays[line].GetChannelCount(); ++c)
             if (!m_delays[line].HoldsOnlyZeros(c))
@@ -1302,8 +1316,9 @@ bool CTessellar::IsSideChainIdle(const CBlock& block)
 
 // Nothing but this step and set-up changes the sets' lengths, and most blocks are as long as the
 // one before: then there is nothing to fit.
-void CTessellar::FitStreamsToBlock(int n)
+void CTessellar::FitStreamsToBlock(const CBlock& block)
 {
+    const int n = block.n;
     if (n != m_fittedFrames)
     {
         FitStreams(m_row, n);
@@ -1313,7 +1328,7 @@ void CTessellar::FitStreamsToBlock(int n)
         FitStreams(m_dry, n);
         m_fittedFrames = n;
     }
-    m_rowChannels.LookUp(m_row);
+    m_rowChannels.LookUp(*block.row);
 }
 
 // The dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
@@ -1506,7 +1521,7 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     IAudioStreams* x = block.work;
     CProcessData rowRecord = block.record;
     rowRecord.inputs = x;
-    rowRecord.outputs = &m_row;
+    rowRecord.outputs = block.row;
     int gainChannels = 0;
     if (m_preGains[r] != nullptr)
     {
@@ -1516,8 +1531,8 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
                    block.GainVariations(kFirstPreGain + r));
         gainChannels = main;
     }
-    CopyChannels(*x, m_row, gainChannels, block.wide, n);
-    rowRecord.inputs = &m_row;
+    CopyChannels(*x, *block.row, gainChannels, block.wide, n);
+    rowRecord.inputs = block.row;
     for (int c = 1, ran = 0; c <= block.middleColumns; ++c)
         if (m_holders[8 * c + r].HasProcessor())
             RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
@@ -1541,8 +1556,8 @@ void CTessellar::RunMiddleSection(CBlock& block)
 {
     const int n = block.n;
     block.middleLatency = MiddleLatency();
-    for (int i = 0; i < m_sum.GetCount(); ++i)
-        Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
+    for (int i = 0; i < block.sum->GetCount(); ++i)
+        Velto::Audio::DSP::ClearStream(block.sum->GetAt(i), n);
     // The rows only read the working streams (their slots run on the row's own): what holds of
     // the samples looked up for them is asked once for every line fed from them.
     CProcessData work = block.InPlace(block.work);
@@ -1565,9 +1580,9 @@ void CTessellar::RunMiddleSection(CBlock& block)
     if (block.summedRows > 0 || m_anySolo)
     {
         m_delays[kMiddleDelay].Feed(work);
-        block.middle = &m_sum;
+        block.middle = block.sum;
         if (m_averageRows && block.summedRows > 0)
-            Velto::Audio::DSP::ApplyGain(m_sum, 1.0f / static_cast<float>(block.summedRows), n);
+            Velto::Audio::DSP::ApplyGain(*block.sum, 1.0f / static_cast<float>(block.summedRows), n);
     }
     else
         m_delays[kMiddleDelay].Process(work);
@@ -1579,7 +1594,7 @@ void CTessellar::RunLastColumn(CBlock& block)
     // write, with their samples looked up once for the column's slots; the output stage then takes
     // the result to the host's streams.
     CProcessData last = block.InPlace(block.middle);
-    const bool onSum = block.middle == &m_sum;
+    const bool onSum = block.middle == block.sum;
     const Velto::Audio::DSP::CInPlaceChannels& channels = onSum ? m_sumChannels : m_workChannels;
     for (int r = 0, ran = 0; r < block.rows; ++r)
     {
@@ -1587,7 +1602,7 @@ void CTessellar::RunLastColumn(CBlock& block)
         if (!m_holders[slot].HasProcessor())
             continue;
         if (onSum && ran == 0)
-            m_sumChannels.LookUp(m_sum);
+            m_sumChannels.LookUp(*block.sum);
         block.wetChecked = RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
     }
     block.wet = block.middle;

@@ -34,6 +34,7 @@
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/pluginhost/ProcessorHolder.h"
+#include "core/VectorAdapter.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
 #include "product/ParamWindow.h"
@@ -201,7 +202,7 @@ private:
     struct CBlock;
     void TakeStartValues(CBlock& block);
     bool IsSideChainIdle(const CBlock& block);
-    void FitStreamsToBlock(int n);
+    void FitStreamsToBlock(const CBlock& block);
     void FeedDryPath(CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
@@ -265,6 +266,11 @@ private:
         Velto::Audio::DSP::IAudioStreams* m_rest = nullptr;
     };
     CJoinedStreams m_meterStreams;
+    // The main channels of the rows' streams and of their sum, for a block without the side chain.
+    using CStreamWindow = Velto::Containers::TVectorAdapter<Velto::Audio::DSP::IAudioStream, Velto::Audio::DSP::IAudioStream,
+                                                            Velto::Audio::DSP::IAudioStreams>;
+    CStreamWindow m_rowMain;
+    CStreamWindow m_sumMain;
     // The last block left out the idle side chain (audio thread, and set-up, which clears it).
     bool m_sideChainWasIdle = false;
     // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.
