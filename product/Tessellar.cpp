@@ -170,6 +170,8 @@ int InputChannels(const Velto::Audio::DSP::IFilter& filter)
 // Channels [first, last) of source into destination, where both have them.
 void CopyChannels(const IAudioStreams& source, IAudioStreams& destination, int first, int last, int n)
 {
+    if (first >= last)
+        return;
     const int end = std::min({last, source.GetCount(), destination.GetCount()});
     for (int k = std::max(first, 0); k < end; ++k)
         Velto::Audio::DSP::CopyStream(source.GetAt(k), destination.GetAt(k), n);
@@ -1175,6 +1177,10 @@ struct CTessellar::CBlock
     bool wetChecked = false;
     // Every output channel came out of the mix's widened loops, all finite.
     bool mixedFinite = false;
+    // The first `mixFromCount` wet channels, which the mix reads from here (not yet copied to the
+    // outputs).
+    IAudioStreams* mixFrom = nullptr;
+    int mixFromCount = 0;
     // The streams past the main channels carry only silence that nothing reads: the block runs on
     // the main channels alone (see IsSideChainIdle).
     bool sideChainIdle = false;
@@ -1624,7 +1630,17 @@ void CTessellar::RunOutputStage(CBlock& block)
         RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
         gainChannels = block.main;
     }
-    CopyChannels(*last.inputs, *block.outputs, gainChannels, block.out, block.n);
+    // The mix computes every output sample it covers from the dry and wet ones: it reads those wet
+    // samples where they are instead of from a copy.
+    int first = gainChannels;
+    if (gainChannels == 0 && MixesThisBlock() && block.wet != block.outputs)
+    {
+        block.mixFrom = block.wet;
+        block.mixFromCount =
+            std::min({block.main, block.out, block.outputs->GetCount(), block.wet->GetCount()});
+        first = block.mixFromCount;
+    }
+    CopyChannels(*last.inputs, *block.outputs, first, block.out, block.n);
 }
 
 namespace
@@ -1651,6 +1667,34 @@ std::uint32_t MixAlong(const float* __restrict dry, float* __restrict wet, int n
     {
         const float y = dry[f] + (wet[f] - dry[f]) * course[f];
         wet[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
+}
+
+// The same two, with the wet samples read from where the chain left them and the results written
+// to the output.
+std::uint32_t MixSteadyFrom(const float* __restrict dry, const float* __restrict wet, float* __restrict out,
+                            int n, float m)
+{
+    std::uint32_t nonFinite = 0;
+    for (int f = 0; f < n; ++f)
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * m;
+        out[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
+}
+
+std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict wet, float* __restrict out,
+                           int n, const float* __restrict course)
+{
+    std::uint32_t nonFinite = 0;
+    for (int f = 0; f < n; ++f)
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * course[f];
+        out[f] = y;
         nonFinite |= std::bit_cast<std::uint32_t>(y - y);
     }
     return nonFinite;
@@ -1706,8 +1750,21 @@ void CTessellar::MixDryAndWet(CBlock& block)
     {
         m = m_currentMix;
         auto& wetStream = outputs.GetAt(i);
-        float* wet = wetStream.GetWritableData();
         const int wetStride = wetStream.GetStride();
+        // The wet samples of a channel the output stage left where they are (see RunOutputStage).
+        const Velto::Audio::DSP::IAudioStream* source = i < block.mixFromCount ? &block.mixFrom->GetAt(i) : nullptr;
+        const float* from = nullptr;
+        if (source != nullptr)
+        {
+            from = source->GetData();
+            if (from == nullptr || source->GetStride() != 1)
+            {
+                // Not for the widened loops: copied first, as the output stage would have.
+                Velto::Audio::DSP::CopyStream(*source, wetStream, n);
+                from = nullptr;
+            }
+        }
+        float* wet = wetStream.GetWritableData();
         // The dry samples in at most two runs; outputs past the dry channels take the last one's.
         // (A ring that could not give them leaves them null, as silence; the delay set above keeps
         // the block within it.)
@@ -1718,6 +1775,28 @@ void CTessellar::MixDryAndWet(CBlock& block)
             dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest);
         else if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
+        if (from != nullptr && (wetStride != 1 || dry == nullptr || (ramps && !along)))
+        {
+            Velto::Audio::DSP::CopyStream(*source, wetStream, n);
+            wet = wetStream.GetWritableData();
+            from = nullptr;
+        }
+        if (wetStride == 1 && dry != nullptr && (!ramps || along) && from != nullptr)
+        {
+            if (ramps)
+            {
+                nonFinite |= MixAlongFrom(dry, from, wet, dryRun, m_mixCourse.GetData());
+                nonFinite |= MixAlongFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun,
+                                          m_mixCourse.GetData() + dryRun);
+            }
+            else
+            {
+                nonFinite |= MixSteadyFrom(dry, from, wet, dryRun, m);
+                nonFinite |= MixSteadyFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun, m);
+            }
+            m = after;
+            continue;
+        }
         if (wetStride == 1 && dry != nullptr && (!ramps || along))
         {
             // Contiguous samples, as most blocks are: a loop the compiler widens, per run.
@@ -1751,7 +1830,10 @@ void CTessellar::MixDryAndWet(CBlock& block)
 
 void CTessellar::AlignLastColumn(CBlock& block)
 {
-    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs);
+    // Where the slots ran on the outputs themselves, the samples looked up for them still stand
+    // (the line takes them only for the streams they were looked up from).
+    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs,
+                block.work == block.outputs ? &m_workChannels : nullptr);
 }
 
 // MIDI to the host; the ports move on.
