@@ -214,6 +214,7 @@ CTessellar::CTessellar(const CTessellar& other)
       m_mixStep(other.m_mixStep), m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn),
       m_midi(kPortCount), m_outputValues(other.m_outputValues)
 {
+    m_usedSlots = UsedSlots();
     for (int i = 0; i < kDelayLineCount; ++i)
         m_delays[i] = other.m_delays[i];
 }
@@ -497,6 +498,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
         return;
     m_columns = static_cast<int>(param(kColumns) + 0.5);
     m_rows = static_cast<int>(param(kRows) + 0.5);
+    m_usedSlots = UsedSlots();
     m_anySolo = false;
     for (int r = 0; r < m_rows && r < kRowCount; ++r)
         if (param(kFirstSolo + r) > 0.5)
@@ -686,16 +688,25 @@ void CTessellar::ReportNonFinite()
 
 // ---- Latency, tail, generator, outputs ------------------------------------------------------------
 
-void CTessellar::RefreshLatencies() const
+std::uint64_t CTessellar::UsedSlots() const
 {
     const int rows = std::clamp(m_rows, 0, kRowCount);
+    std::uint64_t slots = 0;
     for (int r = 0; r < rows; ++r)
     {
-        m_holders[r].UpdateLatency();
+        slots |= std::uint64_t{1} << r;
         for (int c = 1; c <= m_columns - 2 && c < kLastColumn; ++c)
-            m_holders[8 * c + r].UpdateLatency();
-        m_holders[8 * kLastColumn + r].UpdateLatency();
+            slots |= std::uint64_t{1} << (8 * c + r);
+        slots |= std::uint64_t{1} << (8 * kLastColumn + r);
     }
+    return slots;
+}
+
+// Only holders with a plug-in are asked: an empty one's latency is 0 (each value taken resets it).
+void CTessellar::RefreshLatencies() const
+{
+    for (std::uint64_t bits = m_loadedSlots & m_usedSlots; bits != 0; bits &= bits - 1)
+        m_holders[std::countr_zero(bits)].UpdateLatency();
 }
 
 int CTessellar::FirstColumnLatency() const
@@ -1291,9 +1302,10 @@ bool CTessellar::IsSideChainIdle(const CBlock& block)
     {
         // As a copy of it would be silent (CopyStream): flagged so, or one +0.0 for every sample.
         const Velto::Audio::DSP::IAudioStream& input = inputs->GetAt(k);
-        const bool silent = input.IsSilent() && input.GetLength() >= n;
-        if (!silent && !(input.GetStride() == 0 && input.GetData() != nullptr &&
-                         std::bit_cast<std::uint32_t>(*input.GetData()) == 0))
+        if (input.IsSilent() && input.GetLength() >= n)
+            continue;
+        const float* x = input.GetStride() == 0 ? input.GetData() : nullptr;
+        if (x == nullptr || std::bit_cast<std::uint32_t>(*x) != 0)
             return false;
     }
     // Any loaded slot, in use or not (a slot taken into the grid later is then covered too).
@@ -1407,6 +1419,35 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
+// A steady gain of 0 dB over the input gain's looked-up samples, while the thread flushes: each
+// result is x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the
+// rest unchanged), in one pass without the gain's set-up. False, nothing done, for any other
+// gain or for samples that are not contiguous or whose outputs overlap a later channel's input.
+bool CTessellar::CopiesCleaning(const CGain& gain, int channels, int n)
+{
+    if (gain.GetGain() != 1.0f || !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
+        return false;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (m_inGainInputs[c] == nullptr || m_inGainOutputs[c] == nullptr || m_inGainInputStrides[c] != 1 ||
+            m_inGainOutputStrides[c] != 1)
+            return false;
+        const auto out = reinterpret_cast<std::uintptr_t>(m_inGainOutputs[c]);
+        const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+        for (int i = c + 1; i < channels; ++i)
+            if (out - reinterpret_cast<std::uintptr_t>(m_inGainInputs[i]) + reach <= 2 * reach)
+                return false;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = m_inGainInputs[c];
+        float* y = m_inGainOutputs[c];
+        for (int k = 0; k < n; ++k)
+            y[k] = x[k] + 0.0f;
+    }
+    return true;
+}
+
 // The input gain over samples looked up here, as the row gains run: the filter's own path would
 // ask every stream through its record and set up a block of its own for a few multiplies.
 void CTessellar::RunInputGain(CBlock& block)
@@ -1438,9 +1479,11 @@ void CTessellar::RunInputGain(CBlock& block)
         m_inGainOutputs[c] = y;
         m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
     }
+    const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
+    if (variations == nullptr && CopiesCleaning(*gain, channels, n))
+        return;
     const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
                                    m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
-    const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
     const IConstFilterPropertiesVariations* window = nullptr;
     if (variations != nullptr)
     {

@@ -172,6 +172,8 @@ private:
     int MiddleLatency() const;
     int LastColumnLatency() const;
     void RefreshLatencies() const;
+    // The slots of the grid as the rows and columns are now (bit per slot).
+    std::uint64_t UsedSlots() const;
     int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
     // True when none of the slots reports a latency (each channel's latency sum is then 0).
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
@@ -207,6 +209,7 @@ private:
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
     void RunInputGain(CBlock& block);
+    bool CopiesCleaning(const Velto::Audio::DSP::Filters::CGain& gain, int channels, int n);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);
@@ -275,6 +278,8 @@ private:
     bool m_sideChainWasIdle = false;
     // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.
     std::uint64_t m_loadedSlots = 0;
+    // UsedSlots, kept where the rows and columns are taken.
+    std::uint64_t m_usedSlots = 0;
     // The block length the five sets above were last fitted to; -1 once they were sized anew.
     // Audio thread (and set-up).
     int m_fittedFrames = -1;
