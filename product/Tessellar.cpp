@@ -1312,23 +1312,25 @@ bool CTessellar::IsSideChainIdle(const CBlock& block)
     for (std::uint64_t bits = m_loadedSlots; bits != 0; bits &= bits - 1)
         if (!m_holders[std::countr_zero(bits)].StaysWithin(main))
             return false;
-    // The chain's own streams and lines past the main channels: a block that leaves them out
-    // leaves them as they are, so they need looking at only when the block before did not.
+    // The lines past the main channels: a block that leaves them out leaves them as they are, so
+    // they need looking at only when the block before did not.
     if (m_sideChainWasIdle)
         return true;
-    for (int k = main; k < block.in; ++k)
-        if (!m_wide.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
-            return false;
-    for (int k = main; k < m_row.GetCount(); ++k)
-        if (!m_row.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
-            return false;
-    for (int k = main; k < m_sum.GetCount(); ++k)
-        if (!m_sum.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::IsSilent())
-            return false;
     for (int line = 0; line < kDelayLineCount; ++line)
         for (int c = main; c < m_delays[line].GetChannelCount(); ++c)
             if (!m_delays[line].HoldsOnlyZeros(c))
                 return false;
+    // The working streams there hold the copies of those inputs, silence, for the input meter; the
+    // rows' streams and their sum are made anew by every block that runs them whole, and are left
+    // silent for those that do not.
+    const auto silence = [main](CStreams& streams)
+    {
+        for (int k = main; k < streams.GetCount(); ++k)
+            streams.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::SetSilent(true);
+    };
+    silence(m_wide);
+    silence(m_row);
+    silence(m_sum);
     return true;
 }
 
