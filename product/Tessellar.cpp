@@ -170,6 +170,8 @@ int InputChannels(const Velto::Audio::DSP::IFilter& filter)
 // Channels [first, last) of source into destination, where both have them.
 void CopyChannels(const IAudioStreams& source, IAudioStreams& destination, int first, int last, int n)
 {
+    if (first >= last)
+        return;
     const int end = std::min({last, source.GetCount(), destination.GetCount()});
     for (int k = std::max(first, 0); k < end; ++k)
         Velto::Audio::DSP::CopyStream(source.GetAt(k), destination.GetAt(k), n);
@@ -212,6 +214,7 @@ CTessellar::CTessellar(const CTessellar& other)
       m_mixStep(other.m_mixStep), m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn),
       m_midi(kPortCount), m_outputValues(other.m_outputValues)
 {
+    m_usedSlots = UsedSlots();
     for (int i = 0; i < kDelayLineCount; ++i)
         m_delays[i] = other.m_delays[i];
 }
@@ -341,6 +344,7 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     SizeStreams(m_wide, in > out ? wide : 0, block);
     SizeStreams(m_dry, main, block);
     m_fittedFrames = -1;
+    m_sideChainWasIdle = false;
 
     FitGain(m_inputGain, main, setup);
     FitMeter(m_inputMeter, in, setup);
@@ -354,6 +358,10 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_preGainInputStrides.SetSize(main, false);
     m_rowGainSamples.SetSize(main, false);
     m_rowGainStrides.SetSize(main, false);
+    m_inGainInputs.SetSize(main, false);
+    m_inGainInputStrides.SetSize(main, false);
+    m_inGainOutputs.SetSize(main, false);
+    m_inGainOutputStrides.SetSize(main, false);
     m_mixCourse.SetSize(block, false);
     for (int k = 0; k < main; ++k)
         m_rowGainStrides[k] = 1;
@@ -393,6 +401,7 @@ void CTessellar::Stop()
     m_sum.GetVector().SetSize(0, true);
     m_scratch.GetVector().SetSize(0, true);
     m_fittedFrames = -1;
+    m_sideChainWasIdle = false;
 }
 
 void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
@@ -454,6 +463,8 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
         IPropertyValueItem* item = items.GetValue(f);
         if (item != nullptr)
             holder.SetPropertyValue(item);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m_loadedSlots = holder.HasProcessor() ? m_loadedSlots | bit : m_loadedSlots & ~bit;
         if (holder.HasProcessor())
         {
             const Velto::Audio::DSP::CAutoAudioIOMapper mapper(0, 0);
@@ -487,6 +498,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
         return;
     m_columns = static_cast<int>(param(kColumns) + 0.5);
     m_rows = static_cast<int>(param(kRows) + 0.5);
+    m_usedSlots = UsedSlots();
     m_anySolo = false;
     for (int r = 0; r < m_rows && r < kRowCount; ++r)
         if (param(kFirstSolo + r) > 0.5)
@@ -676,16 +688,25 @@ void CTessellar::ReportNonFinite()
 
 // ---- Latency, tail, generator, outputs ------------------------------------------------------------
 
-void CTessellar::RefreshLatencies() const
+std::uint64_t CTessellar::UsedSlots() const
 {
     const int rows = std::clamp(m_rows, 0, kRowCount);
+    std::uint64_t slots = 0;
     for (int r = 0; r < rows; ++r)
     {
-        m_holders[r].UpdateLatency();
+        slots |= std::uint64_t{1} << r;
         for (int c = 1; c <= m_columns - 2 && c < kLastColumn; ++c)
-            m_holders[8 * c + r].UpdateLatency();
-        m_holders[8 * kLastColumn + r].UpdateLatency();
+            slots |= std::uint64_t{1} << (8 * c + r);
+        slots |= std::uint64_t{1} << (8 * kLastColumn + r);
     }
+    return slots;
+}
+
+// Only holders with a plug-in are asked: an empty one's latency is 0 (each value taken resets it).
+void CTessellar::RefreshLatencies() const
+{
+    for (std::uint64_t bits = m_loadedSlots & m_usedSlots; bits != 0; bits &= bits - 1)
+        m_holders[std::countr_zero(bits)].UpdateLatency();
 }
 
 int CTessellar::FirstColumnLatency() const
@@ -1145,6 +1166,9 @@ struct CTessellar::CBlock
     // The streams the first and last columns run on: ours when the chain narrows (more inputs
     // than outputs), the host's outputs otherwise.
     IAudioStreams* work = nullptr;
+    // The rows' streams and their sum: ours, or the windows of them that leave out an idle side chain.
+    IAudioStreams* row = nullptr;
+    IAudioStreams* sum = nullptr;
     // The last column's input: the working streams, or the rows' sum.
     IAudioStreams* middle = nullptr;
     // What the output stage reads: the last column's output, or its input when no slot ran there.
@@ -1164,6 +1188,13 @@ struct CTessellar::CBlock
     bool wetChecked = false;
     // Every output channel came out of the mix's widened loops, all finite.
     bool mixedFinite = false;
+    // The first `mixFromCount` wet channels, which the mix reads from here (not yet copied to the
+    // outputs).
+    IAudioStreams* mixFrom = nullptr;
+    int mixFromCount = 0;
+    // The streams past the main channels carry only silence that nothing reads: the block runs on
+    // the main channels alone (see IsSideChainIdle).
+    bool sideChainIdle = false;
 
     // What a gain is shown of the block's changes: nothing unless they move its value.
     const IConstFilterPropertiesVariations* GainVariations(int param) const
@@ -1189,7 +1220,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     TakeStartValues(block);
     if (block.outputs == nullptr)
         return;
-    FitStreamsToBlock(block.n);
+    FitStreamsToBlock(block);
     FeedDryPath(block);
     SetUpWorkingStreams(block);
     RunInputStage(block);
@@ -1239,12 +1270,75 @@ void CTessellar::TakeStartValues(CBlock& block)
     block.columns = m_columns;
     block.middleColumns = block.columns >= 3 ? std::min(block.columns - 2, kLastColumn - 1) : 0;
     block.outputs = data.outputs;
+    block.sideChainIdle = block.in > block.out && block.outputs != nullptr && IsSideChainIdle(block);
+    m_sideChainWasIdle = block.sideChainIdle;
+    block.row = &m_row;
+    block.sum = &m_sum;
+    if (block.sideChainIdle)
+    {
+        block.wide = block.main;
+        m_rowMain.Set(&m_row, 0, block.main);
+        m_sumMain.Set(&m_sum, 0, block.main);
+        block.row = &m_rowMain;
+        block.sum = &m_sumMain;
+    }
+}
+
+// A side chain nobody feeds (or any inputs past the outputs) costs a narrowing chain every step on
+// twice the channels: copies of silence, lines, look-ups, windows for each slot. It is left out
+// where leaving it out changes nothing: the block's extra inputs are silence, as their copies
+// would be; no slot with a plug-in reaches past the main channels (no I/O map, no more inputs or
+// outputs); and the chain's own streams and every line hold only silence there, so that what a
+// block would write there is what they hold. The input meter still sees those channels, silent.
+bool CTessellar::IsSideChainIdle(const CBlock& block)
+{
+    const IAudioStreams* inputs = block.data.inputs;
+    const int main = block.main;
+    const int n = block.n;
+    if (inputs == nullptr || inputs->GetCount() < block.in || m_wide.GetCount() < block.in || main <= 0 ||
+        block.outputs->GetCount() < main)
+        return false;
+    for (int k = main; k < block.in; ++k)
+    {
+        // As a copy of it would be silent (CopyStream): flagged so, or one +0.0 for every sample.
+        const Velto::Audio::DSP::IAudioStream& input = inputs->GetAt(k);
+        if (input.IsSilent() && input.GetLength() >= n)
+            continue;
+        const float* x = input.GetStride() == 0 ? input.GetData() : nullptr;
+        if (x == nullptr || std::bit_cast<std::uint32_t>(*x) != 0)
+            return false;
+    }
+    // Any loaded slot, in use or not (a slot taken into the grid later is then covered too).
+    for (std::uint64_t bits = m_loadedSlots; bits != 0; bits &= bits - 1)
+        if (!m_holders[std::countr_zero(bits)].StaysWithin(main))
+            return false;
+    // The lines past the main channels: a block that leaves them out leaves them as they are, so
+    // they need looking at only when the block before did not.
+    if (m_sideChainWasIdle)
+        return true;
+    for (int line = 0; line < kDelayLineCount; ++line)
+        for (int c = main; c < m_delays[line].GetChannelCount(); ++c)
+            if (!m_delays[line].HoldsOnlyZeros(c))
+                return false;
+    // The working streams there hold the copies of those inputs, silence, for the input meter; the
+    // rows' streams and their sum are made anew by every block that runs them whole, and are left
+    // silent for those that do not.
+    const auto silence = [main](CStreams& streams)
+    {
+        for (int k = main; k < streams.GetCount(); ++k)
+            streams.GetVector()[k].Velto::Audio::DSP::CDynamicAudioStream::SetSilent(true);
+    };
+    silence(m_wide);
+    silence(m_row);
+    silence(m_sum);
+    return true;
 }
 
 // Nothing but this step and set-up changes the sets' lengths, and most blocks are as long as the
 // one before: then there is nothing to fit.
-void CTessellar::FitStreamsToBlock(int n)
+void CTessellar::FitStreamsToBlock(const CBlock& block)
 {
+    const int n = block.n;
     if (n != m_fittedFrames)
     {
         FitStreams(m_row, n);
@@ -1254,7 +1348,7 @@ void CTessellar::FitStreamsToBlock(int n)
         FitStreams(m_dry, n);
         m_fittedFrames = n;
     }
-    m_rowChannels.LookUp(m_row);
+    m_rowChannels.LookUp(*block.row);
 }
 
 // The dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
@@ -1298,7 +1392,16 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     const CProcessData& data = block.data;
     const IAudioStreams& inputs =
         data.inputs != nullptr ? *data.inputs : static_cast<const IAudioStreams&>(noStreams);
-    if (block.in > block.out)
+    if (block.sideChainIdle)
+    {
+        // The input gain reads the host's inputs straight into the outputs, where the slots run.
+        block.record.inputs = data.inputs;
+        block.record.outputs = block.outputs;
+        block.work = block.outputs;
+        if (m_inputGain == nullptr)
+            Velto::Audio::DSP::CopyStreams(inputs, *block.outputs, block.n);
+    }
+    else if (block.in > block.out)
     {
         block.record.inputs = data.inputs;
         block.record.outputs = &m_wide;
@@ -1318,19 +1421,101 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
+// A steady gain of 0 dB over the input gain's looked-up samples, while the thread flushes: each
+// result is x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the
+// rest unchanged), in one pass without the gain's set-up. False, nothing done, for any other
+// gain or for samples that are not contiguous or whose outputs overlap a later channel's input.
+bool CTessellar::CopiesCleaning(const CGain& gain, int channels, int n)
+{
+    if (gain.GetGain() != 1.0f || !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
+        return false;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (m_inGainInputs[c] == nullptr || m_inGainOutputs[c] == nullptr || m_inGainInputStrides[c] != 1 ||
+            m_inGainOutputStrides[c] != 1)
+            return false;
+        const auto out = reinterpret_cast<std::uintptr_t>(m_inGainOutputs[c]);
+        const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+        for (int i = c + 1; i < channels; ++i)
+            if (out - reinterpret_cast<std::uintptr_t>(m_inGainInputs[i]) + reach <= 2 * reach)
+                return false;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = m_inGainInputs[c];
+        float* y = m_inGainOutputs[c];
+        for (int k = 0; k < n; ++k)
+            y[k] = x[k] + 0.0f;
+    }
+    return true;
+}
+
+// The input gain over samples looked up here, as the row gains run: the filter's own path would
+// ask every stream through its record and set up a block of its own for a few multiplies.
+void CTessellar::RunInputGain(CBlock& block)
+{
+    const CProcessData& record = block.record;
+    const int channels = block.main;
+    const int n = block.n;
+    CGain* gain = m_inputGain.get();
+    if (channels <= 0 || n <= 0 || channels > m_inGainInputs.GetCount() || !gain->TakesChannels(channels) ||
+        record.inputs->GetCount() < channels || record.outputs->GetCount() < channels)
+    {
+        RunGain(gain, kInGain, record, block.GainVariations(kInGain));
+        return;
+    }
+    // As the filter gathers them: every input asked for reading before any output for writing.
+    const bool inPlace = record.inputs == record.outputs;
+    for (int c = 0; c < channels; ++c)
+    {
+        const Velto::Audio::DSP::IAudioStream& in =
+            inPlace ? std::as_const(record.outputs->GetAt(c)) : std::as_const(*record.inputs).GetAt(c);
+        const float* x = in.GetData();
+        m_inGainInputs[c] = x;
+        m_inGainInputStrides[c] = x != nullptr ? in.GetStride() : 0;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        Velto::Audio::DSP::IAudioStream& out = record.outputs->GetAt(c);
+        float* y = out.GetWritableData();
+        m_inGainOutputs[c] = y;
+        m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
+    }
+    const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
+    if (variations == nullptr && CopiesCleaning(*gain, channels, n))
+        return;
+    const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
+                                   m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
+    const IConstFilterPropertiesVariations* window = nullptr;
+    if (variations != nullptr)
+    {
+        m_gainVariations.Set(*variations, kInGain);
+        window = &m_gainVariations;
+    }
+    gain->ProcessSamples(samples, n, window);
+}
+
 // Input gain and input meter.
 void CTessellar::RunInputStage(CBlock& block)
 {
     CProcessData& record = block.record;
     if (m_inputGain != nullptr && record.inputs != nullptr)
     {
-        RunGain(m_inputGain.get(), kInGain, record, block.GainVariations(kInGain));
+        RunInputGain(block);
         CopyChannels(*record.inputs, *record.outputs, block.main, block.wide, block.n);
     }
     record.inputs = block.work;
     record.outputs = block.work;
-    if (m_metersOn && m_inputMeter != nullptr)
+    if (!m_metersOn || m_inputMeter == nullptr)
+        return;
+    if (!block.sideChainIdle)
+    {
         m_inputMeter->Process(record);
+        return;
+    }
+    // The main channels where the block runs them, the others silent, as their copies are.
+    m_meterStreams.Set(block.work, block.main, &m_wide);
+    m_inputMeter->Process(block.InPlace(&m_meterStreams));
 }
 
 // The first column in series, then its alignment. The last column runs on the same streams: the
@@ -1387,7 +1572,7 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     IAudioStreams* x = block.work;
     CProcessData rowRecord = block.record;
     rowRecord.inputs = x;
-    rowRecord.outputs = &m_row;
+    rowRecord.outputs = block.row;
     int gainChannels = 0;
     if (m_preGains[r] != nullptr)
     {
@@ -1397,8 +1582,8 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
                    block.GainVariations(kFirstPreGain + r));
         gainChannels = main;
     }
-    CopyChannels(*x, m_row, gainChannels, block.wide, n);
-    rowRecord.inputs = &m_row;
+    CopyChannels(*x, *block.row, gainChannels, block.wide, n);
+    rowRecord.inputs = block.row;
     for (int c = 1, ran = 0; c <= block.middleColumns; ++c)
         if (m_holders[8 * c + r].HasProcessor())
             RunSlot(8 * c + r, rowRecord, block.data.midiInput, m_rowChannels, ran++ > 0);
@@ -1422,8 +1607,8 @@ void CTessellar::RunMiddleSection(CBlock& block)
 {
     const int n = block.n;
     block.middleLatency = MiddleLatency();
-    for (int i = 0; i < m_sum.GetCount(); ++i)
-        Velto::Audio::DSP::ClearStream(m_sum.GetAt(i), n);
+    for (int i = 0; i < block.sum->GetCount(); ++i)
+        Velto::Audio::DSP::ClearStream(block.sum->GetAt(i), n);
     // The rows only read the working streams (their slots run on the row's own): what holds of
     // the samples looked up for them is asked once for every line fed from them.
     CProcessData work = block.InPlace(block.work);
@@ -1446,9 +1631,9 @@ void CTessellar::RunMiddleSection(CBlock& block)
     if (block.summedRows > 0 || m_anySolo)
     {
         m_delays[kMiddleDelay].Feed(work);
-        block.middle = &m_sum;
+        block.middle = block.sum;
         if (m_averageRows && block.summedRows > 0)
-            Velto::Audio::DSP::ApplyGain(m_sum, 1.0f / static_cast<float>(block.summedRows), n);
+            Velto::Audio::DSP::ApplyGain(*block.sum, 1.0f / static_cast<float>(block.summedRows), n);
     }
     else
         m_delays[kMiddleDelay].Process(work);
@@ -1460,7 +1645,7 @@ void CTessellar::RunLastColumn(CBlock& block)
     // write, with their samples looked up once for the column's slots; the output stage then takes
     // the result to the host's streams.
     CProcessData last = block.InPlace(block.middle);
-    const bool onSum = block.middle == &m_sum;
+    const bool onSum = block.middle == block.sum;
     const Velto::Audio::DSP::CInPlaceChannels& channels = onSum ? m_sumChannels : m_workChannels;
     for (int r = 0, ran = 0; r < block.rows; ++r)
     {
@@ -1468,7 +1653,7 @@ void CTessellar::RunLastColumn(CBlock& block)
         if (!m_holders[slot].HasProcessor())
             continue;
         if (onSum && ran == 0)
-            m_sumChannels.LookUp(m_sum);
+            m_sumChannels.LookUp(*block.sum);
         block.wetChecked = RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
     }
     block.wet = block.middle;
@@ -1490,7 +1675,17 @@ void CTessellar::RunOutputStage(CBlock& block)
         RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
         gainChannels = block.main;
     }
-    CopyChannels(*last.inputs, *block.outputs, gainChannels, block.out, block.n);
+    // The mix computes every output sample it covers from the dry and wet ones: it reads those wet
+    // samples where they are instead of from a copy.
+    int first = gainChannels;
+    if (gainChannels == 0 && MixesThisBlock() && block.wet != block.outputs)
+    {
+        block.mixFrom = block.wet;
+        block.mixFromCount =
+            std::min({block.main, block.out, block.outputs->GetCount(), block.wet->GetCount()});
+        first = block.mixFromCount;
+    }
+    CopyChannels(*last.inputs, *block.outputs, first, block.out, block.n);
 }
 
 namespace
@@ -1517,6 +1712,34 @@ std::uint32_t MixAlong(const float* __restrict dry, float* __restrict wet, int n
     {
         const float y = dry[f] + (wet[f] - dry[f]) * course[f];
         wet[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
+}
+
+// The same two, with the wet samples read from where the chain left them and the results written
+// to the output.
+std::uint32_t MixSteadyFrom(const float* __restrict dry, const float* __restrict wet, float* __restrict out,
+                            int n, float m)
+{
+    std::uint32_t nonFinite = 0;
+    for (int f = 0; f < n; ++f)
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * m;
+        out[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
+}
+
+std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict wet, float* __restrict out,
+                           int n, const float* __restrict course)
+{
+    std::uint32_t nonFinite = 0;
+    for (int f = 0; f < n; ++f)
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * course[f];
+        out[f] = y;
         nonFinite |= std::bit_cast<std::uint32_t>(y - y);
     }
     return nonFinite;
@@ -1572,8 +1795,21 @@ void CTessellar::MixDryAndWet(CBlock& block)
     {
         m = m_currentMix;
         auto& wetStream = outputs.GetAt(i);
-        float* wet = wetStream.GetWritableData();
         const int wetStride = wetStream.GetStride();
+        // The wet samples of a channel the output stage left where they are (see RunOutputStage).
+        const Velto::Audio::DSP::IAudioStream* source = i < block.mixFromCount ? &block.mixFrom->GetAt(i) : nullptr;
+        const float* from = nullptr;
+        if (source != nullptr)
+        {
+            from = source->GetData();
+            if (from == nullptr || source->GetStride() != 1)
+            {
+                // Not for the widened loops: copied first, as the output stage would have.
+                Velto::Audio::DSP::CopyStream(*source, wetStream, n);
+                from = nullptr;
+            }
+        }
+        float* wet = wetStream.GetWritableData();
         // The dry samples in at most two runs; outputs past the dry channels take the last one's.
         // (A ring that could not give them leaves them null, as silence; the delay set above keeps
         // the block within it.)
@@ -1584,6 +1820,28 @@ void CTessellar::MixDryAndWet(CBlock& block)
             dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest);
         else if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
+        if (from != nullptr && (wetStride != 1 || dry == nullptr || (ramps && !along)))
+        {
+            Velto::Audio::DSP::CopyStream(*source, wetStream, n);
+            wet = wetStream.GetWritableData();
+            from = nullptr;
+        }
+        if (wetStride == 1 && dry != nullptr && (!ramps || along) && from != nullptr)
+        {
+            if (ramps)
+            {
+                nonFinite |= MixAlongFrom(dry, from, wet, dryRun, m_mixCourse.GetData());
+                nonFinite |= MixAlongFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun,
+                                          m_mixCourse.GetData() + dryRun);
+            }
+            else
+            {
+                nonFinite |= MixSteadyFrom(dry, from, wet, dryRun, m);
+                nonFinite |= MixSteadyFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun, m);
+            }
+            m = after;
+            continue;
+        }
         if (wetStride == 1 && dry != nullptr && (!ramps || along))
         {
             // Contiguous samples, as most blocks are: a loop the compiler widens, per run.
@@ -1617,7 +1875,10 @@ void CTessellar::MixDryAndWet(CBlock& block)
 
 void CTessellar::AlignLastColumn(CBlock& block)
 {
-    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs);
+    // Where the slots ran on the outputs themselves, the samples looked up for them still stand
+    // (the line takes them only for the streams they were looked up from).
+    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs,
+                block.work == block.outputs ? &m_workChannels : nullptr);
 }
 
 // MIDI to the host; the ports move on.

@@ -34,6 +34,7 @@
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/pluginhost/ProcessorHolder.h"
+#include "core/VectorAdapter.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
 #include "product/ParamWindow.h"
@@ -171,6 +172,8 @@ private:
     int MiddleLatency() const;
     int LastColumnLatency() const;
     void RefreshLatencies() const;
+    // The slots of the grid as the rows and columns are now (bit per slot).
+    std::uint64_t UsedSlots() const;
     int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
     // True when none of the slots reports a latency (each channel's latency sum is then 0).
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
@@ -200,10 +203,13 @@ private:
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
     struct CBlock;
     void TakeStartValues(CBlock& block);
-    void FitStreamsToBlock(int n);
+    bool IsSideChainIdle(const CBlock& block);
+    void FitStreamsToBlock(const CBlock& block);
     void FeedDryPath(CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
+    void RunInputGain(CBlock& block);
+    bool CopiesCleaning(const Velto::Audio::DSP::Filters::CGain& gain, int channels, int n);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);
@@ -235,6 +241,45 @@ private:
     CStreams m_row;
     CStreams m_sum;
     CStreams m_scratch;
+    // The first streams of one set, then the rest of another: what the input meter reads of a
+    // block that leaves out its idle side chain. Audio thread.
+    class CJoinedStreams final : public Velto::Audio::DSP::IAudioStreams
+    {
+    public:
+        void Set(Velto::Audio::DSP::IAudioStreams* first, int count, Velto::Audio::DSP::IAudioStreams* rest)
+        {
+            m_first = first;
+            m_count = count;
+            m_rest = rest;
+        }
+        int GetCount() const override { return m_rest->GetCount(); }
+        const Velto::Audio::DSP::IAudioStream& GetAt(int index) const override
+        {
+            const Velto::Audio::DSP::IAudioStreams& set = index < m_count ? *m_first : *m_rest;
+            return set.GetAt(index);
+        }
+        Velto::Audio::DSP::IAudioStream& GetAt(int index) override
+        {
+            return (index < m_count ? *m_first : *m_rest).GetAt(index);
+        }
+
+    private:
+        Velto::Audio::DSP::IAudioStreams* m_first = nullptr;
+        int m_count = 0;
+        Velto::Audio::DSP::IAudioStreams* m_rest = nullptr;
+    };
+    CJoinedStreams m_meterStreams;
+    // The main channels of the rows' streams and of their sum, for a block without the side chain.
+    using CStreamWindow = Velto::Containers::TVectorAdapter<Velto::Audio::DSP::IAudioStream, Velto::Audio::DSP::IAudioStream,
+                                                            Velto::Audio::DSP::IAudioStreams>;
+    CStreamWindow m_rowMain;
+    CStreamWindow m_sumMain;
+    // The last block left out the idle side chain (audio thread, and set-up, which clears it).
+    bool m_sideChainWasIdle = false;
+    // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.
+    std::uint64_t m_loadedSlots = 0;
+    // UsedSlots, kept where the rows and columns are taken.
+    std::uint64_t m_usedSlots = 0;
     // The block length the five sets above were last fitted to; -1 once they were sized anew.
     // Audio thread (and set-up).
     int m_fittedFrames = -1;
@@ -301,6 +346,11 @@ private:
     Velto::Core::TDynamicVector<int> m_preGainInputStrides;
     Velto::Core::TDynamicVector<float*> m_rowGainSamples;
     Velto::Core::TDynamicVector<int> m_rowGainStrides;
+    // The input gain's samples, looked up for each block (sized by OnInit).
+    Velto::Core::TDynamicVector<const float*> m_inGainInputs;
+    Velto::Core::TDynamicVector<int> m_inGainInputStrides;
+    Velto::Core::TDynamicVector<float*> m_inGainOutputs;
+    Velto::Core::TDynamicVector<int> m_inGainOutputStrides;
 };
 
 } // namespace PluginsFilters

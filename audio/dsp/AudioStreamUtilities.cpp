@@ -1,5 +1,6 @@
 #include "audio/dsp/AudioStreamUtilities.h"
 
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/EmptyStream.h"
 
 #include <algorithm>
@@ -25,7 +26,15 @@ void Scale(float* p, int stride, int n, float gain)
                 *p *= gain;
         return;
     }
-    // Below unity (or NaN) a product may fall into the subnormal range.
+    // Below unity (or NaN) a product may fall into the subnormal range. While the thread flushes,
+    // such a product is already ±0, and adding +0 gives what the test below gives (+0 for ±0, the
+    // product otherwise) in a loop the compiler widens.
+    if (stride == 1 && CDenormalsGuard::IsFlushing())
+    {
+        for (int i = 0; i < n; ++i)
+            p[i] = p[i] * gain + 0.0f;
+        return;
+    }
     if (stride == 1)
         for (int i = 0; i < n; ++i)
             p[i] = FlushDenormal(p[i] * gain);

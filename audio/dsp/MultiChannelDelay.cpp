@@ -171,7 +171,9 @@ CMultiChannelDelay::CMultiChannelDelay(int channelCount)
     NoteRingSizes();
 }
 
-void CMultiChannelDelay::NoteWritten(int c, bool silent, int n)
+// Inlined, as WriteChannel: every line writes every channel on every block, mostly 32 samples or so,
+// where a call costs as much as the bookkeeping.
+[[gnu::always_inline]] inline void CMultiChannelDelay::NoteWritten(int c, bool silent, int n)
 {
     const int size = m_rings[c].GetMask() + 1;
     m_zeroTails[c] = silent ? std::min(size, m_zeroTails[c] + std::min(n, size)) : 0;
@@ -182,7 +184,8 @@ void CMultiChannelDelay::NoteRingCleared(int c)
     m_zeroTails[c] = m_rings[c].GetMask() + 1;
 }
 
-void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent, int n)
+[[gnu::always_inline]] inline void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent,
+                                                                    int n)
 {
     CRing& ring = m_rings[c];
     if (silent && n > 0 && m_zeroTails[c] > ring.GetMask())
@@ -192,7 +195,7 @@ void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool si
     NoteWritten(c, silent, n);
 }
 
-void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
+[[gnu::always_inline]] inline void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
 {
     const int delay = m_delays[c];
     // The ring holds the block and its delay (or there is none): write first, then read back.

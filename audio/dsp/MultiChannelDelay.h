@@ -91,6 +91,9 @@ public:
     void Clear();
 
     int GetChannelCount() const { return m_rings.GetCount(); }
+    // Whether channel c's ring holds nothing but zeros (true for a channel past the set): a line fed
+    // only silence there then gives the same whether that silence is written or left out.
+    bool HoldsOnlyZeros(int c) const { return c >= m_rings.GetCount() || m_zeroTails[c] > m_rings[c].GetMask(); }
     int GetMaxDelay() const { return m_maxDelay; }
     int GetFlushedSamples() const { return m_flushedSamples; }
 

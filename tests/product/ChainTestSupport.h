@@ -73,6 +73,10 @@ struct CFakeSettings
     bool silences = false;
     // Writes through the samples the chain looked up for it, when it is offered them (no latency).
     bool takesLookedUpChannels = false;
+    // Adds its third input to its first output (a side-chain reader: key input into the signal).
+    bool addsThirdToFirst = false;
+    // Its outputs when they are fewer than its channels (its inputs); -1: as many.
+    int outputs = -1;
 };
 
 // A note-on on a channel (1 to 16) at a time.
@@ -93,7 +97,9 @@ class CFakeProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnounced
 {
 public:
     explicit CFakeProcessor(const CFakeSettings& settings)
-        : m_settings(settings), m_info(settings.channels, settings.channels), m_params(settings.params),
+        : m_settings(settings),
+          m_info(settings.channels, settings.outputs >= 0 ? settings.outputs : settings.channels),
+          m_params(settings.params),
           m_rings(static_cast<size_t>(settings.channels),
                   std::vector<float>(static_cast<size_t>(std::max(settings.latency, settings.lateLatency)),
                                      0.0f)),
@@ -142,8 +148,14 @@ public:
         }
         if (data.inputs == nullptr || data.outputs == nullptr)
             return;
+        lastInputCount = data.inputs->GetCount();
         const int channels =
             std::min({data.inputs->GetCount(), data.outputs->GetCount(), m_settings.channels});
+        // Read before any output is written: in place, the third stream may be an output too.
+        const DSP::IAudioStream* third =
+            m_settings.addsThirdToFirst && data.inputs->GetCount() >= 3 && !data.inputs->GetAt(2).IsSilent()
+                ? &data.inputs->GetAt(2)
+                : nullptr;
         if (m_settings.silences)
         {
             for (int c = 0; c < channels; ++c)
@@ -179,6 +191,8 @@ public:
                     m_positions[c] = (m_positions[c] + 1) % ring.size();
                 }
                 y[f] = delayed * m_settings.gain + m_settings.offset;
+                if (c == 0 && third != nullptr)
+                    y[f] += third->GetData()[f];
             }
         }
     }
@@ -193,6 +207,8 @@ public:
     int blocks = 0;
     // Blocks written through the chain's looked-up samples.
     int lookedUpBlocks = 0;
+    // The input streams of the last block.
+    int lastInputCount = -1;
     // Input samples that were -0.0 (read from the streams, not through looked-up samples).
     int negativeZeroInputs = 0;
     mutable int tailQueries = 0;

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -807,6 +811,181 @@ TEST(TessellarChannels, StereoSlotsBesideASilentSideChainRunOnTheLookedUpSamples
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < kBlock; ++f)
             ASSERT_NEAR(rig.Out(c, f), 1.0f, 1e-6f) << "channel " << c << " frame " << f;
+}
+
+// A side chain nobody feeds and no slot reads is left out of the chain's work; whatever happens
+// around it, the chain must give what it gives when it cannot leave it out. The reference is the
+// same chain with a slot that reads every input, parked where the grid does not reach (slot 63 of
+// a two-row grid), which keeps it from ever leaving the side chain out. Each case drives both
+// alike, block by block, and compares the outputs bit for bit, the input meter's readings of all
+// four channels, and what a slot that reads the side chain is given.
+TEST(TessellarChannels, AnIdleSideChainLeftOutChangesNothing)
+{
+    using CRig = TChainRig<CTessellarWithSideChain>;
+    struct SStep
+    {
+        bool sideChainFed = false;
+        // Loads the side-chain reader into slot 57 (the last column's second row) before the block.
+        bool loadReader = false;
+        // Applied before the block: a change outside blocks, or riding on it as its variations.
+        void (*change)(CRig&) = nullptr;
+        bool asVariations = false;
+    };
+    struct SCase
+    {
+        const char* name;
+        // The rows switched off: the middle section's line then delays the working streams, side
+        // chain and all, by the latent row's latency.
+        bool rowsOff;
+        // The step of block b.
+        SStep (*step)(int b);
+    };
+    const auto fedSilentThenRead = [](int b)
+    {
+        SStep step;
+        step.sideChainFed = b < 4;
+        step.loadReader = b == 26;
+        return step;
+    };
+    const SCase cases[] = {
+        {"silent throughout", false, [](int) { return SStep{}; }},
+        // Fed for four blocks: the lines hold the side chain, delayed, until they have taken as
+        // much silence as they are long; a reader loaded after that must find silence in them.
+        {"fed, silent, then read", false, fedSilentThenRead},
+        {"fed, silent, then read past switched-off rows", true, fedSilentThenRead},
+        {"read while silent, then fed", false,
+         [](int b)
+         {
+             SStep step;
+             step.sideChainFed = b >= 12;
+             step.loadReader = b == 8;
+             return step;
+         }},
+        {"fed while nobody reads it", false,
+         [](int b)
+         {
+             SStep step;
+             step.sideChainFed = b >= 6 && b < 10;
+             return step;
+         }},
+        {"the input gain ramps and holds", false,
+         [](int b)
+         {
+             SStep step;
+             if (b == 6)
+                 step.change = [](CRig& rig) { rig.SetParam(kInGain, -6.0); };
+             if (b == 12)
+                 step.change = [](CRig& rig) { rig.SetParam(kInGain, 0.0); };
+             step.asVariations = step.change != nullptr;
+             return step;
+         }},
+        {"a row announces a latency", false,
+         [](int b)
+         {
+             SStep step;
+             if (b == 6)
+                 step.change = [](CRig& rig)
+                 {
+                     CFakeSettings late;
+                     late.channels = 2;
+                     late.lateLatency = 12;
+                     rig.Load(9, late);
+                 };
+             return step;
+         }},
+    };
+    constexpr int kBlocks = 32;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CRig rigs[2];
+        std::shared_ptr<CFakePlugin> readers[2];
+        CFakeSettings reader;
+        reader.channels = 4;
+        reader.outputs = 2;
+        reader.addsThirdToFirst = true;
+        for (int r = 0; r < 2; ++r)
+        {
+            CRig& rig = rigs[r];
+            rig.Init(1, kBlock);
+            ASSERT_EQ(rig.in, 4);
+            CFakeSettings stereo;
+            stereo.channels = 2;
+            stereo.gain = 0.5f;
+            rig.Load(0, stereo);
+            CFakeSettings latent;
+            latent.channels = 2;
+            // Longer than a block: a line then reaches back past the block before.
+            latent.latency = 100;
+            rig.Load(8, latent);
+            stereo.offset = 0.25f;
+            rig.Load(56, stereo);
+            if (r == 1)
+                rig.Load(63, reader);
+            rig.SetParam(kColumns, 8);
+            rig.SetParam(kRows, 2);
+            rig.SetParam(kFirstPower, c.rowsOff ? 0.0 : 1.0);
+            rig.SetParam(kFirstPower + 1, c.rowsOff ? 0.0 : 1.0);
+            rig.SetParam(kMix, 70.0);
+            rig.Apply();
+        }
+        std::uint32_t seed = 2024;
+        const auto noise = [&seed]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+        };
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            const SStep step = c.step(b);
+            std::vector<float> block(static_cast<std::size_t>(4 * kBlock));
+            for (float& x : block)
+                x = noise();
+            // Now and then a negative zero or a subnormal, which the gains turn into +0.
+            block[3] = -0.0f;
+            block[kBlock + 5] = 1e-40f;
+            for (int r = 0; r < 2; ++r)
+            {
+                CRig& rig = rigs[r];
+                if (step.loadReader)
+                    readers[r] = rig.Load(57, reader);
+                if (step.change != nullptr)
+                    step.change(rig);
+                if (!step.asVariations && (step.change != nullptr || step.loadReader))
+                    rig.Apply();
+                for (int k = 0; k < 4; ++k)
+                {
+                    auto& stream = rig.inputs.GetVector()[k];
+                    if (k >= 2 && !step.sideChainFed)
+                    {
+                        stream.SetSilent(true);
+                        continue;
+                    }
+                    stream.SetSilent(false);
+                    for (int f = 0; f < kBlock; ++f)
+                        stream.GetSamples()[f] = block[static_cast<std::size_t>(k * kBlock + f)];
+                }
+                rig.Process(step.asVariations);
+                if (readers[r] != nullptr)
+                {
+                    ASSERT_EQ(readers[r]->processor.lastInputCount, 4) << "block " << b << ", rig " << r;
+                }
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int f = 0; f < kBlock; ++f)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(rigs[0].Out(ch, f)),
+                              std::bit_cast<std::uint32_t>(rigs[1].Out(ch, f)))
+                        << "block " << b << ", channel " << ch << ", frame " << f << ": " << rigs[0].Out(ch, f)
+                        << " against " << rigs[1].Out(ch, f);
+            const auto* meter = rigs[0].filter.GetInputMeter();
+            const auto* reference = rigs[1].filter.GetInputMeter();
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                ASSERT_EQ(meter->GetEnvelope(ch), reference->GetEnvelope(ch)) << "block " << b << ", meter " << ch;
+                ASSERT_EQ(meter->GetPeakHold(ch), reference->GetPeakHold(ch)) << "block " << b << ", meter " << ch;
+            }
+        }
+    }
 }
 
 TEST(TessellarChannels, MonoChain)
