@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace Velto::AppEngine
 {
 
@@ -35,9 +37,9 @@ void CGUISkinData::StopCapture()
         m_captureEnd.Notify();
 }
 
-void CGUISkinData::AddFontFile(const char* path)
+void CGUISkinData::AddFontFile(const char* path, int descriptor)
 {
-    m_fontFiles.emplace_back(path != nullptr ? path : "");
+    m_fontFiles.emplace_back(path != nullptr ? path : "", descriptor);
 }
 
 void CGUISkinData::AddWindow(GUI::IWindow* window)
@@ -142,10 +144,14 @@ void CGUISkinData::Release()
     for (GUI::CLightWidget* widget : lightWidgets)
         delete widget;
 
-    std::vector<std::string> fonts;
+    std::vector<std::pair<std::string, int>> fonts;
     fonts.swap(m_fontFiles);
-    for (const std::string& path : fonts)
+    for (const auto& [path, descriptor] : fonts)
+    {
         Graphics::UnregisterFontFile(path.c_str());
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 void CGUISkinData::RemoveOpenCommands(ISkinWidgetOpenList& list)

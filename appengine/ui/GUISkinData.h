@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velto::AppEngine
@@ -40,7 +41,7 @@ public:
     void StartCapture() override;
     void StopCapture() override;
 
-    void AddFontFile(const char* path) override;
+    void AddFontFile(const char* path, int descriptor = -1) override;
     void AddWindow(GUI::IWindow* window) override;
     void AddWidget(GUI::IWidget* widget) override;
     void AddLightWidget(GUI::CLightWidget* widget) override;
@@ -88,7 +89,7 @@ private:
     std::vector<GUI::CLightWidget*> m_lightWidgets;
     std::vector<Layout::ILayoutCell*> m_cells;
     std::vector<Layout::ITableLayoutRow*> m_tableRows;
-    std::vector<std::string> m_fontFiles;
+    std::vector<std::pair<std::string, int>> m_fontFiles; // path, owned descriptor or -1
     std::vector<Core::IConstCapture*> m_captureSources;
     std::vector<std::unique_ptr<Core::ICommand>> m_closingCommands;
     int m_captureCount = 0;

@@ -26,6 +26,8 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -395,7 +397,13 @@ TEST(SkinUILayoutElements, LoadFontNeedsAFileThatRegisters)
     EXPECT_NE(rig.Messages().find("Cannot load font. \"file\" attribute missing."), std::string::npos);
     EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/nonexistent/missing.ttf"}})));
     EXPECT_NE(rig.Messages().find("Could not load font /nonexistent/missing.ttf"), std::string::npos);
-    EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}})));
+    // A font outside the skin's folders is not read; inside a skin folder it is.
+    const char* const dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", dejaVu}})));
+    EXPECT_NE(rig.Messages().find(std::string(dejaVu) + ": a skin may use only files of its own folder or of the skin folders"),
+              std::string::npos);
+    rig.parser.SetSkinFolders({"/usr/share/fonts/truetype/dejavu"});
+    EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", dejaVu}})));
 }
 
 namespace
@@ -741,8 +749,16 @@ bool IsApplicationFontFile(const std::string& path)
     for (int i = 0; set != nullptr && i < set->nfont; ++i)
     {
         FcChar8* file = nullptr;
+        // Fontconfig is given the file the skin opened (a descriptor name), not its path.
+        struct stat registered
+        {
+        };
+        struct stat named
+        {
+        };
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-            path == reinterpret_cast<const char*>(file))
+            ::stat(reinterpret_cast<const char*>(file), &registered) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            registered.st_dev == named.st_dev && registered.st_ino == named.st_ino)
             return true;
     }
     return false;

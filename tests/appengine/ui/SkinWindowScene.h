@@ -6,6 +6,7 @@
 
 #include "appengine/ui/GUISkinWidget.h"
 #include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
 
 #include <filesystem>
 
