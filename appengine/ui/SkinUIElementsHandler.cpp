@@ -118,17 +118,26 @@ void CSkinUIElementsHandler::PopOpenList()
 namespace
 {
 
-// The start command of one registry entry, bound to the handler.
+// The start command of one registry entry, bound to the handler; the handler knows which element
+// it starts (the reader's current element is the document's during a replay).
 class CElementStartCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
 {
 public:
-    CElementStartCommand(CSkinUIElementsHandler& handler, SkinUIElementStart start) : m_handler(handler), m_start(start)
+    CElementStartCommand(CSkinUIElementsHandler& handler, const CSkinUIElementEntry& entry)
+        : m_handler(handler), m_name(entry.name), m_start(entry.start)
     {
     }
-    bool Execute(const IConstNamedAttributes& attributes) override { return m_start(m_handler, attributes); }
+    bool Execute(const IConstNamedAttributes& attributes) override
+    {
+        const char* outer = m_handler.SetStartingElement(m_name.c_str());
+        const bool result = m_start(m_handler, attributes);
+        m_handler.SetStartingElement(outer);
+        return result;
+    }
 
 private:
     CSkinUIElementsHandler& m_handler;
+    std::string m_name;
     SkinUIElementStart m_start;
 };
 
@@ -159,7 +168,7 @@ void CSkinUIElementsHandler::RegisterElementHandlers()
     for (const CSkinUIElementEntry* entry : m_registry->GetOrderedEntries())
     {
         const char* name = entry->name.c_str();
-        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, entry->start));
+        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, *entry));
         switch (entry->endKind)
         {
         case ESkinUIElementEnd::kWidget:

@@ -1,8 +1,10 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include "HeadlessSkinScene.h"
 #include "SkinUITestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/LeakCheck.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/parser/SkinParser.h"
@@ -468,6 +470,30 @@ NSWindow* NativeWindowTitled(const std::string& title)
 }
 
 } // namespace
+
+// A table places cells in its rows: an element placed before the first TABLE_ROW is reported as
+// misplaced, and its cell (with what was put into it) goes with the skin instead of being lost.
+TEST(SkinUILayoutElements, ACellBeforeTheFirstTableRowIsReportedAndFreed)
+{
+    {
+        TessellarTest::ReportCapture reports;
+        StandardSkinScene scene;
+        const std::string path = WriteStandardSkin("early-cells", R"(<SKIN background_color="#203040">
+  <TABLE><REPEAT count="20"><TEXT value="early"/><COLUMN><TEXT value="inside"/></COLUMN></REPEAT>
+    <TABLE_ROW/><TEXT value="placed"/></TABLE>
+</SKIN>)");
+        EXPECT_FALSE(scene.skin.Open(scene.content, path.c_str(), true)) << "misplaced elements fail their skin";
+        std::string all;
+        for (const std::string& report : TessellarTest::Reports())
+            all += report;
+        for (const char* element : {"TEXT", "COLUMN"})
+            EXPECT_NE(all.find(std::string("Cannot place ") + element +
+                               " element in a TABLE element before its first TABLE_ROW element."),
+                      std::string::npos)
+                << all;
+    }
+    EXPECT_FALSE(TessellarTest::LeaksFound());
+}
 
 TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedState)
 {
