@@ -4,7 +4,8 @@
 // value. Items come from a ';'-separated list ('Off;On'); the first item has `first value`.
 // Values outside the list show "Out Of Bounds"; texts that match no item are read as integers.
 //
-// Threads: one thread at a time.
+// Threads: the const operations keep no state and may run on several threads at once (copies of a
+// parameter description share its converter); a setter runs while nobody else uses it.
 
 #include "core/CharString.h"
 #include "core/DynamicVector.h"

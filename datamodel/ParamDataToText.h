@@ -5,7 +5,8 @@
 // "{max}", "{default}" (formatted as the value is), "{comment}", "{name}" and "{text_value}"
 // (the text that the description's own converter gives). Other placeholders are copied unchanged.
 //
-// Threads: one thread at a time, as the description it copies.
+// Threads: as CParamValueToText: the const operations on several threads at once, a setter while
+// nobody else uses the converter.
 
 #include "datamodel/ParamInfo.h"
 #include "datamodel/ParamValueToText.h"

@@ -2,6 +2,8 @@
 
 #include "datamodel/ValueDifference.h"
 
+#include <typeinfo>
+
 namespace Velto::DataModel::Objects
 {
 
@@ -21,29 +23,34 @@ CParamInfo::CParamInfo(std::int32_t type, double min, double max, double default
     : m_type(type), m_name(name), m_unit(unit), m_comment(comment), m_min(min), m_max(max),
       m_default(defaultValue), m_builtInMapper(type, min, max)
 {
-    m_valueToText.Set(valueToText ? valueToText : MakeDefaultValueToText(type), Core::kOwned);
+    m_valueToText.Set(valueToText ? valueToText : MakeDefaultValueToText(type), true);
     if (positionMapper)
-        m_positionMapper.Set(positionMapper, Core::kOwned);
+        m_positionMapper.Set(positionMapper, true);
     else
-        m_positionMapper.Set(&m_builtInMapper, Core::kBorrowed);
+        m_positionMapper.Set(&m_builtInMapper, false);
 }
 
 CParamInfo::CParamInfo(const CParamInfo& other)
-    : m_type(other.m_type), m_name(other.m_name), m_unit(other.m_unit), m_comment(other.m_comment),
-      m_min(other.m_min), m_max(other.m_max), m_default(other.m_default),
-      m_builtInMapper(other.m_builtInMapper)
+    : m_type(other.m_type),
+      m_min(other.m_min), m_max(other.m_max), m_default(other.m_default), m_builtInMapper(other.m_builtInMapper)
 {
-    m_valueToText.Set(other.GetValueToText().Clone(), Core::kOwned);
-    m_positionMapper.Set(other.GetPositionMapper().Clone(), Core::kOwned);
+    CopyFrom(other);
 }
 
 CParamInfo::CParamInfo(const IConstParamInfo& other)
-    : m_type(other.GetType()), m_name(other.GetName()), m_unit(other.GetUnit()),
-      m_comment(other.GetComment()), m_min(other.GetMin()), m_max(other.GetMax()),
-      m_default(other.GetDefault()), m_builtInMapper(m_type, m_min, m_max)
+    : m_type(other.GetType()), m_min(other.GetMin()), m_max(other.GetMax()), m_default(other.GetDefault()),
+      m_builtInMapper(m_type, m_min, m_max)
 {
-    m_valueToText.Set(other.GetValueToText().Clone(), Core::kOwned);
-    m_positionMapper.Set(other.GetPositionMapper().Clone(), Core::kOwned);
+    if (typeid(other) == typeid(CParamInfo))
+    {
+        CopyFrom(dynamic_cast<const CParamInfo&>(other));
+        return;
+    }
+    m_name.Assign(other.GetName());
+    m_unit.Assign(other.GetUnit());
+    m_comment.Assign(other.GetComment());
+    m_valueToText.SetClone(other.GetValueToText());
+    m_positionMapper.SetClone(other.GetPositionMapper());
 }
 
 CParamInfo& CParamInfo::operator=(const CParamInfo& other)
@@ -63,6 +70,38 @@ CParamInfo::~CParamInfo()
     // The mapper may point at m_builtInMapper; release it before the members go.
     m_positionMapper.Reset();
     m_valueToText.Reset();
+    DropBuiltInCopy();
+}
+
+void CParamInfo::CopyFrom(const CParamInfo& other)
+{
+    m_name = other.m_name;
+    m_unit = other.m_unit;
+    m_comment = other.m_comment;
+    m_valueToText.ShareOrClone(other.m_valueToText);
+    if (other.UsesBuiltInMapper())
+        m_positionMapper.Share(other.GetBuiltInCopy());
+    else
+        m_positionMapper.ShareOrClone(other.m_positionMapper);
+}
+
+const CParamInfo::CMapperShare& CParamInfo::GetBuiltInCopy() const
+{
+    if (const CMapperShare* share = m_builtInCopy.load(std::memory_order_acquire))
+        return *share;
+    // Readers on other threads may be making one too: the first one stored serves them all.
+    const CMapperShare* made = new CMapperShare(m_builtInMapper.Clone());
+    const CMapperShare* stored = nullptr;
+    if (m_builtInCopy.compare_exchange_strong(stored, made, std::memory_order_acq_rel))
+        return *made;
+    made->Release();
+    return *stored;
+}
+
+void CParamInfo::DropBuiltInCopy()
+{
+    if (const CMapperShare* share = m_builtInCopy.exchange(nullptr, std::memory_order_acq_rel))
+        share->Release();
 }
 
 void CParamInfo::SetType(std::int32_t type)
@@ -71,24 +110,25 @@ void CParamInfo::SetType(std::int32_t type)
         return;
     m_type = type;
     m_builtInMapper.SetType(type);
+    DropBuiltInCopy();
     NotifyChanged();
 }
 
 void CParamInfo::SetName(const char* name)
 {
-    m_name.Assign(name, true);
+    m_name.Assign(name);
     NotifyChanged();
 }
 
 void CParamInfo::SetUnit(const char* unit)
 {
-    m_unit.Assign(unit, true);
+    m_unit.Assign(unit);
     NotifyChanged();
 }
 
 void CParamInfo::SetComment(const char* comment)
 {
-    m_comment.Assign(comment, true);
+    m_comment.Assign(comment);
     NotifyChanged();
 }
 
@@ -98,6 +138,7 @@ void CParamInfo::SetMin(double min)
         return;
     m_min = min;
     m_builtInMapper.SetMin(min);
+    DropBuiltInCopy();
     NotifyChanged();
 }
 
@@ -115,6 +156,7 @@ void CParamInfo::SetMax(double max)
         return;
     m_max = max;
     m_builtInMapper.SetMax(max);
+    DropBuiltInCopy();
     NotifyChanged();
 }
 
@@ -122,18 +164,18 @@ void CParamInfo::SetValueToText(IParamValueToText* converter, bool owned)
 {
     // A description always has a converter: null installs a fresh default one.
     if (converter)
-        m_valueToText.Set(converter, owned ? Core::kOwned : Core::kBorrowed);
+        m_valueToText.Set(converter, owned);
     else
-        m_valueToText.Set(MakeDefaultValueToText(m_type), Core::kOwned);
+        m_valueToText.Set(MakeDefaultValueToText(m_type), true);
     NotifyChanged();
 }
 
 void CParamInfo::SetPositionMapper(IParamPositionMapper* mapper, bool owned)
 {
     if (mapper)
-        m_positionMapper.Set(mapper, owned ? Core::kOwned : Core::kBorrowed);
+        m_positionMapper.Set(mapper, owned);
     else
-        m_positionMapper.Set(&m_builtInMapper, Core::kBorrowed);
+        m_positionMapper.Set(&m_builtInMapper, false);
     NotifyChanged();
 }
 
@@ -146,18 +188,27 @@ void CParamInfo::Set(const IConstParamInfo& other)
 {
     if (&other == static_cast<const IConstParamInfo*>(this))
         return;
-    m_comment.Assign(other.GetComment(), true);
+    const bool description = typeid(other) == typeid(CParamInfo);
+    if (!description)
+        m_comment.Assign(other.GetComment());
     m_default = other.GetDefault();
     m_max = other.GetMax();
     m_builtInMapper.SetMax(m_max);
     m_min = other.GetMin();
     m_builtInMapper.SetMin(m_min);
-    m_name.Assign(other.GetName(), true);
+    if (!description)
+        m_name.Assign(other.GetName());
     m_type = other.GetType();
     m_builtInMapper.SetType(m_type);
-    m_unit.Assign(other.GetUnit(), true);
-    m_valueToText.Set(other.GetValueToText().Clone(), Core::kOwned);
-    m_positionMapper.Set(other.GetPositionMapper().Clone(), Core::kOwned);
+    DropBuiltInCopy();
+    if (description)
+        CopyFrom(dynamic_cast<const CParamInfo&>(other));
+    else
+    {
+        m_unit.Assign(other.GetUnit());
+        m_valueToText.SetClone(other.GetValueToText());
+        m_positionMapper.SetClone(other.GetPositionMapper());
+    }
     NotifyChanged();
 }
 

@@ -9,10 +9,19 @@
 // range; nothing here clamps (the parameter capture object does). The numeric setters notify only
 // on a change and never store NaN; the text and converter setters notify on every call.
 //
-// Converters and mappers are installed with an owned flag: an owned one is deleted when replaced
-// by another object or when the description goes; a borrowed one must outlive its use here.
+// Converters and mappers are installed with an owned flag: an owned one belongs to the description
+// from then on (nobody changes it any more) and is deleted when the description and every copy
+// sharing it have let it go; a borrowed one must outlive its use here.
 //
-// Threads: not locked; a description is read and written on one thread at a time.
+// Copies share what does not change: the texts, an owned converter or mapper, and one clone of
+// the built-in mapper as it stands (made for the first copy); a borrowed converter or mapper is
+// cloned for a copy, since its owner may still change it. A setter gives the description a part of
+// its own, so that changing one copy never shows in another: a description of a hundred
+// parameters copied four times keeps its texts and converters once.
+//
+// Threads: not locked; a description is written on one thread at a time, while nobody reads it.
+// Copies of one description may be used and destroyed on different threads; reading (and copying)
+// one description on several threads at once is safe.
 
 #include "core/CharString.h"
 #include "core/EventProvider.h"
@@ -21,7 +30,9 @@
 #include "core/TypeInfo.h"
 #include "datamodel/ParamPositionMapper.h"
 #include "datamodel/ParamValueToText.h"
+#include "datamodel/SharedParts.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Velto::DataModel::Objects
@@ -50,9 +61,10 @@ public:
     virtual void SetMin(double min) = 0;
     virtual void SetDefault(double value) = 0;
     virtual void SetMax(double max) = 0;
-    // Deletes the old converter when it is owned and not the new one; notifies always.
+    // Lets go of the old converter (deleted when it was owned, is not the new one and no copy shares
+    // it); notifies always.
     virtual void SetValueToText(IParamValueToText* converter, bool owned) = 0;
-    // Copies every field of the other description (owned clones of its converter and mapper) and
+    // Copies every field of the other description (owned copies of its converter and mapper) and
     // notifies once.
     virtual void Set(const IConstParamInfo& other) = 0;
 };
@@ -67,8 +79,8 @@ public:
                double defaultValue = 0.0, const char* name = "", const char* unit = "",
                const char* comment = "", IParamValueToText* valueToText = nullptr,
                IParamPositionMapper* positionMapper = nullptr);
-    // The converter and the mapper become owned clones of the other's current ones, even where the
-    // other uses its built-in mapper; listeners are not copied.
+    // The converter and the mapper become owned copies of the other's current ones (shared where
+    // the other owns them), even where the other uses its built-in mapper; listeners are not copied.
     CParamInfo(const CParamInfo& other);
     explicit CParamInfo(const IConstParamInfo& other);
     CParamInfo& operator=(const CParamInfo& other);
@@ -82,8 +94,8 @@ public:
     Core::IEventProvider& GetEventProvider() const override { return m_changed; }
     std::int32_t GetType() const override { return m_type; }
     const char* GetUnit() const override { return m_unit.GetString(); }
-    const IParamValueToText& GetValueToText() const override { return *m_valueToText.GetObject(); }
-    const IParamPositionMapper& GetPositionMapper() const override { return *m_positionMapper.GetObject(); }
+    const IParamValueToText& GetValueToText() const override { return *m_valueToText.Get(); }
+    const IParamPositionMapper& GetPositionMapper() const override { return *m_positionMapper.Get(); }
     double GetMin() const override { return m_min; }
     double GetDefault() const override { return m_default; }
     double GetMax() const override { return m_max; }
@@ -108,18 +120,28 @@ public:
     bool IsPositionMapperOwned() const { return m_positionMapper.IsOwned(); }
 
 private:
+    using CMapperShare = TSharedObject<IParamPositionMapper>::CShare;
+
     void NotifyChanged() const { m_changed.Notify(); }
+    // Takes the other's fields; its parts shared where it owns them.
+    void CopyFrom(const CParamInfo& other);
+    bool UsesBuiltInMapper() const { return m_positionMapper.Get() == &m_builtInMapper; }
+    // The clone of the built-in mapper that copies share, made on first use.
+    const CMapperShare& GetBuiltInCopy() const;
+    // The built-in mapper changed: later copies need a new clone.
+    void DropBuiltInCopy();
 
     std::int32_t m_type;
-    Core::CCharString m_name;
-    Core::CCharString m_unit;
-    Core::CCharString m_comment;
+    CSharedText m_name;
+    CSharedText m_unit;
+    CSharedText m_comment;
     double m_min;
     double m_max;
     double m_default;
     CLinearPositionMapper m_builtInMapper;
-    Core::TOwnership<IParamValueToText> m_valueToText;
-    Core::TOwnership<IParamPositionMapper> m_positionMapper;
+    TSharedObject<IParamValueToText> m_valueToText;
+    TSharedObject<IParamPositionMapper> m_positionMapper;
+    mutable std::atomic<const CMapperShare*> m_builtInCopy{nullptr};
     mutable Core::CEventProvider m_changed;
 };
 

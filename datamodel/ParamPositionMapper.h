@@ -5,7 +5,9 @@
 // data model live beside them: conforming a value to a type code, and rounding to significant
 // digits.
 //
-// Threads: none of these types locks; a mapper is used on one thread at a time.
+// Threads: none of these types locks; the const operations keep no state and may run on several
+// threads at once (copies of a parameter description share its mapper); a setter runs while nobody
+// else uses the mapper.
 
 #include <cstdint>
 

@@ -10,7 +10,8 @@
 // Numbers are written and read in the "C" locale whatever the process locale is. Texts handed out
 // by ValueToText are array-new copies that the caller frees with delete[].
 //
-// Threads: a converter is used on one thread at a time.
+// Threads: the const operations keep no state and may run on several threads at once (copies of a
+// parameter description share its converter); a setter runs while nobody else uses the converter.
 
 #include "core/CharString.h"
 #include "core/EventProvider.h"

@@ -117,23 +117,48 @@ IDrawSurface* CBitmap::CreateDrawSurface(int unused)
     return static_cast<const CBitmap*>(this)->CreateDrawSurface(unused);
 }
 
+namespace
+{
+
+// Bytes per row of the bitmap contexts this unit makes, for the depth; 0 for a depth it does not make.
+std::size_t RowBytes(int bitsPerPixel, std::size_t width)
+{
+    switch (bitsPerPixel)
+    {
+    case 8: return (width + 3) & ~std::size_t{3};
+    case 16: return (width + (width & 1)) * 2;
+    case 24: return (3 * width + 3) & ~std::size_t{3};
+    case 32: return 4 * width;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 void CBitmap::Clear()
 {
     void* bits = GetBits();
     if (bits == nullptr)
         return;
     const C2DSize size = GetSize();
-    const std::size_t w = static_cast<std::size_t>(size.GetWidth());
-    std::size_t rowBytes = 0;
-    switch (GetBitsPerPixel())
-    {
-    case 8: rowBytes = (w + 3) & ~std::size_t{3}; break;
-    case 16: rowBytes = (w + (w & 1)) * 2; break;
-    case 24: rowBytes = (3 * w + 3) & ~std::size_t{3}; break;
-    case 32: rowBytes = 4 * w; break;
-    default: return;
-    }
-    std::memset(bits, 0, rowBytes * static_cast<std::size_t>(size.GetHeight()));
+    std::memset(bits, 0, RowBytes(GetBitsPerPixel(), static_cast<std::size_t>(size.GetWidth())) *
+                             static_cast<std::size_t>(size.GetHeight()));
+}
+
+void ClearBitmapRect(IBitmap& bitmap, const C2DRectangle& rectangle)
+{
+    auto* bits = static_cast<unsigned char*>(bitmap.GetBits());
+    const C2DSize size = bitmap.GetSize();
+    const C2DRectangle area = rectangle.GetIntersection(C2DRectangle(C2DPoint(0, 0), size));
+    const int bitsPerPixel = bitmap.GetBitsPerPixel();
+    const std::size_t rowBytes = RowBytes(bitsPerPixel, static_cast<std::size_t>(size.GetWidth()));
+    if (bits == nullptr || rowBytes == 0 || area.IsEmpty())
+        return;
+    const std::size_t pixelBytes = static_cast<std::size_t>(bitsPerPixel / 8);
+    const std::size_t left = static_cast<std::size_t>(area.GetX()) * pixelBytes;
+    const std::size_t length = static_cast<std::size_t>(area.GetWidth()) * pixelBytes;
+    for (int y = area.GetY(); y < area.GetY() + area.GetHeight(); ++y)
+        std::memset(bits + static_cast<std::size_t>(y) * rowBytes + left, 0, length);
 }
 
 ISharedImage* CBitmap::CreateImage() const

@@ -20,6 +20,7 @@ namespace Velto::Graphics
 {
 
 using Velto::Core::C2DPoint;
+using Velto::Core::C2DRectangle;
 using Velto::Core::C2DSize;
 
 class IDrawSurface;
@@ -151,6 +152,9 @@ public:
     explicit CBitmapAdapter(CGContextRef context) : CBitmap(context) {}
     virtual CGContextRef DetachNativeContext();
 };
+
+// Zero fills the part of the rectangle that lies on the bitmap, rows top-down as drawing sees them.
+void ClearBitmapRect(IBitmap& bitmap, const C2DRectangle& rectangle);
 
 // New zero-filled pixels of the size at the bitmap's depth when the size differs from the
 // bitmap's and is not empty; otherwise the bitmap is left without pixels.

@@ -59,8 +59,8 @@ void CSimple2DRegion::UnionWith(const C2DRectangle& rectangle)
 {
     if (m_shape == nullptr)
         return;
-    CSimple2DRegion other(rectangle);
-    HIShapeUnion(m_shape, other.m_shape, m_shape);
+    const CGRect rect = CGRectMake(rectangle.GetX(), rectangle.GetY(), rectangle.GetWidth(), rectangle.GetHeight());
+    HIShapeUnionWithRect(m_shape, &rect);
 }
 
 void CSimple2DRegion::Offset(const C2DVector& offset)

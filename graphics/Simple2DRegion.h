@@ -52,4 +52,38 @@ private:
     bool m_owned;
 };
 
+// A region of at most one rectangle, without a shape object: what a single dirty rectangle is as
+// it is handed down a tree of light widgets, each cutting it to its own area. It stays exact,
+// because a rectangle cut by a rectangle is a rectangle; an empty one has bounds (0, 0, 0, 0).
+class CRectangleRegion final : public virtual ISimple2DRegion
+{
+public:
+    explicit CRectangleRegion(const C2DRectangle& rectangle) : m_rectangle(Normal(rectangle)) {}
+
+    C2DRectangle GetBounds() const override { return m_rectangle; }
+    bool IsEmpty() const override { return m_rectangle.IsEmpty(); }
+    ISimple2DRegion* Clone() const override { return new CRectangleRegion(m_rectangle); }
+    void IntersectWith(const C2DRectangle& rectangle) override
+    {
+        m_rectangle = Normal(m_rectangle.GetIntersection(rectangle));
+    }
+    void Offset(const C2DVector& offset) override
+    {
+        if (!m_rectangle.IsEmpty())
+            m_rectangle += offset;
+    }
+    C2DRectangle GetIntersectionBounds(const C2DRectangle& rectangle) const override
+    {
+        return Normal(m_rectangle.GetIntersection(rectangle));
+    }
+
+private:
+    static C2DRectangle Normal(const C2DRectangle& rectangle)
+    {
+        return rectangle.IsEmpty() ? C2DRectangle() : rectangle;
+    }
+
+    C2DRectangle m_rectangle;
+};
+
 } // namespace Velto::Graphics

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "graphics/Bitmap.h"
@@ -17,6 +18,21 @@ using Core::C2DPoint;
 using Core::C2DRectangle;
 using Core::C2DSize;
 using Core::C2DVector;
+
+namespace
+{
+
+// Whether the rectangle and the one at origin of size share a pixel.
+bool Meet(const C2DRectangle& a, const C2DPoint& origin, const C2DSize& size)
+{
+    const std::int64_t x = origin.GetX();
+    const std::int64_t y = origin.GetY();
+    return size.GetWidth() > 0 && size.GetHeight() > 0 && a.GetWidth() > 0 && a.GetHeight() > 0 &&
+           x < std::int64_t{a.GetX()} + a.GetWidth() && a.GetX() < x + size.GetWidth() &&
+           y < std::int64_t{a.GetY()} + a.GetHeight() && a.GetY() < y + size.GetHeight();
+}
+
+} // namespace
 
 CLightWidget::CLightWidget() : m_cursor(new CCursor(static_cast<NSCursor*>(NSCursor::arrowCursor()->retain())))
 {
@@ -34,6 +50,7 @@ CLightWidget::~CLightWidget()
         siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
                                       [this](const CChild& entry) { return entry.widget == this; }),
                        siblings.end());
+        m_parent->m_tailBoundsStale = true;
         m_parent = nullptr;
     }
     std::vector<CChild> children;
@@ -63,6 +80,7 @@ void CLightWidget::ConnectGraphics()
     GetGraphics().GetRedrawEvent().AddListener(m_invalidateListener);
     GetGraphics().GetSizeChangedEvent().AddListener(m_sizeListener);
     m_lastSize = GetGraphics().GetSize();
+    MarkPlaceChanged();
 }
 
 void CLightWidget::DisconnectGraphics()
@@ -76,6 +94,7 @@ void CLightWidget::OnGraphicsSizeChanged()
     InvalidateRect(C2DRectangle(C2DPoint(), m_lastSize));
     Invalidate();
     m_lastSize = GetGraphics().GetSize();
+    MarkPlaceChanged();
 }
 
 void CLightWidget::UpdateState()
@@ -110,6 +129,7 @@ void CLightWidget::SetVisible(bool visible)
     if (m_visible)
         Invalidate();
     m_visible = visible;
+    MarkPlaceChanged();
     if (m_visible)
         Invalidate();
     m_visibilityChanged.Notify();
@@ -133,11 +153,13 @@ void CLightWidget::SetPosition(const C2DPoint& position)
     {
         Invalidate();
         m_position = position;
+        MarkPlaceChanged();
         Invalidate();
     }
     else
     {
         m_position = position;
+        MarkPlaceChanged();
     }
     m_positionChanged.Notify();
     NotifyPositionInHostChanged();
@@ -214,10 +236,14 @@ void CLightWidget::SetBuffered(bool buffered)
 
 void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const C2DRectangle& clip)
 {
-    if (!sibling.m_visible)
+    // The size seen at the sibling's last size change rules most siblings out without asking their
+    // graphics. Were it stale, a sibling would only be left out of the reduction, which makes the
+    // area larger than needed, never smaller.
+    if (!sibling.m_visible || !Meet(area, sibling.m_position, sibling.m_lastSize))
         return;
     C2DRectangle covered = sibling.GetRect().GetIntersection(clip);
-    if (covered.IsEmpty())
+    // Whether the sibling is see-through matters only where it meets the area; asking costs more.
+    if (covered.IsEmpty() || area.GetIntersection(covered).IsEmpty())
         return;
     if (!sibling.IsTransparent())
     {
@@ -225,8 +251,6 @@ void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const
         return;
     }
     // A see-through sibling hides nothing itself; only its opaque children do.
-    if (area.GetIntersection(covered).IsEmpty())
-        return;
     const C2DPoint back = -sibling.m_position;
     area += back;
     covered += back;
@@ -241,21 +265,94 @@ void CLightWidget::Reduce(C2DRectangle& area, const CLightWidget& sibling, const
 
 void CLightWidget::InvalidateRect(const C2DRectangle& rectangle)
 {
-    if (rectangle.IsEmpty() || !IsShown())
+    if (rectangle.IsEmpty())
         return;
+    if (!IsShown())
+    {
+        NoteUnseenChange();
+        return;
+    }
+    InvalidateShown(rectangle);
+}
+
+void CLightWidget::MarkPlaceChanged()
+{
+    if (m_parent != nullptr)
+        m_parent->m_tailBoundsStale = true;
+}
+
+const std::vector<C2DRectangle>& CLightWidget::GetTailBounds()
+{
+    if (!m_tailBoundsStale && m_tailBounds.size() == m_children.size())
+        return m_tailBounds;
+    m_tailBounds.resize(m_children.size());
+    C2DRectangle bounds;
+    for (std::size_t i = m_children.size(); i-- > 0;)
+    {
+        const CLightWidget& child = *m_children[i].widget;
+        const C2DRectangle own(child.m_position, child.m_lastSize);
+        if (child.m_visible && !own.IsEmpty())
+        {
+            if (bounds.IsEmpty())
+                bounds = own;
+            else
+                bounds.Unite(own);
+        }
+        m_tailBounds[i] = bounds;
+    }
+    m_tailBoundsStale = false;
+    return m_tailBounds;
+}
+
+void CLightWidget::NoteUnseenChange()
+{
+    // A widget hidden itself, or under a hidden one, is invalidated when it shows again. Only a
+    // visible tree whose host is not shown loses the change: the kept pictures of the way up
+    // (buffered widgets, the host's) must be drawn anew.
+    CLightWidget* root = this;
+    for (CLightWidget* widget = this; widget != nullptr; widget = widget->m_parent)
+    {
+        if (!widget->m_visible)
+            return;
+        root = widget;
+    }
+    if (root->m_host == nullptr)
+        return;
+    for (CLightWidget* widget = this; widget != nullptr; widget = widget->m_parent)
+        widget->m_recursiveGraphics.MarkCacheDirty();
+    root->m_host->NoteUnseenChange();
+}
+
+void CLightWidget::InvalidateShown(const C2DRectangle& rectangle)
+{
+    // Shown, so every ancestor is shown too: the walk up asks no more.
     if (m_parent != nullptr)
     {
         const C2DRectangle parentArea(C2DPoint(), m_parent->GetSize());
         C2DRectangle area = rectangle;
         area += m_position;
         area = area.GetIntersection(parentArea);
+        // Siblings drawn above this widget may hide part of the area. Where this widget stands in
+        // the list is remembered from the last time, and looked up again when it moved.
         const auto& siblings = m_parent->m_children;
-        auto above = std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; });
-        if (above != siblings.end())
-            ++above;
-        for (; above != siblings.end() && !area.IsEmpty(); ++above)
-            Reduce(area, *above->widget, parentArea);
-        m_parent->InvalidateRect(area);
+        if (m_indexInParent >= siblings.size() || siblings[m_indexInParent].widget != this)
+        {
+            m_indexInParent = static_cast<std::size_t>(
+                std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; }) -
+                siblings.begin());
+        }
+        const std::vector<C2DRectangle>& tail = m_parent->GetTailBounds();
+        for (std::size_t above = m_indexInParent + 1; above < siblings.size() && !area.IsEmpty(); ++above)
+        {
+            // No sibling from here on reaches the area.
+            if (!Meet(area, tail[above].GetOrigin(), tail[above].GetSize()))
+                break;
+            const CLightWidget& sibling = *siblings[above].widget;
+            if (sibling.m_visible && Meet(area, sibling.m_position, sibling.m_lastSize))
+                Reduce(area, sibling, parentArea);
+        }
+        if (!area.IsEmpty())
+            m_parent->InvalidateShown(area);
     }
     else if (m_host != nullptr)
     {
@@ -327,6 +424,7 @@ bool CLightWidget::AddChild(CLightWidget& child, bool owned)
         }
     }
     m_children.push_back({&child, owned});
+    m_tailBoundsStale = true;
     InvalidateRect(child.GetRect());
     return owned;
 }
@@ -338,6 +436,7 @@ bool CLightWidget::RemoveChild(CLightWidget& child)
         return false;
     const bool owned = found->owned;
     m_children.erase(found);
+    m_tailBoundsStale = true;
     child.SetParent(nullptr, true);
     InvalidateRect(child.GetRect());
     return owned;
@@ -350,6 +449,7 @@ void CLightWidget::RemoveAllChildren()
     IInputManager* manager = GetInputManager();
     std::vector<CChild> children;
     children.swap(m_children);
+    m_tailBoundsStale = true;
     for (const CChild& entry : children)
     {
         InvalidateRect(entry.widget->GetRect());
@@ -457,6 +557,11 @@ void CLightWidget::CRecursiveGraphics::DropCache()
     m_cache = nullptr;
 }
 
+void CLightWidget::CRecursiveGraphics::MarkCacheDirty()
+{
+    m_cacheDirty = true;
+}
+
 void CLightWidget::CRecursiveGraphics::OnInvalidate(const C2DRectangle& rectangle)
 {
     m_cacheDirty = true;
@@ -466,19 +571,35 @@ void CLightWidget::CRecursiveGraphics::OnInvalidate(const C2DRectangle& rectangl
 void CLightWidget::CRecursiveGraphics::DrawContent(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region)
 {
     m_owner.GetGraphics().Draw(surface, &region);
+    // A child outside the region's bounds has nothing to draw; one rectangle cut to a child is one
+    // rectangle again, which needs no shape of its own.
+    const C2DRectangle bounds = region.GetBounds();
+    const bool rectangle = dynamic_cast<const Graphics::CRectangleRegion*>(&region) != nullptr;
     for (const CChild& entry : m_owner.m_children)
     {
         CLightWidget& child = *entry.widget;
         if (!child.IsVisible())
             continue;
-        std::unique_ptr<Graphics::ISimple2DRegion> clipped(region.Clone());
         const C2DPoint position = child.GetPosition();
-        clipped->Offset(C2DVector(-position));
-        clipped->IntersectWith(C2DRectangle(C2DPoint(), child.GetSize()));
-        if (clipped->IsEmpty())
+        const C2DSize size = child.GetSize();
+        if (!Meet(bounds, position, size))
             continue;
+        C2DRectangle overlap = bounds.GetIntersection(C2DRectangle(position, size));
+        overlap += C2DVector(-position);
+        std::unique_ptr<Graphics::ISimple2DRegion> clipped;
+        Graphics::CRectangleRegion part(overlap);
+        const Graphics::ISimple2DRegion* childRegion = &part;
+        if (!rectangle)
+        {
+            clipped.reset(region.Clone());
+            clipped->Offset(C2DVector(-position));
+            clipped->IntersectWith(C2DRectangle(C2DPoint(), child.GetSize()));
+            if (clipped->IsEmpty())
+                continue;
+            childRegion = clipped.get();
+        }
         surface.Translate(C2DVector(position));
-        child.m_recursiveGraphics.Draw(surface, clipped.get());
+        child.m_recursiveGraphics.Draw(surface, childRegion);
         surface.Translate(C2DVector(-position));
     }
 }

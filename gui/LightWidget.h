@@ -58,6 +58,9 @@ public:
     // The native widget behind the host, under which native widgets made inside the tree go;
     // null for hosts that are no native widget.
     virtual IWidget* GetWidget() { return nullptr; }
+    // A widget of the tree changed while the host was not shown, so that its invalidation went
+    // nowhere: whatever the host keeps of the tree's picture is out of date.
+    virtual void NoteUnseenChange() {}
     virtual ~ILightWidgetHost() = default;
 };
 
@@ -190,6 +193,7 @@ private:
         Core::IEventProvider& GetSizeChangedEvent() override { return m_owner.GetGraphics().GetSizeChangedEvent(); }
         void SetSize(const Core::C2DSize& size) override { m_owner.GetGraphics().SetSize(size); }
         void DropCache();
+        void MarkCacheDirty();
 
     private:
         void DrawContent(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region);
@@ -246,6 +250,16 @@ private:
     void ForgetSubtree(IInputManager* manager);
     Core::C2DRectangle GetRect() const { return {m_position, GetSize()}; }
     static void Reduce(Core::C2DRectangle& area, const CLightWidget& sibling, const Core::C2DRectangle& clip);
+    // InvalidateRect of a rectangle that is not empty, on a widget that is shown.
+    void InvalidateShown(const Core::C2DRectangle& rectangle);
+    // InvalidateRect on a widget that is not shown.
+    void NoteUnseenChange();
+    // The widget's place among its siblings (position, last known size, visibility) changed.
+    void MarkPlaceChanged();
+    // Per child index, the bounding box of the visible children from there to the last, by their
+    // last known sizes. It only lets the invalidation walk stop early: were it stale, a sibling
+    // would be left out of the reduction, which makes the area larger than needed, never smaller.
+    const std::vector<Core::C2DRectangle>& GetTailBounds();
 
     std::vector<CChild> m_children;
     bool m_visible = true;
@@ -284,6 +298,9 @@ private:
     Core::TArgCommand<CLightWidget, const Core::C2DRectangle&> m_invalidateListener{this, &CLightWidget::InvalidateRect};
     Core::TCommand<CLightWidget> m_sizeListener{this, &CLightWidget::OnGraphicsSizeChanged};
     Core::C2DSize m_lastSize;
+    std::size_t m_indexInParent = 0; // a hint, checked before use
+    std::vector<Core::C2DRectangle> m_tailBounds;
+    bool m_tailBoundsStale = true;
 };
 
 // A point of the widget to screen coordinates, in place; unchanged without host. Places pop-up

@@ -151,6 +151,7 @@ private:
     bool IsInKeyWindow() const override;
     void ConvertToScreen(Core::C2DPoint& point) const override;
     IWidget* GetWidget() override { return this; }
+    void NoteUnseenChange() override { MarkPictureStale(); }
 
     void DropFocus();
     void ResignNativeFocus();

@@ -38,28 +38,39 @@ std::string Plural(std::size_t count, const char* one, const char* many)
 std::string HostUsage()
 {
     return "usage: tessellar-host [OPTIONS] [INPUT.wav|- OUTPUT.wav PRESET.xml]\n"
-           "       tessellar-host --list\n"
+           "       tessellar-host --list [FOLDER...]\n"
            "       tessellar-host --params SLOT|chain [PRESET.xml]\n"
            "\n"
            "Renders INPUT.wav (\"-\": no audio, for MIDI alone) through the chain PRESET.xml\n"
            "describes into OUTPUT.wav, driving the product bundle through its Pro Tools\n"
-           "entry points as the host does. Without files it runs the demo.\n"
+           "entry points as the host does. Without files it runs the demo. OUTPUT.wav is\n"
+           "replaced only once the render is whole; a symbolic link is written through, a\n"
+           "write-protected file is not replaced. The run fails (exit status 1) when a plug-in\n"
+           "the preset names is missing (the render is written without it) or when the\n"
+           "render holds samples that are NaN or infinite.\n"
            "\n"
            "  --synth               use the instrument bundle, TessellarSynth\n"
            "  --midi FILE.mid       play a Standard MIDI File (format 0 or 1) into the insert\n"
            "  --quantum FRAMES      the host's block size, a whole number from 1 to 8192 (32)\n"
            "  --max-tail SECONDS    the longest tail after the input, from 0 to 600 (30)\n"
-           "  --save-preset FILE    save the insert's state as a preset file after the render\n"
+           "  --strict              write nothing when a plug-in the preset names is missing\n"
+           "  --save-preset FILE    save the insert's state, as it is when the render ends, as\n"
+           "                        a preset file\n"
            "  --gui-png FILE        open the insert's view as the host does and write a picture\n"
            "                        of it, taken while the render plays (no display needed)\n"
            "  --gui                 with a display: show the insert's window, live, while the\n"
-           "                        render plays in real time, until the window is closed\n"
+           "                        render plays in real time; the render is written as soon\n"
+           "                        as it is whole, and the window stays until it is closed\n"
+           "                        (or Enter is pressed, or the input ends)\n"
            "  --check               also restore a second insert from the state and compare\n"
            "                        its render, and render once per playing middle row with\n"
            "                        that row off (the demo does this)\n"
            "  --bundles FOLDER      where the bundles are (product/bundles beside the program)\n"
-           "  --list                list the plug-ins in the plug-in folders with the path and\n"
-           "                        pluginID a preset names them by\n"
+           "  --list [FOLDER...]    list the plug-ins in the plug-in folders (or in the folders\n"
+           "                        given) with the path and pluginID a preset names them by;\n"
+           "                        each file is opened by a process of its own, and those\n"
+           "                        that do not list are named with the reason\n"
+           "  --scan-limit SECONDS  with --list: how long one file may take, 1 to 600 (20)\n"
            "  --params SLOT|chain   list the parameters of slot SLOT (0 to 63) of the preset,\n"
            "                        or the chain's own, with their preset keys; no render\n"
            "  --help                print this text\n";
@@ -77,6 +88,7 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
         }
     bool list = false;
     bool params = false;
+    bool scanLimit = false;
     for (std::size_t i = 0; i < words.size(); ++i)
     {
         const std::string& word = words[i];
@@ -86,11 +98,12 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
             options.check = true;
         else if (word == "--gui")
             options.gui = true;
+        else if (word == "--strict")
+            options.strict = true;
         else if (word == "--list")
             list = true;
         else if (word == "--bundles" || word == "--midi" || word == "--save-preset" || word == "--gui-png" ||
-                 word == "--quantum" ||
-                 word == "--max-tail" || word == "--params")
+                 word == "--quantum" || word == "--max-tail" || word == "--params" || word == "--scan-limit")
         {
             // What each value may be, for the message when it is missing or wrong.
             const std::string accepted = word == "--quantum"
@@ -98,6 +111,7 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
                                                    std::to_string(CHostOptions::kMinQuantum) + " to " +
                                                    std::to_string(CHostOptions::kMaxQuantum)
                                          : word == "--max-tail" ? "a number of seconds from 0 to 600"
+                                         : word == "--scan-limit" ? "a number of seconds from 1 to 600"
                                          : word == "--params"   ? "a slot number from 0 to 63, or \"chain\""
                                          : word == "--bundles"  ? "a folder"
                                                                 : "a file";
@@ -120,6 +134,11 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
                 ok = ParseWhole(value, CHostOptions::kMinQuantum, CHostOptions::kMaxQuantum, options.quantum);
             else if (word == "--max-tail")
                 ok = ParseNumber(value, 0.0, CHostOptions::kMaxTailSeconds, options.maxTailSeconds);
+            else if (word == "--scan-limit")
+            {
+                scanLimit = true;
+                ok = ParseNumber(value, 1.0, CHostOptions::kMaxScanSeconds, options.scanSeconds);
+            }
             else
             {
                 params = true;
@@ -155,13 +174,12 @@ bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& optio
     if (list)
     {
         options.mode = CHostOptions::EMode::kList;
-        if (!options.files.empty())
-        {
-            error = "--list takes no files, but " + Plural(options.files.size(), "file was", "files were") +
-                    " given";
-            return false;
-        }
         return true;
+    }
+    if (scanLimit)
+    {
+        error = "--scan-limit goes with --list";
+        return false;
     }
     if (params)
     {

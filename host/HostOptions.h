@@ -14,7 +14,7 @@ struct CHostOptions
     enum class EMode
     {
         kRender, // the user's files, or the demo without files
-        kList,   // --list
+        kList,   // --list [FOLDER...]
         kParams, // --params SLOT|chain
         kHelp,   // --help
     };
@@ -23,6 +23,7 @@ struct CHostOptions
     static constexpr int kMaxQuantum = 8192;
     static constexpr double kMaxTailSeconds = 600.0;
     static constexpr int kSlotCount = 64;
+    static constexpr double kMaxScanSeconds = 600.0;
 
     EMode mode = EMode::kRender;
     // Empty: product/bundles beside the program.
@@ -39,9 +40,15 @@ struct CHostOptions
     // The demo's checks on a user's render: a second insert restored from the chunk, and one
     // render per playing middle row with that row off.
     bool check = false;
+    // A render with a plug-in missing writes nothing (without it, the render is written without
+    // the missing slot, and the run still fails).
+    bool strict = false;
+    // --list: how long one plug-in file's scan may take.
+    double scanSeconds = 20.0;
     // --params: a slot, or kChainParams for the chain's own parameters.
     int paramsSlot = kChainParams;
-    // The files given; none for the demo. "-" as the input: no audio input.
+    // The files given; none for the demo. "-" as the input: no audio input. --list: the folders
+    // to list instead of the system's plug-in folders.
     std::vector<std::string> files;
 
     bool IsDemo() const { return mode == EMode::kRender && files.empty(); }

@@ -1,5 +1,6 @@
 #include "host/InsertView.h"
 
+#include "audio/dsp/FilterProductInfo.h"
 #include "host/ProToolsSession.h"
 #include "platform/carbon/CarbonWindows.h"
 #include "host/HostWindowPort.h"
@@ -23,6 +24,8 @@ constexpr SInt16 kWindowTop = 60;
 constexpr int kReportRoom = 16384;
 // Room for a text the skin shows.
 constexpr int kTextRoom = 1024;
+// What the capture export answers when the view has no window over the host window.
+constexpr int kNotOverTheHostWindow = -2;
 
 std::int64_t NowNanoseconds()
 {
@@ -52,6 +55,8 @@ bool CInsertView::Open(std::string& error)
         error = "the bundle cannot show an insert's view without a display";
         return false;
     }
+    // The insert loads its skin when asked for its view's size: the time counts from here.
+    const std::int64_t openedAt = NowNanoseconds();
     const std::uint32_t type = m_session.GetTypeID(m_insert);
     const std::int32_t instance = m_session.GetInstanceID(m_insert);
     Rect rect{0, 0, 0, 0};
@@ -74,10 +79,17 @@ bool CInsertView::Open(std::string& error)
         error = "no host window could be made";
         return false;
     }
+    // Titled as a host titles a plug-in window: the plug-in, then the insert it sits in.
+    const Audio::DSP::IConstFilterProductInfo* product = m_session.GetProductInfo();
+    const char* name = product != nullptr ? product->GetName() : nullptr;
+    const std::string title =
+        std::string(name != nullptr && *name != '\0' ? name : "Plug-in") + " - Insert " + std::to_string(m_insert + 1);
+    CFStringRef titleText = CFStringCreateWithCString(nullptr, title.c_str(), kCFStringEncodingUTF8);
+    SetWindowTitleWithCFString(m_window, titleText);
+    CFRelease(titleText);
     ShowWindow(m_window);
     m_port = NewHostWindowPort(m_width, m_height, kWindowLeft, kWindowTop);
     CarbonStandIn::SetWindowPort(m_window, reinterpret_cast<GrafPort*>(m_port));
-    const std::int64_t openedAt = NowNanoseconds();
     if (m_session.GetHost().Call<UInt32, SInt32, OpaqueGrafPtr*>(kSetViewPort, type, instance, m_port) != 0)
     {
         Close();
@@ -111,6 +123,20 @@ void CInsertView::Close()
     }
 }
 
+bool CInsertView::WasClosed() const
+{
+    if (m_window == nullptr || m_port == nullptr)
+        return false;
+    if (!IsValidWindowPtr(m_window) || !CarbonStandIn::IsWindowShown(m_window))
+        return true;
+    // On a display the plug-in's window over the host window is the one the window manager shows
+    // with a close button: closed, it leaves the view without a window.
+    int width = 0;
+    int height = 0;
+    return m_capture(m_session.GetTypeID(m_insert), m_session.GetInstanceID(m_insert), nullptr, nullptr, 0, &width,
+                     &height) == kNotOverTheHostWindow;
+}
+
 void CInsertView::Run()
 {
     if (IsOpen())
@@ -133,7 +159,7 @@ bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::
     report = text.data();
     if (result == -1)
         error = "the insert shows no skin";
-    else if (result == -2)
+    else if (result == kNotOverTheHostWindow)
         error = "the insert's window is not over the host window";
     else if (result == -3)
         error = "cannot write the picture " + pngPath;

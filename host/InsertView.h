@@ -32,6 +32,9 @@ public:
     // Detaches the instance from the host window (as the host does when it closes the window).
     void Close();
     bool IsOpen() const { return m_port != nullptr; }
+    // Whether the user closed the insert's window (its close button on a display): the host window
+    // no longer shows though the host did not hide it, or the plug-in's window over it is gone.
+    bool WasClosed() const;
 
     // Runs the GUI's posted work and draws what changed.
     void Run();
@@ -49,7 +52,7 @@ public:
     EObject ReadObject(const std::string& id, std::string& text, double& value) const;
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    // From handing the port to the first frame drawn, in seconds.
+    // From the host's open (its question for the view's size) to the first frame drawn, in seconds.
     double GetFirstFrameSeconds() const { return m_firstFrameSeconds; }
 
 private:

@@ -13,12 +13,15 @@
 // through the bundle's slot export, so that nothing is loaded twice.
 
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/dsp/IOConfiguration.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ParamInfo.h"
 #include "host/ChainLayout.h"
+#include "host/DisplayCheck.h"
 #include "host/FatalSignal.h"
 #include "host/HostOptions.h"
 #include "host/InsertView.h"
+#include "host/InterruptCleanup.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/PluginListing.h"
@@ -39,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -78,12 +82,17 @@ void Warn(const std::string& message)
     std::fprintf(stderr, "tessellar-host: warning: %s\n", message.c_str());
 }
 
-// The folder of the program itself, wherever it was started from.
-std::string ProgramFolder(const char* argv0)
+// The program itself, wherever it was started from.
+std::string ProgramPath(const char* argv0)
 {
     char path[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string self = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string(argv0);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string(argv0);
+}
+
+std::string ProgramFolder(const char* argv0)
+{
+    const std::string self = ProgramPath(argv0);
     const std::size_t slash = self.rfind('/');
     return slash == std::string::npos ? std::string(".") : self.substr(0, slash);
 }
@@ -245,6 +254,8 @@ struct CSlotReport
     std::vector<std::string> names = std::vector<std::string>(kSlotCount);
     std::vector<CProductBundle::ESlot> states =
         std::vector<CProductBundle::ESlot>(kSlotCount, CProductBundle::ESlot::kEmpty);
+    // The running plug-in's output count (0 when not known).
+    std::vector<int> outputs = std::vector<int>(kSlotCount, 0);
     int running = 0;
     int missing = 0;
     int unused = 0;
@@ -273,10 +284,18 @@ CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout*
     {
         const auto s = static_cast<std::size_t>(slot);
         bool loaded = false;
+        std::string name;
+        Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
+        const CProductBundle::ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
         if (view != nullptr && ReadShownSlot(*view, slot, report.names[s], loaded) && loaded)
             report.states[s] = CProductBundle::ESlot::kLoaded;
         else
-            report.states[s] = session.DescribeSlot(insert, slot, report.names[s]);
+        {
+            report.states[s] = held;
+            report.names[s] = name;
+        }
+        if (held == CProductBundle::ESlot::kLoaded && plugin != nullptr && plugin->GetAudioProcessor() != nullptr)
+            report.outputs[s] = plugin->GetAudioProcessor()->GetIOConfiguration().GetOutputs().GetCount();
         if (report.states[s] == CProductBundle::ESlot::kMissing)
             ++report.missing;
         else if (report.states[s] == CProductBundle::ESlot::kLoaded)
@@ -285,7 +304,27 @@ CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout*
     return report;
 }
 
-void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSlotFiles& files)
+// Channels `first` to `last`, counted from 1.
+std::string ChannelSpan(int first, int last)
+{
+    if (first == last)
+        return "channel " + std::to_string(first);
+    return "channels " + std::to_string(first) + (last == first + 1 ? " and " : " to ") + std::to_string(last);
+}
+
+// Which of the insert's channels a running plug-in works on, when not all: a plug-in with fewer
+// outputs writes the first channels and the others pass it unchanged, unless its record routes it.
+std::string ChannelsWorked(int outputs, int channels, bool routed)
+{
+    if (routed)
+        return "  [its record's I/O map routes its channels]";
+    if (outputs <= 0 || outputs >= channels)
+        return "";
+    return "  [" + ChannelSpan(1, outputs) + " of " + std::to_string(channels) + "; " +
+           ChannelSpan(outputs + 1, channels) + (outputs + 1 == channels ? " passes" : " pass") + " it unchanged]";
+}
+
+void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSlotFiles& files, int channels)
 {
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
@@ -294,8 +333,13 @@ void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSl
         if (state == CProductBundle::ESlot::kEmpty)
             continue;
         const bool inUse = layout == nullptr || layout->IsSlotInUse(slot);
-        std::printf("  slot %2d (%s): %s%s%s\n", slot, SlotPlace(slot).c_str(), report.names[s].c_str(),
+        const auto record = files.records.find(slot);
+        const bool routed = record != files.records.end() && record->second.routed;
+        std::printf("  slot %2d (%s): %s%s%s%s\n", slot, SlotPlace(slot).c_str(), report.names[s].c_str(),
                     state == CProductBundle::ESlot::kMissing ? "  [missing: record kept]" : "",
+                    state == CProductBundle::ESlot::kLoaded
+                        ? ChannelsWorked(report.outputs[s], channels, routed).c_str()
+                        : "",
                     inUse ? "" : "  [not in use by the current arrangement]");
     }
     std::printf("  %d %s running, %d missing", report.running, report.running == 1 ? "plug-in" : "plug-ins",
@@ -373,7 +417,8 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         why = "ended once the output had stayed below -120 dBFS for the hold";
         break;
     case ETailEnd::kCap:
-        why = "cut at the cap, the output still sounding";
+        why = report.tailNotFinite ? "cut at the cap, the output still NaN or infinite"
+                                   : "cut at the cap, the output still sounding";
         break;
     }
     std::printf(
@@ -446,6 +491,30 @@ std::string PresetText(const CXmlDataObject& preset)
     return ok && text != nullptr ? std::string(text.get()) : std::string();
 }
 
+// A channel count offered twice is one type per speaker layout (stem format) of that many
+// channels, as the host offers them: main layout first.
+std::string ExplainRepeatedTypes(const std::vector<CProToolsType>& types)
+{
+    std::string text;
+    for (std::size_t t = 0; t < types.size(); ++t)
+    {
+        const auto same = [&](const CProToolsType& other)
+        { return other.inputs == types[t].inputs && other.outputs == types[t].outputs; };
+        if (std::find_if(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(t), same) !=
+                types.begin() + static_cast<std::ptrdiff_t>(t) ||
+            std::count_if(types.begin(), types.end(), same) < 2)
+            continue;
+        const int channels = types[t].outputs;
+        const char* layouts = channels == 4 ? ", quad and LCRS"
+                              : channels == 6 ? ", 5.1 and 6.0"
+                              : channels == 7 ? ", 6.1 and 7.0"
+                                              : "";
+        text += "; " + std::to_string(types[t].inputs) + "/" + std::to_string(channels) +
+                " twice: one type per speaker layout" + layouts;
+    }
+    return text;
+}
+
 // Opens the session, inserts the type for the channels and restores the preset into it; prints
 // the insert, its slots and its rows. The insert, or -1 after a printed failure.
 int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
@@ -466,7 +535,7 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     std::printf("pro tools host: %zu effect types offered:", session.GetTypes().size());
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
-    std::printf(" (inputs/outputs)\n");
+    std::printf(" (inputs/outputs%s)\n", ExplainRepeatedTypes(session.GetTypes()).c_str());
     const int insert = session.Insert(channels, channels, error);
     if (insert < 0)
         return failed(error);
@@ -492,7 +561,7 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     }
     slots = ReadSlots(session, insert, hasLayout ? &layout : nullptr,
                       view != nullptr && *view != nullptr ? view->get() : nullptr);
-    PrintSlots(slots, hasLayout ? &layout : nullptr, job.files);
+    PrintSlots(slots, hasLayout ? &layout : nullptr, job.files, channels);
     if (hasLayout)
         PrintLayout(layout, slots);
     return insert;
@@ -597,23 +666,35 @@ bool HasDisplay()
     return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr;
 }
 
-// Keeps the live window going after the render until the user ends it on the terminal.
+// Keeps the live window going after the render until the user closes it, or ends it on the
+// terminal.
 void KeepViewOpen(CInsertView& view)
 {
-    std::printf("gui: the window stays open; press Enter (or end the input) to close it\n");
+    std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
     std::fflush(stdout);
+    bool reading = true;
     for (;;)
     {
         view.Run();
+        if (view.WasClosed())
+            return;
+        if (!reading)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
+            continue;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&input, 1, kLiveViewTickMilliseconds);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (ready > 0)
+        // No terminal to read (a closed or unreadable input): the window alone ends the run.
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
+            reading = false;
+        else if (ready > 0)
         {
             char bytes[256];
             const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got <= 0 || std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr)
+            if (got < 0 && errno != EINTR && errno != EAGAIN)
+                reading = false;
+            else if (got == 0 || (got > 0 && std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr))
                 return;
         }
     }
@@ -621,16 +702,24 @@ void KeepViewOpen(CInsertView& view)
 
 int RunRender(const CHostOptions& options, CRenderJob& job)
 {
+    std::string error;
+    // The display is opened before anything is rendered, so that a run that cannot show its
+    // window says so at once.
+    if (options.gui && std::getenv("TESSELLAR_HEADLESS") != nullptr)
+        return Fail("--gui needs a display: TESSELLAR_HEADLESS keeps every window off it");
     if (options.gui && !HasDisplay())
         return Fail("--gui needs a display: $DISPLAY names none");
-    std::string error;
+    if (options.gui && !CheckDisplay(nullptr, error))
+        return Fail("--gui: " + error);
     // The input, read as the render goes.
     std::unique_ptr<IAudioSource> input;
     CAudioBuffer silence;
+    CChannelLayout layout;
     if (job.inputPath.empty())
     {
         input = std::make_unique<CTestSignal>(kRateWithoutInput, kTestSignalSeconds);
-        std::printf("input: generated test signal, %d channels, %s at %.0f Hz\n", input->GetChannelCount(),
+        std::printf("input: generated test signal, %s, %s at %.0f Hz\n",
+                    Count(input->GetChannelCount(), "channel", "channels").c_str(),
                     Seconds(input->GetFrameCount(), input->GetSampleRate()).c_str(), input->GetSampleRate());
     }
     else if (job.inputPath == "-")
@@ -645,11 +734,13 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         auto reader = std::make_unique<CSoundFileReader>();
         if (!reader->Open(job.inputPath.c_str(), error))
             return Fail(error);
-        std::printf(
-            "input: %s, %d channels, %s at %.0f Hz\n", job.inputPath.c_str(), reader->GetChannelCount(),
-            Seconds(reader->GetFrameCount(), reader->GetSampleRate()).c_str(), reader->GetSampleRate());
+        std::printf("input: %s, %s, %s at %.0f Hz\n", job.inputPath.c_str(),
+                    Count(reader->GetChannelCount(), "channel", "channels").c_str(),
+                    Seconds(reader->GetFrameCount(), reader->GetSampleRate()).c_str(), reader->GetSampleRate());
         if (!reader->GetWarning().empty())
             Warn(reader->GetWarning());
+        // The render keeps the input's speaker positions.
+        layout = reader->GetChannelLayout();
         input = std::move(reader);
     }
     const int channels = input->GetChannelCount();
@@ -709,20 +800,25 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         !S_ISREG(existing.st_mode))
         return Fail("cannot save the preset " + options.savePreset + ": it is not a regular file");
     CSoundFileWriter writer;
-    if (!writer.Create(job.output.c_str(), channels, rate, error))
+    if (!writer.Create(job.output.c_str(), channels, rate, error, layout))
         return Fail(error);
+    for (const std::string& leftover : writer.GetRemovedLeftovers())
+        std::printf("removed %s, the unfinished file of a render that was killed\n", leftover.c_str());
 
     CProToolsSession session;
     CSlotReport slots;
-    CChainLayout layout;
-    bool hasLayout = false;
+    CChainLayout rows;
+    bool hasRows = false;
     std::string state;
     const bool wantsView = !options.guiPicture.empty() || options.gui;
     std::unique_ptr<CInsertView> view;
-    const int first = OpenInsert(session, job, rate, options.quantum, channels, slots, layout, hasLayout, state,
+    const int first = OpenInsert(session, job, rate, options.quantum, channels, slots, rows, hasRows, state,
                                  wantsView ? &view : nullptr);
     if (first < 0)
         return 1;
+    if (options.strict && slots.missing > 0)
+        return Fail("--strict: nothing written to " + job.output + ", as " +
+                    Count(slots.missing, "plug-in of the preset is", "plug-ins of the preset are") + " missing");
 
     const CTailPolicy tail = CTailPolicy::FromReport(rate, kQuietHoldSeconds, options.maxTailSeconds);
     CMeasuringSink measured(writer, channels);
@@ -760,7 +856,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             Fail(error);
             return false;
         }
-        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host gave it its port; "
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it; "
                     "picture %s\n",
                     view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
                     options.guiPicture.c_str());
@@ -799,24 +895,33 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                                 onProgress);
         renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
+    // The file holds what the host heard: the insert's render through its entry points. It is
+    // put in place as soon as it is whole, whatever happens after it (a window kept open, the
+    // preset, the checks).
+    FatalSignal::SetLine("while finishing " + job.output);
+    // A write that failed during the render (a full disk) is reported here, with its reason.
+    if (!writer.Commit(error))
+        return Fail(error);
     if (view != nullptr && !pictureTaken && !options.guiPicture.empty())
         viewOk = takePicture() && viewOk;
     if (view != nullptr && guiRuns > 0 && renderSeconds > 0.0)
         std::printf("  gui: the window's work took %.1f ms in %d runs over the render's %.2f s: %.1f%% of one "
                     "core\n",
                     1e3 * guiSeconds, guiRuns, renderSeconds, 100.0 * guiSeconds / renderSeconds);
-    if (view != nullptr && options.gui)
-        KeepViewOpen(*view);
-    view.reset();
     std::printf(
         "  render: %lld blocks of %d frames at %.0f Hz through the host's render call, latency %d samples "
         "(%.2f ms)\n",
         static_cast<long long>(report.blocks), options.quantum, rate, report.latency,
         1000.0 * report.latency / rate);
-    std::printf("  time per block: mean %.1f us (%.1f%% of the %.3f ms budget), max %.1f us (%.1f%%)\n",
-                report.meanBlockSeconds * 1e6, 100.0 * report.meanBlockSeconds / report.budgetSeconds,
-                report.budgetSeconds * 1e3, report.maxBlockSeconds * 1e6,
-                100.0 * report.maxBlockSeconds / report.budgetSeconds);
+    const auto share = [&](double seconds) { return 100.0 * seconds / report.budgetSeconds; };
+    std::printf("  time per block (budget %.3f ms): the first %.1f us (%.1f%%, with what the plug-ins set up "
+                "as they start)",
+                report.budgetSeconds * 1e3, report.firstBlockSeconds * 1e6, share(report.firstBlockSeconds));
+    if (report.blocks > 1)
+        std::printf("; the %lld after it mean %.1f us (%.1f%%), max %.1f us (%.1f%%)",
+                    static_cast<long long>(report.blocks - 1), report.meanBlockSeconds * 1e6,
+                    share(report.meanBlockSeconds), report.maxBlockSeconds * 1e6, share(report.maxBlockSeconds));
+    std::printf("\n");
     PrintTail(report, tail, rate);
     if (job.hasMIDI)
     {
@@ -828,33 +933,59 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             report.midiMessages, notes);
     }
     std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
+    std::string without;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (slots.states[static_cast<std::size_t>(slot)] == CProductBundle::ESlot::kMissing)
+            without += (without.empty() ? "" : ", ") + std::to_string(slot);
+    if (!without.empty())
+        without = std::string(", without the plug-in") +
+                  (slots.missing == 1 ? " missing from slot " : "s missing from slots ") + without;
+    std::printf("output: %s, %s, %s (the insert's render%s)\n", job.output.c_str(),
+                Count(channels, "channel", "channels").c_str(), Seconds(report.framesWritten, rate).c_str(),
+                without.c_str());
+    bool ok = viewOk;
+    // Fed to the plug-ins, such samples may spoil all that follows them, or be hidden by a plug-in
+    // that silences them: the run fails either way.
     if (inputLevels.nonFinite > 0)
-        Warn("the input holds " + std::to_string(inputLevels.nonFinite) + " NaN or infinite samples");
+    {
+        Fail("the input holds " + std::to_string(inputLevels.nonFinite) + " NaN or infinite samples of " +
+             std::to_string(inputLevels.samples));
+        ok = false;
+    }
+    // What no listener can hear, and what the next tool may choke on, fails the run.
     if (measured.GetLevels().nonFinite > 0)
-        Warn("the render holds " + std::to_string(measured.GetLevels().nonFinite) +
-             " NaN or infinite samples");
-
-    // The file holds what the host heard: the insert's render through its entry points. It is
-    // written first, whatever happens to the preset after it.
-    FatalSignal::SetLine("while finishing " + job.output);
-    // A write that failed during the render (a full disk) is reported here, with its reason.
-    if (!writer.Commit(error))
-        return Fail(error);
-    std::printf("output: %s, %d channels, %s (the insert's render)\n", job.output.c_str(), channels,
-                Seconds(report.framesWritten, rate).c_str());
-    bool ok = slots.missing == 0 && viewOk;
+    {
+        Fail("the render holds " + std::to_string(measured.GetLevels().nonFinite) +
+             " NaN or infinite samples of " + std::to_string(measured.GetLevels().samples));
+        ok = false;
+    }
+    if (slots.missing > 0)
+    {
+        Fail("the render was written without the missing " +
+             std::string(slots.missing == 1 ? "plug-in" : "plug-ins") + " (--strict writes nothing then)");
+        ok = false;
+    }
     if (!options.savePreset.empty())
     {
-        if (SavePreset(options.savePreset, state, error))
-            std::printf("preset: saved the insert's state chunk to %s\n", options.savePreset.c_str());
+        // The state as the render leaves it: a plug-in may have moved its own parameters.
+        std::string after;
+        int chunkSize = 0;
+        if (!session.GetState(first, after, chunkSize))
+            error = "cannot save the preset " + options.savePreset + ": the insert gave no state chunk";
+        if (!after.empty() && SavePreset(options.savePreset, after, error))
+            std::printf("preset: saved the insert's state chunk, as the render left it, to %s\n",
+                        options.savePreset.c_str());
         else
         {
             Fail(error + " (the render was written)");
             ok = false;
         }
     }
+    if (view != nullptr && options.gui)
+        KeepViewOpen(*view);
+    view.reset();
     if (options.check || options.IsDemo())
-        ok = RunChecks(session, job, *input, channels, state, report, slots, layout, hasLayout) && ok;
+        ok = RunChecks(session, job, *input, channels, state, report, slots, rows, hasRows) && ok;
     FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;
 }
@@ -874,6 +1005,7 @@ int RunParams(const CHostOptions& options, CRenderJob& job)
     if (options.paramsSlot == CHostOptions::kChainParams)
     {
         std::printf("the chain's parameters: the preset's <inputParams> keys, with their values now\n");
+        std::printf("  %-4s %-24s %s\n", "key", "name", "value");
         int meters = 0;
         for (const CProToolsControl& control : session.GetControls(insert))
         {
@@ -905,6 +1037,8 @@ int RunParams(const CHostOptions& options, CRenderJob& job)
     std::printf("slot %d (%s): %s, %d parameters%s\n", slot, SlotPlace(slot).c_str(), name.c_str(),
                 params.GetCount(),
                 vst2 ? ": the keys of its record's plugin<pluginID> element, values from 0 to 1" : "");
+    if (params.GetCount() > 0)
+        std::printf("  %-4s %-24s %-10s %s\n", "key", "name", "value", "shown as");
     for (int p = 0; p < params.GetCount(); ++p)
     {
         const Velto::DataModel::ICaptureParam& param = params.GetAt(p);
@@ -922,11 +1056,29 @@ int RunParams(const CHostOptions& options, CRenderJob& job)
     return 0;
 }
 
-int RunList()
+int RunList(const CHostOptions& options, const char* argv0)
 {
-    const CPluginListing listing = ListPlugins(
-        [](const std::string& file) { FatalSignal::SetLine("while listing the plug-in " + file); });
-    FatalSignal::SetLine("");
+    // The program itself scans each plug-in file, in a process of its own.
+    CScanOptions scan = SystemScanOptions(ProgramPath(argv0), options.scanSeconds);
+    if (!options.files.empty())
+    {
+        scan.vst2Folders.clear();
+        scan.vst3Folders.clear();
+        for (const std::string& folder : options.files)
+        {
+            struct stat status
+            {
+            };
+            if (stat(folder.c_str(), &status) != 0)
+                return Fail("cannot list " + folder + ": " + std::strerror(errno));
+            if (!S_ISDIR(status.st_mode))
+                return Fail("cannot list " + folder + ": it is not a folder");
+            // A preset names a plug-in outside the plug-in folders by its whole path.
+            char resolved[PATH_MAX];
+            scan.folders.emplace_back(realpath(folder.c_str(), resolved) != nullptr ? resolved : folder.c_str());
+        }
+    }
+    const CPluginListing listing = ListPlugins(scan);
     const auto folders = [](const char* kind, const std::vector<std::string>& list)
     {
         std::printf("%s folders:", kind);
@@ -945,12 +1097,24 @@ int RunList()
                 "from 0), a VST 2 plug-in's\n  %s\nand a VST 3 plug-in's\n  %s\n",
                 FormatSlotRecord("VST 2", 0, "PATH", "ID").c_str(),
                 FormatSlotRecord("VST 3", 0, "PATH", "ID").c_str());
-    std::printf("%zu plug-ins found, with the fields that name them:\n", listing.plugins.size());
+    std::printf("%s found, with the fields that name them:\n",
+                Count(static_cast<std::int64_t>(listing.plugins.size()), "plug-in", "plug-ins").c_str());
     for (const CListedPlugin& plugin : listing.plugins)
         std::printf("  %-22s %-6s %s\n      %s\n", plugin.name.c_str(), plugin.kind.c_str(),
                     FormatSlotRecordFields(plugin).c_str(), plugin.file.c_str());
-    for (const std::string& file : listing.unusable)
-        Warn(file + " did not list as a plug-in (it does not load, has no entry point or makes no effect)");
+    for (const CUnlistedFile& file : listing.unusable)
+    {
+        std::string lines;
+        std::size_t start = 0;
+        while (start < file.output.size())
+        {
+            const std::size_t end = file.output.find('\n', start);
+            lines += "\n  | " + file.output.substr(start, end - start);
+            start = end == std::string::npos ? file.output.size() : end + 1;
+        }
+        Warn(file.file + " did not list as a plug-in: " + file.reason +
+             (lines.empty() ? "" : "; the last lines it printed:" + lines));
+    }
     return 0;
 }
 
@@ -961,6 +1125,16 @@ int main(int argc, char** argv)
     // Each line goes out whole as it is printed, so nothing printed is lost if a plug-in crashes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     FatalSignal::Install();
+    // The listing's scanner: one plug-in file, in a process of its own (see PluginListing.h).
+    if (argc >= 2 && std::strcmp(argv[1], "--scan-plugin") == 0)
+    {
+        const int results = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int status = ScanPluginFiles(std::vector<std::string>(argv + 2, argv + argc), results);
+        // The plug-ins' own leaks and exit handlers are theirs: the results are out, and the
+        // process ends here.
+        _exit(status);
+    }
+    InterruptCleanup::Install();
     CHostOptions options;
     std::string error;
     if (!ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
@@ -974,7 +1148,7 @@ int main(int argc, char** argv)
         std::fputs(HostUsage().c_str(), stdout);
         return 0;
     case CHostOptions::EMode::kList:
-        return RunList();
+        return RunList(options, argv[0]);
     case CHostOptions::EMode::kParams:
     case CHostOptions::EMode::kRender:
         break;

@@ -32,9 +32,9 @@ struct CTailPolicy
     float floor = 1e-6f; // -120 dBFS
     bool addReport = false;
 
-    // A sample that keeps the tail going is finite and at the floor or above: a plug-in putting
-    // out NaN or infinities has no decay to wait for.
-    bool IsQuiet(float sample) const { return !std::isfinite(sample) || std::fabs(sample) < floor; }
+    // A sample that ends the tail is below the floor; NaN and infinities are not quiet (an output
+    // gone bad is not an output that has died away).
+    bool IsQuiet(float sample) const { return std::fabs(sample) < floor; }
 
     // Exactly `frames`.
     static CTailPolicy Fixed(int frames) { return CTailPolicy{frames, frames, 0, 1e-6f, false}; }

@@ -1,10 +1,14 @@
 #pragma once
 
 // The plug-ins a preset can name on this system: every VST 2 and VST 3 plug-in in the plug-in
-// folders, with the name, the kind, and the exact "path" and "pluginID" a slot record needs, read
-// through the hosting layer's listing (each plug-in is opened to learn its identity).
+// folders (or in folders given), with the name, the kind, and the exact "path" and "pluginID" a
+// slot record needs. The files are opened by scanner processes (the host program run with
+// --scan-plugin), each file within a time limit, so that a plug-in that crashes, exits or hangs
+// when it is opened, prints, or leaks, costs the listing that file alone: it is listed with why it
+// did not list and the last lines it printed, and a new scanner goes on after it.
+//
+// Threads: the calling thread; it waits for each scanner in turn.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,18 +26,48 @@ struct CListedPlugin
     std::string file;
 };
 
+// A file in the folders that did not list as a plug-in, and why.
+struct CUnlistedFile
+{
+    std::string file;
+    std::string reason;
+    // The last lines the plug-in printed while it was scanned (at most a few hundred bytes).
+    std::string output;
+};
+
 struct CPluginListing
 {
+    // The folders scanned for each kind.
     std::vector<std::string> vst2Folders;
     std::vector<std::string> vst3Folders;
     std::vector<CListedPlugin> plugins;
-    // Files in the folders that did not list as plug-ins.
-    std::vector<std::string> unusable;
+    std::vector<CUnlistedFile> unusable;
 };
 
-// `opening` hears of each file before it is opened (a file that crashes the process is then
-// known).
-CPluginListing ListPlugins(const std::function<void(const std::string& file)>& opening);
+struct CScanOptions
+{
+    // The program run to scan files: `scanner --scan-plugin KIND FILE [KIND FILE...]`.
+    std::string scanner;
+    // The longest one file's scan may take; the scanner is then killed.
+    double timeLimitSeconds = 20.0;
+    // Folders scanned as the system's VST 2 and VST 3 folders are: every .so and .vst in the
+    // first as VST 2, every .so and .vst3 in the second as VST 3.
+    std::vector<std::string> vst2Folders;
+    std::vector<std::string> vst3Folders;
+    // Folders of the user's: .vst3 as VST 3, .vst as VST 2, .so as whichever entry point it has.
+    std::vector<std::string> folders;
+};
+
+// The system's plug-in folders (those a preset's relative paths are read against).
+CScanOptions SystemScanOptions(const std::string& scanner, double timeLimitSeconds);
+
+CPluginListing ListPlugins(const CScanOptions& options);
+
+// The scanner's side: opens each file of `words` (pairs of KIND FILE; KIND "vst2", "vst3", or
+// "any" for the entry point the file has) in turn and writes what it lists, in the format
+// ListPlugins reads, to the descriptor `out`. Everything printed on standard output meanwhile goes
+// to standard error, marked per file. Its exit status.
+int ScanPluginFiles(const std::vector<std::string>& words, int out);
 
 // The fields of a slot record that name the plug-in.
 std::string FormatSlotRecordFields(const CListedPlugin& plugin);

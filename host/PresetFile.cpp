@@ -247,6 +247,8 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         record.slot = slot;
         const char* path = Serialization::FindXmlAttribute(*content, "path");
         record.path = path != nullptr ? path : "";
+        if (const tinyxml2::XMLElement* map = content->FirstChildElement("ioMap"))
+            record.routed = map->IntAttribute("inputsCount", -1) != -1 || map->IntAttribute("outputsCount", -1) != -1;
         if (!readable)
         {
             record.kind = type;

@@ -39,6 +39,9 @@ struct CSlotRecord
     std::vector<std::string> tried;
     // The portable form written into the record in place of `path` ("" when left as it was).
     std::string rewritten;
+    // The record's <ioMap> routes the plug-in's pins itself; without it the plug-in works on the
+    // slot's first channels and the others pass it unchanged.
+    bool routed = false;
 };
 
 // The preset's slot records in slot order, each record naming a file that exists in another form

@@ -523,8 +523,13 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             const auto start = Clock::now();
             m_host->RenderWorker(i.worker, block);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            sum += seconds;
-            report.maxBlockSeconds = std::max(report.maxBlockSeconds, seconds);
+            if (report.blocks == 0)
+                report.firstBlockSeconds = seconds;
+            else
+            {
+                sum += seconds;
+                report.maxBlockSeconds = std::max(report.maxBlockSeconds, seconds);
+            }
             ++report.blocks;
             // A block the plug-in gave up on plays the host's fallback (silence).
             for (int c = 0; c < i.outputPorts; ++c)
@@ -535,7 +540,12 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             {
                 bool quiet = true;
                 for (int c = 0; c < mainOutputs && quiet; ++c)
-                    quiet = tail.IsQuiet(rendered[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)]);
+                {
+                    const float sample = rendered[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)];
+                    quiet = tail.IsQuiet(sample);
+                    if (!quiet)
+                        report.tailNotFinite = !std::isfinite(sample);
+                }
                 quietRun = quiet ? quietRun + 1 : 0;
             }
             done += quantum;
@@ -552,10 +562,11 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             progress(std::min(done, capacity), contentFrames);
     }
     report.tailEnd = !settled() ? ETailEnd::kCap : waitedForQuiet ? ETailEnd::kQuiet : ETailEnd::kLength;
-    if (!tail.addReport)
+    // A render without a tail ends before the content's end asks: the latency is asked now.
+    if (!askedReport)
         report.latency = GetLatency(insert);
     report.tailFrames = static_cast<int>(std::max<std::int64_t>(std::min(done, capacity) - contentFrames, 0));
-    report.meanBlockSeconds = report.blocks > 0 ? sum / static_cast<double>(report.blocks) : 0.0;
+    report.meanBlockSeconds = report.blocks > 1 ? sum / static_cast<double>(report.blocks - 1) : 0.0;
     return report;
 }
 

@@ -48,13 +48,19 @@ struct CProToolsRenderReport
 {
     std::int64_t blocks = 0;
     int midiMessages = 0;
+    // The first block's time (which pays for what the plug-ins set up when they first run), and
+    // the mean and the longest of the blocks after it.
+    double firstBlockSeconds = 0.0;
     double meanBlockSeconds = 0.0;
     double maxBlockSeconds = 0.0;
     double budgetSeconds = 0.0;
     // Frames rendered after the input and the MIDI sequence, and why they ended there.
     int tailFrames = 0;
     ETailEnd tailEnd = ETailEnd::kLength;
-    // The delay the insert reported to the host as the content ended (-1: it answered an error).
+    // The last sample that kept the tail going was NaN or infinite (not a sound dying away).
+    bool tailNotFinite = false;
+    // The delay the insert reported to the host as the content ended, or as the render ended when
+    // it stopped with the content (-1: it answered an error).
     int latency = 0;
     // The input and the MIDI sequence, and what the sink received.
     std::int64_t contentFrames = 0;

@@ -1,15 +1,24 @@
 #include "host/SoundFile.h"
 
+#include "host/InterruptCleanup.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <numbers>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +47,21 @@ std::uint32_t LittleEndian(const unsigned char* bytes, int count)
     return value;
 }
 
-// For a RIFF WAVE file whose data chunk announces more bytes than the file holds after it: the
-// frames announced and the frames there. libsndfile reads such a file as far as it goes and
-// says nothing.
-bool FindWaveShortfall(const char* path, std::int64_t& announced, std::int64_t& held)
+// What a RIFF WAVE file's header says, read without libsndfile: its format chunk's fields and its
+// data chunk's announced size against the bytes that follow it.
+struct CWaveHeader
+{
+    bool hasFormat = false;
+    std::uint32_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t blockAlign = 0;
+    bool hasData = false;
+    std::uint32_t dataSize = 0;
+    std::int64_t dataAvailable = 0;
+};
+
+// False for a file that is not a RIFF WAVE file.
+bool ReadWaveHeader(const char* path, CWaveHeader& header)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
@@ -49,14 +69,14 @@ bool FindWaveShortfall(const char* path, std::int64_t& announced, std::int64_t& 
     struct stat info
     {
     };
-    unsigned char header[12];
-    bool found = false;
-    if (fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof(header), file) == sizeof(header) &&
-        std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0)
+    unsigned char riff[12];
+    bool wave = false;
+    if (fstat(fileno(file), &info) == 0 && std::fread(riff, 1, sizeof(riff), file) == sizeof(riff) &&
+        std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0)
     {
+        wave = true;
         const auto fileSize = static_cast<std::int64_t>(info.st_size);
         std::int64_t position = 12;
-        std::uint32_t blockAlign = 0;
         for (int chunk = 0; chunk < kMaxWaveChunks && position + 8 <= fileSize; ++chunk)
         {
             unsigned char chunkHeader[8];
@@ -69,25 +89,216 @@ bool FindWaveShortfall(const char* path, std::int64_t& announced, std::int64_t& 
                 unsigned char format[16];
                 if (std::fread(format, 1, sizeof(format), file) != sizeof(format))
                     break;
-                blockAlign = LittleEndian(format + 12, 2);
+                header.hasFormat = true;
+                header.channels = LittleEndian(format + 2, 2);
+                header.sampleRate = LittleEndian(format + 4, 4);
+                header.blockAlign = LittleEndian(format + 12, 2);
             }
             else if (std::memcmp(chunkHeader, "data", 4) == 0)
             {
-                // 0 and all ones are what writers that could not come back leave: no length.
-                const std::int64_t available = fileSize - position - 8;
-                if (blockAlign > 0 && size != 0 && size != 0xFFFFFFFFu && size > available)
-                {
-                    announced = size / blockAlign;
-                    held = available / blockAlign;
-                    found = true;
-                }
+                header.hasData = true;
+                header.dataSize = size;
+                header.dataAvailable = fileSize - position - 8;
                 break;
             }
             position += 8 + static_cast<std::int64_t>(size) + (size & 1u);
         }
     }
     std::fclose(file);
-    return found;
+    return wave;
+}
+
+// For a RIFF WAVE file whose data chunk announces more bytes than the file holds after it: the
+// frames announced and the frames there. libsndfile reads such a file as far as it goes and
+// says nothing.
+bool FindWaveShortfall(const char* path, std::int64_t& announced, std::int64_t& held)
+{
+    CWaveHeader header;
+    // 0 and all ones are what writers that could not come back leave: no length.
+    if (!ReadWaveHeader(path, header) || !header.hasData || header.blockAlign == 0 || header.dataSize == 0 ||
+        header.dataSize == 0xFFFFFFFFu || header.dataSize <= header.dataAvailable)
+        return false;
+    announced = header.dataSize / header.blockAlign;
+    held = header.dataAvailable / header.blockAlign;
+    return true;
+}
+
+// Why libsndfile refused a file, in the host's words where its header shows it (libsndfile's own
+// message for a WAV file with a sample rate of 0 is "SF_INFO struct incomplete").
+std::string WhyUnreadable(const char* path)
+{
+    CWaveHeader header;
+    if (ReadWaveHeader(path, header) && header.hasFormat)
+    {
+        if (header.sampleRate == 0)
+            return "its header gives a sample rate of 0 Hz";
+        if (header.channels == 0)
+            return "its header gives 0 channels";
+        if (header.blockAlign == 0)
+            return "its header gives 0 bytes per frame";
+    }
+    return sf_strerror(nullptr);
+}
+
+std::string Channels(int count)
+{
+    return std::to_string(count) + (count == 1 ? " channel" : " channels");
+}
+
+// The speaker positions other tools assume for a count of channels without a layout of their own.
+std::vector<int> UsualPositions(int channels)
+{
+    constexpr int L = SF_CHANNEL_MAP_LEFT;
+    constexpr int R = SF_CHANNEL_MAP_RIGHT;
+    constexpr int C = SF_CHANNEL_MAP_CENTER;
+    constexpr int LFE = SF_CHANNEL_MAP_LFE;
+    constexpr int BL = SF_CHANNEL_MAP_REAR_LEFT;
+    constexpr int BR = SF_CHANNEL_MAP_REAR_RIGHT;
+    constexpr int BC = SF_CHANNEL_MAP_REAR_CENTER;
+    constexpr int SL = SF_CHANNEL_MAP_SIDE_LEFT;
+    constexpr int SR = SF_CHANNEL_MAP_SIDE_RIGHT;
+    switch (channels)
+    {
+    case 1:
+        return {C};
+    case 2:
+        return {L, R};
+    case 3:
+        return {L, R, C};
+    case 4:
+        return {L, R, BL, BR};
+    case 5:
+        return {L, R, C, BL, BR};
+    case 6:
+        return {L, R, C, LFE, BL, BR};
+    case 7:
+        return {L, R, C, LFE, BC, SL, SR};
+    case 8:
+        return {L, R, C, LFE, BL, BR, SL, SR};
+    default:
+        return {};
+    }
+}
+
+// Whether `entry` is the name of a temporary file that a writer of `name` makes.
+bool IsTemporaryName(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + CSoundFileWriter::kTemporaryTag;
+    constexpr std::size_t kRandom = 6;
+    if (entry.size() != prefix.size() + kRandom || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameInode(int descriptor, const std::string& path)
+{
+    struct stat open
+    {
+    };
+    struct stat named
+    {
+    };
+    return fstat(descriptor, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// The file a write to `path` reaches: `path`, or where its symbolic links lead. False with why
+// not for a link that leads nowhere (cp does not write through one either) or in a loop.
+bool ResolveOutput(const std::string& path, std::string& target, std::string& why)
+{
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop)
+    {
+        struct stat status
+        {
+        };
+        if (lstat(current.c_str(), &status) != 0)
+        {
+            if (errno == ENOENT && hop == 0)
+            {
+                target = current;
+                return true;
+            }
+            why = errno == ENOENT ? "it is a symbolic link to " + current + ", which does not exist"
+                                  : std::string(std::strerror(errno));
+            return false;
+        }
+        if (!S_ISLNK(status.st_mode))
+        {
+            target = current;
+            return true;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), text, sizeof(text) - 1);
+        if (length <= 0)
+        {
+            why = std::strerror(errno);
+            return false;
+        }
+        const std::string link(text, static_cast<std::size_t>(length));
+        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+    }
+    why = "its symbolic links lead round in a loop";
+    return false;
+}
+
+// Removes the temporary files that writers of `name` left in `folder` when they were killed: only
+// regular files of this user whose lock no writer holds.
+void RemoveLeftovers(const std::string& folder, const std::string& name, std::vector<std::string>& removed)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (!IsTemporaryName(entry->d_name, name))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status
+        {
+        };
+        // Whoever holds the lock is writing it; the lock goes with the process that held it.
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            flock(descriptor, LOCK_EX | LOCK_NB) == 0 && SameInode(descriptor, path) && unlink(path.c_str()) == 0)
+            removed.push_back(path);
+        close(descriptor);
+    }
+    closedir(directory);
+}
+
+// Six letters or digits, as mkstemp picks them.
+std::string RandomLetters()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes)))
+    {
+        const auto seed = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(getpid()) << 20));
+        for (std::size_t i = 0; i < sizeof(bytes); ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string text;
+    for (const unsigned char byte : bytes)
+        text += kLetters[byte % (sizeof(kLetters) - 1)];
+    return text;
 }
 
 std::string ErrorText(int error)
@@ -200,7 +411,7 @@ bool CSoundFileReader::Open(const char* path, std::string& error)
     SNDFILE* file = sf_open(m_path.c_str(), SFM_READ, &info);
     if (file == nullptr)
     {
-        error = "cannot read " + m_path + ": " + sf_strerror(nullptr);
+        error = "cannot read " + m_path + ": " + WhyUnreadable(m_path.c_str());
         return false;
     }
     if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames <= 0)
@@ -208,13 +419,21 @@ bool CSoundFileReader::Open(const char* path, std::string& error)
         sf_close(file);
         error = m_path + ": " +
                 (info.frames <= 0 ? std::string("holds no audio")
-                                  : "has " + std::to_string(info.channels) + " channels (at most " +
+                                  : "has " + Channels(info.channels) + " (at most " +
                                         std::to_string(kMaxChannels) + " are read)");
         return false;
     }
     m_file = file;
     m_channels = info.channels;
     m_sampleRate = info.samplerate;
+    m_layout = CChannelLayout();
+    std::vector<int> positions(static_cast<std::size_t>(m_channels), SF_CHANNEL_MAP_INVALID);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, positions.data(),
+                   static_cast<int>(positions.size() * sizeof(int))) == SF_TRUE &&
+        std::none_of(positions.begin(), positions.end(), [](int p) { return p == SF_CHANNEL_MAP_INVALID; }))
+        m_layout.positions = std::move(positions);
+    m_layout.ambisonic = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX &&
+                         sf_command(file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
     m_frames = info.frames;
     m_interleaved.assign(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(m_channels), 0.0f);
     std::int64_t announced = 0;
@@ -268,56 +487,121 @@ void CSoundFileWriter::Abandon()
     if (m_file != nullptr)
         sf_close(File(m_file));
     m_file = nullptr;
+    if (!m_temporary.empty())
+    {
+        unlink(m_temporary.c_str());
+        InterruptCleanup::Disarm();
+    }
+    m_temporary.clear();
+    // An unnamed file goes with its last descriptor.
     if (m_descriptor >= 0)
         close(m_descriptor);
     m_descriptor = -1;
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
-    m_temporary.clear();
+    m_unnamed = false;
 }
 
-bool CSoundFileWriter::Create(const char* path, int channels, double sampleRate, std::string& error)
+bool CSoundFileWriter::OpenTemporary(std::string& why)
+{
+    const std::string folder = FolderOf(m_target);
+    if (std::getenv("TESSELLAR_NO_TMPFILE") == nullptr)
+    {
+        m_descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_descriptor >= 0)
+        {
+            m_unnamed = true;
+            // Held for the moment it has a name, before the rename.
+            flock(m_descriptor, LOCK_EX | LOCK_NB);
+            return true;
+        }
+        // Other errors are the folder's, which a named file would meet too.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        {
+            why = ErrorText(errno);
+            return false;
+        }
+    }
+    // A writer removing leftovers may take a new file's lock before its maker does, and remove it:
+    // then another name is tried.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        std::string temporary = m_target + kTemporaryTag + "XXXXXX";
+        const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0)
+        {
+            why = ErrorText(errno);
+            return false;
+        }
+        const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        // A file system without locks: no other writer can take the lock to remove it either.
+        if ((locked || (errno != EWOULDBLOCK && errno != EAGAIN)) && SameInode(descriptor, temporary))
+        {
+            m_descriptor = descriptor;
+            m_temporary = temporary;
+            InterruptCleanup::Arm(m_temporary);
+            return true;
+        }
+        close(descriptor);
+    }
+    why = "no temporary file could be made beside it";
+    return false;
+}
+
+bool CSoundFileWriter::Create(const char* path, int channels, double sampleRate, std::string& error,
+                              const CChannelLayout& layout)
 {
     Abandon();
+    m_removed.clear();
     m_path = path != nullptr ? path : "";
-    if (m_path.empty() || channels <= 0 || channels > kMaxChannels || !(sampleRate > 0.0))
+    const auto fail = [&](const std::string& why)
     {
-        error = "cannot write " + m_path + ": nothing to write";
+        error = "cannot write " + m_path + ": " + why;
+        Abandon();
         return false;
-    }
+    };
+    if (m_path.empty())
+        return fail("no file name");
+    if (channels <= 0 || channels > kMaxChannels)
+        return fail(Channels(channels) + " (from 1 to " + std::to_string(kMaxChannels) + " are written)");
+    if (!(sampleRate >= 1.0 && sampleRate <= static_cast<double>(INT_MAX)))
+        return fail("a sample rate of " + std::to_string(std::lround(std::isfinite(sampleRate) ? sampleRate : 0.0)) +
+                    " Hz");
+    std::string why;
+    if (!ResolveOutput(m_path, m_target, why))
+        return fail(why);
     struct stat existing
     {
     };
-    const bool exists = stat(m_path.c_str(), &existing) == 0;
+    const bool exists = stat(m_target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
     {
         // Renaming over a folder, a device or a pipe would replace it rather than write into it.
-        error = "cannot write " + m_path + ": it is not a regular file";
-        return false;
+        return fail("it is not a regular file");
     }
-    std::string temporary = m_path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-    {
-        error = "cannot write " + m_path + ": " + ErrorText(errno);
-        return false;
-    }
-    m_descriptor = descriptor;
-    m_temporary = temporary;
+    // A file the user may not write is not replaced behind its back, as cp does not without -f.
+    if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(ErrorText(errno) + " (the file is write-protected)");
+    RemoveLeftovers(FolderOf(m_target), NameOf(m_target), m_removed);
+    if (!OpenTemporary(why))
+        return fail(why);
     // Keep the rights of the file being replaced; a new file gets rw-r--r--.
-    fchmod(descriptor, exists ? (existing.st_mode & 07777) : 0644);
+    fchmod(m_descriptor, exists ? (existing.st_mode & 07777) : 0644);
     SF_INFO info{};
     info.samplerate = static_cast<int>(std::lround(sampleRate));
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open_fd(m_descriptor, SFM_WRITE, &info, SF_FALSE);
     if (file == nullptr)
-    {
-        error = "cannot write " + m_path + ": " + sf_strerror(nullptr);
-        Abandon();
-        return false;
-    }
+        return fail(sf_strerror(nullptr));
     m_file = file;
+    // Ambisonic channels are no speakers.
+    std::vector<int> positions = layout.positions.size() == static_cast<std::size_t>(channels) ? layout.positions
+                                 : layout.ambisonic                                           ? std::vector<int>()
+                                                                                              : UsualPositions(channels);
+    if (!positions.empty())
+        sf_command(file, SFC_SET_CHANNEL_MAP_INFO, positions.data(), static_cast<int>(positions.size() * sizeof(int)));
+    if (layout.ambisonic)
+        sf_command(file, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT);
     m_channels = channels;
     m_interleaved.assign(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(channels), 0.0f);
     m_error.clear();
@@ -347,6 +631,33 @@ bool CSoundFileWriter::Write(const float* const* channels, int count, int frames
     return true;
 }
 
+// Gives the whole unnamed file a temporary name beside the output, for the rename.
+bool CSoundFileWriter::LinkUnnamed(std::string& why)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        const std::string name = m_target + kTemporaryTag + RandomLetters();
+        // Named from here on: an interruption removes it.
+        InterruptCleanup::Arm(name);
+        int linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc the descriptor itself is linked (which needs more rights).
+        if (linked != 0 && errno == ENOENT)
+            linked = linkat(m_descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0)
+        {
+            m_temporary = name;
+            return true;
+        }
+        InterruptCleanup::Disarm();
+        if (errno != EEXIST)
+            break;
+    }
+    why = ErrorText(errno);
+    return false;
+}
+
 bool CSoundFileWriter::Commit(std::string& error)
 {
     if (m_file == nullptr)
@@ -359,22 +670,38 @@ bool CSoundFileWriter::Commit(std::string& error)
     m_file = nullptr;
     const bool synced = closed == 0 && fsync(m_descriptor) == 0;
     const int syncError = errno;
-    const bool ok = close(m_descriptor) == 0 && synced;
-    m_descriptor = -1;
-    if (!ok)
+    if (!synced)
     {
         error =
             "cannot finish " + m_path + ": " + (closed != 0 ? sf_error_number(closed) : ErrorText(syncError));
         Abandon();
         return false;
     }
-    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    std::string why;
+    if (m_unnamed && !LinkUnnamed(why))
+    {
+        error = "cannot put " + m_path + " in place: " + why;
+        Abandon();
+        return false;
+    }
+    // The descriptor (and with it the lock) is kept until the file has its final name.
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
     {
         error = "cannot put " + m_path + " in place: " + ErrorText(errno);
         Abandon();
         return false;
     }
     m_temporary.clear();
+    InterruptCleanup::Disarm();
+    const bool ok = close(m_descriptor) == 0;
+    const int closeError = errno;
+    m_descriptor = -1;
+    m_unnamed = false;
+    if (!ok)
+    {
+        error = "cannot finish " + m_path + ": " + ErrorText(closeError);
+        return false;
+    }
     return true;
 }
 

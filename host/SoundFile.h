@@ -93,6 +93,14 @@ private:
     std::uint32_t m_noise = 0;
 };
 
+// Where each channel of a file is heard: libsndfile's SF_CHANNEL_MAP_* positions, one per
+// channel (empty when the file does not say), and whether the channels are Ambisonic B-format.
+struct CChannelLayout
+{
+    std::vector<int> positions;
+    bool ambisonic = false;
+};
+
 // Any format libsndfile reads, read in blocks.
 class CSoundFileReader final : public IAudioSource
 {
@@ -107,6 +115,8 @@ public:
     bool Open(const char* path, std::string& error);
     // Why the file is not read as its header describes it ("" when it is).
     const std::string& GetWarning() const { return m_warning; }
+    // The file's channel layout as its header gives it.
+    const CChannelLayout& GetChannelLayout() const { return m_layout; }
     int GetChannelCount() const override { return m_channels; }
     double GetSampleRate() const override { return m_sampleRate; }
     std::int64_t GetFrameCount() const override { return m_frames; }
@@ -123,10 +133,16 @@ private:
     std::int64_t m_position = 0;
     std::vector<float> m_interleaved;
     std::string m_warning;
+    CChannelLayout m_layout;
 };
 
-// A 32-bit float WAV file written through a temporary file beside it and renamed over it once
-// whole: a failed or abandoned write leaves what was there before.
+// A 32-bit float WAV file (WAVE_FORMAT_EXTENSIBLE, with its speaker positions and a fact chunk)
+// written through a temporary file beside it and renamed over it once whole: a failed, abandoned
+// or interrupted write leaves what was there before, and no temporary file. Where the file system
+// has them, the temporary file has no name until it is whole (O_TMPFILE), so that not even a
+// SIGKILL leaves it behind; elsewhere it is named OUTPUT.tessellar-XXXXXX, locked while it is
+// written, removed by the interrupt handlers (InterruptCleanup) and, after a SIGKILL, by the next
+// writer of the same output. A symbolic link is written through to its target.
 class CSoundFileWriter final : public IAudioSink
 {
 public:
@@ -137,25 +153,43 @@ public:
     ~CSoundFileWriter() override;
 
     // Creates the temporary file (so an unwritable place is known before anything is rendered);
-    // false with the reason. An existing `path` must be a regular file; it keeps its permissions.
-    bool Create(const char* path, int channels, double sampleRate, std::string& error);
+    // false with the reason. An existing `path` must be a regular file the user may write (as cp
+    // replaces one without -f); it keeps its permissions. Speaker positions for the channels come
+    // from `layout`, or the usual ones for the count (mono, stereo, 3.0, quad, 5.0, 5.1, 6.1,
+    // 7.1) when it names none. Temporary files that interrupted writers of the same output left
+    // beside it, and that no live writer holds, are removed first.
+    bool Create(const char* path, int channels, double sampleRate, std::string& error,
+                const CChannelLayout& layout = CChannelLayout());
     // Writes the first `channels` given to Create (silence for those `count` lacks).
     bool Write(const float* const* channels, int count, int frames) override;
     // Finishes the file and renames it over the path; false with the reason (the temporary file
     // is then removed).
     bool Commit(std::string& error);
     const std::string& GetPath() const { return m_path; }
+    // The file written: the path, or the file its symbolic links lead to.
+    const std::string& GetTarget() const { return m_target; }
+    // The temporary files of interrupted writers that Create removed.
+    const std::vector<std::string>& GetRemovedLeftovers() const { return m_removed; }
+
+    // The tag of a named temporary file: OUTPUT + kTemporaryTag + six letters or digits.
+    static constexpr const char* kTemporaryTag = ".tessellar-";
 
 private:
     void Abandon();
+    bool OpenTemporary(std::string& why);
+    bool LinkUnnamed(std::string& why);
 
     void* m_file = nullptr; // SNDFILE
     int m_descriptor = -1;
     std::string m_path;
+    std::string m_target;
+    // The named temporary file ("" while it has no name).
     std::string m_temporary;
+    bool m_unnamed = false;
     int m_channels = 0;
     std::vector<float> m_interleaved;
     std::string m_error;
+    std::vector<std::string> m_removed;
 };
 
 // Whole files, for tests and short signals.

@@ -44,6 +44,14 @@ std::size_t CMIDIDistribution::GetReservedBytes() const
     return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
 }
 
+std::size_t CMIDIDistribution::GetTouchedBytes() const
+{
+    std::size_t events = static_cast<std::size_t>(m_merge.GetBuiltCount());
+    for (int p = 0; p < m_portCount; ++p)
+        events += static_cast<std::size_t>(m_ports[p].GetBuiltCount());
+    return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
+}
+
 CMIDIDistribution::~CMIDIDistribution() = default;
 
 void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)

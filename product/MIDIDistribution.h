@@ -6,6 +6,9 @@
 // block (or, for events stamped past the block, to any slot in the next one). The routing table
 // says which port feeds which slot and which slot feeds which port.
 //
+// Every port and the merge buffer have room for kEventCapacity events a block; that room is
+// touched, and so costs memory, only where events go: an idle bus costs nothing for it.
+//
 // Threads: audio thread only, inside the chain's block, but for construction and Reserve. Every
 // buffer is reserved before the first block (at construction, or by the owner while it sets up);
 // routing allocates nothing. The routing table is borrowed: the chain holds the property value
@@ -79,6 +82,8 @@ public:
     int GetEventCapacity() const { return m_merge.GetCapacity(); }
     // What every buffer holds room for, in bytes.
     std::size_t GetReservedBytes() const;
+    // How much of that room events have been written to, in bytes: what the buffers cost.
+    std::size_t GetTouchedBytes() const;
 
     int GetPortCount() const { return m_portCount; }
     Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port) { return m_ports[port]; }

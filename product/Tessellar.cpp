@@ -9,7 +9,10 @@
 #include "audio/dsp/PeakMeter.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/dsp/RampCourse.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/AutoAudioIOMapper.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
 #include "audio/pluginhost/ParamsMappingTable.h"
@@ -19,6 +22,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace PluginsFilters
@@ -191,7 +196,7 @@ void ReleaseLater(IPropertyValueItem* item)
 
 CTessellar::CTessellar(int maxInputs, int maxOutputs)
     : m_maxInputs(maxInputs), m_maxOutputs(maxOutputs), m_outputCount(2 * (maxInputs + maxOutputs) + 1),
-      m_midi(kPortCount, 0), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
+      m_midi(kPortCount), m_outputValues(2 * (maxInputs + maxOutputs) + 1)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
@@ -201,11 +206,11 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 }
 
 CTessellar::CTessellar(const CTessellar& other)
-    : IFilter(), CBaseCoreDSPFilter(other), m_maxInputs(other.m_maxInputs), m_maxOutputs(other.m_maxOutputs),
-      m_outputCount(other.m_outputCount), m_columns(other.m_columns), m_rows(other.m_rows),
-      m_averageRows(other.m_averageRows), m_anySolo(other.m_anySolo), m_mixStep(other.m_mixStep),
-      m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn), m_midi(kPortCount, 0),
-      m_outputValues(other.m_outputValues)
+    : IFilter(), CBaseCoreDSPFilter(other), IFilterUpkeep(), m_maxInputs(other.m_maxInputs),
+      m_maxOutputs(other.m_maxOutputs), m_outputCount(other.m_outputCount), m_columns(other.m_columns),
+      m_rows(other.m_rows), m_averageRows(other.m_averageRows), m_anySolo(other.m_anySolo),
+      m_mixStep(other.m_mixStep), m_currentMix(other.m_currentMix), m_metersOn(other.m_metersOn),
+      m_midi(kPortCount), m_outputValues(other.m_outputValues)
 {
     for (int i = 0; i < kDelayLineCount; ++i)
         m_delays[i] = other.m_delays[i];
@@ -217,6 +222,9 @@ CTessellar::~CTessellar()
         m_mappingTable->Release();
     if (m_routingTable != nullptr)
         m_routingTable->Release();
+    for (auto& report : m_nonFiniteReports)
+        if (IPropertyValueItem* item = report.exchange(nullptr, std::memory_order_acq_rel))
+            item->Release();
 }
 
 void CTessellar::BuildDescriptions()
@@ -318,6 +326,8 @@ void CTessellar::FitMeter(MeterPtr& meter, int channels, const CProcessSetup& se
 
 void CTessellar::OnInit(const CProcessSetup& setup)
 {
+    // The upkeep grows the lines too: not while they are set up here.
+    const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
     m_tailKnown = false;
     const int in = GetInputChannelCount();
     const int out = GetOutputChannelCount();
@@ -361,11 +371,11 @@ void CTessellar::OnInit(const CProcessSetup& setup)
         delay.Init(capacity, wide);
     // The dry ring also holds the block itself: the mix reads it back after the slots have run.
     m_delays[kDryDelay].Init(capacity + block, main);
+    m_blockRoom.store(block, std::memory_order_release);
+    m_linesPrepared.store(false, std::memory_order_release);
+    m_unpreparedReported = 0;
 
     FitMeter(m_outputMeter, out, setup);
-    const int midiFrames = setup.maxBlockSize < 0 ? 0 : block;
-    m_midi.Reserve(std::clamp(kMIDIEventsPerFrame * midiFrames, kMinMIDIEvents, CMIDIDistribution::kEventCapacity),
-                   kBusMIDIEvents);
 
     for (auto& holder : m_holders)
         if (holder.HasProcessor())
@@ -533,6 +543,134 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
         const double value =
             param.GetInfo().GetPositionMapper().PositionToValue(Param(values, kFirstControl + k) * 0.01);
         processor->SetParameterValue(p, value);
+    }
+}
+
+// ---- Upkeep, off the audio thread ---------------------------------------------------------------
+
+namespace
+{
+
+// What the upkeep learns of one slot's value: its plug-in follows what it announced (a new
+// set-up for new channel counts), and its latency as it stands now.
+int FollowSlot(IPropertyValueItem& item)
+{
+    auto& value = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(item.Get());
+    if (auto* hosted = static_cast<Velto::Audio::PluginHost::CAudioPluginPropertyValue*>(value.GetInterface(
+            Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::CAudioPluginPropertyValue>::TypeId)))
+        hosted->FollowAnnouncements();
+    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
+        value.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
+    const Velto::Audio::Plugin::IAudioProcessor* processor =
+        plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
+    return processor != nullptr ? Velto::Audio::Plugin::AlignedLatency(processor->GetLatency()) : 0;
+}
+
+// The name a report gives the plug-in of a slot's value.
+std::string PluginName(IPropertyValueItem& item)
+{
+    auto& value = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(item.Get());
+    if (const auto* hosted =
+            static_cast<const Velto::Audio::PluginHost::IAudioPluginPropertyValue*>(value.GetInterface(
+                Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::IAudioPluginPropertyValue>::TypeId)))
+    {
+        const Velto::Core::CCharString name = hosted->GetPluginName();
+        if (name.GetString() != nullptr && name.GetString()[0] != '\0')
+            return name.GetString();
+    }
+    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
+        value.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
+    const Velto::Audio::DSP::IConstFilterProductInfo* info =
+        plugin != nullptr ? plugin->GetProductInfo() : nullptr;
+    return info != nullptr && info->GetName() != nullptr ? info->GetName() : "a plug-in";
+}
+
+} // namespace
+
+void CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_upkeepLock);
+    int latencies[kSlotCount] = {};
+    const int slots = std::min(values.GetCount() - kFirstSlotProperty, kSlotCount);
+    for (int s = 0; s < slots; ++s)
+        if (IPropertyValueItem* item = values.GetValue(kFirstSlotProperty + s))
+            latencies[s] = FollowSlot(*item);
+    PrepareDelayLines(latencies);
+    ReportNonFinite();
+}
+
+// Sized for the whole grid, whatever the rows and columns are now: a grid that grows later then
+// finds its room ready. Each line holds at most what its place can be asked to delay: a row the
+// widest row's latency, the first and last columns their own sums (a channel that no slot
+// delays waits for the others), the dry signal the whole chain's and the block.
+void CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
+{
+    int first = 0;
+    int widest = 0;
+    int last = 0;
+    for (int r = 0; r < kRowCount; ++r)
+    {
+        first += latencies[r];
+        last += latencies[8 * kLastColumn + r];
+        int row = 0;
+        for (int c = 1; c < kLastColumn; ++c)
+            row += latencies[8 * c + r];
+        widest = std::max(widest, row);
+    }
+    const int dry = first + widest + last + m_blockRoom.load(std::memory_order_acquire);
+    bool prepared = true;
+    bool waiting = false;
+    const auto prepare = [&](Velto::Audio::DSP::CMultiChannelDelay& line, int samples)
+    {
+        prepared = line.Prepare(samples) && prepared;
+        waiting = waiting || line.HasPrepared();
+    };
+    for (int r = 0; r < kRowCount; ++r)
+        prepare(m_delays[r], widest);
+    prepare(m_delays[kMiddleDelay], widest);
+    prepare(m_delays[kFirstColumnDelay], first);
+    prepare(m_delays[kLastColumnDelay], last);
+    prepare(m_delays[kDryDelay], dry);
+    if (waiting)
+        m_linesPrepared.store(true, std::memory_order_release);
+    // Out of memory: the chain runs on with the rings it has, delays clamped to them.
+    if (!prepared && m_unpreparedReported != dry)
+    {
+        m_unpreparedReported = dry;
+        Velto::Audio::Plugin::ReportHostingProblem(
+            "the chain could not make room to align a latency of " + std::to_string(dry) +
+            " samples; the slots' latencies are compensated only in part");
+    }
+}
+
+void CTessellar::TakePreparedDelayLines()
+{
+    if (!m_linesPrepared.exchange(false, std::memory_order_acq_rel))
+        return;
+    bool waiting = false;
+    for (auto& line : m_delays)
+    {
+        line.TakePrepared();
+        waiting = waiting || line.HasPrepared();
+    }
+    // Rings given up before and not freed yet: the rest waits for the next block.
+    if (waiting)
+        m_linesPrepared.store(true, std::memory_order_release);
+}
+
+void CTessellar::ReportNonFinite()
+{
+    if (!m_nonFiniteReported.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (int s = 0; s < kSlotCount; ++s)
+    {
+        IPropertyValueItem* item = m_nonFiniteReports[s].exchange(nullptr, std::memory_order_acq_rel);
+        if (item == nullptr)
+            continue;
+        Velto::Audio::Plugin::ReportHostingProblem(
+            PluginName(*item) + " (slot " + std::to_string(s) +
+            "): its output held NaN or infinite samples; the slot is muted for every block that does");
+        item->Release();
     }
 }
 
@@ -794,14 +932,164 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
     gain->ProcessSamples(samples, n, window);
 }
 
-void CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput,
+bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput,
                          const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot)
 {
     m_midi.RouteSlot(slot, hostInput, record);
     // A slot before may have made a stream silent: then this one asks the streams again.
-    record.inPlace = channels.Offer(afterSlot);
+    const Velto::Audio::DSP::CInPlaceChannels* offered = channels.Offer(afterSlot);
+    record.inPlace = offered;
     m_holders[slot].Process(record, &m_scratch);
     record.inPlace = nullptr;
+    return GuardSlotOutput(slot, record, offered);
+}
+
+namespace
+{
+
+// The bits of x - x over the first n samples of `count` channels, or'ed together: x - x is +0 for
+// every finite x and NaN otherwise, so the answer stays 0 until one sample is NaN or infinite.
+// Eight samples a step in the vector registers every x86-64 has, about one instruction a sample.
+// The samples past the last whole eight of each channel: out of the way of the loop below, whose
+// blocks are nearly always whole eights.
+[[gnu::noinline, gnu::cold]] std::uint32_t NonFiniteTailBits(const float* const* channels, int count, int first,
+                                                             int n)
+{
+    std::uint32_t bits = 0;
+    for (int c = 0; c < count; ++c)
+        for (int i = first; i < n; ++i)
+            bits |= std::bit_cast<std::uint32_t>(channels[c][i] - channels[c][i]);
+    return bits;
+}
+
+std::uint32_t NonFiniteBits(const float* const* channels, int count, int n)
+{
+    using CFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
+    using CBits = std::uint32_t __attribute__((vector_size(16)));
+    CBits any = {};
+    const int whole = n & ~7;
+    for (int c = 0; c < count; ++c)
+    {
+        const float* x = channels[c];
+        const float* end = x + whole;
+        for (; x != end; x += 8)
+        {
+            const CFloats a = *reinterpret_cast<const CFloats*>(x);
+            const CFloats b = *reinterpret_cast<const CFloats*>(x + 4);
+            any |= std::bit_cast<CBits>(a - a) | std::bit_cast<CBits>(b - b);
+        }
+    }
+    const std::uint32_t bits = any[0] | any[1] | any[2] | any[3];
+    return whole == n ? bits : bits | NonFiniteTailBits(channels, count, whole, n);
+}
+
+// Whether any of the samples it was shown was NaN or infinite.
+class CFiniteCheck
+{
+public:
+    void Add(const float* const* channels, int count, int n)
+    {
+        if (count > 0)
+            m_bits |= NonFiniteBits(channels, count, n);
+    }
+    // A silent stream (or one without samples) is finite.
+    void Add(const Velto::Audio::DSP::IAudioStream& stream, int n)
+    {
+        if (stream.IsSilent())
+            return;
+        const float* x = stream.GetData();
+        if (x == nullptr)
+            return;
+        const int stride = stream.GetStride();
+        if (stride == 1)
+        {
+            Add(&x, 1, n);
+            return;
+        }
+        for (int i = 0; i < n; ++i, x += stride)
+            m_bits |= std::bit_cast<std::uint32_t>(*x - *x);
+    }
+    bool AllFinite() const { return m_bits == 0; }
+
+private:
+    std::uint32_t m_bits = 0;
+};
+
+bool IsStreamFinite(const Velto::Audio::DSP::IAudioStream& stream, int n)
+{
+    CFiniteCheck check;
+    check.Add(stream, n);
+    return check.AllFinite();
+}
+
+// Zeros over the samples, the streams left loud: samples looked up for them stay valid.
+void ZeroStream(Velto::Audio::DSP::IAudioStream& stream, int n)
+{
+    if (stream.IsSilent())
+        return;
+    float* y = stream.GetWritableData();
+    if (y == nullptr)
+        return;
+    const int stride = stream.GetStride();
+    for (int i = 0; i < n; ++i, y += stride)
+        *y = 0.0f;
+}
+
+} // namespace
+
+bool CTessellar::GuardSlotOutput(int slot, const CProcessData& record,
+                                 const Velto::Audio::DSP::CInPlaceChannels* offered)
+{
+    if (record.outputs == nullptr)
+        return false;
+    const int n = record.sampleCount;
+    // The samples looked up for the slot stand for the streams still, unless it made some
+    // silent: those are asked themselves (silence is finite).
+    CFiniteCheck check;
+    int count = 0;
+    if (offered != nullptr && record.inputs == record.outputs && offered->GetStreams() == record.outputs)
+    {
+        const int held = offered->Recount();
+        count = offered->GetCount();
+        check.Add(offered->GetSamples(), held, n);
+        for (int k = held; k < count; ++k)
+            check.Add(offered->GetStream(k), n);
+    }
+    else
+    {
+        count = record.outputs->GetCount();
+        for (int k = 0; k < count; ++k)
+            check.Add(record.outputs->GetAt(k), n);
+    }
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    if (check.AllFinite())
+    {
+        // The episode, if there was one, is over.
+        m_nonFiniteSlots &= ~bit;
+        return true;
+    }
+    for (int k = 0; k < count; ++k)
+        ZeroStream(record.outputs->GetAt(k), n);
+    if ((m_nonFiniteSlots & bit) == 0)
+    {
+        m_nonFiniteSlots |= bit;
+        NoteNonFinite(slot);
+    }
+    return true;
+}
+
+// A new episode of slot `slot`: its value waits for the upkeep to name it. The reference taken
+// here is never the last (the holder keeps its own), so this thread frees nothing.
+void CTessellar::NoteNonFinite(int slot)
+{
+    IPropertyValueItem* item = m_holders[slot].GetPropertyValue();
+    if (item == nullptr || m_nonFiniteReports[slot].load(std::memory_order_acquire) != nullptr)
+        return;
+    item->AddRef();
+    IPropertyValueItem* expected = nullptr;
+    if (!m_nonFiniteReports[slot].compare_exchange_strong(expected, item, std::memory_order_acq_rel))
+        item->Release();
+    m_nonFiniteReported.store(true, std::memory_order_release);
 }
 
 int CTessellar::ChannelLatencySum(int firstSlot, int step, int count, int channel) const
@@ -872,6 +1160,10 @@ struct CTessellar::CBlock
     int lastLatency = 0;
     // Rows that ran and were summed.
     int summedRows = 0;
+    // The last column's last slot ran and its output was checked for non-finite samples.
+    bool wetChecked = false;
+    // Every output channel came out of the mix's widened loops, all finite.
+    bool mixedFinite = false;
 
     // What a gain is shown of the block's changes: nothing unless they move its value.
     const IConstFilterPropertiesVariations* GainVariations(int param) const
@@ -891,6 +1183,8 @@ struct CTessellar::CBlock
 
 void CTessellar::ProcessBlock(const CProcessData& data)
 {
+    if (m_linesPrepared.load(std::memory_order_relaxed))
+        TakePreparedDelayLines();
     CBlock block(data);
     TakeStartValues(block);
     if (block.outputs == nullptr)
@@ -906,6 +1200,7 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     MixDryAndWet(block);
     AlignLastColumn(block);
     FinishMIDI(block);
+    GuardOutput(block);
     MeterOutput(block);
     TakeEndValues(block);
 }
@@ -1174,7 +1469,7 @@ void CTessellar::RunLastColumn(CBlock& block)
             continue;
         if (onSum && ran == 0)
             m_sumChannels.LookUp(m_sum);
-        RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
+        block.wetChecked = RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
     }
     block.wet = block.middle;
     block.lastLatency = LastColumnLatency();
@@ -1201,16 +1496,30 @@ void CTessellar::RunOutputStage(CBlock& block)
 namespace
 {
 
-void MixSteady(const float* __restrict dry, float* __restrict wet, int n, float m)
+// Both answer the bits of every result minus itself, or'ed: 0 while all are finite (the output
+// check folded into the mix's own pass, two instructions for four samples).
+std::uint32_t MixSteady(const float* __restrict dry, float* __restrict wet, int n, float m)
 {
+    std::uint32_t nonFinite = 0;
     for (int f = 0; f < n; ++f)
-        wet[f] = dry[f] + (wet[f] - dry[f]) * m;
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * m;
+        wet[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
 }
 
-void MixAlong(const float* __restrict dry, float* __restrict wet, int n, const float* __restrict course)
+std::uint32_t MixAlong(const float* __restrict dry, float* __restrict wet, int n, const float* __restrict course)
 {
+    std::uint32_t nonFinite = 0;
     for (int f = 0; f < n; ++f)
-        wet[f] = dry[f] + (wet[f] - dry[f]) * course[f];
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * course[f];
+        wet[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
 }
 
 } // namespace
@@ -1256,6 +1565,9 @@ void CTessellar::MixDryAndWet(CBlock& block)
                        m_currentMix <= 1.0f;
     const float after = along ? WorkOutMixCourse(n) : m_currentMix;
     float m = m_currentMix;
+    // Whether every output channel went through a widened loop, and what it found.
+    bool checked = channels >= block.out;
+    std::uint32_t nonFinite = 0;
     for (int i = 0; i < channels; ++i)
     {
         m = m_currentMix;
@@ -1277,17 +1589,18 @@ void CTessellar::MixDryAndWet(CBlock& block)
             // Contiguous samples, as most blocks are: a loop the compiler widens, per run.
             if (ramps)
             {
-                MixAlong(dry, wet, dryRun, m_mixCourse.GetData());
-                MixAlong(dryRest, wet + dryRun, n - dryRun, m_mixCourse.GetData() + dryRun);
+                nonFinite |= MixAlong(dry, wet, dryRun, m_mixCourse.GetData());
+                nonFinite |= MixAlong(dryRest, wet + dryRun, n - dryRun, m_mixCourse.GetData() + dryRun);
             }
             else
             {
-                MixSteady(dry, wet, dryRun, m);
-                MixSteady(dryRest, wet + dryRun, n - dryRun, m);
+                nonFinite |= MixSteady(dry, wet, dryRun, m);
+                nonFinite |= MixSteady(dryRest, wet + dryRun, n - dryRun, m);
             }
             m = after;
             continue;
         }
+        checked = false;
         for (int f = 0; f < n; ++f)
         {
             const float d = dry == nullptr ? 0.0f : f < dryRun ? dry[f] : dryRest[f - dryRun];
@@ -1299,6 +1612,7 @@ void CTessellar::MixDryAndWet(CBlock& block)
     if (channels == 0)
         m = std::clamp(m_currentMix + m_mixStep * static_cast<float>(n), 0.0f, 1.0f);
     m_currentMix = m;
+    block.mixedFinite = checked && nonFinite == 0;
 }
 
 void CTessellar::AlignLastColumn(CBlock& block)
@@ -1311,6 +1625,25 @@ void CTessellar::FinishMIDI(CBlock& block)
 {
     m_midi.SendToHost(block.data.midiOutput, block.n);
     m_midi.Advance(block.n);
+}
+
+// Nothing but finite samples reaches the host, whatever brought them here. A mix checks what it
+// computes on the way; after a last slot whose output was checked, only a gain above 0 dB, the
+// dry signal or a delay's history could bring one. The outputs are looked at only otherwise.
+void CTessellar::GuardOutput(CBlock& block)
+{
+    // The last stage's delay line could give back an older sample: no shortcut then.
+    if (block.lastLatency == 0 &&
+        (block.mixedFinite ||
+         (block.wetChecked && !MixesThisBlock() &&
+          (m_outputGain == nullptr ||
+           (m_outputGain->GetGain() <= 1.0f && block.GainVariations(kOutGain) == nullptr)))))
+        return;
+    IAudioStreams& outputs = *block.outputs;
+    const int count = std::min(block.out, outputs.GetCount());
+    for (int k = 0; k < count; ++k)
+        if (!IsStreamFinite(outputs.GetAt(k), block.n))
+            ZeroStream(outputs.GetAt(k), block.n);
 }
 
 void CTessellar::MeterOutput(CBlock& block)

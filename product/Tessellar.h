@@ -9,14 +9,28 @@
 //
 // The variants (TessellarVariants.h) derive from it and add their I/O configurations.
 //
+// Latency: the delay lines are sized when the chain is set up, for the latencies its slots have
+// then, and grown off the audio thread (Upkeep) whenever the latencies of the slot values the
+// next blocks take need more: when a plug-in is loaded or restored (the core calls the upkeep as
+// the value is stored, before a block meets it), and every few tens of milliseconds for what
+// plug-ins announce while they run. The longer rings are taken at a block boundary; until then a
+// delay is clamped to the ring it has.
+//
+// Non-finite samples: a slot whose output holds NaN or infinity is muted for that block (its
+// output channels zeroed, so the rest of the chain and the plug-ins after it never see them),
+// and named in the hosting message log once per slot and episode: the block only notes it, the
+// upkeep writes the report. Whatever else would bring them to the host (a NaN input on the dry
+// path, a gain past the float range) is zeroed at the outputs.
+//
 // Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
 // OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
-// block). New slot values and tables are taken over only at block boundaries or when the core
-// applies properties. After the first block no block allocates unless it is longer than any
-// before.
+// block); Upkeep off the audio thread, also while blocks run. New slot values and tables are
+// taken over only at block boundaries or when the core applies properties. After the first block
+// no block allocates unless it is longer than any before.
 
 #include "audio/dsp/BaseCoreDSPFilter.h"
 #include "audio/dsp/DynamicAudioStream.h"
+#include "audio/dsp/FilterUpkeep.h"
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/pluginhost/ProcessorHolder.h"
@@ -25,7 +39,10 @@
 #include "product/ParamWindow.h"
 #include "product/TessellarParams.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace Velto::Audio::DSP
 {
@@ -41,7 +58,7 @@ class CPeakMeter;
 namespace PluginsFilters
 {
 
-class CTessellar : public Velto::Audio::DSP::CBaseCoreDSPFilter
+class CTessellar : public Velto::Audio::DSP::CBaseCoreDSPFilter, public Velto::Audio::DSP::IFilterUpkeep
 {
 public:
     using CStreams = Velto::CoreUtilities::TDynamicCollection<Velto::Audio::DSP::CDynamicAudioStream,
@@ -56,19 +73,10 @@ public:
     static constexpr int kFirstColumnDelay = 10;
     static constexpr int kLastColumnDelay = 11;
     static constexpr int kMinDelayCapacity = 512;
+    // The host's port and the sixteen internal buses each have room for the distribution's
+    // 4,096 events a block, whatever the block; an idle port costs no memory for it (its room is
+    // touched only where events go).
     static constexpr int kPortCount = 17;
-    // Room of the host's MIDI port per block, set when processing is set up: two events per frame
-    // of the longest block (96,000 a second at 48 kHz, thirty times what a MIDI cable carries), at
-    // least kMinMIDIEvents (also while the block size is not known), at most the distribution's
-    // most. Ports sized for the most would hold 4,096 events each whatever the block: most of an
-    // empty instance's memory.
-    static constexpr int kMIDIEventsPerFrame = 2;
-    static constexpr int kMinMIDIEvents = 256;
-    // Room of each internal bus, whatever the block: the buses carry what slots send each other
-    // (nothing at all under the default routing), and sixteen of them sized like the host's port
-    // would again be most of an empty instance's memory at long blocks. 256 events a block is still
-    // 12,000 a second at 1,024 frames and 48 kHz.
-    static constexpr int kBusMIDIEvents = 256;
     static constexpr int kLastColumn = 7;
 
     CTessellar(int maxInputs, int maxOutputs);
@@ -90,6 +98,11 @@ public:
     {
         return m_outputValues;
     }
+
+    // Off the audio thread: the slots' announcements followed (their values set their plug-ins
+    // up anew for new channel counts), the delay lines grown for the latencies of the slot values
+    // given, and the slots the blocks found putting out NaN or infinity reported.
+    void Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -165,12 +178,24 @@ private:
                      int total, int wide);
     // `channels`: the samples of the streams the slot runs on, when they were looked up;
     // `afterSlot`: the slot follows another of the same run, with nothing done to the streams
-    // in between.
-    void RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
+    // in between. True when its output was checked (and is finite now).
+    bool RunSlot(int slot, Velto::Audio::DSP::CProcessData& record,
                  const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
                  const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
+    // Upkeep: each line prepared for what the slots' latencies (one per slot) may ask of it.
+    void PrepareDelayLines(const int (&latencies)[TessellarParams::kSlotCount]);
+    // Audio thread, at a block's start: the rings the upkeep made, when there are.
+    void TakePreparedDelayLines();
+    // After slot `slot` ran on `record` (with `offered`, the samples looked up for it, or null):
+    // its output muted when it holds a non-finite sample, and the episode noted. True when it was
+    // checked.
+    bool GuardSlotOutput(int slot, const Velto::Audio::DSP::CProcessData& record,
+                         const Velto::Audio::DSP::CInPlaceChannels* offered);
+    void NoteNonFinite(int slot);
+    // Upkeep: the slots the blocks noted, named in the hosting message log.
+    void ReportNonFinite();
 
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
     struct CBlock;
@@ -194,6 +219,7 @@ private:
     float WorkOutMixCourse(int n);
     void AlignLastColumn(CBlock& block);
     void FinishMIDI(CBlock& block);
+    void GuardOutput(CBlock& block);
     void MeterOutput(CBlock& block);
     void TakeEndValues(CBlock& block);
 
@@ -254,6 +280,20 @@ private:
     // One window of the block's variations per gain run; its view list grows once.
     CParamWindow m_gainValues;
     CParamVariationsWindow m_gainVariations;
+    // The upkeep's lock (also taken by OnInit, which sizes the lines itself); the longest block,
+    // which the dry line holds besides the latency; rings waiting for the next block.
+    std::recursive_mutex m_upkeepLock;
+    std::atomic<int> m_blockRoom{0};
+    std::atomic<bool> m_linesPrepared{false};
+    // A memory shortfall reported for these line sizes already. Upkeep.
+    int m_unpreparedReported = 0;
+    // Slots whose output held non-finite samples in their last block (bit per slot), and the
+    // values of those that started such an episode, waiting for the upkeep to report them (each
+    // holds a reference). Audio thread; the reports hand over to the upkeep.
+    std::uint64_t m_nonFiniteSlots = 0;
+    std::atomic<Velto::Audio::PluginHost::IPropertyValueItem*>
+        m_nonFiniteReports[TessellarParams::kSlotCount] = {};
+    std::atomic<bool> m_nonFiniteReported{false};
     // The row gains' samples, one entry per main channel (sized by OnInit). The pre gains' inputs
     // are looked up at the first pre gain of each block and hold only for that block: the host's
     // streams and ours may move between blocks. The row's own are looked up for each gain.

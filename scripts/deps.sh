@@ -16,7 +16,8 @@ packages=(
   dpf-source
   libxerces-c-dev
   libpng-dev zlib1g-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev xvfb
+  libx11-dev libxext-dev libxtst-dev xvfb
+  openbox xdotool
   zenity
   libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   angelscript-dev

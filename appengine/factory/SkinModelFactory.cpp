@@ -15,6 +15,7 @@
 #include "datamodel/wrappers/ConnectCommand.h"
 #include "math/formula/FormulaCompiler.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,21 @@
 
 namespace Velto::AppEngine
 {
+
+namespace
+{
+std::atomic<IAppScriptEngineFactory*> g_applicationScriptEngines{nullptr};
+} // namespace
+
+void CSkinModelFactory::SetApplicationScriptEngineFactory(IAppScriptEngineFactory* factory)
+{
+    g_applicationScriptEngines.store(factory, std::memory_order_release);
+}
+
+IAppScriptEngineFactory* CSkinModelFactory::GetApplicationScriptEngineFactory()
+{
+    return g_applicationScriptEngines.load(std::memory_order_acquire);
+}
 
 using Containers::AttributeEquals;
 using Containers::IConstNamedAttributes;
@@ -39,6 +55,11 @@ CSkinModelFactory::CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser
       m_loadLog(std::make_shared<Core::IMessageLog*>(log))
 {
     TakeModelDictionaries();
+    if (m_outerModel == nullptr && m_model != nullptr)
+    {
+        if (IAppScriptEngineFactory* engines = GetApplicationScriptEngineFactory())
+            m_model->SetScriptEngineFactory(engines);
+    }
     if (m_parser != nullptr)
         m_variables.CopyFrom(m_parser->GetVariables());
     char largest[400];

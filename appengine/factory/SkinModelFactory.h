@@ -123,6 +123,11 @@ public:
 
     // Forward to the outer model when there is one, else to the target model.
     virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);
+    // The program's one script engine factory (borrowed; null: none), which the program that
+    // links the scripting layer installs once: every factory made from then on without an outer
+    // model hands it to its target model. Any thread.
+    static void SetApplicationScriptEngineFactory(IAppScriptEngineFactory* factory);
+    static IAppScriptEngineFactory* GetApplicationScriptEngineFactory();
     IAppScriptEngine* GetScriptEngine();
     IAppScriptEngine* PeekScriptEngine() const;
 

@@ -59,6 +59,8 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI()
     m_dataFolder = TakeText(folder).c_str();
     m_skin.GetStateChangedEvent().AddListener(m_skinStateListener);
     MakeGUIActions();
+    // A skin that names no right-click action opens the main menu on a right click.
+    m_skin.SetDefaultRightClickAction(GetGUIAction("OpenMenu"));
 }
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI()
@@ -506,8 +508,11 @@ void CAudioPluginSkinGUI::OnPluginModelChanged()
 
 void CAudioPluginSkinGUI::OnPluginValueEdited()
 {
-    if (m_skin.GetSkinData().IsCapturing())
-        SetPresetModified(true);
+    // Only the user's gestures count; the plug-in's own moves and restores do not.
+    if (!m_skin.GetSkinData().IsCapturing())
+        return;
+    SetPresetModified(true);
+    m_skin.MarkPendingChange();
 }
 
 void CAudioPluginSkinGUI::OnMIDIInputDefaultOff()

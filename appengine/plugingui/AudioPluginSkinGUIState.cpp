@@ -188,7 +188,7 @@ bool CAudioPluginSkinGUI::DeSerializeFrom(const Serialization::IReadDataStream& 
         state->skinChanged = ReadSkinChoice(stream);
         state->incremental = stream.IsIncremental();
         if (state->incremental)
-            state->modelState = m_skin.GetKeptState();
+            state->modelState = m_skin.GetHandedState();
         CStateDeSerializer reader(state->modelState);
         read = stream.ReadObject("skin", reader);
         if (!read && !state->incremental)

@@ -1,6 +1,7 @@
 #include "appengine/ui/GUISkinWidget.h"
 
 #include "appengine/parser/SkinLoadingReport.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "core/DynamicObject.h"
 #include "core/Ownership.h"
 #include "datamodel/Action.h"
@@ -9,8 +10,12 @@
 #include "platform/appkit/AppKit.h"
 #include "serialization/IncrementalHistoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -40,6 +45,26 @@ private:
     Core::CEventProvider& m_event;
     std::shared_ptr<std::atomic<unsigned>> m_generation;
     unsigned m_posted;
+};
+
+// Work for the GUI thread that does nothing once the skin it was posted for has gone.
+class CPostedWork final : public Core::ICommand
+{
+public:
+    CPostedWork(std::shared_ptr<std::atomic<unsigned>> generation, std::function<void()> work)
+        : m_generation(std::move(generation)), m_posted(m_generation->load()), m_work(std::move(work))
+    {
+    }
+    void Execute() override
+    {
+        if (m_generation->load() == m_posted)
+            m_work();
+    }
+
+private:
+    std::shared_ptr<std::atomic<unsigned>> m_generation;
+    unsigned m_posted;
+    std::function<void()> m_work;
 };
 
 } // namespace
@@ -124,7 +149,9 @@ bool CGUISkinWidget::Load()
 
     // Only a document that could not be read or an element that failed fails the load; errors of
     // elements that did go on (an identifier that does not exist) are reported and the skin shows.
+    m_loading = true;
     const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
+    m_loading = false;
     ShowReport();
     if (GetSize().GetWidth() == 0 || GetSize().GetHeight() == 0)
         SetSize(Core::C2DSize(20, 20));
@@ -145,6 +172,7 @@ bool CGUISkinWidget::Load()
     }
     m_parser.ResetElementHandlers();
     m_loader->Reset();
+    HandOver();
     return loaded;
 }
 
@@ -161,6 +189,7 @@ void CGUISkinWidget::CEvents::OnDestroy(const GUI::IEvent& event)
 {
     if (m_owner.IsCreated())
         m_owner.m_data.GetSkinModel().SaveState(m_owner.m_state);
+    m_owner.HandOver(m_owner.m_state);
     GUI::CNativeWidgetEventsHandler::OnDestroy(event);
     m_owner.Unload();
 }
@@ -174,6 +203,7 @@ void CGUISkinWidget::CEvents::OnMovedToWindow(const GUI::IEvent& event)
 void CGUISkinWidget::Unload()
 {
     RevokePosted();
+    m_handOverPosted.store(false);
     m_threadedTimer.SetEnabled(false);
     m_modelThread.Stop();
     m_modelThread.Clear();
@@ -196,24 +226,82 @@ void CGUISkinWidget::OnModelChanged()
     GetThreadInvoker().InvokeAsync(new CPostedModelChanged(m_modelChangedEvent, m_postGeneration), true);
 }
 
+void CGUISkinWidget::MarkPendingChange()
+{
+    if (m_data.IsCapturing())
+        m_pendingChange = true;
+}
+
 void CGUISkinWidget::OnCaptureEnd()
 {
-    if (!m_modified)
-        return;
+    const bool modified = m_modified;
+    const bool pending = m_pendingChange;
     m_modified = false;
-    m_stateChanged.Notify();
-    if (m_history != nullptr && !m_history->IsRestoring())
+    m_pendingChange = false;
+    if (modified)
+    {
+        // Whoever hears of the change may save at once, on any thread.
+        HandOver();
+        m_stateChanged.Notify();
+    }
+    if ((modified || pending) && m_history != nullptr && !m_history->IsRestoring())
         m_history->RecordState();
 }
 
 bool CGUISkinWidget::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
     auto* self = const_cast<CGUISkinWidget*>(this);
+    if (!self->GetThreadInvoker().IsInvokerThread())
+    {
+        const CModelState handed = GetHandedState();
+        const bool version = stream.WriteInt("version", 2);
+        const bool state = stream.WriteObject("state", handed);
+        return version && state;
+    }
     if (IsCreated())
         self->m_data.GetSkinModel().SaveState(self->m_state);
+    self->HandOver(m_state);
     const bool version = stream.WriteInt("version", 2);
     const bool state = stream.WriteObject("state", m_state);
     return version && state;
+}
+
+CModelState CGUISkinWidget::GetHandedState() const
+{
+    std::lock_guard<std::mutex> lock(m_handedLock);
+    return m_handed;
+}
+
+void CGUISkinWidget::HandOver()
+{
+    if (!IsCreated())
+    {
+        HandOver(m_state);
+        return;
+    }
+    CModelState live;
+    m_data.GetSkinModel().SaveState(live);
+    HandOver(live);
+}
+
+void CGUISkinWidget::HandOver(const CModelState& state)
+{
+    CModelState copy(state);
+    std::lock_guard<std::mutex> lock(m_handedLock);
+    std::swap(m_handed, copy);
+}
+
+void CGUISkinWidget::PostHandOver()
+{
+    if (m_handOverPosted.exchange(true))
+        return;
+    GetThreadInvoker().InvokeAsync(new CPostedWork(m_postGeneration,
+                                                   [this]
+                                                   {
+                                                       m_handOverPosted.store(false);
+                                                       HandOver();
+                                                   }),
+                                   true);
 }
 
 bool CGUISkinWidget::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -235,6 +323,23 @@ void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
     model.LoadState(state, incremental);
     if (m_loaded)
         model.GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+    HandOver();
+}
+
+void CGUISkinWidget::SetSize(const Core::C2DSize& size)
+{
+    const Core::C2DSize bounded(std::clamp(size.GetWidth(), 0, kMaxSkinPixels),
+                                std::clamp(size.GetHeight(), 0, kMaxSkinPixels));
+    if (m_loading && (size.GetWidth() > kMaxSkinPixels || size.GetHeight() > kMaxSkinPixels))
+    {
+        const std::string text = "The skin is " + std::to_string(size.GetWidth()) + " x " +
+                                 std::to_string(size.GetHeight()) + " pixels, beyond the limit of " +
+                                 std::to_string(kMaxSkinPixels) + " pixels a side; it is shown at " +
+                                 std::to_string(bounded.GetWidth()) + " x " +
+                                 std::to_string(bounded.GetHeight()) + ".";
+        m_log.Log(Core::kSeverityWarning, text.c_str(), 0);
+    }
+    GUI::CCustomWidget::SetSize(bounded);
 }
 
 void CGUISkinWidget::SetRefreshPriority(int priority)
@@ -290,7 +395,7 @@ void CGUISkinWidget::CMouse::OnLeftClick(const GUI::IMouseEvent& event)
 
 void CGUISkinWidget::CMouse::OnRightClick(const GUI::IMouseEvent&)
 {
-    if (const DataModel::IConstAction* action = m_owner.m_rightClick)
+    if (const DataModel::IConstAction* action = m_owner.GetRightClickAction())
         const_cast<DataModel::IConstAction*>(action)->Execute();
 }
 

@@ -10,12 +10,17 @@
 //
 // A user gesture, however many controls it moves, gives at most one undo step: the skin data
 // counts the captures of all controls, and the end of the last one stores a step when a persistent
-// value changed.
+// value of the skin, or a value of the plug-in behind it (MarkPendingChange), changed.
 //
 // Commands the widget posts to the GUI thread carry a token that Unload and destruction revoke,
 // so none of them reaches a skin that has gone.
 //
-// Threads: GUI thread; the model-changed relay may be called on any thread and only posts.
+// The model lives on the GUI thread. A host thread that saves the state (SerializeTo) never reads
+// it: it writes the values the GUI thread last handed over, which it does after a load, a restore,
+// a gesture, and (at its next pass) any other change of a persistent value.
+//
+// Threads: GUI thread; SerializeTo and GetHandedState on any thread; the model-changed relay may
+// be called on any thread and only posts.
 
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/GUISkinData.h"
@@ -32,6 +37,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Velto::Serialization
 {
@@ -89,10 +95,20 @@ public:
     double GetSkinOpacity() const override;
     Core::IEventProvider& GetSkinOpacityChangedEvent() { return m_opacityChanged; }
     void SetRightClickAction(const DataModel::IConstAction* action) override { m_rightClick = action; }
-    const DataModel::IConstAction* GetRightClickAction() const override { return m_rightClick; }
+    // The skin's right-click action, else the owner's default one.
+    const DataModel::IConstAction* GetRightClickAction() const override
+    {
+        return m_rightClick != nullptr ? m_rightClick : m_defaultRightClick;
+    }
+    // What a right click runs in a skin that names no right-click action (borrowed; null: none).
+    void SetDefaultRightClickAction(const DataModel::IConstAction* action) { m_defaultRightClick = action; }
 
     Core::IEventProvider& GetModelChangedEvent() { return m_modelChangedEvent; }
     Core::IEventProvider& GetStateChangedEvent() { return m_stateChanged; }
+    // A value of the plug-in changed. During a gesture the change is pending: the gesture's end
+    // stores it, with whatever else the gesture moved, as one undo step. Outside a gesture it is
+    // no user's (the plug-in or a restore moved it) and stores nothing.
+    void MarkPendingChange();
     void SetHistoryManager(Serialization::IHistoryManager* history) { m_history = history; }
 
     // The widget's part of the plug-in state.
@@ -101,6 +117,12 @@ public:
     // Loads the state into the model without marking the state modified.
     void RestoreState(const CModelState& state, bool incremental);
     const CModelState& GetKeptState() const { return m_state; }
+    // The values as the GUI thread last handed them over; any thread.
+    CModelState GetHandedState() const;
+
+    // Never more than the skins' bound a side (what the view reports to its host); a load that
+    // lays the skin out larger says so in its report.
+    void SetSize(const Core::C2DSize& size) override;
 
     GUI::IWidgetGraphics* GetGraphics() override { return &m_graphics; }
     GUI::IWidgetEventsTarget* GetWidgetEventsTarget() override { return &m_events; }
@@ -154,8 +176,21 @@ private:
     bool Load();
     void ShowReport();
     void OnModelChanged();
-    void OnPersistentChange() { m_modified = true; }
-    void OnCaptureBegin() { m_modified = false; }
+    void OnPersistentChange()
+    {
+        m_modified = true;
+        PostHandOver();
+    }
+    // GUI thread: the current values (the live model's while a skin is loaded) where other
+    // threads read them; the posted form runs once at the next pass however many changes asked.
+    void HandOver();
+    void HandOver(const CModelState& state);
+    void PostHandOver();
+    void OnCaptureBegin()
+    {
+        m_modified = false;
+        m_pendingChange = false;
+    }
     void OnCaptureEnd();
     void OnBackgroundRedraw(const Core::C2DRectangle& rectangle) { InvalidateRect(rectangle); }
     // Revokes every command posted so far.
@@ -170,6 +205,7 @@ private:
     Core::TArgCommand<CGUISkinWidget, const Core::C2DRectangle&> m_onBackgroundRedraw{
         this, &CGUISkinWidget::OnBackgroundRedraw};
     bool m_modified = false;
+    bool m_pendingChange = false;
     Core::CCharString m_path;
     Core::CCharString m_author;
     Core::CCharString m_name;
@@ -180,6 +216,7 @@ private:
     bool m_showInfo = false;
     bool m_showReport = true;
     bool m_loaded = false;
+    bool m_loading = false;
     Core::CEventProvider m_loadedEvent;
     Core::CEventProvider m_modelChangedEvent;
     Core::CEventProvider m_opacityChanged;
@@ -188,6 +225,7 @@ private:
     System::CThreadInvokerSerializer m_modelThread;
     CMouse m_mouse{*this};
     const DataModel::IConstAction* m_rightClick = nullptr;
+    const DataModel::IConstAction* m_defaultRightClick = nullptr;
     CGUISkinData m_data;
     CSkinParser m_parser;
     std::unique_ptr<CSkinUILoader> m_loader;
@@ -196,6 +234,9 @@ private:
     Serialization::IHistoryManager* m_history = nullptr;
     Core::CEventProvider m_stateChanged;
     CModelState m_state;
+    mutable std::mutex m_handedLock;
+    CModelState m_handed; // under m_handedLock
+    std::atomic<bool> m_handOverPosted{false};
     CEvents m_events{*this};
     CBackgroundGraphics m_graphics{*this};
     Core::C2DSize m_backgroundSize;

@@ -1,10 +1,12 @@
 #include "appengine/ui/SkinUIElementsHandler.h"
 
 #include "appengine/ui/BaseCustomAction.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUICollectionItem.h"
 
 #include "appengine/parser/SkinParser.h"
 #include "core/MessageLog.h"
+#include "core/NamedAttributes.h"
 #include "graphics/FontManager.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/TableLayoutCell.h"
@@ -119,7 +121,8 @@ namespace
 {
 
 // The start command of one registry entry, bound to the handler; the handler knows which element
-// it starts (the reader's current element is the document's during a replay).
+// it starts (the reader's current element is the document's during a replay). The element reads
+// its geometry within the skin's bounds.
 class CElementStartCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
 {
 public:
@@ -130,7 +133,10 @@ public:
     bool Execute(const IConstNamedAttributes& attributes) override
     {
         const char* outer = m_handler.SetStartingElement(m_name.c_str());
-        const bool result = m_start(m_handler, attributes);
+        Containers::CNamedAttributes bounded;
+        const bool result = BoundSkinGeometry(m_name.c_str(), attributes, bounded, m_handler.GetMessageLog())
+                                ? m_start(m_handler, bounded)
+                                : m_start(m_handler, attributes);
         m_handler.SetStartingElement(outer);
         return result;
     }

@@ -4,6 +4,7 @@
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/PushableWidgetState.h"
 #include "appengine/ui/SkinModelPropertySink.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/DrawerWrappers.h"
@@ -90,6 +91,9 @@ void CSkinUIElementsHandler::ReadFontAttributes(Graphics::IFontDescription& desc
         const int value = percent ? Scaled(width, n) : static_cast<int>(n);
         description.SetWidth(sign ? width + value : value);
     }
+    // Relative sizes grow from element to element: the result is kept within the skins' bound.
+    description.SetHeight(std::clamp(description.GetHeight(), -kMaxSkinFontSize, kMaxSkinFontSize));
+    description.SetWidth(std::clamp(description.GetWidth(), -kMaxSkinFontSize, kMaxSkinFontSize));
 
     if (AttributeEquals(attributes, "font_weight", "bold"))
         description.SetWeight(700);

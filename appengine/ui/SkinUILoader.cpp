@@ -5,6 +5,7 @@
 #include "appengine/ui/CustomWidgetParser.h"
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/ModelState.h"
@@ -12,8 +13,10 @@
 #include "datamodel/wrappers/WidgetWrappers.h"
 #include "graphics/SimpleGraphics.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
+#include "gui/InputTargets.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/WidgetInterfaces.h"
+#include "gui/mac/Widget.h"
 
 #include <cstring>
 
@@ -49,6 +52,46 @@ public:
         TConnectCommand<ISkinWidget, DataModel::IConstAction>::Execute();
         return true;
     }
+};
+
+// The root light widget of a skin in light mode. Its background stands where the host's own
+// background stands without light widgets: a right click or a Control-click that no light widget
+// above it takes goes on to the host, whose right-click action runs as it does there.
+class CRootLightWidget final : public GUI::LightWidgets::CGraphicsLightWidget
+{
+public:
+    CRootLightWidget(Graphics::I2DGraphics* background, GUI::IWidget& host)
+        : CGraphicsLightWidget(background, Core::kOwned), m_mouse(host)
+    {
+    }
+    GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+
+private:
+    class CMouse final : public GUI::CMouseTarget
+    {
+    public:
+        explicit CMouse(GUI::IWidget& host) : m_host(host) {}
+        void OnLeftClick(const GUI::IMouseEvent& event) override
+        {
+            if (GUI::IMouseTarget* target = HostTarget())
+                target->OnLeftClick(event);
+        }
+        void OnRightClick(const GUI::IMouseEvent& event) override
+        {
+            if (GUI::IMouseTarget* target = HostTarget())
+                target->OnRightClick(event);
+        }
+
+    private:
+        GUI::IMouseTarget* HostTarget() const
+        {
+            auto* host = dynamic_cast<GUI::CWidget*>(&m_host);
+            return host != nullptr ? host->GetMouseTarget() : nullptr;
+        }
+        GUI::IWidget& m_host;
+    };
+
+    CMouse m_mouse;
 };
 
 bool IsPresent(const char* text)
@@ -131,7 +174,11 @@ void CSkinUILoader::FatalError()
 
 bool CSkinUILoader::OnRootPreParse(const IConstNamedAttributes& attributes)
 {
-    return m_handler.GetModelFactory().OnPreParseModelStart(attributes);
+    CSkinModelFactory& factory = m_handler.GetModelFactory();
+    // The right-click action is one of the interface's references: an owner that publishes only
+    // what the skin refers to (the plug-in GUI's menus) must publish it.
+    factory.RecordObjectReference(attributes, "right_click_action");
+    return factory.OnPreParseModelStart(attributes);
 }
 
 bool CSkinUILoader::PreParse(const char* source, bool isText)
@@ -204,8 +251,13 @@ bool CSkinUILoader::LoadString(const char* text, const CModelState* state)
     return parsed;
 }
 
-bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
+bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
 {
+    Containers::CNamedAttributes bounded;
+    const IConstNamedAttributes& attributes =
+        BoundSkinGeometry("SKIN", given, bounded, m_log, ENegativeSize::kLeftOut)
+            ? static_cast<const IConstNamedAttributes&>(bounded)
+            : given;
     CSkinUIElementsHandler& handler = m_handler;
     CSkinModelFactory& factory = handler.GetModelFactory();
     ISkinUI& skinUI = m_skinWidget->GetSkinUI();
@@ -279,8 +331,11 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& attributes)
     {
         m_rootLightWidgetMade = true;
         result = handler.PlaceWidget(hostWidget, empty, Core::C2DSize(0, 0), true, true, false, false) && result;
-        auto* root = new GUI::LightWidgets::CGraphicsLightWidget(background, Core::kOwned);
+        auto* root = new CRootLightWidget(background, *hostWidget);
         result = handler.PlaceLightWidget(root, attributes, false, size, autoWidth, autoHeight, true, true) && result;
+        // As the host's background takes the mouse without light widgets.
+        if (backgroundHits)
+            root->SetAcceptsMouse(true);
     }
     else
     {

@@ -417,7 +417,18 @@ int CAUAudioProcessor::GetLatency() const
     if (m_unit == nullptr || AudioUnitGetProperty(m_unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global,
                                                   0, &seconds, &size) != noErr)
         return 0;
-    return SecondsToSamples(seconds, m_sampleRate);
+    const int reported = SecondsToSamples(seconds, m_sampleRate);
+    // A bogus latency is refused for this unit alone, and reported once per value.
+    if (reported > Plugin::kMaxAlignedLatency)
+    {
+        if (m_lastRefusedLatency.exchange(reported, std::memory_order_acq_rel) != reported)
+            m_refusedLatency.store(reported, std::memory_order_release);
+    }
+    else if (m_lastRefusedLatency.load(std::memory_order_relaxed) != 0)
+    {
+        m_lastRefusedLatency.store(0, std::memory_order_relaxed);
+    }
+    return Plugin::AlignedLatency(reported);
 }
 
 void CAUAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup)

@@ -11,6 +11,7 @@
 // Init gave none), each with its own MIDI; a unit is never asked for more frames than it accepts.
 // An output bus without channels is not rendered; a bus whose render fails gives silence. Units
 // that cannot bypass themselves are bypassed here through a delay line matching their latency.
+// A latency beyond kMaxAlignedLatency is taken as 0 (no compensation) and waits to be reported.
 //
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the
 // MIDI hand-over from other threads; a busy lock delays that hand-over by one block). Streams of
@@ -24,6 +25,7 @@
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/BufferMIDITarget.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "core/CriticalSection.h"
 #include "platform/audiounit/AudioUnitProperties.h"
@@ -40,7 +42,7 @@ class IMIDITarget;
 namespace Velto::Audio::AUHost
 {
 
-class CAUAudioProcessor : public virtual Plugin::IAudioProcessor
+class CAUAudioProcessor : public virtual Plugin::IAudioProcessor, public Plugin::IProcessorUpkeep
 {
 public:
     static constexpr int kMaxMIDIEvents = 2048;
@@ -65,6 +67,12 @@ public:
     // -1 for an endless tail, else samples.
     int GetTailSize() const override;
     int GetLatency() const override;
+    // Nothing to make room for; no new counts are followed.
+    bool Upkeep() override { return false; }
+    long long TakeRefusedLatency() override
+    {
+        return m_refusedLatency.exchange(0, std::memory_order_acq_rel);
+    }
     void Init(double sampleRate, const DSP::CProcessSetup& setup) override;
     void Start() override;
     void Process(const DSP::CProcessData& data) override;
@@ -160,6 +168,9 @@ private:
     bool m_started = false;
     bool m_initialized = false;
     std::atomic<bool> m_bypassed{false};
+    // A latency refused as beyond the limit: the last one, and the one waiting to be reported.
+    mutable std::atomic<long long> m_lastRefusedLatency{0};
+    mutable std::atomic<long long> m_refusedLatency{0};
     bool m_bypassSupported = false;
     int m_inputBusCount = 1;
     int m_outputBusCount = 1;

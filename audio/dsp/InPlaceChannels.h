@@ -87,8 +87,22 @@ public:
     // since (one virtual question a stream).
     bool Hold() const { return m_streams != nullptr && CountHeld() == m_count; }
 
+    // Right after a processor of a run, for a caller that reads (or writes) its output through the
+    // samples before the next one: how many of the first streams still hold, asked of the streams
+    // only when the processor did not note writing through them. The count then stands as that
+    // note for the next Offer, as long as the caller makes no stream silent meanwhile.
+    int Recount() const
+    {
+        if (!m_writtenThrough)
+            m_held = CountHeld();
+        m_writtenThrough = true;
+        return m_streams != nullptr ? m_held : 0;
+    }
+
     IAudioStreams* GetStreams() const { return m_streams; }
     float* const* GetSamples() const { return m_samples; }
+    // Stream `index` (below GetCount) as it was looked up, without asking the set for it.
+    IAudioStream& GetStream(int index) const { return *m_stream[index]; }
     // The streams looked up.
     int GetCount() const { return m_count; }
     // How many of the first streams held when last offered (after a look-up: all of them, for a

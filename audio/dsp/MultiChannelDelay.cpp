@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace Velto::Audio::DSP
@@ -166,6 +167,8 @@ CMultiChannelDelay::CMultiChannelDelay(int channelCount)
         m_capacities[c] = m_rings[c].GetCount();
         m_zeroTails[c] = 0;
     }
+    m_handOver.channels.store(m_rings.GetCount(), std::memory_order_release);
+    NoteRingSizes();
 }
 
 void CMultiChannelDelay::NoteWritten(int c, bool silent, int n)
@@ -218,8 +221,101 @@ int CMultiChannelDelay::Clamp(int channel, int delay) const
     return std::clamp(delay, 0, m_capacities[channel]);
 }
 
+CMultiChannelDelay::CHandOver& CMultiChannelDelay::CHandOver::operator=(const CHandOver& other)
+{
+    if (this != &other)
+    {
+        Discard();
+        smallest.store(other.smallest.load(std::memory_order_acquire), std::memory_order_release);
+        channels.store(other.channels.load(std::memory_order_acquire), std::memory_order_release);
+    }
+    return *this;
+}
+
+CMultiChannelDelay::CHandOver::~CHandOver()
+{
+    Discard();
+}
+
+void CMultiChannelDelay::CHandOver::Discard()
+{
+    delete prepared.exchange(nullptr, std::memory_order_acq_rel);
+    delete retired.exchange(nullptr, std::memory_order_acq_rel);
+    preparedSize = 0;
+}
+
+void CMultiChannelDelay::NoteRingSizes()
+{
+    int smallest = m_rings.GetCount() > 0 ? m_capacities[0] : 0;
+    for (int c = 1; c < m_rings.GetCount(); ++c)
+        smallest = std::min(smallest, m_capacities[c]);
+    m_handOver.smallest.store(smallest, std::memory_order_release);
+}
+
+bool CMultiChannelDelay::Prepare(int samples)
+{
+    FreeRetired();
+    const int size = static_cast<int>(CRing::RoundSize(samples));
+    if (size <= m_handOver.smallest.load(std::memory_order_acquire) ||
+        (size <= m_handOver.preparedSize && HasPrepared()))
+        return true;
+    const int channels = m_handOver.channels.load(std::memory_order_acquire);
+    CRings* rings = nullptr;
+    try
+    {
+        rings = new CRings(channels);
+        for (int c = 0; c < channels; ++c)
+            (*rings)[c].SetCount(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete rings;
+        return false;
+    }
+    delete m_handOver.prepared.exchange(rings, std::memory_order_acq_rel);
+    m_handOver.preparedSize = size;
+    return true;
+}
+
+bool CMultiChannelDelay::TakePrepared()
+{
+    if (m_handOver.prepared.load(std::memory_order_acquire) == nullptr ||
+        m_handOver.retired.load(std::memory_order_acquire) != nullptr)
+        return false;
+    CRings* rings = m_handOver.prepared.exchange(nullptr, std::memory_order_acq_rel);
+    if (rings == nullptr)
+        return false;
+    // Rings made for another set of channels than the one running, or no larger than the rings a
+    // set-up has grown meanwhile, are given up unused.
+    const bool taken = rings->GetCount() == m_rings.GetCount() &&
+                       (m_rings.GetCount() == 0 || (*rings)[0].GetCount() > m_capacities[0]);
+    if (taken)
+    {
+        // Moves: storage pointers change hands, nothing is allocated or freed.
+        std::swap(m_rings, *rings);
+        for (int c = 0; c < m_rings.GetCount(); ++c)
+        {
+            // The same for every channel, larger than any before.
+            m_capacities[c] = m_rings[c].GetCount();
+            m_maxDelay = std::max(m_maxDelay, m_capacities[c]);
+            NoteRingCleared(c);
+        }
+        NoteRingSizes();
+        // Delays clamped to the old rings are asked again.
+        m_uniform = false;
+    }
+    m_handOver.retired.store(rings, std::memory_order_release);
+    return taken;
+}
+
+void CMultiChannelDelay::FreeRetired()
+{
+    delete m_handOver.retired.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void CMultiChannelDelay::Init(int maxDelay, int channelCount)
 {
+    m_handOver.Discard();
     if (channelCount >= 0)
     {
         m_rings.SetCount(channelCount);
@@ -239,6 +335,8 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_delays[c] = Clamp(c, m_delays[c]);
     }
     m_flushedSamples = 0;
+    m_handOver.channels.store(m_rings.GetCount(), std::memory_order_release);
+    NoteRingSizes();
 }
 
 void CMultiChannelDelay::EnsureCapacity(int samples)
@@ -253,6 +351,7 @@ void CMultiChannelDelay::EnsureCapacity(int samples)
         if (m_capacities[c] != before)
             NoteRingCleared(c);
     }
+    NoteRingSizes();
 }
 
 void CMultiChannelDelay::SetDelay(int delay)

@@ -6,18 +6,24 @@
 // up, when the record carries them for its own streams (in place).
 //
 // Each channel has a power-of-two ring holding its recent input. Rings are sized off the audio
-// thread (Init, EnsureCapacity) and never on it: a delay is clamped to its ring's size, so
-// SetDelay and SetChannelDelay never allocate and never read samples older than the ring holds.
-// A change of delay keeps the history, so the output jumps by the difference. Silence costs
-// nothing once a ring holds only zeros: it is not written again, and a delayed output that can
-// only be zeros is marked silent.
+// thread and never on it: a delay is clamped to its ring's size, so SetDelay and SetChannelDelay
+// never allocate and never read samples older than the ring holds. A line that runs needs no
+// pause to grow: Prepare makes larger rings on another thread while blocks go on, and the audio
+// thread takes them at a block boundary (TakePrepared: pointers exchanged, nothing allocated or
+// freed); the rings it gives up are freed off the audio thread later. A change of delay keeps the
+// history, so the output jumps by the difference; a change of ring starts from silence. Silence
+// costs nothing once a ring holds only zeros: it is not written again, and a delayed output that
+// can only be zeros is marked silent.
 //
-// Threads: Init and EnsureCapacity on the set-up thread; SetDelay, SetChannelDelay, Process, Flush
-// and Feed on the audio thread; never at the same time.
+// Threads: Init and EnsureCapacity on the set-up thread (render stopped); Prepare and FreeRetired
+// off the audio thread, also while it runs, one caller at a time and never beside Init;
+// SetDelay, SetChannelDelay, TakePrepared, Process, Flush and Feed on the audio thread.
 
 #include "audio/dsp/ProcessData.h"
 #include "core/Array.h"
 #include "core/RingBuffer.h"
+
+#include <atomic>
 
 namespace Velto::Audio::DSP
 {
@@ -27,6 +33,7 @@ class CMultiChannelDelay
 public:
     // One single-element ring per channel, every delay 0.
     explicit CMultiChannelDelay(int channelCount = 0);
+    // Rings, delays and sizes; rings being handed over are not copied.
     CMultiChannelDelay(const CMultiChannelDelay&) = default;
     CMultiChannelDelay& operator=(const CMultiChannelDelay&) = default;
     ~CMultiChannelDelay() = default;
@@ -36,6 +43,22 @@ public:
     void Init(int maxDelay, int channelCount);
     // Set-up: grows rings below n samples (clearing them); delays stay.
     void EnsureCapacity(int samples);
+
+    // Off the audio thread, while it may run the line: rings of at least `samples` for every
+    // channel, cleared, for the next TakePrepared. Nothing is made when the rings (or those
+    // waiting) are that large already. False when memory ran out (nothing waits then); frees what
+    // TakePrepared gave up first.
+    bool Prepare(int samples);
+    // Audio thread, at a block boundary: takes the rings Prepare made (their history starts from
+    // silence; delays are clamped to them anew by the next SetDelay or SetChannelDelay, or at once
+    // when unchanged since). Nothing is allocated or freed; true when it took them. Rings made for
+    // other channels, or no larger than a set-up has made the running ones meanwhile, are given up
+    // instead. Rings given up before and not yet freed make it wait for the next boundary.
+    bool TakePrepared();
+    // Off the audio thread: frees the rings TakePrepared gave up.
+    void FreeRetired();
+    // Any thread: whether rings wait for TakePrepared.
+    bool HasPrepared() const { return m_handOver.prepared.load(std::memory_order_acquire) != nullptr; }
 
     // The same delay for every channel, each clamped to 0 .. its ring size.
     void SetDelay(int delay);
@@ -73,6 +96,29 @@ public:
 
 private:
     using CRing = Velto::Core::TCircularBuffer<float>;
+    using CRings = Velto::Core::Array<CRing>;
+
+    // The rings on their way to the audio thread and back. A copied line starts with none.
+    struct CHandOver
+    {
+        CHandOver() = default;
+        CHandOver(const CHandOver& other)
+            : smallest(other.smallest.load(std::memory_order_acquire)),
+              channels(other.channels.load(std::memory_order_acquire))
+        {
+        }
+        CHandOver& operator=(const CHandOver& other);
+        ~CHandOver();
+        void Discard();
+
+        std::atomic<CRings*> prepared{nullptr}; // made by Prepare, taken by TakePrepared
+        std::atomic<CRings*> retired{nullptr};  // given up by TakePrepared, freed by Prepare
+        // The smallest ring in use (what Prepare measures against) and the size of those waiting.
+        std::atomic<int> smallest{0};
+        int preparedSize = 0; // Prepare's side
+        // The channels Init set up: Prepare makes rings for as many.
+        std::atomic<int> channels{0};
+    };
 
     static void Grow(CRing& ring, int samples);
     int Clamp(int channel, int delay) const;
@@ -84,6 +130,7 @@ private:
     // Notes n zeros (silent) or n samples of signal written into channel c's ring.
     void NoteWritten(int c, bool silent, int n);
     void NoteRingCleared(int c);
+    void NoteRingSizes();
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
@@ -96,6 +143,7 @@ private:
     bool m_uniform = false;
     int m_uniformDelay = 0;
     int m_flushedSamples = 0;
+    CHandOver m_handOver;
 };
 
 } // namespace Velto::Audio::DSP

@@ -6,9 +6,12 @@
 //   Sort and LimitEvents (block length), then read GetEvents
 //   Advance (block length): drops what was consumed and carries later events into the next block.
 //
-// Every slot up to the capacity holds a constructed event, so receiving and clearing copy into
-// existing slots and never construct or destroy; a full buffer refuses events instead of growing.
-// Views hand out references to the buffered events, valid until the buffer changes.
+// A slot is built the first time an event is written there and stays built: receiving into a
+// slot used before copies, and clearing builds and destroys nothing. The room is reserved without
+// being touched (a large one is taken from the system page by page), so memory is made resident
+// only where events went: a buffer with room for thousands of events that carries a few costs
+// a few. A full buffer refuses events instead of growing. Views hand out references to the
+// buffered events, valid until the buffer changes.
 //
 // Threads: one thread at a time, no lock. Everything but construction and Reserve allocates nothing
 // and may run on the audio thread. An owner that fills from one thread and drains from another
@@ -16,8 +19,9 @@
 
 #include "audio/midi/MIDIEvent.h"
 #include "audio/midi/MIDITarget.h"
-#include "core/Array.h"
 #include "core/VectorAdapter.h"
+
+#include <cstddef>
 
 namespace Velto::Audio::MIDI
 {
@@ -25,7 +29,42 @@ namespace Velto::Audio::MIDI
 class CBufferMIDITarget : public virtual IMIDITarget
 {
 public:
-    using EventArray = Velto::Core::Array<CMIDIEvent>;
+    // Room of events, each slot built the first time it is written.
+    class CEventStore
+    {
+    public:
+        CEventStore() = default;
+        CEventStore(const CEventStore&) = delete;
+        CEventStore& operator=(const CEventStore&) = delete;
+        ~CEventStore();
+
+        // Room for exactly `capacity` events, the buffered ones kept; never shrinks. False (room
+        // unchanged) when memory ran out.
+        bool Reserve(int capacity);
+        int GetCapacity() const { return m_capacity; }
+        int GetCount() const { return m_count; }
+        // Slots built so far: what the room has cost.
+        int GetBuiltCount() const { return m_built; }
+        // False when full.
+        bool Append(const IConstMIDIEvent& event);
+        // Only shortens; the slots stay built.
+        void Shorten(int count) { m_count = count < m_count ? (count > 0 ? count : 0) : m_count; }
+
+        CMIDIEvent& operator[](int index) { return m_events[index]; }
+        const CMIDIEvent& operator[](int index) const { return m_events[index]; }
+        CMIDIEvent* GetData() { return m_events; }
+        CMIDIEvent* begin() { return m_events; }
+        CMIDIEvent* end() { return m_events + m_count; }
+
+    private:
+        static CMIDIEvent* Allocate(std::size_t bytes);
+        static void Free(CMIDIEvent* events, std::size_t bytes);
+
+        CMIDIEvent* m_events = nullptr;
+        int m_count = 0;
+        int m_capacity = 0;
+        int m_built = 0;
+    };
 
     explicit CBufferMIDITarget(int capacity = 0);
     ~CBufferMIDITarget() override = default;
@@ -33,9 +72,11 @@ public:
     CBufferMIDITarget(const CBufferMIDITarget&) = delete;
     CBufferMIDITarget& operator=(const CBufferMIDITarget&) = delete;
 
-    // Grows to exactly `capacity` slots (new ones hold default events); never shrinks. Allocates.
+    // Grows to room for exactly `capacity` events, none of it touched; never shrinks. Allocates.
     void Reserve(int capacity);
     int GetCapacity() const { return m_events.GetCapacity(); }
+    // The events the buffer has ever held at once: the room that has been touched.
+    int GetBuiltCount() const { return m_events.GetBuiltCount(); }
 
     // False when full; a refused event changes nothing.
     bool ReceiveEvent(const IConstMIDIEvent& event) override;
@@ -64,24 +105,24 @@ public:
 
 private:
     using ReadAdapter = Velto::Containers::TConstVectorAdapter<
-        CMIDIEvent, IConstMIDIEvent, EventArray,
+        CMIDIEvent, IConstMIDIEvent, CEventStore,
         Velto::Containers::TIdentityConverter<CMIDIEvent, IConstMIDIEvent>>;
     using WriteAdapter =
-        Velto::Containers::TVectorAdapter<CMIDIEvent, IMIDIEvent, EventArray,
+        Velto::Containers::TVectorAdapter<CMIDIEvent, IMIDIEvent, CEventStore,
                                           Velto::Containers::TIdentityConverter<CMIDIEvent, IMIDIEvent>>;
 
     // A limit set before a Clear or Advance could exceed the events left: never show stale slots.
     class CReadView : public ReadAdapter
     {
     public:
-        explicit CReadView(const EventArray* events) : ReadAdapter(events) {}
+        explicit CReadView(const CEventStore* events) : ReadAdapter(events) {}
         int GetCount() const override;
     };
 
     // The first event not earlier than `time`, or the count when there is none.
     int FindFirstNotBefore(double time) const;
 
-    EventArray m_events;      // every slot up to the capacity is live
+    CEventStore m_events;
     bool m_sorted = true;     // the buffered events are known to be in time order
     CReadView m_readView;     // limit -1 (all) or set by LimitEvents
     WriteAdapter m_writeView; // always all buffered events

@@ -16,6 +16,8 @@ namespace
 {
 
 constexpr std::int32_t kCollectorPeriodMs = 100;
+// How often the filter's upkeep looks at what its hosted objects announced while they ran.
+constexpr std::int32_t kUpkeepPeriodMs = 50;
 constexpr std::int32_t kProgramChangePeriodMs = 50;
 constexpr int kVariationCapacity = 2;
 
@@ -119,6 +121,17 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CPluginInternalsParam
     m_connectedOutputsCount.SetValue(processInfo.GetOutputs().GetCount());
 
     RegisterStateListeners();
+
+    m_filterUpkeep = dynamic_cast<DSP::IFilterUpkeep*>(m_filter);
+    if (m_filterUpkeep != nullptr)
+    {
+        // A stored value reaches the upkeep before a block can meet it.
+        ForEachFactory(m_inputCustomProperties,
+                       [this](auto& f) { f.GetValueChangedEvent().AddListener(m_upkeepCommand); });
+        m_upkeepTimer =
+            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::RunFilterUpkeep);
+        m_messageLoop.AddTimer(kUpkeepPeriodMs, m_upkeepTimer);
+    }
 
     m_watchdogCommand = new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::WatchOutputs);
     m_messageLoop.AddTimer(kWatchdogPeriodMs, m_watchdogCommand);
@@ -281,12 +294,14 @@ void CAudioPluginInternalsBase::Shutdown()
     removeTimer(m_collectorCommand);
     removeTimer(m_watchdogCommand);
     removeTimer(m_programChangeCommand);
+    removeTimer(m_upkeepTimer);
     m_messageLoop.Stop();
 
     auto detach = [this](auto& factory) {
         if (m_onInputsChanged != nullptr)
             factory.GetValueChangedEvent().DetachListener(m_onInputsChanged);
         factory.GetValueChangedEvent().DetachListener(&m_stateChangeCommand);
+        factory.GetValueChangedEvent().DetachListener(&m_upkeepCommand);
     };
     ForEachFactory(m_inputStrings, detach);
     ForEachFactory(m_inputCurves, detach);
@@ -308,6 +323,13 @@ void CAudioPluginInternalsBase::Shutdown()
         m_gui->Connect(nullptr);
     }
 
+    // A last upkeep reports what the last blocks noted; one run by a value stored on another
+    // thread is over before the filter goes.
+    RunFilterUpkeep();
+    {
+        const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+        m_filterUpkeep = nullptr;
+    }
     delete m_filter;
     m_filter = nullptr;
     m_variations.ReleaseValues();

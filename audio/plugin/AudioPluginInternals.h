@@ -36,6 +36,7 @@
 #include "audio/dsp/FilterBypassManager.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/FilterPropertiesVariations.h"
+#include "audio/dsp/FilterUpkeep.h"
 #include "audio/dsp/OutputDataSync.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/plugin/AudioPluginConfig.h"
@@ -61,6 +62,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Velto::Audio::MIDI
@@ -297,6 +299,8 @@ public:
     void StopProcessing();
     // Any thread but the audio thread: hands pending input changes to the filter.
     void ApplyInputChanges();
+    // Off the audio thread: the filter's upkeep with the custom property values stored now.
+    void RunFilterUpkeep();
     void GetFilterChannelCounts(int& inputs, int& outputs) const;
     void LockOutputs() { m_outputsLock.Lock(); }
     void UnlockOutputs() { m_outputsLock.Unlock(); }
@@ -491,6 +495,12 @@ private:
     Core::TCommand<CAudioPluginInternalsBase>* m_refreshRateListener = nullptr;
     Core::TCommand<CAudioPluginInternalsBase> m_guiServiceCommand{this, &CAudioPluginInternalsBase::ServiceOnGUIThread};
     Core::TCommand<CAudioPluginInternalsBase> m_stateChangeCommand{this, &CAudioPluginInternalsBase::NotifyStateChanged};
+    // The filter's upkeep (DSP::IFilterUpkeep), when it has one: run whenever a custom property
+    // value is stored, after a set-up and on the message loop's timer.
+    DSP::IFilterUpkeep* m_filterUpkeep = nullptr; // set at construction, cleared by Shutdown; m_upkeepLock
+    std::recursive_mutex m_upkeepLock;
+    Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::RunFilterUpkeep};
+    Core::TCommand<CAudioPluginInternalsBase>* m_upkeepTimer = nullptr;
     System::CMTEventProvider m_stateChangedEvent;
     // Set on every processing call (audio thread, set-ups); cleared by the watchdog.
     std::atomic<bool> m_activitySeen{false};

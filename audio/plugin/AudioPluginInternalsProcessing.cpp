@@ -178,6 +178,8 @@ void CAudioPluginInternalsBase::SetProcessingInfo(double sampleRate, const DSP::
     m_resetOutputValues.store(true, std::memory_order_release);
     m_processingInfoSet.store(true, std::memory_order_release);
     m_activitySeen.store(true, std::memory_order_release);
+    // The filter set up anew: room for the latencies of what its values hold now.
+    RunFilterUpkeep();
 }
 
 DSP::AudioInitInfo CAudioPluginInternalsBase::MakeAudioInitInfo()
@@ -447,6 +449,8 @@ void CAudioPluginInternalsBase::StopProcessing()
         }
     }
     m_activitySeen.store(true, std::memory_order_release);
+    // What the blocks noted is reported now, however soon the host goes on.
+    RunFilterUpkeep();
 }
 
 void CAudioPluginInternalsBase::ApplyInputChanges()
@@ -461,6 +465,23 @@ void CAudioPluginInternalsBase::ApplyInputChanges()
     }
     m_variations.Commit();
     m_variationsPrepared.store(false, std::memory_order_release);
+}
+
+void CAudioPluginInternalsBase::RunFilterUpkeep()
+{
+    const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+    if (m_filterUpkeep == nullptr)
+        return;
+    // The values as stored now, each held for the call: the lock is not kept while the upkeep
+    // works (the audio thread only tries it, and a block would miss its new values meanwhile).
+    DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values;
+    {
+        Core::CAutoLock objects(m_objectsLock);
+        values.SetCount(m_inputCustomProperties.GetCount());
+        for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+            values.SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
+    }
+    m_filterUpkeep->Upkeep(values);
 }
 
 void CAudioPluginInternalsBase::GetFilterChannelCounts(int& inputs, int& outputs) const

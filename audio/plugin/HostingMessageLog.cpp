@@ -3,6 +3,7 @@
 #include "core/MessageLog.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace Velto::Audio::Plugin
 {
@@ -32,6 +33,8 @@ void ReportHostingProblem(const std::string& text)
 {
     if (Core::IMessageLog* log = GetHostingMessageLog())
         log->Log(Core::kSeverityWarning, text.c_str(), 0);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 } // namespace Velto::Audio::Plugin

@@ -2,6 +2,7 @@
 
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
 #include "core/ObjectsFactory.h"
@@ -168,6 +169,44 @@ void CAudioPluginPropertyValue::InitProcessor(bool resetToDefaults)
     m_plugin->EnterSetUp();
     processor->Init(info.sampleRate, setup);
     m_plugin->LeaveSetUp();
+    ReportRefusedLatency();
+}
+
+namespace
+{
+
+Plugin::IProcessorUpkeep* ProcessorUpkeep(CSharedAudioPlugin* plugin)
+{
+    Plugin::IAudioProcessor* processor = plugin != nullptr ? plugin->Get().GetAudioProcessor() : nullptr;
+    return dynamic_cast<Plugin::IProcessorUpkeep*>(processor);
+}
+
+} // namespace
+
+void CAudioPluginPropertyValue::FollowAnnouncements()
+{
+    Plugin::IProcessorUpkeep* upkeep = ProcessorUpkeep(m_plugin);
+    if (upkeep == nullptr)
+        return;
+    // A value never initialised has no settings to set the processor up with: its first Init
+    // reads the new counts anyway.
+    if (upkeep->Upkeep() && m_initInfo.sampleRate > 0.0)
+        InitProcessor(false);
+    else
+        ReportRefusedLatency();
+}
+
+void CAudioPluginPropertyValue::ReportRefusedLatency()
+{
+    Plugin::IProcessorUpkeep* upkeep = ProcessorUpkeep(m_plugin);
+    const long long refused = upkeep != nullptr ? upkeep->TakeRefusedLatency() : 0;
+    if (refused <= 0)
+        return;
+    const Core::CCharString name = GetPluginName();
+    Plugin::ReportHostingProblem(std::string(name.GetString() != nullptr ? name.GetString() : "") +
+                                 ": reports a latency of " + std::to_string(refused) +
+                                 " samples, beyond the " + std::to_string(Plugin::kMaxAlignedLatency) +
+                                 " (10 s at 192 kHz) that are aligned; it runs without latency compensation");
 }
 
 const char* CAudioPluginPropertyValue::GetMissingReason() const
@@ -258,6 +297,8 @@ void CAudioPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin)
         previous->Release();
     if (m_plugin != nullptr && m_initInfo.sampleRate > 0.0)
         InitProcessor(true);
+    else
+        ReportRefusedLatency();
 }
 
 bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataStream& stream, const char* stateKey,

@@ -94,6 +94,12 @@ public:
     // lowered to what the processor has, and the best configuration is chosen for them.
     void InitProcessor(bool resetToDefaults);
 
+    // Off the audio thread, also while blocks run the plug-in (the chain's upkeep): follows what
+    // the plug-in announced from inside its blocks (Plugin::IProcessorUpkeep): room for a longer
+    // latency, a new set-up (once the value has been initialised) for new input or output counts,
+    // and a report naming the plug-in when it gave a latency beyond what is aligned.
+    void FollowAnnouncements();
+
 protected:
     CAudioPluginPropertyValue() = default;
     // Shares the plug-in and the configuration; copies the settings and the map.
@@ -109,6 +115,8 @@ protected:
     void SetMissing(const char* what, const char* reason);
     // Reports to the hosting log that the record of the plug-in named `what` was read in part.
     static void ReportPartialRecord(const char* what);
+    // Reports, once, a latency the held processor refused as beyond what is aligned.
+    void ReportRefusedLatency();
     // Sets the problem of the record being read ("" clears it); kinds clear it as they begin.
     void SetRecordProblem(const std::string& problem);
     // The key of a state child stored for another plug-in ("plugin" and another id) when the

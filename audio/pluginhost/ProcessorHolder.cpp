@@ -293,7 +293,8 @@ void CProcessorHolder::ReadLatency(const Plugin::IAudioProcessor& processor)
     // The count first: a change after it moves it again, and the next update reads once more.
     if (m_changeCount != nullptr)
         m_latencyCount = ChangeCount();
-    m_latency = processor.GetLatency();
+    // Whatever the processor answers, the chain aligns no more than the limit.
+    m_latency = Plugin::AlignedLatency(processor.GetLatency());
     m_latencyRead = true;
 }
 

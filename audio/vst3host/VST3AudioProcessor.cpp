@@ -175,8 +175,7 @@ CVST3AudioProcessor::CVST3AudioProcessor(Steinberg::Vst::IAudioProcessor* proces
     for (int i = 0; i < count; ++i)
         m_lastSent[i] = m_params.GetNormalizedValue(i);
     m_params.TakeChanged();
-    if (m_processor != nullptr)
-        m_latency.store(static_cast<int>(m_processor->getLatencySamples()), std::memory_order_release);
+    ReadLatency();
     m_context.sampleRate = m_sampleRate.load(std::memory_order_relaxed);
 
     m_timerProvider = g_defaultTimerProvider.load(std::memory_order_acquire);
@@ -257,8 +256,19 @@ int CVST3AudioProcessor::GetTailSize() const
 
 void CVST3AudioProcessor::ReadLatency()
 {
-    const int latency = m_processor != nullptr ? static_cast<int>(m_processor->getLatencySamples()) : 0;
-    m_latency.store(std::max(latency, 0), std::memory_order_release);
+    const long long reported =
+        m_processor != nullptr ? static_cast<long long>(m_processor->getLatencySamples()) : 0;
+    // A bogus latency is refused for this plug-in alone, and reported once per value.
+    if (reported > Plugin::kMaxAlignedLatency)
+    {
+        if (m_lastRefusedLatency.exchange(reported, std::memory_order_acq_rel) != reported)
+            m_refusedLatency.store(reported, std::memory_order_release);
+    }
+    else
+    {
+        m_lastRefusedLatency.store(0, std::memory_order_release);
+    }
+    m_latency.store(Plugin::AlignedLatency(reported), std::memory_order_release);
 }
 
 void CVST3AudioProcessor::ActivateBuses(Steinberg::Vst::BusDirection direction,
@@ -321,10 +331,26 @@ void CVST3AudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setu
                                                   m_pieceFrames, sampleRate};
         m_processor->setupProcessing(processSetup);
 
+        // New buses or arrangements the plug-in announced: its configurations are found anew, and
+        // an index chosen among the old ones means nothing now.
+        const bool rediscovered = m_ioChanged.exchange(false, std::memory_order_acq_rel);
+        if (rediscovered)
+            m_busCounts = DiscoverIOConfigurations(*m_component, *m_processor, m_processInfo, m_sets,
+                                                   m_arrangementCalls);
         const int configurations = static_cast<int>(m_sets.size());
         int set = -1;
         m_currentConfiguration = -1;
-        if (setup.ioConfigurationIndex >= 0 && setup.ioConfigurationIndex < configurations)
+        if (rediscovered)
+        {
+            set = PluginHost::FindBestIOConfiguration(m_processInfo, setup.inputChannelCount,
+                                                      setup.outputChannelCount, m_busCounts.audioInputs,
+                                                      m_busCounts.audioOutputs);
+            if (set >= 0 && set < configurations)
+                m_currentConfiguration = set;
+            else
+                set = 0;
+        }
+        else if (setup.ioConfigurationIndex >= 0 && setup.ioConfigurationIndex < configurations)
         {
             set = setup.ioConfigurationIndex;
             m_currentConfiguration = set;
@@ -877,6 +903,9 @@ void CVST3AudioProcessor::OnTimer()
 
 Steinberg::tresult CVST3AudioProcessor::OnRestartComponent(Steinberg::int32 flags)
 {
+    // Taken by the owner's next set-up, off the audio thread (Upkeep tells it).
+    if ((flags & Steinberg::Vst::kIoChanged) != 0)
+        m_ioChanged.store(true, std::memory_order_release);
     const Steinberg::int32 handled = flags & kHandledRestarts;
     if (handled == 0)
         return kResultOk;

@@ -18,7 +18,10 @@
 // - restartComponent: a new latency is taken at once (the component is deactivated and activated
 //   again, the bypass delay grows, GetLatency answers it and the latency event fires, so the chain
 //   re-aligns); changed values are read again from the controller and their parameters notified.
-//   Restarts asked for from inside a process call are applied by the timer.
+//   Restarts asked for from inside a process call are applied by the timer. New buses or
+//   arrangements (kIoChanged) need a set-up: Upkeep tells the owner, whose Init, off the audio
+//   thread and apart from the blocks, discovers the configurations anew and chooses among them.
+// - A latency beyond kMaxAlignedLatency is taken as 0 (no compensation) and waits to be reported.
 //
 // Real time: Process only try-locks (a block that meets a set-up in progress passes its inputs
 // through) and, once Init has sized everything, allocates nothing: scratch buffers hold one piece,
@@ -31,6 +34,7 @@
 
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/vst3host/VST3ComponentHandler.h"
 #include "audio/vst3host/VST3HostParamsAdapter.h"
@@ -57,7 +61,9 @@ class ITimerProvider;
 namespace Velto::Audio::VST3Host
 {
 
-class CVST3AudioProcessor : public virtual Plugin::IAudioProcessor, public IVST3RestartTarget
+class CVST3AudioProcessor : public virtual Plugin::IAudioProcessor,
+                            public IVST3RestartTarget,
+                            public Plugin::IProcessorUpkeep
 {
 public:
     static constexpr int kMaxEvents = 2048;
@@ -96,6 +102,13 @@ public:
 
     // Controller thread (the component handler).
     Steinberg::tresult OnRestartComponent(Steinberg::int32 flags) override;
+
+    // True while new buses or arrangements the plug-in announced wait for a set-up.
+    bool Upkeep() override { return m_ioChanged.load(std::memory_order_acquire); }
+    long long TakeRefusedLatency() override
+    {
+        return m_refusedLatency.exchange(0, std::memory_order_acq_rel);
+    }
 
     // Control thread: detaches from the plug-in (timer removed, parameters detached, interfaces
     // released). Afterwards Process only silences its outputs.
@@ -191,6 +204,11 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_bypassed{false};
     std::atomic<int> m_latency{0};
+    // A latency refused as beyond the limit: the last one, and the one waiting to be reported.
+    std::atomic<long long> m_lastRefusedLatency{0};
+    std::atomic<long long> m_refusedLatency{0};
+    // The plug-in announced new buses or arrangements that no Init has discovered yet.
+    std::atomic<bool> m_ioChanged{false};
 
     std::unique_ptr<double[]> m_lastSent; // under the lock
 

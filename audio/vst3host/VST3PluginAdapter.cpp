@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::VST3Host
 {
@@ -61,6 +62,30 @@ bool WriteStream(Serialization::IWriteDataStream& out, const char* key, const St
     if (size < 0 || size > INT32_MAX)
         return false;
     return out.WriteData(key, stream.getData(), static_cast<std::int32_t>(size));
+}
+
+// A plug-in's answer as the interface names it, for reports.
+std::string ResultText(Steinberg::tresult result)
+{
+    switch (result)
+    {
+    case Steinberg::kNoInterface:
+        return "kNoInterface";
+    case Steinberg::kResultFalse:
+        return "kResultFalse";
+    case Steinberg::kInvalidArgument:
+        return "kInvalidArgument";
+    case Steinberg::kNotImplemented:
+        return "kNotImplemented";
+    case Steinberg::kInternalError:
+        return "kInternalError";
+    case Steinberg::kNotInitialized:
+        return "kNotInitialized";
+    case Steinberg::kOutOfMemory:
+        return "kOutOfMemory";
+    default:
+        return std::to_string(result);
+    }
 }
 
 struct SCategoryPrefix
@@ -291,6 +316,7 @@ bool CVST3PluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& s
     else
         complete = false;
 
+    m_stateRefusal.clear();
     unsigned char* data = nullptr;
     std::int32_t length = 0;
     const bool hasChunk = stream.ReadData("chunk", data, length);
@@ -300,7 +326,15 @@ bool CVST3PluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& s
     if (hasChunk && chunk != nullptr && length > 0)
     {
         SReadStream state(chunk.get(), length);
-        m_component->setState(state.stream);
+        const Steinberg::tresult answer = m_component->setState(state.stream);
+        // A refused state is not the plug-in's: saved next, its own defaults would replace the
+        // record. The owner keeps the record instead.
+        if (answer != Steinberg::kResultOk)
+        {
+            m_stateRefusal =
+                "its component refused its saved state (setState answered " + ResultText(answer) + ")";
+            return false;
+        }
         stateSet = true;
         if (m_controller != nullptr && state.Rewind())
             m_controller->setComponentState(state.stream);
@@ -315,14 +349,17 @@ bool CVST3PluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& s
         if (hasControllerChunk && controllerChunk != nullptr && controllerLength > 0)
         {
             SReadStream state(controllerChunk.get(), controllerLength);
-            m_controller->setState(state.stream);
+            const Steinberg::tresult answer = m_controller->setState(state.stream);
+            if (answer != Steinberg::kResultOk)
+                m_stateRefusal =
+                    "its controller refused its saved state (setState answered " + ResultText(answer) + ")";
             stateSet = true;
         }
     }
     // The component has the values of its new state: the host's record of what it sent follows.
     if (stateSet)
         m_processor->ResyncValues();
-    return complete || stream.IsIncremental();
+    return (complete && m_stateRefusal.empty()) || stream.IsIncremental();
 }
 
 } // namespace Velto::Audio::VST3Host

@@ -34,6 +34,7 @@
 #include "platform/vst3/IEditController.h"
 
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::VST3Host
 {
@@ -60,9 +61,13 @@ public:
     // True when "version", "bypassed" and "chunk" were written (and "controllerChunk" whenever the
     // controller gave a state).
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
-    // Missing keys change nothing; true when "version", "bypassed" and "chunk" were read, else the
-    // stream's IsIncremental.
+    // Missing keys change nothing; true when "version", "bypassed" and "chunk" were read and the
+    // plug-in took what it was given, else the stream's IsIncremental. A component that refuses
+    // its state gets nothing more of the record (its controller neither).
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+    // Why the plug-in refused the state the last DeSerializeFrom gave it ("its component refused
+    // its saved state (setState answered kResultFalse)"); "" when it took it, or was given none.
+    const std::string& GetStateRefusal() const { return m_stateRefusal; }
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor.get(); }
@@ -93,6 +98,7 @@ private:
     CVST3EditorAdapter* m_editor = nullptr;     // the first reference, null without a view
     CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
         m_presets;
+    std::string m_stateRefusal;
 };
 
 // The framework's category code for a class's sub-categories text (a prefix test).

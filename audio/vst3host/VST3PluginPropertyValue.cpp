@@ -2,6 +2,7 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
+#include "audio/vst3host/VST3PluginAdapter.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "core/ObjectsFactory.h"
 #include "core/Path.h"
@@ -262,7 +263,16 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     SetRecordProblem(foreign.empty()
                          ? std::string()
                          : "its state is stored under " + foreign + ", not " + std::string(key.c_str()));
-    whole = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName) && whole;
+    const bool stateRead = ReadStateAndName(stream, key.c_str(), m_savedState.get(), m_pluginName);
+    // The running plug-in was handed a state only when the record says it holds one.
+    bool stateHanded = false;
+    const std::string refusal = !incremental && stream.ReadBool("savedState", stateHanded) && stateHanded
+                                    ? StateRefusal()
+                                    : std::string();
+    if (!refusal.empty())
+        KeepRefusedState(stream, key.c_str(), refusal);
+    else
+        whole = stateRead && whole;
     if (!whole && !incremental && foreign.empty())
         ReportPartialRecord(m_path.GetString());
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
@@ -308,7 +318,8 @@ bool CVST3PluginPropertyValue::ReloadFrom(const char* path)
     if (plugin == nullptr)
         return false;
     InstallPlugin(plugin, path, m_classId);
-    return true;
+    // A plug-in that refuses the kept state does not stay.
+    return GetPlugin() != nullptr;
 }
 
 void CVST3PluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path,
@@ -341,8 +352,35 @@ void CVST3PluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const
         Serialization::CMemDataObject record;
         if (m_savedState->SerializeTo(record))
             plugin->DeSerializeFrom(record);
+        const std::string refusal = StateRefusal();
+        if (!refusal.empty())
+        {
+            // The kept state stays kept, for this plug-in or the next.
+            CAudioPluginPropertyValue::InstallPlugin(nullptr);
+            SetMissing(path, refusal.c_str());
+            return;
+        }
         m_savedState.reset();
     }
+}
+
+std::string CVST3PluginPropertyValue::StateRefusal() const
+{
+    const auto* adapter =
+        GetPlugin() != nullptr ? dynamic_cast<const CVST3PluginAdapter*>(&GetPlugin()->Get()) : nullptr;
+    return adapter != nullptr ? adapter->GetStateRefusal() : std::string();
+}
+
+void CVST3PluginPropertyValue::KeepRefusedState(const Serialization::IReadDataStream& stream, const char* key,
+                                                const std::string& reason)
+{
+    const Core::CCharString path = m_path;
+    // Going, the plug-in leaves what it now holds (its own defaults, not the record's) as the
+    // kept state; the record's own state replaces it.
+    InstallPlugin(nullptr, path.GetString(), m_classId);
+    if (m_savedState != nullptr && !stream.ReadObject(key, *m_savedState))
+        stream.ReadObject("plugin", *m_savedState);
+    SetMissing(path.GetString(), reason.c_str());
 }
 
 } // namespace Velto::Audio::VST3Host

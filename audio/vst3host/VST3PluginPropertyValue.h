@@ -8,7 +8,9 @@
 // inside any of them are written relative, and a relative path is looked for in each in turn.
 //
 // A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
-// value again gives back the record it was read from. Only an existing module folder (".vst3") or
+// value again gives back the record it was read from. So is a plug-in that refuses the state the
+// record holds for it: it is not run with its own defaults, which the next save would write over
+// the record. Only an existing module folder (".vst3") or
 // shared object (".so") whose path holds no "." or ".." component is ever loaded; anything else
 // read from a document counts as missing.
 //
@@ -63,7 +65,9 @@ public:
     // True when a plug-in is held afterwards. A path that is not an acceptable module is not
     // loaded: the value then keeps the reference and a saved state.
     bool LoadPlugin(const char* path, const Steinberg::FUID& classId);
-    // Loads the same class from another module path; false leaves the value unchanged.
+    // Loads the same class from another module path; false leaves the value unchanged, but for a
+    // plug-in that loads and refuses the kept state (then the value names the new path, keeps the
+    // state and reports why).
     bool ReloadFrom(const char* path);
 
     const Core::CCharString& GetPath() const { return m_path; }
@@ -86,6 +90,12 @@ protected:
 
 private:
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, const Steinberg::FUID& classId);
+    // Why the running plug-in refused the state it was last given; "" when it took it.
+    std::string StateRefusal() const;
+    // The running plug-in goes; the record's state under `key` (else "plugin") is kept as it
+    // came, and the slot reported missing for `reason`.
+    void KeepRefusedState(const Serialization::IReadDataStream& stream, const char* key,
+                          const std::string& reason);
     // "pluginID" as written: the kept text of a record whose id did not read, else the class id.
     std::string IdText() const;
 

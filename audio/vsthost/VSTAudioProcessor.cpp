@@ -184,27 +184,7 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     m_timeInfo.nanoSeconds = HostClockNanoseconds();
     CompleteTimeInfo(m_timeInfo);
 
-    const VstInt32 inputs = GetEffectInputCount(effect);
-    const VstInt32 outputs = GetEffectOutputCount(effect);
-    VstPinProperties pin{};
-    for (VstInt32 i = 0; i < inputs; ++i)
-    {
-        std::memset(&pin, 0, sizeof(pin));
-        if (Dispatch(effect, effGetInputProperties, i, 0, &pin) != 0)
-        {
-            pin.label[sizeof(pin.label) - 1] = '\0';
-            m_processInfo.GetInputList().GetVector()[i].SetName(pin.label);
-        }
-    }
-    for (VstInt32 i = 0; i < outputs; ++i)
-    {
-        std::memset(&pin, 0, sizeof(pin));
-        if (Dispatch(effect, effGetOutputProperties, i, 0, &pin) != 0)
-        {
-            pin.label[sizeof(pin.label) - 1] = '\0';
-            m_processInfo.GetOutputList().GetVector()[i].SetName(pin.label);
-        }
-    }
+    ReadPins();
     m_configuration = static_cast<const DSP::CIOConfiguration&>(m_processInfo);
     ReadLatency();
     AllocateChannelBuffers();
@@ -226,6 +206,35 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
 
 CVSTAudioProcessor::~CVSTAudioProcessor() = default;
 
+void CVSTAudioProcessor::ReadPins()
+{
+    const VstInt32 inputs = GetEffectInputCount(m_effect);
+    const VstInt32 outputs = GetEffectOutputCount(m_effect);
+    if (m_processInfo.GetInputs().GetCount() != inputs || m_processInfo.GetOutputs().GetCount() != outputs)
+        m_processInfo = DSP::CProcessInfo(inputs, outputs);
+    m_pinInputs.store(inputs, std::memory_order_release);
+    m_pinOutputs.store(outputs, std::memory_order_release);
+    VstPinProperties pin{};
+    for (VstInt32 i = 0; i < inputs; ++i)
+    {
+        std::memset(&pin, 0, sizeof(pin));
+        if (Dispatch(m_effect, effGetInputProperties, i, 0, &pin) != 0)
+        {
+            pin.label[sizeof(pin.label) - 1] = '\0';
+            m_processInfo.GetInputList().GetVector()[i].SetName(pin.label);
+        }
+    }
+    for (VstInt32 i = 0; i < outputs; ++i)
+    {
+        std::memset(&pin, 0, sizeof(pin));
+        if (Dispatch(m_effect, effGetOutputProperties, i, 0, &pin) != 0)
+        {
+            pin.label[sizeof(pin.label) - 1] = '\0';
+            m_processInfo.GetOutputList().GetVector()[i].SetName(pin.label);
+        }
+    }
+}
+
 int CVSTAudioProcessor::GetTailSize() const
 {
     const VstIntPtr tail = Dispatch(m_effect, effGetTailSize);
@@ -238,7 +247,19 @@ int CVSTAudioProcessor::GetTailSize() const
 
 void CVSTAudioProcessor::ReadLatency()
 {
-    const int latency = m_effect != nullptr ? std::max<VstInt32>(m_effect->initialDelay, 0) : 0;
+    const VstInt32 reported = m_effect != nullptr ? m_effect->initialDelay : 0;
+    // A bogus latency is refused for this effect alone: compensating it would size delay lines
+    // past any memory. Reported once per value.
+    if (reported > Plugin::kMaxAlignedLatency)
+    {
+        if (m_lastRefusedLatency.exchange(reported, std::memory_order_acq_rel) != reported)
+            m_refusedLatency.store(reported, std::memory_order_release);
+    }
+    else
+    {
+        m_lastRefusedLatency.store(0, std::memory_order_release);
+    }
+    const int latency = Plugin::AlignedLatency(reported);
     if (m_latency.exchange(latency, std::memory_order_acq_rel) != latency)
         m_latencyChanges.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -246,7 +267,35 @@ void CVSTAudioProcessor::ReadLatency()
 bool CVSTAudioProcessor::OnIOChanged()
 {
     ReadLatency();
+    // Taken by a set-up off the audio thread (Upkeep tells the owner).
+    if (GetEffectInputCount(m_effect) != m_pinInputs.load(std::memory_order_acquire) ||
+        GetEffectOutputCount(m_effect) != m_pinOutputs.load(std::memory_order_acquire))
+        m_ioChanged.store(true, std::memory_order_release);
     return true;
+}
+
+bool CVSTAudioProcessor::Upkeep()
+{
+    const std::lock_guard<std::mutex> lock(m_setUpLock);
+    // The bypass delay was sized when the effect was set up; a longer latency announced since
+    // gets larger rings (nothing happens while they are long enough).
+    if (!m_softBypass)
+        m_bypassDelay.Prepare(GetLatency());
+    return m_ioChanged.load(std::memory_order_acquire);
+}
+
+void CVSTAudioProcessor::PassThrough(const DSP::CProcessData& data)
+{
+    if (data.outputs == nullptr || data.inputs == data.outputs)
+        return;
+    const int inputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
+    for (int j = 0; j < data.outputs->GetCount(); ++j)
+    {
+        if (j < inputs)
+            DSP::CopyStream(data.inputs->GetAt(j), data.outputs->GetAt(j), data.sampleCount);
+        else
+            DSP::ClearStream(data.outputs->GetAt(j), data.sampleCount);
+    }
 }
 
 int CVSTAudioProcessor::GetMaxBlockSize() const
@@ -279,9 +328,11 @@ void CVSTAudioProcessor::AllocateChannelBuffers()
         static_cast<std::size_t>(m_inputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
     m_outputScratch.assign(
         static_cast<std::size_t>(m_outputCapacity) * static_cast<std::size_t>(m_scratchFrames), 0.0f);
-    // Room for a latency the effect announces later from inside a block, when nothing may grow.
+    // Room for a latency the effect announces later from inside a block, when nothing may grow
+    // until Upkeep makes more.
     m_bypassDelay.Init(std::max(GetLatency(), kBypassDelayRoom), std::min(m_inputCapacity, m_outputCapacity));
     m_bypassDelaySet = -1;
+    m_bypassDelayShort = false;
     if (m_tailViews.m_capacity != m_inputCapacity)
     {
         m_tailViews.m_views.reset(new DSP::CAudioStream[static_cast<std::size_t>(m_inputCapacity)]);
@@ -320,7 +371,13 @@ void CVSTAudioProcessor::FeedBypassDelay(const DSP::CProcessData& data)
 
 void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup)
 {
+    const std::lock_guard<std::mutex> lock(m_setUpLock);
     Stop();
+    // Counts the effect announced since the last set-up are taken now (with their pins' names).
+    m_ioChanged.store(false, std::memory_order_release);
+    if (GetEffectInputCount(m_effect) != m_processInfo.GetInputs().GetCount() ||
+        GetEffectOutputCount(m_effect) != m_processInfo.GetOutputs().GetCount())
+        ReadPins();
 
     m_sampleRate.store(sampleRate, std::memory_order_release);
     m_maxBlockSize.store(std::max(0, setup.maxBlockSize), std::memory_order_release);
@@ -468,7 +525,13 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     const int effectInputs = GetEffectInputCount(m_effect);
     const int effectOutputs = GetEffectOutputCount(m_effect);
     if (m_inputCapacity < effectInputs || m_outputCapacity < effectOutputs)
-        AllocateChannelBuffers();
+    {
+        // Grown without a set-up yet: handed fewer channel pointers than it has, the effect would
+        // write past them, and nothing may be allocated here. It waits for the set-up.
+        m_ioChanged.store(true, std::memory_order_release);
+        PassThrough(data);
+        return;
+    }
     if (IsTimeInfoWanted())
         FillTimeInfo(data.transport);
 
@@ -497,10 +560,14 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     if (!m_softBypass)
     {
         const int latency = GetLatency();
-        if (latency != m_bypassDelaySet)
+        if (latency != m_bypassDelaySet || m_bypassDelayShort)
         {
+            // Rings Upkeep made for a longer latency are taken at this boundary.
+            m_bypassDelay.TakePrepared();
             m_bypassDelay.SetDelay(latency);
             m_bypassDelaySet = latency;
+            m_bypassDelayShort =
+                m_bypassDelay.GetChannelCount() > 0 && latency > m_bypassDelay.GetChannelCapacity(0);
         }
         if (IsBypassed())
         {

@@ -16,16 +16,25 @@
 // (many effects set it only then) and whenever the effect announces a change through the host
 // callback's I/O-changed request, also from inside processReplacing; each change moves the count of
 // IAnnouncedLatency so the chain realigns at once. Every Init moves it too: the configuration may
-// have changed. Sample rate and block size always reach the effect before it is resumed, and the
-// host callback answers this processor's rate.
+// have changed. A latency beyond kMaxAlignedLatency is taken as 0 (the effect runs without
+// compensation) and waits to be reported (IProcessorUpkeep). Sample rate and block size always
+// reach the effect before it is resumed, and the host callback answers this processor's rate.
+//
+// I/O: an effect may change numInputs and numOutputs and announce it through the same request.
+// The new counts need a set-up (Init, which reads them into the process information, the
+// configuration and the buffers), which the owner runs off the audio thread when Upkeep says so;
+// until then blocks run with the counts they have room for, and an effect that grew beyond them is
+// not called (its block passes the input through) rather than handed too few channel pointers. A
+// latency announced from inside a block beyond the bypass delay's room gets larger rings from
+// Upkeep, taken at the next block.
 //
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the MIDI
 // hand-over from other threads; a busy lock delays that hand-over by one block). Streams of stride
 // 1 are handed to the effect without copying.
 //
 // Threads: Process, and the host callback's time and event calls made while it runs, on the audio
-// thread; Init, Start, Stop, SetBypass on the control thread, never while Process runs; effect MIDI
-// may come from any thread.
+// thread; Init, Start, Stop, SetBypass on the control thread, never while Process runs; Upkeep off
+// the audio thread, also while Process runs; effect MIDI may come from any thread.
 
 #include "audio/dsp/AudioStream.h"
 #include "audio/dsp/IOConfiguration.h"
@@ -40,6 +49,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Velto::Audio::VSTHost
@@ -47,7 +57,9 @@ namespace Velto::Audio::VSTHost
 
 // Plain (not virtual) bases: both table pointers then sit at the start of the object, in the cache
 // line the block's other fields share.
-class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
+class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor,
+                                       public Plugin::IAnnouncedLatency,
+                                       public Plugin::IProcessorUpkeep
 {
 public:
     // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
@@ -86,10 +98,19 @@ public:
     // Straight to the effect: no change test, no notification.
     void SetParameterValue(int index, double value) override;
 
+    // Room in the bypass delay for the latency announced last; true while the effect's announced
+    // input or output counts wait for a set-up.
+    bool Upkeep() override;
+    long long TakeRefusedLatency() override
+    {
+        return m_refusedLatency.exchange(0, std::memory_order_acq_rel);
+    }
+
     // ---- Host callback side --------------------------------------------------------------
 
     // Any thread (the audio thread when the effect asks from processReplacing): the effect
-    // announced new I/O; its latency is read again. True: taken.
+    // announced new I/O; its latency is read again, and new channel counts wait for a set-up.
+    // True: taken.
     bool OnIOChanged();
     // Any thread: MIDI from the effect. True when every MIDI event was taken.
     bool ReceiveEffectEvents(const VstEvents* events);
@@ -124,8 +145,12 @@ private:
     };
 
     void AllocateChannelBuffers();
-    // Any thread: initialDelay into m_latency, counting a change.
+    // Control thread: the process information anew from the effect's channel counts and pin names.
+    void ReadPins();
+    // Any thread: initialDelay into m_latency, counting a change (a refused one is noted).
     void ReadLatency();
+    // The block's inputs to its outputs, the rest of the outputs cleared: the effect is not called.
+    static void PassThrough(const DSP::CProcessData& data);
     void SendSampleRateAndBlockSize();
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
@@ -159,6 +184,8 @@ private:
     // The delay last given to m_bypassDelay; -1 after its rings were sized, when it must be set
     // again. Audio thread (and the control thread while it sizes them).
     int m_bypassDelaySet = -1;
+    // The delay was clamped to rings shorter than it: larger ones may be waiting. Audio thread.
+    bool m_bypassDelayShort = false;
     // effMainsChanged state and bypass: written on the control thread, read by Process.
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_bypassed{false};
@@ -199,6 +226,17 @@ private:
 
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;
+
+    // Announced by the effect: new channel counts (cleared by Init), and a latency refused as
+    // beyond the limit (the last one, and the one waiting to be reported).
+    std::atomic<bool> m_ioChanged{false};
+    // The channel counts the process information was made with, for any thread to compare.
+    std::atomic<int> m_pinInputs{0};
+    std::atomic<int> m_pinOutputs{0};
+    std::atomic<long long> m_lastRefusedLatency{0};
+    std::atomic<long long> m_refusedLatency{0};
+    // Keeps Init and Upkeep apart (never taken by the audio thread).
+    std::mutex m_setUpLock;
 
     // Guards m_effectMIDI. The audio thread only try-locks it.
     System::CCriticalSection m_lock;

@@ -27,8 +27,11 @@ VSTPluginMainProc FindEntryPoint(CFBundleRef bundle)
     return reinterpret_cast<VSTPluginMainProc>(entry);
 }
 
-// Calls the entry point with the shell id as the current id; null for an effect we cannot drive.
-AEffect* CreateEffect(VSTPluginMainProc entry, VstInt32 shellId)
+// Calls the entry point with the shell id as the current id; null for an effect we cannot drive,
+// with why in `why`. A record that does not carry the VST 2 magic number is not an effect of this
+// interface at all: nothing in it is called, not even its dispatcher to close it (the record is
+// left to its module).
+AEffect* CreateEffect(VSTPluginMainProc entry, VstInt32 shellId, const char*& why)
 {
     AEffect* effect = nullptr;
     {
@@ -36,7 +39,15 @@ AEffect* CreateEffect(VSTPluginMainProc entry, VstInt32 shellId)
         effect = entry(&VSTHostCallback);
     }
     if (effect == nullptr || effect->dispatcher == nullptr)
+    {
+        why = "entry point returned no effect";
         return nullptr;
+    }
+    if (effect->magic != kEffectMagic)
+    {
+        why = "entry point returned no VST 2 effect (wrong magic number)";
+        return nullptr;
+    }
     return effect;
 }
 
@@ -64,7 +75,8 @@ VSTPluginList ListVSTPluginsInBundle(const char* path)
     if (bundle == nullptr)
         return list;
     VSTPluginMainProc entry = FindEntryPoint(bundle);
-    AEffect* effect = entry != nullptr ? CreateEffect(entry, 0) : nullptr;
+    const char* why = nullptr;
+    AEffect* effect = entry != nullptr ? CreateEffect(entry, 0, why) : nullptr;
     if (effect == nullptr)
     {
         System::ReleaseBundle(bundle);
@@ -114,10 +126,11 @@ Plugin::IAudioPlugin* LoadVSTPlugin(const char* path, std::int32_t shellPluginID
     if (bundle == nullptr)
         return nullptr;
     VSTPluginMainProc entry = FindEntryPoint(bundle);
-    AEffect* effect = entry != nullptr ? CreateEffect(entry, shellPluginID) : nullptr;
+    const char* refused = "no entry point";
+    AEffect* effect = entry != nullptr ? CreateEffect(entry, shellPluginID, refused) : nullptr;
     if (effect == nullptr)
     {
-        why = Core::CCharString(entry == nullptr ? "no entry point" : "entry point returned no effect");
+        why = Core::CCharString(refused);
         System::ReleaseBundle(bundle);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // frames, against the same 8 processors run directly one after the other. "budget_us" is the
 // block's duration at 48 kHz; the time per block over it is the share of the real-time budget.
 
+#include "bench/product/SlotChecks.h"
 #include "tests/product/ChainTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -34,8 +35,9 @@ void BM_Chain(benchmark::State& state)
     rig.Init(1, frames);
     std::vector<int> slots =
         layout == 0 ? std::vector<int>{0, 1, 2, 3, 56, 57, 58, 59} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<std::shared_ptr<CFakePlugin>> plugins;
     for (int slot : slots)
-        rig.Load(slot, CFakeSettings());
+        plugins.push_back(rig.Load(slot, CFakeSettings()));
     rig.SetParam(kColumns, layout == 0 ? 2 : 1);
     rig.SetParam(kRows, layout == 0 ? 4 : 8);
     rig.Apply();
@@ -43,6 +45,11 @@ void BM_Chain(benchmark::State& state)
     rig.Fill(1, 0.25f);
     for (int i = 0; i < 4; ++i)
         rig.Process();
+    if (!EachProcessed(plugins, 4))
+    {
+        state.SkipWithError("a slot of the chain did not process every block");
+        return;
+    }
     for (auto _ : state)
     {
         rig.Process();

@@ -15,9 +15,12 @@
 // difference stops the benchmark. Counters: the median block time of each, their ratio, and the
 // chain's overhead per filled slot.
 //
-// "DemoChain" does the same for the demo's four plug-ins in its serial and parallel slots.
 // "PassThroughGrid" fills the whole grid with in-process pass-through slots, no plug-in format in
 // between. "EmptyChain" times an empty stereo chain with its meters on against a copy of the block.
+// (The demo's chain is timed as the product runs it, through the insert: bench/protools/adapter.)
+//
+// Before timing, each benchmark checks that every slot it means to time holds its plug-in and
+// processes every block: equal outputs alone cannot tell (the pass-through fixture is unity gain).
 
 #include "audio/dsp/AudioStreamUtilities.h"
 #include "audio/dsp/DenormalsGuard.h"
@@ -25,12 +28,15 @@
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "bench/BenchAlternation.h"
+#include "bench/product/SlotChecks.h"
 #include "tests/product/ChainTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +107,60 @@ std::shared_ptr<Plugin::IAudioPlugin> LoadReadyPlugin(int which, int frames)
     setup.outputChannelCount = 2;
     plugin->GetAudioProcessor()->Init(48000.0, setup);
     return plugin;
+}
+
+// Counts each watched effect's processReplacing calls, for as long as it lives: every effect's
+// entry point is replaced by one that counts and calls it, and put back at the end.
+class CProcessCalls
+{
+public:
+    explicit CProcessCalls(const std::vector<AEffect*>& effects)
+    {
+        s_watching = this;
+        for (AEffect* effect : effects)
+        {
+            m_calls[effect] = CEntry{effect->processReplacing, 0};
+            effect->processReplacing = &Counted;
+        }
+    }
+    ~CProcessCalls()
+    {
+        for (auto& [effect, entry] : m_calls)
+            effect->processReplacing = entry.original;
+        s_watching = nullptr;
+    }
+    CProcessCalls(const CProcessCalls&) = delete;
+    CProcessCalls& operator=(const CProcessCalls&) = delete;
+
+    // Whether every watched effect was called `calls` times.
+    bool AllCalled(int calls) const
+    {
+        for (const auto& [effect, entry] : m_calls)
+            if (entry.calls != calls)
+                return false;
+        return true;
+    }
+
+private:
+    struct CEntry
+    {
+        AEffectProcessProc original;
+        int calls;
+    };
+    static void Counted(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+    {
+        CEntry& entry = s_watching->m_calls.at(effect);
+        ++entry.calls;
+        entry.original(effect, inputs, outputs, frames);
+    }
+    static inline CProcessCalls* s_watching = nullptr;
+    std::map<AEffect*, CEntry> m_calls;
+};
+
+AEffect* EffectOf(const std::shared_ptr<Plugin::IAudioPlugin>& plugin)
+{
+    auto* adapter = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter*>(plugin.get());
+    return adapter != nullptr ? adapter->GetEffect() : nullptr;
 }
 
 // The same signal for both hosts: a quiet deterministic noise per channel.
@@ -190,7 +250,11 @@ struct CChainHost
         rig.Init(1, frames);
         // 1 and 8 slots: the first column (slots 0 to 7); 64: the whole grid.
         for (int s = 0; s < slots; ++s)
-            rig.SetProperty(s, MakeItem(new CHostedValue(LoadReadyPlugin(plugin, frames))));
+        {
+            std::shared_ptr<Plugin::IAudioPlugin> loaded = LoadReadyPlugin(plugin, frames);
+            effects.push_back(EffectOf(loaded));
+            rig.SetProperty(s, MakeItem(new CHostedValue(std::move(loaded))));
+        }
         rig.SetParam(kColumns, slots == 64 ? 8 : 1);
         rig.SetParam(kRows, slots == 1 ? 1 : 8);
         for (int r = 0; r < kRowCount; ++r)
@@ -198,6 +262,8 @@ struct CChainHost
         rig.Apply();
     }
     TChainRig<CStereoChain> rig;
+    // The slots' effects, in slot order.
+    std::vector<AEffect*> effects;
 };
 
 bool Loadable(int plugin)
@@ -233,19 +299,33 @@ void BM_ChainVsDirect(benchmark::State& state)
         }
     };
 
-    // Both hosts hear the same blocks; their outputs must be the same, sample for sample.
-    for (int b = 0; b < 8; ++b)
+    // Both hosts hear the same blocks; their outputs must be the same, sample for sample, and
+    // every slot of the chain must have processed each block.
+    if (std::find(chain.effects.begin(), chain.effects.end(), nullptr) != chain.effects.end())
     {
-        feedChain();
-        chain.rig.Process();
-        direct.Process(in, out);
-        for (int c = 0; c < 2; ++c)
-            for (int f = 0; f < frames; ++f)
-                if (chain.rig.Out(c, f) != out[c][f])
-                {
-                    state.SkipWithError("the chain's output differs from the direct host's");
-                    return;
-                }
+        state.SkipWithError("a slot of the chain holds no VST 2 effect");
+        return;
+    }
+    {
+        const CProcessCalls calls(chain.effects);
+        for (int b = 0; b < 8; ++b)
+        {
+            feedChain();
+            chain.rig.Process();
+            direct.Process(in, out);
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < frames; ++f)
+                    if (chain.rig.Out(c, f) != out[c][f])
+                    {
+                        state.SkipWithError("the chain's output differs from the direct host's");
+                        return;
+                    }
+        }
+        if (!calls.AllCalled(8))
+        {
+            state.SkipWithError("a slot of the chain did not process every block");
+            return;
+        }
     }
 
     const auto times = Velto::Bench::Alternate(
@@ -290,111 +370,6 @@ void BM_EmptyChain(benchmark::State& state)
     state.counters["meters_on"] = rig.filter.AreMetersOn() ? 1.0 : 0.0;
 }
 
-// The demo's chain: Debian's 3 Band EQ in the first column, Bitcrush and Ping Pong Pan in two
-// powered parallel rows (averaged), MVerb in the last column; against a direct host of the same four
-// plug-ins in the same topology, outputs checked equal first.
-void BM_DemoChain(benchmark::State& state)
-{
-    const int frames = static_cast<int>(state.range(0));
-    const char* const files[] = {"/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/MaBitcrush-vst.so",
-                                 "/usr/lib/vst/PingPongPan-vst.so", "/usr/lib/vst/MVerb-vst.so"};
-    const int slots[] = {0, 8, 9, 56};
-    DSP::CProcessSetup setup;
-    setup.maxBlockSize = frames;
-    setup.inputChannelCount = 2;
-    setup.outputChannelCount = 2;
-    auto load = [&](const char* file)
-    {
-        const Velto::Audio::VSTHost::CEffectAudioSettingsScope settings(48000.0, frames);
-        std::shared_ptr<Plugin::IAudioPlugin> plugin(Velto::Audio::VSTHost::LoadVSTPlugin(file, 0));
-        if (plugin != nullptr)
-            plugin->GetAudioProcessor()->Init(48000.0, setup);
-        return plugin;
-    };
-    TChainRig<CStereoChain> rig;
-    rig.Init(1, frames);
-    std::vector<std::shared_ptr<Plugin::IAudioPlugin>> direct;
-    for (int i = 0; i < 4; ++i)
-    {
-        auto chained = load(files[i]);
-        direct.push_back(load(files[i]));
-        if (chained == nullptr || direct.back() == nullptr)
-        {
-            state.SkipWithError("plug-in missing: install Debian's dpf-plugins-vst");
-            return;
-        }
-        rig.SetProperty(slots[i], MakeItem(new CHostedValue(chained)));
-    }
-    rig.SetParam(kColumns, 3);
-    rig.SetParam(kRows, 2);
-    rig.SetParam(kFirstPower, 1.0);
-    rig.SetParam(kFirstPower + 1, 1.0);
-    rig.Apply();
-    AEffect* effects[4];
-    for (int i = 0; i < 4; ++i)
-        effects[i] = dynamic_cast<Velto::Audio::VSTHost::CVSTPluginAdapter*>(direct[static_cast<std::size_t>(i)].get())
-                         ->GetEffect();
-
-    std::vector<float> input(static_cast<std::size_t>(2 * frames));
-    FillSignal(input.data(), input.data() + frames, frames);
-    std::vector<float> work(input.size()), row(input.size()), sum(input.size());
-    auto run = [&](AEffect* effect, std::vector<float>& buffer)
-    {
-        float* channels[2] = {buffer.data(), buffer.data() + frames};
-        effect->processReplacing(effect, channels, channels, frames);
-    };
-    auto directBlock = [&]
-    {
-        const DSP::CDenormalsGuard denormals;
-        work = input;
-        run(effects[0], work);
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (int r = 1; r <= 2; ++r)
-        {
-            row = work;
-            run(effects[r], row);
-            for (std::size_t i = 0; i < sum.size(); ++i)
-                sum[i] += row[i];
-        }
-        for (float& x : sum)
-            x *= 0.5f;
-        run(effects[3], sum);
-    };
-    auto feedChain = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            std::memcpy(rig.inputs.GetVector()[c].GetSamples().GetData(), input.data() + c * frames,
-                        static_cast<std::size_t>(frames) * sizeof(float));
-            rig.inputs.GetVector()[c].SetSilent(false);
-        }
-    };
-    for (int b = 0; b < 8; ++b)
-    {
-        feedChain();
-        rig.Process();
-        directBlock();
-        for (int c = 0; c < 2; ++c)
-            for (int f = 0; f < frames; ++f)
-                if (rig.Out(c, f) != sum[static_cast<std::size_t>(c * frames + f)])
-                {
-                    state.SkipWithError("the chain's output differs from the direct host's");
-                    return;
-                }
-    }
-    const auto times = Velto::Bench::Alternate(
-        state, kStretchBlocks,
-        [&]
-        {
-            feedChain();
-            rig.Process();
-        },
-        directBlock);
-    state.counters["chain_us"] = times.tested * 1e6;
-    state.counters["direct_us"] = times.reference * 1e6;
-    state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
-}
-
 // 64 in-process pass-through slots (no plug-in format in between) over the whole grid, against the
 // same 64 processors called one after the other on the block: what the chain itself costs per slot.
 void BM_PassThroughGrid(benchmark::State& state)
@@ -402,8 +377,9 @@ void BM_PassThroughGrid(benchmark::State& state)
     const int frames = static_cast<int>(state.range(0));
     TChainRig<CStereoChain> rig;
     rig.Init(1, frames);
+    std::vector<std::shared_ptr<CFakePlugin>> plugins;
     for (int s = 0; s < 64; ++s)
-        rig.Load(s, CFakeSettings());
+        plugins.push_back(rig.Load(s, CFakeSettings()));
     rig.SetParam(kColumns, 8);
     rig.SetParam(kRows, 8);
     for (int r = 0; r < kRowCount; ++r)
@@ -412,8 +388,18 @@ void BM_PassThroughGrid(benchmark::State& state)
     std::vector<float> input(static_cast<std::size_t>(2 * frames));
     FillSignal(input.data(), input.data() + frames, frames);
     for (int c = 0; c < 2; ++c)
+    {
         std::memcpy(rig.inputs.GetVector()[c].GetSamples().GetData(), input.data() + c * frames,
                     static_cast<std::size_t>(frames) * sizeof(float));
+        rig.inputs.GetVector()[c].SetSilent(false);
+    }
+    for (int b = 0; b < 4; ++b)
+        rig.Process();
+    if (!EachProcessed(plugins, 4))
+    {
+        state.SkipWithError("a slot of the chain did not process every block");
+        return;
+    }
     std::vector<std::unique_ptr<CFakeProcessor>> processors;
     for (int i = 0; i < 64; ++i)
         processors.push_back(std::make_unique<CFakeProcessor>(CFakeSettings()));
@@ -437,7 +423,6 @@ void BM_PassThroughGrid(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DemoChain)->Arg(32)->Arg(64)->Arg(512)->Arg(1024)->ArgNames({"frames"});
 BENCHMARK(BM_PassThroughGrid)->Arg(32)->Arg(64)->Arg(512)->ArgNames({"frames"});
 BENCHMARK(BM_ChainVsDirect)
     ->ArgsProduct({{0, 1}, {32, 64, 512, 1024}, {1, 8, 64}})

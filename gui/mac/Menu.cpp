@@ -257,6 +257,7 @@ int CPopupMenu::Popup(NSObject* view, const Core::C2DPoint& screenPosition)
     NSPopUpButtonCell* cell = NSPopUpButtonCell::alloc()->initTextCell("", false);
     cell->setAltersStateOfSelectedItem(false);
     cell->setAutoenablesItems(false);
+    cell->standInSetMenuRole(m_dropDown ? EStandInWindowRole::kDropDownMenu : EStandInWindowRole::kPopUpMenu);
     cell->setMenu(GetNativeMenu());
     cell->selectItemAtIndex(0);
     cell->performClickWithFrame(rect, native);

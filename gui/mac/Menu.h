@@ -126,9 +126,13 @@ public:
     // choice was in a sub-menu (whose action has run).
     virtual int Popup(CWidgetBase& widget, const Core::C2DPoint& screenPosition);
     virtual int Popup(NSObject* view, const Core::C2DPoint& screenPosition);
+    // The menu drops down from a control showing its choice (a desktop tells it from a context
+    // menu).
+    void SetDropDown(bool dropDown) { m_dropDown = dropDown; }
 
 private:
     int m_selectedIndex = -1;
+    bool m_dropDown = false;
 };
 
 } // namespace Velto::GUI

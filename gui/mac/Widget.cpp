@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/AutoreleasePool.h"
 #include "graphics/Bitmap.h"
@@ -58,6 +59,42 @@ private:
 };
 
 objc_class* AreaTrackerClass();
+
+// The area of the rectangles, for a content to draw: one rectangle, the usual case, needs no
+// shape object.
+std::unique_ptr<Graphics::ISimple2DRegion> RegionOf(const std::vector<C2DRectangle>& rects)
+{
+    if (rects.size() == 1)
+    {
+        return std::make_unique<Graphics::CRectangleRegion>(rects.front());
+    }
+    auto shape = std::make_unique<Graphics::CSimple2DRegion>(HIShapeCreateMutable(), true);
+    for (const C2DRectangle& rect : rects)
+    {
+        shape->UnionWith(rect);
+    }
+    return shape;
+}
+
+// The rectangles of the shape, which do not overlap.
+std::vector<C2DRectangle> RectanglesOf(HIShapeRef shape)
+{
+    std::vector<C2DRectangle> rects;
+    HIShapeEnumerate(
+        shape, kHIShapeParseFromTop | kHIShapeParseFromLeft,
+        [](int message, HIShapeRef, const CGRect* rect, void* refcon) -> OSStatus
+        {
+            if (message == kHIShapeEnumerateRect)
+            {
+                static_cast<std::vector<C2DRectangle>*>(refcon)->emplace_back(
+                    static_cast<int>(rect->origin.x), static_cast<int>(rect->origin.y),
+                    static_cast<int>(rect->size.width), static_cast<int>(rect->size.height));
+            }
+            return 0;
+        },
+        &rects);
+    return rects;
+}
 
 } // namespace
 
@@ -386,6 +423,7 @@ void CWidgetBase::Invalidate()
         return;
     }
     m_view->setNeedsDisplay(true);
+    NoteInvalidated(nullptr);
     if (m_autoRefresh && !m_refreshPending.exchange(true, std::memory_order_acq_rel))
     {
         m_refreshPending.store(m_threadInvoker.InvokeAsync(&m_refreshCommand, false), std::memory_order_release);
@@ -404,6 +442,7 @@ void CWidgetBase::InvalidateRect(const C2DRectangle& rectangle)
         return;
     }
     OSXGUIUtils::InvalidateViewRect(m_view, rectangle);
+    NoteInvalidated(&rectangle);
     if (m_autoRefresh && !m_refreshPending.exchange(true, std::memory_order_acq_rel))
     {
         m_refreshPending.store(m_threadInvoker.InvokeAsync(&m_refreshCommand, false), std::memory_order_release);
@@ -670,6 +709,8 @@ void CWidgetBase::OnDraw(COSXNativeDrawEvent& event)
     CallNativeProc(event);
 }
 
+void CWidgetBase::NoteInvalidated(const C2DRectangle*) {}
+
 bool CWidgetBase::IsTransparent() const
 {
     return m_opacity < 1.0f;
@@ -735,6 +776,8 @@ bool CWidget::CreateNativeView(NSObject* parentHandle, objc_class* superclass, c
     {
         Destroy();
     }
+    // Nothing told the cached picture what changed while there was no view.
+    m_stale.reset();
     const C2DPoint position = GetPositionInParent();
     const C2DSize size = GetSize();
     NSView* parent = OSXGUIUtils::AsView(parentHandle);
@@ -808,6 +851,29 @@ void CWidget::SetDrawingMode(int mode)
     if (mode != 2)
     {
         m_cachedBitmap.reset();
+    }
+    m_stale.reset();
+}
+
+void CWidget::MarkPictureStale()
+{
+    m_stale.reset();
+}
+
+void CWidget::NoteInvalidated(const C2DRectangle* rectangle)
+{
+    if (m_stale == nullptr)
+    {
+        return;
+    }
+    if (rectangle == nullptr)
+    {
+        m_stale.reset();
+    }
+    else
+    {
+        // Only the widget's own area is ever drawn and taken off again.
+        m_stale->UnionWith(rectangle->GetIntersection(C2DRectangle(C2DPoint(0, 0), GetSize())));
     }
 }
 
@@ -1138,51 +1204,114 @@ void CWidget::OnDraw(COSXNativeDrawEvent& event)
         current->restoreGraphicsState();
         return;
     }
-    Graphics::CSimple2DRegion region(HIShapeCreateMutable(), true);
     std::vector<C2DRectangle> dirty;
     for (const NSRect& rect : m_view->getRectsBeingDrawn())
     {
         const C2DRectangle local = OSXGUIUtils::RectFromView(m_view, rect);
-        dirty.push_back(local);
-        region.UnionWith(local);
+        if (!local.IsEmpty())
+            dirty.push_back(local);
     }
     if (m_drawingMode == 2)
     {
-        const C2DSize size = GetSize();
-        if (m_cachedBitmap && m_cachedBitmap->GetSize() != size)
-        {
-            m_cachedBitmap.reset();
-        }
-        if (!m_cachedBitmap && size.GetWidth() > 0 && size.GetHeight() > 0)
-        {
-            m_cachedBitmap = std::make_unique<Graphics::CDIBBitmap>(size, 32);
-        }
-        if (m_cachedBitmap)
-        {
-            if (IsTransparent())
-            {
-                m_cachedBitmap->Clear();
-            }
-            if (Graphics::IDrawSurface* bitmapSurface = m_cachedBitmap->CreateDrawSurface(0))
-            {
-                graphics->Draw(*bitmapSurface, &region);
-                delete bitmapSurface;
-            }
-            for (const C2DRectangle& rect : dirty)
-            {
-                surface->DrawBitmap(*m_cachedBitmap, C2DPoint(rect.GetX(), rect.GetY()),
-                                    C2DPoint(rect.GetX(), rect.GetY()), C2DSize(rect.GetWidth(), rect.GetHeight()),
-                                    255);
-            }
-        }
+        DrawThroughCache(*graphics, *surface, dirty);
     }
     else
     {
-        graphics->Draw(*surface, &region);
+        graphics->Draw(*surface, RegionOf(dirty).get());
     }
     surface->DetachNativeContext();
     delete surface;
     current->restoreGraphicsState();
+}
+
+void CWidget::DrawThroughCache(IWidgetGraphics& graphics, Graphics::IDrawSurface& surface,
+                               const std::vector<C2DRectangle>& dirty)
+{
+    const C2DSize size = GetSize();
+    if (m_cachedBitmap && m_cachedBitmap->GetSize() != size)
+    {
+        m_cachedBitmap.reset();
+    }
+    if (!m_cachedBitmap && size.GetWidth() > 0 && size.GetHeight() > 0)
+    {
+        m_cachedBitmap = std::make_unique<Graphics::CDIBBitmap>(size, 32);
+        m_stale.reset();
+    }
+    if (!m_cachedBitmap || dirty.empty())
+    {
+        return;
+    }
+    // The dirty area as rectangles that do not overlap, so that no pixel is drawn or copied twice
+    // (twice over would blend a see-through pixel with itself).
+    Graphics::CSimple2DRegion dirtyArea(HIShapeCreateMutable(), true);
+    for (const C2DRectangle& rect : dirty)
+    {
+        dirtyArea.UnionWith(rect);
+    }
+    // Only what of it changed since it was drawn into the bitmap is drawn again. It is no longer
+    // stale from here on: what the drawing itself invalidates is stale again afterwards.
+    Graphics::CSimple2DRegion redraw(HIShapeCreateMutableCopy(dirtyArea.GetShape()), true);
+    if (m_stale != nullptr)
+    {
+        HIShapeIntersect(redraw.GetShape(), m_stale->GetShape(), redraw.GetShape());
+    }
+    else
+    {
+        m_stale = std::make_unique<Graphics::CSimple2DRegion>(C2DRectangle(C2DPoint(0, 0), size));
+    }
+    HIShapeDifference(m_stale->GetShape(), redraw.GetShape(), m_stale->GetShape());
+    std::vector<C2DRectangle> pieces = RectanglesOf(redraw.GetShape());
+    if (!pieces.empty())
+    {
+        // Pieces close together are drawn as their bounding box, which needs one simple clip
+        // and is given to the content as one rectangle: what it redraws besides was up to date
+        // and stays so.
+        const C2DRectangle box = redraw.GetBounds();
+        std::int64_t covered = 0;
+        for (const C2DRectangle& rect : pieces)
+        {
+            covered += std::int64_t{rect.GetWidth()} * rect.GetHeight();
+        }
+        if (pieces.size() > 1 && std::int64_t{box.GetWidth()} * box.GetHeight() <= 2 * covered)
+        {
+            pieces.assign(1, box);
+        }
+        // Only those rectangles are cleared, and the content draws clipped to them: the rest of
+        // the bitmap keeps what it shows.
+        if (IsTransparent())
+        {
+            for (const C2DRectangle& rect : pieces)
+            {
+                Graphics::ClearBitmapRect(*m_cachedBitmap, rect);
+            }
+        }
+        if (Graphics::IDrawSurface* bitmapSurface = m_cachedBitmap->CreateDrawSurface(0))
+        {
+            // The bitmap's context outlives this surface: its clip must not.
+            bitmapSurface->SaveState();
+            if (pieces.size() == 1)
+            {
+                bitmapSurface->ClipToRect(pieces.front());
+            }
+            else
+            {
+                std::vector<CGRect> clip;
+                clip.reserve(pieces.size());
+                for (const C2DRectangle& rect : pieces)
+                {
+                    clip.push_back(CGRectMake(rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight()));
+                }
+                CGContextClipToRects(bitmapSurface->GetNativeContext(), clip.data(), clip.size());
+            }
+            graphics.Draw(*bitmapSurface, RegionOf(pieces).get());
+            bitmapSurface->RestoreState();
+            delete bitmapSurface;
+        }
+    }
+    // The view draws clipped to exactly its dirty rectangles: one copy of their bounding box
+    // puts each dirty pixel on it once.
+    const C2DRectangle box = dirtyArea.GetBounds();
+    surface.DrawBitmap(*m_cachedBitmap, box.GetOrigin(), box.GetOrigin(), box.GetSize(), 255);
 }
 
 } // namespace Velto::GUI

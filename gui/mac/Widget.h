@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/Command.h"
 #include "core/EventProvider.h"
@@ -34,7 +35,9 @@ class NSWindow;
 namespace Velto::Graphics
 {
 class IBitmap;
-}
+class IDrawSurface;
+class CSimple2DRegion;
+} // namespace Velto::Graphics
 
 namespace Velto::GUI
 {
@@ -115,6 +118,9 @@ protected:
     virtual void OnEnableChanged(const IEnableEvent& event);
     virtual void OnMovedToWindow(INativeEvent& event);
     virtual void OnDraw(Private::COSXNativeDrawEvent& event);
+    // GUI thread: the widget's picture changed in the rectangle (null: all over) and was
+    // invalidated.
+    virtual void NoteInvalidated(const Core::C2DRectangle* rectangle);
 
     void SetMouseOver(bool over);
 
@@ -161,6 +167,10 @@ public:
     void SetDrawingMode(int mode) override;
     int GetDrawingMode() const { return m_drawingMode; }
     const Graphics::IBitmap* GetCachedBitmap() const { return m_cachedBitmap.get(); }
+    // Drawing mode 2 draws into the cached bitmap only what was invalidated since it was last
+    // drawn there, and copies the rest: when the content changed without an invalidation (while
+    // it could not be shown), the whole picture must be drawn again at the next draw.
+    void MarkPictureStale();
 
     virtual IWidgetGraphics* GetGraphics() { return nullptr; }
     virtual IWidgetEventsTarget* GetWidgetEventsTarget() { return &m_eventsHandler; }
@@ -193,9 +203,14 @@ protected:
     void OnEnableChanged(const IEnableEvent& event) override;
     void OnMovedToWindow(INativeEvent& event) override;
     void OnDraw(Private::COSXNativeDrawEvent& event) override;
+    void NoteInvalidated(const Core::C2DRectangle* rectangle) override;
 
 private:
     bool HasNativeTargets();
+    // Draws what of the dirty rectangles is stale into the cached bitmap and copies the dirty
+    // rectangles from it onto the surface.
+    void DrawThroughCache(IWidgetGraphics& graphics, Graphics::IDrawSurface& surface,
+                          const std::vector<Core::C2DRectangle>& dirty);
 
     CNativeWidgetEventsHandler m_eventsHandler{*this};
     CNativeMouseTarget m_mouseTarget{*this};
@@ -205,6 +220,8 @@ private:
     bool m_middleDown = false;
     unsigned long m_lastModifierFlags = 0;
     std::unique_ptr<Graphics::IBitmap> m_cachedBitmap;
+    // What of the cached bitmap no longer shows the content (null: all of it).
+    std::unique_ptr<Graphics::CSimple2DRegion> m_stale;
     int m_drawingMode = 1;
 };
 

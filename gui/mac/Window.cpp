@@ -346,6 +346,10 @@ void CWindowBase::SetParentWindow(NSWindow* handle, bool child)
     {
         m_window->parentWindow()->removeChildWindow(m_window);
     }
+    if (m_window != nullptr)
+    {
+        m_window->standInSetOwner(nullptr);
+    }
     m_observedOwner = nullptr;
     NSWindow* owner = OSXGUIUtils::AsWindow(handle);
     if (owner == nullptr || m_window == nullptr)
@@ -358,6 +362,8 @@ void CWindowBase::SetParentWindow(NSWindow* handle, bool child)
     }
     else
     {
+        // A desktop shows the window as the owner's (a dialog or panel of it).
+        m_window->standInSetOwner(owner);
         m_observedOwner = owner;
         NSNotificationCenter::defaultCenter().addObserver(m_window, sel_registerName("CWindowBase_OnParentWillClose:"),
                                                           NSWindowWillCloseNotification, owner);

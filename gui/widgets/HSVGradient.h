@@ -15,6 +15,52 @@
 namespace Velto::DataModel::GUIWidgets
 {
 
+namespace HSVDetail
+{
+
+// Truncation to a byte; the table keeps every component within 0..value, so only rounding
+// errors and extrapolated positions can leave 0..255.
+inline unsigned char ToByte(double component)
+{
+    if (!(component > 0.0))
+        return 0;
+    if (component >= 255.0)
+        return 255;
+    return static_cast<unsigned char>(component);
+}
+
+// The sextant table; false when the hue lies outside 0..6.
+inline bool Sextant(double hue, double saturation, double value, double& r, double& g, double& b)
+{
+    if (saturation == 0.0)
+    {
+        r = g = b = value;
+        return true;
+    }
+    if (!(hue >= 0.0 && hue < 6.0))
+        return false;
+    const int k = static_cast<int>(hue);
+    const double m = (1.0 - saturation) * value;
+    const double d = value - m;
+    switch (k)
+    {
+    case 0: r = value, g = m + d * hue, b = m; break;
+    case 1: r = m + d * (2.0 - hue), g = value, b = m; break;
+    case 2: r = m, g = value, b = m + d * (hue - 2.0); break;
+    case 3: r = m, g = m + d * (4.0 - hue), b = value; break;
+    case 4: r = m + d * (hue - 4.0), g = m, b = value; break;
+    default: r = value, g = m, b = m + d * (6.0 - hue); break;
+    }
+    return true;
+}
+
+inline double Blend(double low, double high, double x)
+{
+    return low + (high - low) * x;
+}
+
+} // namespace HSVDetail
+
 class CHSVGradient
 {
 public:
@@ -43,5 +89,18 @@ private:
     double m_highSaturation = 0.0;
     double m_highValue = 255.0;
 };
+
+// Inline: a colour map asks once per sample.
+inline Graphics::CColor CHSVGradient::GetColor(double x) const
+{
+    Graphics::CColor color;
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+    if (HSVDetail::Sextant(HSVDetail::Blend(m_lowHue, m_highHue, x), HSVDetail::Blend(m_lowSaturation, m_highSaturation, x),
+                           HSVDetail::Blend(m_lowValue, m_highValue, x), r, g, b))
+        color = Graphics::CColor(HSVDetail::ToByte(r), HSVDetail::ToByte(g), HSVDetail::ToByte(b));
+    return color;
+}
 
 } // namespace Velto::DataModel::GUIWidgets

@@ -73,6 +73,7 @@ void CDropDownListButtonAction::Execute()
         if (!positions.empty())
         {
             GUI::CPopupMenu menu;
+            menu.SetDropDown(true);
             for (const std::string& text : GetItemTexts())
             {
                 auto* item = new CAction();

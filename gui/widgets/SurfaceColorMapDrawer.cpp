@@ -43,6 +43,7 @@ void CGUISurfaceColorMapDrawer::SetLowColor(const Graphics::CColor& color)
         return;
     m_lowColor = color;
     m_gradient.SetLowColor(color);
+    m_sampled = false;
     m_settingsChanged.Notify();
 }
 
@@ -52,6 +53,7 @@ void CGUISurfaceColorMapDrawer::SetHighColor(const Graphics::CColor& color)
         return;
     m_highColor = color;
     m_gradient.SetHighColor(color);
+    m_sampled = false;
     m_settingsChanged.Notify();
 }
 
@@ -60,6 +62,7 @@ void CGUISurfaceColorMapDrawer::SetSampleRate(float rate)
     if (rate == m_sampleRate)
         return;
     m_sampleRate = rate;
+    m_sampled = false;
     m_settingsChanged.Notify();
 }
 
@@ -76,6 +79,7 @@ void CGUISurfaceColorMapDrawer::SetOrientation(int orientation)
     if (orientation == m_orientation)
         return;
     m_orientation = orientation;
+    m_sampled = false;
     Invalidate();
 }
 
@@ -107,10 +111,25 @@ void CGUISurfaceColorMapDrawer::Draw(Graphics::IDrawSurface& surface, const Grap
     const int bitmapHeight = std::max(rows, h);
     const Core::C2DSize current = m_bitmap.GetSize();
     if (current.GetWidth() < bitmapWidth || current.GetHeight() < bitmapHeight)
+    {
         Graphics::ResizeBitmap(m_bitmap, Core::C2DSize(bitmapWidth, bitmapHeight));
-    auto* pixels = static_cast<std::uint32_t*>(m_bitmap.GetBits());
-    if (pixels == nullptr)
+        m_sampled = false;
+    }
+    if (m_bitmap.GetBits() == nullptr)
         return;
+    const Core::C2DSize grid(columns, rows);
+    if (!m_sampled || m_sampledGrid != grid)
+    {
+        Sample(columns, rows, exchanged);
+        m_sampled = true;
+        m_sampledGrid = grid;
+    }
+    surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, 0, columns, rows), GetBoundsRect());
+}
+
+void CGUISurfaceColorMapDrawer::Sample(int columns, int rows, bool exchanged)
+{
+    auto* pixels = static_cast<std::uint32_t*>(m_bitmap.GetBits());
     const std::size_t rowWords = static_cast<std::size_t>(m_bitmap.GetSize().GetWidth());
 
     // The viewer's GetPosition, with each axis mapped once per column and once per row rather
@@ -137,7 +156,6 @@ void CGUISurfaceColorMapDrawer::Draw(Graphics::IDrawSurface& surface, const Grap
                 OpaquePixel(m_gradient.GetColor(zConfig.ValueToPosition(value, true)));
         }
     }
-    surface.DrawBitmap(m_bitmap, Core::C2DRectangle(0, 0, columns, rows), GetBoundsRect());
 }
 
 CGUISurfaceColorMap::CGUISurfaceColorMap(const IConstCaptureSurface& surface) : m_viewer(surface), m_drawer(m_viewer)

@@ -8,7 +8,9 @@
 // (x up the height, y along the width).
 //
 // A grid of fewer than two columns or rows draws nothing. The grid is at most four samples per
-// pixel along each axis, whatever the configurations or the sample rate ask.
+// pixel along each axis, whatever the configurations or the sample rate ask. The sampled grid is
+// kept: a draw samples again only after the surface, a configuration, the zoom, the size or a
+// setting changed, and otherwise stretches what it sampled last.
 //
 // Threads: GUI thread only.
 
@@ -61,8 +63,18 @@ public:
     Core::C2DSize GetGridSize() const { return m_grid; }
 
 private:
-    void OnSizeOrZoom() { m_extraPixelsChanged.Notify(); }
-    void OnViewerChanged() { Invalidate(); }
+    void OnSizeOrZoom()
+    {
+        m_sampled = false;
+        m_extraPixelsChanged.Notify();
+    }
+    void OnViewerChanged()
+    {
+        m_sampled = false;
+        Invalidate();
+    }
+    // Fills the grid's columns x rows at the bitmap's top left.
+    void Sample(int columns, int rows, bool exchanged);
 
     Controls::ISurfaceViewer& m_viewer;
     Graphics::CColor m_lowColor{0, 0, 0};
@@ -77,6 +89,8 @@ private:
     CHSVGradient m_gradient;
     int m_orientation = 0;
     Core::C2DSize m_grid;
+    bool m_sampled = false;          // the bitmap holds a grid of m_sampledGrid
+    Core::C2DSize m_sampledGrid;
     std::vector<double> m_rowValues; // reused between draws
 };
 

@@ -87,6 +87,23 @@ public:
         return layout;
     }
 
+    // A layout of the text in the stand-in's face (bold when asked) broken into lines of at most
+    // `width` pixels; the caller's (g_object_unref).
+    PangoLayout* Wrapped(const std::string& text, int width, bool bold)
+    {
+        PangoLayout* layout = pango_layout_new(m_context);
+        PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
+        pango_font_description_set_absolute_size(description, Look::kFontPixels * PANGO_SCALE);
+        if (bold)
+            pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+        pango_layout_set_width(layout, std::max(1, width) * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        return layout;
+    }
+
 private:
     void Clear()
     {
@@ -288,6 +305,25 @@ void CPictureCache::Draw(cairo_t* cr, double width, double height, const std::st
     std::rotate(m_pictures, m_pictures + found, m_pictures + found + 1);
     cairo_set_source(cr, m_pictures[0].pattern);
     cairo_paint(cr);
+}
+
+double WrappedTextHeight(const std::string& text, double w, bool bold)
+{
+    PangoLayout* layout = Layouts().Wrapped(text, static_cast<int>(w), bold);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    return text.empty() ? 0.0 : height;
+}
+
+void DrawWrappedText(cairo_t* cr, const std::string& text, double x, double y, double w, bool bold, CRGB colour)
+{
+    PangoLayout* layout = Layouts().Wrapped(text, static_cast<int>(w), bold);
+    cairo_move_to(cr, std::floor(x), std::floor(y));
+    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
 }
 
 double MeasureText(const std::string& text, CTFontRef font)

@@ -64,6 +64,10 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
                 CTFontRef font, CRGB colour, bool elide = true);
 // Widths are kept: the same text in the same font is measured once.
 double MeasureText(const std::string& text, CTFontRef font);
+// Text broken into lines at most `w` pixels wide (at words, else anywhere), in the stand-in's face
+// (bold when asked), from (x, y) down; and the height it takes.
+void DrawWrappedText(cairo_t* cr, const std::string& text, double x, double y, double w, bool bold, CRGB colour);
+double WrappedTextHeight(const std::string& text, double w, bool bold);
 
 // A control's pictures kept between frames: one is drawn again only when what it shows (the key,
 // which names everything the picture depends on) or its size is new, else copied. The last few

@@ -1,20 +1,101 @@
 #include "platform/appkit/NSAlert.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/ControlLook.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSButton.h"
+#include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
+
+using namespace AppKitStandIn;
 
 namespace
 {
 objc_class g_alertClass{"NSAlert", NSObject::classObject()};
+objc_class g_alertViewClass{"NSAlertView", nullptr}; // superclass set on first use
+
 NSAlert::Responder& GetResponder()
 {
     static auto* responder = new NSAlert::Responder();
     return *responder;
 }
+
+// The alert's face: the message in bold above the informative text, the buttons in a row at the
+// bottom right, the first (the default, which Return clicks) rightmost.
+constexpr double kWidth = 420;
+constexpr double kMargin = 20;
+constexpr double kGap = 10;
+constexpr double kButtonHeight = 24;
+constexpr double kButtonWidth = 80;
+constexpr double kButtonGap = 8;
+
+class NSAlertView : public NSView
+{
+public:
+    static Class classObject()
+    {
+        static const bool registered = []
+        {
+            g_alertViewClass.superclass = NSView::classObject();
+            objc_registerBuiltInClass(&g_alertViewClass, [] { return static_cast<id>(new NSAlertView()); });
+            class_addMethod(&g_alertViewClass, sel_registerName("isFlipped"),
+                            objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
+            class_addMethod(&g_alertViewClass, sel_registerName("isOpaque"),
+                            objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
+            class_addMethod(&g_alertViewClass, sel_registerName("drawRect:"),
+                            objc_imp(+[](id self, SEL, NSRect) { static_cast<NSAlertView*>(self)->Draw(); }),
+                            "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+            return true;
+        }();
+        (void)registered;
+        return &g_alertViewClass;
+    }
+    Class objectClass() const override { return classObject(); }
+
+    std::string message;
+    std::string informative;
+
+    double TextHeight() const
+    {
+        const double first = WrappedTextHeight(message, kWidth - 2 * kMargin, true);
+        const double second = WrappedTextHeight(informative, kWidth - 2 * kMargin, false);
+        return first + (first > 0 && second > 0 ? kGap : 0) + second;
+    }
+
+private:
+    void Draw()
+    {
+        CControlPainter painter(this);
+        cairo_t* cr = painter.Get();
+        if (cr == nullptr)
+            return;
+        cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
+        cairo_paint(cr);
+        const double width = kWidth - 2 * kMargin;
+        DrawWrappedText(cr, message, kMargin, kMargin, width, true, Look::kText);
+        const double first = WrappedTextHeight(message, width, true);
+        DrawWrappedText(cr, informative, kMargin, kMargin + first + (first > 0 ? kGap : 0), width, false, Look::kText);
+    }
+};
+
+void ButtonClicked(id self, SEL, id sender)
+{
+    static_cast<NSAlert*>(self)->standInButtonClicked(static_cast<NSButton*>(sender));
+}
+
 } // namespace
 
 Class NSAlert::classObject()
 {
+    static const bool registered = []
+    {
+        objc_registerBuiltInClass(&g_alertClass, nullptr);
+        class_addMethod(&g_alertClass, sel_registerName("standInButtonClicked:"), objc_imp(&ButtonClicked), "v@:@");
+        return true;
+    }();
+    (void)registered;
     return &g_alertClass;
 }
 
@@ -25,6 +106,7 @@ Class NSAlert::objectClass() const
 
 NSAlert* NSAlert::alloc()
 {
+    classObject();
     return new NSAlert();
 }
 
@@ -46,10 +128,52 @@ NSPanel* NSAlert::window()
     if (m_window == nullptr)
     {
         m_window = NSPanel::alloc();
-        m_window->initWithContentRect(NSMakeRect(0, 0, 420, 120), NSTitledWindowMask, NSBackingStoreBuffered, true);
+        m_window->initWithContentRect(NSMakeRect(0, 0, kWidth, 120), NSTitledWindowMask, NSBackingStoreBuffered, true);
         m_window->setReleasedWhenClosed(false);
     }
     return m_window;
+}
+
+void NSAlert::standInButtonClicked(NSButton* button)
+{
+    const auto it = std::find(m_buttonViews.begin(), m_buttonViews.end(), button);
+    if (it != m_buttonViews.end())
+    {
+        NSApp->stopModalWithCode(NSAlertFirstButtonReturn + (it - m_buttonViews.begin()));
+    }
+}
+
+void NSAlert::layOut()
+{
+    NSPanel* panel = window();
+    NSAlertView::classObject();
+    auto* content = new NSAlertView();
+    content->message = m_message;
+    content->informative = m_informative;
+    const std::vector<std::string> titles = buttonTitles();
+    const double height = std::ceil(kMargin + content->TextHeight() + 2 * kGap + kButtonHeight + kMargin);
+    content->initWithFrame(NSMakeRect(0, 0, kWidth, height));
+    m_buttonViews.clear();
+    double right = kWidth - kMargin;
+    for (const std::string& title : titles)
+    {
+        const double width = std::max(kButtonWidth, std::ceil(MeasureText(title, nullptr)) + 24);
+        // The content view is flipped: buttons sit at the bottom, measured from the top.
+        auto* button = static_cast<NSButton*>(
+            NSButton::alloc()->initWithFrame(NSMakeRect(right - width, height - kMargin - kButtonHeight, width, kButtonHeight)));
+        button->setTitle(title.c_str());
+        button->setTarget(this);
+        button->setAction(sel_registerName("standInButtonClicked:"));
+        content->addSubview(button);
+        m_buttonViews.push_back(button);
+        button->release();
+        right -= width + kButtonGap;
+    }
+    panel->setTitle(m_message.c_str());
+    panel->setContentView(content);
+    panel->setContentSize(NSMakeSize(kWidth, height));
+    panel->setDefaultButtonCell(m_buttonViews.front()->cell());
+    content->release();
 }
 
 NSInteger NSAlert::runModal()
@@ -58,6 +182,7 @@ NSInteger NSAlert::runModal()
     {
         return GetResponder()(*this);
     }
+    layOut();
     NSPanel* panel = window();
     panel->center();
     const NSInteger code = NSApp->runModalForWindow(panel);

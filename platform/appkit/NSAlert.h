@@ -1,8 +1,10 @@
 #pragma once
 
 // A modal alert of the AppKit stand-in. Headless, a responder hook answers it (the index of a
-// button as 1000 + index, or any code); without one it runs modally on its own panel until
-// something stops the run (a time-out, the idle hook of the application).
+// button as 1000 + index, or any code); without one it runs modally on its own panel, which shows
+// the message, the informative text and the buttons (the first is the default: Return clicks it),
+// until a button answers (1000 + its index) or something else stops the run (a time-out, the idle
+// hook of the application, the panel's close: NSModalResponseAbort).
 
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/appkit/AppKitTypes.h"
 
+class NSButton;
 class NSPanel;
 
 enum : NSUInteger
@@ -43,6 +46,8 @@ public:
     NSPanel* window();
 
     NSInteger runModal();
+    // The action of the panel's buttons.
+    void standInButtonClicked(NSButton* button);
 
     using Responder = std::function<NSInteger(NSAlert&)>;
     static void standInSetResponder(Responder responder);
@@ -57,4 +62,7 @@ private:
     NSUInteger m_style = NSWarningAlertStyle;
     std::vector<std::string> m_buttons;
     NSPanel* m_window = nullptr;
+    std::vector<NSButton*> m_buttonViews; // held by the panel's content
+
+    void layOut();
 };

@@ -1,7 +1,10 @@
 #include "platform/appkit/NSApplication.h"
 
+#include <limits>
+
 #include "platform/appkit/NSThread.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/corefoundation/CFRunLoop.h"
 
 namespace
 {
@@ -56,11 +59,27 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
         return NSModalResponseAbort;
     }
     window->retain();
+    // A window run modally is a dialog of the window the user was in.
+    if (window->standInRole() == EStandInWindowRole::kNormal || window->standInRole() == EStandInWindowRole::kUtility)
+    {
+        window->standInSetRole(EStandInWindowRole::kDialog);
+    }
+    if (window->standInOwner() == nullptr)
+    {
+        NSWindow* key = keyWindow();
+        window->standInSetOwner(key != nullptr ? key->standInShownFor() : nullptr);
+    }
     window->makeKeyAndOrderFront();
     m_runs.push_back(Run{window});
     const std::size_t depth = m_runs.size();
+    const auto end = [&](NSInteger code)
+    {
+        m_runs[depth - 1].stopped = true;
+        m_runs[depth - 1].code = code;
+    };
     while (!m_runs[depth - 1].stopped)
     {
+        ++m_modalPasses;
         const std::int32_t result = CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
         if (result == kCFRunLoopRunHandledSource)
         {
@@ -70,10 +89,36 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
         {
             continue;
         }
-        if (!m_idleHook || !m_idleHook())
+        if (m_runs[depth - 1].stopped)
         {
-            m_runs[depth - 1].stopped = true;
-            m_runs[depth - 1].code = NSModalResponseAbort;
+            break;
+        }
+        // What timers and posted work changed shows before the loop sleeps.
+        for (NSWindow* shown : NSWindow::standInOrderedWindows())
+        {
+            shown->displayIfNeeded();
+        }
+        if (m_idleHook)
+        {
+            if (!m_idleHook())
+            {
+                end(NSModalResponseAbort);
+            }
+            continue;
+        }
+        // Closed or hidden without being stopped: nothing is left to answer.
+        if (!window->isVisible())
+        {
+            end(NSModalResponseAbort);
+            continue;
+        }
+        // A manual clock moves only when a test says: no timer comes due by waiting.
+        const double until = CFStandIn::IsManualClock()
+                                 ? std::numeric_limits<double>::infinity()
+                                 : CFStandIn::RunLoopNextTimerDate(CFRunLoopGetMain(), NSModalPanelRunLoopMode);
+        if (!m_wait || !m_wait(until))
+        {
+            end(NSModalResponseAbort);
         }
     }
     const NSInteger code = m_runs[depth - 1].code;

@@ -1,9 +1,12 @@
 #pragma once
 
 // The application object of the AppKit stand-in: modal runs on the main thread's run loop in the
-// modal-panel mode. Headless, a modal run that finds nothing to do asks the idle hook (a test
-// moves its clock or answers there); without a hook, or when the hook answers false, the run
-// ends as aborted rather than waiting for ever. With a display the X11 bridge feeds events in.
+// modal-panel mode. A modal run lasts until it is stopped (a button, the window's close) or its
+// window leaves the screen. When it finds nothing to do it asks the idle hook where a test set one
+// (the test moves its clock or answers there; a hook that answers false ends the run as aborted);
+// else, with a display, it waits without spinning for the display's events, work posted to the run
+// loop and the run loop's next timer; headless and without a hook nothing can end it, so it ends at
+// once as aborted rather than waiting for ever. With a display the X11 bridge feeds events in.
 
 #include <functional>
 #include <vector>
@@ -49,6 +52,12 @@ public:
     void standInSetModalIdleHook(std::function<bool()> hook) { m_idleHook = std::move(hook); }
     // Events of a display (the X11 bridge), polled while modal runs wait.
     void standInSetEventPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+    // Waits (the X11 bridge) until the display has events, work is posted to the main run loop or
+    // the absolute time (CFAbsoluteTimeGetCurrent's; +infinity: no limit) comes; false when there
+    // is nothing to wait on (no display).
+    void standInSetEventWait(std::function<bool(double until)> wait) { m_wait = std::move(wait); }
+    // The passes modal runs made through their loop (each handled something or waited once).
+    std::size_t standInModalPasses() const { return m_modalPasses; }
     void standInSetSendEventHook(std::function<void(NSEvent*)> hook) { m_sendEventHook = std::move(hook); }
 
 private:
@@ -63,7 +72,9 @@ private:
     std::vector<Run> m_runs;
     std::function<bool()> m_idleHook;
     std::function<bool()> m_pump;
+    std::function<bool(double)> m_wait;
     std::function<void(NSEvent*)> m_sendEventHook;
+    std::size_t m_modalPasses = 0;
 };
 
 #define NSApp (NSApplication::sharedApplication())

@@ -3,16 +3,17 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "platform/appkit/ControlLook.h"
 #include "platform/appkit/KeyCharacters.h"
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSThread.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Bridge.h"
+#include "platform/corefoundation/CFRunLoop.h"
 
 using namespace AppKitStandIn;
 
@@ -34,17 +35,39 @@ constexpr double kItemHeight = 20;
 constexpr double kSeparatorHeight = 9;
 constexpr double kMarkWidth = 20;
 constexpr double kArrowWidth = 18;
+// A menu taller than the screen scrolls: a strip at its top and bottom shows the way on.
+constexpr double kScrollStripHeight = 14;
+// While the pointer rests on a strip the menu moves a row this often (seconds).
+constexpr double kScrollInterval = 0.05;
+// Menus this long measure their longest titles only (by characters): measuring every one would
+// cost more than opening the menu should.
+constexpr NSInteger kMeasureAllUpTo = 1000;
+constexpr std::size_t kMeasuredLongest = 256;
+
+std::size_t g_rowsDrawn = 0;
 
 bool Choosable(const NSMenuItem* item)
 {
     return item != nullptr && !item->isSeparatorItem() && item->isEnabled();
 }
 
+double HeightOf(const NSMenuItem* item)
+{
+    return item->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
+}
+
+std::size_t CodePoints(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // The content of a menu's pop-up window: lays the items out top-down and takes every pointer
 // event (it answers every hit test, so a click outside the menu reaches it and dismisses). The
 // highlight follows the pointer; an item with a sub-menu opens it when the pointer comes over it
 // (or on a click, Return or the right arrow). While a sub-menu is open the pointer is grabbed by
-// its window: what happens outside it goes on to the menus it came from.
+// its window: what happens outside it goes on to the menus it came from. A menu taller than its
+// window scrolls (the wheel, the strips at its ends, the keys) and draws only the rows that show.
 class NSMenuView : public NSView
 {
 public:
@@ -60,7 +83,8 @@ public:
                 "@@:{CGPoint=dd}");
             add("isFlipped", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
             add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
-            add("drawRect:", objc_imp(+[](id self, SEL, NSRect) { static_cast<NSMenuView*>(self)->Draw(); }),
+            add("drawRect:",
+                objc_imp(+[](id self, SEL, NSRect dirty) { static_cast<NSMenuView*>(self)->Draw(dirty); }),
                 "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
             add("mouseDown:",
                 objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kPress); }),
@@ -74,6 +98,8 @@ public:
             add("mouseUp:",
                 objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Pointer(e, kRelease); }),
                 "v@:@");
+            add("scrollWheel:",
+                objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Wheel(e); }), "v@:@");
             add("keyDown:",
                 objc_imp(+[](id self, SEL, NSEvent* e) { static_cast<NSMenuView*>(self)->Key(e); }), "v@:@");
             return true;
@@ -83,18 +109,43 @@ public:
     }
     Class objectClass() const override { return classObject(); }
 
-    static NSSize Measure(NSMenu& menu)
+    // Lays the menu out: where each row starts, the height of all of them and the width of the
+    // widest title.
+    void Lay(NSMenu& shown)
     {
-        double width = 100;
-        double height = 4;
-        for (NSInteger i = 0; i < menu.numberOfItems(); ++i)
+        menu = &shown;
+        const NSInteger count = shown.numberOfItems();
+        tops.resize(static_cast<std::size_t>(count) + 1);
+        double top = 2;
+        for (NSInteger i = 0; i < count; ++i)
         {
-            NSMenuItem* item = menu.itemAtIndex(i);
-            height += item->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
-            width =
-                std::max(width, MeasureText(item->title(), menu.standInFont()) + kMarkWidth + kArrowWidth);
+            tops[static_cast<std::size_t>(i)] = top;
+            top += HeightOf(shown.itemAtIndex(i));
         }
-        return NSMakeSize(std::ceil(width), height);
+        tops[static_cast<std::size_t>(count)] = top;
+        std::vector<NSInteger> measured;
+        for (NSInteger i = 0; i < count; ++i)
+        {
+            if (!shown.itemAtIndex(i)->isSeparatorItem())
+                measured.push_back(i);
+        }
+        if (count > kMeasureAllUpTo && measured.size() > kMeasuredLongest)
+        {
+            std::vector<std::size_t> lengths(static_cast<std::size_t>(count));
+            for (NSInteger i : measured)
+                lengths[static_cast<std::size_t>(i)] = CodePoints(shown.itemAtIndex(i)->title());
+            std::nth_element(measured.begin(), measured.begin() + kMeasuredLongest, measured.end(),
+                             [&](NSInteger a, NSInteger b)
+                             { return lengths[static_cast<std::size_t>(a)] > lengths[static_cast<std::size_t>(b)]; });
+            measured.resize(kMeasuredLongest);
+        }
+        double width = 100;
+        for (NSInteger i : measured)
+        {
+            width = std::max(width, MeasureText(shown.itemAtIndex(i)->title(), shown.standInFont()) + kMarkWidth +
+                                        kArrowWidth);
+        }
+        contentSize = NSMakeSize(std::ceil(width), top + 2);
     }
 
     enum PointerKind
@@ -118,6 +169,14 @@ public:
     NSMenuView* parent = nullptr;
     NSMenuView* child = nullptr;
     bool returned = false; // the open sub-menu was left for this menu
+    NSSize contentSize{0, 0};
+    // The rows' tops (one more: the end of the last), in the menu's own coordinates.
+    std::vector<double> tops;
+    // How far the rows are scrolled up, and the way the pointer on a strip moves them (-1 up).
+    double scroll = 0;
+    int scrolling = 0;
+
+    bool Scrolls() const { return contentSize.height > bounds().size.height + 0.5; }
 
     // Tracks the sub-menu of an item from this menu's loop; its answer is this menu's.
     void OpenSubmenu(NSInteger index)
@@ -146,33 +205,61 @@ public:
         returned = false;
     }
 
+    // Scrolls by `delta` points (down the menu when positive), within the rows.
+    void ScrollBy(double delta)
+    {
+        const double most = std::max(0.0, contentSize.height - (bounds().size.height - 2 * kScrollStripHeight));
+        const double now = std::clamp(scroll + delta, 0.0, most);
+        if (now != scroll)
+        {
+            scroll = now;
+            setNeedsDisplay(true);
+        }
+    }
+
+    // Scrolls as little as shows the row whole.
+    void Reveal(NSInteger index)
+    {
+        if (!Scrolls() || index < 0 || index >= menu->numberOfItems())
+            return;
+        const double view = bounds().size.height - 2 * kScrollStripHeight;
+        const double top = tops[static_cast<std::size_t>(index)];
+        const double bottom = tops[static_cast<std::size_t>(index) + 1];
+        if (top < scroll)
+            ScrollBy(top - scroll);
+        else if (bottom > scroll + view)
+            ScrollBy(bottom - scroll - view);
+    }
+
 private:
+    // Rows are drawn from here down (view coordinates of the first row's top).
+    double Origin() const { return Scrolls() ? kScrollStripHeight - scroll : 0.0; }
+
     NSInteger ItemAt(NSPoint p) const
     {
         if (!NSPointInRect(p, bounds()))
         {
             return -1;
         }
-        double top = 2;
-        for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
+        if (Scrolls() && (p.y < kScrollStripHeight || p.y >= bounds().size.height - kScrollStripHeight))
         {
-            const double h = menu->itemAtIndex(i)->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
-            if (p.y >= top && p.y < top + h)
-            {
-                return i;
-            }
-            top += h;
+            return -1;
         }
-        return -1;
+        const double y = p.y - Origin();
+        // The last row whose top lies at or above the point.
+        const auto it = std::upper_bound(tops.begin(), tops.end() - 1, y);
+        const NSInteger index = static_cast<NSInteger>(it - tops.begin()) - 1;
+        return index >= 0 && y < tops[static_cast<std::size_t>(index) + 1] ? index : -1;
     }
-    double TopOf(NSInteger index) const
+    double TopOf(NSInteger index) const { return tops[static_cast<std::size_t>(index)] + Origin(); }
+    // -1 on the upper strip, 1 on the lower one, 0 elsewhere.
+    int StripAt(NSPoint p) const
     {
-        double top = 2;
-        for (NSInteger i = 0; i < index; ++i)
-        {
-            top += menu->itemAtIndex(i)->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
-        }
-        return top;
+        if (!Scrolls() || !NSPointInRect(p, bounds()))
+            return 0;
+        if (p.y < kScrollStripHeight)
+            return -1;
+        return p.y >= bounds().size.height - kScrollStripHeight ? 1 : 0;
     }
     void Light(NSInteger index)
     {
@@ -233,6 +320,7 @@ private:
         const NSPoint local = convertPointFromView(window()->convertScreenToBase(screen), nullptr);
         if (!NSPointInRect(local, bounds()))
         {
+            scrolling = 0;
             if (parent != nullptr)
             {
                 parent->PointerAt(screen, kind);
@@ -248,6 +336,7 @@ private:
             }
             return;
         }
+        scrolling = kind == kRelease ? 0 : StripAt(local);
         const NSInteger index = ItemAt(local);
         const bool choosable = Choosable(menu->itemAtIndex(index));
         switch (kind)
@@ -286,6 +375,30 @@ private:
     {
         PointerAt(window()->convertBaseToScreen(event->locationInWindow()), kind);
     }
+    void Wheel(NSEvent* event)
+    {
+        if (!Scrolls())
+            return;
+        // A notch moves three rows.
+        ScrollBy(-event->deltaY() * 3 * kItemHeight);
+        CloseChildren();
+        Light(ItemAt(convertPointFromView(event->locationInWindow(), nullptr)));
+    }
+    // The next choosable item from `from` on (exclusive) in the direction, `steps` of them at
+    // most; `from` itself when there is none.
+    NSInteger Next(NSInteger from, int direction, NSInteger steps) const
+    {
+        NSInteger found = from;
+        for (NSInteger i = from + direction; steps > 0 && i >= 0 && i < menu->numberOfItems(); i += direction)
+        {
+            if (Choosable(menu->itemAtIndex(i)))
+            {
+                found = i;
+                --steps;
+            }
+        }
+        return found;
+    }
     void Step(int direction)
     {
         const NSInteger count = menu->numberOfItems();
@@ -297,13 +410,25 @@ private:
             if (Choosable(menu->itemAtIndex(index)))
             {
                 Light(index);
+                Reveal(index);
                 return;
             }
+        }
+    }
+    void Jump(NSInteger index)
+    {
+        if (index >= 0 && Choosable(menu->itemAtIndex(index)))
+        {
+            Light(index);
+            Reveal(index);
         }
     }
     void Key(NSEvent* event)
     {
         const std::string& c = event->characters();
+        const NSInteger count = menu->numberOfItems();
+        const NSInteger page =
+            std::max<NSInteger>(1, static_cast<NSInteger>((bounds().size.height - 2 * kScrollStripHeight) / kItemHeight) - 1);
         if (c == "\x1b")
         {
             done = true;
@@ -328,8 +453,41 @@ private:
         {
             Step(1);
         }
+        else if (c == kHomeKey)
+        {
+            Jump(Next(-1, 1, 1));
+        }
+        else if (c == kEndKey)
+        {
+            Jump(Next(count, -1, 1));
+        }
+        else if (c == kPageUpKey)
+        {
+            Jump(Next(highlighted < 0 ? count : highlighted, -1, page));
+        }
+        else if (c == kPageDownKey)
+        {
+            Jump(Next(highlighted, 1, page));
+        }
     }
-    void Draw()
+    void DrawStrip(cairo_t* cr, double top, bool up, bool on)
+    {
+        const double width = bounds().size.width;
+        cairo_rectangle(cr, 1, top, width - 2, kScrollStripHeight);
+        cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
+        cairo_fill(cr);
+        const CRGB colour = on ? Look::kText : Look::kDisabledText;
+        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+        const double middle = std::floor(width / 2);
+        const double tip = up ? top + 4 : top + kScrollStripHeight - 4;
+        const double base = up ? top + kScrollStripHeight - 4 : top + 4;
+        cairo_move_to(cr, middle - 5, base);
+        cairo_line_to(cr, middle + 5, base);
+        cairo_line_to(cr, middle, tip);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    void Draw(NSRect dirty)
     {
         CControlPainter painter(this);
         cairo_t* cr = painter.Get();
@@ -340,17 +498,29 @@ private:
         const NSRect b = bounds();
         cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
         cairo_paint(cr);
-        StrokeRect(cr, 0, 0, b.size.width, b.size.height, Look::kEdge, 1);
-        double top = 2;
-        for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
+        // Only the rows inside both the window and the part being drawn.
+        const double origin = Origin();
+        const double low = std::max(dirty.origin.y, Scrolls() ? kScrollStripHeight : 0.0) - origin;
+        const double high = std::min(NSMaxY(dirty), Scrolls() ? b.size.height - kScrollStripHeight : b.size.height) - origin;
+        const NSInteger count = menu->numberOfItems();
+        NSInteger first = static_cast<NSInteger>(std::upper_bound(tops.begin(), tops.end() - 1, low) - tops.begin()) - 1;
+        first = std::max<NSInteger>(first, 0);
+        cairo_save(cr);
+        if (Scrolls())
         {
+            cairo_rectangle(cr, 0, kScrollStripHeight, b.size.width, b.size.height - 2 * kScrollStripHeight);
+            cairo_clip(cr);
+        }
+        for (NSInteger i = first; i < count && tops[static_cast<std::size_t>(i)] < high; ++i)
+        {
+            ++g_rowsDrawn;
             NSMenuItem* item = menu->itemAtIndex(i);
+            const double top = tops[static_cast<std::size_t>(i)] + origin;
             if (item->isSeparatorItem())
             {
                 cairo_rectangle(cr, 6, top + 4, b.size.width - 12, 1);
                 cairo_set_source_rgb(cr, Look::kEdge.r, Look::kEdge.g, Look::kEdge.b);
                 cairo_fill(cr);
-                top += kSeparatorHeight;
                 continue;
             }
             CRGB text = item->isEnabled() ? Look::kText : Look::kDisabledText;
@@ -381,8 +551,15 @@ private:
             }
             DrawText(cr, item->title(), kMarkWidth, top, b.size.width - kMarkWidth - kArrowWidth, kItemHeight,
                      0, menu->standInFont(), text);
-            top += kItemHeight;
         }
+        cairo_restore(cr);
+        if (Scrolls())
+        {
+            DrawStrip(cr, 0, true, scroll > 0);
+            DrawStrip(cr, b.size.height - kScrollStripHeight, false,
+                      scroll + b.size.height - 2 * kScrollStripHeight < contentSize.height - 0.5);
+        }
+        StrokeRect(cr, 0, 0, b.size.width, b.size.height, Look::kEdge, 1);
     }
 };
 
@@ -399,7 +576,8 @@ void Grab(Display* display, Window xWindow)
 }
 
 // Waits for the user under the display, with the pointer and keyboard taken by the menu; a lost
-// display ends it as a dismissal.
+// display ends it as a dismissal. The run loop goes on in the event-tracking mode meanwhile, as
+// on the Mac: timers keep windows (and hosted editors beneath the menu) drawing.
 void RunInteractive(NSWindow& window, NSMenuView& view)
 {
     auto* display = static_cast<Display*>(CX11Bridge::GetDisplay());
@@ -409,6 +587,7 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
         return;
     }
     Grab(display, xWindow);
+    double nextScroll = 0;
     while (!view.done && window.isVisible() && CX11Bridge::IsRunning())
     {
         if (view.pendingOpen >= 0)
@@ -423,11 +602,27 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
             Grab(display, xWindow); // the sub-menu had taken it
             continue;
         }
-        if (!CX11Bridge::Pump())
+        const bool handled = CFRunLoopRunInMode(NSEventTrackingRunLoopMode, 0, true) == kCFRunLoopRunHandledSource;
+        const bool events = CX11Bridge::Pump();
+        const double now = CFAbsoluteTimeGetCurrent();
+        if (view.scrolling != 0 && now >= nextScroll)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            view.ScrollBy(view.scrolling * kItemHeight);
+            nextScroll = now + kScrollInterval;
         }
-        window.displayIfNeeded();
+        for (NSWindow* shown : NSWindow::standInOrderedWindows())
+        {
+            shown->displayIfNeeded();
+        }
+        if (!handled && !events && !view.done && view.pendingOpen < 0)
+        {
+            double until = CFStandIn::RunLoopNextTimerDate(CFRunLoopGetMain(), NSEventTrackingRunLoopMode);
+            if (view.scrolling != 0)
+            {
+                until = std::min(until, nextScroll);
+            }
+            CX11Bridge::Wait(until);
+        }
     }
     if (!CX11Bridge::IsRunning())
     {
@@ -604,14 +799,23 @@ NSMenu* NSMenu::standInTrackedMenu()
     return g_tracked;
 }
 
-NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
+std::size_t NSMenu::standInRowsDrawn()
+{
+    return g_rowsDrawn;
+}
+
+NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, EStandInWindowRole role)
 {
     retain();
     NSMenu* outer = g_tracked;
     g_tracked = this;
-    const NSSize size = NSMenuView::Measure(*this);
-    // All of the menu on the screen: one off it would hold the pointer where nobody can reach.
+    NSMenuView::classObject();
+    auto* view = new NSMenuView();
+    view->Lay(*this);
+    // All of the menu on the screen: one off it would hold the pointer where nobody can reach. A
+    // menu taller than the screen gets the screen's height and scrolls.
     const NSRect screen = NSScreen::mainScreen()->frame();
+    const NSSize size = NSMakeSize(view->contentSize.width, std::min(view->contentSize.height, screen.size.height));
     const double left = std::clamp<double>(screenTopLeft.x, 0, std::max<double>(0, screen.size.width - size.width));
     const double top = std::clamp<double>(screenTopLeft.y, std::min<double>(size.height, screen.size.height),
                                           screen.size.height);
@@ -620,10 +824,16 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
     window->setReleasedWhenClosed(false);
     window->setLevel(101); // above every window, like the Mac's pop-up menus
     window->setAcceptsMouseMovedEvents(true);
-    NSMenuView::classObject();
-    auto* view = new NSMenuView();
+    window->standInSetRole(role);
+    if (g_trackingView != nullptr)
+    {
+        window->standInSetOwner(g_trackingView->window());
+    }
+    else if (NSWindow* key = NSApp->keyWindow())
+    {
+        window->standInSetOwner(key);
+    }
     view->initWithFrame(NSMakeRect(0, 0, size.width, size.height));
-    view->menu = this;
     view->highlighted = Choosable(itemAtIndex(highlighted)) ? highlighted : -1;
     view->parent = g_trackingView;
     if (view->parent != nullptr)
@@ -632,6 +842,7 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted)
     }
     g_trackingView = view;
     window->setContentView(view);
+    view->Reveal(view->highlighted);
     window->orderFront();
     window->makeFirstResponder(view);
     window->display();

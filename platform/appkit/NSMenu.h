@@ -4,13 +4,16 @@
 // X11 pop-up window, drawn in the stand-in's look, that takes the pointer and the keyboard until
 // an item is chosen (click, or Return) or the menu is dismissed (Escape, a click outside);
 // headless, a test hook answers for the user. The chosen item's action goes to its target with
-// the item as sender, after the menu has closed.
+// the item as sender, after the menu has closed. A menu taller than the screen gets the screen's
+// height and scrolls (the wheel, the arrow strips at its ends, the arrow, page, Home and End keys),
+// drawing only the rows that show.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/AppKitTypes.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/coretext/CoreText.h"
 
 class NSMenu;
@@ -93,9 +96,11 @@ public:
     CTFontRef standInFont() const { return m_font; }
 
     // Shows the menu with its top-left corner at the screen point (bottom-up), the item at
-    // `highlighted` lit, and answers the chosen item (of this menu or of a sub-menu; its action
-    // has been sent), null when the menu was dismissed.
-    NSMenuItem* standInTrack(NSPoint screenTopLeft, NSInteger highlighted);
+    // `highlighted` lit (and scrolled into sight), and answers the chosen item (of this menu or of
+    // a sub-menu; its action has been sent), null when the menu was dismissed. The role tells a
+    // desktop what the menu is: a pop-up menu, or the drop-down of a pop-up button.
+    NSMenuItem* standInTrack(NSPoint screenTopLeft, NSInteger highlighted,
+                             EStandInWindowRole role = EStandInWindowRole::kPopUpMenu);
 
     // Headless tracking (and tracking under a display while a hook is set): the hook sees the menu
     // and the window it is shown in (drawn; a test can read its pixels) and answers the item the
@@ -104,6 +109,8 @@ public:
     static void standInSetTrackingHook(TrackingHook hook);
     // The menu being tracked (null when none).
     static NSMenu* standInTrackedMenu();
+    // Menu rows drawn since the process started (a test counts what a menu draws).
+    static std::size_t standInRowsDrawn();
 
 protected:
     NSMenu() = default;

@@ -202,7 +202,7 @@ void NSPopUpButton::standInOpenMenu()
     menu->retain();
     // The item's own target is told after the selection moved; an item without one reports to
     // the button's target.
-    NSMenuItem* chosen = menu->standInTrack(topLeft, selected);
+    NSMenuItem* chosen = menu->standInTrack(topLeft, selected, EStandInWindowRole::kDropDownMenu);
     if (chosen != nullptr && chosen->menu() == menu)
     {
         if (chosen->target() == nullptr && target() != nullptr && action() != nullptr)
@@ -301,7 +301,7 @@ void NSPopUpButtonCell::performClickWithFrame(NSRect frame, NSView* view)
     retain();
     NSMenu* menu = m_menu;
     menu->retain();
-    NSMenuItem* chosen = menu->standInTrack(ScreenTopLeft(view, frame), m_selected);
+    NSMenuItem* chosen = menu->standInTrack(ScreenTopLeft(view, frame), m_selected, m_role);
     if (chosen != nullptr && chosen->menu() == menu && m_altersState)
     {
         for (NSInteger i = 0; i < menu->numberOfItems(); ++i)

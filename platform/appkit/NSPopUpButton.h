@@ -6,6 +6,7 @@
 // that way over a rectangle of a view (pop-up menus of the toolkit).
 
 #include "platform/appkit/NSButton.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/coretext/CoreText.h"
 
 class NSMenu;
@@ -70,6 +71,8 @@ public:
     // Shows the menu modally over the rectangle (in the view's coordinates) with the selected
     // item lit; returns when the menu has closed.
     void performClickWithFrame(NSRect frame, NSView* view);
+    // What the menu is to a desktop (a pop-up menu unless told it drops down from a control).
+    void standInSetMenuRole(EStandInWindowRole role) { m_role = role; }
 
 protected:
     NSPopUpButtonCell() = default;
@@ -80,4 +83,5 @@ private:
     NSInteger m_selected = -1;
     bool m_altersState = true;
     bool m_autoenables = true;
+    EStandInWindowRole m_role = EStandInWindowRole::kPopUpMenu;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/appkit/ControlLook.h"
@@ -113,6 +114,7 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
                                               NSBorderlessWindowMask, NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);
     window->setLevel(102);
+    window->standInSetRole(EStandInWindowRole::kToolTip);
     NSToolTipView::classObject();
     auto* content = new NSToolTipView();
     content->initWithFrame(NSMakeRect(0, 0, width, height));
@@ -197,6 +199,13 @@ void ToolTipTick()
             return;
         }
     }
+}
+
+double ToolTipDueTime()
+{
+    if (g_pointer.asked || g_pointer.windowNumber == 0)
+        return std::numeric_limits<double>::infinity();
+    return g_pointer.since + kToolTipDelay;
 }
 
 NSWindow* ShownToolTip()

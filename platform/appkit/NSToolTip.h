@@ -24,6 +24,9 @@ constexpr double kToolTipDelay = 0.6;
 void ToolTipPointerMoved(NSWindow* window, NSPoint base);
 void ToolTipHide();
 void ToolTipTick();
+// When the next tick could show a tooltip (CFAbsoluteTimeGetCurrent's time; +infinity: none
+// waits), so that a loop that sleeps wakes for it.
+double ToolTipDueTime();
 // The tooltip window showing now (null when none).
 NSWindow* ShownToolTip();
 

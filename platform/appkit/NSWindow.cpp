@@ -208,6 +208,13 @@ NSWindow::~NSWindow()
     {
         child->m_parent = nullptr;
     }
+    for (NSWindow* other : All())
+    {
+        if (other->m_owner == this)
+        {
+            other->m_owner = nullptr;
+        }
+    }
     if (m_mouseDownView != nullptr)
     {
         m_mouseDownView->release();
@@ -240,6 +247,7 @@ NSWindow* NSWindow::initWithWindowRef(WindowRef carbonWindow)
                                    bounds.bottom - bounds.top),
                         NSBorderlessWindowMask, NSBackingStoreBuffered, true);
     m_carbonWindow = carbonWindow;
+    m_carbonWindowForeign = true;
     // What is done to the Carbon window shows through this one (and so on a display).
     CarbonStandIn::SetWindowChangedCallback(
         carbonWindow,
@@ -341,6 +349,71 @@ void NSWindow::setDefaultButtonCell(NSButtonCell* cell)
 NSButton* NSWindow::standardWindowButton(NSUInteger kind) const
 {
     return kind < 3 ? m_buttons[kind] : nullptr;
+}
+
+void NSWindow::setTitle(const char* title)
+{
+    const std::string now = title != nullptr ? title : "";
+    if (now == m_title)
+    {
+        return;
+    }
+    m_title = now;
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+}
+
+EStandInWindowRole NSWindow::standInRole() const
+{
+    if (m_roleSet)
+    {
+        return m_role;
+    }
+    return (m_styleMask & NSUtilityWindowMask) != 0 ? EStandInWindowRole::kUtility : EStandInWindowRole::kNormal;
+}
+
+void NSWindow::standInSetRole(EStandInWindowRole role)
+{
+    if (m_roleSet && role == m_role)
+    {
+        return;
+    }
+    m_roleSet = true;
+    m_role = role;
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+}
+
+void NSWindow::standInSetOwner(NSWindow* owner)
+{
+    if (owner == this)
+    {
+        owner = nullptr;
+    }
+    if (owner == m_owner)
+    {
+        return;
+    }
+    m_owner = owner;
+    if (g_observer != nullptr)
+    {
+        g_observer->WindowChanged(*this);
+    }
+}
+
+NSWindow* NSWindow::standInShownFor()
+{
+    NSWindow* window = this;
+    while (window->m_parent != nullptr && (window->m_styleMask & NSTitledWindowMask) == 0 &&
+           !window->m_parent->isVisible())
+    {
+        window = window->m_parent;
+    }
+    return window;
 }
 
 void NSWindow::setContentView(NSView* view)
@@ -510,6 +583,10 @@ void NSWindow::makeKeyWindow()
         objc_send<void>(old, "resignKeyWindow");
     }
     objc_send<void>(this, "becomeKeyWindow");
+    if (g_observer != nullptr && g_keyWindow == this)
+    {
+        g_observer->WindowBecameKey(*this);
+    }
 }
 
 void NSWindow::makeKeyAndOrderFront()
@@ -528,6 +605,7 @@ void NSWindow::close()
     retain();
     NSNotificationCenter::defaultCenter().postNotificationName(NSWindowWillCloseNotification, this);
     orderOut();
+    orderOutChildren();
     if (m_parent != nullptr)
     {
         m_parent->removeChildWindow(this);
@@ -541,9 +619,38 @@ void NSWindow::close()
 
 void NSWindow::performClose()
 {
+    if (m_carbonWindowForeign)
+    {
+        // The close box of somebody else's Carbon window is its owner's: the window is hidden,
+        // which its owner sees, and the owner disposes of it (this window follows it off screen).
+        retain();
+        if (CarbonStandIn::IsWindowShown(m_carbonWindow))
+        {
+            HideWindow(m_carbonWindow);
+        }
+        if (isVisible())
+        {
+            orderOut();
+        }
+        orderOutChildren();
+        release();
+        return;
+    }
     if (objc_send<BOOL, id>(this, "windowShouldClose:", this))
     {
         close();
+    }
+}
+
+void NSWindow::orderOutChildren()
+{
+    // What lies on a window goes from the screen with it.
+    for (NSWindow* child : std::vector<NSWindow*>(m_children))
+    {
+        if (child->isVisible())
+        {
+            child->orderOut();
+        }
     }
 }
 

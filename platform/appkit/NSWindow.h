@@ -44,6 +44,18 @@ enum : NSUInteger
     NSBackingStoreBuffered = 2
 };
 
+// What a window is to a desktop: a window manager decorates, places and stacks windows by it, and
+// pop-ups (menus, drop-downs, tooltips) are left to their owner, where it put them.
+enum class EStandInWindowRole
+{
+    kNormal,
+    kDialog,
+    kUtility,
+    kPopUpMenu,
+    kDropDownMenu,
+    kToolTip
+};
+
 class NSWindow : public NSObject
 {
 public:
@@ -77,7 +89,7 @@ public:
     void setContentView(NSView* view);
 
     const std::string& title() const { return m_title; }
-    void setTitle(const char* title) { m_title = title != nullptr ? title : ""; }
+    void setTitle(const char* title);
     CGFloat alphaValue() const { return m_alpha; }
     void setAlphaValue(CGFloat alpha) { m_alpha = alpha; }
     NSInteger level() const { return m_level; }
@@ -98,10 +110,12 @@ public:
     void makeKeyWindow();
     bool isKeyWindow() const;
 
-    // Posts the will-close notification, orders the window out and, when it is released when
-    // closed, releases it.
+    // Posts the will-close notification, orders the window and its child windows out and, when it
+    // is released when closed, releases it.
     void close();
-    // Asks "windowShouldClose:" and closes when it answers yes (the close box).
+    // Asks "windowShouldClose:" and closes when it answers yes (the close box). A window over
+    // somebody else's Carbon window (initWithWindowRef) leaves the closing to the Carbon window's
+    // owner: the Carbon window is hidden, and this window and its children leave the screen.
     void performClose();
     bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
     void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
@@ -110,6 +124,18 @@ public:
     const std::vector<NSWindow*>& childWindows() const { return m_children; }
     void addChildWindow(NSWindow* child, NSInteger place);
     void removeChildWindow(NSWindow* child);
+
+    // What the window is to a desktop; unless set, a utility panel is a utility window and any
+    // other a normal one.
+    EStandInWindowRole standInRole() const;
+    void standInSetRole(EStandInWindowRole role);
+    // The window this one belongs to without being its child (a dialog's owner; not retained,
+    // forgotten when it goes); the parent window when none was set.
+    NSWindow* standInOwner() const { return m_owner != nullptr ? m_owner : m_parent; }
+    void standInSetOwner(NSWindow* owner);
+    // The window a desktop sees for this one: a borderless child window over a parent that is not
+    // on screen stands for that parent (it shows the parent's content); else the window itself.
+    NSWindow* standInShownFor();
 
     id firstResponder() const { return m_firstResponder; }
     bool makeFirstResponder(id responder);
@@ -150,7 +176,10 @@ public:
     // Called when the content is redrawn or the window moves or changes (the X11 bridge).
     struct Observer
     {
+        // Shown, hidden, moved, resized, retitled, given another role or owner.
         virtual void WindowChanged(NSWindow& window) = 0;
+        // The window became the key window (it takes the keyboard).
+        virtual void WindowBecameKey(NSWindow&) {}
         // The rectangles one display of the window drew (base coordinates).
         virtual void WindowPixelsChanged(NSWindow& window, const std::vector<NSRect>& baseRects) = 0;
         virtual void WindowGone(NSWindow& window) = 0;
@@ -169,6 +198,7 @@ protected:
 
 private:
     void resizeBacking();
+    void orderOutChildren();
     void selectKeyView(int direction);
     void updateTracking(NSEvent* event);
     void collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out);
@@ -188,6 +218,9 @@ private:
     bool m_autorecalculatesKeyViewLoop = false;
     NSWindow* m_parent = nullptr;
     std::vector<NSWindow*> m_children;
+    NSWindow* m_owner = nullptr;
+    bool m_roleSet = false;
+    EStandInWindowRole m_role = EStandInWindowRole::kNormal;
     id m_firstResponder = nullptr;
     NSView* m_mouseDownView = nullptr; // retained while the button is down
     NSButton* m_buttons[3] = {nullptr, nullptr, nullptr};
@@ -199,6 +232,7 @@ private:
     std::vector<NSRect> m_dirty;
     std::uint32_t m_background = 0xFFECECEC;
     WindowRef m_carbonWindow = nullptr;
+    bool m_carbonWindowForeign = false; // made over somebody else's Carbon window
 };
 
 // The version of the AppKit stand-in (a test may pretend another).
@@ -224,9 +258,24 @@ public:
     static NSScreen* mainScreen();
     static std::vector<NSScreen*> screens();
     NSRect frame() const { return m_frame; }
-    void standInSetFrame(NSRect frame) { m_frame = frame; }
+    // Where windows go: the screen less what a desktop keeps for itself (panels, docks); the
+    // whole screen unless told otherwise.
+    NSRect visibleFrame() const { return m_visibleSet ? NSIntersectionRect(m_visible, m_frame) : m_frame; }
+    // Setting the frame forgets the visible frame.
+    void standInSetFrame(NSRect frame)
+    {
+        m_frame = frame;
+        m_visibleSet = false;
+    }
+    void standInSetVisibleFrame(NSRect visible)
+    {
+        m_visible = visible;
+        m_visibleSet = true;
+    }
 
 private:
     NSScreen() = default;
     NSRect m_frame{{0, 0}, {1920, 1080}};
+    NSRect m_visible{{0, 0}, {0, 0}};
+    bool m_visibleSet = false;
 };

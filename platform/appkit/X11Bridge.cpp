@@ -6,6 +6,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <glib.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/corefoundation/CFRunLoop.h"
 
 namespace AppKitStandIn
 {
@@ -167,8 +170,10 @@ struct Shown
     Window xWindow = 0;
     int width = 0;
     int height = 0;
-    int x = 0; // where the window is on the screen (top-down), as last known
-    int y = 0;
+    int x = 0; // where the window is on the screen (top-down), as last known; in its parent's
+    int y = 0; // content for a window that lies on its parent
+    // The X11 window it lies in: the root, or its parent's for a borderless child window.
+    Window parentX = 0;
     // The serial of our last move or resize: configure events older than it answer that, not a
     // change made on the display.
     unsigned long requestSerial = 0;
@@ -177,14 +182,65 @@ struct Shown
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     bool shared = false;
+    // What the window manager was last told (Describe), and whether the server shows the window.
+    bool described = false;
+    bool overrideRedirect = false;
+    EStandInWindowRole role = EStandInWindowRole::kNormal;
+    std::string title;
+    Window transientFor = 0;
+    bool fixedSize = false;
+    int hintWidth = 0;
+    int hintHeight = 0;
+    bool viewable = false;
 };
+
+// Pop-ups belong to their owner, who puts them where they go: no window manager takes them.
+bool IsPopUp(EStandInWindowRole role)
+{
+    return role == EStandInWindowRole::kPopUpMenu || role == EStandInWindowRole::kDropDownMenu ||
+           role == EStandInWindowRole::kToolTip;
+}
+
+// The atoms the bridge tells a window manager with, in the order of kAtomNames.
+enum EAtom
+{
+    kProtocols,
+    kDeleteWindow,
+    kUTF8String,
+    kNetName,
+    kNetType,
+    kTypeNormal,
+    kTypeDialog,
+    kTypeUtility,
+    kTypePopUpMenu,
+    kTypeDropDownMenu,
+    kTypeToolTip,
+    kTypeMenu,
+    kWorkArea,
+    kCurrentDesktop,
+    kAtomCount
+};
+const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
+                                            "WM_DELETE_WINDOW",
+                                            "UTF8_STRING",
+                                            "_NET_WM_NAME",
+                                            "_NET_WM_WINDOW_TYPE",
+                                            "_NET_WM_WINDOW_TYPE_NORMAL",
+                                            "_NET_WM_WINDOW_TYPE_DIALOG",
+                                            "_NET_WM_WINDOW_TYPE_UTILITY",
+                                            "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                                            "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                                            "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                            "_NET_WM_WINDOW_TYPE_MENU",
+                                            "_NET_WORKAREA",
+                                            "_NET_CURRENT_DESKTOP"};
 
 class CBridge final : public NSWindow::Observer
 {
 public:
     CBridge(Display* display, const PixelFormat& format) : m_display(display), m_format(format)
     {
-        m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, m_atoms);
         int major = 0;
         int minor = 0;
         Bool pixmaps = False;
@@ -194,6 +250,9 @@ public:
         const NSRect before = NSScreen::mainScreen()->frame();
         const NSRect now = NSMakeRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
         NSScreen::mainScreen()->standInSetFrame(now);
+        // The work area follows the window manager (which may come and go).
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+        ReadWorkArea();
         // Windows made before kept places on the screen assumed then: the same distance from the
         // top-left corner on this one, and on it.
         for (NSWindow* window : NSWindow::standInAllWindows())
@@ -219,7 +278,9 @@ public:
             for (auto& [window, shown] : m_shown)
             {
                 ReleaseImage(shown);
-                XDestroyWindow(m_display, shown.xWindow);
+                // Windows lying on another go with it.
+                if (shown.parentX == DefaultRootWindow(m_display))
+                    XDestroyWindow(m_display, shown.xWindow);
             }
         }
         else
@@ -309,11 +370,14 @@ public:
         int y = 0;
         int width = 0;
         int height = 0;
-        ContentGeometry(window, x, y, width, height);
         auto it = m_shown.find(&window);
+        if (it != m_shown.end())
+        {
+            Describe(window, it->second);
+        }
         if (!window.isVisible())
         {
-            if (it != m_shown.end())
+            if (it != m_shown.end() && m_mapped[it->second.xWindow])
             {
                 XUnmapWindow(m_display, it->second.xWindow);
                 m_mapped[it->second.xWindow] = false;
@@ -321,6 +385,13 @@ public:
             }
             return;
         }
+        // The first time a desktop window shows, it is put inside the work area; the move shows it.
+        if (m_placed.insert(&window).second && PlaceInWorkArea(window))
+        {
+            return;
+        }
+        Window parentX = 0;
+        Geometry(window, parentX, x, y, width, height);
         bool whole = false;
         if (it == m_shown.end())
         {
@@ -328,6 +399,15 @@ public:
             whole = true;
         }
         Shown& shown = it->second;
+        if (parentX != shown.parentX)
+        {
+            // It came to lie on a window, or left it.
+            shown.parentX = parentX;
+            shown.x = x;
+            shown.y = y;
+            shown.requestSerial = NextRequest(m_display);
+            XReparentWindow(m_display, shown.xWindow, parentX, x, y);
+        }
         if (width != shown.width || height != shown.height || x != shown.x || y != shown.y)
         {
             whole = whole || width != shown.width || height != shown.height;
@@ -338,6 +418,7 @@ public:
             shown.requestSerial = NextRequest(m_display);
             XMoveResizeWindow(m_display, shown.xWindow, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
+            Describe(window, shown);
         }
         bool raised = false;
         if (!m_mapped[shown.xWindow])
@@ -399,6 +480,21 @@ public:
 
     void WindowGone(NSWindow& window) override
     {
+        m_placed.erase(&window);
+        // Windows lying on this one would go with its X11 window: they go back to the root, hidden.
+        if (auto gone = m_shown.find(&window); gone != m_shown.end() && !g_lost)
+        {
+            for (auto& [other, shown] : m_shown)
+            {
+                if (shown.parentX == gone->second.xWindow)
+                {
+                    XUnmapWindow(m_display, shown.xWindow);
+                    m_mapped[shown.xWindow] = false;
+                    shown.parentX = DefaultRootWindow(m_display);
+                    XReparentWindow(m_display, shown.xWindow, shown.parentX, shown.x, shown.y);
+                }
+            }
+        }
         for (auto embed = m_embeds.begin(); embed != m_embeds.end();)
         {
             embed = embed->second == &window ? m_embeds.erase(embed) : std::next(embed);
@@ -415,6 +511,38 @@ public:
             }
             m_shown.erase(it);
         }
+    }
+
+    void WindowBecameKey(NSWindow& window) override
+    {
+        auto it = m_shown.find(&window);
+        if (!g_lost && it != m_shown.end() && it->second.viewable)
+            Focus(it->second);
+    }
+
+    // Sleeps until the display has events, the main run loop is woken (work posted, a timer
+    // added) or the time comes; the time of a tooltip waiting to show counts too.
+    bool Wait(double until)
+    {
+        if (g_lost)
+            return false;
+        XFlush(m_display);
+        if (XEventsQueued(m_display, QueuedAlready) > 0)
+            return true;
+        until = std::min(until, ToolTipDueTime());
+        // At most a second at a time: a wake-up missed by anyone costs no more than that.
+        int timeout = 1000;
+        if (!CFStandIn::IsManualClock() && std::isfinite(until))
+        {
+            const double seconds = until - CFAbsoluteTimeGetCurrent();
+            timeout = seconds <= 0 ? 0 : static_cast<int>(std::min(1000.0, std::ceil(seconds * 1000)));
+        }
+        CFRunLoopRef loop = CFRunLoopGetMain();
+        const int wake = CFStandIn::RunLoopWakeDescriptor(loop);
+        pollfd waited[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {wake, POLLIN, 0}};
+        poll(waited, wake >= 0 ? 2 : 1, timeout);
+        CFStandIn::RunLoopDrainWakeDescriptor(loop);
+        return true;
     }
 
     bool Pump()
@@ -439,27 +567,284 @@ public:
     }
 
 private:
+    // A borderless child window of a window on the screen lies on it, as a part of it: an X11
+    // window inside its parent's, which moves, stacks and hides with it (a window manager would
+    // take a top-level one for a window of its own). Null for any other window.
+    // One over a parent that is not on the screen stands for it instead (standInShownFor); one
+    // that lies on its parent already stays there while the parent is hidden.
+    NSWindow* LiesOn(NSWindow& window) const
+    {
+        NSWindow* parent = window.parentWindow();
+        if (parent == nullptr || (window.styleMask() & NSTitledWindowMask) != 0 || IsPopUp(window.standInRole()))
+            return nullptr;
+        if (parent->isVisible())
+            return parent;
+        const auto shown = m_shown.find(&window);
+        const auto under = m_shown.find(parent);
+        return shown != m_shown.end() && under != m_shown.end() && shown->second.parentX == under->second.xWindow
+                   ? parent
+                   : nullptr;
+    }
+
+    // The X11 window the window lies in and its place there (top-down), and its size.
+    void Geometry(NSWindow& window, Window& parentX, int& x, int& y, int& width, int& height)
+    {
+        ContentGeometry(window, x, y, width, height);
+        parentX = DefaultRootWindow(m_display);
+        if (NSWindow* parent = LiesOn(window))
+        {
+            int parentLeft = 0;
+            int parentTop = 0;
+            int parentWidth = 0;
+            int parentHeight = 0;
+            ContentGeometry(*parent, parentLeft, parentTop, parentWidth, parentHeight);
+            parentX = Realize(*parent);
+            x -= parentLeft;
+            y -= parentTop;
+        }
+    }
+
     std::map<NSWindow*, Shown>::iterator Create(NSWindow& window)
     {
         int x = 0;
         int y = 0;
         int width = 0;
         int height = 0;
-        ContentGeometry(window, x, y, width, height);
+        Window parentX = 0;
+        Geometry(window, parentX, x, y, width, height);
         Shown shown;
-        shown.xWindow =
-            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, 0, 0xECECEC);
-        XSelectInput(m_display, shown.xWindow,
-                     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                         KeyReleaseMask | StructureNotifyMask);
-        XSetWMProtocols(m_display, shown.xWindow, &m_deleteAtom, 1);
-        XStoreName(m_display, shown.xWindow, window.title().c_str());
+        shown.parentX = parentX;
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = 0xECECEC;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+        attributes.override_redirect = IsPopUp(window.standInRole()) ? True : False;
+        attributes.save_under = attributes.override_redirect;
+        shown.overrideRedirect = attributes.override_redirect == True;
+        shown.xWindow = XCreateWindow(m_display, parentX, x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixel | CWEventMask | CWOverrideRedirect | CWSaveUnder, &attributes);
+        Atom protocols[] = {m_atoms[kDeleteWindow]};
+        XSetWMProtocols(m_display, shown.xWindow, protocols, 1);
+        char name[] = "tessellar";
+        char className[] = "Tessellar";
+        XClassHint classHint{name, className};
+        XSetClassHint(m_display, shown.xWindow, &classHint);
         shown.width = width;
         shown.height = height;
         shown.x = x;
         shown.y = y;
         m_mapped[shown.xWindow] = false;
-        return m_shown.emplace(&window, shown).first;
+        auto it = m_shown.emplace(&window, shown).first;
+        Describe(window, it->second);
+        return it;
+    }
+
+    // Tells the window manager what the window is: its type, title, owner and whether it keeps
+    // its size. A pop-up is left to us; a window whose kind changes while shown is taken back and
+    // shown again, as a manager reads the kind only when it takes a window.
+    void Describe(NSWindow& window, Shown& shown)
+    {
+        const EStandInWindowRole role = window.standInRole();
+        const bool popUp = IsPopUp(role);
+        bool again = false;
+        if (popUp != shown.overrideRedirect)
+        {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = popUp ? True : False;
+            attributes.save_under = attributes.override_redirect;
+            XChangeWindowAttributes(m_display, shown.xWindow, CWOverrideRedirect | CWSaveUnder, &attributes);
+            shown.overrideRedirect = popUp;
+            again = true;
+        }
+        if (!shown.described || role != shown.role)
+        {
+            const Atom types[] = {m_atoms[kTypeNormal],      m_atoms[kTypeDialog],       m_atoms[kTypeUtility],
+                                  m_atoms[kTypePopUpMenu],   m_atoms[kTypeDropDownMenu], m_atoms[kTypeToolTip]};
+            // Managers that know no pop-up menu type take the general menu type second.
+            Atom type[2] = {types[static_cast<int>(role)], m_atoms[kTypeMenu]};
+            const int count = role == EStandInWindowRole::kPopUpMenu || role == EStandInWindowRole::kDropDownMenu ? 2 : 1;
+            XChangeProperty(m_display, shown.xWindow, m_atoms[kNetType], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(type), count);
+            again = again || (shown.described && !popUp);
+            shown.role = role;
+        }
+        const std::string title = TitleOf(window);
+        if (!shown.described || title != shown.title)
+        {
+            // WM_NAME is Latin-1 text (type STRING) where the title is, as readers of it expect;
+            // _NET_WM_NAME is UTF-8 always.
+            std::string latin1;
+            const bool inLatin1 = ToLatin1(title, latin1);
+            XChangeProperty(m_display, shown.xWindow, XA_WM_NAME, inLatin1 ? XA_STRING : m_atoms[kUTF8String], 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(inLatin1 ? latin1.c_str() : title.c_str()),
+                            static_cast<int>(inLatin1 ? latin1.size() : title.size()));
+            XChangeProperty(m_display, shown.xWindow, m_atoms[kNetName], m_atoms[kUTF8String], 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.c_str()), static_cast<int>(title.size()));
+            shown.title = title;
+        }
+        const Window owner = popUp ? 0 : OwnerOf(window);
+        if (!shown.described || owner != shown.transientFor)
+        {
+            if (owner != 0)
+                XSetTransientForHint(m_display, shown.xWindow, owner);
+            else
+                XDeleteProperty(m_display, shown.xWindow, XA_WM_TRANSIENT_FOR);
+            shown.transientFor = owner;
+        }
+        // A window that cannot be resized keeps its size under a manager too.
+        const bool fixed = !popUp && (window.styleMask() & NSResizableWindowMask) == 0;
+        if (!shown.described || fixed != shown.fixedSize ||
+            (fixed && (shown.width != shown.hintWidth || shown.height != shown.hintHeight)))
+        {
+            XSizeHints hints{};
+            hints.flags = PPosition | PSize | PWinGravity;
+            hints.x = shown.x;
+            hints.y = shown.y;
+            hints.width = shown.width;
+            hints.height = shown.height;
+            hints.win_gravity = NorthWestGravity;
+            if (fixed)
+            {
+                hints.flags |= PMinSize | PMaxSize;
+                hints.min_width = hints.max_width = shown.width;
+                hints.min_height = hints.max_height = shown.height;
+            }
+            XSetWMNormalHints(m_display, shown.xWindow, &hints);
+            shown.fixedSize = fixed;
+            shown.hintWidth = shown.width;
+            shown.hintHeight = shown.height;
+        }
+        shown.described = true;
+        if (again && m_mapped[shown.xWindow])
+        {
+            // Shown again by the caller.
+            XWithdrawWindow(m_display, shown.xWindow, DefaultScreen(m_display));
+            m_mapped[shown.xWindow] = false;
+            shown.viewable = false;
+        }
+    }
+
+    // UTF-8 text as Latin-1 bytes; false when a character lies beyond Latin-1 (or the text is no
+    // valid UTF-8).
+    static bool ToLatin1(const std::string& text, std::string& latin1)
+    {
+        latin1.clear();
+        if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
+            return false;
+        for (const char* at = text.c_str(); *at != 0; at = g_utf8_next_char(at))
+        {
+            const gunichar code = g_utf8_get_char(at);
+            if (code > 0xFF)
+                return false;
+            latin1 += static_cast<char>(code);
+        }
+        return true;
+    }
+
+    // The title a desktop shows: the window's own, else that of the window it stands for (a Carbon
+    // window's title when it is one).
+    static std::string TitleOf(NSWindow& window)
+    {
+        NSWindow* shownFor = window.standInShownFor();
+        for (NSWindow* w = &window; w != nullptr; w = w->parentWindow())
+        {
+            if (!w->title().empty())
+                return w->title();
+            if (w->standInCarbonWindow() != nullptr && *CarbonStandIn::GetWindowTitle(w->standInCarbonWindow()) != 0)
+                return CarbonStandIn::GetWindowTitle(w->standInCarbonWindow());
+            if (w == shownFor)
+                break;
+        }
+        return {};
+    }
+
+    // The shown X11 window of the window's owner, for a window that is a dialog or panel of it.
+    Window OwnerOf(NSWindow& window) const
+    {
+        NSWindow* owner = window.standInShownFor() == &window ? window.standInOwner() : nullptr;
+        if (owner == nullptr)
+            return 0;
+        // The owner is seen on the desktop through whatever stands for it.
+        for (const auto& [candidate, shown] : m_shown)
+        {
+            if (candidate->standInShownFor() == owner->standInShownFor() && candidate->isVisible() &&
+                candidate != &window)
+                return shown.xWindow;
+        }
+        return 0;
+    }
+
+    // Moves a desktop window shown the first time inside the work area (the one it stands for, with
+    // its children); true when it moved (the move showed it).
+    bool PlaceInWorkArea(NSWindow& window)
+    {
+        NSWindow* top = window.standInShownFor();
+        if (IsPopUp(window.standInRole()) || top->parentWindow() != nullptr)
+            return false;
+        const NSRect area = NSScreen::mainScreen()->visibleFrame();
+        const NSRect frame = window.frame();
+        double dx = 0;
+        double dy = 0;
+        if (NSMaxX(frame) > NSMaxX(area))
+            dx = NSMaxX(area) - NSMaxX(frame);
+        if (frame.origin.x + dx < area.origin.x)
+            dx = area.origin.x - frame.origin.x;
+        // Bottom-up: a window taller than the area keeps its top (and title bar) inside.
+        if (frame.origin.y < area.origin.y)
+            dy = area.origin.y - frame.origin.y;
+        if (NSMaxY(frame) + dy > NSMaxY(area))
+            dy = NSMaxY(area) - NSMaxY(frame);
+        if (dx == 0 && dy == 0)
+            return false;
+        const NSRect from = top->frame();
+        top->setFrameOrigin(NSMakePoint(from.origin.x + dx, from.origin.y + dy));
+        return m_shown.count(&window) != 0 && m_mapped[m_shown[&window].xWindow];
+    }
+
+    // The work area the window manager offers on the current desktop; the whole screen without one.
+    void ReadWorkArea()
+    {
+        NSScreen* screen = NSScreen::mainScreen();
+        const NSRect whole = screen->frame();
+        const Window root = DefaultRootWindow(m_display);
+        long desktop = 0;
+        if (const std::vector<long> current = CardinalsOf(root, m_atoms[kCurrentDesktop], 1); !current.empty())
+            desktop = std::clamp<long>(current[0], 0, 255);
+        const std::vector<long> area = CardinalsOf(root, m_atoms[kWorkArea], 4 * 256);
+        const std::size_t at = static_cast<std::size_t>(desktop) * 4;
+        if (area.size() >= at + 4 && area[at + 2] > 0 && area[at + 3] > 0)
+        {
+            screen->standInSetVisibleFrame(NSMakeRect(static_cast<double>(area[at]),
+                                                      whole.size.height - static_cast<double>(area[at + 1] + area[at + 3]),
+                                                      static_cast<double>(area[at + 2]), static_cast<double>(area[at + 3])));
+        }
+        else
+        {
+            screen->standInSetFrame(whole);
+        }
+    }
+
+    // A CARDINAL list property of a window (at most `most` values; empty when it has none).
+    std::vector<long> CardinalsOf(Window window, Atom property, long most) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(m_display, window, property, 0, most, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            type == XA_CARDINAL && format == 32 && data != nullptr)
+        {
+            const auto* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + count);
+        }
+        if (data != nullptr)
+            XFree(data);
+        return values;
     }
 
     NSWindow* WindowOf(Window xWindow) const
@@ -703,7 +1088,8 @@ private:
 
     void Configured(NSWindow& window, Shown& shown, const XConfigureEvent& configure)
     {
-        if (configure.serial < shown.requestSerial)
+        // A window lying on another moves only when we move it.
+        if (configure.serial < shown.requestSerial || shown.parentX != DefaultRootWindow(m_display))
         {
             return; // the answer to a request older than our last one
         }
@@ -742,14 +1128,36 @@ private:
             XRefreshKeyboardMapping(&event.xmapping);
             return;
         }
+        if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_display))
+        {
+            if (event.xproperty.atom == m_atoms[kWorkArea] || event.xproperty.atom == m_atoms[kCurrentDesktop])
+                ReadWorkArea();
+            return;
+        }
         NSWindow* window = WindowOf(event.xany.window);
         if (window == nullptr)
+        {
+            return;
+        }
+        if (BlockedByModalRun(*window, event))
         {
             return;
         }
         window->retain();
         switch (event.type)
         {
+        case MapNotify:
+        case UnmapNotify:
+        {
+            auto it = m_shown.find(window);
+            if (it != m_shown.end())
+            {
+                it->second.viewable = event.type == MapNotify;
+                if (it->second.viewable && window->isKeyWindow())
+                    Focus(it->second);
+            }
+            break;
+        }
         case Expose:
         {
             auto it = m_shown.find(window);
@@ -836,9 +1244,14 @@ private:
             break;
         }
         case ClientMessage:
-            if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)
+            if (event.xclient.message_type == m_atoms[kProtocols] &&
+                static_cast<Atom>(event.xclient.data.l[0]) == m_atoms[kDeleteWindow])
             {
-                window->performClose();
+                // The close box of what the desktop shows: the window it stands for closes.
+                NSWindow* closing = window->standInShownFor();
+                closing->retain();
+                closing->performClose();
+                closing->release();
             }
             break;
         default: break;
@@ -846,9 +1259,52 @@ private:
         window->release();
     }
 
+    // While a modal run goes on, the user works in its window (and what it opens) only: presses,
+    // keys, pointer moves and close requests for other windows go nowhere, and a press brings the
+    // modal window forward.
+    bool BlockedByModalRun(NSWindow& window, const XEvent& event)
+    {
+        switch (event.type)
+        {
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+        case KeyPress:
+        case KeyRelease:
+        case ClientMessage: break;
+        default: return false;
+        }
+        NSWindow* modal = NSApp->modalWindow();
+        if (modal == nullptr || IsPopUp(window.standInRole()))
+            return false;
+        int depth = 0;
+        for (NSWindow* w = &window; w != nullptr && depth < 64; w = w->standInOwner(), ++depth)
+        {
+            if (w == modal)
+                return false;
+        }
+        if (event.type == ButtonPress)
+        {
+            auto it = m_shown.find(modal);
+            if (it != m_shown.end())
+                XRaiseWindow(m_display, it->second.xWindow);
+        }
+        return true;
+    }
+
+    void Focus(const Shown& shown)
+    {
+        // The window may have gone from the screen in between: a refusal is no fault.
+        g_trapping = true;
+        XSetInputFocus(m_display, shown.xWindow, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+        g_trapping = false;
+    }
+
     Display* m_display;
     PixelFormat m_format;
-    Atom m_deleteAtom;
+    Atom m_atoms[kAtomCount] = {};
+    std::set<NSWindow*> m_placed;
     bool m_shm = false;
     bool m_shmPending = false;
     unsigned long long m_sentPixels = 0;
@@ -912,6 +1368,7 @@ bool CX11Bridge::StartOn(const char* displayName)
     g_bridge = new CBridge(display, format);
     NSWindow::standInSetObserver(g_bridge);
     NSApp->standInSetEventPump([] { return Pump(); });
+    NSApp->standInSetEventWait([](double until) { return Wait(until); });
     return true;
 }
 
@@ -952,6 +1409,12 @@ bool CX11Bridge::Pump()
     // Tooltips show once the pointer rested, with or without events.
     ToolTipTick();
     return any;
+}
+
+bool CX11Bridge::Wait(double until)
+{
+    DetachIfLost();
+    return g_bridge != nullptr && g_bridge->Wait(until);
 }
 
 void CX11Bridge::Sync()

@@ -2,7 +2,11 @@
 
 // Shows the stand-in's windows on an X11 display: every visible NSWindow gets a real X11 window
 // showing its content pixels, and X11 input (buttons, wheel, motion, keys as UTF-8), moves,
-// resizes and the close request come back as NSEvents, frame changes and performClose. Only the
+// resizes and the close request come back as NSEvents, frame changes and performClose. Windows
+// behave as a desktop expects: pop-ups (menus, drop-downs, tooltips) are override-redirect at the
+// place asked; others carry their type, UTF-8 title, owner (WM_TRANSIENT_FOR), fixed size unless
+// resizable, and WM_DELETE_WINDOW, open inside the work area, and the key window takes the
+// keyboard focus. While a modal run goes on, input for other windows is dropped. Only the
 // rectangles a window redraws are sent (through MIT-SHM when the server offers it); TrueColor
 // visuals of 16 and 32 bits per pixel are converted to, others are refused with a message.
 // Headless runs never start it.
@@ -34,6 +38,10 @@ public:
     static bool HasDisplay();
     // Handles every X11 event waiting; true when there was any.
     static bool Pump();
+    // Sleeps (without spinning) until the display has events, work is posted to the main run loop
+    // or the absolute time `until` (CFAbsoluteTimeGetCurrent's; +infinity: none) comes; false at
+    // once when there is no display to wait on.
+    static bool Wait(double until);
     // Waits until the display has processed every request sent so far.
     static void Sync();
 

@@ -265,6 +265,11 @@ bool IsWindowShown(WindowRef window)
     return window != nullptr && window->shown;
 }
 
+const char* GetWindowTitle(WindowRef window)
+{
+    return window != nullptr ? window->title.c_str() : "";
+}
+
 void SetWindowChangedCallback(WindowRef window, WindowChangedCallback callback, void* context)
 {
     if (window != nullptr)

@@ -72,6 +72,8 @@ namespace CarbonStandIn
 CarbonWindowBounds GetWindowBounds(WindowRef window);
 WindowAttributes GetWindowAttributes(WindowRef window);
 bool IsWindowShown(WindowRef window);
+// The window's title as UTF-8 (empty for null).
+const char* GetWindowTitle(WindowRef window);
 // The Cocoa window made over a Carbon window follows it: called after every size, move, show and
 // hide (null: nobody follows).
 using WindowChangedCallback = void (*)(WindowRef window, void* context);

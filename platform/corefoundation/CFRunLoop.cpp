@@ -1,7 +1,11 @@
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <condition_variable>
 #include <deque>
 #include <algorithm>
@@ -41,6 +45,29 @@ struct CFRunLoopObject
     std::condition_variable arrived;
     std::deque<Work> queue;
     bool stopRequested = false;
+    // Readable while something arrived for a waiter outside the loop (-1: none made yet).
+    std::atomic<int> wakeDescriptor{-1};
+
+    CFRunLoopObject() = default;
+    CFRunLoopObject(const CFRunLoopObject&) = delete;
+    CFRunLoopObject& operator=(const CFRunLoopObject&) = delete;
+    ~CFRunLoopObject()
+    {
+        if (const int descriptor = wakeDescriptor.load(); descriptor >= 0)
+            close(descriptor);
+    }
+
+    // Wakes whoever waits: inside the loop and on the descriptor.
+    void Signal()
+    {
+        arrived.notify_all();
+        if (const int descriptor = wakeDescriptor.load(std::memory_order_acquire); descriptor >= 0)
+        {
+            const std::uint64_t one = 1;
+            // A full counter is readable already: nothing is lost when the write is refused.
+            [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+        }
+    }
 };
 
 namespace
@@ -221,14 +248,14 @@ extern "C"
             std::lock_guard<std::mutex> guard(loop->lock);
             loop->stopRequested = true;
         }
-        loop->arrived.notify_all();
+        loop->Signal();
     }
 
     void CFRunLoopWakeUp(CFRunLoopRef loop)
     {
         if (loop != nullptr)
         {
-            loop->arrived.notify_all();
+            loop->Signal();
         }
     }
 
@@ -276,7 +303,7 @@ extern "C"
             std::lock_guard<std::mutex> guard(loop->lock);
             loop->timers.push_back({timer, ModeName(mode)});
         }
-        loop->arrived.notify_all();
+        loop->Signal();
     }
 
     void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
@@ -390,7 +417,7 @@ void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()>
         std::lock_guard<std::mutex> guard(loop->lock);
         loop->queue.push_back({ModeName(mode), std::move(work)});
     }
-    loop->arrived.notify_all();
+    loop->Signal();
 }
 
 void SetManualClock(bool on, CFAbsoluteTime start)
@@ -420,6 +447,59 @@ std::size_t RunLoopPendingCount(CFRunLoopRef loop)
     }
     std::lock_guard<std::mutex> guard(loop->lock);
     return loop->queue.size();
+}
+
+int RunLoopWakeDescriptor(CFRunLoopRef loop)
+{
+    if (loop == nullptr)
+    {
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(loop->lock);
+    int descriptor = loop->wakeDescriptor.load();
+    if (descriptor < 0)
+    {
+        descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        loop->wakeDescriptor.store(descriptor, std::memory_order_release);
+    }
+    return descriptor;
+}
+
+void RunLoopDrainWakeDescriptor(CFRunLoopRef loop)
+{
+    if (loop == nullptr)
+    {
+        return;
+    }
+    if (const int descriptor = loop->wakeDescriptor.load(std::memory_order_acquire); descriptor >= 0)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(descriptor, &count, sizeof count);
+    }
+}
+
+CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFRunLoopMode mode)
+{
+    CFAbsoluteTime next = std::numeric_limits<CFAbsoluteTime>::infinity();
+    if (loop == nullptr)
+    {
+        return next;
+    }
+    const std::string name = ModeName(mode);
+    std::lock_guard<std::mutex> guard(loop->lock);
+    for (const auto& entry : loop->timers)
+    {
+        if (entry.mode != name && entry.mode != g_commonModes.utf8)
+        {
+            continue;
+        }
+        std::lock_guard<std::mutex> timerGuard(entry.timer->lock);
+        if (entry.timer->valid)
+        {
+            next = std::min(next, entry.timer->fireDate);
+        }
+    }
+    return next;
 }
 
 } // namespace CFStandIn

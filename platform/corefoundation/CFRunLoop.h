@@ -83,6 +83,15 @@ namespace CFStandIn
 void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()> work);
 // The number of pieces of work waiting in the loop.
 std::size_t RunLoopPendingCount(CFRunLoopRef loop);
+// For a loop that waits on descriptors of its own (a display's connection) instead of inside
+// CFRunLoopRunInMode: a descriptor that becomes readable when work is posted to the loop, a timer
+// is added or the loop is woken or stopped (made on first use, kept as long as the loop; -1 when
+// none can be made). Whoever waits on it drains it with RunLoopDrainWakeDescriptor.
+int RunLoopWakeDescriptor(CFRunLoopRef loop);
+void RunLoopDrainWakeDescriptor(CFRunLoopRef loop);
+// The earliest fire date of the loop's valid timers that fire in the mode (its own or the common
+// modes); +infinity when none.
+CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFRunLoopMode mode);
 
 // Test hook: a clock that moves only when told to. While it is on, CFAbsoluteTimeGetCurrent
 // answers its reading and timers fire by it; loops never wait for it.

@@ -141,6 +141,23 @@ void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width,
     cairo_save(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_scale(cr, rect.size.width / width, -rect.size.height / height);
+    // An image that lands pixel for pixel on whole device pixels (the usual case) is the source
+    // rectangle at that place: composited without a transformed pattern or a clip of its own,
+    // which cost more than a small image's pixels. The pixels are the same.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
+        m.y0 == std::floor(m.y0) && context->state.alpha == 1.0)
+    {
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, source, m.x0, m.y0);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, m.x0, m.y0, width, height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        context->End();
+        return;
+    }
     cairo_set_source_surface(cr, source, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

@@ -101,6 +101,34 @@ extern "C"
         return 0;
     }
 
+    OSStatus HIShapeUnionWithRect(HIMutableShapeRef shape, const CGRect* rect)
+    {
+        if (shape == nullptr || rect == nullptr)
+            return kParamErr;
+        const cairo_rectangle_int_t pixels = PixelsOf(*rect);
+        if (pixels.width > 0 && pixels.height > 0)
+            cairo_region_union_rectangle(shape->region, &pixels);
+        return 0;
+    }
+
+    OSStatus HIShapeEnumerate(HIShapeRef shape, OptionBits, HIShapeEnumerateProcPtr proc, void* refcon)
+    {
+        if (shape == nullptr || proc == nullptr)
+            return kParamErr;
+        proc(kHIShapeEnumerateInit, shape, nullptr, refcon);
+        OSStatus result = 0;
+        const int count = cairo_region_num_rectangles(shape->region);
+        for (int i = 0; i < count && result == 0; ++i)
+        {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(shape->region, i, &r);
+            const CGRect rect = CGRectMake(r.x, r.y, r.width, r.height);
+            result = proc(kHIShapeEnumerateRect, shape, &rect, refcon);
+        }
+        proc(kHIShapeEnumerateTerminate, shape, nullptr, refcon);
+        return result;
+    }
+
     Boolean HIShapeContainsPoint(HIShapeRef shape, const CGPoint* point)
     {
         return shape != nullptr && point != nullptr &&

@@ -26,5 +26,26 @@ extern "C"
     OSStatus HIShapeDifference(HIShapeRef first, HIShapeRef second, HIMutableShapeRef result);
     OSStatus HIShapeOffset(HIMutableShapeRef shape, CGFloat dx, CGFloat dy);
     Boolean HIShapeContainsPoint(HIShapeRef shape, const CGPoint* point);
+    // Adds a rectangle to the shape in place.
+    OSStatus HIShapeUnionWithRect(HIMutableShapeRef shape, const CGRect* rect);
+
+    // The shape's rectangles, which do not overlap, top to bottom and left to right: the procedure
+    // hears kHIShapeEnumerateInit, then kHIShapeEnumerateRect once per rectangle, then
+    // kHIShapeEnumerateTerminate; a rectangle message answering other than 0 ends the walk (the
+    // terminate message still comes) and that answer is returned.
+    typedef std::uint32_t OptionBits;
+    enum
+    {
+        kHIShapeEnumerateInit = 1,
+        kHIShapeEnumerateRect = 2,
+        kHIShapeEnumerateTerminate = 3
+    };
+    enum
+    {
+        kHIShapeParseFromTop = 0,
+        kHIShapeParseFromLeft = 0
+    };
+    typedef OSStatus (*HIShapeEnumerateProcPtr)(int message, HIShapeRef shape, const CGRect* rect, void* refcon);
+    OSStatus HIShapeEnumerate(HIShapeRef shape, OptionBits options, HIShapeEnumerateProcPtr proc, void* refcon);
 
 } // extern "C"

@@ -1,10 +1,13 @@
 #include <pango/pangocairo.h>
 
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 #include "platform/corefoundation/CFNumber.h"
 #include "platform/coregraphics/CGObjects.h"
 #include "platform/coretext/CoreTextObjects.h"
+#include "platform/coretext/CoreTextTesting.h"
 
 namespace
 {
@@ -42,6 +45,155 @@ PangoContext* MeasuringContext()
     return holder.context;
 }
 
+} // namespace
+
+namespace CTStandIn
+{
+
+// A layout on one of the thread's drawing contexts is laid out the way a layout made for the
+// drawing cairo context would be, as long as that context's target gives the same font options
+// and its transformation neither scales nor turns: then the one the thread made the first time
+// is drawn again instead of shaping the text anew.
+struct CShapedText
+{
+    CShapedText() = default;
+    CShapedText(const CShapedText&) = delete;
+    CShapedText& operator=(const CShapedText&) = delete;
+    ~CShapedText()
+    {
+        for (PangoLayout* layout : {measuring, drawing[0], drawing[1]})
+            if (layout != nullptr)
+                g_object_unref(layout);
+    }
+    PangoLayout* measuring = nullptr; // on the measuring context
+    PangoLayout* drawing[2] = {nullptr, nullptr}; // without and with antialiasing
+    const void* owner = nullptr;                  // the cache of the thread that made it
+};
+
+} // namespace CTStandIn
+
+namespace
+{
+
+using CTStandIn::CShapedText;
+
+// The shaped texts a thread made most recently, the most recently used first; at most
+// kCachedLayoutLimit of them, so that texts that keep changing (a meter's reading) cost the same
+// memory however long the window runs. Lines hold their shaped text; an entry that leaves the
+// cache lives on in the lines that still use it.
+class CShapedTexts
+{
+public:
+    CShapedTexts() = default;
+    CShapedTexts(const CShapedTexts&) = delete;
+    CShapedTexts& operator=(const CShapedTexts&) = delete;
+    ~CShapedTexts()
+    {
+        m_index.clear();
+        m_order.clear();
+        for (PangoContext* context : m_drawing)
+            if (context != nullptr)
+                g_object_unref(context);
+        for (cairo_font_options_t* options : {m_surfaceOptions, m_targetOptions})
+            if (options != nullptr)
+                cairo_font_options_destroy(options);
+    }
+
+    static CShapedTexts& OfThisThread()
+    {
+        static thread_local CShapedTexts texts;
+        return texts;
+    }
+
+    std::shared_ptr<CShapedText> Find(const std::string& key)
+    {
+        const auto found = m_index.find(key);
+        if (found == m_index.end())
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, found->second);
+        return found->second->second;
+    }
+
+    void Add(const std::string& key, const std::shared_ptr<CShapedText>& text)
+    {
+        text->owner = this;
+        m_order.emplace_front(key, text);
+        m_index[key] = m_order.begin();
+        while (m_order.size() > CTStandIn::kCachedLayoutLimit)
+        {
+            m_index.erase(m_order.back().first);
+            m_order.pop_back();
+        }
+    }
+
+    std::size_t GetCount() const { return m_order.size(); }
+
+    // The layout of the text on this thread's drawing context for the antialiasing, made the
+    // first time; null when `cr` draws where a layout made for it could be laid out otherwise.
+    PangoLayout* DrawingLayout(CShapedText& text, cairo_t* cr, bool antialias)
+    {
+        if (text.owner != this || !SameTarget(cr))
+            return nullptr;
+        PangoLayout*& layout = text.drawing[antialias ? 1 : 0];
+        if (layout == nullptr)
+        {
+            layout = pango_layout_new(DrawingContext(cr, antialias));
+            pango_layout_set_single_paragraph_mode(layout, TRUE);
+            pango_layout_set_text(layout, pango_layout_get_text(text.measuring), -1);
+            pango_layout_set_font_description(layout, pango_layout_get_font_description(text.measuring));
+            pango_layout_set_attributes(layout, pango_layout_get_attributes(text.measuring));
+        }
+        return layout;
+    }
+
+private:
+    // The target's font options are those the drawing contexts were made for, and the
+    // transformation only moves (it may flip, as a top-down view's does).
+    bool SameTarget(cairo_t* cr)
+    {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        if (matrix.xx != 1.0 || matrix.yx != 0.0 || matrix.xy != 0.0 || matrix.yy != 1.0)
+            return false;
+        if (m_targetOptions == nullptr)
+            m_targetOptions = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), m_targetOptions);
+        if (m_surfaceOptions == nullptr)
+        {
+            m_surfaceOptions = cairo_font_options_copy(m_targetOptions);
+            return true;
+        }
+        return cairo_font_options_equal(m_surfaceOptions, m_targetOptions);
+    }
+
+    PangoContext* DrawingContext(cairo_t* cr, bool antialias)
+    {
+        PangoContext*& context = m_drawing[antialias ? 1 : 0];
+        if (context == nullptr)
+        {
+            context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+            pango_cairo_update_context(cr, context);
+            SetFontOptions(context, antialias);
+        }
+        return context;
+    }
+
+    std::list<std::pair<std::string, std::shared_ptr<CShapedText>>> m_order;
+    std::unordered_map<std::string, decltype(m_order)::iterator> m_index;
+    PangoContext* m_drawing[2] = {nullptr, nullptr};
+    cairo_font_options_t* m_surfaceOptions = nullptr; // the targets' the drawing contexts were made for
+    cairo_font_options_t* m_targetOptions = nullptr;  // scratch
+};
+
+// The shaped text of a line: the text, the face (by its description) and the underline.
+std::string ShapedTextKey(const CFAttributedStringObject& string)
+{
+    std::string key = string.font != nullptr ? string.font->key : std::string();
+    key += string.underline ? "\x1fU\x1f" : "\x1f-\x1f";
+    key += string.text;
+    return key;
+}
+
 CTFontObject* MakeFont(const char* family, CGFloat size, CTFontSymbolicTraits traits)
 {
     auto* font = new CTFontObject;
@@ -55,6 +207,9 @@ CTFontObject* MakeFont(const char* family, CGFloat size, CTFontSymbolicTraits tr
     pango_font_description_set_style(font->description,
                                      (font->traits & kCTFontItalicTrait) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     font->family = family;
+    char* key = pango_font_description_to_string(font->description);
+    font->key = key;
+    g_free(key);
     PangoFont* loaded = pango_context_load_font(MeasuringContext(), font->description);
     if (loaded != nullptr)
     {
@@ -81,12 +236,6 @@ CFAttributedStringObject::~CFAttributedStringObject()
 {
     if (font != nullptr)
         CFRelease(font);
-}
-
-CTLineObject::~CTLineObject()
-{
-    if (layout != nullptr)
-        g_object_unref(layout);
 }
 
 extern "C"
@@ -160,27 +309,35 @@ extern "C"
             return nullptr;
         auto* line = new CTLineObject;
         std::memcpy(line->color, string->color, sizeof line->color);
-        line->layout = pango_layout_new(MeasuringContext());
-        pango_layout_set_single_paragraph_mode(line->layout, TRUE);
-        pango_layout_set_text(line->layout, string->text.c_str(), static_cast<int>(string->text.size()));
+        CShapedTexts& texts = CShapedTexts::OfThisThread();
+        const std::string key = ShapedTextKey(*string);
+        line->shaped = texts.Find(key);
+        if (line->shaped != nullptr)
+            return line;
+        line->shaped = std::make_shared<CShapedText>();
+        PangoLayout* layout = pango_layout_new(MeasuringContext());
+        line->shaped->measuring = layout;
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_layout_set_text(layout, string->text.c_str(), static_cast<int>(string->text.size()));
         if (string->font != nullptr)
         {
-            pango_layout_set_font_description(line->layout, string->font->description);
+            pango_layout_set_font_description(layout, string->font->description);
         }
         else
         {
             // Without a font the line measures and draws in the default face at 12 points.
             PangoFontDescription* fallback = pango_font_description_from_string("Sans 12");
-            pango_layout_set_font_description(line->layout, fallback);
+            pango_layout_set_font_description(layout, fallback);
             pango_font_description_free(fallback);
         }
         if (string->underline)
         {
             PangoAttrList* list = pango_attr_list_new();
             pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-            pango_layout_set_attributes(line->layout, list);
+            pango_layout_set_attributes(layout, list);
             pango_attr_list_unref(list);
         }
+        texts.Add(key, line->shaped);
         return line;
     }
 
@@ -188,7 +345,7 @@ extern "C"
     {
         PangoRectangle logical{0, 0, 0, 0};
         if (line != nullptr)
-            pango_layout_line_get_extents(pango_layout_get_line_readonly(line->layout, 0), nullptr, &logical);
+            pango_layout_line_get_extents(pango_layout_get_line_readonly(line->shaped->measuring, 0), nullptr, &logical);
         if (ascent != nullptr)
             *ascent = -static_cast<double>(logical.y) / PANGO_SCALE;
         if (descent != nullptr)
@@ -203,7 +360,7 @@ extern "C"
         if (line == nullptr)
             return CGRectMake(0, 0, 0, 0);
         PangoRectangle ink{0, 0, 0, 0};
-        pango_layout_line_get_extents(pango_layout_get_line_readonly(line->layout, 0), &ink, nullptr);
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(line->shaped->measuring, 0), &ink, nullptr);
         return CGRectMake(static_cast<double>(ink.x) / PANGO_SCALE,
                           -static_cast<double>(ink.y + ink.height) / PANGO_SCALE,
                           static_cast<double>(ink.width) / PANGO_SCALE, static_cast<double>(ink.height) / PANGO_SCALE);
@@ -222,19 +379,42 @@ extern "C"
         cairo_transform(cr, &textMatrix);
         cairo_scale(cr, 1, -1); // text space is bottom-up, Pango's glyphs top-down
         cairo_set_source_rgba(cr, line->color[0], line->color[1], line->color[2], line->color[3] * context->state.alpha);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        SetFontOptions(pango_layout_get_context(layout), context->state.antialias);
-        pango_layout_context_changed(layout);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        pango_layout_set_text(layout, pango_layout_get_text(line->layout), -1);
-        pango_layout_set_font_description(layout, pango_layout_get_font_description(line->layout));
-        pango_layout_set_attributes(layout, pango_layout_get_attributes(line->layout));
+        PangoLayout* measuring = line->shaped->measuring;
         cairo_move_to(cr, 0, 0);
-        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
-        g_object_unref(layout);
+        if (PangoLayout* kept = CShapedTexts::OfThisThread().DrawingLayout(*line->shaped, cr, context->state.antialias))
+        {
+            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(kept, 0));
+        }
+        else
+        {
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            SetFontOptions(pango_layout_get_context(layout), context->state.antialias);
+            pango_layout_context_changed(layout);
+            pango_layout_set_single_paragraph_mode(layout, TRUE);
+            pango_layout_set_text(layout, pango_layout_get_text(measuring), -1);
+            pango_layout_set_font_description(layout, pango_layout_get_font_description(measuring));
+            pango_layout_set_attributes(layout, pango_layout_get_attributes(measuring));
+            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+            g_object_unref(layout);
+        }
         cairo_restore(cr);
         context->End();
         context->textPosition.x += CTLineGetTypographicBounds(line, nullptr, nullptr, nullptr);
     }
 
 } // extern "C"
+
+namespace CTStandIn
+{
+
+std::size_t GetCachedLayoutCount()
+{
+    return CShapedTexts::OfThisThread().GetCount();
+}
+
+bool ShareShapedText(CTLineRef a, CTLineRef b)
+{
+    return a != nullptr && b != nullptr && a->shaped == b->shaped;
+}
+
+} // namespace CTStandIn

@@ -4,6 +4,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/corefoundation/CFRuntime.h"
@@ -14,6 +15,7 @@ struct CTFontObject : CFStandIn::CFRuntimeObject
     ~CTFontObject() override;
     PangoFontDescription* description = nullptr; // family as asked, size in points, traits
     std::string family;                          // the family fontconfig chose
+    std::string key;                             // the description as text: which layouts fit it
     CGFloat size = 0;
     CTFontSymbolicTraits traits = 0;
 };
@@ -27,9 +29,15 @@ struct CFAttributedStringObject : CFStandIn::CFRuntimeObject
     ~CFAttributedStringObject() override;
 };
 
+namespace CTStandIn
+{
+// The shaped text of a line, shared by every line of the same text, face and underline that its
+// thread makes while it is in the thread's cache.
+struct CShapedText;
+} // namespace CTStandIn
+
 struct CTLineObject : CFStandIn::CFRuntimeObject
 {
-    ~CTLineObject() override;
-    PangoLayout* layout = nullptr; // on the measuring context
+    std::shared_ptr<CTStandIn::CShapedText> shaped;
     CGFloat color[4] = {0, 0, 0, 1};
 };

@@ -51,10 +51,8 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBy
         *numBytesRead = 0;
     if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
         return kInvalidArgument;
-    if (numBytes == 0)
+    if (numBytes == 0 || m_cursor >= m_size)
         return kResultOk;
-    if (m_cursor >= m_size)
-        return kResultFalse;
     const TSize count = std::min<TSize>(numBytes, m_size - m_cursor);
     std::memcpy(buffer, m_memory + m_cursor, static_cast<std::size_t>(count));
     m_cursor += count;

@@ -30,8 +30,10 @@ public:
     // Deletes the stream at 0.
     uint32 PLUGIN_API release() override;
 
-    // Reads what is there from the cursor on: fewer bytes near the end (kResultOk), none at or past
-    // the end (kResultFalse). A negative count or a null buffer is refused.
+    // Reads what is there from the cursor on: fewer bytes near the end, none at or past the end,
+    // each answered kResultOk with the count read (plug-ins read to the end and stop at a count of
+    // 0; an error there would make them refuse a whole state). A negative count or a null buffer
+    // is refused.
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override;
     // A growing stream grows (a gap after a seek past the end reads as zeros); a stream over a
     // caller's block writes only when the whole write fits.

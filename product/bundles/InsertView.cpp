@@ -79,6 +79,9 @@ extern "C"
         if (helper == nullptr || !helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
             return -2;
         RunInsertViews();
+        // The work run may have closed the window (its close button, on a display).
+        if (!helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
+            return -2;
         if (report != nullptr && capacity > 0)
         {
             const std::string lines = PluginsFilters::GetSkinProblemReports();

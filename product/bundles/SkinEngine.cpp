@@ -1,8 +1,11 @@
 // The skin engine inside the bundle, connected while the bundle is loaded: it builds the plug-in
-// core's models (the model files of the data folder), and its loading reports reach the user as
-// the GUI toolkit's alerts while windows are on a display, and the host's message log otherwise;
-// their errors and warnings are also kept for the host that asks about its insert's view.
+// core's models (the model files of the data folder), every skin model it builds gets the
+// bundle's one script engine factory (so skins may have scripts), and its loading reports reach
+// the user as the GUI toolkit's alerts while windows are on a display, and the host's message log
+// otherwise; their errors and warnings are also kept for the host that asks about its insert's
+// view.
 
+#include "appengine/factory/SkinModelFactory.h"
 #include "appengine/model/PluginModelLoader.h"
 #include "appengine/model/SkinLoadingReports.h"
 #include "audio/plugin/HostingMessageLog.h"
@@ -10,6 +13,7 @@
 #include "gui/NativeHandles.h"
 #include "platform/appkit/X11Bridge.h"
 #include "product/bundles/SkinReports.h"
+#include "scripting/ASAppScriptEngine.h"
 
 #include <cstdio>
 #include <mutex>
@@ -92,6 +96,7 @@ struct CSkinEngineConnection
 {
     CSkinEngineConnection()
     {
+        Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(&scriptEngines);
         Velto::Audio::Plugin::SetSkinModelLoader(&loader);
         Velto::AppEngine::CSkinLoadingReportOutlets outlets;
         outlets.showInfo = &Velto::GUI::ShowInfoMessage;
@@ -106,8 +111,11 @@ struct CSkinEngineConnection
         Velto::AppEngine::DisconnectSkinLoadingReports();
         if (Velto::Audio::Plugin::GetSkinModelLoader() == &loader)
             Velto::Audio::Plugin::SetSkinModelLoader(nullptr);
+        if (Velto::AppEngine::CSkinModelFactory::GetApplicationScriptEngineFactory() == &scriptEngines)
+            Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(nullptr);
     }
 
+    Velto::AppEngineAngelScript::CASAppScriptEngineFactory scriptEngines;
     Velto::AppEngine::CPluginModelLoader loader;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <limits>
 #include <memory>
 #include <string>
@@ -190,7 +191,7 @@ TEST(ParamInfoTest, CopiesCloneConvertersAndMappers)
     EXPECT_STREQ(copy.GetName(), "Freq");
     EXPECT_STREQ(copy.GetUnit(), "Hz");
     EXPECT_EQ(copy.GetDefault(), 5.0);
-    EXPECT_NE(&copy.GetValueToText(), &source.GetValueToText());
+    EXPECT_TRUE(copy.IsValueToTextOwned());
     EXPECT_TRUE(copy.IsPositionMapperOwned()) << "the source's built-in mapper became an owned clone";
     EXPECT_NE(&copy.GetPositionMapper(), &copy.GetBuiltInPositionMapper());
 
@@ -217,6 +218,139 @@ TEST(ParamInfoTest, CopiesCloneConvertersAndMappers)
     assigned = copy;
     EXPECT_EQ(assigned.GetMax(), 20.0);
     source.GetEventProvider().DetachListener(&changed.command);
+}
+
+// Copies share what does not change instead of holding each their own: the texts, an owned
+// converter or mapper, and one clone of the source's built-in mapper. What a copy shows is what a
+// copy of its own would show.
+TEST(ParamInfoTest, CopiesShareTextsConverterAndMapper)
+{
+    int deletions = 0;
+    auto source = std::make_unique<CParamInfo>(2, 0.0, 10.0, 5.0, "Freq", "Hz", "comment",
+                                               new CTrackedConverter(&deletions));
+    const IParamValueToText* converter = &source->GetValueToText();
+    std::vector<std::unique_ptr<CParamInfo>> copies;
+    copies.push_back(std::make_unique<CParamInfo>(*source));
+    copies.push_back(std::make_unique<CParamInfo>(static_cast<const IConstParamInfo&>(*source)));
+    copies.push_back(std::make_unique<CParamInfo>());
+    copies.back()->Set(*source);
+    copies.push_back(std::make_unique<CParamInfo>(*copies.front())); // a copy of a copy
+    for (std::size_t i = 0; i < copies.size(); ++i)
+    {
+        const CParamInfo& copy = *copies[i];
+        EXPECT_EQ(copy.GetName(), source->GetName()) << "copy " << i;
+        EXPECT_EQ(copy.GetUnit(), source->GetUnit()) << "copy " << i;
+        EXPECT_EQ(copy.GetComment(), source->GetComment()) << "copy " << i;
+        EXPECT_EQ(&copy.GetValueToText(), converter) << "copy " << i;
+        EXPECT_TRUE(copy.IsValueToTextOwned()) << "copy " << i;
+        EXPECT_EQ(&copy.GetPositionMapper(), &copies.front()->GetPositionMapper())
+            << "copy " << i << ": one clone of the built-in mapper";
+        EXPECT_EQ(TextOf(copy, 2.5), "2.500") << "copy " << i;
+        EXPECT_DOUBLE_EQ(copy.GetPositionMapper().ValueToPosition(2.5), 0.25) << "copy " << i;
+    }
+    EXPECT_NE(&copies.front()->GetPositionMapper(), &source->GetPositionMapper());
+
+    // The converter goes with the last description that holds it, once.
+    source.reset();
+    EXPECT_EQ(TextOf(*copies.back(), 1.0), "1.000");
+    copies.pop_back();
+    EXPECT_EQ(deletions, 0);
+    copies.clear();
+    EXPECT_EQ(deletions, 1);
+}
+
+struct SCopyChange
+{
+    const char* name;
+    std::function<void(CParamInfo&)> change;
+    friend void PrintTo(const SCopyChange& c, std::ostream* os) { *os << c.name; }
+};
+
+class ParamInfoCopyChangeTest : public testing::TestWithParam<SCopyChange>
+{
+};
+
+// What one of two descriptions shows, in full.
+struct SShown
+{
+    std::int32_t type;
+    std::string name, unit, comment, text;
+    double min, max, defaultValue, position, value;
+    bool operator==(const SShown&) const = default;
+};
+
+SShown Show(const CParamInfo& info)
+{
+    return SShown{info.GetType(),
+                  info.GetName(),
+                  info.GetUnit(),
+                  info.GetComment(),
+                  TextOf(info, 3.25),
+                  info.GetMin(),
+                  info.GetMax(),
+                  info.GetDefault(),
+                  info.GetPositionMapper().ValueToPosition(3.25),
+                  info.GetPositionMapper().PositionToValue(0.75)};
+}
+
+// Changing the source or a copy shows in neither the other nor a further copy.
+TEST_P(ParamInfoCopyChangeTest, ChangingOneDescriptionLeavesItsCopiesAlone)
+{
+    const SCopyChange& c = GetParam();
+    for (const bool changeSource : {true, false})
+    {
+        for (const bool ownedMapper : {false, true})
+        {
+            CParamInfo source(2, 1.0, 9.0, 4.0, "Gain", "dB", "level", nullptr,
+                              ownedMapper ? new CLogPositionMapper(2, 1.0, 9.0) : nullptr);
+            CParamInfo first(source);
+            CParamInfo second(first);
+            CParamInfo& changed = changeSource ? source : first;
+            const CParamInfo& other = changeSource ? first : source;
+            const SShown otherBefore = Show(other);
+            const SShown secondBefore = Show(second);
+            c.change(changed);
+            EXPECT_EQ(Show(other), otherBefore) << c.name << (changeSource ? ", source changed" : ", copy changed");
+            EXPECT_EQ(Show(second), secondBefore) << c.name << (ownedMapper ? ", own mapper" : ", built-in");
+            EXPECT_NE(Show(changed), otherBefore) << c.name << ": the change took";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParamInfoCopyChangeTest,
+    testing::Values(SCopyChange{"name", [](CParamInfo& i) { i.SetName("Trim"); }},
+                    SCopyChange{"unit", [](CParamInfo& i) { i.SetUnit("%"); }},
+                    SCopyChange{"comment", [](CParamInfo& i) { i.SetComment("other"); }},
+                    SCopyChange{"type", [](CParamInfo& i) { i.SetType(1); }},
+                    SCopyChange{"min", [](CParamInfo& i) { i.SetMin(0.0); }},
+                    SCopyChange{"max", [](CParamInfo& i) { i.SetMax(20.0); }},
+                    SCopyChange{"default", [](CParamInfo& i) { i.SetDefault(2.0); }},
+                    SCopyChange{"converter", [](CParamInfo& i) { i.SetValueToText(new CParamValueToText("%.3f"), true); }},
+                    SCopyChange{"mapper", [](CParamInfo& i) { i.SetPositionMapper(new CLogPositionMapper(2, 2.0, 8.0), true); }},
+                    SCopyChange{"built-in mapper", [](CParamInfo& i) { i.UseBuiltInPositionMapper(); i.SetMin(0.0); }},
+                    SCopyChange{"whole", [](CParamInfo& i) { i.Set(CParamInfo(1, -5, 5, 0, "x", "y", "z")); }}));
+
+// A borrowed converter belongs to someone who may still change it: a copy keeps the converter as
+// it was when copied. The built-in mapper likewise: a later copy takes the range as it stands.
+TEST(ParamInfoTest, CopiesTakeBorrowedPartsAsTheyStand)
+{
+    CParamValueToText borrowed("%.1f");
+    CParamInfo source(2, 0.0, 10.0, 0.0);
+    source.SetValueToText(&borrowed, false);
+    const CParamInfo before(source);
+    EXPECT_NE(&before.GetValueToText(), &borrowed);
+    borrowed.SetValueFormat("%.4f");
+    EXPECT_EQ(TextOf(source, 1.0), "1.0000");
+    EXPECT_EQ(TextOf(before, 1.0), "1.0") << "the copy keeps the converter as it was";
+    const CParamInfo after(source);
+    EXPECT_EQ(TextOf(after, 1.0), "1.0000");
+
+    source.SetMax(20.0);
+    const CParamInfo wider(source);
+    EXPECT_DOUBLE_EQ(before.GetPositionMapper().ValueToPosition(10.0), 1.0);
+    EXPECT_DOUBLE_EQ(wider.GetPositionMapper().ValueToPosition(10.0), 0.5);
+    EXPECT_NE(&wider.GetPositionMapper(), &before.GetPositionMapper());
 }
 
 } // namespace

@@ -142,6 +142,43 @@ TEST(Bitmaps, ResizeGivesNewPixelsOnlyForANewNonEmptySize)
     EXPECT_EQ(other.GetNativeContext(), nullptr);
 }
 
+// Clearing a rectangle zeroes exactly its pixels that lie on the bitmap, at every depth, rows as
+// drawing sees them (top-down).
+TEST(Bitmaps, ClearingARectangleZeroesOnlyItsPixels)
+{
+    const C2DRectangle cases[] = {{2, 1, 3, 2}, {-3, -2, 5, 4}, {5, 3, 10, 10}, {0, 0, 7, 5},
+                                  {3, 2, 0, 4}, {20, 20, 3, 3}, {-8, 0, 4, 5}};
+    for (const int depth : {8, 16, 32})
+    {
+        for (const C2DRectangle& rect : cases)
+        {
+            CDIBBitmap bitmap(C2DSize(7, 5), depth);
+            {
+                std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface(0));
+                surface->SetFillColor(CColor(255, 255, 255));
+                surface->FillRectangle(C2DRectangle(0, 0, 7, 5));
+            }
+            std::unique_ptr<IRGBPixelAccess> pixels(bitmap.CreatePixelAccess());
+            const CColor filled = pixels->GetPixel(C2DPoint(0, 0));
+            ASSERT_NE(filled, CColor(0, 0, 0));
+            ClearBitmapRect(bitmap, rect);
+            const C2DRectangle cleared = rect.GetIntersection(C2DRectangle(0, 0, 7, 5));
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 7; ++x)
+                {
+                    const bool inside = !cleared.IsEmpty() && x >= cleared.GetX() &&
+                                        x < cleared.GetX() + cleared.GetWidth() && y >= cleared.GetY() &&
+                                        y < cleared.GetY() + cleared.GetHeight();
+                    ASSERT_EQ(pixels->GetPixel(C2DPoint(x, y)), inside ? CColor(0, 0, 0) : filled)
+                        << depth << " bits, rectangle " << rect.GetX() << "," << rect.GetY() << " " << rect.GetWidth()
+                        << "x" << rect.GetHeight() << ", pixel " << x << "," << y;
+                }
+        }
+    }
+    CDIBBitmap none(C2DSize(0, 0), 32);
+    ClearBitmapRect(none, C2DRectangle(0, 0, 5, 5)); // no pixels: nothing happens
+}
+
 TEST(Bitmaps, ClearZeroesEveryFormat)
 {
     for (int depth : {8, 16, 32})

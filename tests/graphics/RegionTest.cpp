@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,99 @@ TEST(Regions, EdgeCases)
     }
     EXPECT_FALSE(HIShapeIsEmpty(shape)) << "a borrowed shape outlives the region";
     CFRelease(shape);
+}
+
+// A region of one rectangle gives what a shape of that rectangle gives, through every operation a
+// tree of light widgets puts it through, empty results included.
+TEST(Regions, OneRectangleRegionsAnswerAsShapesDo)
+{
+    std::mt19937 random(211);
+    std::uniform_int_distribution<int> position(-50, 150), extent(-5, 60), operation(0, 3);
+    for (int run = 0; run < 50; ++run)
+    {
+        const C2DRectangle start(position(random), position(random), extent(random), extent(random));
+        CRectangleRegion rectangle(start);
+        CSimple2DRegion shape(start);
+        for (int step = 0; step < 20; ++step)
+        {
+            const C2DRectangle r(position(random), position(random), extent(random), extent(random));
+            switch (operation(random))
+            {
+            case 0:
+                rectangle.IntersectWith(r);
+                shape.IntersectWith(r);
+                break;
+            case 1:
+                rectangle.Offset(C2DVector(r.GetX() / 10, r.GetY() / 10));
+                shape.Offset(C2DVector(r.GetX() / 10, r.GetY() / 10));
+                break;
+            case 2:
+            {
+                std::unique_ptr<ISimple2DRegion> copy(rectangle.Clone());
+                ASSERT_EQ(copy->GetBounds(), rectangle.GetBounds());
+                break;
+            }
+            default:
+                ASSERT_EQ(rectangle.GetIntersectionBounds(r), shape.GetIntersectionBounds(r));
+                break;
+            }
+            ASSERT_EQ(rectangle.GetBounds(), shape.GetBounds()) << "run " << run << " step " << step;
+            ASSERT_EQ(rectangle.IsEmpty(), shape.IsEmpty()) << "run " << run << " step " << step;
+        }
+    }
+}
+
+// A shape's rectangles cover it exactly, without overlapping; a walk stops at the first rectangle
+// its procedure refuses, and the procedure hears the start and the end either way.
+TEST(Regions, ShapesListTheirRectanglesOnce)
+{
+    struct SWalk
+    {
+        std::vector<CGRect> rects;
+        std::vector<int> messages;
+        int stopAfter = -1;
+    };
+    const auto visit = [](int message, HIShapeRef, const CGRect* rect, void* refcon) -> OSStatus
+    {
+        auto& walk = *static_cast<SWalk*>(refcon);
+        walk.messages.push_back(message);
+        if (message != kHIShapeEnumerateRect)
+            return 0;
+        walk.rects.push_back(*rect);
+        return static_cast<int>(walk.rects.size()) == walk.stopAfter ? 7 : 0;
+    };
+    CSimple2DRegion region(C2DRectangle(0, 0, 30, 10));
+    region.UnionWith(C2DRectangle(20, 5, 30, 20));
+    region.UnionWith(C2DRectangle(100, 100, 4, 4));
+    SWalk all;
+    ASSERT_EQ(HIShapeEnumerate(region.GetShape(), kHIShapeParseFromTop, visit, &all), 0);
+    ASSERT_GE(all.rects.size(), 3u);
+    EXPECT_EQ(all.messages.front(), kHIShapeEnumerateInit);
+    EXPECT_EQ(all.messages.back(), kHIShapeEnumerateTerminate);
+    for (int y = -2; y < 110; ++y)
+        for (int x = -2; x < 110; ++x)
+        {
+            int covering = 0;
+            for (const CGRect& r : all.rects)
+                covering += x >= r.origin.x && x < r.origin.x + r.size.width && y >= r.origin.y &&
+                            y < r.origin.y + r.size.height;
+            const CGPoint point{x + 0.5, y + 0.5};
+            ASSERT_EQ(covering, HIShapeContainsPoint(region.GetShape(), &point) ? 1 : 0) << x << "," << y;
+        }
+
+    SWalk first;
+    first.stopAfter = 1;
+    EXPECT_EQ(HIShapeEnumerate(region.GetShape(), kHIShapeParseFromTop, visit, &first), 7);
+    EXPECT_EQ(first.rects.size(), 1u);
+    EXPECT_EQ(first.messages.back(), kHIShapeEnumerateTerminate);
+
+    SWalk empty;
+    HIMutableShapeRef nothing = HIShapeCreateMutable();
+    EXPECT_EQ(HIShapeEnumerate(nothing, kHIShapeParseFromTop, visit, &empty), 0);
+    EXPECT_TRUE(empty.rects.empty());
+    EXPECT_EQ(empty.messages, (std::vector<int>{kHIShapeEnumerateInit, kHIShapeEnumerateTerminate}));
+    EXPECT_NE(HIShapeEnumerate(nullptr, 0, visit, &empty), 0);
+    CFRelease(nothing);
 }
 
 } // namespace

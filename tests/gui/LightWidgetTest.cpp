@@ -79,6 +79,23 @@ TEST(LightWidget, ASeeThroughSiblingCoversWithItsOpaqueChildren)
     scene.cover.RemoveChild(patch);
 }
 
+// Which siblings lie above follows the list as it is now: after the covered widget comes to the
+// front, and after the cover does, its invalidation is reduced by what is above it then.
+TEST(LightWidget, InvalidationFollowsTheSiblingsOrderAsItChanges)
+{
+    InvalidationScene scene;
+    scene.below.Invalidate();
+    EXPECT_TRUE(scene.host.rectangles.empty()) << "covered by the opaque cover";
+    scene.below.BringToFront();
+    scene.host.rectangles.clear();
+    scene.below.Invalidate();
+    EXPECT_EQ(scene.host.rectangles, std::vector<C2DRectangle>{C2DRectangle(10, 10, 30, 30)}) << "now on top";
+    scene.cover.BringToFront();
+    scene.host.rectangles.clear();
+    scene.below.Invalidate();
+    EXPECT_TRUE(scene.host.rectangles.empty()) << "covered again";
+}
+
 TEST(LightWidget, InvalidationIsClippedByTheParentAndNeedsAShownTree)
 {
     InvalidationScene scene;

@@ -75,6 +75,18 @@ TEST(HostOptions, ReadsEachKindOfRun)
         EXPECT_EQ(options.paramsSlot, c.paramsSlot) << testing::PrintToString(c.words);
         EXPECT_EQ(options.check, c.check) << testing::PrintToString(c.words);
     }
+
+    // The folders --list is given, its time limit, and the render that writes nothing with a
+    // plug-in missing.
+    CHostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions({"--list", "a", "--scan-limit", "2.5", "b"}, options, error)) << error;
+    EXPECT_EQ(options.mode, CHostOptions::EMode::kList);
+    EXPECT_EQ(options.files, (Words{"a", "b"}));
+    EXPECT_EQ(options.scanSeconds, 2.5);
+    ASSERT_TRUE(ParseHostOptions({"--strict", "in.wav", "out.wav", "p.xml"}, options, error)) << error;
+    EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.scanSeconds, 20.0);
 }
 
 TEST(HostOptions, AWrongRunSaysWhatIsWrongAndWhatIsAccepted)
@@ -95,7 +107,8 @@ TEST(HostOptions, AWrongRunSaysWhatIsWrongAndWhatIsAccepted)
         {{"--midi", ""}, "--midi needs a value: a file"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"in.wav", "out.wav"}, "2 files were given"},
-        {{"--list", "x.xml"}, "--list takes no files, but 1 file was given"},
+        {{"--list", "--scan-limit", "0.5"}, "--scan-limit 0.5: expected a number of seconds from 1 to 600"},
+        {{"--scan-limit", "5", "in.wav", "out.wav", "p.xml"}, "--scan-limit goes with --list"},
         {{"--list", "--params", "3"}, "give one of them"},
         {{"--params", "3", "a.xml", "b.xml"}, "2 files were given"},
     };

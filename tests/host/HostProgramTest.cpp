@@ -25,25 +25,10 @@ using HostTest::CRun;
 using HostTest::CScratch;
 using HostTest::FixturePath;
 using HostTest::MakePreset;
+using HostTest::Ramp;
 using HostTest::RunHost;
+using HostTest::Says;
 using HostTest::SlotRecord;
-
-bool Says(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// `seconds` of a ramp on every channel, at most 0.5.
-CAudioBuffer Ramp(int channels, double seconds)
-{
-    CAudioBuffer audio;
-    audio.sampleRate = HostTest::kRate;
-    audio.Resize(channels, static_cast<int>(seconds * HostTest::kRate));
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < audio.GetFrameCount(); ++f)
-            audio.channels[c][f] = 0.5f * static_cast<float>(f % 480) / 480.0f * (c % 2 == 0 ? 1.0f : -1.0f);
-    return audio;
-}
 
 // The effect fixture at half gain alone, in the first column.
 std::string HalfGainPreset()
@@ -108,9 +93,12 @@ TEST(HostProgram, AUserRenderRunsOnceAndSaysWhatItsSlotsAndFilesHold)
                      "slot 0 names \"" + withExtension + "\": read as \"" + FixturePath("VST2FixtureEffect")))
         << run.out;
     EXPECT_TRUE(Says(run.out, "insert: 3/3 channels")) << run.out;
-    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect\n")) << run.out;
-    EXPECT_TRUE(Says(
-        run.out, "slot  1 (first column, row 2): Fixture Effect  [not in use by the current arrangement]"))
+    // The stereo plug-in works on the first two of the three channels.
+    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect  [channels 1 and 2 of 3; channel 3 "
+                              "passes it unchanged]\n"))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "slot  1 (first column, row 2): Fixture Effect  [channels 1 and 2 of 3; channel 3 "
+                              "passes it unchanged]  [not in use by the current arrangement]"))
         << run.out;
     EXPECT_TRUE(Says(run.out, "1 plug-in running, 1 missing, 1 not in use by the current arrangement"))
         << run.out;
@@ -126,13 +114,12 @@ TEST(HostProgram, AUserRenderRunsOnceAndSaysWhatItsSlotsAndFilesHold)
     ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
     ASSERT_EQ(output.GetChannelCount(), 3);
     ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
-    EXPECT_TRUE(std::isnan(output.channels[0][100]));
-    EXPECT_EQ(output.channels[1][200], kInfinity);
+    // No NaN or infinity reaches the host: the slot is muted for each 32-frame block it put one out.
+    const auto muted = [](int f) { return f / 32 == 100 / 32 || f / 32 == 200 / 32; };
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < input.GetFrameCount(); ++f)
-            if (std::isfinite(input.channels[c][f]))
             {
-                ASSERT_FLOAT_EQ(output.channels[c][f], 0.5f * input.channels[c][f]) << c << " " << f;
+            ASSERT_FLOAT_EQ(output.channels[c][f], muted(f) ? 0.0f : 0.5f * input.channels[c][f]) << c << " " << f;
             }
 
     // A file with more channels than any effect type has is refused with the types there are.
@@ -244,9 +231,12 @@ TEST(HostProgram, ListsASlotsParametersAndReadsATruncatedFile)
     const CRun slot = RunHost({"--params", "0", "preset.xml"}, scratch.Path());
     EXPECT_EQ(slot.status, 0) << slot.err;
     EXPECT_TRUE(Says(slot.out, "slot 0 (first column, row 1): Fixture Effect, 3 parameters")) << slot.out;
-    EXPECT_TRUE(Says(slot.out, "  p0   Gain                     0.25       x0.50 x\n")) << slot.out;
+    EXPECT_TRUE(Says(slot.out, "  key  name                     value      shown as\n"
+                               "  p0   Gain                     0.25       x0.50 x\n"))
+        << slot.out;
     const CRun chain = RunHost({"--params", "chain", "preset.xml"}, scratch.Path());
     EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_TRUE(Says(chain.out, "  key  name                     value\n")) << chain.out;
     EXPECT_TRUE(Says(chain.out, "  p1   Columns                  1\n")) << chain.out;
     EXPECT_FALSE(Says(chain.out, "OUT:")) << "meters are no preset keys";
     const CRun empty = RunHost({"--params", "5", "preset.xml"}, scratch.Path());

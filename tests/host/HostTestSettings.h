@@ -10,16 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +98,7 @@ public:
     CScratch& operator=(const CScratch&) = delete;
 
     const std::string& Path() const { return m_path; }
+    static std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
     std::string Write(const std::string& name, const std::string& text) const
     {
@@ -126,58 +129,211 @@ inline std::string ReadText(const std::string& path)
 struct CRun
 {
     int status = -1; // the exit code; -1 when it did not run or did not exit
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
 
-// Runs tessellar-host with the arguments (no shell) in the folder `where`, as a user would;
-// `fileSizeLimit` (bytes, 0 for none) stands for a disk that fills up: writes beyond it fail.
+// How to start the host program.
+struct CLaunch
+{
+    std::vector<std::string> arguments;
+    // The folder it runs in; its output goes to .stdout and .stderr there.
+    std::string where;
+    // Bytes, 0 for none: stands for a disk that fills up (writes beyond it fail).
+    rlim_t fileSizeLimit = 0;
+    // NAME=VALUE entries added to (or replacing those of) the environment; NAME alone removes it.
+    std::vector<std::string> environment;
+    // Standard input: a pipe the test holds open (a user at the terminal who does not press
+    // Enter), else /dev/null.
+    bool holdInput = false;
+    // Run as this user and group instead (0: as the test runs).
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+// The host program started as a user starts it (no shell), with the signals a terminal gives it.
+class CHostProcess
+{
+public:
+    CHostProcess() = default;
+    CHostProcess(const CHostProcess&) = delete;
+    CHostProcess& operator=(const CHostProcess&) = delete;
+    ~CHostProcess()
+    {
+        if (m_pid > 0 && !m_ended)
+        {
+            kill(m_pid, SIGKILL);
+            Wait(30.0);
+        }
+        if (m_input >= 0)
+            close(m_input);
+        if (!m_where.empty())
+        {
+            std::remove((m_where + "/.stdout").c_str());
+            std::remove((m_where + "/.stderr").c_str());
+        }
+    }
+
+    bool Start(const CLaunch& launch)
+    {
+        m_where = launch.where;
+        std::vector<std::string> words = {TESSELLAR_HOST_PROGRAM};
+        words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            const bool replaced =
+                std::any_of(launch.environment.begin(), launch.environment.end(), [&](const std::string& added)
+                            { return added == name || added.rfind(name + "=", 0) == 0; });
+            if (!replaced)
+                environment.push_back(text);
+        }
+        for (const std::string& added : launch.environment)
+            if (added.find('=') != std::string::npos)
+                environment.push_back(added);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string out = m_where + "/.stdout";
+        const std::string err = m_where + "/.stderr";
+        int input[2] = {-1, -1};
+        if (launch.holdInput && pipe2(input, O_CLOEXEC) != 0)
+            return false;
+        // Only calls a forked child of a threaded process may make, between fork and exec.
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                std::signal(signal, SIG_DFL);
+            if (launch.fileSizeLimit > 0)
+            {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = launch.fileSizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                // Writes beyond the limit fail rather than end the program.
+                std::signal(SIGXFSZ, SIG_IGN);
+            }
+            const int in = launch.holdInput ? input[0] : open("/dev/null", O_RDONLY);
+            const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (in < 0 || outFile < 0 || errFile < 0 || dup2(in, STDIN_FILENO) < 0 ||
+                dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 ||
+                chdir(m_where.c_str()) != 0)
+                _exit(127);
+            if (launch.user != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.group) != 0 || setuid(launch.user) != 0))
+                _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (launch.holdInput)
+        {
+            close(input[0]);
+            m_input = input[1];
+        }
+        return m_pid > 0;
+    }
+
+    pid_t GetPid() const { return m_pid; }
+    void Signal(int signal) const
+    {
+        if (m_pid > 0 && !m_ended)
+            kill(m_pid, signal);
+    }
+    // Ends the input, as Ctrl-D on a terminal does.
+    void CloseInput()
+    {
+        if (m_input >= 0)
+            close(m_input);
+        m_input = -1;
+    }
+    bool HasEnded()
+    {
+        if (!m_ended && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended;
+    }
+    // Waits until it ends, at most `seconds`; false when it still runs.
+    bool Wait(double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!HasEnded())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // What it printed (so far) and how it ended.
+    CRun Result() const
+    {
+        CRun run;
+        if (m_ended && WIFEXITED(m_status))
+            run.status = WEXITSTATUS(m_status);
+        if (m_ended && WIFSIGNALED(m_status))
+            run.signal = WTERMSIG(m_status);
+        run.out = ReadText(m_where + "/.stdout");
+        run.err = ReadText(m_where + "/.stderr");
+        return run;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+    int m_input = -1;
+    std::string m_where;
+};
+
+// Runs tessellar-host to its end, as a user would.
+inline CRun Run(const CLaunch& launch)
+{
+    CHostProcess process;
+    if (!process.Start(launch))
+        return CRun();
+    if (!process.Wait(600.0))
+        ADD_FAILURE() << "tessellar-host did not end: " << testing::PrintToString(launch.arguments);
+    return process.Result();
+}
+
+// Runs tessellar-host with the arguments in the folder `where`; `fileSizeLimit` (bytes, 0 for
+// none) stands for a disk that fills up.
 inline CRun RunHost(const std::vector<std::string>& arguments, const std::string& where, rlim_t fileSizeLimit = 0)
 {
-    CRun run;
-    std::vector<std::string> words = {TESSELLAR_HOST_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const std::string out = where + "/.stdout";
-    const std::string err = where + "/.stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    // The program inherits the limit, and the ignored signal that would otherwise end it at the
-    // limit; this process has both back at once.
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    void (*previousHandler)(int) = SIG_DFL;
-    if (fileSizeLimit > 0)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previousLimit;
-        limit.rlim_cur = fileSizeLimit;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    if (fileSizeLimit > 0)
-    {
-        setrlimit(RLIMIT_FSIZE, &previousLimit);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return run;
+    CLaunch launch;
+    launch.arguments = arguments;
+    launch.where = where;
+    launch.fileSizeLimit = fileSizeLimit;
+    return Run(launch);
+}
+
+// `seconds` of a ramp on every channel, at most 0.5, negative on every second channel.
+inline Velto::OfflineHost::CAudioBuffer Ramp(int channels, double seconds)
+{
+    Velto::OfflineHost::CAudioBuffer audio;
+    audio.sampleRate = kRate;
+    audio.Resize(channels, static_cast<int>(seconds * kRate));
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < audio.GetFrameCount(); ++f)
+            audio.channels[c][f] = 0.5f * static_cast<float>(f % 480) / 480.0f * (c % 2 == 0 ? 1.0f : -1.0f);
+    return audio;
+}
+
+inline bool Says(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 } // namespace HostTest

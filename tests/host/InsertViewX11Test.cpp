@@ -87,19 +87,7 @@ public:
 
     static void ClickOn(Display* display, Window window, int x, int y)
     {
-        for (const int type : {ButtonPress, ButtonRelease})
-        {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XFlush(display);
+        TessellarTest::CXvfbServer::Click(display, window, x, y);
     }
 
     // The shown top-level windows, in stacking order.
@@ -488,7 +476,7 @@ void RunSession()
     display.SaveScreen(pictures + "/insert_session_editor.png");
 
     // Row 1's power switch: the first check box of the grid.
-    constexpr int kPowerX = 69;
+    constexpr int kPowerX = 61;
     constexpr int kRow1Y = 217;
     display.Click(window, kPowerX, kRow1Y);
     ASSERT_TRUE(RunUntil(view, [&] { return !RowPowered(session, insert, 0); })) << "row 1 switched off by the click";

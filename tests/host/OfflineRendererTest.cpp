@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -100,13 +101,13 @@ private:
     CNoParams m_params;
 };
 
-// One block of input holding an impulse of 0.5 at its start.
-CAudioBuffer Impulse()
+// One block of input holding an impulse at its start.
+CAudioBuffer Impulse(float value = 0.5f)
 {
     CAudioBuffer input;
     input.sampleRate = kRate;
     input.Resize(2, kBlock);
-    input.channels[0][0] = 0.5f;
+    input.channels[0][0] = value;
     return input;
 }
 
@@ -135,6 +136,7 @@ TEST(OfflineRenderer, TheTailEndsAtTheReportedLengthWhenQuietOrAtTheCap)
         int cap;
         ETailEnd end;
         int tailFrames; // -1: checked by the quiet run instead
+        float impulse = 0.5f;
     };
     const SCase cases[] = {
         {"no tail reported: ends once quiet for the hold", 0.999f, 0, 0, kCap, ETailEnd::kQuiet, -1},
@@ -143,6 +145,11 @@ TEST(OfflineRenderer, TheTailEndsAtTheReportedLengthWhenQuietOrAtTheCap)
          79 * kBlock},
         {"a reported tail cut short by the cap", 0.999f, 100000, 0, 5000, ETailEnd::kCap, 5000},
         {"a sound that never ends stops at the cap", 1.0f, -1, 0, 5000, ETailEnd::kCap, 5000},
+        // NaN is no output that has died away, though it compares below no floor.
+        {"a NaN that stays stops at the cap", 0.5f, -1, 0, 5000, ETailEnd::kCap, 5000,
+         std::numeric_limits<float>::quiet_NaN()},
+        {"an infinity that stays stops at the cap", 0.5f, -1, 0, 5000, ETailEnd::kCap, 5000,
+         std::numeric_limits<float>::infinity()},
     };
     for (const SCase& c : cases)
     {
@@ -152,7 +159,7 @@ TEST(OfflineRenderer, TheTailEndsAtTheReportedLengthWhenQuietOrAtTheCap)
         ASSERT_EQ(policy.holdFrames, kHold);
         ASSERT_EQ(policy.maxFrames, c.cap);
         CAudioBuffer output;
-        const CRenderReport report = renderer.Render(Impulse(), nullptr, policy, output);
+        const CRenderReport report = renderer.Render(Impulse(c.impulse), nullptr, policy, output);
         EXPECT_EQ(report.reportedTail, c.reportedTail) << c.name;
         EXPECT_EQ(report.reportedLatency, c.latency) << c.name;
         EXPECT_EQ(report.tailEnd, c.end) << c.name;
@@ -163,8 +170,8 @@ TEST(OfflineRenderer, TheTailEndsAtTheReportedLengthWhenQuietOrAtTheCap)
         }
         if (c.end == ETailEnd::kCap)
         {
-            EXPECT_GE(std::fabs(output.channels[0].back()), kFloor)
-                << c.name << ": still sounding at the cap";
+            EXPECT_FALSE(std::fabs(output.channels[0].back()) < kFloor)
+                << c.name << ": still sounding (or not finite) at the cap";
             continue;
         }
         // Never cut while audible, and no more than a block of quiet past the hold.

@@ -253,7 +253,12 @@ TEST_F(SlotRecordPaths, AreReadInEveryFormAndKeptPortable)
 
 TEST_F(SlotRecordPaths, TheListingGivesWhatARecordNeeds)
 {
-    const CPluginListing listing = ListPlugins({});
+    // Only the folder the test made is listed, by the program's scanner.
+    CScanOptions scan;
+    scan.scanner = TESSELLAR_HOST_PROGRAM;
+    scan.vst2Folders = {home.File(".vst")};
+    const CPluginListing listing = ListPlugins(scan);
+    EXPECT_TRUE(listing.unusable.empty());
     const auto found =
         std::find_if(listing.plugins.begin(), listing.plugins.end(),
                      [&](const CListedPlugin& p) { return p.file == home.File(".vst/Effect.so"); });
@@ -261,8 +266,9 @@ TEST_F(SlotRecordPaths, TheListingGivesWhatARecordNeeds)
     EXPECT_EQ(found->kind, "VST 2");
     EXPECT_EQ(FormatSlotRecordFields(*found),
               "type=\"vst\" path=\"Effect\" pluginID=\"" + std::to_string(kFixtureEffectID) + "\"");
-    EXPECT_NE(std::find(listing.vst2Folders.begin(), listing.vst2Folders.end(), home.File(".vst")),
-              listing.vst2Folders.end());
+    const std::vector<std::string> folders = GetVST2Folders();
+    EXPECT_NE(std::find(folders.begin(), folders.end(), home.File(".vst")), folders.end())
+        << "the path is read against the plug-in folders";
 
     // The record --list shows, filled in, is one the insert runs.
     CProToolsSession session;

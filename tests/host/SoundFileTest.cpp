@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
@@ -36,41 +40,234 @@ bool WriteInPieces(CSoundFileWriter& writer, const CAudioBuffer& audio, int piec
     return true;
 }
 
+// The writer's temporary file as a file system without O_TMPFILE makes it: named, beside the output.
+class CNamedTemporaries
+{
+public:
+    explicit CNamedTemporaries(bool named = true)
+    {
+        if (named)
+            setenv("TESSELLAR_NO_TMPFILE", "1", 1);
+    }
+    ~CNamedTemporaries() { unsetenv("TESSELLAR_NO_TMPFILE"); }
+};
+
 TEST(SoundFileWriter, PutsTheFileInPlaceOnlyWhole)
 {
-    CScratch scratch;
-    const std::string path = scratch.Write("render.wav", "the old render");
-    chmod(path.c_str(), 0640);
-    const CAudioBuffer signal = MakeTestSignal(44100.0, 0.5);
-    std::string error;
+    for (const bool named : {false, true})
     {
-        // Abandoned half way: the old file stays, and nothing else is left.
+        CNamedTemporaries temporaries(named);
+        CScratch scratch;
+        const std::string path = scratch.Write("render.wav", "the old render");
+        chmod(path.c_str(), 0640);
+        const CAudioBuffer signal = MakeTestSignal(44100.0, 0.5);
+        std::string error;
+        {
+            // Abandoned half way: the old file stays, and nothing else is left.
+            CSoundFileWriter writer;
+            ASSERT_TRUE(writer.Create(path.c_str(), 2, 44100.0, error)) << error;
+            EXPECT_EQ(scratch.Names().size(), named ? 2u : 1u)
+                << "a named temporary file sits beside the output, an unnamed one has no name yet";
+            CAudioBuffer half = signal;
+            for (auto& channel : half.channels)
+                channel.resize(channel.size() / 2);
+            ASSERT_TRUE(WriteInPieces(writer, half, 1000));
+            EXPECT_EQ(HostTest::ReadText(path), "the old render");
+        }
+        EXPECT_EQ(scratch.Names(), std::vector<std::string>{"render.wav"});
+        EXPECT_EQ(HostTest::ReadText(path), "the old render");
+
         CSoundFileWriter writer;
         ASSERT_TRUE(writer.Create(path.c_str(), 2, 44100.0, error)) << error;
-        EXPECT_EQ(scratch.Names().size(), 2u) << "the temporary file sits beside the output";
-        CAudioBuffer half = signal;
-        for (auto& channel : half.channels)
-            channel.resize(channel.size() / 2);
-        ASSERT_TRUE(WriteInPieces(writer, half, 1000));
-        EXPECT_EQ(HostTest::ReadText(path), "the old render");
+        ASSERT_TRUE(WriteInPieces(writer, signal, 777));
+        ASSERT_TRUE(writer.Commit(error)) << error;
+        EXPECT_EQ(scratch.Names(), std::vector<std::string>{"render.wav"});
+        struct stat status
+        {
+        };
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file's permissions are kept";
+        CAudioBuffer read;
+        ASSERT_TRUE(ReadSoundFile(path.c_str(), read, error)) << error;
+        EXPECT_EQ(read.channels, signal.channels);
+        EXPECT_EQ(read.sampleRate, 44100.0);
     }
-    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"render.wav"});
-    EXPECT_EQ(HostTest::ReadText(path), "the old render");
+}
+
+TEST(SoundFileWriter, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
+{
+    CNamedTemporaries temporaries;
+    CScratch scratch;
+    scratch.Write("render.wav", "the old render");
+    // A writer at work on the same output holds its file.
+    CSoundFileWriter working;
+    std::string error;
+    ASSERT_TRUE(working.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
+    std::vector<std::string> kept = scratch.Names();
+    ASSERT_EQ(kept.size(), 2u);
+    // What a killed writer leaves, and what is not one's own to remove.
+    const std::string stale = scratch.Write("render.wav.tessellar-Ab12Cd", "RIFF, cut short");
+    for (const char* name : {"render.wav.tessellar-Ab12", "render.wav.tessellar-Ab12Cd3", "render.wav.Ab12Cd",
+                             "render.wav.tessellar-Ab.2Cd", "other.wav.tessellar-Ab12Cd"})
+        kept.push_back(HostTest::CScratch::NameOf(scratch.Write(name, "someone else's")));
+    std::filesystem::create_directory(scratch.File("render.wav.tessellar-Folder"));
+    std::filesystem::create_symlink("render.wav", scratch.File("render.wav.tessellar-Linked"));
+    kept.push_back("render.wav.tessellar-Folder");
+    kept.push_back("render.wav.tessellar-Linked");
+    std::sort(kept.begin(), kept.end());
 
     CSoundFileWriter writer;
-    ASSERT_TRUE(writer.Create(path.c_str(), 2, 44100.0, error)) << error;
-    ASSERT_TRUE(WriteInPieces(writer, signal, 777));
+    ASSERT_TRUE(writer.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
+    EXPECT_EQ(writer.GetRemovedLeftovers(), std::vector<std::string>{stale});
+    std::vector<std::string> names = scratch.Names();
+    ASSERT_EQ(names.size(), kept.size() + 1) << "the new writer's own file";
+    for (const std::string& name : kept)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is kept";
+    EXPECT_EQ(HostTest::ReadText(scratch.File("render.wav")), "the old render");
+}
+
+TEST(SoundFileWriter, WritesThroughSymbolicLinksAndRefusesThoseLeadingNowhere)
+{
+    CScratch scratch;
+    std::filesystem::create_directory(scratch.File("renders"));
+    scratch.Write("renders/take.wav", "the old render");
+    std::filesystem::create_symlink("renders/take.wav", scratch.File("take.wav"));
+    std::filesystem::create_symlink(scratch.File("take.wav"), scratch.File("latest.wav"));
+    const CAudioBuffer signal = MakeTestSignal(48000.0, 0.1);
+    std::string error;
+    CSoundFileWriter writer;
+    ASSERT_TRUE(writer.Create(scratch.File("latest.wav").c_str(), 2, 48000.0, error)) << error;
+    EXPECT_EQ(writer.GetTarget(), scratch.File("renders/take.wav"));
+    ASSERT_TRUE(WriteInPieces(writer, signal, 1000));
     ASSERT_TRUE(writer.Commit(error)) << error;
-    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"render.wav"});
-    struct stat status
-    {
-    };
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file's permissions are kept";
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.File("latest.wav")));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.File("take.wav")));
     CAudioBuffer read;
-    ASSERT_TRUE(ReadSoundFile(path.c_str(), read, error)) << error;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("renders/take.wav").c_str(), read, error)) << error;
     EXPECT_EQ(read.channels, signal.channels);
-    EXPECT_EQ(read.sampleRate, 44100.0);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"latest.wav", "renders", "take.wav"}));
+
+    std::filesystem::create_symlink("renders/none.wav", scratch.File("dangling.wav"));
+    std::filesystem::create_symlink("loop.wav", scratch.File("loop.wav"));
+    const struct
+    {
+        const char* name;
+        const char* said;
+    } refused[] = {{"dangling.wav", "which does not exist"}, {"loop.wav", "round in a loop"}};
+    for (const auto& c : refused)
+    {
+        CSoundFileWriter refusing;
+        EXPECT_FALSE(refusing.Create(scratch.File(c.name).c_str(), 2, 48000.0, error)) << c.name;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("renders/none.wav")));
+}
+
+// The bytes of the first chunk of a RIFF file with that id ("" when none).
+std::string FindChunk(const std::string& file, const char* id)
+{
+    for (std::size_t at = 12; at + 8 <= file.size();)
+    {
+        const auto size = static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 4]) |
+                                                     static_cast<unsigned char>(file[at + 5]) << 8 |
+                                                     static_cast<unsigned char>(file[at + 6]) << 16 |
+                                                     static_cast<unsigned char>(file[at + 7]) << 24);
+        if (file.compare(at, 4, id) == 0)
+            return file.substr(at + 8, size);
+        at += 8 + size + (size & 1u);
+    }
+    return "";
+}
+
+std::uint32_t Word(const std::string& bytes, std::size_t at, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+TEST(SoundFileWriter, WritesTheHeaderOtherToolsExpect)
+{
+    CScratch scratch;
+    struct SCase
+    {
+        int channels;
+        std::uint32_t mask;
+        CChannelLayout layout;
+    };
+    const SCase cases[] = {
+        {1, 0x4, {}},   {2, 0x3, {}},    {3, 0x7, {}},     {4, 0x33, {}}, {5, 0x37, {}},
+        {6, 0x3F, {}},  {7, 0x70F, {}},  {8, 0x63F, {}},   {9, 0x0, {}},
+        // An input's own positions are kept: here left, right, centre and LFE.
+        {4, 0xF, {{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE}, false}},
+        {4, 0x0, {{}, true}},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string path = scratch.File("layout.wav");
+        CAudioBuffer audio;
+        audio.sampleRate = 48000.0;
+        audio.Resize(c.channels, 100);
+        std::string error;
+        {
+            CSoundFileWriter writer;
+            ASSERT_TRUE(writer.Create(path.c_str(), c.channels, 48000.0, error, c.layout)) << error;
+            ASSERT_TRUE(WriteInPieces(writer, audio, 100));
+            ASSERT_TRUE(writer.Commit(error)) << error;
+        }
+        const std::string file = HostTest::ReadText(path);
+        const std::string format = FindChunk(file, "fmt ");
+        ASSERT_EQ(format.size(), 40u) << c.channels << ": an extensible format chunk";
+        EXPECT_EQ(Word(format, 0, 2), 0xFFFEu) << c.channels;
+        EXPECT_EQ(Word(format, 2, 2), static_cast<std::uint32_t>(c.channels));
+        EXPECT_EQ(Word(format, 14, 2), 32u) << "bits per sample";
+        EXPECT_EQ(Word(format, 16, 2), 22u) << "the extension's size";
+        EXPECT_EQ(Word(format, 18, 2), 32u) << "valid bits";
+        EXPECT_EQ(Word(format, 20, 4), c.mask) << c.channels << " channels";
+        EXPECT_EQ(Word(format, 24, 2), 3u) << "the float sub-format";
+        const std::string fact = FindChunk(file, "fact");
+        ASSERT_EQ(fact.size(), 4u) << "a float file has its frame count in a fact chunk";
+        EXPECT_EQ(Word(fact, 0, 4), 100u);
+
+        // Read back as it was written, positions included.
+        CSoundFileReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), error)) << error;
+        EXPECT_EQ(reader.GetChannelLayout().ambisonic, c.layout.ambisonic) << c.channels;
+        if (!c.layout.positions.empty())
+        {
+            EXPECT_EQ(reader.GetChannelLayout().positions, c.layout.positions);
+        }
+    }
+}
+
+TEST(SoundFileReader, SaysWhyAHeaderCannotBeRead)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("good.wav").c_str(), MakeTestSignal(48000.0, 0.01), error)) << error;
+    const std::string good = HostTest::ReadText(scratch.File("good.wav"));
+    const std::string format = FindChunk(good, "fmt ");
+    const std::size_t at = good.find(format);
+    struct SCase
+    {
+        std::size_t offset; // within the format chunk
+        int bytes;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {4, 4, "its header gives a sample rate of 0 Hz"},
+        {2, 2, "its header gives 0 channels"},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string bad = good;
+        bad.replace(at + c.offset, static_cast<std::size_t>(c.bytes), static_cast<std::size_t>(c.bytes), '\0');
+        const std::string path = scratch.Write("bad.wav", bad);
+        CSoundFileReader reader;
+        EXPECT_FALSE(reader.Open(path.c_str(), error));
+        EXPECT_EQ(error, "cannot read " + path + ": " + c.said);
+    }
 }
 
 TEST(SoundFileWriter, AnUnwritablePlaceIsKnownBeforeAnythingIsWritten)

@@ -62,8 +62,11 @@ struct CFakeSettings
     int channels = 8;
     int params = 0;
     bool echoMIDI = false;
-    // An event sent at this time each block (negative: none).
+    // An event sent at this time each block (negative: none); emitCount of them, emitStep apart,
+    // each telling its place in its bytes (note = place % 128, velocity = place / 128) when more.
     double emitTime = -1.0;
+    int emitCount = 1;
+    double emitStep = 0.0;
     // Added to every output sample.
     float offset = 0.0f;
     // Makes its outputs silent instead of writing them.
@@ -126,8 +129,14 @@ public:
             if (m_settings.echoMIDI && data.midiInput != nullptr)
                 data.midiOutput->ReceiveEvents(*data.midiInput);
             if (m_settings.emitTime >= 0.0)
+                for (int i = 0; i < m_settings.emitCount; ++i)
             {
-                MIDI::CMIDIEvent event = MakeNote(m_settings.emitTime, 1);
+                    MIDI::CMIDIEvent event = MakeNote(m_settings.emitTime + i * m_settings.emitStep, 1);
+                    if (m_settings.emitCount > 1)
+                    {
+                        event.GetWritableData()[1] = static_cast<std::uint8_t>(i % 128);
+                        event.GetWritableData()[2] = static_cast<std::uint8_t>(i / 128);
+                    }
                 data.midiOutput->ReceiveEvent(event);
             }
         }

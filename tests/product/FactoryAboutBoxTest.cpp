@@ -3,7 +3,7 @@
 // report. Its picture is written into the build folder for a person to look at.
 
 #include "appengine/model/SkinModel.h"
-#include "appengine/parser/SkinLoadingReport.h"
+#include "appengine/ui/HeadlessSkinScene.h"
 #include "appengine/ui/GUISkinAboutDialog.h"
 #include "audio/dsp/ProductInfo.h"
 #include "datamodel/Action.h"
@@ -21,27 +21,12 @@
 namespace
 {
 
-using Velto::AppEngine::EReportBoxStyle;
-
-std::vector<std::string>& Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-void RecordReport(EReportBoxStyle style, void*, const char* detail, const char* message)
-{
-    if (style != EReportBoxStyle::kInfo)
-        Reports().push_back(std::string(message != nullptr ? message : "") + ": " + (detail != nullptr ? detail : ""));
-}
-
 TEST(FactoryAboutBox, LoadsCleanlyWithTheProductAndTheSkinNamed)
 {
     setenv("TESSELLAR_HEADLESS", "1", 1);
     NSAutoreleasePool* pool = new NSAutoreleasePool();
-    Reports().clear();
-    const Velto::AppEngine::ReportBoxPresenter previous = Velto::AppEngine::SetReportBoxPresenter(&RecordReport);
     {
+        const TessellarTest::ReportCapture reports;
         Velto::AppEngine::CGUISkinAboutDialog about(TESSELLAR_PRODUCT_DATA_DIR "/About/about.xml");
         about.SetProductInfo(Velto::DataModel::Objects::CProductInfo("Tarnwick Audio", "Tarnwick's Tessellar", "1.74",
                                                                     "Copyright Tarnwick Audio", ""));
@@ -60,9 +45,8 @@ TEST(FactoryAboutBox, LoadsCleanlyWithTheProductAndTheSkinNamed)
             std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append("factory_about_box.png").string();
         EXPECT_TRUE(about.GetHandle()->standInWritePNG(picture.c_str()));
         about.Destroy();
+        EXPECT_TRUE(TessellarTest::Reports().empty()) << TessellarTest::Reports().front();
     }
-    Velto::AppEngine::SetReportBoxPresenter(previous);
-    EXPECT_TRUE(Reports().empty()) << Reports().front();
     pool->drain();
     unsetenv("TESSELLAR_HEADLESS");
 }

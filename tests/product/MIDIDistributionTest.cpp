@@ -291,36 +291,44 @@ TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
     EXPECT_EQ(sink.events[1].GetTime(), 1);
 }
 
-// The host port's room follows the longest block the chain is set up for, not the most a port may
-// ever hold: an empty chain at the host's short quantum keeps little memory, a long block gets more,
-// and room once given is kept. The internal buses keep the same room whatever the block.
-TEST(TessellarMIDI, PortRoomFollowsTheLongestBlock)
+// The host's port and the sixteen buses have room for the 4,096 events a block the distribution
+// gives each: a slot sending that many in one block to a bus, a later slot reading the bus gets
+// every one, in order, within the block. Room that events never reach costs nothing: an idle
+// chain has touched none of it, and one bus carrying them touches that bus's alone.
+TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
 {
     TChainRig<CStereoChain> rig;
-    EXPECT_EQ(rig.filter.GetMIDIDistribution().GetEventCapacity(), 0) << "nothing before the set-up";
-    struct SCase
-    {
-        int block;
-        int room;
-    };
-    for (const SCase c : {SCase{32, 256}, SCase{300, 600}, SCase{8, 600}, SCase{1024, 2048}, SCase{4096, 4096},
-                          SCase{64, 4096}})
-    {
-        rig.Init(1, c.block);
-        auto& midi = rig.filter.GetMIDIDistribution();
-        EXPECT_EQ(midi.GetEventCapacity(), c.room) << c.block;
-        EXPECT_EQ(midi.GetPort(0).GetCapacity(), c.room) << c.block;
-        for (int p = 1; p < midi.GetPortCount(); ++p)
-            EXPECT_EQ(midi.GetPort(p).GetCapacity(), CTessellar::kBusMIDIEvents) << c.block << ", port " << p;
-    }
+    rig.Init(1, kHostBlock);
+    auto& midi = rig.filter.GetMIDIDistribution();
+    for (int p = 0; p < midi.GetPortCount(); ++p)
+        EXPECT_EQ(midi.GetPort(p).GetCapacity(), CMIDIDistribution::kEventCapacity) << "port " << p;
+    EXPECT_EQ(midi.GetEventCapacity(), CMIDIDistribution::kEventCapacity);
+    EXPECT_EQ(midi.GetTouchedBytes(), 0u);
 
-    // A set-up that does not know its block size yet (a host's first one) takes the least.
-    CStereoChain unknown;
-    Velto::Audio::DSP::CProcessSetup setup;
-    setup.maxBlockSize = -1;
-    setup.ioConfigurationIndex = 1;
-    unknown.Init(48000.0, setup);
-    EXPECT_EQ(unknown.GetMIDIDistribution().GetEventCapacity(), CTessellar::kMinMIDIEvents);
+    CFakeSettings burst;
+    burst.emitTime = 0.0;
+    burst.emitCount = CMIDIDistribution::kEventCapacity;
+    burst.emitStep = static_cast<double>(kHostBlock) / CMIDIDistribution::kEventCapacity;
+    auto sender = rig.Load(0, burst);
+    auto receiver = rig.Load(56, CFakeSettings());
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(kSlot, 0, kPort, 5, 0));
+    table->AddConnection(Connection(kPort, 5, kSlot, 56, 0));
+    rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    rig.Process();
+
+    const std::vector<MIDI::CMIDIEvent>& heard = receiver->processor.lastMIDI;
+    ASSERT_EQ(static_cast<int>(heard.size()), CMIDIDistribution::kEventCapacity);
+    for (int i = 0; i < CMIDIDistribution::kEventCapacity; ++i)
+    {
+        ASSERT_EQ(heard[static_cast<std::size_t>(i)].GetData()[1], i % 128) << "event " << i;
+        ASSERT_EQ(heard[static_cast<std::size_t>(i)].GetData()[2], i / 128) << "event " << i;
+        ASSERT_EQ(heard[static_cast<std::size_t>(i)].GetTime(), i * burst.emitStep) << "event " << i;
+    }
+    EXPECT_EQ(midi.GetPort(5).GetBuiltCount(), CMIDIDistribution::kEventCapacity);
+    EXPECT_EQ(midi.GetTouchedBytes(), CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent))
+        << "the other buses are untouched";
 }
 
 } // namespace

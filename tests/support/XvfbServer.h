@@ -108,6 +108,24 @@ public:
         return windows;
     }
 
+    // A click of the button at (x, y) of the window, as the server would deliver it.
+    static void Click(Display* display, Window window, int x, int y, unsigned button = Button1)
+    {
+        for (const int type : {ButtonPress, ButtonRelease})
+        {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = button;
+            event.xbutton.same_screen = True;
+            XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(display);
+    }
+
     // The screen's pixels as 0xRRGGBB, rows top to bottom (none when the screen cannot be read).
     static std::vector<std::uint32_t> Screen(Display* display, int& width, int& height)
     {

@@ -2,6 +2,7 @@
 
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 #include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/plugin/PluginEditor.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/ParamsMappingTable.h"
@@ -165,6 +166,7 @@ bool CLoadAudioPluginAction::Connect(AppEngine::IAppModelConnect& model)
     m_mappingProperty = FindIfSet<IProperty>(a.paramMappingPropertyId, model);
     m_routingProperty = FindIfSet<IProperty>(a.midiRoutingPropertyId, model);
     m_message = FindIfSet<IString>(a.messageStringId, model);
+    m_status = FindIfSet<IString>(a.statusStringId, model);
 
     m_mappingControls.assign(a.mappingParamIds.size(), nullptr);
     for (std::size_t i = 0; i < a.mappingParamIds.size(); ++i)
@@ -252,7 +254,7 @@ void CLoadAudioPluginAction::Disconnect()
     m_invoker = nullptr;
     m_timers = nullptr;
 
-    m_pluginName = m_customName = m_message = nullptr;
+    m_pluginName = m_customName = m_message = m_status = nullptr;
     m_vstPath = nullptr;
     m_mappingControls.clear();
     m_mappingNames.clear();
@@ -267,6 +269,14 @@ IAudioPluginPropertyValue* CLoadAudioPluginAction::CurrentPluginValue() const
     const DataModel::Objects::IDynamicPropertyValue& value = m_pluginProperty->GetValue();
     return static_cast<IAudioPluginPropertyValue*>(
         const_cast<void*>(value.GetInterface(Runtime::TTypeInfo<IAudioPluginPropertyValue>::TypeId)));
+}
+
+const Plugin::CKeptRecordPropertyValue* CLoadAudioPluginAction::CurrentKeptRecord() const
+{
+    if (m_pluginProperty == nullptr)
+        return nullptr;
+    return static_cast<const Plugin::CKeptRecordPropertyValue*>(m_pluginProperty->GetValue().GetInterface(
+        Runtime::TTypeInfo<Plugin::CKeptRecordPropertyValue>::TypeId));
 }
 
 CParamsMappingTable* CLoadAudioPluginAction::CurrentMappingTable() const
@@ -343,8 +353,9 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged()
     }
     else if (m_pluginProperty != nullptr)
     {
+        // A kept record names a plug-in that does not run as surely as a reference that failed.
         if (m_error != nullptr)
-            m_error->SetValue(value != nullptr ? 1.0 : 0.0);
+            m_error->SetValue(value != nullptr || CurrentKeptRecord() != nullptr ? 1.0 : 0.0);
         if (m_bypass != nullptr)
             m_bypass->SetValue(0.0);
     }
@@ -411,6 +422,7 @@ void CLoadAudioPluginAction::ReleasePlugin()
 
 void CLoadAudioPluginAction::UpdatePluginNames()
 {
+    UpdateStatus();
     if (m_pluginName == nullptr)
         return;
     if (m_plugin != nullptr)
@@ -429,13 +441,50 @@ void CLoadAudioPluginAction::UpdatePluginNames()
             m_editorWindow->SetTitlePrefix(prefix.c_str());
     }
     else if (m_pluginProperty != nullptr)
-        m_pluginName->SetValue(HasPluginReference() ? kMissingPluginName : kNoPluginName);
+        m_pluginName->SetValue(HasPluginReference() || CurrentKeptRecord() != nullptr ? kMissingPluginName
+                                                                                     : kNoPluginName);
+}
+
+void CLoadAudioPluginAction::UpdateStatus()
+{
+    if (m_status == nullptr)
+        return;
+    std::string text;
+    if (m_plugin != nullptr)
+    {
+        const DSP::IConstFilterProductInfo* info = m_plugin->Get().GetProductInfo();
+        text = info != nullptr && info->GetName() != nullptr ? info->GetName() : "";
+        const char* custom = m_customName != nullptr ? m_customName->GetValue() : nullptr;
+        if (custom != nullptr && *custom != '\0')
+            text = text.empty() ? std::string(custom) : std::string(custom) + " (" + text + ")";
+        if (Processor() != nullptr && Processor()->IsBypassed())
+            text += kBypassedStatus;
+    }
+    else if (const IAudioPluginPropertyValue* value = CurrentPluginValue())
+    {
+        const Core::CCharString name = value->GetPluginName();
+        text = MissingStatus(name.GetString() != nullptr ? name.GetString() : "", value->GetMissingReason());
+    }
+    else if (const Plugin::CKeptRecordPropertyValue* kept = CurrentKeptRecord())
+        text = MissingStatus(kept->GetName(), kept->GetReason());
+    const char* shown = m_status->GetValue();
+    if (shown == nullptr || text != shown)
+        m_status->SetValue(text.c_str());
+}
+
+std::string CLoadAudioPluginAction::MissingStatus(const std::string& name, const char* reason)
+{
+    std::string text = (name.empty() ? std::string(kUnnamedPlugin) : name) + kMissingStatus;
+    if (reason != nullptr && *reason != '\0')
+        text += std::string(": ") + reason;
+    return text;
 }
 
 void CLoadAudioPluginAction::OnBypassChanged()
 {
     if (m_bypass != nullptr && Processor() != nullptr)
         Processor()->SetBypass(m_bypass->GetValue() != 0.0);
+    UpdateStatus();
 }
 
 void CLoadAudioPluginAction::OnTrackUndoChanged()

@@ -53,6 +53,7 @@ class CGUISysStringFineEditDialog;
 namespace Velto::Audio::Plugin
 {
 class CAudioPluginSkinGUI;
+class CKeptRecordPropertyValue;
 class IPluginEditor;
 } // namespace Velto::Audio::Plugin
 
@@ -71,6 +72,10 @@ public:
     static constexpr const char* kNoPluginName = "No Plug-in";
     static constexpr const char* kMissingPluginName = "Plug-In Missing!";
     static constexpr const char* kMappingFailedMessage = "Mapping failed: no control available.";
+    // The status string's texts: "<name>, bypassed"; "<name> is missing: <reason>".
+    static constexpr const char* kBypassedStatus = ", bypassed";
+    static constexpr const char* kMissingStatus = " is missing";
+    static constexpr const char* kUnnamedPlugin = "The plug-in";
     static constexpr const char* kPluginPropertyPrefix = "dsp.input_property";
     static constexpr const char* kHostWidgetId = "veltoUI.widget";
     static constexpr const char* kAliveId = "alive";
@@ -114,6 +119,10 @@ public:
             customNameStringId, errorParamId, bypassParamId, loadedParamId, showEditorParamId, editorHPositionParamId,
             editorVPositionParamId, trackUndoParamId, vstPathStringId, paramMappingPropertyId, midiRoutingPropertyId,
             messageStringId;
+        // The string that tells the user what the slot holds: the plug-in's full name (custom name
+        // first), whether it is bypassed, or why it is missing; empty for an empty slot. A skin
+        // shows it as the slot's tooltip.
+        std::string statusStringId;
         std::vector<std::string> mappingParamIds, mappingNameStringIds, mappingEnabledParamIds;
         std::string genericEditorSkinPath, displayPrefix;
         std::vector<std::string> midiInputPorts, midiOutputPorts;
@@ -212,6 +221,9 @@ private:
     template <class T> T* FindIfSet(const std::string& id, AppEngine::IAppModelConnect& model);
 
     IAudioPluginPropertyValue* CurrentPluginValue() const;
+    // The record the slot keeps because it could not be used as it stands (its plug-in is
+    // missing); null for any other value.
+    const Plugin::CKeptRecordPropertyValue* CurrentKeptRecord() const;
     CParamsMappingTable* CurrentMappingTable() const;
     Plugin::IAudioProcessor* Processor() const;
     void AttachHostedListeners(bool attach);
@@ -225,6 +237,8 @@ private:
     void OnPluginPropertyChanged();
     void OnMappingTableChanged() { UpdateMappedParameters(); }
     void UpdatePluginNames();
+    void UpdateStatus();
+    static std::string MissingStatus(const std::string& name, const char* reason);
     void OnTrackUndoChanged();
     void OnAliveChanged();
     void OnBypassChanged();
@@ -290,6 +304,7 @@ private:
     IProperty* m_mappingProperty = nullptr;
     IProperty* m_routingProperty = nullptr;
     IString* m_message = nullptr;
+    IString* m_status = nullptr;
     std::vector<IParam*> m_mappingControls;
     std::vector<IParam*> m_mappingEnabled;
     std::vector<IString*> m_mappingNames;

@@ -44,6 +44,7 @@ AppEngine::ICustomAction* CLoadAudioPluginActionFactory::CreateCustomAction(
     a.maxBlockSizeParamId = text("max_block_size_param_id", kDefaultMaxBlockSizeId);
     a.pluginNameStringId = text("plugin_name_string_id");
     a.customNameStringId = text("plugin_custom_name_string_id");
+    a.statusStringId = text("plugin_status_string_id");
     a.errorParamId = text("plugin_error_param_id");
     a.bypassParamId = text("plugin_bypass_param_id");
     a.showEditorParamId = text("plugin_show_editor_param_id");

@@ -122,7 +122,8 @@ void CLoadAudioPluginAction::Execute()
         menu.AddItem(item("Paste with Map", &CLoadAudioPluginAction::PasteWithMap,
                           canPaste && SlotClipboard::HoldsParamsMap()),
                      false, "");
-    if (holds)
+    // A kept record can be let go of like a reference.
+    if (holds || CurrentKeptRecord() != nullptr)
         menu.AddItem(item("No Plug-in", &CLoadAudioPluginAction::Unload), false, "");
     menu.AddSeparator();
 
@@ -176,6 +177,7 @@ void CLoadAudioPluginAction::ToggleBypass()
     processor->SetBypass(bypassed);
     if (m_bypass != nullptr)
         m_bypass->SetValue(bypassed ? 1.0 : 0.0);
+    UpdateStatus();
 }
 
 void CLoadAudioPluginAction::ToggleTrackUndo()

@@ -1,8 +1,10 @@
 // Draw time of the graph drawers per frame, beside baselines measured in the same run:
 // - the surface colour map of 400 x 300 pixels over a trivial surface ((x + y) / 2, a library
-//   function) and over a formula surface, against one stretched copy of a 400 x 300 bitmap (the
-//   blit every frame ends with) and against evaluating the formula alone over the same grid;
-//   goal: under 5 ms per frame with the formula;
+//   function) and over a formula surface, each drawn after its surface changed (it samples the
+//   whole grid again; the change itself is not timed) and drawn again unchanged (it stretches the
+//   grid it keeps), against one stretched copy of a 400 x 300 bitmap (the blit every frame ends
+//   with) and against evaluating the formula alone over the same grid; goal: under 5 ms per frame
+//   with the formula;
 // - the curve graph of a formula across 800 pixels, smooth and in whole pixels, against drawing a
 //   ready polyline of the same 800 points; goal: under 1 ms.
 
@@ -84,7 +86,9 @@ void BM_FormulaSurfaceBaseline400x300(benchmark::State& state)
 }
 BENCHMARK(BM_FormulaSurfaceBaseline400x300)->Unit(benchmark::kMillisecond);
 
-void DrawColorMap(benchmark::State& state, const char* formula)
+// With `changed`, the surface takes its function again before each draw (untimed), which tells
+// the map to sample anew.
+void DrawColorMap(benchmark::State& state, const char* formula, bool changed)
 {
     auto surface = MakeSurface(formula);
     CGUISurfaceColorMap map(*surface);
@@ -92,8 +96,16 @@ void DrawColorMap(benchmark::State& state, const char* formula)
     map.GetDrawer().SetHighColor(Velto::Graphics::CColor(240, 224, 64));
     map.GetDrawer().SetSize(C2DSize(400, 300));
     CCanvas canvas(400, 300);
+    std::unique_ptr<Velto::Math::IBinaryFunction> function(surface->GetValue().Clone());
+    map.GetDrawer().Draw(*canvas.surface, nullptr);
     for (auto _ : state)
     {
+        if (changed)
+        {
+            state.PauseTiming();
+            surface->SetValue(*function);
+            state.ResumeTiming();
+        }
         map.GetDrawer().Draw(*canvas.surface, nullptr);
         benchmark::DoNotOptimize(canvas.bitmap.GetBits());
     }
@@ -101,15 +113,21 @@ void DrawColorMap(benchmark::State& state, const char* formula)
 
 void BM_SurfaceColorMap400x300Trivial(benchmark::State& state)
 {
-    DrawColorMap(state, nullptr);
+    DrawColorMap(state, nullptr, true);
 }
 BENCHMARK(BM_SurfaceColorMap400x300Trivial)->Unit(benchmark::kMillisecond);
 
 void BM_SurfaceColorMap400x300Formula(benchmark::State& state)
 {
-    DrawColorMap(state, "(sin(x*6.2832)*cos(y*3.1416)+1)/2");
+    DrawColorMap(state, "(sin(x*6.2832)*cos(y*3.1416)+1)/2", true);
 }
 BENCHMARK(BM_SurfaceColorMap400x300Formula)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceColorMap400x300FormulaUnchanged(benchmark::State& state)
+{
+    DrawColorMap(state, "(sin(x*6.2832)*cos(y*3.1416)+1)/2", false);
+}
+BENCHMARK(BM_SurfaceColorMap400x300FormulaUnchanged)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kCurveFormula = "0.5+0.45*sin(x*12.566)*exp(-2*x)";
 

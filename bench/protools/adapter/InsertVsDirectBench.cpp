@@ -15,12 +15,24 @@
 // sends the same notes to every effect and mixes with its own ramp, so its output is not compared
 // (its work is the same).
 //
-// "InsertDemoChain": the demo's preset (host/presets/DemoChain.xml). "InsertEmptyChain": the
-// insert as made, meters on, against a copy of the block; with "automation" it times the value
+// "InsertDemoChain": the demo's preset as shipped (host/presets/DemoChain.xml). "InsertEmptyChain":
+// the insert as made, meters on, against a copy of the block; with "automation" it times the value
 // plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
 // hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
 // topology.
+//
+// Before timing, every benchmark checks that each slot it means to time holds its plug-in, loaded,
+// and that the plug-in processes: an equal output alone cannot tell (a missing pass-through slot
+// passes the signal on unchanged too). The demo's direct host is shown to depend on each of its
+// four effects, so that the insert's equal output means that each of its slots ran; each
+// pass-through slot in turn is set to half gain, which must change the insert's output.
+//
+// The direct host does what the chain must and nothing more: it runs in flush-to-zero mode as the
+// chain does, and mixes with the chain's course (a steady mix as one product per sample).
 
+#include "audio/dsp/DenormalsGuard.h"
+#include "audio/dsp/RampCourse.h"
+#include "audio/plugin/AudioPlugin.h"
 #include "bench/BenchAlternation.h"
 #include "host/ProToolsSession.h"
 #include "platform/protools/HostMIDI.h"
@@ -262,6 +274,28 @@ public:
     int GetInsert() const { return m_insert; }
     CStereo& GetOutput() { return *m_output; }
 
+    // The running plug-in of each slot, in order; false, with the slot and what it holds, when one
+    // is empty or missing.
+    bool GetRunningPlugins(const std::vector<int>& slots, std::vector<Velto::Audio::Plugin::IAudioPlugin*>& plugins,
+                           std::string& error)
+    {
+        plugins.clear();
+        for (int slot : slots)
+        {
+            std::string name;
+            Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
+            const auto state = m_session.DescribeSlot(m_insert, slot, name, &plugin);
+            if (state != Velto::OfflineHost::CProductBundle::ESlot::kLoaded || plugin == nullptr)
+            {
+                error = "slot " + std::to_string(slot) + " does not run its plug-in (" +
+                        (name.empty() ? std::string("empty") : name) + ")";
+                return false;
+            }
+            plugins.push_back(plugin);
+        }
+        return true;
+    }
+
 private:
     CProToolsSession m_session;
     int m_insert = -1;
@@ -466,8 +500,11 @@ public:
         m_mix = start;
         m_mixStep = (end - start) / static_cast<float>(m_frames);
     }
+    // Leaves effect `effect` out of every later block (-1: none), to show what it adds.
+    void Skip(int effect) { m_skip = effect; }
     void Run(const float* left, const float* right, VstEvents* events)
     {
+        const Velto::Audio::DSP::CDenormalsGuard denormals;
         const std::size_t bytes = static_cast<std::size_t>(m_frames) * sizeof(float);
         std::memcpy(m_work.Channel(0), left, bytes);
         std::memcpy(m_work.Channel(1), right, bytes);
@@ -475,39 +512,93 @@ public:
         if (events != nullptr)
             for (auto& effect : m_effects)
                 effect->SendEvents(events);
-        m_effects[0]->Run(m_work.Channels(), m_frames);
+        RunEffect(0, m_work);
         std::fill(m_sum.samples.begin(), m_sum.samples.end(), 0.0f);
         for (int r = 1; r <= 2; ++r)
         {
             m_row.From(m_work);
-            m_effects[static_cast<std::size_t>(r)]->Run(m_row.Channels(), m_frames);
+            RunEffect(r, m_row);
             for (std::size_t i = 0; i < m_sum.samples.size(); ++i)
                 m_sum.samples[i] += m_row.samples[i];
         }
         for (float& x : m_sum.samples)
             x *= 0.5f;
-        m_effects[3]->Run(m_sum.Channels(), m_frames);
-        for (int c = 0; c < 2; ++c)
-        {
-            float m = m_mix;
-            float* wet = m_sum.Channel(c);
-            const float* dry = m_dry.Channel(c);
-            for (int f = 0; f < m_frames; ++f)
-            {
-                wet[f] = dry[f] + (wet[f] - dry[f]) * m;
-                m = std::clamp(m + m_mixStep, 0.0f, 1.0f);
-            }
-        }
+        RunEffect(3, m_sum);
+        Mix();
     }
     CStereo& GetOutput() { return m_sum; }
 
 private:
+    void RunEffect(int effect, CStereo& buffer)
+    {
+        if (effect != m_skip)
+            m_effects[static_cast<std::size_t>(effect)]->Run(buffer.Channels(), m_frames);
+    }
+    // The dry/wet mix: a steady mix is one product per sample; a moving one follows a course worked
+    // out once for both channels, clamped to [0, 1] only where it leaves the range.
+    void Mix()
+    {
+        const float* course = nullptr;
+        if (m_mixStep != 0.0f)
+        {
+            m_course.resize(static_cast<std::size_t>(m_frames));
+            const float after = Velto::Audio::DSP::StepRamp(m_mix, m_mixStep, m_course.data(), m_frames);
+            if (std::min(m_course.front(), m_course.back()) < 0.0f || std::max(m_course.front(), m_course.back()) > 1.0f)
+                for (float& m : m_course)
+                    m = std::clamp(m, 0.0f, 1.0f);
+            m_mix = std::clamp(after, 0.0f, 1.0f);
+            course = m_course.data();
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            float* wet = m_sum.Channel(c);
+            const float* dry = m_dry.Channel(c);
+            if (course != nullptr)
+                for (int f = 0; f < m_frames; ++f)
+                    wet[f] = dry[f] + (wet[f] - dry[f]) * course[f];
+            else
+                for (int f = 0; f < m_frames; ++f)
+                    wet[f] = dry[f] + (wet[f] - dry[f]) * m_mix;
+        }
+    }
+
     int m_frames;
     std::vector<std::unique_ptr<CDirectEffect>> m_effects;
     CStereo m_work, m_row, m_sum, m_dry;
     float m_mix = 1.0f;
     float m_mixStep = 0.0f;
+    std::vector<float> m_course;
+    int m_skip = -1;
 };
+
+// Whether the direct host's output depends on every one of its four effects: run on the signal,
+// leaving any one out must change it. Fresh hosts each, so that the timed ones keep their state.
+bool EachDemoEffectCounts(int frames, const std::string& preset, std::string& error)
+{
+    CInputRing ring(kSignal, frames);
+    const auto render = [&](int skip)
+    {
+        CDirectDemo demo(frames);
+        demo.SetParameters(preset);
+        demo.SetMix(0.7f, 0.7f);
+        demo.Skip(skip);
+        std::vector<float> output;
+        for (int b = 0; b < 16; ++b)
+        {
+            demo.Run(ring.At(b % ring.GetBlocks(), 0), ring.At(b % ring.GetBlocks(), 1), nullptr);
+            output.insert(output.end(), demo.GetOutput().samples.begin(), demo.GetOutput().samples.end());
+        }
+        return output;
+    };
+    const std::vector<float> whole = render(-1);
+    for (int e = 0; e < 4; ++e)
+        if (render(e) == whole)
+        {
+            error = "the demo's output does not depend on its effect " + std::to_string(e);
+            return false;
+        }
+    return true;
+}
 
 void BM_InsertDemoChain(benchmark::State& state)
 {
@@ -528,11 +619,26 @@ void BM_InsertDemoChain(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
+    std::vector<Velto::Audio::Plugin::IAudioPlugin*> plugins;
+    if (!insert.GetRunningPlugins({0, 8, 9, 56}, plugins, error) || !EachDemoEffectCounts(frames, preset, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     CInputRing ring(input, frames);
     // The preset's Mix of 70%, as the chain takes it.
     const float mix = static_cast<float>(70.0 * 0.01);
     direct.SetMix(mix, mix);
-    // Both hear the same blocks from here on.
+    // Both hear the same blocks from here on: first the signal, which only an insert whose four
+    // slots all run renders as the direct host does, then the benchmark's input.
+    CInputRing signal(kSignal, frames);
+    const auto runSignal = [&](int block) { direct.Run(signal.At(block, 0), signal.At(block, 1), nullptr); };
+    const CComparison onSignal = Compare(insert, signal, runSignal, direct.GetOutput(), 64);
+    if (!onSignal.rendered || onSignal.largest != 0.0)
+    {
+        state.SkipWithError(("a slot of the insert does not render as the direct host's effect; " + onSignal.first).c_str());
+        return;
+    }
     const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), nullptr); };
     if (input != kAutomation && !Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
         return;
@@ -594,6 +700,41 @@ std::string PassThroughGridPreset(const std::string& plugin)
     return text;
 }
 
+// Each slot in turn at half gain must change the insert's output (a row slot's row, a column slot
+// the whole signal), and the output must come back once it is at unity gain again: every slot
+// processes, in the place the direct host gives it.
+bool EachSlotProcesses(CInsertHost& insert, const std::vector<Velto::Audio::Plugin::IAudioPlugin*>& plugins,
+                       int frames, std::string& error)
+{
+    CInputRing signal(kSignal, frames);
+    if (!insert.Render(signal, 0, nullptr))
+    {
+        error = "the host could not render the insert";
+        return false;
+    }
+    const std::vector<float> unity = insert.GetOutput().samples;
+    for (std::size_t s = 0; s < plugins.size(); ++s)
+    {
+        Velto::Audio::Plugin::IAudioProcessor* processor = plugins[s]->GetAudioProcessor();
+        if (processor == nullptr)
+        {
+            error = "slot " + std::to_string(s) + " has no processor";
+            return false;
+        }
+        // The fixture's gain is twice its parameter.
+        processor->SetParameterValue(0, 0.25);
+        const bool halved = insert.Render(signal, 0, nullptr) && insert.GetOutput().samples != unity;
+        processor->SetParameterValue(0, 0.5);
+        const bool back = insert.Render(signal, 0, nullptr) && insert.GetOutput().samples == unity;
+        if (!halved || !back)
+        {
+            error = "slot " + std::to_string(s) + " does not process its block";
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_InsertPassThroughGrid(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -611,7 +752,14 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
     }
     CInsertHost insert;
     std::string error;
-    if (!insert.Open(frames, PassThroughGridPreset(plugin), error))
+    // A preset names a plug-in as the insert stores it: its path without the extension.
+    const std::string stored = plugin.substr(0, plugin.size() - std::strlen(".so"));
+    std::vector<int> slots(64);
+    for (int s = 0; s < 64; ++s)
+        slots[static_cast<std::size_t>(s)] = s;
+    std::vector<Velto::Audio::Plugin::IAudioPlugin*> plugins;
+    if (!insert.Open(frames, PassThroughGridPreset(stored), error) || !insert.GetRunningPlugins(slots, plugins, error) ||
+        !EachSlotProcesses(insert, plugins, frames, error))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -621,6 +769,7 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
     // The first column in series, eight parallel rows of six averaged, the last column in series.
     const auto runDirect = [&](int block)
     {
+        const Velto::Audio::DSP::CDenormalsGuard denormals;
         std::memcpy(work.Channel(0), ring.At(block, 0), static_cast<std::size_t>(frames) * sizeof(float));
         std::memcpy(work.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
         for (int r = 0; r < 8; ++r)
@@ -647,7 +796,7 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_InsertDemoChain)
-    ->ArgsProduct({{32, 512}, {kSignal, kSilence, kTail, kAutomation}})
+    ->ArgsProduct({{32, 64, 512, 1024}, {kSignal, kSilence, kTail, kAutomation}})
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEmptyChain)

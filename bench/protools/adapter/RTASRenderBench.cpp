@@ -9,15 +9,16 @@
 // configuration with its side chain, the same block size and variations. "HostPathVsInstance" times the rest of the
 // host path: the host stand-in's render call of the product bundle's published worker (the shell,
 // the real-time process, then the same instance and product) and back, against the instance alone;
-// the two overheads add up to the host path's against the framework's.
+// the two overheads add up to the host path's against the framework's. "InsertMemory" measures
+// what an empty insert keeps, made as the host makes it.
 
 #include "audio/dsp/AudioStreams.h"
 #include "bench/BenchAlternation.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
+#include "platform/protools/HostMIDI.h"
 #include "product/ProductIdentity.h"
-#include "product/Tessellar.h"
 #include "protools/adapter/RTASPluginInstance.h"
 #include "protools/library/entry/PlugInEntry.h"
 #include "support/AllocationHook.h"
@@ -247,57 +248,100 @@ void HostPathVsInstance(benchmark::State& state)
     state.counters["host_path_allocs"] = turns.testedAllocations;
 }
 
-// The heap in use: small blocks and the large ones the allocator maps on their own.
+// The heap in use: small blocks and the large ones the allocator maps on their own. This counts
+// room reserved and never touched as well.
 std::size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
-// The memory an empty instance keeps: the heap in use after making the adapter's instance of the
-// product and configuring it as the host does (stereo with the side chain, at the quantum), less
-// the heap before. The block size matters: the chain sizes its buffers and MIDI ports for it.
-void EmptyInstanceMemory(benchmark::State& state)
+// The process's anonymous memory in pages it has touched (heap, mapped blocks, stacks), after the
+// allocator has handed every whole free page back: what a new object then touches counts, room it
+// reserves and leaves untouched does not.
+std::size_t ResidentBytes()
 {
+    malloc_trim(0);
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    std::size_t kilobytes = 0;
+    while (std::fgets(line, sizeof(line), status) != nullptr)
+        if (std::sscanf(line, "RssAnon: %zu kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// The memory an empty insert keeps, the insert made as the host makes it: the product bundle's
+// stereo effect with its side chain, created through the bundle's entry points and configured for
+// the session's block, then one silent block rendered with the transport stopped, as the host's
+// engine does before playback. "insert_MiB" is the resident memory (pages touched) each further
+// insert adds, the mean over kMoreInserts; "first_insert_MiB" the first one's, which also holds
+// what the bundle sets up once for all its inserts; "heap_MiB" the heap each further insert holds,
+// room reserved and never touched included.
+void InsertMemory(benchmark::State& state)
+{
+    constexpr int kMoreInserts = 4;
     const int frames = static_cast<int>(state.range(0));
-    double bytes = 0.0;
+    double first = 0.0;
+    double resident = 0.0;
+    double heap = 0.0;
     for (auto _ : state)
     {
-        const std::size_t before = HeapInUse();
+        Velto::OfflineHost::CProToolsSession session;
+        std::string error;
+        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
         {
-            Plugin::Test::CTestStaticSettings settings;
-            const Plugin::CPluginInternalsParams params = ProductParams();
-            VeltoExt::RTASPlugin::CRTASPluginInstance instance(params, nullptr, PluginsFilters::kManufacturerCode,
-                                                               new Plugin::CAudioPluginInternalsBase(params, settings));
-            instance.Configure(48000.0, frames, 2, 2);
-            const std::size_t after = HeapInUse();
-            bytes = after > before ? static_cast<double>(after - before) : 0.0;
+            state.SkipWithError(error.c_str());
+            return;
         }
+        std::vector<float> in(static_cast<std::size_t>(frames), 0.0f);
+        std::vector<float> out(static_cast<std::size_t>(2 * frames), 0.0f);
+        const auto makeInsert = [&]
+        {
+            const int insert = session.Insert(2, 2, error);
+            if (insert < 0)
+                return false;
+            ProToolsStandIn::SHostRenderBlock block;
+            block.inputs.assign(static_cast<std::size_t>(session.GetInputPorts(insert)), in.data());
+            block.outputs = {out.data(), out.data() + frames};
+            block.frames = frames;
+            session.GetHost().MIDI().Transport().playing = false;
+            return session.GetHost().RenderWorker(session.GetWorker(insert), block);
+        };
+        const std::size_t beforeFirst = ResidentBytes();
+        if (!makeInsert())
+        {
+            state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
+            return;
+        }
+        const std::size_t afterFirst = ResidentBytes();
+        const std::size_t heapBefore = HeapInUse();
+        for (int i = 0; i < kMoreInserts; ++i)
+            if (!makeInsert())
+            {
+                state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
+                return;
+            }
+        const std::size_t afterMore = ResidentBytes();
+        const std::size_t heapAfter = HeapInUse();
+        const auto difference = [](std::size_t after, std::size_t before)
+        { return after > before ? static_cast<double>(after - before) : 0.0; };
+        first = difference(afterFirst, beforeFirst);
+        resident = difference(afterMore, afterFirst) / kMoreInserts;
+        heap = difference(heapAfter, heapBefore) / kMoreInserts;
     }
-    // The chain filter alone, set up for the same block, and its MIDI distribution's share.
-    const std::size_t before = HeapInUse();
-    double chainBytes = 0.0;
-    double midiBytes = 0.0;
-    {
-        const auto& identity = PluginsFilters::GetProductIdentity(PluginsFilters::EProductVariant::kFx);
-        std::unique_ptr<DSP::IFilter> filter(identity.CreateFilter());
-        DSP::CProcessSetup setup;
-        setup.maxBlockSize = frames;
-        setup.inputChannelCount = 4;
-        setup.outputChannelCount = 2;
-        filter->Init(48000.0, setup);
-        const std::size_t after = HeapInUse();
-        chainBytes = after > before ? static_cast<double>(after - before) : 0.0;
-        if (auto* chain = dynamic_cast<PluginsFilters::CTessellar*>(filter.get()))
-            midiBytes = static_cast<double>(chain->GetMIDIDistribution().GetReservedBytes());
-    }
-    state.counters["instance_MB"] = bytes / (1024.0 * 1024.0);
-    state.counters["chain_MB"] = chainBytes / (1024.0 * 1024.0);
-    state.counters["midi_ports_MB"] = midiBytes / (1024.0 * 1024.0);
+    state.counters["insert_MiB"] = resident / kMiB;
+    state.counters["first_insert_MiB"] = first / kMiB;
+    state.counters["heap_MiB"] = heap / kMiB;
 }
 
 } // namespace
 
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EmptyInstanceMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);

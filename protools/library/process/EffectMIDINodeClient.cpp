@@ -1,11 +1,35 @@
 #include "protools/library/process/EffectMIDINodeClient.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
 #include <string>
 
 #include "protools/library/process/EffectMIDINode.h"
 
-CEffectMIDINodeClient::CEffectMIDINodeClient() : m_inputBuffer(static_cast<std::size_t>(kBufferPackets)) {}
+namespace
+{
+
+constexpr std::size_t kInputBufferBytes = CEffectMIDINodeClient::kBufferPackets * sizeof(SFicMIDIPacket);
+
+SFicMIDIPacket* MapInputBuffer()
+{
+    void* pages = mmap(nullptr, kInputBufferBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+    {
+        throw std::bad_alloc();
+    }
+    return static_cast<SFicMIDIPacket*>(pages);
+}
+
+} // namespace
+
+CEffectMIDINodeClient::CEffectMIDINodeClient() : m_inputBuffer(MapInputBuffer()) {}
+
+void CEffectMIDINodeClient::CUnmap::operator()(SFicMIDIPacket* packets) const
+{
+    munmap(packets, kInputBufferBytes);
+}
 
 CEffectMIDINodeClient::~CEffectMIDINodeClient()
 {
@@ -55,7 +79,7 @@ SInt32 CEffectMIDINodeClient::OpenNodes(const char* inputName, const char* outpu
         return kMIDIRefused;
     }
     m_input = std::make_unique<CEffectMIDIOtherBufferedNode>(
-        &m_record, kBufferPackets, CEffectMIDINode::kPerIndex, inputName, m_inputBuffer.data());
+        &m_record, kBufferPackets, CEffectMIDINode::kPerIndex, inputName, m_inputBuffer.get());
     m_output = std::make_unique<CEffectMIDIRTASBufferedOutputNode>(&m_record, kBufferPackets, outputName);
     const SInt32 input = m_input->Open(inputWord, 1);
     const SInt32 output = m_output->Open(outputWord);

@@ -62,8 +62,15 @@ public:
 
 private:
     // Before the nodes: they point at the record and the buffer.
+    struct CUnmap
+    {
+        void operator()(SFicMIDIPacket* packets) const;
+    };
+
     SEffectMIDIClientRecord m_record{};
-    std::vector<SFicMIDIPacket> m_inputBuffer;
+    // Pages of their own, which the system gives zeroed as they are first touched: of the 128 KiB
+    // only what the host writes packets into takes memory (most inserts receive little MIDI).
+    std::unique_ptr<SFicMIDIPacket[], CUnmap> m_inputBuffer;
     CEffectMIDITransport m_transport{&m_record};
     std::unique_ptr<CEffectMIDIOtherBufferedNode> m_input;
     std::unique_ptr<CEffectMIDIRTASBufferedOutputNode> m_output;

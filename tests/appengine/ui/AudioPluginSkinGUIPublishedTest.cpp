@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginGUITestSupport.h"
+#include "gui/widgets/WidgetInputEvents.h"
 #include "appengine/plugingui/MIDIAutomSetupCommand.h"
 #include "audio/midi/ConstMIDICCMessageTimerProxy.h"
 #include "audio/midi/MIDICCSetting.h"
@@ -293,6 +294,54 @@ TEST_F(PluginGUIPublished, TheMIDIMenuLearnsForgetsAndSwitchesAutomationInOneGes
     EXPECT_TRUE(gui->IsPresetModified());
     skinUI.GetCaptureEndedEvent().DetachListener(&count);
     CFStandIn::SetManualClock(false);
+}
+
+// The plug-in GUI's context menu is its main menu, on a skin that names no right-click action;
+// a skin that names one (even an empty one) decides for itself. The clicks are handed to the skin
+// widget as its input target gets them: a right click, and a Control-click.
+TEST_F(PluginGUIPublished, ARightClickOpensTheMainMenuUnlessTheSkinNamesItsOwn)
+{
+    connections.GetItems().presetsManager = &presets;
+    struct Case
+    {
+        const char* attribute;
+        const char* firstItem; // "" when no menu opens
+    };
+    const Case cases[] = {
+        {"", "Presets"},                                        // the main menu
+        {R"(right_click_action="OpenPresetsMenu")", "(None)"},  // the skin's own: the presets menu of no preset
+        {R"(right_click_action="")", ""},                       // none
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool control : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.attribute) + (control ? ", Control-click" : ", right click"));
+            gui = std::make_unique<CAudioPluginSkinGUI>();
+            gui->Connect(&connections);
+            const std::string skin = std::string(R"(<SKIN width="80" height="40" )") + c.attribute +
+                                     R"(><INVISIBLE_ACTION_BUTTON action_id="OpenPresetsMenu" width="4" height="4"/></SKIN>)";
+            gui->SetSkinFile(WriteTestSkin(root / "skin.xml", skin).c_str());
+            ASSERT_TRUE(gui->Open(&host.content));
+            std::string first;
+            NSMenu::standInSetTrackingHook(
+                [&](NSMenu& menu, NSWindow&) -> NSMenuItem*
+                {
+                    first = menu.numberOfItems() > 0 ? menu.itemAtIndex(0)->title() : "(empty)";
+                    return nullptr;
+                });
+            Velto::GUI::IMouseTarget* mouse = gui->GetSkinWidget().GetMouseTarget();
+            if (control)
+                mouse->OnLeftClick(WidgetsTest::CMouse(40, 30, {2}));
+            else
+                mouse->OnRightClick(WidgetsTest::CMouse(40, 30));
+            // The menus open after the click, as posted work.
+            NSApp->standInRunPending();
+            NSMenu::standInSetTrackingHook(nullptr);
+            EXPECT_EQ(first, c.firstItem);
+            gui.reset();
+        }
+    }
 }
 
 } // namespace

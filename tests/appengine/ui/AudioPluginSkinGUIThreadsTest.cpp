@@ -1,16 +1,20 @@
-// The skin GUI against the host's own threads: a state save while the user answers an alert, and
-// a state restore on a host thread, whose work on the skin waits for the GUI thread.
+// The skin GUI against the host's own threads: a state save while the user answers an alert, a
+// state restore on a host thread, whose work on the skin waits for the GUI thread, and saves on a
+// host thread while the user moves the skin's values, which read what the GUI thread handed over.
 
 #include <gtest/gtest.h>
 
 #include "PluginGUITestSupport.h"
+#include "datamodel/ModelState.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "serialization/MemDataObject.h"
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace PluginSkinGUIThreadsTests
 {
@@ -139,6 +143,65 @@ TEST_F(PluginSkinGUIThreads, ARestoreOnAHostThreadChangesTheChoiceAtOnceAndTheSk
     EXPECT_EQ(modified.thread, std::this_thread::get_id());
     EXPECT_TRUE(gui->GetSkinWidget().GetSkinData().GetSkinModel().IsEnabled());
     gui->GetPresetModifiedChangedEvent().DetachListener(&modified);
+}
+
+// The skin's "kept" value in a saved "GUI" record, or -1.
+double KeptIn(const Velto::Serialization::CMemDataObject& record)
+{
+    struct SSkin final : Velto::Serialization::IDeSerialize
+    {
+        bool DeSerializeFrom(const Velto::Serialization::IReadDataStream& stream) override
+        {
+            return stream.ReadObject("state", state);
+        }
+        Velto::AppEngine::CModelState state;
+    } skin;
+    if (!record.ReadObject("skin", skin))
+        return -1.0;
+    for (const auto& entry : skin.state.GetParams())
+        if (std::string(entry.GetName()) == "kept")
+            return entry.GetValue();
+    return -1.0;
+}
+
+TEST_F(PluginSkinGUIThreads, AHostThreadSavesStateWhileTheGUIThreadMovesTheSkinsValues)
+{
+    settings.globalSkin = goodSkin;
+    ASSERT_TRUE(gui->Open(&host.content));
+    NSApp->standInRunPending();
+    ASSERT_NE(Kept(), nullptr);
+
+    // The user drags the value through whole numbers 1 to 9 while the host saves again and again:
+    // every save holds one of them (a value the GUI thread had handed over), none torn or lost.
+    std::atomic<bool> moving{true};
+    std::vector<double> saved;
+    std::thread hostThread(
+        [&]
+        {
+            while (moving.load())
+            {
+                Velto::Serialization::CMemDataObject record;
+                EXPECT_TRUE(gui->SerializeTo(record));
+                saved.push_back(KeptIn(record));
+            }
+        });
+    for (int i = 0; i < 300; ++i)
+    {
+        Kept()->SetValue(1.0 + i % 9);
+        NSApp->standInRunPending();
+    }
+    moving.store(false);
+    hostThread.join();
+    ASSERT_FALSE(saved.empty());
+    for (const double value : saved)
+        EXPECT_TRUE(value >= 1.0 && value <= 9.0 && value == std::floor(value)) << value;
+
+    // Once handed over, what the GUI thread set last is what a host thread saves.
+    Kept()->SetValue(8.0);
+    NSApp->standInRunPending();
+    Velto::Serialization::CMemDataObject last;
+    std::thread([&] { EXPECT_TRUE(gui->SerializeTo(last)); }).join();
+    EXPECT_DOUBLE_EQ(KeptIn(last), 8.0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
+#include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,55 @@ TEST(CMultiChannelDelay, RingSizes)
         single.Init(max, 1);
         EXPECT_EQ(single.GetChannelCapacity(0), expected) << max;
     }
+}
+
+// A line grows without stopping: rings made off the audio thread are taken at a block boundary
+// without allocating or freeing there, clamped delays then reach what was asked, the history
+// starts from silence, and the rings given up are freed off the audio thread.
+TEST(CMultiChannelDelay, GrowsOffTheAudioThreadAndSwitchesAtABlockBoundary)
+{
+    CMultiChannelDelay delay(2);
+    delay.Init(512, 2);
+    CBuffers in(2, 64, 1.0f);
+    CBuffers out(2, 64);
+    delay.SetDelay(1000);
+    EXPECT_EQ(delay.GetChannelDelay(0), 512) << "clamped while the ring is short";
+    EXPECT_FALSE(delay.TakePrepared()) << "nothing made yet";
+
+    EXPECT_TRUE(delay.Prepare(1000));
+    EXPECT_TRUE(delay.HasPrepared());
+    EXPECT_TRUE(delay.Prepare(700)) << "rings that large are waiting already";
+    EXPECT_EQ(delay.GetChannelCapacity(0), 512) << "the running rings stay until the boundary";
+    delay.Process(Block(&in.Streams(), &out.Streams(), 64));
+    {
+        Velto::Tests::CAllocationScope region;
+        EXPECT_TRUE(delay.TakePrepared());
+        delay.SetDelay(1000);
+        delay.Process(Block(&in.Streams(), &out.Streams(), 64));
+        EXPECT_EQ(region.GetTotal(), 0);
+    }
+    EXPECT_EQ(delay.GetChannelCapacity(1), 1024);
+    EXPECT_EQ(delay.GetChannelDelay(1), 1000);
+    EXPECT_EQ(out.Channel(1), std::vector<float>(64, 0.0f)) << "the new rings start from silence";
+    EXPECT_FALSE(delay.HasPrepared());
+    EXPECT_TRUE(delay.Prepare(600)) << "frees the rings given up; nothing to make";
+    EXPECT_FALSE(delay.HasPrepared());
+
+    // Rings made for another set of channels (the line was set up anew meanwhile) are not taken.
+    CMultiChannelDelay other(1);
+    other.Init(16, 1);
+    EXPECT_TRUE(other.Prepare(64));
+    other.Init(16, 3);
+    EXPECT_FALSE(other.HasPrepared()) << "a set-up drops what waited";
+    EXPECT_TRUE(other.Prepare(64));
+    EXPECT_TRUE(other.TakePrepared());
+    EXPECT_EQ(other.GetChannelCapacity(2), 64);
+    // Nor when a set-up has grown the running rings beyond them meanwhile.
+    EXPECT_TRUE(other.Prepare(128));
+    other.EnsureCapacity(256);
+    EXPECT_FALSE(other.TakePrepared());
+    EXPECT_EQ(other.GetChannelCapacity(0), 256);
+    EXPECT_FALSE(other.HasPrepared());
 }
 
 TEST(CMultiChannelDelay, DelaysTheInput)

@@ -461,12 +461,7 @@ TEST(VST3AudioProcessor, AFixtureProcessesThroughTheHostingLayer)
     CManualTimers timers;
     CProbe probe("VST3FixtureEffect");
     auto* value = new Velto::Audio::VST3Host::CVST3PluginPropertyValue();
-    Velto::Audio::DSP::AudioInitInfo info;
-    info.sampleRate = 48000.0;
-    info.maxBlockSize = 128;
-    info.connectedInputsCount = 2;
-    info.connectedOutputsCount = 2;
-    value->Init(info);
+    value->Init(StereoInitInfo(128));
     ASSERT_TRUE(value->LoadPlugin(ModulePath("VST3FixtureEffect").c_str(), kEffectCid));
     EXPECT_EQ(probe.Log().setupProcessingCalls, 1);
     EXPECT_EQ(probe.Log().lastMaxSamplesPerBlock, 128);

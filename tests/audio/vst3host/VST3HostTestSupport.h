@@ -4,6 +4,7 @@
 // objects, settings, log), a manual timer in place of the shared message loop, the shared block
 // rig and this folder's transport.
 
+#include "audio/dsp/AudioInit.h"
 #include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/vst3host/VST3PluginAdapter.h"
 #include "audio/vst3host/VST3PluginLoader.h"
@@ -53,6 +54,17 @@ inline std::string ModulePath(const char* name)
     return FixtureFolder() + "/" + name + ".vst3";
 }
 
+// The settings a stereo slot of a 48 kHz chain hands its plug-in.
+inline Velto::Audio::DSP::AudioInitInfo StereoInitInfo(int maxBlockSize = 256)
+{
+    Velto::Audio::DSP::AudioInitInfo info;
+    info.sampleRate = 48000.0;
+    info.maxBlockSize = maxBlockSize;
+    info.connectedInputsCount = 2;
+    info.connectedOutputsCount = 2;
+    return info;
+}
+
 // The third-party module, built from Debian's dpf-source when it is installed.
 inline std::string DPFModulePath()
 {
@@ -74,6 +86,7 @@ public:
         m_log = Function<VST3FixtureLogProc>("FixtureLog");
         m_reset = Function<VST3FixtureResetLogProc>("FixtureResetLog");
         m_edit = Function<VST3FixtureControllerEditProc>("FixtureControllerEdit");
+        m_restart = Function<VST3FixtureRestartProc>("FixtureRestart");
         if (m_reset != nullptr)
             m_reset();
     }
@@ -91,6 +104,7 @@ public:
     SVST3FixtureSettings& Settings() const { return *m_settings(); }
     SVST3FixtureLog& Log() const { return *m_log(); }
     int ControllerEdit(unsigned id, double value) const { return m_edit(id, value); }
+    int Restart(int flags) const { return m_restart(flags); }
     CFBundleRef Bundle() const { return m_bundle; }
 
 private:
@@ -105,6 +119,7 @@ private:
     VST3FixtureLogProc m_log = nullptr;
     VST3FixtureResetLogProc m_reset = nullptr;
     VST3FixtureControllerEditProc m_edit = nullptr;
+    VST3FixtureRestartProc m_restart = nullptr;
 };
 
 // Timers that run only when the test ticks them; installed for the processors made meanwhile.

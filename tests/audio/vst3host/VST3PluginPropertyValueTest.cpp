@@ -1,6 +1,7 @@
 #include "audio/vst3host/VST3PluginPropertyValue.h"
 
 #include "VST3HostTestSupport.h"
+#include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "core/MessageLog.h"
@@ -178,12 +179,7 @@ TEST(VST3PluginPropertyValue, RecordsReadInPartStillLoadTheirPlugin)
     const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
     CManualTimers timers;
     CVST3PluginPropertyValue source;
-    Velto::Audio::DSP::AudioInitInfo info;
-    info.sampleRate = 48000.0;
-    info.maxBlockSize = 256;
-    info.connectedInputsCount = 2;
-    info.connectedOutputsCount = 2;
-    source.Init(info);
+    source.Init(StereoInitInfo());
     ASSERT_TRUE(source.LoadPlugin(link.c_str(), kEffectCid));
     source.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(1).SetValue(7.0); // Mode
     std::string text = ToXml(source);
@@ -201,6 +197,101 @@ TEST(VST3PluginPropertyValue, RecordsReadInPartStillLoadTheirPlugin)
     ASSERT_EQ(log.GetEntryCount(), 1);
     EXPECT_EQ(std::string(log.GetEntry(0)->GetText()),
               link + ": the slot record was read in part; what it lacks keeps the plug-in's own values");
+}
+
+// A record whose state the plug-in refuses (the effect fixture's state cut short, as a state
+// truncated on the way) does not run the plug-in with its own defaults, which the next save would
+// write over the record: the slot keeps the record as it came, is missing with the plug-in's
+// answer as the reason, and the log says so. The same holds when a plug-in is found again for a
+// kept record that it refuses.
+TEST(VST3PluginPropertyValue, AStateThePluginRefusesIsKeptAsItCame)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
+    CManualTimers timers;
+    // "TFX3", version 1, then one of the three values the component reads.
+    struct CCutShortState final : public Velto::Serialization::ISerialize
+    {
+        bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
+        {
+            const double gain = 0.25;
+            unsigned char chunk[16] = {'T', 'F', 'X', '3', 1, 0, 0, 0};
+            std::memcpy(chunk + 8, &gain, sizeof(gain));
+            static const unsigned char controller[] = {'T', 'F', 'C', '3', 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+            return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", false) &&
+                   stream.WriteData("chunk", chunk, sizeof(chunk)) &&
+                   stream.WriteData("controllerChunk", controller, sizeof(controller));
+        }
+    };
+    char id[Steinberg::FUID::kStringSize] = {};
+    kEffectCid.toString(id);
+    CXmlDataObject xml("Value");
+    xml.WriteObject("ioMap", CProcessorIOMap());
+    xml.WriteString("type", "vst3");
+    xml.WriteString("path", "Effect");
+    xml.WriteString("pluginID", id);
+    xml.WriteBool("savedState", true);
+    xml.WriteObject((std::string("plugin") + id).c_str(), CCutShortState());
+    xml.WriteString("pluginName", "Fixture Effect");
+    char* text = nullptr;
+    ASSERT_TRUE(xml.SaveToString(text));
+    const std::string record = text;
+    delete[] text;
+
+    CProbe probe("VST3FixtureEffect");
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    CVST3PluginPropertyValue value;
+    EXPECT_TRUE(FromXml(value, record)) << "a record that names a plug-in is never dropped";
+    EXPECT_EQ(value.GetPlugin(), nullptr) << "not run with its own defaults";
+    EXPECT_STREQ(value.GetMissingReason(),
+                 "its component refused its saved state (setState answered kResultFalse)");
+    EXPECT_GE(probe.Log().componentSetStateFailures, 1);
+    EXPECT_EQ(ToXml(value), record) << "written back as it came";
+
+    // Found again for the kept record (as the slot menu relocates it): refused again, kept again.
+    EXPECT_FALSE(value.ReloadFrom(link.c_str()));
+    EXPECT_EQ(value.GetPlugin(), nullptr);
+    EXPECT_EQ(ToXml(value), record);
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    ASSERT_EQ(log.GetEntryCount(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string entry = log.GetEntry(i)->GetText();
+        EXPECT_NE(entry.find("Effect.vst3: plug-in missing (its component refused its saved state (setState "
+                             "answered kResultFalse)); the slot keeps its record"),
+                  std::string::npos)
+            << entry;
+    }
+}
+
+// A plug-in that announces new buses (restartComponent with kIoChanged, here from stereo to a mono
+// output) is set up anew by its value's upkeep, off the audio thread and apart from its blocks:
+// its configurations are found again and the one closest to the slot's channels is chosen.
+TEST(VST3PluginPropertyValue, AnnouncedBusesAreTakenByTheNextSetUp)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureSingle", "Single.vst3");
+    CManualTimers timers;
+    CProbe probe("VST3FixtureSingle");
+    CVST3PluginPropertyValue value;
+    value.Init(StereoInitInfo());
+    ASSERT_TRUE(value.LoadPlugin(link.c_str(), kSingleCid));
+    auto* processor =
+        dynamic_cast<Velto::Audio::VST3Host::CVST3AudioProcessor*>(value.GetPlugin()->Get().GetAudioProcessor());
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 2);
+    EXPECT_FALSE(processor->Upkeep()) << "nothing announced";
+
+    probe.Settings().monoOutputOnly = true;
+    EXPECT_EQ(probe.Restart(Steinberg::Vst::kIoChanged), Steinberg::kResultOk);
+    EXPECT_TRUE(processor->Upkeep()) << "waits for a set-up";
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 2) << "not before it";
+    value.FollowAnnouncements();
+    EXPECT_FALSE(processor->Upkeep());
+    EXPECT_EQ(processor->GetIOConfiguration().GetOutputs().GetCount(), 1);
+    EXPECT_EQ(probe.Log().lastOutputArrangements[0], Steinberg::Vst::SpeakerArr::kMono);
+    EXPECT_EQ(probe.Log().outputBusActive[0], true);
 }
 
 TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)

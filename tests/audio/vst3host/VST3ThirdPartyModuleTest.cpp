@@ -35,12 +35,7 @@ TEST(VST3ThirdPartyModule, LoadsProcessesAndRestoresItsState)
     EXPECT_STREQ(list[0].name.GetString(), "TessellarDPFGain");
 
     Velto::Audio::VST3Host::CVST3PluginPropertyValue value;
-    Velto::Audio::DSP::AudioInitInfo info;
-    info.sampleRate = 48000.0;
-    info.maxBlockSize = 256;
-    info.connectedInputsCount = 2;
-    info.connectedOutputsCount = 2;
-    value.Init(info);
+    value.Init(StereoInitInfo());
     ASSERT_TRUE(value.LoadPlugin(DPFModulePath().c_str(), list[0].classId));
     auto& adapter = dynamic_cast<CVST3PluginAdapter&>(value.GetPlugin()->Get());
     EXPECT_STREQ(adapter.GetProductInfo()->GetName(), "TessellarDPFGain");

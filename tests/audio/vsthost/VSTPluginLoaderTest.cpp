@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{1001, "Shell Alpha"}, {1002, "Shell Beta"}, {1003, "Shell Gamma"}}},
                     SListingCase{"VST2FixtureEmptyShell.so", {}},
                     SListingCase{"VST2FixtureNullEffect.so", {}}, SListingCase{"VST2FixtureNoEntry.so", {}},
-                    SListingCase{"Missing.so", {}}),
+                    SListingCase{"VST2FixtureWrongMagic.so", {}}, SListingCase{"Missing.so", {}}),
     [](const testing::TestParamInfo<SListingCase>& info)
     {
         std::string name = info.param.file;
@@ -96,6 +96,7 @@ TEST(VSTPluginLoading, LoadFailuresKeepTheLoadersReason)
         {FixturePath("Missing.so"), "no such file"},
         {FixturePath("VST2FixtureNoEntry.so"), "no entry point"},
         {FixturePath("VST2FixtureNullEffect.so"), "entry point returned no effect"},
+        {FixturePath("VST2FixtureWrongMagic.so"), "wrong magic number"},
         {FixturePath("VST2FixtureMissingSymbol.so"), "undefined symbol: TessellarFixtureAbsentFunction"},
         {(folder / "Empty.vst").string(), "not a plug-in bundle"},
         {(folder / "Text.so").string(), (folder / "Text.so").string() + ": "},
@@ -111,6 +112,18 @@ TEST(VSTPluginLoading, LoadFailuresKeepTheLoadersReason)
             << c.path << ": " << why.GetString();
     }
     std::filesystem::remove_all(folder);
+}
+
+// A record without the VST 2 magic number is no effect of ours: refused, and nothing in it called
+// (not even to close it), whether it is loaded or listed.
+TEST(VSTPluginLoading, ARecordWithAnotherMagicNumberIsNeverCalled)
+{
+    SVST2FixtureEntryLog& log = EntryLog("VST2FixtureWrongMagic.so");
+    const int entries = log.entryCalls;
+    EXPECT_FALSE(LoadFixture("VST2FixtureWrongMagic.so"));
+    EXPECT_EQ(ListVSTPluginsInBundle(FixturePath("VST2FixtureWrongMagic.so").c_str()).GetCount(), 0);
+    EXPECT_EQ(log.entryCalls, entries + 2);
+    EXPECT_EQ(log.dispatcherCalls, 0);
 }
 
 TEST(VSTPluginLoading, LoadsPlainFilesBundleFoldersAndOldEntryPoints)

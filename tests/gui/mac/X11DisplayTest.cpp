@@ -17,6 +17,7 @@
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "support/X11User.h"
 #include "support/XvfbFixture.h"
 
 using namespace TessellarTest;
@@ -50,88 +51,11 @@ void XPlace(Display* display, Window window, int& x, int& y)
 
 std::vector<Window> MappedTopLevels(Display* display)
 {
-    return CXvfbDisplay::TopLevelWindows(display, true);
+    return CX11User::MappedTopLevels(display);
 }
 
 // Acts on the display from a connection of its own, as a user (or a window manager) does.
-class CUser
-{
-public:
-    explicit CUser(const std::string& name) : m_display(XOpenDisplay(name.c_str())) {}
-    ~CUser()
-    {
-        if (m_display != nullptr)
-            XCloseDisplay(m_display);
-    }
-    Display* Get() const { return m_display; }
-
-    // The first mapped top-level window not in `before`, waited for (0 after 20 s).
-    Window NewWindow(const std::vector<Window>& before)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            for (Window window : MappedTopLevels(m_display))
-            {
-                if (std::find(before.begin(), before.end(), window) == before.end())
-                    return window;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
-    }
-    void Motion(Window window, int x, int y)
-    {
-        XEvent event{};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = m_display;
-        event.xmotion.window = window;
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-        event.xmotion.same_screen = True;
-        XSendEvent(m_display, window, False, PointerMotionMask, &event);
-        XFlush(m_display);
-    }
-    void Click(Window window, int x, int y)
-    {
-        for (int type : {ButtonPress, ButtonRelease})
-        {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = m_display;
-            event.xbutton.window = window;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(m_display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XFlush(m_display);
-    }
-    std::uint32_t Pixel(Window window, int x, int y)
-    {
-        XImage* image = XGetImage(m_display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return 0;
-        const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-    // Waits (bounded) until the condition holds.
-    static bool Within(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000; ++i)
-        {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-private:
-    Display* m_display;
-};
+using CUser = CX11User;
 
 // Lets the bridge take in what the server has sent so far.
 void PumpAWhile()

@@ -350,6 +350,55 @@ TEST(SurfaceColorMap, SettingsWaitForTheNextRedrawAndZoomMovesTheExtraPixels)
     EXPECT_FALSE(map.AcceptsMouse());
 }
 
+// The sampled grid is kept from draw to draw and sampled again after anything it depends on
+// changed. A pixel written into the kept grid by hand shows which draw sampled anew.
+TEST(SurfaceColorMap, TheGridIsSampledAgainOnlyAfterAChange)
+{
+    struct SCase
+    {
+        const char* name;
+        void (*change)(CGUISurfaceColorMap&, Velto::DataModel::Objects::CCaptureSurface&);
+    };
+    const SCase cases[] = {
+        {"nothing", nullptr},
+        {"the surface's function",
+         [](CGUISurfaceColorMap&, Velto::DataModel::Objects::CCaptureSurface& s)
+         {
+             std::unique_ptr<Velto::Math::IBinaryFunction> f(Velto::Math::BuildBinaryFunction("y", "x", "y"));
+             s.SetValue(*f);
+         }},
+        {"the z range", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetSurfaceViewer().GetZConfig().SetReverse(true); }},
+        {"the zoom", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetSurfaceViewer().GetXConfig().SetZoom(2); }},
+        {"the size", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetDrawer().SetSize(C2DSize(8, 6)); }},
+        {"a colour", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetDrawer().SetHighColor(CColor(255, 0, 0)); }},
+        {"the sample rate", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetDrawer().SetSampleRate(0.5f); }},
+        {"the orientation", [](CGUISurfaceColorMap& m, Velto::DataModel::Objects::CCaptureSurface&)
+         { m.GetDrawer().SetOrientation(1); }},
+    };
+    for (const SCase& c : cases)
+    {
+        auto surface = MakeSurface("x");
+        CGUISurfaceColorMap map(*surface);
+        CGUISurfaceColorMapDrawer& drawer = map.GetDrawer();
+        drawer.SetSize(C2DSize(10, 6));
+        CRecordingSurface first(10, 6);
+        drawer.Draw(first, nullptr);
+        auto* kept = static_cast<std::uint32_t*>(const_cast<Velto::Graphics::IBitmap&>(drawer.GetBitmap()).GetBits());
+        ASSERT_NE(kept, nullptr);
+        kept[0] = 0xFF123456u;
+        if (c.change != nullptr)
+            c.change(map, *surface);
+        CRecordingSurface again(10, 6);
+        drawer.Draw(again, nullptr);
+        EXPECT_EQ(BitmapPixel(drawer.GetBitmap(), 0, 0) == 0x123456u, c.change == nullptr) << c.name;
+    }
+}
+
 // -------------------------------------------------------------------------------------------------
 // Curve over time
 

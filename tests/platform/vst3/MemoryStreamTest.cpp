@@ -36,10 +36,14 @@ TEST(MemoryStreamTest, GrowingStreamKeepsWhatWasWrittenAndRewinds)
     int64 pos = -1;
     ASSERT_EQ(stream.tell(&pos), kResultOk);
     EXPECT_EQ(pos, 10000);
-    // At the end nothing reads.
+    // At the end nothing reads, and that is no error: the count read says so.
     char byte = 0;
     int32 read = -1;
-    EXPECT_EQ(stream.read(&byte, 1, &read), kResultFalse);
+    EXPECT_EQ(stream.read(&byte, 1, &read), kResultOk);
+    EXPECT_EQ(read, 0);
+    ASSERT_EQ(stream.seek(20000, kIBSeekSet, &pos), kResultOk);
+    read = -1;
+    EXPECT_EQ(stream.read(&byte, 1, &read), kResultOk) << "past the end";
     EXPECT_EQ(read, 0);
 
     // Two readers read the same bytes after a rewind.
@@ -136,7 +140,9 @@ TEST(MemoryStreamTest, BadArgumentsAreRefused)
     // A null block is an empty stream.
     MemoryStream empty(nullptr, 100);
     EXPECT_EQ(empty.getSize(), 0);
-    EXPECT_EQ(empty.read(&byte, 1, &count), kResultFalse);
+    count = -1;
+    EXPECT_EQ(empty.read(&byte, 1, &count), kResultOk);
+    EXPECT_EQ(count, 0);
 }
 
 TEST(MemoryStreamTest, AnswersIBStreamAndDiesAtTheLastRelease)

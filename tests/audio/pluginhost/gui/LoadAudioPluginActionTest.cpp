@@ -169,6 +169,48 @@ TEST(LoadAudioPluginAction, TheSkinSeesNoReferenceMissingAndLoaded)
     EXPECT_EQ(rig.destroyed.count.load(), 2);
 }
 
+// What the slot's tooltip says, state by state; a record the slot keeps because it could not be
+// used as it stands shows as a missing plug-in, with why.
+TEST(LoadAudioPluginAction, TheStatusSaysWhatTheSlotHoldsAndWhyAPluginIsMissing)
+{
+    CSlotRig rig;
+    ASSERT_TRUE(rig.action.Connect(rig.model));
+    auto& custom = *rig.Find<DataModel::ICaptureString>("slot.custom_name");
+    const auto kept = MakeKeptRecord("its type names no known kind");
+    ASSERT_NE(kept, nullptr);
+
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* status;
+        const char* name;
+        double error;
+    };
+    const SStep steps[] = {
+        {"empty", [] {}, "", "No Plug-in", 0.0},
+        {"missing", [&] { rig.Property().SetValue(*MakeSlotValue(nullptr)); }, "Fake Plug-in is missing",
+         "Plug-In Missing!", 1.0},
+        {"loaded", [&] { rig.Load(); }, "Fake Plug-in", "Fake Plug-in", 0.0},
+        {"renamed", [&] { custom.SetValue("Lead EQ"); }, "Lead EQ (Fake Plug-in)", "Lead EQ", 0.0},
+        {"bypassed", [&] { rig.Param("slot.bypass").SetValue(1.0); }, "Lead EQ (Fake Plug-in), bypassed", "Lead EQ",
+         0.0},
+        {"kept record", [&] { rig.Property().SetValue(*kept); },
+         "The plug-in is missing: its type names no known kind", "Plug-In Missing!", 1.0},
+        {"emptied", [&] { rig.Property().SetValue(DataModel::Objects::CEmptyDynamicPropertyValue()); }, "",
+         "No Plug-in", 0.0},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(rig.Text("slot.status"), step.status);
+        EXPECT_EQ(rig.Text("slot.name"), step.name);
+        EXPECT_EQ(rig.Param("slot.error").GetValue(), step.error);
+        EXPECT_EQ(rig.Param("slot.loaded").GetValue(), 0.0 + (step.error == 0.0 && std::string(step.name) != "No Plug-in"));
+    }
+}
+
 TEST(LoadAudioPluginAction, TheActionKeepsThePluginAliveUntilItLetsGo)
 {
     CSlotRig rig;
@@ -274,7 +316,7 @@ TEST(LoadAudioPluginActionFactory, AnElementWithoutAttributesGetsTheTwoDefaultsO
     const auto& a = action.GetAttributes();
     EXPECT_EQ(a.sampleRateParamId, "dsp.sample_rate");
     EXPECT_EQ(a.maxBlockSizeParamId, "dsp.max_block_size");
-    for (const std::string* text : {&a.pluginPropertyId, &a.pluginNameStringId, &a.customNameStringId, &a.errorParamId,
+    for (const std::string* text : {&a.pluginPropertyId, &a.pluginNameStringId, &a.customNameStringId, &a.statusStringId, &a.errorParamId,
                                     &a.bypassParamId, &a.loadedParamId, &a.showEditorParamId,
                                     &a.editorHPositionParamId, &a.editorVPositionParamId, &a.trackUndoParamId,
                                     &a.vstPathStringId, &a.paramMappingPropertyId, &a.midiRoutingPropertyId,
@@ -296,6 +338,7 @@ TEST(LoadAudioPluginActionFactory, AttributesReachTheirFieldsAndListsSplitAtEver
         {"plugin_property_id", "dsp.input_property2"},
         {"sample_rate_param_id", "rate"},
         {"plugin_editor_h_position_param_id", "x"},
+        {"plugin_status_string_id", "slot2.status"},
         {"display_prefix", " A: "},
         {"generic_editor_skin_path", "generic.xml"},
         {"mapping_parameters_ids", "c0;c1;"},
@@ -307,6 +350,7 @@ TEST(LoadAudioPluginActionFactory, AttributesReachTheirFieldsAndListsSplitAtEver
     EXPECT_EQ(a.pluginPropertyId, "dsp.input_property2");
     EXPECT_EQ(a.sampleRateParamId, "rate");
     EXPECT_EQ(a.editorHPositionParamId, "x");
+    EXPECT_EQ(a.statusStringId, "slot2.status");
     EXPECT_EQ(a.displayPrefix, " A: ") << "texts are not trimmed";
     EXPECT_EQ(a.genericEditorSkinPath, "generic.xml");
     EXPECT_EQ(a.mappingParamIds, (std::vector<std::string>{"c0", "c1", ""}));

@@ -124,7 +124,13 @@ struct CDisplayedSlot
         XWindowAttributes a;
         if (drawn == 0 || !XGetWindowAttributes(CXvfbDisplay::GetDisplay(), drawn, &a))
             return {};
-        return Core::C2DRectangle(Core::C2DPoint(a.x, a.y), Core::C2DSize(a.width, a.height));
+        // On the screen: the plug-in's window lies inside the editor window's.
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(CXvfbDisplay::GetDisplay(), drawn, DefaultRootWindow(CXvfbDisplay::GetDisplay()), 0, 0,
+                              &x, &y, &child);
+        return Core::C2DRectangle(Core::C2DPoint(x, y), Core::C2DSize(a.width, a.height));
     }
     // Runs the main thread's run loop (the window's 50 ms fit timer among it) and draws.
     void Pump()

@@ -92,6 +92,9 @@ TEST(SlotMenu, OffersWhatTheSlotsStateAllows)
          Join({{"More Info", "Bypass (off)", "-"},
                kLoads,
                {"Paste (off)", "Paste with Map (off)", "No Plug-in", "-", "Track Undo *"}})},
+        // A kept record can be let go of, or loaded over.
+        {"a record kept as it stands", true, [](CMenuSlotRig& rig) { rig.Property().SetValue(*MakeKeptRecord("no kind")); },
+         Join({kLoads, {"Paste (off)", "Paste with Map (off)", "No Plug-in", "-", "Track Undo *"}})},
         {"loaded", false, loadFake,
          Join({{"Show Editor", "Bypass", ">Presets (off)", "Cut", "Copy", "Center Editor", "-"},
                kLoads,

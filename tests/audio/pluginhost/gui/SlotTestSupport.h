@@ -5,6 +5,7 @@
 // parameters and an optional editor, and values that hold them.
 
 #include "../HostingTestSupport.h"
+#include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/plugin/PluginEditor.h"
 #include "audio/pluginhost/ParamsMappingTable.h"
 #include "audio/pluginhost/gui/LoadAudioPluginAction.h"
@@ -25,6 +26,7 @@
 #include "platform/appkit/NSPopUpButton.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/NSWindow.h"
+#include "serialization/MemDataObject.h"
 
 #include <deque>
 #include <functional>
@@ -239,6 +241,17 @@ inline std::unique_ptr<Test::CFakePluginValue> MakeSlotValue(Audio::Plugin::IAud
     return value;
 }
 
+// A record the slot keeps as it stands because no kind can use it: its plug-in is missing.
+inline std::unique_ptr<Audio::Plugin::CKeptRecordPropertyValue> MakeKeptRecord(const char* reason)
+{
+    constexpr const char* kUnknownKind = "{0F0E0D0C-0B0A-0908-0706-050403020100}";
+    Serialization::CMemDataObject record;
+    record.WriteBool("isNull", false);
+    record.WriteString("type", kUnknownKind);
+    return std::unique_ptr<Audio::Plugin::CKeptRecordPropertyValue>(
+        Audio::Plugin::CKeptRecordPropertyValue::FromRecord(kUnknownKind, record, reason));
+}
+
 // The ids of a fully configured slot 3.
 inline void ConfigureSlot(CLoadAudioPluginAction::CAttributes& a, int controls)
 {
@@ -247,6 +260,7 @@ inline void ConfigureSlot(CLoadAudioPluginAction::CAttributes& a, int controls)
     a.maxBlockSizeParamId = "dsp.max_block_size";
     a.pluginNameStringId = "slot.name";
     a.customNameStringId = "slot.custom_name";
+    a.statusStringId = "slot.status";
     a.errorParamId = "slot.error";
     a.bypassParamId = "slot.bypass";
     a.loadedParamId = "slot.loaded";
@@ -277,6 +291,7 @@ inline void FillModel(CFakeModel& model, int controls)
     model.AddParam("alive", 0.0, 1.0, 1.0);
     model.AddString("slot.name");
     model.AddString("slot.custom_name");
+    model.AddString("slot.status");
     model.AddString("slot.message");
     for (const char* id : {"slot.error", "slot.bypass", "slot.loaded", "slot.show_editor"})
         model.AddParam(id);

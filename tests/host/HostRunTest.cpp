@@ -1,0 +1,464 @@
+// tessellar-host run as a user runs it, where a command-line tool has to be careful: a render
+// interrupted by a signal, outputs that are write-protected or symbolic links, a preset naming a
+// plug-in that is missing, the state saved as the render leaves it, the latency and block times
+// reported, samples that are not numbers, the channels each plug-in works on, the plug-in listing
+// that survives plug-ins crashing, exiting or hanging as they open, and the live window on a
+// display of the test's own.
+
+#include "HostFixture.h"
+#include "HostTestSettings.h"
+#include "host/SoundFile.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+
+using namespace Velto::OfflineHost;
+using HostTest::CHostProcess;
+using HostTest::CLaunch;
+using HostTest::CRun;
+using HostTest::CScratch;
+using HostTest::FixturePath;
+using HostTest::MakePreset;
+using HostTest::Ramp;
+using HostTest::RunHost;
+using HostTest::Says;
+using HostTest::SlotRecord;
+
+std::string HostFixturePath(const char* name)
+{
+    return std::string(TESSELLAR_HOST_FIXTURES_DIR) + "/" + name;
+}
+
+// One plug-in in the first column.
+std::string OneSlotPreset(const std::string& path, VstInt32 id, double gain)
+{
+    return MakePreset("p1=\"1\" p2=\"1\"", SlotRecord(0, path, id, gain));
+}
+
+// The names in the folder but the program's captured output (.stdout, .stderr).
+std::vector<std::string> ShownNames(const CScratch& scratch)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : scratch.Names())
+        if (name[0] != '.')
+            names.push_back(name);
+    return names;
+}
+
+// How far the unfinished output of a running render has come, in bytes: the named temporary file
+// beside the output, or the unnamed one the process holds open in that folder.
+std::uintmax_t PartialBytes(const CHostProcess& host, const CScratch& scratch, bool named)
+{
+    std::error_code ignored;
+    if (named)
+    {
+        for (const std::string& name : scratch.Names())
+            if (name.rfind(std::string("out.wav") + CSoundFileWriter::kTemporaryTag, 0) == 0)
+                return std::filesystem::file_size(scratch.File(name), ignored);
+        return 0;
+    }
+    const std::string unnamed = scratch.Path() + "/#";
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(host.GetPid()) + "/fd", ignored))
+    {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(unnamed, 0) == 0)
+            return std::filesystem::file_size(entry.path(), ignored);
+    }
+    return 0;
+}
+
+// Waits (bounded) until the render has written a good part of its output, but far from all of it.
+bool WaitUntilRendering(CHostProcess& host, const CScratch& scratch, bool named)
+{
+    constexpr std::uintmax_t kUnderWay = 256 * 1024;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline && !host.HasEnded())
+    {
+        if (PartialBytes(host, scratch, named) > kUnderWay)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
+{
+    CScratch scratch;
+    std::string error;
+    // Some 7 MB of output, at a small quantum: the render is under way long before it could end.
+    ASSERT_TRUE(WriteSoundFile(scratch.File("long.wav").c_str(), Ramp(2, 20.0), error)) << error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("short.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const std::vector<std::string> files = {"long.wav", "out.wav", "preset.xml", "short.wav"};
+    struct SCase
+    {
+        bool named; // the temporary file named beside the output, where the file system lacks O_TMPFILE
+        int signal;
+    };
+    const SCase cases[] = {{false, SIGINT}, {false, SIGTERM}, {false, SIGKILL}, {true, SIGINT},
+                           {true, SIGTERM}, {true, SIGHUP},   {true, SIGKILL}};
+    for (const SCase& c : cases)
+    {
+        const std::string which = std::string(c.named ? "named" : "unnamed") + " temporary file, " + sigabbrev_np(c.signal);
+        scratch.Write("out.wav", "the old render");
+        CLaunch launch;
+        launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
+        launch.where = scratch.Path();
+        if (c.named)
+            launch.environment = {"TESSELLAR_NO_TMPFILE=1"};
+        CRun run;
+        {
+            CHostProcess host;
+            ASSERT_TRUE(host.Start(launch));
+            ASSERT_TRUE(WaitUntilRendering(host, scratch, c.named)) << which << "\n" << host.Result().err;
+            host.Signal(c.signal);
+            ASSERT_TRUE(host.Wait(60.0)) << which;
+            run = host.Result();
+        }
+        EXPECT_EQ(run.signal, c.signal) << which << ": ends with the signal's status\n" << run.err;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render") << which;
+        if (!(c.named && c.signal == SIGKILL))
+        {
+            EXPECT_EQ(ShownNames(scratch), files) << which << ": nothing left beside the output";
+            continue;
+        }
+        // Nothing runs at a SIGKILL: the next render of the same output removes what it left.
+        std::vector<std::string> names = ShownNames(scratch);
+        ASSERT_EQ(names.size(), files.size() + 1) << which;
+        const CRun next = RunHost({"short.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_TRUE(Says(next.out, "removed ./out.wav.tessellar-")) << next.out;
+        EXPECT_TRUE(Says(next.out, ", the unfinished file of a render that was killed")) << next.out;
+        EXPECT_EQ(ShownNames(scratch), files);
+    }
+}
+
+TEST(HostProgram, AProtectedOutputIsNotReplacedAndALinkIsWrittenThrough)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const std::string kept = scratch.Write("protected.wav", "the old render");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    CLaunch launch;
+    launch.arguments = {"input.wav", "protected.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    // The superuser may write any file, as cp then replaces it too: the run is an ordinary user's.
+    if (geteuid() == 0)
+    {
+        std::filesystem::create_directory(scratch.File("home"));
+        ASSERT_EQ(chmod(scratch.Path().c_str(), 0777), 0);
+        ASSERT_EQ(chmod(scratch.File("home").c_str(), 0777), 0);
+        launch.user = 65534;
+        launch.group = 65534;
+        launch.environment = {"HOME=" + scratch.File("home")};
+    }
+    const CRun refused = HostTest::Run(launch);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_TRUE(Says(refused.err, "cannot write protected.wav: Permission denied (the file is write-protected)"))
+        << refused.err;
+    EXPECT_FALSE(Says(refused.out, "render:")) << "refused before rendering";
+    EXPECT_EQ(HostTest::ReadText(kept), "the old render");
+    for (const std::string& name : scratch.Names())
+        EXPECT_EQ(name.find(CSoundFileWriter::kTemporaryTag), std::string::npos) << name;
+
+    // A link is written through: the file it leads to gets the render, and it stays a link.
+    std::filesystem::create_directory(scratch.File("renders"));
+    scratch.Write("renders/take.wav", "the old render");
+    std::filesystem::create_symlink("renders/take.wav", scratch.File("take.wav"));
+    const CRun linked = RunHost({"input.wav", "take.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.File("take.wav")));
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("renders/take.wav").c_str(), output, error)) << error;
+    EXPECT_EQ(output.GetChannelCount(), 2);
+    EXPECT_EQ(std::filesystem::directory_iterator(scratch.File("renders"))->path().filename(), "take.wav");
+}
+
+TEST(HostProgram, AMissingPlugInFailsTheRunAndStrictWritesNothing)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"3\" p2=\"1\"",
+                                           SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25) +
+                                               SlotRecord(8, "/nonexistent/Missing", kFixtureEffectID, 0.5)));
+    struct SCase
+    {
+        bool strict;
+        const char* outSays;
+        const char* errSays;
+    };
+    const SCase cases[] = {
+        {false, "(the insert's render, without the plug-in missing from slot 8)",
+         "the render was written without the missing plug-in (--strict writes nothing then)"},
+        {true, "slot  8 (column 2, row 1): ", "--strict: nothing written to out.wav, as 1 plug-in of the preset is missing"},
+    };
+    for (const SCase& c : cases)
+    {
+        scratch.Write("out.wav", "the old render");
+        std::vector<std::string> words = {"input.wav", "out.wav", "preset.xml"};
+        if (c.strict)
+            words.insert(words.begin(), "--strict");
+        const CRun run = RunHost(words, scratch.Path());
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(Says(run.out, c.outSays)) << run.out;
+        EXPECT_TRUE(Says(run.err, c.errSays)) << run.err;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")) == "the old render", c.strict);
+        EXPECT_EQ(Says(run.out, "render:"), !c.strict) << run.out;
+        EXPECT_EQ(ShownNames(scratch), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
+    }
+}
+
+// The value of a key of the first element of that name in a saved preset.
+double SavedValue(const std::string& preset, const std::string& element, const std::string& key)
+{
+    const std::size_t at = preset.find("<" + element + " ");
+    const std::size_t end = preset.find('>', at);
+    const std::size_t value = preset.find(" " + key + "=\"", at);
+    if (at == std::string::npos || value == std::string::npos || value > end)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::stod(preset.substr(value + key.size() + 3));
+}
+
+TEST(HostProgram, ThePresetSavedIsTheStateAsTheRenderLeavesIt)
+{
+    CScratch scratch;
+    std::string error;
+    const CAudioBuffer input = Ramp(2, 0.2);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml",
+                  OneSlotPreset(HostFixturePath("HostFixtureMoving"), kHostFixtureMovingID, kHostFixtureGainBefore));
+    const CRun run = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "preset: saved the insert's state chunk, as the render left it, to saved.xml"))
+        << run.out;
+    const std::string element = "plugin" + std::to_string(kHostFixtureMovingID);
+    EXPECT_NEAR(SavedValue(HostTest::ReadText(scratch.File("saved.xml")), element, "p0"), kHostFixtureGainAfter, 1e-6)
+        << HostTest::ReadText(scratch.File("saved.xml"));
+    // The move is heard in the render too.
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+    ASSERT_GT(output.GetFrameCount(), 9000);
+    EXPECT_FLOAT_EQ(output.channels[0][100], 2.0f * kHostFixtureGainBefore * input.channels[0][100]);
+    EXPECT_FLOAT_EQ(output.channels[0][9000], 2.0f * kHostFixtureGainAfter * input.channels[0][9000]);
+}
+
+TEST(HostProgram, ReportsTheInsertsLatencyAndTheFirstBlockApart)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureLatent"), kFixtureLatentID, 0.25));
+    for (const char* tail : {"0", "30"})
+    {
+        const CRun run = RunHost({"--max-tail", tail, "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Says(run.out, "latency " + std::to_string(kFixtureLatency) + " samples")) << tail << ": " << run.out;
+        EXPECT_TRUE(Says(run.out, "time per block (budget 0.667 ms): the first ")) << run.out;
+        EXPECT_TRUE(Says(run.out, " after it mean ")) << run.out;
+    }
+}
+
+TEST(HostProgram, SamplesThatAreNotNumbersFailTheRun)
+{
+    CScratch scratch;
+    std::string error;
+    CAudioBuffer input = Ramp(2, 0.1);
+    input.channels[0][100] = std::numeric_limits<float>::quiet_NaN();
+    input.channels[1][200] = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const CRun run = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "  in: peak -6.0 dBFS over its finite samples, 2 of 9600 samples NaN or infinite"))
+        << run.out;
+    EXPECT_TRUE(Says(run.err, "the input holds 2 NaN or infinite samples")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch.File("out.wav"))) << "the render is written all the same";
+}
+
+TEST(HostProgram, SaysWhichChannelsEachPlugInWorksOn)
+{
+    CScratch scratch;
+    std::string error;
+    const CAudioBuffer input = Ramp(6, 0.1);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const CRun run = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Says(run.out, "input: input.wav, 6 channels,")) << run.out;
+    EXPECT_TRUE(Says(run.out, "slot  0 (first column, row 1): Fixture Effect  [channels 1 and 2 of 6; channels 3 "
+                              "to 6 pass it unchanged]\n"))
+        << run.out;
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+    ASSERT_EQ(output.GetChannelCount(), 6);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_FLOAT_EQ(output.channels[c][240], (c < 2 ? 0.5f : 1.0f) * input.channels[c][240]) << c;
+
+    // A mono file is one channel.
+    ASSERT_TRUE(WriteSoundFile(scratch.File("mono.wav").c_str(), Ramp(1, 0.05), error)) << error;
+    const CRun mono = RunHost({"mono.wav", "out.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(mono.status, 0) << mono.err;
+    EXPECT_TRUE(Says(mono.out, "input: mono.wav, 1 channel,")) << mono.out;
+    EXPECT_TRUE(Says(mono.out, "output: out.wav, 1 channel,")) << mono.out;
+}
+
+TEST(HostProgram, ListsEachPlugInFromAProcessOfItsOwn)
+{
+    CScratch scratch;
+    std::filesystem::create_directory(scratch.File("plugins"));
+    for (const std::string& file : {FixturePath("VST2FixtureEffect.so"), FixturePath("VST2FixtureNoEntry.so"),
+                                    HostFixturePath("HostFixtureChatty.so"), HostFixturePath("HostFixtureCrash.so"),
+                                    HostFixturePath("HostFixtureExit.so")})
+        std::filesystem::create_symlink(file, scratch.File("plugins/" + CScratch::NameOf(file)));
+    scratch.Write("plugins/notes.so", "not a shared object");
+    const CRun run = RunHost({"--list", "plugins"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Folders given are listed by their whole path, as a preset names a plug-in outside the
+    // plug-in folders.
+    const std::string folder = scratch.File("plugins");
+    EXPECT_TRUE(Says(run.out, "VST 2 folders: " + folder + "\n")) << run.out;
+    EXPECT_TRUE(Says(run.out, "2 plug-ins found")) << run.out;
+    EXPECT_TRUE(Says(run.out, "Fixture Effect         VST 2  type=\"vst\" path=\"" + scratch.File("plugins/VST2FixtureEffect") +
+                                  "\" pluginID=\"" + std::to_string(kFixtureEffectID) + "\""))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "Fixture Chatty")) << run.out;
+    // What a plug-in that lists prints is kept out of the listing.
+    EXPECT_FALSE(Says(run.out + run.err, "chatty line")) << run.out << run.err;
+    const std::string unlisted = "tessellar-host: warning: " + folder + "/";
+    EXPECT_TRUE(Says(run.err, unlisted + "HostFixtureExit.so did not list as a plug-in: it ended the scan with exit "
+                                         "status 3 before it was listed; the last lines it printed:\n  | fixture: "
+                                         "giving up on this host\n"))
+        << run.err;
+    EXPECT_TRUE(Says(run.err, unlisted + "VST2FixtureNoEntry.so did not list as a plug-in: no entry point (of a VST 2 "
+                                         "plug-in or a VST 3 module)\n"))
+        << run.err;
+    EXPECT_TRUE(Says(run.err, unlisted + "notes.so did not list as a plug-in: ")) << run.err;
+    EXPECT_TRUE(Says(run.err, unlisted + "HostFixtureCrash.so did not list as a plug-in: it crashed the scan (SIGSEGV)"))
+        << run.err;
+
+    // A plug-in that never returns is stopped at the limit, and the listing goes on.
+    std::filesystem::create_directory(scratch.File("hanging"));
+    std::filesystem::create_symlink(HostFixturePath("HostFixtureHang.so"), scratch.File("hanging/HostFixtureHang.so"));
+    std::filesystem::create_symlink(FixturePath("VST2FixtureEffect.so"), scratch.File("hanging/VST2FixtureEffect.so"));
+    const CRun hanging = RunHost({"--list", "--scan-limit", "1", "hanging"}, scratch.Path());
+    EXPECT_EQ(hanging.status, 0) << hanging.err;
+    EXPECT_TRUE(Says(hanging.out, "1 plug-in found")) << hanging.out;
+    EXPECT_TRUE(Says(hanging.err, "tessellar-host: warning: " + scratch.File("hanging/HostFixtureHang.so") +
+                                      " did not list as a plug-in: its scan did not end within 1 s: stopped\n"))
+        << hanging.err;
+
+    const CRun missing = RunHost({"--list", "no-such-folder"}, scratch.Path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Says(missing.err, "cannot list no-such-folder: No such file or directory")) << missing.err;
+}
+
+// A display number no server answers at.
+std::string AbsentDisplay()
+{
+    for (int number = 9900; number < 10000; ++number)
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+            return ":" + std::to_string(number);
+    return ":9999";
+}
+
+TEST(HostWindow, ADisplayThatIsNotThereIsSaidBeforeRendering)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const std::string display = AbsentDisplay();
+    CLaunch launch;
+    launch.arguments = {"--gui", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + display, "TESSELLAR_HEADLESS"};
+    const CRun run = HostTest::Run(launch);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Says(run.err, "tessellar-host: --gui: cannot open the display \"" + display +
+                                  "\": no X server answers there, or it refused the connection"))
+        << run.err;
+    EXPECT_FALSE(Says(run.out, "render:")) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
+}
+
+// Asks the window to close as a window manager does when its close button is clicked.
+void SendClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+TEST(HostWindow, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start("1400x800x24"); !why.empty())
+        GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(server.GetName().c_str());
+    ASSERT_NE(display, nullptr);
+    CScratch scratch;
+    std::string error;
+    const CAudioBuffer input = Ramp(2, 0.2);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    for (const bool closed : {true, false})
+    {
+        scratch.Write("out.wav", "the old render");
+        CLaunch launch;
+        launch.arguments = {"--gui", "input.wav", "out.wav", "preset.xml"};
+        launch.where = scratch.Path();
+        launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+        // A user at the terminal who presses nothing.
+        launch.holdInput = true;
+        CHostProcess host;
+        ASSERT_TRUE(host.Start(launch));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!Says(host.Result().out, "gui: the window stays open") && !host.HasEnded() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(Says(host.Result().out, "gui: the window stays open")) << host.Result().out << host.Result().err;
+        // Written as soon as it was whole, while the window is still there.
+        CAudioBuffer output;
+        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+        EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
+        const std::vector<Window> shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
+        ASSERT_FALSE(shown.empty()) << "the insert's window shows";
+        if (closed)
+            SendClose(display, shown.front());
+        else
+            host.Signal(SIGTERM);
+        ASSERT_TRUE(host.Wait(30.0)) << (closed ? "closing the window ends the run" : "SIGTERM ends the run");
+        const CRun run = host.Result();
+        if (closed)
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+        else
+            EXPECT_EQ(run.signal, SIGTERM) << run.err;
+        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+        EXPECT_FLOAT_EQ(output.channels[0][240], 0.5f * input.channels[0][240]) << "the render is kept";
+    }
+    XCloseDisplay(display);
+}
+
+} // namespace

@@ -1,0 +1,440 @@
+// The factory skin as a user meets it, in the product's own window: every item of a slot's menu,
+// chosen from the slot's face, offered and doing what it says (a remapped slot is heard remapped);
+// the faces of slots in every state the chain gives them; the main menu on a right click; the
+// about box. The pictures are written into the build folder for a person to look at.
+
+#include "FactorySkinSupport.h"
+
+#include "appengine/ui/GUISkinAboutDialog.h"
+#include "audio/pluginhost/gui/AudioPluginIOWindow.h"
+#include "audio/vsthost/VSTPluginAdapter.h"
+#include "gui/widgets/GUISysParamCheckBox.h"
+#include "gui/widgets/WidgetInputEvents.h"
+#include "platform/appkit/NSPopUpButton.h"
+
+#include <cmath>
+
+namespace FactorySkinTest
+{
+namespace
+{
+
+using Audio::PluginHost::CAudioPluginIOWindow;
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The user picks an item of a drop-down list in a dialog.
+void ChooseListItem(GUI::Widgets::CDropDownListWidgetBase& list, int index)
+{
+    NSMenu::standInSetTrackingHook([index](NSMenu& menu, NSWindow&) { return menu.itemAtIndex(index); });
+    static_cast<NSPopUpButton*>(list.GetHandle())->standInOpenMenu();
+    NSMenu::standInSetTrackingHook(nullptr);
+}
+
+std::string Titles(const std::vector<SShownItem>& items)
+{
+    std::string text;
+    for (const SShownItem& item : items)
+        text += (item.separator ? std::string("-") : "\"" + item.title + "\"") + " ";
+    return text;
+}
+
+bool IsLit(std::uint32_t pixel)
+{
+    const int r = static_cast<int>(pixel >> 16 & 0xFF);
+    const int g = static_cast<int>(pixel >> 8 & 0xFF);
+    const int b = static_cast<int>(pixel & 0xFF);
+    return std::max({r, g, b}) > 0x90;
+}
+
+class FactorySkin : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("TESSELLAR_HEADLESS", "1", 1);
+        ASSERT_TRUE(product.Open());
+        ASSERT_TRUE(TessellarTest::Reports().empty()) << Joined(TessellarTest::Reports());
+    }
+    void TearDown() override { unsetenv("TESSELLAR_HEADLESS"); }
+
+    CProductWindow product;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The slot menu, item by item
+
+struct SItem
+{
+    // Where the user clicks and what the user chooses there.
+    int slot;
+    const char* path;
+    // What the user answers the dialogs with, set before the click.
+    std::function<void(CProductWindow&)> answer;
+    // What the choice did.
+    std::function<void(CProductWindow&)> check;
+};
+
+// The remap of the audio I/O window: both outputs chosen by hand, the plug-in's first output to
+// the slot's second channel and its second output to the first.
+void SwapOutputs(CAudioPluginIOWindow& window)
+{
+    ChooseListItem(*window.GetOutputsCountList(), 3); // "Automatic (2)", "0 Outputs", "1 Output", "2 Outputs"
+    ChooseListItem(window.GetOutputChannelList(0), 2); // "None", "Channel 1", "Channel 2"
+    ChooseListItem(window.GetOutputChannelList(1), 1);
+    window.GetOkButton().PerformClick();
+}
+
+int FixtureProgram(CProductWindow& product, int slot)
+{
+    auto* adapter = dynamic_cast<Audio::VSTHost::CVSTPluginAdapter*>(product.Hosted(slot));
+    const SVST2FixtureProbe* probe = adapter != nullptr ? GetFixtureProbe(adapter->GetEffect()) : nullptr;
+    return probe != nullptr ? probe->program : -1;
+}
+
+TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
+{
+    // Input (0.5, 0.25); the effect in slot 0 (the series column, row 1) is set to half gain once
+    // loaded, so that the output tells what ran: (0.25, 0.125) through it, the input bypassed.
+    constexpr float kLeft = 0.5f;
+    constexpr float kRight = 0.25f;
+    std::string ioTitle;
+    const std::vector<std::string> allPorts = {"p0>s0@0",  "p1>s0@0",  "p2>s0@0",  "p3>s0@0",  "p4>s0@0",
+                                               "p5>s0@0",  "p6>s0@0",  "p7>s0@0",  "p8>s0@0",  "p9>s0@0",
+                                               "p10>s0@0", "p11>s0@0", "p12>s0@0", "p13>s0@0", "p14>s0@0",
+                                               "p15>s0@0", "p16>s0@0"};
+    const SItem items[] = {
+        {0, "Load VST...", [](CProductWindow& p) { p.user.chosen = FixtureEffect(); },
+         [&](CProductWindow& p)
+         {
+             EXPECT_EQ(p.user.dialogs.back(), "Open VST Plug-In (32-bit)");
+             EXPECT_EQ(p.Text("slot0.name"), "Fixture Effect");
+             EXPECT_EQ(p.SlotState(0), 1) << "running";
+             ASSERT_NE(p.Hosted(0), nullptr);
+             p.Hosted(0)->GetAudioProcessor()->GetParams().GetAt(0).SetValue(0.25);
+             const SHeard heard = p.Render(kLeft, kRight);
+             EXPECT_FLOAT_EQ(heard.left, 0.25f);
+             EXPECT_FLOAT_EQ(heard.right, 0.125f);
+         }},
+        {0, "Rename...",
+         [](CProductWindow& p)
+         {
+             p.ArmModal(
+                 [](NSWindow& panel)
+                 {
+                     TessellarTest::SendKey(&panel, NSKeyDown, "Lows");
+                     TessellarTest::SendKey(&panel, NSKeyDown, "\r");
+                 });
+         },
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.modalRuns, 1) << "the rename field came up";
+             EXPECT_EQ(p.Text("slot0.custom_name"), "Lows");
+             EXPECT_EQ(p.Text("slot0.name"), "Lows") << "the face shows the custom name";
+             EXPECT_EQ(p.Text("slot0.status"), "Lows (Fixture Effect)");
+         }},
+        {0, "Bypass", nullptr,
+         [&](CProductWindow& p)
+         {
+             EXPECT_EQ(p.SlotState(0), 2) << "bypassed";
+             EXPECT_EQ(p.Text("slot0.status"), "Lows (Fixture Effect), bypassed");
+             const SHeard heard = p.Render(kLeft, kRight);
+             EXPECT_FLOAT_EQ(heard.left, kLeft);
+             EXPECT_FLOAT_EQ(heard.right, kRight);
+         }},
+        {0, "Bypass", nullptr,
+         [&](CProductWindow& p)
+         {
+             const SShownItem* shown = FindShown(p.shown, "Bypass");
+             ASSERT_NE(shown, nullptr);
+             EXPECT_TRUE(shown->checked) << "checked while bypassed";
+             EXPECT_EQ(p.SlotState(0), 1);
+             EXPECT_FLOAT_EQ(p.Render(kLeft, kRight).left, 0.25f);
+         }},
+        {0, "Presets|Second", nullptr, [](CProductWindow& p) { EXPECT_EQ(FixtureProgram(p, 0), 1); }},
+        {0, "Params Map|Map All Params", nullptr,
+         [](CProductWindow& p) { EXPECT_EQ(p.MappedParameters(0), (std::vector<int>{0, 1, 2})); }},
+        {0, "MIDI Input|All Inputs", nullptr, [&](CProductWindow& p) { EXPECT_EQ(p.Routes(0), allPorts); }},
+        {0, "MIDI Input|None", nullptr,
+         [](CProductWindow& p)
+         {
+             const SShownItem* input = FindShown(p.shown, "MIDI Input");
+             ASSERT_NE(input, nullptr);
+             EXPECT_TRUE(input->checked);
+             EXPECT_EQ(input->items.size(), 3u + 17u) << "None, All Inputs, a separator and the 17 ports";
+             EXPECT_TRUE(p.Routes(0).empty());
+         }},
+        {0, "MIDI Output|Bus 1", nullptr,
+         [](CProductWindow& p) { EXPECT_EQ(p.Routes(0), (std::vector<std::string>{"s0>p1@0"})); }},
+        {0, "Audio I/O...",
+         [&](CProductWindow& p)
+         {
+             p.ArmModal(
+                 [&](NSWindow& shown)
+                 {
+                     auto* window = dynamic_cast<CAudioPluginIOWindow*>(GUI::CWindowBase::GetWindowFromHandle(&shown));
+                     ASSERT_NE(window, nullptr);
+                     ioTitle = window->GetTitle();
+                     shown.displayIfNeeded();
+                     EXPECT_TRUE(shown.standInWritePNG(TessellarTest::BuildOutputPath("factory_skin_audio_io.png").c_str()));
+                     SwapOutputs(*window);
+                 });
+         },
+         [&](CProductWindow& p)
+         {
+             EXPECT_EQ(p.modalRuns, 1) << "the audio I/O window came up";
+             EXPECT_EQ(ioTitle, "Lows Audio I/O");
+             EXPECT_EQ(p.Text("slot0.name"), "Lows") << "reopened with its custom name";
+             const SHeard heard = p.Render(kLeft, kRight);
+             EXPECT_FLOAT_EQ(heard.left, 0.125f) << "the right channel, heard on the left";
+             EXPECT_FLOAT_EQ(heard.right, 0.25f);
+         }},
+        {0, "Copy", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.SlotState(0), 1) << "the copied slot stays"; }},
+        {1, "Paste", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.Text("slot1.name"), "Lows");
+             EXPECT_EQ(p.SlotState(1), 1);
+             EXPECT_TRUE(p.MappedParameters(1).empty()) << "pasted without its map";
+         }},
+        {2, "Paste with Map", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.MappedParameters(2), (std::vector<int>{0, 1, 2}));
+             EXPECT_EQ(p.SlotState(2), 3) << "row 3 is beyond Rows: not run";
+         }},
+        {1, "Cut", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.Text("slot1.name"), "No Plug-in");
+             EXPECT_EQ(p.SlotState(1), 0);
+         }},
+        {2, "No Plug-in", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.SlotState(2), 0);
+             EXPECT_TRUE(p.MappedParameters(2).empty());
+         }},
+        // Loading showed the editor (the fixture has none of its own to show).
+        {0, "Hide Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
+        {0, "Show Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
+        {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
+        {0, "Track Undo", nullptr,
+         [](CProductWindow& p)
+         {
+             const SShownItem* shown = FindShown(p.shown, "Track Undo");
+             ASSERT_NE(shown, nullptr);
+             EXPECT_TRUE(shown->checked) << "on until chosen";
+         }},
+        {3, "Load VST3...", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.user.dialogs.back(), "Open VST3 Plug-In (32-bit)");
+             EXPECT_EQ(p.SlotState(3), 0) << "cancelled";
+         }},
+        {3, "Load AU...", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.user.dialogs.back(), "Open Audio Unit (32-bit)"); }},
+    };
+    for (const SItem& item : items)
+    {
+        SCOPED_TRACE(std::string("slot ") + std::to_string(item.slot) + ": " + item.path);
+        if (item.answer)
+            item.answer(product);
+        product.ChooseFromSlotMenu(item.slot, item.path);
+        ASSERT_EQ(product.menus, 1) << "a click on the slot opens its menu";
+        const SShownItem* shown = FindShown(product.shown, item.path);
+        ASSERT_NE(shown, nullptr) << "offered among " << Titles(product.shown);
+        EXPECT_TRUE(shown->enabled);
+        item.check(product);
+    }
+    // The custom name is kept with the plug-in's state: a preset saved now gives it back.
+    const std::string saved = (product.Root() / "renamed.xml").string();
+    ASSERT_TRUE(product.Core().SavePreset(saved.c_str()));
+    product.ChooseFromSlotMenu(0, "No Plug-in");
+    ASSERT_EQ(product.Text("slot0.name"), "No Plug-in");
+    ASSERT_TRUE(product.Core().LoadPreset(saved.c_str()));
+    product.Idle();
+    EXPECT_EQ(product.Text("slot0.name"), "Lows");
+    EXPECT_EQ(product.SlotState(0), 1);
+
+    // "Track Undo" chosen once is unchecked the next time.
+    product.ChooseFromSlotMenu(0, "");
+    const SShownItem* trackUndo = FindShown(product.shown, "Track Undo");
+    ASSERT_NE(trackUndo, nullptr);
+    EXPECT_FALSE(trackUndo->checked);
+    EXPECT_TRUE(product.user.alerts.empty()) << Joined(product.user.alerts);
+    EXPECT_TRUE(product.WritePicture("factory_skin_after_menus.png"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The slots' faces
+
+TEST_F(FactorySkin, SlotFacesTellApartEmptyRunningBypassedNotRunAndMissing)
+{
+    // Three columns by two rows, row 1 powered, row 2 not.
+    const std::string fixture = FixtureEffectPath();
+    ASSERT_TRUE(product.LoadPreset(
+        Preset("p1=\"3\" p2=\"2\" p8=\"1\" p9=\"0\"",
+               FixtureRecord(0, fixture, 0.5) + FixtureRecord(1, fixture, 0.5, true) + FixtureRecord(2, fixture, 0.5) +
+                   FixtureRecord(8, fixture, 0.5) + FixtureRecord(9, fixture, 0.5) + FixtureRecord(16, fixture, 0.5) +
+                   FixtureRecord(17, "/nonexistent/folder/Gone", 0.5) +
+                   FixtureRecord(24, fixture, 0.5, false, kFixtureEffectID + 1) + FixtureRecord(57, fixture, 0.5))));
+    product.Idle();
+
+    struct SFace
+    {
+        int slot;
+        int state;
+        const char* status; // the tooltip, from its start
+        std::uint32_t lamp; // 0: not lit
+    };
+    const std::string kept = "Fixture is missing: its state is stored under plugin" +
+                             std::to_string(kFixtureEffectID + 1) + ", not plugin" + std::to_string(kFixtureEffectID);
+    const SFace faces[] = {
+        {0, 1, "Fixture Effect", 0x40C060},            // series in, row 1
+        {1, 2, "Fixture Effect, bypassed", 0xE0A83A},  // bypassed
+        {2, 3, "Fixture Effect", 0},                   // row 3, beyond Rows
+        {8, 1, "Fixture Effect", 0x40C060},            // column 2, row 1: powered
+        {9, 3, "Fixture Effect", 0},                   // column 2, row 2: switched off
+        {16, 3, "Fixture Effect", 0},                  // column 3, beyond Columns
+        {17, 4, "Fixture is missing: no such file", 0xE04848},
+        {24, 4, kept.c_str(), 0xE04848},               // a record kept as it stands
+        {56, 0, "", 0},                                // empty
+        {57, 1, "Fixture Effect", 0x40C060},           // series out, row 2
+    };
+    for (const SFace& face : faces)
+    {
+        SCOPED_TRACE("slot " + std::to_string(face.slot));
+        EXPECT_EQ(product.SlotState(face.slot), face.state);
+        EXPECT_EQ(product.Text("slot" + std::to_string(face.slot) + ".status").rfind(face.status, 0), 0u)
+            << product.Text("slot" + std::to_string(face.slot) + ".status");
+        const std::uint32_t lamp = product.Pixel(FaceX(face.slot) + kLampOffsetX, FaceY(face.slot));
+        if (face.lamp != 0)
+            EXPECT_EQ(lamp, face.lamp) << std::hex << lamp;
+        else
+            EXPECT_FALSE(IsLit(lamp)) << std::hex << lamp;
+    }
+    EXPECT_EQ(product.Text("slot17.name"), "Plug-In Missing!");
+    EXPECT_EQ(product.Text("slot24.name"), "Plug-In Missing!");
+    EXPECT_TRUE(product.WritePicture("factory_skin_faces.png"));
+
+    // The faces follow the arrangement: a fourth column runs slot 16; a solo on row 1 leaves the
+    // other middle rows out (row 2 is off anyway), never the series columns.
+    struct SChange
+    {
+        int param; // "dsp.input<param>"
+        double value;
+        int slot;
+        int state;
+    };
+    const SChange changes[] = {
+        {1, 4.0, 16, 1},  // four columns: column 3 runs in the powered row 1
+        {80, 1.0, 8, 1},  // row 1 soloed: its own middle slots still run
+        {9, 1.0, 9, 3},   // row 2 switched on while row 1 is soloed: still not run
+        {80, 0.0, 9, 1},  // solo off: row 2 runs
+        {2, 1.0, 1, 3},   // one row: row 2 of the series column is beyond Rows
+        {2, 1.0, 57, 3},
+    };
+    for (const SChange& change : changes)
+    {
+        SCOPED_TRACE("dsp.input" + std::to_string(change.param) + " = " + std::to_string(change.value));
+        product.SetChainValue(change.param, change.value);
+        EXPECT_EQ(product.SlotState(change.slot), change.state) << "slot " << change.slot;
+    }
+    EXPECT_TRUE(product.user.alerts.empty()) << Joined(product.user.alerts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main menu and the about box
+
+// The header's "Menu" button opens the main menu, whose "About" shows the about skin naming the
+// product the instance is, in each of its two variants.
+TEST(FactorySkinAbout, TheMenuButtonOpensTheMainMenuAndItsAboutBoxNamesTheProduct)
+{
+    struct SVariant
+    {
+        PluginsFilters::EProductVariant variant;
+        const char* title;
+        const char* picture;
+    };
+    const SVariant variants[] = {
+        {PluginsFilters::EProductVariant::kFx, "About Tarnwick's Tessellar", "factory_skin_about.png"},
+        {PluginsFilters::EProductVariant::kSynth, "About Tarnwick's Tessellar Synth", "factory_skin_about_synth.png"},
+    };
+    setenv("TESSELLAR_HEADLESS", "1", 1);
+    for (const SVariant& v : variants)
+    {
+        SCOPED_TRACE(v.title);
+        CProductWindow product(v.variant);
+        ASSERT_TRUE(product.Open());
+        std::string title;
+        product.ArmModal(
+            [&](NSWindow& shown)
+            {
+                auto* about =
+                    dynamic_cast<AppEngine::CGUISkinAboutDialog*>(GUI::CWindowBase::GetWindowFromHandle(&shown));
+                ASSERT_NE(about, nullptr) << "the about skin, not the plain message";
+                title = about->GetTitle();
+                shown.displayIfNeeded();
+                EXPECT_TRUE(shown.standInWritePNG(TessellarTest::BuildOutputPath(v.picture).c_str()));
+                // Its Close button.
+                auto* close = AppEngine::FindTypedObject<DataModel::IConstAction>(
+                    about->GetSkinWidget().GetSkinUI().GetSkinModel().GetObjects(), "CloseWindow", false);
+                ASSERT_NE(close, nullptr);
+                const_cast<DataModel::IConstAction*>(close)->Execute();
+            });
+        product.ArmMenu("About");
+        product.Click(kMenuButtonX, kMenuButtonY);
+        product.Idle();
+        ASSERT_EQ(product.menus, 1) << "the Menu button opens the main menu";
+        for (const char* item : {"Presets", "Preset Skin", "Preset Settings...", "Global Settings...", "About"})
+            EXPECT_NE(FindShown(product.shown, item), nullptr) << item;
+        EXPECT_EQ(product.modalRuns, 1);
+        EXPECT_EQ(title, v.title);
+        EXPECT_TRUE(TessellarTest::Reports().empty()) << Joined(TessellarTest::Reports());
+    }
+    unsetenv("TESSELLAR_HEADLESS");
+}
+
+// Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
+// its own); a right click or a Control-click on the window where no control takes it gets there.
+TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)
+{
+    product.ArmMenu("");
+    product.GUI().GetSkinWidget().GetMouseTarget()->OnRightClick(WidgetsTest::CMouse(4, 300));
+    product.Idle();
+    ASSERT_EQ(product.menus, 1) << "the skin widget's right click";
+    EXPECT_NE(FindShown(product.shown, "Preset Skin"), nullptr) << "the main menu";
+
+    struct SClick
+    {
+        const char* where;
+        int x;
+        int y;
+        NSEventType button;
+        NSUInteger flags;
+    };
+    const SClick clicks[] = {
+        {"right click on the window's margin", 4, 300, NSRightMouseDown, 0},
+        {"right click on a caption of the grid", kFirstFaceX, kFirstFaceY - 26, NSRightMouseDown, 0},
+        {"Control-click on the margin", 4, 300, NSLeftMouseDown, NSControlKeyMask},
+    };
+    for (const SClick& click : clicks)
+    {
+        SCOPED_TRACE(click.where);
+        product.ArmMenu("");
+        product.Click(click.x, click.y, click.button, click.flags);
+        product.Idle();
+        ASSERT_EQ(product.menus, 1);
+        EXPECT_NE(FindShown(product.shown, "Preset Skin"), nullptr) << "the main menu";
+        EXPECT_NE(FindShown(product.shown, "About"), nullptr);
+    }
+}
+
+} // namespace
+} // namespace FactorySkinTest

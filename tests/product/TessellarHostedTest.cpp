@@ -1,0 +1,512 @@
+// The chain with real VST 2 plug-ins of our own that misbehave or change while they run: latencies
+// beyond the delay lines' first size and beyond any that is aligned, channel counts that change at
+// run time, and samples that are not finite.
+
+#include "ChainTestSupport.h"
+
+#include "audio/plugin/AnnouncedLatency.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/plugin/AudioPluginTestSupport.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "audio/vsthost/VSTPluginAdapter.h"
+#include "audio/vsthost/VSTPluginPropertyValue.h"
+#include "core/Bundle.h"
+#include "core/MessageLog.h"
+#include "fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "product/ProductIdentity.h"
+#include "serialization/XmlDataObject.h"
+#include "support/RealTimeRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace PluginsFilters::Tests::Hosted
+{
+namespace
+{
+
+using namespace TessellarParams;
+
+class CStereoChain : public CTessellar
+{
+public:
+    CStereoChain() : CTessellar(2, 2) {}
+};
+
+constexpr int kStereo = 1;
+constexpr double kRate = 48000.0;
+
+std::string FixturePath(const char* file)
+{
+    return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/" + file;
+}
+
+// A slot value holding a fixture, set up as the chain's values are (rate, block, stereo).
+VSTHost::CVSTPluginPropertyValue* LoadFixture(const char* file, int block)
+{
+    auto* value = new VSTHost::CVSTPluginPropertyValue();
+    DSP::AudioInitInfo info;
+    info.sampleRate = kRate;
+    info.maxBlockSize = block;
+    info.connectedInputsCount = 2;
+    info.connectedOutputsCount = 2;
+    info.inputBussesCount = 1;
+    info.outputBussesCount = 1;
+    value->Init(info);
+    EXPECT_TRUE(value->LoadPlugin(FixturePath(file).c_str(), 0)) << file;
+    return value;
+}
+
+SVST2FixtureProbe& ProbeOf(VSTHost::CVSTPluginPropertyValue& value)
+{
+    auto& adapter = dynamic_cast<VSTHost::CVSTPluginAdapter&>(value.GetPlugin()->Get());
+    return *GetFixtureProbe(adapter.GetEffect());
+}
+
+// The exact-delay fixture declares (and delays by) the latency set before it is made.
+void SetNextLatency(VstInt32 latency)
+{
+    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath("VST2FixtureExactDelay.so").c_str());
+    ASSERT_NE(bundle, nullptr);
+    auto set = reinterpret_cast<VST2FixtureSetNextLatencyProc>(
+        Velto::System::GetBundleFunction(bundle, "VST2FixtureSetNextLatency"));
+    ASSERT_NE(set, nullptr);
+    set(latency);
+    Velto::System::ReleaseBundle(bundle);
+}
+
+// The hosting message log, set for the test's life.
+class CHostingLog
+{
+public:
+    CHostingLog() : m_previous(Velto::Audio::Plugin::SetHostingMessageLog(&log)) {}
+    ~CHostingLog() { Velto::Audio::Plugin::SetHostingMessageLog(m_previous); }
+    CHostingLog(const CHostingLog&) = delete;
+    CHostingLog& operator=(const CHostingLog&) = delete;
+
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < log.GetEntryCount(); ++i)
+            entries.emplace_back(log.GetEntry(i)->GetText());
+        return entries;
+    }
+
+    Velto::CoreUtilities::CMemMessageLog log;
+
+private:
+    Velto::Core::IMessageLog* m_previous;
+};
+
+// Drives a stereo chain with a signal that never repeats within a test, keeping what went in and
+// what came out, sample by sample.
+class CHostedChain
+{
+public:
+    explicit CHostedChain(int block) { rig.Init(kStereo, block); }
+
+    // The slot's value as the core stores it: the upkeep learns of it before a block does.
+    VSTHost::CVSTPluginPropertyValue& Load(int slot, const char* file)
+    {
+        VSTHost::CVSTPluginPropertyValue* value = LoadFixture(file, rig.block);
+        rig.SetProperty(slot, MakeItem(value));
+        Upkeep();
+        return *value;
+    }
+    void Upkeep() { rig.filter.Upkeep(rig.variations.GetEnd().GetCustomPropertyValues()); }
+    // The grid, its rows powered.
+    void Arrange(int rows, int columns)
+    {
+        rig.SetParam(kRows, rows);
+        rig.SetParam(kColumns, columns);
+        for (int r = 0; r < rows; ++r)
+            rig.SetParam(kFirstPower + r, 1.0);
+    }
+
+    // With `region`, only the blocks themselves are counted.
+    void Run(int blocks, Velto::Tests::CRealTimeRegion* region = nullptr)
+    {
+        if (region != nullptr)
+            region->Pause();
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int f = 0; f < rig.block; ++f)
+            {
+                const float x = Signal(m_frames + f);
+                rig.inputs.GetVector()[0].GetSamples()[f] = x;
+                rig.inputs.GetVector()[1].GetSamples()[f] = -0.5f * x;
+            }
+            rig.inputs.GetVector()[0].SetSilent(false);
+            rig.inputs.GetVector()[1].SetSilent(false);
+            if (region != nullptr)
+                region->Resume();
+            rig.Process();
+            if (region != nullptr)
+                region->Pause();
+            for (int f = 0; f < rig.block; ++f)
+            {
+                left.push_back(rig.Out(0, f));
+                right.push_back(rig.Out(1, f));
+            }
+            m_frames += rig.block;
+        }
+    }
+
+    // Distinct at every frame, never 0.
+    static float Signal(long frame)
+    {
+        return 0.25f + 0.5f * static_cast<float>((frame * 7919) % 10007) / 10007.0f;
+    }
+
+    TChainRig<CStereoChain> rig;
+    std::vector<float> left;
+    std::vector<float> right;
+
+private:
+    long m_frames = 0;
+};
+
+// ---- Latency --------------------------------------------------------------------------------------
+
+enum class EPlace
+{
+    kSeries,      // the first column, alone
+    kParallelRow, // row 1 of two powered rows, row 2 empty, averaged
+    kHalfMix,     // the first column, Mix 50 %: the dry signal meets the delayed one
+};
+
+struct SLatencyCase
+{
+    int latency;
+    EPlace place;
+};
+
+class TessellarLatency : public testing::TestWithParam<SLatencyCase>
+{
+};
+
+// The output is the input delayed by the latency the chain reports, however long it is: the delay
+// lines are grown off the audio thread as the plug-in is stored, and taken at the first block.
+TEST_P(TessellarLatency, TheOutputIsTheInputDelayedByTheReportedLatency)
+{
+    const SLatencyCase c = GetParam();
+    constexpr int kBlock = 256;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    if (c.place == EPlace::kParallelRow)
+        chain.Arrange(2, 3);
+    else
+        chain.Arrange(1, 1);
+    rig.SetParam(kMix, c.place == EPlace::kHalfMix ? 50.0 : 100.0);
+    SetNextLatency(c.latency);
+    chain.Load(c.place == EPlace::kParallelRow ? 8 : 0, "VST2FixtureExactDelay.so");
+    rig.Apply();
+
+    const int blocks = (c.latency + 3 * kBlock) / kBlock + 1;
+    chain.Run(blocks);
+    EXPECT_EQ(rig.filter.GetLatency(), c.latency);
+    const int latency = rig.filter.GetLatency();
+    const int frames = blocks * kBlock;
+    int wrong = 0;
+    int first = -1;
+    for (int t = 0; t < frames; ++t)
+    {
+        const float expected = t >= latency ? CHostedChain::Signal(t - latency) : 0.0f;
+        const bool same = std::fabs(chain.left[static_cast<std::size_t>(t)] - expected) <= 1e-6f &&
+                          std::fabs(chain.right[static_cast<std::size_t>(t)] + 0.5f * expected) <= 1e-6f;
+        if (!same && wrong++ == 0)
+            first = t;
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong frame " << first << ": "
+                        << chain.left[static_cast<std::size_t>(first)];
+}
+
+std::vector<SLatencyCase> LatencyCases()
+{
+    std::vector<SLatencyCase> cases;
+    for (const int latency : {0, 511, 512, 513, 1025, 4096, 48000})
+        for (const EPlace place : {EPlace::kSeries, EPlace::kParallelRow, EPlace::kHalfMix})
+            cases.push_back({latency, place});
+    return cases;
+}
+
+std::string LatencyCaseName(const testing::TestParamInfo<SLatencyCase>& info)
+{
+    static const char* const kPlaces[] = {"Series", "ParallelRow", "HalfMix"};
+    return std::string(kPlaces[static_cast<int>(info.param.place)]) + "_" +
+           std::to_string(info.param.latency);
+}
+
+INSTANTIATE_TEST_SUITE_P(LatenciesAndPlaces, TessellarLatency, testing::ValuesIn(LatencyCases()),
+                         LatencyCaseName);
+
+// A latency a plug-in announces while it runs, beyond the rings it has: the chain keeps running on
+// those (clamped) without allocating, and takes the larger rings the upkeep makes at the next
+// block, from which on it is aligned again.
+TEST(TessellarLatencyAnnounced, LargerRingsTakeEffectAtABlockBoundaryAfterTheUpkeep)
+{
+    constexpr int kBlock = 128;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(2, 3);
+    auto& late = chain.Load(8, "VST2FixtureLateLatency.so");
+    rig.Apply();
+    SVST2FixtureProbe& probe = ProbeOf(late);
+    probe.params[0] = 0.5f; // unity gain
+    chain.Run(2);
+    EXPECT_EQ(rig.filter.GetLatency(), 0);
+
+    probe.latencyInBlock = 900; // beyond the 512 the lines start with, within the fixture's ring
+    {
+        Velto::Tests::CRealTimeRegion region;
+        chain.Run(3, &region);
+        EXPECT_EQ(region.Allocations(), 0);
+    }
+    EXPECT_EQ(rig.filter.GetLatency(), 900);
+    chain.Upkeep();
+    const std::size_t aligned = chain.left.size();
+    chain.Run(12);
+    // Once aligned, every frame past the new rings' first 900 holds the input 900 frames late.
+    for (std::size_t t = aligned + 900; t < chain.left.size(); ++t)
+        ASSERT_NEAR(chain.left[t], CHostedChain::Signal(static_cast<long>(t) - 900), 1e-6f) << "frame " << t;
+}
+
+// A plug-in reporting a latency no host could align (2^31 - 1: a stereo delay line of 16 GiB)
+// runs without compensation, named in the log once; the other slots load and are aligned.
+TEST(TessellarLatencyBound, ABogusLatencyIsRefusedForItsSlotAlone)
+{
+    CHostingLog log;
+    constexpr int kBlock = 256;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(2, 3);
+    SetNextLatency(700);
+    auto& bogus = chain.Load(8, "VST2FixtureBogusLatency.so");
+    auto& exact = chain.Load(9, "VST2FixtureExactDelay.so");
+    rig.Apply();
+    ASSERT_NE(bogus.GetPlugin(), nullptr);
+    ASSERT_NE(exact.GetPlugin(), nullptr);
+    chain.Run(8);
+    EXPECT_EQ(bogus.GetPlugin()->Get().GetAudioProcessor()->GetLatency(), 0);
+    EXPECT_EQ(rig.filter.GetLatency(), 700) << "only the other slot's latency";
+    // Row 1 (no delay of its own) waits 700 frames for row 2: both carry the input 700 late.
+    for (int t = 700; t < 8 * kBlock; ++t)
+        ASSERT_NEAR(chain.left[static_cast<std::size_t>(t)], CHostedChain::Signal(t - 700), 1e-6f)
+            << "frame " << t;
+    chain.Upkeep();
+    const std::vector<std::string> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], "Fixture Bogus Latency: reports a latency of 2147483647 samples, beyond the " +
+                              std::to_string(Velto::Audio::Plugin::kMaxAlignedLatency) +
+                              " (10 s at 192 kHz) that are aligned; it runs without latency compensation");
+}
+
+// As a host restores a session: the preset's plug-ins are stored in the core's slots, and the
+// chain's upkeep learns their latencies as they are stored, before any block: the first block
+// already finds room for them. A plug-in with a bogus latency does not make the preset fail.
+TEST(TessellarLatencyBound, ARestoredPresetLoadsWholeAndFindsItsRoomBeforeItsFirstBlock)
+{
+    CHostingLog log;
+    Plugin::Test::CTestStaticSettings settings;
+    Plugin::CPluginInternalsParams params;
+    FillPluginInternalsParams(EProductVariant::kFx, params);
+    Plugin::CAudioPluginInternalsBase core(params, settings);
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = 256;
+    setup.variationCapacity = 1;
+    setup.inputChannelCount = 2;
+    setup.outputChannelCount = 2;
+    core.SetProcessingInfo(kRate, setup);
+    auto* chain = dynamic_cast<CTessellar*>(core.GetFilter());
+    ASSERT_NE(chain, nullptr);
+    ASSERT_LT(chain->GetDelayLine(CTessellar::kDryDelay).GetChannelCapacity(0), 5000);
+
+    SetNextLatency(5000);
+    const auto record = [](int slot, const char* file, VstInt32 id)
+    {
+        std::string path = FixturePath(file);
+        path.erase(path.rfind(".so"));
+        return "<obj" + std::to_string(slot) +
+               " isNull=\"0\" type=\"{37B3E375-2258-4189-8507-350088B68F4C}\">"
+               "<Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9 type=\"vst\" path=\"" +
+               path + "\" pluginID=\"" + std::to_string(id) + "\" savedState=\"0\"/></obj" +
+               std::to_string(slot) + ">";
+    };
+    const std::string preset =
+        "<Preset version=\"4\"><inputParams count=\"88\" p1=\"2\" p2=\"1\"/>"
+        "<inputCustomProperties count=\"66\">" +
+        record(0, "VST2FixtureExactDelay.so", kFixtureExactDelayID) +
+        record(8 * CTessellar::kLastColumn, "VST2FixtureBogusLatency.so", kFixtureBogusLatencyID) +
+        "</inputCustomProperties></Preset>";
+    Velto::Serialization::CXmlDataObject document("Preset");
+    ASSERT_TRUE(document.Parse(preset.c_str(), preset.size()));
+    EXPECT_TRUE(core.DeSerializePresetState(document));
+
+    for (const int slot : {0, 8 * CTessellar::kLastColumn})
+    {
+        auto* item = core.GetInputCustomProperties().GetFactory(kFirstSlotProperty + slot).GetCurrentItem();
+        ASSERT_NE(item, nullptr) << slot;
+        EXPECT_NE(item->Get().GetInterface(Velto::Runtime::TTypeInfo<Plugin::IAudioPlugin>::TypeId), nullptr)
+            << "slot " << slot << " runs";
+    }
+    const auto& dry = chain->GetDelayLine(CTessellar::kDryDelay);
+    EXPECT_TRUE(dry.HasPrepared() || dry.GetChannelCapacity(0) >= 5000 + 256)
+        << "room made as the plug-in was stored";
+    const std::vector<std::string> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].rfind("Fixture Bogus Latency: reports a latency of 2147483647 samples", 0), 0u)
+        << entries[0];
+}
+
+// ---- Channel counts that change while the plug-in runs ---------------------------------------------
+
+// A plug-in in the first column changes its counts in block 20 and announces it: no block
+// allocates, and once the upkeep has set it up anew (off the audio thread) the chain follows the
+// new counts from the next block on.
+TEST(TessellarIOChange, AnnouncedCountsAreFollowedFromTheNextBlockAfterTheUpkeep)
+{
+    struct SCase
+    {
+        const char* name;
+        VstInt32 inputs;
+        VstInt32 outputs;
+    };
+    for (const SCase c : {SCase{"mono", 1, 1}, SCase{"eight outputs", 2, 8}})
+    {
+        SCOPED_TRACE(c.name);
+        constexpr int kBlock = 64;
+        CHostedChain chain(kBlock);
+        auto& rig = chain.rig;
+        rig.SetParam(kRows, 1);
+        rig.SetParam(kColumns, 1);
+        auto& value = chain.Load(0, "VST2FixtureIOChange.so");
+        rig.Apply();
+        SVST2FixtureProbe& probe = ProbeOf(value);
+        probe.ioChangeBlock = 20;
+        probe.ioChangeInputs = c.inputs;
+        probe.ioChangeOutputs = c.outputs;
+        {
+            Velto::Tests::CRealTimeRegion region;
+            chain.Run(22, &region);
+            EXPECT_EQ(region.Allocations(), 0) << "the blocks around the change";
+        }
+        EXPECT_EQ(probe.ioChangedAnswer, 1);
+        // What the message loop does a moment later: the plug-in is set up for its new counts.
+        chain.Upkeep();
+        auto* processor = value.GetPlugin()->Get().GetAudioProcessor();
+        EXPECT_EQ(processor->GetProcessInfo().GetInputs().GetCount(), c.inputs);
+        EXPECT_EQ(processor->GetProcessInfo().GetOutputs().GetCount(), c.outputs);
+        const std::size_t switched = chain.left.size();
+        {
+            Velto::Tests::CRealTimeRegion region;
+            chain.Run(4, &region);
+            EXPECT_EQ(region.Allocations(), 0) << "the blocks after the new set-up";
+        }
+        for (std::size_t t = switched; t < chain.left.size(); ++t)
+        {
+            const float x = CHostedChain::Signal(static_cast<long>(t));
+            ASSERT_NEAR(chain.left[t], x, 1e-6f) << "frame " << t;
+            // Mono: its one output spread over both channels, not the untouched right input.
+            // Eight outputs: the chain's two channels are its first two (out 2 = in 2 * 2).
+            const float right = c.outputs == 1 ? x : 2.0f * -0.5f * x;
+            ASSERT_NEAR(chain.right[t], right, 1e-6f) << "frame " << t;
+        }
+    }
+}
+
+// ---- Samples that are not finite ---------------------------------------------------------------
+
+// A slot putting out NaN or infinity is muted for each block that holds them: the plug-ins after
+// it and the host see none. The log names it once per episode, written by the upkeep, not the
+// audio thread.
+TEST(TessellarNonFinite, ASlotThatPutsOutNaNIsMutedAndNamedOncePerEpisode)
+{
+    CHostingLog log;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 2);
+    SetNextLatency(0);
+    auto& spoiler = chain.Load(0, "VST2FixtureNonFinite.so");
+    chain.Load(8 * CTessellar::kLastColumn, "VST2FixtureExactDelay.so");
+    rig.Apply();
+    SVST2FixtureProbe& probe = ProbeOf(spoiler);
+    chain.Run(2);
+    probe.nonFiniteBlocks = 3;
+    {
+        Velto::Tests::CRealTimeRegion region;
+        chain.Run(5, &region);
+        EXPECT_EQ(region.Allocations(), 0);
+        EXPECT_EQ(region.Locks(), 0);
+    }
+    EXPECT_TRUE(log.Entries().empty()) << "nothing is logged on the audio thread";
+    for (std::size_t t = 0; t < chain.left.size(); ++t)
+    {
+        const bool muted = t >= 2 * kBlock && t < 5 * kBlock;
+        const float x = muted ? 0.0f : CHostedChain::Signal(static_cast<long>(t));
+        ASSERT_EQ(chain.left[t], x) << "frame " << t;
+        ASSERT_EQ(chain.right[t], -0.5f * x) << "frame " << t;
+    }
+    chain.Upkeep();
+    chain.Upkeep();
+    // A second episode is a second report.
+    probe.nonFiniteBlocks = 1;
+    chain.Run(2);
+    chain.Upkeep();
+    const std::vector<std::string> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const std::string& entry : entries)
+        EXPECT_EQ(entry,
+                  "Fixture Non Finite (slot 0): its output held NaN or infinite samples; the slot is muted "
+                  "for every block that does");
+}
+
+// Whatever else would bring them (here a NaN in the host's input, through an empty chain and its
+// dry path), the host gets no NaN: the channel is zeroed for the block.
+TEST(TessellarNonFinite, TheHostGetsNoNonFiniteSample)
+{
+    for (const double mix : {100.0, 50.0})
+    {
+        SCOPED_TRACE(mix);
+        TChainRig<CStereoChain> rig;
+        rig.Init(kStereo, 32);
+        rig.SetParam(kMix, mix);
+        rig.Apply();
+        rig.Fill(0, 0.5f);
+        rig.Fill(1, 0.5f);
+        rig.inputs.GetVector()[0].GetSamples()[7] = std::nanf("");
+        rig.inputs.GetVector()[1].GetSamples()[9] = -INFINITY;
+        rig.Process();
+        for (int f = 0; f < 32; ++f)
+        {
+            ASSERT_TRUE(std::isfinite(rig.Out(0, f))) << f;
+            ASSERT_TRUE(std::isfinite(rig.Out(1, f))) << f;
+        }
+        rig.Fill(0, 0.5f);
+        rig.Fill(1, 0.5f);
+        rig.Process();
+        EXPECT_EQ(rig.Out(0, 31), 0.5f) << "the next block passes";
+    }
+
+    // A last slot whose output is finite, but so loud that the output gain takes it past the float
+    // range.
+    TChainRig<CStereoChain> rig;
+    rig.Init(kStereo, 32);
+    CFakeSettings loud;
+    loud.offset = 1e36f;
+    loud.channels = 2;
+    rig.Load(8 * CTessellar::kLastColumn, loud);
+    rig.SetParam(kOutGain, 60.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.5f);
+    rig.Process();
+    for (int f = 0; f < 32; ++f)
+        ASSERT_EQ(rig.Out(0, f), 0.0f) << f;
+}
+
+} // namespace
+} // namespace PluginsFilters::Tests::Hosted
