@@ -72,6 +72,7 @@ public:
     std::size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     GUI::CLightWidget* GetLightWidget(std::size_t index) const { return m_lightWidgets[index]; }
     std::size_t GetLayoutCellCount() const { return m_cells.size(); }
+    Layout::ILayoutCell* GetLayoutCell(std::size_t index) const { return m_cells[index]; }
     std::size_t GetTableRowCount() const { return m_tableRows.size(); }
     std::size_t GetWindowCount() const { return m_windows.size(); }
     std::size_t GetClosingCommandCount() const { return m_closingCommands.size(); }

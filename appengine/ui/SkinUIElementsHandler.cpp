@@ -330,8 +330,11 @@ bool CSkinUIElementsHandler::Build()
     const bool modelOnly = m_modelFactory.IsModelOnly();
     if (!modelOnly)
     {
-        if (m_state.rootContainer != nullptr)
-            m_state.rootContainer->SetAutoLayout(m_enableLayout);
+        // A part built into a container that outlives it (a collection item, a nested skin) leaves
+        // that container's layout to its owner, which lays it out once for the whole change:
+        // switching it here went through every cell already in it, item after item.
+        if (m_state.rootContainer != nullptr && m_enableLayout)
+            m_state.rootContainer->SetAutoLayout(true);
         for (Layout::ILayoutCell* cell : m_topLevelCells)
             cell->SetAutoLayout(m_enableLayout);
     }
