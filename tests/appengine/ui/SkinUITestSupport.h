@@ -29,6 +29,7 @@ inline std::filesystem::path ProcessTempPath(const char* name)
            ("tessellar-" + std::to_string(static_cast<long>(::getpid())) + "-" + name);
 }
 
+#ifdef TESSELLAR_FIXTURES_SOURCE_DIR // test programs; benchmarks include this file too
 // The fixture pictures (tests/fixtures/skinui) copied once per process into the temporary
 // folder, with a final '/': a skin reads only files of its own folder, and the skins of these
 // tests are written straight into the temporary folder.
@@ -45,6 +46,7 @@ inline const std::string& SkinPictures()
     }();
     return folder;
 }
+#endif
 
 using Velto::AppEngine::CSkinUIElementsHandler;
 using Velto::Containers::IConstNamedAttributes;
