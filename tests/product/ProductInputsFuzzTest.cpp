@@ -186,6 +186,32 @@ void ExpectWorking(CProductWindow& product, const std::string& round)
     product.Render(0.25f, -0.25f);
 }
 
+// Rounds of a folder of random entries listed by the menu that `open` shows; one round in
+// `chooseOneIn` chooses one of the entries.
+void FuzzFolderMenu(CProductWindow& product, const fs::path& folder, const std::string& ending,
+                    const std::string& seed, unsigned randomSeed, unsigned chooseOneIn,
+                    const std::function<void()>& open)
+{
+    ASSERT_FALSE(folder.empty());
+    std::mt19937 random(randomSeed);
+    CRounds rounds(60);
+    std::error_code ignored;
+    while (rounds.Next() && !testing::Test::HasFailure())
+    {
+        fs::remove_all(folder, ignored);
+        std::set<std::string> names;
+        MakeTree(folder, 0, random, ending, seed, names);
+        const bool choose = random() % chooseOneIn == 0;
+        NSMenu::standInSetTrackingHook([&](NSMenu& menu, NSWindow&)
+                                       { return WalkAndChoose(menu, random, choose, names); });
+        open();
+        NSMenu::standInSetTrackingHook(nullptr);
+        product.Idle();
+        ExpectWorking(product, "round " + std::to_string(rounds.Done()));
+    }
+    fs::remove_all(folder, ignored);
+}
+
 std::string ClipboardFormat()
 {
     std::unique_ptr<Velto::Containers::IConstValueIterator<const char*>> formats(
@@ -249,60 +275,24 @@ TEST(ProductInputsFuzz, PresetsFoldersOfAnyShapeMakeAMenuWhoseEveryPresetLoadsOr
 {
     CProductWindow product;
     ASSERT_TRUE(product.Open());
-    const fs::path folder = product.GUI().GetConnections().GetDataPath()->GetUserPresetsFolder();
-    ASSERT_FALSE(folder.empty());
-    const std::string seed = SeedPreset();
-    std::mt19937 random(86);
-    CRounds rounds(60);
-    while (rounds.Next())
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-        std::set<std::string> names;
-        MakeTree(folder, 0, random, ".preset", seed, names);
-        product.Core().RefreshUserPresets();
-        const bool choose = random() % 2 == 0;
-        NSMenu::standInSetTrackingHook([&](NSMenu& menu, NSWindow&)
-                                       { return WalkAndChoose(menu, random, choose, names); });
-        product.GUI().OpenPresetsMenu();
-        NSMenu::standInSetTrackingHook(nullptr);
-        product.Idle();
-        ExpectWorking(product, "round " + std::to_string(rounds.Done()));
-        if (HasFailure())
-            break;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    FuzzFolderMenu(product, product.GUI().GetConnections().GetDataPath()->GetUserPresetsFolder(), ".preset",
+                   SeedPreset(), 86, 2,
+                   [&]
+                   {
+                       product.Core().RefreshUserPresets();
+                       product.GUI().OpenPresetsMenu();
+                   });
 }
 
 TEST(ProductInputsFuzz, SkinsFoldersOfAnyShapeMakeAMenuWhoseEverySkinLoadsOrFallsBack)
 {
     CProductWindow product;
     ASSERT_TRUE(product.Open());
-    const fs::path folder = product.GUI().GetConnections().GetDataPath()->GetUserSkinsFolder();
-    ASSERT_FALSE(folder.empty());
-    const std::string seed = R"(<SKIN background_color="#203040" width="300" height="200">)"
-                             R"(<ROW spacing="2"><BOX color="#FF0000" width="10" height="10"/></ROW></SKIN>)";
-    std::mt19937 random(85);
-    CRounds rounds(60);
-    while (rounds.Next())
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-        std::set<std::string> names;
-        MakeTree(folder, 0, random, ".xml", seed, names);
-        const bool choose = random() % 3 == 0;
-        NSMenu::standInSetTrackingHook([&](NSMenu& menu, NSWindow&)
-                                       { return WalkAndChoose(menu, random, choose, names); });
-        product.GUI().OpenMenu();
-        NSMenu::standInSetTrackingHook(nullptr);
-        product.Idle();
-        ExpectWorking(product, "round " + std::to_string(rounds.Done()));
-        if (HasFailure())
-            break;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    const std::string seed = R"(<SKIN background_color="#203040" width="300" height="200"><ROW spacing="2">)"
+                             R"(<TEXT value="$PLUGIN_NAME$" font_size="18" width="120" height="22"/>)"
+                             R"(<BUTTON caption="&#x25C0;" action="PreviousPreset" width="22"/></ROW></SKIN>)";
+    FuzzFolderMenu(product, product.GUI().GetConnections().GetDataPath()->GetUserSkinsFolder(), ".xml", seed, 85, 3,
+                   [&] { product.GUI().OpenMenu(); });
 }
 
 } // namespace ProductInputsFuzzTest
