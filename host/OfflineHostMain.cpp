@@ -252,8 +252,7 @@ struct CSlotFiles
 struct CSlotReport
 {
     std::vector<std::string> names = std::vector<std::string>(kSlotCount);
-    std::vector<CProductBundle::ESlot> states =
-        std::vector<CProductBundle::ESlot>(kSlotCount, CProductBundle::ESlot::kEmpty);
+    std::vector<ESlot> states = std::vector<ESlot>(kSlotCount, ESlot::kEmpty);
     // The running plug-in's output count (0 when not known).
     std::vector<int> outputs = std::vector<int>(kSlotCount, 0);
     int running = 0;
@@ -286,19 +285,19 @@ CSlotReport ReadSlots(CProToolsSession& session, int insert, const CChainLayout*
         bool loaded = false;
         std::string name;
         Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
-        const CProductBundle::ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
+        const ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
         if (view != nullptr && ReadShownSlot(*view, slot, report.names[s], loaded) && loaded)
-            report.states[s] = CProductBundle::ESlot::kLoaded;
+            report.states[s] = ESlot::kLoaded;
         else
         {
             report.states[s] = held;
             report.names[s] = name;
         }
-        if (held == CProductBundle::ESlot::kLoaded && plugin != nullptr && plugin->GetAudioProcessor() != nullptr)
+        if (held == ESlot::kLoaded && plugin != nullptr && plugin->GetAudioProcessor() != nullptr)
             report.outputs[s] = plugin->GetAudioProcessor()->GetIOConfiguration().GetOutputs().GetCount();
-        if (report.states[s] == CProductBundle::ESlot::kMissing)
+        if (report.states[s] == ESlot::kMissing)
             ++report.missing;
-        else if (report.states[s] == CProductBundle::ESlot::kLoaded)
+        else if (report.states[s] == ESlot::kLoaded)
             ++(layout == nullptr || layout->IsSlotInUse(slot) ? report.running : report.unused);
     }
     return report;
@@ -329,17 +328,16 @@ void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSl
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         const auto s = static_cast<std::size_t>(slot);
-        const CProductBundle::ESlot state = report.states[s];
-        if (state == CProductBundle::ESlot::kEmpty)
+        const ESlot state = report.states[s];
+        if (state == ESlot::kEmpty)
             continue;
         const bool inUse = layout == nullptr || layout->IsSlotInUse(slot);
         const auto record = files.records.find(slot);
         const bool routed = record != files.records.end() && record->second.routed;
         std::printf("  slot %2d (%s): %s%s%s%s\n", slot, SlotPlace(slot).c_str(), report.names[s].c_str(),
-                    state == CProductBundle::ESlot::kMissing ? "  [missing: record kept]" : "",
-                    state == CProductBundle::ESlot::kLoaded
-                        ? ChannelsWorked(report.outputs[s], channels, routed).c_str()
-                        : "",
+                    state == ESlot::kMissing ? "  [missing: record kept]" : "",
+                    state == ESlot::kLoaded ? ChannelsWorked(report.outputs[s], channels, routed).c_str()
+                                            : "",
                     inUse ? "" : "  [not in use by the current arrangement]");
     }
     std::printf("  %d %s running, %d missing", report.running, report.running == 1 ? "plug-in" : "plug-ins",
@@ -351,7 +349,7 @@ void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSl
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         const auto s = static_cast<std::size_t>(slot);
-        if (report.states[s] != CProductBundle::ESlot::kMissing)
+        if (report.states[s] != ESlot::kMissing)
             continue;
         std::string message = "slot " + std::to_string(slot) + " (" + SlotPlace(slot) +
                               "): plug-in missing: " + report.names[s];
@@ -390,8 +388,7 @@ void PrintLayout(const CChainLayout& layout, const CSlotReport& slots)
         for (int column = 1; column < kGridColumns - 1; ++column)
         {
             const int slot = column * kGridRows + r;
-            if (layout.IsSlotInUse(slot) &&
-                slots.states[static_cast<std::size_t>(slot)] != CProductBundle::ESlot::kEmpty)
+            if (layout.IsSlotInUse(slot) && slots.states[static_cast<std::size_t>(slot)] != ESlot::kEmpty)
                 names += (names.empty() ? "" : ", ") + slots.names[static_cast<std::size_t>(slot)];
         }
         std::printf("    row %d: %s (%s)\n", r + 1,
@@ -435,7 +432,7 @@ void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const 
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         const std::string file = files.records.count(slot) != 0 ? files.records.at(slot).file : "";
-        if (slots.states[static_cast<std::size_t>(slot)] != CProductBundle::ESlot::kLoaded || file.empty())
+        if (slots.states[static_cast<std::size_t>(slot)] != ESlot::kLoaded || file.empty())
             continue;
         std::string& text = slotsByFile[file];
         text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
@@ -935,7 +932,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
     std::string without;
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (slots.states[static_cast<std::size_t>(slot)] == CProductBundle::ESlot::kMissing)
+        if (slots.states[static_cast<std::size_t>(slot)] == ESlot::kMissing)
             without += (without.empty() ? "" : ", ") + std::to_string(slot);
     if (!without.empty())
         without = std::string(", without the plug-in") +
@@ -1025,11 +1022,10 @@ int RunParams(const CHostOptions& options, CRenderJob& job)
     const int slot = options.paramsSlot;
     std::string name;
     Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
-    const CProductBundle::ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
-    if (held == CProductBundle::ESlot::kEmpty)
+    const ESlot held = session.DescribeSlot(insert, slot, name, &plugin);
+    if (held == ESlot::kEmpty)
         return Fail("slot " + std::to_string(slot) + " (" + SlotPlace(slot) + ") holds no plug-in");
-    if (held == CProductBundle::ESlot::kMissing || plugin == nullptr ||
-        plugin->GetAudioProcessor() == nullptr)
+    if (held == ESlot::kMissing || plugin == nullptr || plugin->GetAudioProcessor() == nullptr)
         return Fail("slot " + std::to_string(slot) + " (" + SlotPlace(slot) + "): " + name + " does not run");
     const auto record = job.files.records.find(slot);
     const bool vst2 = record != job.files.records.end() && record->second.kind == "VST 2";

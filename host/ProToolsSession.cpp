@@ -151,23 +151,21 @@ const Audio::DSP::IConstFilterProductInfo* CProToolsSession::GetProductInfo() co
     return m_getInfo != nullptr ? m_getInfo() : nullptr;
 }
 
-CProductBundle::ESlot CProToolsSession::DescribeSlot(int insert, int slot, std::string& name,
-                                                     Audio::Plugin::IAudioPlugin** plugin)
+ESlot CProToolsSession::DescribeSlot(int insert, int slot, std::string& name,
+                                     Audio::Plugin::IAudioPlugin** plugin)
 {
     name.clear();
     if (plugin != nullptr)
         *plugin = nullptr;
     if (m_describeSlot == nullptr || insert < 0 || insert >= static_cast<int>(m_inserts.size()) ||
         m_inserts[static_cast<std::size_t>(insert)] == nullptr)
-        return CProductBundle::ESlot::kEmpty;
+        return ESlot::kEmpty;
     const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
     char text[kSlotNameRoom] = {};
     const int state = m_describeSlot(i.type.id, i.id, slot, text, kSlotNameRoom, plugin);
     text[kSlotNameRoom - 1] = '\0';
     name = text;
-    return state > 0    ? CProductBundle::ESlot::kLoaded
-           : state == 0 ? CProductBundle::ESlot::kMissing
-                        : CProductBundle::ESlot::kEmpty;
+    return state > 0 ? ESlot::kLoaded : state == 0 ? ESlot::kMissing : ESlot::kEmpty;
 }
 
 int CProToolsSession::Insert(int inputs, int outputs, std::string& error)

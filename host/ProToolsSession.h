@@ -7,8 +7,9 @@
 //
 // Threads: everything on the calling thread. One session per process (the host stand-in's rule).
 
+#include "audio/dsp/FilterProductInfo.h"
+#include "audio/plugin/AudioPlugin.h"
 #include "host/OfflineRenderer.h"
-#include "host/ProductBundle.h"
 #include "host/SoundFile.h"
 #include "platform/protools/ProToolsHost.h"
 
@@ -22,6 +23,14 @@ namespace Velto::OfflineHost
 {
 
 struct CMIDISequence;
+
+// How a slot of the chain is filled.
+enum class ESlot
+{
+    kEmpty,
+    kLoaded,  // the plug-in runs
+    kMissing, // a reference whose plug-in could not be loaded; its record is kept
+};
 
 // One effect type as the host lists it.
 struct CProToolsType
@@ -110,8 +119,8 @@ public:
     // missing, nor the running plug-in itself): `name` receives the plug-in's name (followed by why
     // it is missing), `plugin` (may be null) the running plug-in, borrowed until the insert's state
     // changes or the insert goes. Nothing is loaded.
-    CProductBundle::ESlot DescribeSlot(int insert, int slot, std::string& name,
-                                       Audio::Plugin::IAudioPlugin** plugin = nullptr);
+    ESlot DescribeSlot(int insert, int slot, std::string& name,
+                       Audio::Plugin::IAudioPlugin** plugin = nullptr);
 
     // Renders `input` (channels beyond the insert's read silence) for `frames` frames in blocks of
     // the host's quantum, MIDI handed to the insert's input node at its sample positions. One silent

@@ -272,6 +272,7 @@ private:
     void DisableModel();
     void EnableModel();
     void ApplyTempState(CTempState* state);
+    // Posted after every Open only so that the skin's run loop wakes up; it has nothing to do itself.
     void Wake() {}
 
     mutable System::CCriticalSection m_lock;

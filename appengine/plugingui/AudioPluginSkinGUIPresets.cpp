@@ -378,10 +378,7 @@ int CAudioPluginSkinGUI::AddPresetFolderContents(GUI::IMenu& menu, const Contain
     {
         const int added = AddPresetFolderMenu(menu, subFolders.GetAt(i), list, bank, program);
         if (topLevel && numbered)
-        {
             ++bank;
-            program = 0;
-        }
         else
             program += added;
     }

@@ -1,21 +1,15 @@
 #include <atomic>
 
 #include "platform/audiounit/CoreAudioTypes.h"
+#include "platform/audiounit/HostTimeOverride.h"
 #include "platform/mach/MachTime.h"
-
-namespace
-{
-
-std::atomic<std::int64_t> g_testHostTime{-1};
-
-} // namespace
 
 extern "C"
 {
 
     UInt64 AudioGetCurrentHostTime(void)
     {
-        const std::int64_t fixed = g_testHostTime.load(std::memory_order_relaxed);
+        const std::int64_t fixed = AudioUnitStandIn::GetHostTimeOverride().load(std::memory_order_relaxed);
         return fixed >= 0 ? static_cast<UInt64>(fixed) : mach_absolute_time();
     }
 
@@ -40,9 +34,10 @@ extern "C"
 namespace AudioUnitStandIn
 {
 
-void SetHostTimeForTesting(std::int64_t hostTime)
+std::atomic<std::int64_t>& GetHostTimeOverride()
 {
-    g_testHostTime.store(hostTime < 0 ? -1 : hostTime, std::memory_order_relaxed);
+    static std::atomic<std::int64_t> hostTime{-1};
+    return hostTime;
 }
 
 } // namespace AudioUnitStandIn

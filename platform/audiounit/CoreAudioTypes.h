@@ -103,7 +103,8 @@ static_assert(sizeof(AudioTimeStamp) == 64 && offsetof(AudioTimeStamp, mFlags) =
 namespace AudioUnitStandIn
 {
 
-// Test hook: the host clock answers `hostTime` from now on; a negative value restores the real clock.
+// Test hook (in the test-only library platform_audiounit_testing): the host clock answers `hostTime`
+// from now on; a negative value restores the real clock.
 void SetHostTimeForTesting(std::int64_t hostTime);
 
 } // namespace AudioUnitStandIn

@@ -1,14 +1,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/MacEvents.h"
 
 namespace
 {
 
-std::atomic<std::uint8_t> g_keys[16];
 std::atomic<UInt64> g_microseconds{0};
-std::atomic<void (*)()> g_clockHook{nullptr};
 std::atomic<int> g_eventAvailCalls{0};
 
 } // namespace
@@ -20,7 +19,7 @@ extern "C"
     {
         for (std::size_t i = 0; i < 16; ++i)
         {
-            theKeys[i] = g_keys[i].load();
+            theKeys[i] = CarbonStandIn::GetInputOverrides().keys[i].load();
         }
     }
 
@@ -42,7 +41,7 @@ extern "C"
 
     void Microseconds(UnsignedWide* microTickCount)
     {
-        if (auto hook = g_clockHook.load())
+        if (auto hook = CarbonStandIn::GetInputOverrides().clockHook.load())
         {
             hook();
         }
@@ -56,39 +55,15 @@ extern "C"
 namespace CarbonStandIn
 {
 
-void SetKeyDownForTesting(UInt16 keyCode, bool down)
+InputOverrides& GetInputOverrides()
 {
-    if (keyCode >= 128)
-    {
-        return;
-    }
-    const auto bit = static_cast<std::uint8_t>(1u << (keyCode & 7));
-    if (down)
-    {
-        g_keys[keyCode >> 3].fetch_or(bit);
-    }
-    else
-    {
-        g_keys[keyCode >> 3].fetch_and(static_cast<std::uint8_t>(~bit));
-    }
+    static InputOverrides overrides;
+    return overrides;
 }
 
-void ReleaseAllKeysForTesting()
-{
-    for (auto& k : g_keys)
-    {
-        k = 0;
-    }
-}
-
-void AdvanceClockForTesting(UInt64 microseconds)
+void AdvanceClock(UInt64 microseconds)
 {
     g_microseconds += microseconds;
-}
-
-void SetClockReadHookForTesting(void (*hook)())
-{
-    g_clockHook = hook;
 }
 
 int EventAvailCallsForTesting()

@@ -41,12 +41,14 @@ extern "C"
 namespace CarbonStandIn
 {
 
+// Test hooks, in the test-only library platform_carbon_testing.
 void SetKeyDownForTesting(UInt16 keyCode, bool down);
 void ReleaseAllKeysForTesting();
-// Moves the manual clock forward.
-void AdvanceClockForTesting(UInt64 microseconds);
 // Called on every Microseconds read (busy waits advance the clock through it); null removes it.
 void SetClockReadHookForTesting(void (*hook)());
+
+// Moves the manual clock forward (Delay waits through it).
+void AdvanceClock(UInt64 microseconds);
 // Calls made to EventAvail so far.
 int EventAvailCallsForTesting();
 

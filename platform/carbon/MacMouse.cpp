@@ -1,33 +1,29 @@
 #include "platform/carbon/MacMouse.h"
 
+#include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/QuickDraw.h"
 
 namespace
 {
 
-std::vector<CarbonStandIn::MouseStep> g_script;
-std::size_t g_next = 0;
-Point g_where{};
-bool g_down = false;
-std::function<void(std::size_t)> g_hook;
-
 bool Step()
 {
-    if (g_next < g_script.size())
+    CarbonStandIn::InputOverrides& mouse = CarbonStandIn::GetInputOverrides();
+    if (mouse.nextMouseStep < mouse.mouseScript.size())
     {
-        const std::size_t index = g_next++;
-        g_where = g_script[index].where;
-        g_down = g_script[index].down;
-        if (g_hook)
+        const std::size_t index = mouse.nextMouseStep++;
+        mouse.mouseWhere = mouse.mouseScript[index].where;
+        mouse.mouseDown = mouse.mouseScript[index].down;
+        if (mouse.mouseStepHook)
         {
-            g_hook(index);
+            mouse.mouseStepHook(index);
         }
     }
     else
     {
-        g_down = false;
+        mouse.mouseDown = false;
     }
-    return g_down;
+    return mouse.mouseDown;
 }
 
 } // namespace
@@ -56,35 +52,8 @@ extern "C"
         {
             return;
         }
-        *mouseLocation = g_where;
+        *mouseLocation = CarbonStandIn::GetInputOverrides().mouseWhere;
         GlobalToLocal(mouseLocation);
     }
 
 } // extern "C"
-
-namespace CarbonStandIn
-{
-
-void ScriptMouseForTesting(const std::vector<MouseStep>& steps)
-{
-    g_script = steps;
-    g_next = 0;
-    g_down = false;
-    // The mouse is where the script starts before anyone asks for the button.
-    if (!steps.empty())
-    {
-        g_where = steps.front().where;
-    }
-}
-
-std::size_t MouseStepsLeftForTesting()
-{
-    return g_script.size() - g_next;
-}
-
-void SetMouseStepHookForTesting(std::function<void(std::size_t)> hook)
-{
-    g_hook = std::move(hook);
-}
-
-} // namespace CarbonStandIn

@@ -31,6 +31,7 @@ struct MouseStep
     bool down;
 };
 
+// Test hooks, in the test-only library platform_carbon_testing.
 void ScriptMouseForTesting(const std::vector<MouseStep>& steps);
 // Steps of the script not yet played.
 std::size_t MouseStepsLeftForTesting();

@@ -635,7 +635,7 @@ extern "C"
 namespace CarbonStandIn
 {
 
-bool WriteResourceFileForTesting(const std::string& path, const std::vector<TestResource>& resources)
+bool WriteResourceFile(const std::string& path, const std::vector<TestResource>& resources)
 {
     // Types in order of first appearance, each with its references.
     std::vector<ResType> types;

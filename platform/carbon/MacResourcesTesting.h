@@ -24,7 +24,7 @@ struct TestResource
 SInt16 OpenResourceFileForTesting(const std::string& path);
 
 // True when the file was written.
-bool WriteResourceFileForTesting(const std::string& path, const std::vector<TestResource>& resources);
+bool WriteResourceFile(const std::string& path, const std::vector<TestResource>& resources);
 
 // 'STR#': a big-endian count, then that many Pascal strings (each cut to 255 bytes).
 std::vector<std::uint8_t> MakeStringList(const std::vector<std::string>& strings);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMouse.h"
 
@@ -17,8 +18,16 @@ struct OpaqueMenuRef
 namespace
 {
 
-int g_screenWidth = 1024;
-int g_screenHeight = 768;
+int ScreenWidth()
+{
+    return CarbonStandIn::GetInputOverrides().screenWidth;
+}
+
+int ScreenHeight()
+{
+    return CarbonStandIn::GetInputOverrides().screenHeight;
+}
+
 std::map<MenuID, MenuRef> g_inserted;
 CGrafPtr g_menuPort = nullptr;
 Rect g_menuFrame{};
@@ -141,9 +150,9 @@ extern "C"
         GetPort(&saved);
         if (g_menuPort != nullptr)
         {
-            CarbonStandIn::DisposeOffscreenPortForTesting(g_menuPort);
+            CarbonStandIn::DisposeOffscreenPort(g_menuPort);
         }
-        g_menuPort = CarbonStandIn::NewOffscreenPortForTesting(g_screenWidth, g_screenHeight);
+        g_menuPort = CarbonStandIn::NewOffscreenPort(ScreenWidth(), ScreenHeight());
         SetPort(g_menuPort);
 
         // The definition gets the pop-up point with its coordinates exchanged, as it always has.
@@ -177,7 +186,7 @@ extern "C"
     {
         static GDevice device;
         static GDPtr master = &device;
-        device.gdRect = {0, 0, static_cast<SInt16>(g_screenHeight), static_cast<SInt16>(g_screenWidth)};
+        device.gdRect = {0, 0, static_cast<SInt16>(ScreenHeight()), static_cast<SInt16>(ScreenWidth())};
         return &master;
     }
 
@@ -192,15 +201,15 @@ extern "C"
         {
             g_grayRegion = NewRgn();
         }
-        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(g_screenWidth),
-                   static_cast<SInt16>(g_screenHeight));
+        SetRectRgn(g_grayRegion, 0, 0, static_cast<SInt16>(ScreenWidth()),
+                   static_cast<SInt16>(ScreenHeight()));
         return g_grayRegion;
     }
 
     void Delay(UInt32 ticks, UInt32* finalTicks)
     {
         g_delayedTicks += ticks;
-        CarbonStandIn::AdvanceClockForTesting(static_cast<UInt64>(ticks) * 1000000 / 60);
+        CarbonStandIn::AdvanceClock(static_cast<UInt64>(ticks) * 1000000 / 60);
         if (finalTicks != nullptr)
         {
             *finalTicks = TickCount();
@@ -233,12 +242,6 @@ extern "C"
 
 namespace CarbonStandIn
 {
-
-void SetScreenSizeForTesting(int width, int height)
-{
-    g_screenWidth = width;
-    g_screenHeight = height;
-}
 
 CGrafPtr LastMenuPortForTesting()
 {

@@ -79,7 +79,8 @@ extern "C"
 namespace CarbonStandIn
 {
 
-// The screen (the gray region) is one rectangle from (0, 0); 1024 x 768 unless set.
+// The screen (the gray region) is one rectangle from (0, 0); 1024 x 768 unless set (a test hook
+// in the test-only library platform_carbon_testing).
 void SetScreenSizeForTesting(int width, int height);
 // The port the last pop-up menu drew into (screen-sized); valid until the next PopUpMenuSelect.
 CGrafPtr LastMenuPortForTesting();

@@ -1462,7 +1462,7 @@ extern "C"
 namespace CarbonStandIn
 {
 
-CGrafPtr NewOffscreenPortForTesting(int width, int height, Point screen)
+CGrafPtr NewOffscreenPort(int width, int height, Point screen)
 {
     auto* port = new GrafPort;
     port->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -1478,7 +1478,7 @@ CGrafPtr NewOffscreenPortForTesting(int width, int height, Point screen)
     return port;
 }
 
-void DisposeOffscreenPortForTesting(CGrafPtr port)
+void DisposeOffscreenPort(CGrafPtr port)
 {
     if (port == nullptr)
     {

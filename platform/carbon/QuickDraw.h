@@ -221,8 +221,8 @@ namespace CarbonStandIn
 
 // An off-screen port of the given size (white, ARGB32), its bounds at (0, 0) and its top-left on
 // the screen at `screen`. It acts as its own window for the update area.
-CGrafPtr NewOffscreenPortForTesting(int width, int height, Point screen = {0, 0});
-void DisposeOffscreenPortForTesting(CGrafPtr port);
+CGrafPtr NewOffscreenPort(int width, int height, Point screen = {0, 0});
+void DisposeOffscreenPort(CGrafPtr port);
 _cairo_surface* PortSurfaceForTesting(CGrafPtr port);
 // The union of the rectangles given to InvalWindowRect since the last call, then clears it.
 Rect TakeInvalidRectForTesting(CGrafPtr port);

@@ -1,17 +1,14 @@
 #pragma once
 
-// Test hooks of the Cocoa stand-in.
+// Test hooks of the Cocoa stand-in, in the test-only library platform_cocoa_testing.
 
-#include <functional>
-#include <string>
-#include <vector>
+#include "platform/cocoa/OpenCommandHooks.h"
 
 namespace CocoaStandIn
 {
 
-// Receives the arguments of every "open" command instead of running it, and answers its exit
-// status. An empty function restores the real command.
-using OpenCommandRecorder = std::function<int(const std::vector<std::string>& arguments)>;
+// Receives the arguments of every "open" command instead of running it (see OpenCommandRecorder);
+// an empty function restores the real command.
 void SetOpenCommandRecorderForTesting(OpenCommandRecorder recorder);
 
 // Starts this program in place of xdg-open (null restores xdg-open).

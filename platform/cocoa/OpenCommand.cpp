@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/cocoa/CocoaTesting.h"
+#include "platform/cocoa/OpenCommandHooks.h"
 
 extern char** environ;
 
@@ -17,19 +17,6 @@ namespace CocoaStandIn
 
 namespace
 {
-
-struct OpenCommandHooks
-{
-    std::mutex lock;
-    OpenCommandRecorder recorder;
-    std::string program = "xdg-open";
-};
-
-OpenCommandHooks& Hooks()
-{
-    static auto* hooks = new OpenCommandHooks();
-    return *hooks;
-}
 
 // A relative path beginning with '-' would read as an option of the started program.
 std::string AsOperand(const std::string& path)
@@ -94,24 +81,18 @@ int Spawn(const std::vector<std::string>& argv, bool waitForExit)
 
 } // namespace
 
-void SetOpenCommandRecorderForTesting(OpenCommandRecorder recorder)
+OpenCommandHooks& GetOpenCommandHooks()
 {
-    std::lock_guard<std::mutex> guard(Hooks().lock);
-    Hooks().recorder = std::move(recorder);
-}
-
-void SetOpenProgramForTesting(const char* program)
-{
-    std::lock_guard<std::mutex> guard(Hooks().lock);
-    Hooks().program = program != nullptr ? program : "xdg-open";
+    static auto* hooks = new OpenCommandHooks();
+    return *hooks;
 }
 
 OpenCommandPlan PlanOpenCommand(const std::vector<std::string>& arguments)
 {
     std::string program;
     {
-        std::lock_guard<std::mutex> guard(Hooks().lock);
-        program = Hooks().program;
+        std::lock_guard<std::mutex> guard(GetOpenCommandHooks().lock);
+        program = GetOpenCommandHooks().program;
     }
     OpenCommandPlan plan;
     if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-')
@@ -144,8 +125,8 @@ int RunOpenCommand(const std::vector<std::string>& arguments)
 {
     OpenCommandRecorder recorder;
     {
-        std::lock_guard<std::mutex> guard(Hooks().lock);
-        recorder = Hooks().recorder;
+        std::lock_guard<std::mutex> guard(GetOpenCommandHooks().lock);
+        recorder = GetOpenCommandHooks().recorder;
     }
     if (recorder)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test hooks of the Foundation stand-in.
+// Test hooks of the Foundation stand-in, in the test-only library platform_foundation_testing.
 
 namespace FoundationStandIn
 {

@@ -10,22 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/FoundationTesting.h"
+#include "platform/foundation/FolderOverrides.h"
 
 namespace
 {
 
-struct FolderOverrides
-{
-    std::mutex lock;
-    std::optional<std::string> home;
-    std::optional<std::string> temporary;
-};
+using FoundationStandIn::FolderOverrides;
 
 FolderOverrides& Overrides()
 {
-    static FolderOverrides overrides;
-    return overrides;
+    return FoundationStandIn::GetFolderOverrides();
 }
 
 bool HomeFromPasswordDatabase(std::string& home)
@@ -101,16 +95,10 @@ const char* LocalFolder(NSSearchPathDirectory directory)
 namespace FoundationStandIn
 {
 
-void SetHomeDirectoryForTesting(const char* path)
+FolderOverrides& GetFolderOverrides()
 {
-    std::lock_guard<std::mutex> guard(Overrides().lock);
-    Overrides().home = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
-}
-
-void SetTemporaryDirectoryForTesting(const char* path)
-{
-    std::lock_guard<std::mutex> guard(Overrides().lock);
-    Overrides().temporary = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+    static FolderOverrides overrides;
+    return overrides;
 }
 
 } // namespace FoundationStandIn

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         {0x53545223, 128, CarbonStandIn::MakeStringList({name}), ""}, // 'STR#'
         {0x76657273, 1, CarbonStandIn::MakeVersion(1, 0x74, 0x80, 0, 0, version, name + " " + version), ""}, // 'vers'
     };
-    if (!CarbonStandIn::WriteResourceFileForTesting(argv[1], resources))
+    if (!CarbonStandIn::WriteResourceFile(argv[1], resources))
     {
         std::fprintf(stderr, "tessellar-rsrc: cannot write %s\n", argv[1]);
         return 1;

@@ -63,10 +63,12 @@ CProcessGroupInterface* CreatePlugInGroup()
 extern "C"
 {
 
-    // What slot `slot` of the insert the host's routines address by effect type and instance holds,
-    // as DescribeProductSlot answers (-1 also for an insert that is not there). The host reads the
-    // insert it renders through this, so that nothing is loaded a second time, for what the
-    // plug-in's GUI does not show: why a plug-in is missing, and the running plug-in's parameters.
+    // What slot `slot` of the insert the host's routines address by effect type and instance holds:
+    // 1 a running plug-in, 0 a reference whose plug-in is missing, -1 nothing, no such slot or no
+    // such insert; `name` (capacity bytes, terminated) receives the plug-in's name and why it is
+    // missing. The host reads the insert it renders through this, so that nothing is loaded a second
+    // time, for what the plug-in's GUI does not show: why a plug-in is missing, and the running
+    // plug-in's parameters.
     // `hosted` (may be null) receives the running plug-in, borrowed until the insert's state changes
     // or the insert goes. Main thread.
     __attribute__((visibility("default"))) int DescribeInsertSlot(std::uint32_t typeID, std::int32_t instanceID,

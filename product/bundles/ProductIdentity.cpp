@@ -4,7 +4,7 @@
 #include "product/bundles/SlotDescription.h"
 
 #include "audio/dsp/Filter.h"
-#include "audio/plugin/AudioPluginFromCore.h"
+#include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "core/TypeInfo.h"
@@ -37,15 +37,6 @@ struct CIdentityBuilder
     }
 };
 const CIdentityBuilder g_identityBuilt __attribute__((init_priority(101)));
-
-const char* ConfigurationName()
-{
-#if TESSELLAR_PRODUCT_SYNTH
-    return "TessellarSynth";
-#else
-    return "TessellarFx";
-#endif
-}
 
 } // namespace
 
@@ -147,38 +138,6 @@ extern "C"
         if (options != nullptr)
             PluginsFilters::FillPluginInternalsOptions(*options);
         return options;
-    }
-
-    // A plug-in with its plug-in core, for hosts that drive the framework's plug-in interfaces
-    // directly; destroyed by DestroyProductPlugin.
-    __attribute__((visibility("default"))) Velto::Audio::Plugin::IAudioPlugin* CreateProductPlugin()
-    {
-        Velto::Audio::Plugin::CPluginInternalsParams params;
-        params.filter = Identity().CreateFilter();
-        params.productInfo = &Identity().GetProductInfo();
-        params.packageInfo = &Identity().GetPackageInfo();
-        params.defaultOutputRefreshRate = PluginsFilters::kDefaultOutputRefreshRate;
-        PluginsFilters::FillPluginInternalsOptions(params.options);
-        return new Velto::Audio::Plugin::CAudioPluginFromCore(ConfigurationName(), params);
-    }
-
-    __attribute__((visibility("default"))) void DestroyProductPlugin(Velto::Audio::Plugin::IAudioPlugin* plugin)
-    {
-        delete plugin;
-    }
-
-    // What slot `slot` of a plug-in from CreateProductPlugin holds: 1 a running plug-in, 0 a
-    // reference whose plug-in is missing, -1 nothing (or no such slot). `name` (capacity bytes,
-    // terminated) receives the plug-in's name.
-    __attribute__((visibility("default"))) int DescribeProductSlot(Velto::Audio::Plugin::IAudioPlugin* plugin,
-                                                                   int slot, char* name, int capacity)
-    {
-        if (name != nullptr && capacity > 0)
-            name[0] = '\0';
-        auto* product = dynamic_cast<Velto::Audio::Plugin::CAudioPluginFromCore*>(plugin);
-        if (product == nullptr)
-            return -1;
-        return PluginsFilters::DescribeCoreSlot(product->GetCore(), slot, name, capacity, nullptr);
     }
 
     __attribute__((visibility("default"))) std::uint32_t GetManufacturerCode()

@@ -8,8 +8,8 @@
 #include "host/ChainLayout.h"
 #include "host/MIDIFile.h"
 #include "host/OfflineRenderer.h"
+#include "host/PresetFile.h"
 #include "host/ProToolsSession.h"
-#include "host/ProductBundle.h"
 #include "host/SoundFile.h"
 #include "platform/vst2/VST2.h"
 #include "serialization/XMLPresetFile.h"
@@ -76,7 +76,7 @@ double WorstAgainstGain(const CAudioBuffer& input, const CAudioBuffer& output, f
     return worst;
 }
 
-
+// The effect bundle opened as the host opens it; each restore is a new insert holding a state.
 class OfflineHost : public testing::Test
 {
 protected:
@@ -84,62 +84,72 @@ protected:
     {
         std::string error;
         const std::string path = std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm";
-        ASSERT_TRUE(bundle.Load(path.c_str(), error)) << error;
+        ASSERT_TRUE(session.Open(path, kRate, 32, error)) << error;
     }
 
-    CProductBundle::PluginPtr Restore(const std::string& state)
+    // The new insert, or -1 after a reported failure.
+    int Restore(const std::string& state)
     {
-        CProductBundle::PluginPtr plugin = bundle.CreatePlugin();
-        EXPECT_NE(plugin, nullptr);
-        if (plugin == nullptr)
-            return plugin;
-        renderers.push_back(
-            std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2));
-        CXmlDataObject xml("Preset");
-        EXPECT_TRUE(xml.Parse(state.c_str(), state.size()));
-        EXPECT_TRUE(plugin->DeSerializeFrom(xml));
-        return plugin;
+        std::string error;
+        const int insert = session.Insert(2, 2, error);
+        EXPECT_GE(insert, 0) << error;
+        if (insert < 0 || !session.SetState(insert, state))
+        {
+            ADD_FAILURE() << "the insert refused the state";
+            return -1;
+        }
+        return insert;
     }
 
-    static std::string Save(Velto::Audio::Plugin::IAudioPlugin& plugin)
+    std::string Save(int insert)
     {
-        CXmlDataObject xml("Preset");
-        EXPECT_TRUE(plugin.SerializeTo(xml));
-        char* text = nullptr;
-        EXPECT_TRUE(xml.SaveToString(text));
-        std::unique_ptr<char[]> owned(text);
-        return owned != nullptr ? owned.get() : "";
+        std::string text;
+        int chunkSize = 0;
+        EXPECT_TRUE(session.GetState(insert, text, chunkSize));
+        return text;
     }
 
-    CProductBundle bundle;
-    std::vector<std::unique_ptr<COfflineRenderer>> renderers;
+    // The main channels of the input and `tail` frames after it, rendered as the host renders.
+    CAudioBuffer Render(int insert, const CAudioBuffer& input, int tail,
+                        CProToolsRenderReport* report = nullptr)
+    {
+        CAudioBuffer output;
+        const CProToolsRenderReport made =
+            session.Render(insert, input, nullptr, CTailPolicy::Fixed(tail), output);
+        if (report != nullptr)
+            *report = made;
+        EXPECT_GE(output.GetChannelCount(), 2);
+        output.channels.resize(2);
+        return output;
+    }
+
+    CProToolsSession session;
 };
 
 TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
 {
-    CProductBundle::PluginPtr first = Restore(ChainPreset());
-    ASSERT_NE(first, nullptr);
+    const int first = Restore(ChainPreset());
+    ASSERT_GE(first, 0);
 
     struct SSlotCase
     {
         int slot;
-        CProductBundle::ESlot state;
+        ESlot state;
     };
     for (const SSlotCase& c :
-         {SSlotCase{0, CProductBundle::ESlot::kLoaded}, SSlotCase{8, CProductBundle::ESlot::kMissing},
-          SSlotCase{56, CProductBundle::ESlot::kLoaded}, SSlotCase{1, CProductBundle::ESlot::kEmpty},
-          SSlotCase{64, CProductBundle::ESlot::kEmpty}})
+         {SSlotCase{0, ESlot::kLoaded}, SSlotCase{8, ESlot::kMissing}, SSlotCase{56, ESlot::kLoaded},
+          SSlotCase{1, ESlot::kEmpty}, SSlotCase{64, ESlot::kEmpty}})
     {
         std::string name;
-        EXPECT_EQ(bundle.DescribeSlot(*first, c.slot, name), c.state) << "slot " << c.slot;
+        EXPECT_EQ(session.DescribeSlot(first, c.slot, name), c.state) << "slot " << c.slot;
     }
 
     const CAudioBuffer input = MakeTestSignal(kRate, 0.25);
-    CAudioBuffer output;
-    const CRenderReport report = renderers[0]->Render(input, kTail, output);
+    CProToolsRenderReport report;
+    const CAudioBuffer output = Render(first, input, kTail, &report);
     ASSERT_EQ(output.GetFrameCount(), input.GetFrameCount() + kTail);
-    EXPECT_EQ(report.blocks, (output.GetFrameCount() + kBlock - 1) / kBlock);
-    EXPECT_EQ(report.latency, kFixtureLatency);
+    EXPECT_EQ(report.blocks, (output.GetFrameCount() + 31) / 32);
+    EXPECT_EQ(session.GetLatency(first), kFixtureLatency) << "the latent fixture's latency reaches the host";
     // Half gain first, unity gain last (the latent fixture reports its latency but does not delay);
     // both rows of the middle pass the signal on (one empty, one missing) and are averaged. The
     // dry path is delayed by the reported latency but the mix is all wet.
@@ -152,16 +162,15 @@ TEST_F(OfflineHost, ChainRunsTheFixturesAndASecondInstanceRendersTheSame)
         }
     EXPECT_LT(worst, 1e-6);
 
-    const std::string state = Save(*first);
+    const std::string state = Save(first);
     EXPECT_NE(state.find(kMissingPath), std::string::npos) << "the missing plug-in's record is kept";
-    CProductBundle::PluginPtr second = Restore(state);
-    ASSERT_NE(second, nullptr);
-    CAudioBuffer again;
-    renderers[1]->Render(input, kTail, again);
+    const int second = Restore(state);
+    ASSERT_GE(second, 0);
+    const CAudioBuffer again = Render(second, input, kTail);
     ASSERT_EQ(again.GetFrameCount(), output.GetFrameCount());
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(again.channels[c], output.channels[c]) << "channel " << c;
-    EXPECT_EQ(Save(*second), state);
+    EXPECT_EQ(Save(second), state);
 }
 
 // The host's path: a state chunk restored just before playback is heard from the first sample
@@ -250,14 +259,14 @@ TEST_F(OfflineHost, NonPluginPathsInAPresetAreNotLoaded)
                                SlotRecord(0, "/etc/passwd", kFixtureEffectID, 0.5) +
                                SlotRecord(1, escaping, kFixtureEffectID, 0.5) +
                                "</inputCustomProperties></Preset>";
-    CProductBundle::PluginPtr plugin = Restore(preset);
-    ASSERT_NE(plugin, nullptr);
+    const int insert = Restore(preset);
+    ASSERT_GE(insert, 0);
     // Something there under the name as written is no plug-in, rather than a missing one.
     const char* const reasons[] = {"(not a plug-in of that format)", "(refused path)"};
     for (int slot : {0, 1})
     {
         std::string name;
-        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kMissing) << slot;
+        EXPECT_EQ(session.DescribeSlot(insert, slot, name), ESlot::kMissing) << slot;
         EXPECT_NE(name.find(reasons[slot]), std::string::npos) << "the report says why: " << name;
     }
 }
@@ -369,13 +378,17 @@ TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
     char folder[] = "/tmp/tessellar-preset-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/Rows.preset";
-    using Velto::Audio::Plugin::CXMLPresetFile;
 
-    CProductBundle::PluginPtr first = Restore(RowsPreset(true, false));
-    ASSERT_NE(first, nullptr);
+    // The insert's state chunk saved as the host saves a preset: the plug-in's preset files hold the
+    // same document.
+    const int first = Restore(RowsPreset(true, false));
+    ASSERT_GE(first, 0);
+    const std::string state = Save(first);
+    CXmlDataObject document("Preset");
+    ASSERT_TRUE(document.Parse(state.c_str(), state.size()));
     // Saved twice: the second save replaces the first file through a temporary file.
-    ASSERT_TRUE(CXMLPresetFile::WriteFile(path.c_str(), first.get()));
-    ASSERT_TRUE(CXMLPresetFile::WriteFile(path.c_str(), first.get()));
+    ASSERT_TRUE(document.SaveFile(path.c_str()));
+    ASSERT_TRUE(document.SaveFile(path.c_str()));
     std::vector<std::string> files;
     if (DIR* dir = opendir(folder))
     {
@@ -386,18 +399,19 @@ TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
     }
     EXPECT_EQ(files, std::vector<std::string>{"Rows.preset"}) << "no temporary file is left";
 
-    CProductBundle::PluginPtr second = bundle.CreatePlugin();
-    ASSERT_NE(second, nullptr);
-    renderers.push_back(std::make_unique<COfflineRenderer>(*second->GetAudioProcessor(), kRate, kBlock, 2));
-    ASSERT_TRUE(CXMLPresetFile::ReadFile(path.c_str(), *second));
-    EXPECT_EQ(Save(*second), Save(*first));
+    CXmlDataObject read("Preset");
+    std::string error;
+    ASSERT_TRUE(ReadPresetFile(path, read, error)) << error;
+    char* text = nullptr;
+    ASSERT_TRUE(read.SaveToString(text));
+    const std::unique_ptr<char[]> owned(text);
+    const int second = Restore(owned.get());
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(Save(second), state);
     const CAudioBuffer input = MakeTestSignal(kRate, 0.1);
-    CAudioBuffer output;
-    renderers.back()->Render(input, 0, output);
-    EXPECT_LT(WorstAgainstGain(input, output, 0.5f), 1e-6) << "row 1 powered, row 2 off";
+    EXPECT_LT(WorstAgainstGain(input, Render(second, input, 0), 0.5f), 1e-6) << "row 1 powered, row 2 off";
 
-    EXPECT_FALSE(
-        CXMLPresetFile::WriteFile((std::string(folder) + "/no/such/folder.preset").c_str(), first.get()));
+    EXPECT_FALSE(document.SaveFile((std::string(folder) + "/no/such/folder.preset").c_str()));
     std::remove(path.c_str());
     rmdir(folder);
 }
@@ -406,43 +420,42 @@ TEST_F(OfflineHost, APresetFileSavedFromASessionRestoresTheSameChain)
 class DemoPresets : public testing::Test
 {
 protected:
-    CProductBundle::PluginPtr Restore(const char* bundleName, const char* presetName)
+    // A stereo insert of the bundle holding the preset, or -1 after a reported failure.
+    int Restore(const char* bundleName, const char* presetName)
     {
         std::string error;
-        const std::string path = std::string(TESSELLAR_BUNDLES_DIR) + "/" + bundleName;
-        EXPECT_TRUE(bundle.Load(path.c_str(), error)) << error;
-        CProductBundle::PluginPtr plugin = bundle.CreatePlugin();
-        if (plugin == nullptr)
-            return plugin;
-        renderer = std::make_unique<COfflineRenderer>(*plugin->GetAudioProcessor(), kRate, kBlock, 2);
-        CXmlDataObject xml("Preset");
-        EXPECT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/" + presetName).c_str()));
-        EXPECT_TRUE(plugin->DeSerializeFrom(xml));
-        return plugin;
+        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/" + bundleName, kRate, 32, error))
+        {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        CXmlDataObject preset("Preset");
+        EXPECT_TRUE(ReadPresetFile(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/" + presetName, preset, error))
+            << error;
+        char* text = nullptr;
+        EXPECT_TRUE(preset.SaveToString(text));
+        const std::unique_ptr<char[]> owned(text);
+        const int insert = session.Insert(2, 2, error);
+        if (insert < 0 || owned == nullptr || !session.SetState(insert, owned.get()))
+        {
+            ADD_FAILURE() << "the insert refused " << presetName << " " << error;
+            return -1;
+        }
+        return insert;
     }
 
-    CProductBundle bundle;
-    std::unique_ptr<COfflineRenderer> renderer;
+    CProToolsSession session;
 };
 
 TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
 {
-    CProductBundle::PluginPtr plugin = Restore("TessellarFx.dpm", "DemoChain.xml");
-    ASSERT_NE(plugin, nullptr);
+    const int insert = Restore("TessellarFx.dpm", "DemoChain.xml");
+    ASSERT_GE(insert, 0);
     for (const int slot : {0, 8, 9, 56})
     {
         std::string name;
-        EXPECT_EQ(bundle.DescribeSlot(*plugin, slot, name), CProductBundle::ESlot::kLoaded)
-            << slot << " " << name;
+        EXPECT_EQ(session.DescribeSlot(insert, slot, name), ESlot::kLoaded) << slot << " " << name;
     }
-    CXmlDataObject xml("Preset");
-    ASSERT_TRUE(xml.LoadFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml").c_str()));
-    char* text = nullptr;
-    ASSERT_TRUE(xml.SaveToString(text));
-    std::unique_ptr<char[]> owned(text);
-    CProToolsSession session;
-    const int insert = OpenInsertWithState(session, owned.get());
-    ASSERT_GE(insert, 0);
     CChainLayout layout;
     ASSERT_TRUE(ReadChainLayout(session.GetControls(insert), layout));
     EXPECT_TRUE(layout.HasMiddleColumns());
@@ -452,8 +465,8 @@ TEST_F(DemoPresets, TheEffectChainPowersBothParallelRows)
 
 TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
 {
-    CProductBundle::PluginPtr plugin = Restore("TessellarSynth.dpm", "DemoSynth.xml");
-    ASSERT_NE(plugin, nullptr);
+    const int insert = Restore("TessellarSynth.dpm", "DemoSynth.xml");
+    ASSERT_GE(insert, 0);
     CMIDISequence phrase;
     std::string error;
     ASSERT_TRUE(ReadMIDIFile((std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoPhrase.mid").c_str(), kRate,
@@ -466,11 +479,12 @@ TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
     // Without MIDI the instrument is silent; with the phrase it sounds from its first note on.
     CAudioBuffer quiet;
     silence.Resize(2, static_cast<int>(kRate));
-    renderer->Render(silence, nullptr, CTailPolicy::Fixed(0), quiet);
+    session.Render(insert, silence, nullptr, CTailPolicy::Fixed(0), quiet);
     EXPECT_LT(PeakLevel(quiet), 1e-6f);
     silence.Resize(2, 0);
     CAudioBuffer played;
-    const CRenderReport report = renderer->Render(silence, &phrase, CTailPolicy::Fixed(0), played);
+    const CProToolsRenderReport report =
+        session.Render(insert, silence, &phrase, CTailPolicy::Fixed(0), played);
     EXPECT_EQ(report.midiMessages, 24);
     ASSERT_EQ(played.GetFrameCount(), phrase.endFrame + 1);
     CAudioBuffer firstNote = played;

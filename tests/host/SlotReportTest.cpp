@@ -65,16 +65,16 @@ TEST(SlotReport, ReadsTheInsertItselfAndLoadsNothing)
     struct SCase
     {
         int slot;
-        CProductBundle::ESlot state;
+        ESlot state;
         const char* name;
     };
     const SCase cases[] = {
-        {0, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
-        {8, CProductBundle::ESlot::kMissing, "(no such file)"},
-        {9, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
-        {56, CProductBundle::ESlot::kLoaded, "Fixture Effect"},
-        {1, CProductBundle::ESlot::kEmpty, ""},
-        {64, CProductBundle::ESlot::kEmpty, ""},
+        {0, ESlot::kLoaded, "Fixture Effect"},
+        {8, ESlot::kMissing, "(no such file)"},
+        {9, ESlot::kLoaded, "Fixture Effect"},
+        {56, ESlot::kLoaded, "Fixture Effect"},
+        {1, ESlot::kEmpty, ""},
+        {64, ESlot::kEmpty, ""},
     };
     for (const SCase& c : cases)
     {
@@ -82,7 +82,7 @@ TEST(SlotReport, ReadsTheInsertItselfAndLoadsNothing)
         Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
         EXPECT_EQ(session.DescribeSlot(insert, c.slot, name, &plugin), c.state) << c.slot;
         EXPECT_NE(name.find(c.name), std::string::npos) << c.slot << ": " << name;
-        EXPECT_EQ(plugin != nullptr, c.state == CProductBundle::ESlot::kLoaded) << c.slot;
+        EXPECT_EQ(plugin != nullptr, c.state == ESlot::kLoaded) << c.slot;
         if (plugin != nullptr)
         {
             // The running plug-in's parameters, as --params shows them.
@@ -100,7 +100,7 @@ TEST(SlotReport, ReadsTheInsertItselfAndLoadsNothing)
     EXPECT_TRUE(layout.IsSlotInUse(0));
     EXPECT_FALSE(layout.IsSlotInUse(9));
     std::string none;
-    EXPECT_EQ(session.DescribeSlot(insert + 1, 0, none), CProductBundle::ESlot::kEmpty) << "no such insert";
+    EXPECT_EQ(session.DescribeSlot(insert + 1, 0, none), ESlot::kEmpty) << "no such insert";
 }
 
 TEST(ChainLayout, TheArrangementRunsTheRowsAndColumnsItHas)
@@ -277,8 +277,7 @@ TEST_F(SlotRecordPaths, TheListingGivesWhatARecordNeeds)
     const int insert = HostTest::OpenInsertWithState(session, MakePreset("p1=\"1\" p2=\"1\"", record));
     ASSERT_GE(insert, 0);
     std::string name;
-    EXPECT_EQ(session.DescribeSlot(insert, 56, name), CProductBundle::ESlot::kLoaded)
-        << record << ": " << name;
+    EXPECT_EQ(session.DescribeSlot(insert, 56, name), ESlot::kLoaded) << record << ": " << name;
 }
 
 TEST(FatalSignal, NamesThePlugInWhoseCodeFaulted)
@@ -396,7 +395,7 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     const int insert = HostTest::OpenInsertWithState(session, preset);
     ASSERT_GE(insert, 0);
     std::string name;
-    EXPECT_EQ(session.DescribeSlot(insert, 0, name), CProductBundle::ESlot::kLoaded) << name;
+    EXPECT_EQ(session.DescribeSlot(insert, 0, name), ESlot::kLoaded) << name;
     std::string saved;
     int size = 0;
     ASSERT_TRUE(session.GetState(insert, saved, size));
@@ -404,7 +403,7 @@ TEST(SlotReport, RecordsNotUsedAsTheyStandAreKeptAndReportedMissing)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(session.DescribeSlot(insert, c.slot, name), CProductBundle::ESlot::kMissing);
+        EXPECT_EQ(session.DescribeSlot(insert, c.slot, name), ESlot::kMissing);
         EXPECT_EQ(name.rfind(std::string(c.name) + " (", 0), 0u) << name;
         EXPECT_NE(name.find(c.reason + ")"), std::string::npos) << name;
         names.push_back(name);

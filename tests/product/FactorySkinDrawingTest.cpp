@@ -93,8 +93,8 @@ TEST_F(FactorySkinDrawing, ARedrawAfterAChangeShowsWhatTheWindowOpenedAfreshShow
             int width = 0;
             int height = 0;
             window.Handle()->standInPixels(&width, &height);
-            EXPECT_EQ(width, 1218) << c.name;
-            EXPECT_EQ(height, 446) << c.name;
+            EXPECT_EQ(width, 1214) << c.name;
+            EXPECT_EQ(height, 510) << c.name;
             CDrawnArea drawn;
             NSApp->standInRunPending();
             window.Handle()->displayIfNeeded();

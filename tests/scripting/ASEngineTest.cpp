@@ -41,7 +41,13 @@ struct SApiCase
     const char* code;
     bool finishes;
     const char* logged; // a pattern of a logged text: '*' stands for any run of characters
+    // The severity that text is logged with: the load report chooses its box from the counts of each.
+    int severity;
 };
+
+constexpr int kError = Velto::Core::kSeverityError;
+constexpr int kWarning = Velto::Core::kSeverityWarning;
+constexpr int kInfo = Velto::Core::kSeverityInfo;
 
 class ASEngineApiTest : public ASEngineTest, public testing::WithParamInterface<SApiCase>
 {
@@ -52,42 +58,55 @@ TEST_P(ASEngineApiTest, RunsAndLogs)
     const SApiCase& c = GetParam();
     EXPECT_EQ(engine.ExecuteString(c.code, &log), c.finishes) << c.code;
     bool found = false;
-    for (const std::string& text : Texts(log))
-        found = found || Velto::AppEngine::MatchWildcard(text.c_str(), c.logged);
+    for (int i = 0; i < log.GetEntryCount() && !found; ++i)
+        if (Velto::AppEngine::MatchWildcard(log.GetEntry(i)->GetText(), c.logged))
+        {
+            found = true;
+            EXPECT_EQ(log.GetEntry(i)->GetSeverity(), c.severity) << log.GetEntry(i)->GetText();
+        }
     EXPECT_TRUE(found) << c.code << "\n" << testing::PrintToString(Texts(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Api, ASEngineApiTest,
     testing::Values(
-        SApiCase{"Print", R"(print("hello");)", true, "hello"},
-        SApiCase{"ExecText", R"(if (exec("int x = 1;")) print("ran");)", true, "ran"},
-        SApiCase{"ExecSyntaxError", R"(if (!exec("int = ;")) print("refused");)", true, "refused"},
-        SApiCase{"ExecSyntaxErrorIsLogged", R"(exec("int = ;");)", true, "Error: *"},
-        SApiCase{"EvalExpression", R"(any@ a = eval("1+2"); int64 v = 0; a.retrieve(v); print("" + v);)", true, "3"},
-        SApiCase{"EvalWithSemicolon", R"(any@ a = eval("40+2;"); int64 v = 0; a.retrieve(v); print("" + v);)", true,
-                 "42"},
-        SApiCase{"EvalReturn", R"(any@ a = eval("return any(7);"); int64 v = 0; a.retrieve(v); print("" + v);)",
-                 true, "7"},
-        SApiCase{"EvalOfBadTextIsNull", R"(if (eval("1+") is null) print("null");)", true, "null"},
-        SApiCase{"CompileAndExec", R"(bytecode@ b = compile("print(\"compiled\");"); exec(b); exec(b);)", true,
-                 "compiled"},
-        SApiCase{"CompileOfBadTextIsNull", R"(if (compile("1+") is null) print("none");)", true, "none"},
+        SApiCase{"Print", R"(print("hello");)", true, "hello", kInfo},
+        SApiCase{"ExecText", R"(if (exec("int x = 1;")) print("ran");)", true, "ran", kInfo},
+        SApiCase{"ExecSyntaxError", R"(if (!exec("int = ;")) print("refused");)", true, "refused", kInfo},
+        SApiCase{"ExecSyntaxErrorIsLogged", R"(exec("int = ;");)", true, "Error: *", kError},
+        SApiCase{"EvalExpression", R"(any@ a = eval("1+2"); int64 v = 0; a.retrieve(v); print("" + v);)",
+                 true, "3", kInfo},
+        SApiCase{"EvalWithSemicolon", R"(any@ a = eval("40+2;"); int64 v = 0; a.retrieve(v); print("" + v);)",
+                 true, "42", kInfo},
+        SApiCase{"EvalReturn",
+                 R"(any@ a = eval("return any(7);"); int64 v = 0; a.retrieve(v); print("" + v);)", true, "7",
+                 kInfo},
+        SApiCase{"EvalOfBadTextIsNull", R"(if (eval("1+") is null) print("null");)", true, "null", kInfo},
+        SApiCase{"CompileAndExec", R"(bytecode@ b = compile("print(\"compiled\");"); exec(b); exec(b);)",
+                 true, "compiled", kInfo},
+        SApiCase{"CompileOfBadTextIsNull", R"(if (compile("1+") is null) print("none");)", true, "none",
+                 kInfo},
         SApiCase{"EvalOfStatementBytecodeIsNull",
-                 R"(bytecode@ b = compile("int q = 1;"); if (eval(b) is null) print("void");)", true, "void"},
-        SApiCase{"CompileEval",
-                 R"(bytecode@ b = compileEval("6*7"); any@ a = eval(b); int64 v = 0; a.retrieve(v); print("" + v);)",
-                 true, "42"},
+                 R"(bytecode@ b = compile("int q = 1;"); if (eval(b) is null) print("void");)", true, "void",
+                 kInfo},
+        SApiCase{
+            "CompileEval",
+            R"(bytecode@ b = compileEval("6*7"); any@ a = eval(b); int64 v = 0; a.retrieve(v); print("" + v);)",
+            true, "42", kInfo},
         SApiCase{"NestedExecKeepsTheOuterState",
-                 R"(int a = 5; exec("print(\"inner\");"); print("outer " + a);)", true, "outer 5"},
-        SApiCase{"AddOnsAreThere",
-                 R"(dictionary d; d.set("k", 2); array<string> parts = "a,b".split(","); print(join(parts, "+"));)",
-                 true, "a+b"},
+                 R"(int a = 5; exec("print(\"inner\");"); print("outer " + a);)", true, "outer 5", kInfo},
+        SApiCase{
+            "AddOnsAreThere",
+            R"(dictionary d; d.set("k", 2); array<string> parts = "a,b".split(","); print(join(parts, "+"));)",
+            true, "a+b", kInfo},
         SApiCase{"ExceptionIsLoggedWithItsPlace", "int[] values = {1};\nvalues[3] = 1;", false,
-                 "Exception: Index out of bounds in _LocalScript_(2:*"},
-        SApiCase{"SyntaxErrorIsOnRowOneOfTheLocalScript", "int = ;", false, "Error: * in _LocalScript_(1:*"},
-        SApiCase{"NoFileAccess", R"(file f; f.open("/etc/passwd", "r");)", false, "Error: *"},
-        SApiCase{"RunawayLoopIsStopped", "while (true) {}", false, "Exception: Script exceeded its time budget*"}),
+                 "Exception: Index out of bounds in _LocalScript_(2:*", kError},
+        SApiCase{"ImplicitTruncationIsAWarning", "int x = 1.5;", true, "Warning: *", kWarning},
+        SApiCase{"SyntaxErrorIsOnRowOneOfTheLocalScript", "int = ;", false, "Error: * in _LocalScript_(1:*",
+                 kError},
+        SApiCase{"NoFileAccess", R"(file f; f.open("/etc/passwd", "r");)", false, "Error: *", kError},
+        SApiCase{"RunawayLoopIsStopped", "while (true) {}", false,
+                 "Exception: Script exceeded its time budget*", kError}),
     [](const testing::TestParamInfo<SApiCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ASEngineTest, RecursionAndNestedRunsAreBounded)

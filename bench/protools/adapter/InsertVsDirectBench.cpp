@@ -285,7 +285,7 @@ public:
             std::string name;
             Velto::Audio::Plugin::IAudioPlugin* plugin = nullptr;
             const auto state = m_session.DescribeSlot(m_insert, slot, name, &plugin);
-            if (state != Velto::OfflineHost::CProductBundle::ESlot::kLoaded || plugin == nullptr)
+            if (state != Velto::OfflineHost::ESlot::kLoaded || plugin == nullptr)
             {
                 error = "slot " + std::to_string(slot) + " does not run its plug-in (" +
                         (name.empty() ? std::string("empty") : name) + ")";

@@ -235,6 +235,33 @@ TEST(SkinUIGraphElements, RulerMarginsFollowTheOrientation)
     }
 }
 
+TEST(SkinUIGraphElements, ARulerWithoutAHeightKeepsOneLabelLineAndDoesNotFollowItsContent)
+{
+    // Without a width the ruler has no content to take one from; its height stays the label line's.
+    const struct
+    {
+        const char* attributes;
+        int width;
+    } cases[] = {{"", 0}, {R"(width="90")", 90}};
+    for (const auto& c : cases)
+    {
+        GraphScene scene;
+        ASSERT_TRUE(scene.Load(
+            "ruler-height",
+            Skin(kCurveModel, std::string(R"(<COLUMN spacing="0"><RULER param_info_id="gain.info" )") +
+                                  c.attributes +
+                                  R"(/><BOX color="#00FF00" width="10" height="10"/></COLUMN>)")));
+        auto* ruler = scene.Widget<Widgets::CGUIRuler>(0);
+        ASSERT_NE(ruler, nullptr) << c.attributes;
+        const C2DSize placed = ruler->GetSize();
+        ruler->GetRulerGraphics().FitHeightToText();
+        const int lineHeight = ruler->GetRulerGraphics().GetSize().GetHeight();
+        ASSERT_GT(lineHeight, 0);
+        EXPECT_EQ(placed.GetWidth(), c.width) << c.attributes;
+        EXPECT_EQ(placed.GetHeight(), lineHeight) << c.attributes;
+    }
+}
+
 TEST(SkinUIGraphElements, GridAxesColoursAndTheWarningWithoutAxes)
 {
     {

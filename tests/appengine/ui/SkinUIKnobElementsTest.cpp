@@ -17,6 +17,7 @@
 #include "gui/LightWidgetAdapter.h"
 #include "gui/mac/Window.h"
 #include "gui/widgets/ImageParamJoystick.h"
+#include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ParamControl.h"
 #include "gui/widgets/SkinLinearParamSlider.h"
 #include "gui/widgets/WidgetInputEvents.h"
@@ -26,6 +27,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -468,4 +470,127 @@ TEST(SkinUIKnobElements, ASliderTakesTheCountOfItsIntegerParameterAndKeepsItsCom
     EXPECT_EQ(slider->GetSize(), C2DSize(100, 8)) << "the given width, the computed height";
     EXPECT_EQ(slider->GetMouseControl().GetPixelRange(), 100.0 - 2 - 2 - 1 - 2)
         << "the track's length less the margins, the track less the thumb's overhang";
+}
+
+namespace KnobElementsTest
+{
+
+// A gesture on a widget's own input targets, in widget coordinates.
+struct CFineEditGesture
+{
+    const char* name;
+    std::function<void(Velto::GUI::CLightWidget&)> send;
+};
+
+const CFineEditGesture kDoubleClick{"double click at (5, 6)", [](Velto::GUI::CLightWidget& widget) {
+                                        widget.GetMouseTarget().OnLeftDoubleClick(WidgetsTest::CMouse(5, 6));
+                                    }};
+const CFineEditGesture kEditKey{"'e'", [](Velto::GUI::CLightWidget& widget)
+                                {
+                                    const auto key = WidgetsTest::CKey::Char('e');
+                                    widget.GetKeyboardTarget().OnKeyDown(key);
+                                    widget.GetKeyboardTarget().OnKeyUp(key);
+                                }};
+
+// The panel a gesture opened (the newest window), or null when it opened none.
+Velto::GUI::CWindowBase* OpenedPanel(std::size_t windowsBefore)
+{
+    const std::vector<NSWindow*> windows = NSWindow::standInAllWindows();
+    if (windows.size() != windowsBefore + 1)
+        return nullptr;
+    return Velto::GUI::CWindowBase::GetWindowFromHandle(reinterpret_cast<NSObject*>(windows.back()));
+}
+
+} // namespace KnobElementsTest
+
+TEST(SkinUIKnobElements, AKnobInAWindowOpensItsFineEditPanelWhereTheGestureIsOnTheScreen)
+{
+    using Velto::DataModel::GUIWidgets::CGUIImageParamKnob;
+    // The window's content starts at (100, 122) on the screen, below the title bar; knob k1 lies at
+    // (4, 8) in it, centred on the row's tallest cell (a 24-pixel meter). A double click opens the
+    // panel at the click, "e" at the knob's corner.
+    const struct
+    {
+        const CFineEditGesture& gesture;
+        C2DPoint screen;
+    } cases[] = {{kDoubleClick, C2DPoint(100 + 4 + 5, 122 + 8 + 6)}, {kEditKey, C2DPoint(100 + 4, 122 + 8)}};
+    for (const auto& c : cases)
+    {
+        CKnobScene scene;
+        const std::string path = WriteKnobSkin("fine-edit", KnobSkin());
+        ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+        auto* knob = FindWidget<CGUIImageParamKnob>(scene);
+        ASSERT_NE(knob, nullptr);
+        ASSERT_EQ(knob->GetPositionInHost(), C2DPoint(4, 8)) << "k1";
+        const std::size_t windows = NSWindow::standInAllWindows().size();
+        c.gesture.send(*knob);
+        Velto::GUI::CWindowBase* panel = OpenedPanel(windows);
+        ASSERT_NE(panel, nullptr) << c.gesture.name;
+        EXPECT_EQ(panel->GetPosition(), c.screen) << c.gesture.name;
+    }
+}
+
+TEST(SkinUIKnobElements, AJoystickOpensAFineEditPanelForZOnlyWhenZIsBound)
+{
+    using Velto::DataModel::GUIWidgets::CGUIImageParamJoystick;
+    const struct
+    {
+        const char* axes;
+        const CFineEditGesture& gesture;
+        bool opens;
+    } cases[] = {
+        {R"(z_param_id="depth")", kDoubleClick, true},
+        {R"(z_param_id="depth")", kEditKey, true},
+        {R"(x_param_id="depth" y_param_id="depth")", kDoubleClick, false},
+        {R"(x_param_id="depth" y_param_id="depth")", kEditKey, false},
+    };
+    for (const auto& c : cases)
+    {
+        CKnobScene scene;
+        const std::string path = WriteKnobSkin(
+            "joy-fine-edit",
+            std::string(R"(<SKIN><MODEL><PARAM id="depth" min="0" max="1" default="0.5"/></MODEL>
+  <XYZ_IMAGE_PARAM_JOYSTICK )") +
+                c.axes + R"( width="60" height="40"/></SKIN>)");
+        ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+        auto* joystick = FindWidget<CGUIImageParamJoystick>(scene);
+        ASSERT_NE(joystick, nullptr);
+        const std::size_t windows = NSWindow::standInAllWindows().size();
+        c.gesture.send(*joystick);
+        EXPECT_EQ(OpenedPanel(windows) != nullptr, c.opens) << c.axes << ", " << c.gesture.name;
+        EXPECT_EQ(NSWindow::standInAllWindows().size(), windows + (c.opens ? 1 : 0)) << c.axes;
+    }
+}
+
+TEST(SkinUIKnobElements, ASliderOnARealParameterIsContinuousUnlessTheSkinGivesACount)
+{
+    using Velto::DataModel::GUIWidgets::CSkinLinearParamSlider;
+    const struct
+    {
+        const char* count;
+        int positions;
+        double afterOneStep; // the value after one Up key from 0; < 0: one pixel's worth
+    } cases[] = {{"", -1, -1.0}, {R"(positions_count="5")", 5, 0.25}};
+    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    for (const auto& c : cases)
+    {
+        CKnobScene scene;
+        const std::string path = WriteKnobSkin(
+            "real-slider", R"(<SKIN><MODEL><PARAM id="level" min="0" max="1" default="0"/></MODEL>
+  <IMAGE_PARAM_SLIDER param_id="level" orientation="horizontal" width="100" )" +
+                               std::string(c.count) + R"( image=")" + dir + R"(track.png" thumb_image=")" +
+                               dir + R"(thumb.png"/></SKIN>)");
+        ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+        auto* slider = FindWidget<CSkinLinearParamSlider>(scene);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetControl().GetPositionsCount(), c.positions) << c.count;
+        const WidgetsTest::CKey up(Velto::GUI::kKeyUp);
+        slider->GetKeyboardTarget().OnKeyDown(up);
+        slider->GetKeyboardTarget().OnKeyUp(up);
+        const double pixelRange = slider->GetMouseControl().GetPixelRange();
+        ASSERT_GT(pixelRange, 10.0);
+        EXPECT_NEAR(scene.Param("level")->GetValue(), c.afterOneStep < 0 ? 1.0 / pixelRange : c.afterOneStep,
+                    1e-9)
+            << c.count;
+    }
 }

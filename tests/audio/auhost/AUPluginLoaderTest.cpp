@@ -62,7 +62,7 @@ std::string MakeBundle(const CTempFolder& folder, const char* name, const char* 
                     bytes.push_back(static_cast<std::uint8_t>(code >> shift));
             list.push_back({FourCC("thng"), id++, bytes});
         }
-        EXPECT_TRUE(CarbonStandIn::WriteResourceFileForTesting(
+        EXPECT_TRUE(CarbonStandIn::WriteResourceFile(
             root + "/Contents/Resources/" + name + ".rsrc", list));
     }
     return root;

@@ -59,7 +59,7 @@ TEST_F(BundleResourcesTest, InfoDictionaryAndComponentResources)
 {
     const std::vector<std::uint8_t> thng1 = {'a', 'u', 'f', 'x', 'f', 'g', 'a', 'n', 'T', 's', 'F', 'k', 0, 0, 0, 0};
     const std::vector<std::uint8_t> thng2 = {'a', 'u', 'm', 'u', 'f', 's', 'y', 'n', 'T', 's', 'F', 'k'};
-    ASSERT_TRUE(WriteResourceFileForTesting(m_bundle + "/Contents/Resources/Fake.rsrc",
+    ASSERT_TRUE(WriteResourceFile(m_bundle + "/Contents/Resources/Fake.rsrc",
                                             {{FourCC("thng"), 128, thng1}, {FourCC("STR "), 1, {'x'}},
                                              {FourCC("thng"), 129, thng2}}));
     CFBundleRef bundle = OpenBundle();
@@ -97,7 +97,7 @@ TEST_F(BundleResourcesTest, InfoDictionaryAndComponentResources)
 TEST_F(BundleResourcesTest, DamagedResourceFilesDoNotOpen)
 {
     const std::string path = m_bundle + "/Contents/Resources/Fake.rsrc";
-    ASSERT_TRUE(WriteResourceFileForTesting(path, {{FourCC("thng"), 128, std::vector<std::uint8_t>(12, 1)}}));
+    ASSERT_TRUE(WriteResourceFile(path, {{FourCC("thng"), 128, std::vector<std::uint8_t>(12, 1)}}));
     const auto size = std::filesystem::file_size(path);
     struct Case
     {

@@ -42,7 +42,7 @@ TEST(CarbonServicesTest, KeysAndClocks)
     UnsignedWide before;
     Microseconds(&before);
     const UInt32 ticks = TickCount();
-    AdvanceClockForTesting((UInt64{1} << 32) + 1000000);
+    AdvanceClock((UInt64{1} << 32) + 1000000);
     UnsignedWide after;
     Microseconds(&after);
     const UInt64 elapsed = ((UInt64{after.hi} << 32) | after.lo) - ((UInt64{before.hi} << 32) | before.lo);

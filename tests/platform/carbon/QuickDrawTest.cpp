@@ -31,11 +31,11 @@ class Canvas
 {
 public:
     Canvas(int width, int height, Point screen = {0, 0})
-        : port(NewOffscreenPortForTesting(width, height, screen))
+        : port(NewOffscreenPort(width, height, screen))
     {
         SetPort(port);
     }
-    ~Canvas() { DisposeOffscreenPortForTesting(port); }
+    ~Canvas() { DisposeOffscreenPort(port); }
     std::uint32_t At(int x, int y) const
     {
         cairo_surface_t* s = PortSurfaceForTesting(port);
@@ -170,7 +170,7 @@ TEST(QuickDrawTest, ErasingUsesTheBackgroundPixelPatternAlignedToThePort)
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/p.rsrc";
     ASSERT_TRUE(
-        WriteResourceFileForTesting(path, {{FourCC("ppat"), 128, MakeCheckerPNG(2, 2, kQDRed, kQDBlue)}}));
+        WriteResourceFile(path, {{FourCC("ppat"), 128, MakeCheckerPNG(2, 2, kQDRed, kQDBlue)}}));
     const SInt16 file = OpenResourceFileForTesting(path);
     ASSERT_GT(file, 0);
     PixPatHandle pattern = GetPixPat(128);
@@ -398,7 +398,7 @@ TEST(ControlManagerTest, ControlsComeFromResourcesWithinTheirBoundsAndTrackTheMo
     auto good = MakeControlResource({0, 0, 20, 60}, 1, true, 1, 0, checkBoxProc, 42, "Bypass");
     auto cut = good;
     cut.resize(cut.size() - 3); // the title claims more than the data holds
-    ASSERT_TRUE(WriteResourceFileForTesting(path, {{FourCC("CNTL"), 128, good}, {FourCC("CNTL"), 129, cut}}));
+    ASSERT_TRUE(WriteResourceFile(path, {{FourCC("CNTL"), 128, good}, {FourCC("CNTL"), 129, cut}}));
     const SInt16 file = OpenResourceFileForTesting(path);
     {
         Canvas canvas(100, 40);

@@ -127,7 +127,7 @@ protected:
     ResFileRefNum Open(const std::string& name, const std::vector<TestResource>& resources)
     {
         const std::string bundle = MakeBundle(name);
-        EXPECT_TRUE(WriteResourceFileForTesting(bundle + "/Contents/Resources/" + name + ".rsrc", resources));
+        EXPECT_TRUE(WriteResourceFile(bundle + "/Contents/Resources/" + name + ".rsrc", resources));
         return OpenPath(bundle);
     }
 
@@ -259,7 +259,7 @@ TEST_F(ResourceManagerTest, DamagedNameListDoesNotOpen)
 {
     const std::string bundle = MakeBundle("Damaged");
     const std::string path = bundle + "/Contents/Resources/Damaged.rsrc";
-    ASSERT_TRUE(WriteResourceFileForTesting(path, {{FourCC("ELst"), 1, {1}, "Name"}}));
+    ASSERT_TRUE(WriteResourceFile(path, {{FourCC("ELst"), 1, {1}, "Name"}}));
     // The name's length byte is the last byte of the file: claim more than is left.
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(-5, std::ios::end);
@@ -408,7 +408,7 @@ TEST_F(ResourceManagerTest, ReferenceNumbersAreReused)
     const ResFileRefNum older = std::max(first, second);
     CloseResFile(std::min(first, second));
     const std::string cycled = MakeBundle("Cycled") + "/Contents/Resources/Cycled.rsrc";
-    ASSERT_TRUE(WriteResourceFileForTesting(cycled, {{FourCC("STR#"), 128, MakeStringList({"newer"}), ""}}));
+    ASSERT_TRUE(WriteResourceFile(cycled, {{FourCC("STR#"), 128, MakeStringList({"newer"}), ""}}));
 
     ResFileRefNum previous = 0;
     int wraps = 0;

@@ -10,7 +10,7 @@ namespace TessellarTest
 
 OpaqueGrafPtr* NewHostPort(int width, int height, SInt16 left, SInt16 top)
 {
-    CGrafPtr port = CarbonStandIn::NewOffscreenPortForTesting(width, height);
+    CGrafPtr port = CarbonStandIn::NewOffscreenPort(width, height);
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPort(port);
@@ -21,7 +21,7 @@ OpaqueGrafPtr* NewHostPort(int width, int height, SInt16 left, SInt16 top)
 
 void DisposeHostPort(OpaqueGrafPtr* port)
 {
-    CarbonStandIn::DisposeOffscreenPortForTesting(reinterpret_cast<CGrafPtr>(port));
+    CarbonStandIn::DisposeOffscreenPort(reinterpret_cast<CGrafPtr>(port));
 }
 
 GrafPort* AsQuickDrawPort(OpaqueGrafPtr* port)

@@ -39,9 +39,9 @@ struct RedPort
     ~RedPort()
     {
         SetPort(saved);
-        CarbonStandIn::DisposeOffscreenPortForTesting(port);
+        CarbonStandIn::DisposeOffscreenPort(port);
     }
-    CGrafPtr port = CarbonStandIn::NewOffscreenPortForTesting(40, 30);
+    CGrafPtr port = CarbonStandIn::NewOffscreenPort(40, 30);
     GrafPtr saved = nullptr;
 };
 

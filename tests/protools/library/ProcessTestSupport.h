@@ -252,7 +252,7 @@ public:
         std::filesystem::create_directories(bundle + "/Contents/MacOS");
         std::filesystem::create_directories(bundle + "/Contents/Resources");
         std::ofstream(bundle + "/Contents/MacOS/Plug") << "not loaded";
-        CarbonStandIn::WriteResourceFileForTesting(bundle + "/Contents/Resources/Plug.rsrc", resources);
+        CarbonStandIn::WriteResourceFile(bundle + "/Contents/Resources/Plug.rsrc", resources);
         CFURLRef url = CFURLCreateFromFileSystemRepresentation(
             nullptr, reinterpret_cast<const std::uint8_t*>(bundle.c_str()),
             static_cast<CFIndex>(bundle.size()), true);

@@ -515,7 +515,7 @@ TEST_F(ProcessGroupTest, TheHostReadsMetersAndBusesThroughItsRoutines)
     Open({new CRoutineMeteredType(FourChars("Metr"))});
     SInt32 id = 0;
     ASSERT_EQ(m_group->CreateInstance(FourChars("Metr"), &id), 0);
-    CarbonStandIn::AdvanceClockForTesting(100000);
+    CarbonStandIn::AdvanceClock(100000);
     void* routine = nullptr;
     ASSERT_EQ(GetRoutineBySelector(53, &routine), 0);
     SInt32 count = 0;

@@ -16,7 +16,7 @@ namespace
 
 void AdvanceMeterTicks(UInt32 ticks)
 {
-    CarbonStandIn::AdvanceClockForTesting(static_cast<UInt64>(ticks) * 1000000 / 60 + 1);
+    CarbonStandIn::AdvanceClock(static_cast<UInt64>(ticks) * 1000000 / 60 + 1);
 }
 
 CMeter* NewMeter(UInt8 kind, UInt8 attribute)

@@ -180,7 +180,7 @@ TEST(ProcessTypeTest, TheResourceCacheKeepsTheTenMostRecentlyUsed)
     {
         type.resources[key(i)] = {static_cast<UInt8>(i), 0xEE};
     }
-    const auto tick = [] { CarbonStandIn::AdvanceClockForTesting(1000000 / 60 + 1); };
+    const auto tick = [] { CarbonStandIn::AdvanceClock(1000000 / 60 + 1); };
 
     for (int i = 0; i < 10; ++i)
     {
@@ -211,7 +211,7 @@ TEST(ProcessTypeTest, TheResourceCacheKeepsTheTenMostRecentlyUsed)
 TEST(ProcessTypeTest, AMissingResourceIsReadOnce)
 {
     CTestProcessType type;
-    CarbonStandIn::AdvanceClockForTesting(1000000);
+    CarbonStandIn::AdvanceClock(1000000);
     EXPECT_EQ(type.GetCachedResource(FourChars("none")).bytes, nullptr);
     EXPECT_EQ(type.GetCachedResource(FourChars("none")).bytes, nullptr);
     EXPECT_EQ(type.loads.size(), 1u);
@@ -221,7 +221,7 @@ TEST(ProcessTypeTest, CreatingAnInstancePreloadsTheResourceTables)
 {
     CTestProcessType type;
     SInt32 id = 0;
-    CarbonStandIn::AdvanceClockForTesting(1000000);
+    CarbonStandIn::AdvanceClock(1000000);
     EXPECT_EQ(type.CreateInstance(&id), 0);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(

@@ -101,7 +101,7 @@ TEST(HostUtilitiesTest, DelayWaitsOnTheMicrosecondClock)
         []
         {
             ++reads;
-            CarbonStandIn::AdvanceClockForTesting(100);
+            CarbonStandIn::AdvanceClock(100);
         });
     DelayMicroseconds(1000);
     CarbonStandIn::SetClockReadHookForTesting(nullptr);
@@ -117,15 +117,15 @@ protected:
     void SetUp() override
     {
         GetGWorld(&m_savedPort, &m_savedDevice);
-        m_port = CarbonStandIn::NewOffscreenPortForTesting(20, 20);
-        m_other = CarbonStandIn::NewOffscreenPortForTesting(10, 10);
+        m_port = CarbonStandIn::NewOffscreenPort(20, 20);
+        m_other = CarbonStandIn::NewOffscreenPort(10, 10);
         SetPort(m_port);
     }
     void TearDown() override
     {
         SetGWorld(m_savedPort, m_savedDevice);
-        CarbonStandIn::DisposeOffscreenPortForTesting(m_port);
-        CarbonStandIn::DisposeOffscreenPortForTesting(m_other);
+        CarbonStandIn::DisposeOffscreenPort(m_port);
+        CarbonStandIn::DisposeOffscreenPort(m_other);
     }
 
     CGrafPtr m_port = nullptr;

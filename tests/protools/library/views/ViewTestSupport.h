@@ -87,7 +87,7 @@ public:
         {
             m_folder = folder;
             const std::string path = m_folder + "/views.rsrc";
-            if (CarbonStandIn::WriteResourceFileForTesting(path, resources))
+            if (CarbonStandIn::WriteResourceFile(path, resources))
             {
                 m_file = CarbonStandIn::OpenResourceFileForTesting(path);
             }
@@ -118,11 +118,11 @@ class OffscreenPort
 {
 public:
     OffscreenPort(int width, int height, Point screen = {0, 0})
-        : m_port(CarbonStandIn::NewOffscreenPortForTesting(width, height, screen))
+        : m_port(CarbonStandIn::NewOffscreenPort(width, height, screen))
     {
         ::SetPort(m_port);
     }
-    ~OffscreenPort() { CarbonStandIn::DisposeOffscreenPortForTesting(m_port); }
+    ~OffscreenPort() { CarbonStandIn::DisposeOffscreenPort(m_port); }
     OffscreenPort(const OffscreenPort&) = delete;
     OffscreenPort& operator=(const OffscreenPort&) = delete;
     GrafPtr Get() const { return m_port; }
