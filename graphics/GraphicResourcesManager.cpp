@@ -1,6 +1,7 @@
 #include "graphics/GraphicResourcesManager.h"
 
 #include <memory>
+#include <utility>
 
 #include "graphics/Bitmap.h"
 #include "graphics/Image.h"
@@ -37,8 +38,20 @@ CGraphicResourcesManager::~CGraphicResourcesManager()
     Clear(true);
 }
 
+IImageFileReader* CGraphicResourcesManager::SetImageFileReader(IImageFileReader* reader)
+{
+    return std::exchange(m_reader, reader);
+}
+
 ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlpha)
 {
+    bool remembered = true;
+    return FindImage(path, hasAlpha, remembered);
+}
+
+ISharedImage* CGraphicResourcesManager::FindImage(const char* path, bool* hasAlpha, bool& remembered)
+{
+    remembered = true;
     SetFlag(hasAlpha, false);
     if (IsEmpty(path))
         return nullptr;
@@ -49,10 +62,11 @@ ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlph
         return ShareOf(found->second.image);
     }
     bool alpha = false;
-    ISharedImage* image = LoadImage(path, &alpha);
+    ISharedImage* image = m_reader != nullptr ? m_reader->ReadImage(path, &alpha, remembered) : LoadImage(path, &alpha);
     if (image == nullptr)
         alpha = false;
-    m_images.emplace(path, CImageEntry{ShareOf(image), alpha});
+    if (remembered)
+        m_images.emplace(path, CImageEntry{ShareOf(image), alpha});
     SetFlag(hasAlpha, alpha);
     return image;
 }
@@ -72,7 +86,10 @@ ISharedImage* CGraphicResourcesManager::GetCombinedImage(const char* path, const
         return ShareOf(found->second.image);
     }
     bool alpha = false;
-    ISharedImage* result = GetImage(path, &alpha);
+    bool remembered = true;
+    ISharedImage* result = FindImage(path, &alpha, remembered);
+    if (result == nullptr && !remembered)
+        return nullptr;
     if (result != nullptr)
     {
         std::unique_ptr<ISharedImage> mask(GetImage(maskPath, nullptr));

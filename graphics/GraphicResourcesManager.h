@@ -5,7 +5,9 @@
 // alpha (path ":alpha"). Each file is decoded once however many widgets, skins and plug-in
 // instances show it. Keys are compared exactly (case counts). Every handle returned is a new
 // share that the caller deletes; the cache keeps a share of its own. A file that fails to load is
-// remembered as null and not read again until a full clear. GUI thread only: nothing is locked.
+// remembered as null and not read again until a full clear. Files missing from the cache are read
+// by the image reader that is set, else straight from the file; a file the reader refuses to read
+// (for a reason of its own, not the file's) is not remembered. GUI thread only: nothing is locked.
 
 #include <cstddef>
 #include <string>
@@ -20,6 +22,17 @@ namespace Velto::Graphics
 
 class ISharedBitmap;
 class ISharedImage;
+
+class IImageFileReader
+{
+public:
+    // A new image or null. remember: false when the file was refused rather than found unreadable,
+    // so that the answer is not kept for whoever asks next.
+    virtual ISharedImage* ReadImage(const char* path, bool* hasAlpha, bool& remember) = 0;
+
+protected:
+    ~IImageFileReader() = default;
+};
 
 class CGraphicResourcesManager
 {
@@ -47,6 +60,9 @@ public:
     static ISharedImage* LoadImage(const char* path, bool* hasAlpha);
     static ISharedImage* LoadCombinedImage(const char* path, const char* maskPath, bool* hasAlpha);
 
+    // Borrowed; null reads files straight. Answers the previous reader.
+    IImageFileReader* SetImageFileReader(IImageFileReader* reader);
+
     std::size_t GetImageEntryCount() const { return m_images.size(); }
     std::size_t GetMaskEntryCount() const { return m_masks.size(); }
 
@@ -64,6 +80,10 @@ private:
         bool hasAlpha;
     };
 
+    // The image under the path from the cache or read now; remembered is false for a refusal.
+    ISharedImage* FindImage(const char* path, bool* hasAlpha, bool& remembered);
+
+    IImageFileReader* m_reader = nullptr;
     boost::unordered_map<std::string, ISharedBitmap*, CKeyHash> m_masks;
     boost::unordered_map<std::string, CImageEntry, CKeyHash> m_images;
 };

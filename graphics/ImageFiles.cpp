@@ -59,6 +59,13 @@ CGImageRef LoadNativeImage(const char* path, bool* hasAlpha)
     return LoadImageFile(path, hasAlpha);
 }
 
+CGImageRef LoadNativeImageFromBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
+                                    const std::function<bool(int, int)>& accept)
+{
+    CGContextRef context = ReadPngBytes(data, size, hasAlpha, accept);
+    return context != nullptr ? CreateImageFromBitmapContext(context, true) : nullptr;
+}
+
 void DrawImageOnBitmap(const IImage& image, IBitmap& bitmap, const C2DPoint& position)
 {
     DrawWhole(image, bitmap, position, -1);

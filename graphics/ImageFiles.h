@@ -5,6 +5,10 @@
 // and a grey mask made from an image's alpha channel. The graphic resource cache caches what these
 // make. GUI thread only.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
 #include "core/Geometry.h"
 #include "platform/coregraphics/CoreGraphics.h"
 
@@ -21,6 +25,10 @@ class ISharedImage;
 // Null for a null or empty path (the flag is then left as it was) or an unreadable file. The
 // caller owns the image's one reference.
 CGImageRef LoadNativeImage(const char* path, bool* hasAlpha);
+// A picture from the bytes of its file (PNG only). accept, when given, is asked about its width
+// and height before any pixel memory is taken; false refuses it.
+CGImageRef LoadNativeImageFromBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
+                                    const std::function<bool(int, int)>& accept = {});
 
 // The whole image with its top-left corner at the position; nothing on a bitmap without pixels.
 void DrawImageOnBitmap(const IImage& image, IBitmap& bitmap, const Velto::Core::C2DPoint& position);

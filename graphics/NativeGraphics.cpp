@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "core/RegularFile.h"
 #include "graphics/Bitmap.h"
 #include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFNumber.h"
@@ -55,12 +56,15 @@ public:
 
     ImageIOStandIn::SPngTarget MakeTarget(std::uint32_t width, std::uint32_t height, bool) override
     {
+        if (accept && !accept(static_cast<int>(width), static_cast<int>(height)))
+            return {};
         context = CreateFlippedBitmapContext(C2DSize(static_cast<int>(width), static_cast<int>(height)), 32);
         return {static_cast<unsigned char*>(GetBitmapData(context)), static_cast<std::size_t>(width) * 4,
                 ImageIOStandIn::EPngPixels::PremultipliedArgb};
     }
 
     CGContextRef context = nullptr;
+    std::function<bool(int, int)> accept;
 };
 
 } // namespace
@@ -301,16 +305,37 @@ CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
 {
     if (hasAlpha != nullptr)
         *hasAlpha = false;
-    if (path == nullptr)
+    const int fd = System::OpenRegularFile(path);
+    if (fd < 0)
         return nullptr;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr)
+    {
+        ::close(fd);
         return nullptr;
+    }
     CFlippedContextMaker maker;
     bool translucent = false;
     const bool decoded = ImageIOStandIn::DecodePngFile(file, maker, &translucent);
     std::fclose(file);
     if (!decoded)
+        return nullptr;
+    if (hasAlpha != nullptr)
+        *hasAlpha = translucent;
+    return std::exchange(maker.context, nullptr);
+}
+
+CGContextRef ReadPngBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
+                          const std::function<bool(int, int)>& accept)
+{
+    if (hasAlpha != nullptr)
+        *hasAlpha = false;
+    if (data == nullptr)
+        return nullptr;
+    CFlippedContextMaker maker;
+    maker.accept = accept;
+    bool translucent = false;
+    if (!ImageIOStandIn::DecodePngBytes(data, size, maker, &translucent))
         return nullptr;
     if (hasAlpha != nullptr)
         *hasAlpha = translucent;

@@ -11,6 +11,8 @@
 // Called on the GUI thread by the surfaces, bitmaps and image loaders.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #include "core/Geometry.h"
 #include "platform/coregraphics/CoreGraphics.h"
@@ -52,8 +54,13 @@ int GetImageBitsPerPixel(CGImageRef image);
 // Any image file the system reader knows; 24-bit pictures come back as 32-bit images.
 CGImageRef LoadImageFile(const char* path, bool* hasAlpha = nullptr);
 // A PNG file through libpng as a flipped 32-bit premultiplied context, or null for a file that is
-// missing, damaged, truncated or too large.
+// missing, damaged, truncated or too large, and for anything but a regular file (a FIFO or a
+// device is refused without waiting on it).
 CGContextRef ReadPngFile(const char* path, bool* hasAlpha = nullptr);
+// The same from PNG bytes in memory. accept, when given, is asked about the picture's width and
+// height before any pixel memory is taken; false refuses the picture.
+CGContextRef ReadPngBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha = nullptr,
+                          const std::function<bool(int, int)>& accept = {});
 
 void SafeCFRelease(CFTypeRef object);
 void SafeContextRelease(CGContextRef context);

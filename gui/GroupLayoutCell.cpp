@@ -51,8 +51,26 @@ ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOption
 void CGroupLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteIfOwned)
 {
     m_insertion = m_children.end();
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [cell](const CChildEntry& entry) { return entry.cell == cell; });
+    // From both ends at once: the cells of the parts built into a group (collection items) leave
+    // first to last or last to first, and either way each is found at once.
+    auto it = m_children.end();
+    auto front = m_children.begin();
+    auto back = m_children.end();
+    while (cell != nullptr && front != back)
+    {
+        if (front->cell == cell)
+        {
+            it = front;
+            break;
+        }
+        --back;
+        if (back->cell == cell)
+        {
+            it = back;
+            break;
+        }
+        ++front;
+    }
     if (!cell || it == m_children.end())
         return;
     // The removed cell must not keep pointing at this group or at the options dropped with it.

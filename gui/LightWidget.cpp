@@ -46,11 +46,7 @@ CLightWidget::~CLightWidget()
     ForgetSubtree(GetInputManager());
     if (m_parent != nullptr)
     {
-        auto& siblings = m_parent->m_children;
-        siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                      [this](const CChild& entry) { return entry.widget == this; }),
-                       siblings.end());
-        m_parent->m_tailBoundsStale = true;
+        m_parent->EraseChild(m_parent->FindChild(*this));
         m_parent = nullptr;
     }
     std::vector<CChild> children;
@@ -278,16 +274,21 @@ void CLightWidget::InvalidateRect(const C2DRectangle& rectangle)
 void CLightWidget::MarkPlaceChanged()
 {
     if (m_parent != nullptr)
-        m_parent->m_tailBoundsStale = true;
+        m_parent->m_tailStale = std::max(m_parent->m_tailStale, m_parent->FindChild(*this) + 1);
 }
 
-const std::vector<C2DRectangle>& CLightWidget::GetTailBounds()
+const std::vector<C2DRectangle>& CLightWidget::GetTailBounds(std::size_t from)
 {
-    if (!m_tailBoundsStale && m_tailBounds.size() == m_children.size())
+    if (m_tailBounds.size() != m_children.size())
+    {
+        m_tailBounds.resize(m_children.size());
+        m_tailStale = m_children.size();
+    }
+    m_tailStale = std::min(m_tailStale, m_children.size());
+    if (m_tailStale <= from)
         return m_tailBounds;
-    m_tailBounds.resize(m_children.size());
-    C2DRectangle bounds;
-    for (std::size_t i = m_children.size(); i-- > 0;)
+    C2DRectangle bounds = m_tailStale < m_tailBounds.size() ? m_tailBounds[m_tailStale] : C2DRectangle();
+    for (std::size_t i = m_tailStale; i-- > from;)
     {
         const CLightWidget& child = *m_children[i].widget;
         const C2DRectangle own(child.m_position, child.m_lastSize);
@@ -300,7 +301,7 @@ const std::vector<C2DRectangle>& CLightWidget::GetTailBounds()
         }
         m_tailBounds[i] = bounds;
     }
-    m_tailBoundsStale = false;
+    m_tailStale = from;
     return m_tailBounds;
 }
 
@@ -335,13 +336,8 @@ void CLightWidget::InvalidateShown(const C2DRectangle& rectangle)
         // Siblings drawn above this widget may hide part of the area. Where this widget stands in
         // the list is remembered from the last time, and looked up again when it moved.
         const auto& siblings = m_parent->m_children;
-        if (m_indexInParent >= siblings.size() || siblings[m_indexInParent].widget != this)
-        {
-            m_indexInParent = static_cast<std::size_t>(
-                std::find_if(siblings.begin(), siblings.end(), [this](const CChild& e) { return e.widget == this; }) -
-                siblings.begin());
-        }
-        const std::vector<C2DRectangle>& tail = m_parent->GetTailBounds();
+        m_indexInParent = m_parent->FindChild(*this);
+        const std::vector<C2DRectangle>& tail = m_parent->GetTailBounds(m_indexInParent + 1);
         for (std::size_t above = m_indexInParent + 1; above < siblings.size() && !area.IsEmpty(); ++above)
         {
             // No sibling from here on reaches the area.
@@ -405,8 +401,10 @@ void CLightWidget::SetParent(CLightWidget* parent, bool owned)
         if (m_parent != nullptr)
             m_parent->RemoveChild(*this);
         m_parent = parent;
+        // Not yet among the new parent's children: appended without a search, so that a parent
+        // of many children takes each in constant time.
         if (parent != nullptr)
-            parent->AddChild(*this, owned);
+            parent->AppendChild(*this, owned);
     }
     m_host = nullptr;
     m_inputManager = nullptr;
@@ -414,7 +412,11 @@ void CLightWidget::SetParent(CLightWidget* parent, bool owned)
 
 bool CLightWidget::AddChild(CLightWidget& child, bool owned)
 {
-    child.SetParent(this, owned);
+    if (child.m_parent != this)
+    {
+        child.SetParent(this, owned);
+        return owned;
+    }
     for (CChild& entry : m_children)
     {
         if (entry.widget == &child)
@@ -423,20 +425,52 @@ bool CLightWidget::AddChild(CLightWidget& child, bool owned)
             return owned;
         }
     }
-    m_children.push_back({&child, owned});
-    m_tailBoundsStale = true;
-    InvalidateRect(child.GetRect());
+    AppendChild(child, owned);
     return owned;
+}
+
+void CLightWidget::AppendChild(CLightWidget& child, bool owned)
+{
+    child.m_indexInParent = m_children.size();
+    m_children.push_back({&child, owned});
+    m_tailStale = m_children.size();
+    InvalidateRect(child.GetRect());
+}
+
+std::size_t CLightWidget::FindChild(const CLightWidget& child) const
+{
+    // Each child knows its index as long as no sibling before it left; then it is looked up.
+    if (child.m_indexInParent < m_children.size() && m_children[child.m_indexInParent].widget == &child)
+        return child.m_indexInParent;
+    return static_cast<std::size_t>(
+        std::find_if(m_children.begin(), m_children.end(), [&child](const CChild& e) { return e.widget == &child; }) -
+        m_children.begin());
+}
+
+void CLightWidget::EraseChild(std::size_t at)
+{
+    if (at >= m_children.size())
+        return;
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
+    // The entries after it still hold; those before it counted the child.
+    if (m_tailBounds.size() == m_children.size() + 1)
+        m_tailBounds.erase(m_tailBounds.begin() + static_cast<std::ptrdiff_t>(at));
+    m_tailStale = std::max(at, m_tailStale > at ? m_tailStale - 1 : m_tailStale);
+    for (std::size_t i = at; i < m_children.size(); ++i)
+        m_children[i].widget->m_indexInParent = i;
 }
 
 bool CLightWidget::RemoveChild(CLightWidget& child)
 {
-    auto found = std::find_if(m_children.begin(), m_children.end(), [&child](const CChild& e) { return e.widget == &child; });
-    if (found == m_children.end())
+    const std::size_t at = FindChild(child);
+    if (at == m_children.size())
         return false;
-    const bool owned = found->owned;
-    m_children.erase(found);
-    m_tailBoundsStale = true;
+    const bool owned = m_children[at].owned;
+    EraseChild(at);
+    // Out of the list already: its host forgets it now, and SetParent need not look for it again
+    // (a search through every remaining sibling).
+    child.ForgetSubtree(child.GetInputManager());
+    child.m_parent = nullptr;
     child.SetParent(nullptr, true);
     InvalidateRect(child.GetRect());
     return owned;
@@ -449,7 +483,8 @@ void CLightWidget::RemoveAllChildren()
     IInputManager* manager = GetInputManager();
     std::vector<CChild> children;
     children.swap(m_children);
-    m_tailBoundsStale = true;
+    m_tailBounds.clear();
+    m_tailStale = 0;
     for (const CChild& entry : children)
     {
         InvalidateRect(entry.widget->GetRect());

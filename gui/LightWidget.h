@@ -257,9 +257,16 @@ private:
     // The widget's place among its siblings (position, last known size, visibility) changed.
     void MarkPlaceChanged();
     // Per child index, the bounding box of the visible children from there to the last, by their
-    // last known sizes. It only lets the invalidation walk stop early: were it stale, a sibling
-    // would be left out of the reduction, which makes the area larger than needed, never smaller.
-    const std::vector<Core::C2DRectangle>& GetTailBounds();
+    // last known sizes; the entries from `from` on are brought up to date. It only lets the
+    // invalidation walk stop early: were it stale, a sibling would be left out of the reduction,
+    // which makes the area larger than needed, never smaller.
+    const std::vector<Core::C2DRectangle>& GetTailBounds(std::size_t from);
+
+    // A child whose parent was just set to this widget, which it is not yet among.
+    void AppendChild(CLightWidget& child, bool owned);
+    // The index of a child (the size of the list when it is none).
+    std::size_t FindChild(const CLightWidget& child) const;
+    void EraseChild(std::size_t at);
 
     std::vector<CChild> m_children;
     bool m_visible = true;
@@ -300,7 +307,10 @@ private:
     Core::C2DSize m_lastSize;
     std::size_t m_indexInParent = 0; // a hint, checked before use
     std::vector<Core::C2DRectangle> m_tailBounds;
-    bool m_tailBoundsStale = true;
+    // The entries of m_tailBounds before this index may be stale; those from it on hold. A child
+    // that changes makes only the entries up to its own stale, so that the children of a parent
+    // of many, placed one after the other, each bring up to date what lies between them only.
+    std::size_t m_tailStale = 0;
 };
 
 // A point of the widget to screen coordinates, in place; unchanged without host. Places pop-up

@@ -605,9 +605,17 @@ std::string CASAppScriptEngine::ReplaceThis(const std::string& code, const std::
 
 // ---------------------------------------------------------------------------------------------
 
+CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_memory(AngelScriptEngine::CScriptMemoryBudget::Create()) {}
+
+CASAppScriptEngineFactory::~CASAppScriptEngineFactory()
+{
+    m_memory->Release();
+}
+
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
 {
     auto* engine = new CASAppScriptEngine();
+    engine->GetEngine().SetMemoryBudget(m_memory);
     if (!engine->Initialize())
     {
         delete engine;

@@ -123,11 +123,24 @@ private:
     bool m_built = false;
 };
 
+// The engines of one skin: every engine made here (the skin's model, its nested skins' and its
+// collection items' models) charges one memory budget, so each skin should have a factory of its
+// own.
 class CASAppScriptEngineFactory : public AppEngine::IAppScriptEngineFactory
 {
 public:
+    CASAppScriptEngineFactory();
+    ~CASAppScriptEngineFactory() override;
+    CASAppScriptEngineFactory(const CASAppScriptEngineFactory&) = delete;
+    CASAppScriptEngineFactory& operator=(const CASAppScriptEngineFactory&) = delete;
+
     // A new engine owned by the caller, or null when AngelScript cannot start.
     AppEngine::IAppScriptEngine* CreateScriptEngine(AppEngine::ISkinModel& model) override;
+
+    AngelScriptEngine::CScriptMemoryBudget& GetMemoryBudget() { return *m_memory; }
+
+private:
+    AngelScriptEngine::CScriptMemoryBudget* m_memory; // one reference; the engines hold their own
 };
 
 } // namespace Velto::AppEngineAngelScript

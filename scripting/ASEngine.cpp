@@ -1,9 +1,13 @@
 #include "scripting/ASEngine.h"
 
+#include "appengine/parser/SkinFileRule.h"
 #include "core/MessageLog.h"
 #include "core/Path.h"
+#include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/ScriptNesting.h"
 #include "scripting/ScriptString.h"
+#include "scripting/ScriptStringType.h"
 
 #include <angelscript/scriptany.h>
 #include <angelscript/scriptarray.h>
@@ -11,7 +15,6 @@
 #include <angelscript/scriptdictionary.h>
 #include <angelscript/scripthandle.h>
 #include <angelscript/scriptmath.h>
-#include <angelscript/scriptstdstring.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,12 +88,17 @@ bool CopyResult(asIScriptEngine& engine, asIScriptContext& context, void* result
     return true;
 }
 
-// AngelScript is prepared for threads once per process and unprepared when the process ends.
+// AngelScript is prepared for threads once per process and unprepared when the process ends. Its
+// memory functions come first: every block it ever takes must be charged and freed by them.
 void PrepareOnce()
 {
     struct SPrepared
     {
-        SPrepared() { asPrepareMultithread(nullptr); }
+        SPrepared()
+        {
+            InstallScriptMemoryFunctions();
+            asPrepareMultithread(nullptr);
+        }
         ~SPrepared() { asUnprepareMultithread(); }
     };
     static SPrepared prepared;
@@ -195,11 +203,21 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-CASEngine::CASEngine() = default;
+CASEngine::CASEngine() : m_memory(CScriptMemoryBudget::Create()) {}
 
 CASEngine::~CASEngine()
 {
     Release();
+    m_memory->Release();
+}
+
+void CASEngine::SetMemoryBudget(CScriptMemoryBudget* budget)
+{
+    if (budget == nullptr || budget == m_memory)
+        return;
+    budget->AddRef();
+    m_memory->Release();
+    m_memory = budget;
 }
 
 bool CASEngine::Create(Core::IMessageLog* log)
@@ -226,9 +244,10 @@ bool CASEngine::Create(Core::IMessageLog* log)
     if (characters < 0)
         return false;
 
-    RegisterStdString(m_engine);
     RegisterScriptArray(m_engine, true);
-    RegisterStdStringUtils(m_engine);
+    m_strings = CreateScriptStringFactory();
+    if (!RegisterScriptString(m_engine, *m_strings))
+        return false;
     RegisterScriptMath(m_engine);
     // No file add-on: a skin's script reads and writes no file of the user.
     RegisterScriptHandle(m_engine);
@@ -276,6 +295,8 @@ void CASEngine::RegisterApi()
 
 void CASEngine::Release()
 {
+    // What the scripts held is given back to their budget as it goes.
+    const CScriptMemoryScope memory(m_memory);
     for (CASScript* script : m_scripts)
         script->Detach();
     m_scripts.clear();
@@ -283,6 +304,9 @@ void CASEngine::Release()
         m_context->Release();
     if (m_engine != nullptr)
         m_engine->ShutDownAndRelease();
+    // The string constants go after the engine, which releases them as it shuts down.
+    DeleteScriptStringFactory(m_strings);
+    m_strings = nullptr;
     delete m_builder;
     m_context = nullptr;
     m_engine = nullptr;
@@ -330,7 +354,8 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
         return;
     std::string text = "Exception: ";
     const char* what = context->GetExceptionString();
-    text += what != nullptr ? what : "";
+    // An array the budget refused ends with the add-on's "Out of memory": say which memory.
+    text += engine->m_memory->IsExceeded() ? kMemoryBudgetException : what != nullptr ? what : "";
     const char* section = nullptr;
     int column = 0;
     const int line = context->GetExceptionLineNumber(&column, &section);
@@ -343,12 +368,19 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     auto* engine = static_cast<CASEngine*>(self);
     if (engine == nullptr || context == nullptr)
         return;
-    if (--engine->m_stepsLeft >= 0)
+    const std::int64_t left = --engine->m_stepsLeft;
+    // Beyond the limit, or refused a block since the run began (an operation that does not report
+    // the refusal would otherwise go on without what it asked for).
+    const bool overMemory = engine->m_memory->IsExceeded() || engine->m_memory->GetUsed() > engine->m_memory->GetLimit();
+    // The clock is read every 64 steps: a step costs a few nanoseconds, the clock more.
+    const bool overTime = left >= 0 && (left & 63) == 0 && engine->IsOverTime();
+    if (left >= 0 && !overMemory && !overTime)
         return;
     // Reported once per outermost run, then every nested run is aborted on its next step.
-    if (engine->m_stepsLeft == -1 && engine->m_log != nullptr)
+    if (left >= -1 && engine->m_log != nullptr)
     {
-        std::string text = "Exception: Script exceeded its time budget";
+        std::string text = "Exception: ";
+        text += overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
         const char* section = nullptr;
         int column = 0;
         const int line = context->GetLineNumber(0, &column, &section);
@@ -359,11 +391,72 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     context->Abort();
 }
 
-int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void*)
+bool CASEngine::IsOverTime() const
 {
-    // Includes stay inside the folder of the including file: no absolute path, no "..".
+    const System::ITimeSource& clock = System::GetTimeSource();
+    std::uint32_t numer = 1;
+    std::uint32_t denom = 1;
+    clock.GetTimeBase(numer, denom);
+    const std::uint64_t now = clock.GetAbsoluteTime();
+    const std::uint64_t units = now > m_runStart ? now - m_runStart : 0;
+    const long double nanoseconds = static_cast<long double>(units) * numer / (denom != 0 ? denom : 1);
+    return nanoseconds > static_cast<long double>(m_timeBudgetMs) * 1e6L;
+}
+
+bool CASEngine::CheckNesting(const char* code, const char* section, int firstLine)
+{
+    const SNestingProblem problem = FindExcessiveNesting(code != nullptr ? code : "");
+    if (problem.line == 0)
+        return true;
+    if (m_log != nullptr)
+    {
+        std::string text = "Error: Script nests brackets, blocks or statements deeper than " +
+                           std::to_string(kMaxScriptNesting) + " levels";
+        AppendPlace(text, section != nullptr && section[0] != '\0' ? section : kLocalName, problem.line + firstLine,
+                    problem.column);
+        m_log->Log(Core::kSeverityError, text.c_str(), 0);
+    }
+    return false;
+}
+
+bool CASEngine::ReadScriptFile(const std::string& path, const std::string& folder, std::string& text)
+{
+    using EVerdict = AppEngine::CSkinFileRule::EVerdict;
+    const AppEngine::CSkinFileRule rule = folder.empty() ? AppEngine::CSkinFileRule()
+                                                         : AppEngine::CSkinFileRule(folder, {});
+    const EVerdict verdict = rule.Read(path.c_str(), kMaxScriptFileBytes, text);
+    if (verdict == EVerdict::kAllowed)
+        return true;
+    if (m_log != nullptr)
+    {
+        std::string message = "Error: " + path;
+        switch (verdict)
+        {
+        case EVerdict::kOutside:
+            message += ": a script may include only files of its own folder";
+            break;
+        case EVerdict::kNotRegular:
+            message += ": not a regular file";
+            break;
+        case EVerdict::kTooLarge:
+            message += ": file is larger than " + std::to_string(kMaxScriptFileBytes) + " bytes";
+            break;
+        default:
+            message = "Error: Failed to open script file '" + path + "'";
+            break;
+        }
+        m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    }
+    return false;
+}
+
+int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void* self)
+{
+    auto* engine = static_cast<CASEngine*>(self);
+    // Includes stay inside the folder of the including file: no absolute path, no "..", no link
+    // leading out, checked on the file that is read.
     const System::CPath name(include);
-    if (name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
+    if (engine == nullptr || name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
         return -1;
     std::string section = from != nullptr ? from : "";
     const std::size_t hash = section.rfind('#');
@@ -371,10 +464,14 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
         section.erase(hash);
     System::CPath file;
     file.Adopt(System::CPath(section.c_str()).GetFolder());
-    if (file.GetString()[0] == '\0')
+    const std::string folder = file.GetString();
+    if (folder.empty())
         return -1;
     file.Append(name.GetString());
-    return builder->AddSectionFromFile(file.GetString());
+    std::string text;
+    if (!engine->ReadScriptFile(file.GetString(), folder, text) || !engine->CheckNesting(text.c_str(), file.GetString(), 0))
+        return -1;
+    return builder->AddSectionFromMemory(file.GetString(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }
 
 void CASEngine::SetUpContext(asIScriptContext* context)
@@ -388,7 +485,11 @@ void CASEngine::SetUpContext(asIScriptContext* context)
 void CASEngine::BeginRun()
 {
     if (m_runDepth++ == 0)
+    {
         m_stepsLeft = m_stepBudget;
+        m_runStart = System::GetTimeSource().GetAbsoluteTime();
+        m_memory->ClearExceeded();
+    }
 }
 
 void CASEngine::EndRun()
@@ -440,6 +541,7 @@ void CASEngine::ReleaseContext(asIScriptContext* context, bool pushed, bool crea
 bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
+    const CScriptMemoryScope memory(m_memory);
     if (m_builder == nullptr || m_engine == nullptr)
         return false;
     if (m_builder->StartNewModule(m_engine, name) < 0)
@@ -460,15 +562,17 @@ bool CASEngine::EnsureModule()
 bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    if (path == nullptr || !EnsureModule())
+    std::string text;
+    if (path == nullptr || !ReadScriptFile(path, std::string(), text))
         return false;
-    return m_builder->AddSectionFromFile(path) >= 0;
+    return AddScriptSection(path, text.c_str(), nullptr);
 }
 
 bool CASEngine::AddScriptSection(const char* section, const char* code, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    if (section == nullptr || code == nullptr || !EnsureModule())
+    const CScriptMemoryScope memory(m_memory);
+    if (section == nullptr || code == nullptr || !CheckNesting(code, section, 0) || !EnsureModule())
         return false;
     return m_builder->AddSectionFromMemory(section, code, 0, 0) >= 0;
 }
@@ -476,6 +580,7 @@ bool CASEngine::AddScriptSection(const char* section, const char* code, Core::IM
 bool CASEngine::BuildModule(Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
+    const CScriptMemoryScope memory(m_memory);
     if (!EnsureModule())
         return false;
     // A skin with script snippets but no script file still gets a module to compile them in:
@@ -487,8 +592,9 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
 
 asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, const char* section, int line)
 {
-    if (m_engine == nullptr || code == nullptr)
+    if (m_engine == nullptr || code == nullptr || !CheckNesting(code, section, line))
         return nullptr;
+    const CScriptMemoryScope memory(m_memory);
     std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
     text += " _LocalScript_() {\n";
     text += code;
@@ -532,10 +638,17 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     asIScriptContext* context = AcquireContext(pushed, created);
     if (context == nullptr)
         return false;
+    const CScriptMemoryScope memory(m_memory);
     BeginRun();
+    SetScriptRunning(true);
     bool done = context->Prepare(function) >= 0 && context->Execute() == asEXECUTION_FINISHED;
+    SetScriptRunning(false);
+    // The result goes to the caller, whose copy is not the scripts' to pay for.
     if (done && result != nullptr && typeId != 0)
+    {
+        const CScriptMemoryScope callers(nullptr);
         done = CopyResult(*m_engine, *context, result, typeId);
+    }
     EndRun();
     ReleaseContext(context, pushed, created);
     return done;
@@ -591,12 +704,14 @@ bool CASEngine::LoadModule(const char* name)
 
 void CASEngine::CollectGarbageStep()
 {
+    const CScriptMemoryScope memory(m_memory);
     if (m_engine != nullptr)
         m_engine->GarbageCollect(asGC_ONE_STEP, 1);
 }
 
 void CASEngine::CollectGarbageFull()
 {
+    const CScriptMemoryScope memory(m_memory);
     if (m_engine != nullptr)
         m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
 }

@@ -6,12 +6,17 @@
 // message log as "Error: ", "Warning: " or "Exception: " texts with their section and position.
 //
 // Skin scripts are untrusted documents: the engine registers no file access, allows no unsafe
-// references, confines #include to the folder of the including section, and bounds every run (a
-// budget of steps for the outermost run, a bounded call stack, a bounded depth of nested runs).
+// references, confines #include to the folder of the including section (regular files only, read
+// without waiting on them), refuses text that nests deeper than kMaxScriptNesting before it
+// reaches the compiler (ScriptNesting.h), and bounds every run: a budget of steps and one of
+// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, and
+// the memory budget its skin's engines share (ScriptMemory.h). A run that goes beyond a budget is
+// ended with "Exception: Script exceeded its time budget" or "... its memory budget".
 //
 // Threads: one thread at a time, the thread that drives the skin model.
 
 #include "core/RandomGenerator.h"
+#include "scripting/ScriptMemory.h"
 
 #include <angelscript.h>
 
@@ -33,6 +38,8 @@ class IMessageLog;
 namespace Velto::AngelScriptEngine
 {
 
+class CScriptStringFactory;
+
 // One compiled script; must not outlive the engine that compiled it.
 class IASScript
 {
@@ -50,6 +57,10 @@ class CASEngine
 public:
     // Steps (loop iterations and calls) one outermost run may take before it is stopped.
     static constexpr std::int64_t kDefaultStepBudget = 20'000'000;
+    // Wall-clock time one outermost run may take, in milliseconds (the step budget's order).
+    static constexpr std::int64_t kDefaultTimeBudgetMs = 2000;
+    // The largest script file read (a section or an include).
+    static constexpr std::int64_t kMaxScriptFileBytes = std::int64_t{4} << 20;
     // exec and eval calls nested inside each other.
     static constexpr int kMaxNestedRuns = 16;
 
@@ -100,6 +111,12 @@ public:
     // Test hooks and limits.
     void SeedRandom(std::uint32_t seed) { m_random.Seed(seed); }
     void SetStepBudget(std::int64_t steps) { m_stepBudget = steps; }
+    // Measured on the framework's time source (System::GetTimeSource), so tests can drive it.
+    void SetTimeBudget(std::int64_t milliseconds) { m_timeBudgetMs = milliseconds; }
+    // The budget this engine charges, shared with the other engines of its skin (one reference is
+    // taken). Every engine has one of its own until it is given another.
+    void SetMemoryBudget(CScriptMemoryBudget* budget);
+    CScriptMemoryBudget* GetMemoryBudget() const { return m_memory; }
     int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
 
 private:
@@ -107,6 +124,12 @@ private:
 
     // Prepares a context of this engine for a run: the step budget and the exception callback.
     void SetUpContext(AngelScript::asIScriptContext* context);
+    // False, with an Error logged at its place, for text that nests too deeply to be compiled.
+    bool CheckNesting(const char* code, const char* section, int firstLine);
+    // A script file's text, read without waiting on it and only when it is a regular file inside
+    // the folder (empty: anywhere); false with an Error logged.
+    bool ReadScriptFile(const std::string& path, const std::string& folder, std::string& text);
+    bool IsOverTime() const;
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
@@ -150,6 +173,10 @@ private:
     Core::CRandomGenerator m_random;
     std::int64_t m_stepBudget = kDefaultStepBudget;
     std::int64_t m_stepsLeft = kDefaultStepBudget;
+    std::int64_t m_timeBudgetMs = kDefaultTimeBudgetMs;
+    std::uint64_t m_runStart = 0; // time source units, at the start of the outermost run
+    CScriptMemoryBudget* m_memory = nullptr; // one reference
+    CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;

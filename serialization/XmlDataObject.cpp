@@ -1,6 +1,7 @@
 #include "serialization/XmlDataObject.h"
 
 #include "core/Encodings.h"
+#include "core/RegularFile.h"
 #include "serialization/StorableText.h"
 
 #include <charconv>
@@ -597,20 +598,14 @@ bool CXmlDataObject::LoadFile(const char* path)
     SetElement(nullptr);
     if (path == nullptr)
         return false;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // Opened without waiting: a FIFO or a device named as the file is refused, not waited on.
+    const int file = System::OpenRegularFile(path);
+    if (file < 0)
         return false;
-    struct stat info{};
-    const bool sizeOk = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-                        static_cast<std::size_t>(info.st_size) <= kMaxDocumentBytes;
     std::string text;
-    if (sizeOk)
-    {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-    }
-    const bool readOk = sizeOk && std::ferror(file) == 0;
-    std::fclose(file);
+    const bool readOk = System::ReadOpenedFile(file, static_cast<std::int64_t>(kMaxDocumentBytes), text) ==
+                        System::ERegularFileError::kNone;
+    ::close(file);
     const bool parsed = readOk && !text.empty() &&
                         ParseXmlWithWideAttributes(m_document, text.data(), text.size(), kMaxAttributeChecks);
     if (!parsed)

@@ -107,7 +107,7 @@ void CSkinCollectionBase::UpdateItems()
         else
         {
             DisconnectItems(count, held);
-            for (int i = count; i < held; ++i)
+            for (int i = held; i-- > count;)
                 m_factory->DeleteItem(i);
             if (budget != nullptr)
                 budget->Release(CDocumentBudget::kItems, -delta);
@@ -137,16 +137,21 @@ void CSkinCollectionBase::DisconnectItems(int from, int to)
 {
     if (m_factory == nullptr)
         return;
-    to = std::min(to, m_factory->GetCount());
-    for (int i = std::max(from, 0); i < to; ++i)
+    // Newest first: what an item put into the containers it shares with the others sits after
+    // what the items before it put there, and so leaves from the end.
+    for (int i = std::min(to, m_factory->GetCount()); i-- > std::max(from, 0);)
         if (ISkinCollectionItem* item = m_factory->GetItem(i))
             item->Disconnect();
 }
 
 void CSkinCollectionBase::Disconnect()
 {
-    if (m_factory != nullptr)
-        DisconnectItems(0, m_factory->GetCount());
+    if (m_factory == nullptr)
+        return;
+    // A change of no items: the factory holds the layout of the items' container while they all go.
+    m_factory->BeginUpdate(0);
+    DisconnectItems(0, m_factory->GetCount());
+    m_factory->EndUpdate(0);
 }
 
 bool CSkinCollectionBase::Precompile()

@@ -6,7 +6,8 @@
 //
 // The collection always brackets a change: BeginUpdate with the change of the item count, then
 // the creations (at the indexes the change opens) or deletions (at the indexes it closes), then
-// EndUpdate with the same delta. Outside a bracket the factory holds exactly one slot per item.
+// EndUpdate with the same delta; it brackets the disconnection of all its items (newest first) as
+// a change of 0. Outside a bracket the factory holds exactly one slot per item.
 //
 // Threads: the thread that drives the skin model; no locks.
 

@@ -10,6 +10,7 @@
 #include "core/Command.h"
 #include "core/MessageLog.h"
 #include "core/Ownership.h"
+#include "core/RegularFile.h"
 #include "datamodel/ModelState.h"
 #include "datamodel/wrappers/ConnectCommand.h"
 #include "math/formula/FormulaCompiler.h"
@@ -18,6 +19,8 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace Velto::AppEngine
 {
@@ -589,37 +592,27 @@ bool CSkinModelFactory::LoadTextFile(const char* path, char*& text, Core::IMessa
             log->Log(Core::kSeverityError, (std::string(what) + (path != nullptr ? path : "") + "'").c_str(),
                      0);
     };
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr)
+    // Never a FIFO or a device, whose open or read would wait; a skin is untrusted, so a script
+    // larger than any real one is refused before it is read.
+    System::ERegularFileError error = System::ERegularFileError::kNone;
+    const int fd = System::OpenRegularFile(path, &error);
+    if (fd < 0)
     {
         report("Failed to open file '");
         return false;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (size < 1)
-    {
-        std::fclose(file);
-        return size == 0;
-    }
-    // A skin is untrusted: a script larger than any real one is refused before it is read.
-    if (size > kMaxTextFileSize)
-    {
-        std::fclose(file);
-        report("Failed to load file '");
-        return false;
-    }
-    text = new char[static_cast<std::size_t>(size) + 1];
-    const std::size_t blocks = std::fread(text, static_cast<std::size_t>(size), 1, file);
-    text[size] = '\0';
-    std::fclose(file);
-    if (blocks != 1)
+    std::string content;
+    error = System::ReadOpenedFile(fd, kMaxTextFileSize, content);
+    ::close(fd);
+    if (error != System::ERegularFileError::kNone)
     {
         report("Failed to load file '");
         return false;
     }
+    if (content.empty())
+        return true;
+    text = new char[content.size() + 1];
+    std::memcpy(text, content.c_str(), content.size() + 1);
     return true;
 }
 

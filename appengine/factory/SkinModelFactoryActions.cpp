@@ -11,6 +11,7 @@
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
+#include "core/File.h"
 #include "core/MessageLog.h"
 #include "core/Path.h"
 #include "datamodel/CaptureCustomProperty.h"
@@ -359,29 +360,30 @@ bool CSkinModelFactory::OnScript(const IConstNamedAttributes& a)
     }
     System::CPath path(m_parser->GetRootFolder());
     path.Append(source);
+    const bool preprocess = AttributeEquals(a, "preprocess", "true");
 
-    if (!AttributeEquals(a, "preprocess", "true"))
+    struct stat info
     {
-        struct stat info
-        {
-        };
-        if (::stat(path.GetString(), &info) == 0 && info.st_size > kMaxTextFileSize)
-        {
-            Log(Core::kSeverityError, std::string("Failed to load file '") + path.GetString() + "'");
-            return false;
-        }
-        return loader->AddScriptFile(path.GetString(), m_log);
+    };
+    if (::stat(path.GetString(), &info) == 0 && info.st_size > kMaxTextFileSize)
+    {
+        Log(Core::kSeverityError, std::string("Failed to load file '") + path.GetString() + "'");
+        return false;
     }
+    // Read by the skin's rule, on the file that was opened: a link out of the skin folder or a
+    // FIFO is refused with its reason. The text keeps the file's path as its section name.
+    std::string text;
+    if (!m_parser->ReadSkinFile(path.GetString(), text, "use", false))
+    {
+        if (!System::FileExists(path.GetString()))
+            Log(Core::kSeverityError, std::string("Failed to open file '") + path.GetString() + "'");
+        return preprocess;
+    }
+    if (!preprocess)
+        return loader->AddScriptCode(path.GetString(), text.c_str(), m_log);
 
-    char* text = nullptr;
-    if (!LoadTextFile(path.GetString(), text, m_log))
-    {
-        delete[] text;
-        return true;
-    }
     char* expanded = nullptr;
-    m_parser->ExpandText(text != nullptr ? text : "", &expanded);
-    delete[] text;
+    m_parser->ExpandText(text.c_str(), &expanded);
     const int count = ++m_scriptSectionCounts[path.GetString()];
     const std::string section = std::string(path.GetString()) + "#" + std::to_string(count);
     const bool added = loader->AddScriptCode(section.c_str(), expanded != nullptr ? expanded : "", m_log);

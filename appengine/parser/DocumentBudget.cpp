@@ -42,6 +42,8 @@ std::string CDocumentBudget::DescribeLimit(EKind kind) const
         " bytes of attribute text once its references and definitions are expanded",
         " file reads",
         " collection items",
+        " bytes read from files",
+        " pixels of decoded pictures",
     };
     return "the skin goes beyond its limit of " + std::to_string(m_limits[kind]) + kUnits[kind];
 }

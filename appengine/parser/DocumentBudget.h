@@ -9,10 +9,15 @@
 //                    a REPEAT body, or handled once more under the base type of a definition
 //   attribute bytes  attribute text the reader writes: values whose references were replaced,
 //                    definition defaults added to an element, texts expanded for a handler
-//   file reads       the skin file and every INCLUDE and INCLUDE_ONCE read
+//   file reads       the skin file and every file it has read: INCLUDEs, nested skins, images
+//                    and masks, fonts, scripts
 //   items            collection items alive, nested collections included
+//   bytes read       the sizes of those files together
+//   pixels           the pixels of every picture decoded for the skin
 //
-// A real skin of 20,000 elements uses under a tenth of it. A charge that would go beyond a limit
+// One budget serves the whole tree of documents a skin opens: its nested skins (VUIML_WIDGET,
+// from a file or inline) and the items of its collections charge the budget of the skin that
+// holds them. A real skin of 20,000 elements uses under a tenth of it. A charge that would go beyond a limit
 // is refused whole and counted; the reader then refuses the rest of the document with one Error,
 // and a collection refuses the count change that asked for it.
 //
@@ -39,6 +44,8 @@ public:
         kAttributeBytes,
         kFileReads,
         kItems,
+        kReadBytes,
+        kPixels,
         kKindCount
     };
 
@@ -47,11 +54,19 @@ public:
         std::int64_t{16} << 20, // attribute bytes
         4096,                   // file reads
         8192,                   // collection items
+        std::int64_t{64} << 20, // bytes read
+        std::int64_t{1} << 25,  // pixels (128 MiB at 32 bits a pixel)
     };
 
     struct CUse
     {
         std::int64_t amount[kKindCount] = {};
+
+        void Add(const CUse& other)
+        {
+            for (int kind = 0; kind < kKindCount; ++kind)
+                amount[kind] += other.amount[kind];
+        }
     };
 
     CDocumentBudget();

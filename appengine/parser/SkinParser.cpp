@@ -109,21 +109,6 @@ std::string ResolvedPath(const char* path)
     return result;
 }
 
-// The resolved form of a folder with its final '/', "" when it does not exist.
-std::string ResolvedFolder(const char* folder)
-{
-    if (folder == nullptr || *folder == '\0')
-        return {};
-    char* resolved = ::realpath(folder, nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string result(resolved);
-    std::free(resolved);
-    if (result.empty() || result.back() != '/')
-        result += '/';
-    return result;
-}
-
 // Thrown from the XML library's callbacks once the document was refused, so that the reader stops
 // reading; caught where the reader was started.
 struct CDocumentRefused
@@ -390,7 +375,7 @@ bool CSkinParser::BeginParse()
     m_inTemplate = false;
     m_depth = 0;
     m_success = true;
-    SetDocumentBudget(nullptr);
+    SetDocumentBudget(m_sharedBudget);
     SetBuiltInVariables();
     return result;
 }
@@ -515,48 +500,137 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
 
 bool CSkinParser::ReadFileContent(const char* path, std::string& content)
 {
-    const auto refuse = [&](const char* reason) {
-        Core::CCharString text(path);
-        text.Append(reason);
-        Log(Core::kSeverityError, text.GetString());
-        return false;
-    };
-    // Without blocking: a FIFO such as /dev/stdin opens at once and is then refused.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The skin file itself is read from wherever it was asked for, unless another skin named it;
+    // what it includes follows the skin's rule.
+    const bool included = m_openIncludes.size() > 1;
+    const CSkinFileRule rule = included ? GetFileRule() : m_confined ? CSkinFileRule("", m_skinFolders) : CSkinFileRule();
+    const char* use = included ? "include" : "use";
+    CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
+    const int fd = rule.Open(path, verdict);
     if (fd < 0)
-        return refuse(": file cannot be read");
+    {
+        LogFileVerdict(path, verdict, use);
+        return false;
+    }
     struct stat info
     {
     };
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok)
+    const bool charged = ::fstat(fd, &info) != 0 || info.st_size > kMaxFileBytes ||
+                         Charge(CDocumentBudget::kReadBytes, static_cast<std::int64_t>(info.st_size));
+    if (!charged)
     {
         ::close(fd);
-        return refuse(": not a regular file");
+        return false;
     }
-    if (info.st_size > kMaxFileBytes)
+    const System::ERegularFileError error = System::ReadOpenedFile(fd, kMaxFileBytes, content);
+    ::close(fd);
+    if (error == System::ERegularFileError::kNone)
+        return true;
+    LogFileVerdict(path, error == System::ERegularFileError::kTooLarge ? CSkinFileRule::EVerdict::kTooLarge
+                                                                       : CSkinFileRule::EVerdict::kUnreadable,
+                   use);
+    return false;
+}
+
+void CSkinParser::LogFileVerdict(const char* path, CSkinFileRule::EVerdict verdict, const char* use)
+{
+    Core::CCharString text(path);
+    switch (verdict)
+    {
+    case CSkinFileRule::EVerdict::kAllowed:
+        return;
+    case CSkinFileRule::EVerdict::kMissing:
+        text.Append(": file does not exist");
+        break;
+    case CSkinFileRule::EVerdict::kOutside:
+        text.Append(": a skin may ");
+        text.Append(use);
+        text.Append(" only files of its own folder or of the skin folders");
+        break;
+    case CSkinFileRule::EVerdict::kNotRegular:
+        text.Append(": not a regular file");
+        break;
+    case CSkinFileRule::EVerdict::kUnreadable:
+        text.Append(": file cannot be read");
+        break;
+    case CSkinFileRule::EVerdict::kTooLarge:
+        text.Append(": file is larger than ");
+        AppendInt64(text, kMaxFileBytes);
+        text.Append(" bytes");
+        break;
+    }
+    Log(Core::kSeverityError, text.GetString());
+}
+
+CSkinFileRule CSkinParser::GetFileRule() const
+{
+    return CSkinFileRule(m_rootFolder.GetString(), m_skinFolders);
+}
+
+bool CSkinParser::MayUseFile(const char* path, const char* use)
+{
+    if (path == nullptr || *path == '\0' || GetFileRule().Contains(path))
+        return true;
+    LogFileVerdict(path, CSkinFileRule::EVerdict::kOutside, use);
+    return false;
+}
+
+int CSkinParser::OpenSkinFile(const char* path, const char* use)
+{
+    CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
+    const int fd = GetFileRule().Open(path, verdict);
+    if (fd < 0)
+    {
+        LogFileVerdict(path, verdict, use);
+        return -1;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || info.st_size > kMaxFileBytes)
     {
         ::close(fd);
-        Core::CCharString reason(": file is larger than ");
-        AppendInt64(reason, kMaxFileBytes);
-        reason.Append(" bytes");
-        return refuse(reason.GetString());
+        LogFileVerdict(path, CSkinFileRule::EVerdict::kTooLarge, use);
+        return -1;
     }
-    content.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (ok && done < content.size())
+    if (!Charge(CDocumentBudget::kFileReads, 1) || !Charge(CDocumentBudget::kReadBytes, static_cast<std::int64_t>(info.st_size)))
     {
-        const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0)
-            break; // the file shrank while it was read: read as far as it went
-        else
-            ok = errno == EINTR;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CSkinParser::ReadSkinFile(const char* path, std::string& content, const char* use, bool reportMissing)
+{
+    content.clear();
+    CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
+    const int fd = GetFileRule().Open(path, verdict);
+    if (fd < 0)
+    {
+        if (verdict != CSkinFileRule::EVerdict::kMissing || reportMissing)
+            LogFileVerdict(path, verdict, use);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && info.st_size > kMaxFileBytes)
+    {
+        LogFileVerdict(path, CSkinFileRule::EVerdict::kTooLarge, use);
+        ok = false;
+    }
+    ok = ok && Charge(CDocumentBudget::kFileReads, 1) && Charge(CDocumentBudget::kReadBytes, static_cast<std::int64_t>(info.st_size));
+    if (ok)
+    {
+        const System::ERegularFileError error = System::ReadOpenedFile(fd, kMaxFileBytes, content);
+        if (error != System::ERegularFileError::kNone)
+            LogFileVerdict(path, CSkinFileRule::EVerdict::kUnreadable, use);
+        ok = error == System::ERegularFileError::kNone;
     }
     ::close(fd);
-    content.resize(done);
-    return ok ? true : refuse(": file cannot be read");
+    return ok;
 }
 
 bool CSkinParser::ParseIncludedFile(const char* path)
@@ -1056,7 +1130,7 @@ void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
     m_skinFolders.clear();
     for (const std::string& folder : folders)
     {
-        std::string resolved = ResolvedFolder(folder.c_str());
+        std::string resolved = CSkinFileRule::ResolveFolder(folder);
         if (!resolved.empty())
             m_skinFolders.push_back(std::move(resolved));
     }
@@ -1080,33 +1154,11 @@ void CSkinParser::SetBudgetLimit(CDocumentBudget::EKind kind, std::int64_t limit
         m_budgetLimits[kind] = limit;
 }
 
-// A skin names files of its own: INCLUDE reads inside the folder of the root skin file and the
-// skin folders, whatever ".." or links a path goes through. A missing file inside them is left to
-// the reader, which reports it.
-bool CSkinParser::MayInclude(const char* path)
-{
-    if (path == nullptr || *path == '\0')
-        return true;
-    const bool exists = FileExists(path);
-    const std::string file = exists ? ResolvedPath(path) : std::string(path);
-    const auto inside = [&](const std::string& folder) {
-        return !folder.empty() && file.compare(0, folder.size(), folder) == 0;
-    };
-    if (inside(ResolvedFolder(m_rootFolder.GetString())) || std::any_of(m_skinFolders.begin(), m_skinFolders.end(), inside))
-        return true;
-    if (!exists && inside(m_rootFolder.GetString()))
-        return true;
-    Core::CCharString text(path);
-    text.Append(": a skin may include only files of its own folder or of the skin folders");
-    Log(Core::kSeverityError, text.GetString());
-    return false;
-}
-
 bool CSkinParser::OnInclude(const Containers::IConstNamedAttributes& attributes)
 {
     Core::CCharString path;
     path.Adopt(MakePath(attributes, "file"));
-    return MayInclude(path.GetString()) && ParseIncludedFile(path.GetString());
+    return MayUseFile(path.GetString(), "include") && ParseIncludedFile(path.GetString());
 }
 
 bool CSkinParser::OnIncludeOnce(const Containers::IConstNamedAttributes& attributes)
@@ -1115,7 +1167,7 @@ bool CSkinParser::OnIncludeOnce(const Containers::IConstNamedAttributes& attribu
     path.Adopt(MakePath(attributes, "file"));
     if (!m_includedOnce.insert(path).second)
         return true;
-    return MayInclude(path.GetString()) && ParseIncludedFile(path.GetString());
+    return MayUseFile(path.GetString(), "include") && ParseIncludedFile(path.GetString());
 }
 
 bool CSkinParser::OnDefineStart(const Containers::IConstNamedAttributes&)

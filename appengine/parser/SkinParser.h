@@ -24,6 +24,7 @@
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/parser/OwnedKeyMap.h"
 #include "appengine/parser/ParserElementHandler.h"
+#include "appengine/parser/SkinFileRule.h"
 #include "appengine/parser/TemplateParser.h"
 #include "core/CharString.h"
 #include "core/DynamicVector.h"
@@ -151,20 +152,43 @@ public:
     char* FindFileAttributeWithSuffixes(const Containers::IConstNamedAttributes& attributes, const CNamePartList& parts,
                                         const CNamePartList& suffixParts);
 
-    // The folders besides the skin's own from which INCLUDE may read (the factory and user skin
+    // The folders besides the skin's own from which the skin may read (the factory and user skin
     // folders); kept across parses.
     void SetSkinFolders(const std::vector<std::string>& folders);
     const std::vector<std::string>& GetSkinFolders() const { return m_skinFolders; }
+    // The skin file itself must lie in the skin folders too (a nested skin, which another skin
+    // named); kept across parses.
+    void SetConfinedToSkinFolders(bool confined) { m_confined = confined; }
+
+    // Files the skin names (images, masks, fonts, cursors, nested skins, scripts) by the rule
+    // INCLUDE follows: the skin's own folder and the skin folders (CSkinFileRule).
+    CSkinFileRule GetFileRule() const;
+    // True when the path lies inside the folders; otherwise an Error "<path>: a skin may <use>
+    // only files of its own folder or of the skin folders" is logged. Nothing is opened.
+    bool MayUseFile(const char* path, const char* use = "use");
+    // Reads a file the skin names, charged to the document budget (one file read and its bytes).
+    // False with an Error when the file is refused, cannot be read or is missing (a missing file
+    // is logged only when reportMissing is true).
+    bool ReadSkinFile(const char* path, std::string& content, const char* use = "use", bool reportMissing = true);
+    // Opens a file the skin names for a reader that takes a path (fonts), charged as ReadSkinFile
+    // charges; -1 with the Error logged. The caller closes the descriptor.
+    int OpenSkinFile(const char* path, const char* use = "use");
 
     // The budget of the document being read. Every parse begins a new one with the limits set
     // here; whoever builds more from the document later (collection items) shares it by handing
     // it to its own reader.
     const std::shared_ptr<CDocumentBudget>& GetDocumentBudget() const { return m_account.GetBudget(); }
     void SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget);
+    // Every following parse charges this budget instead of a new one: the budget of the skin that
+    // holds the document (a nested skin charges the skin it is nested in). Null: a new one each.
+    void SetSharedBudget(std::shared_ptr<CDocumentBudget> budget) { m_sharedBudget = std::move(budget); }
     void SetBudgetLimit(CDocumentBudget::EKind kind, std::int64_t limit);
     CBudgetAccount* GetBudgetAccount() override { return &m_account; }
     // True once this reader refused its document for going beyond the budget.
     bool IsRefused() const { return m_refused; }
+    // Charges the budget for something built from the document (pixels of a picture); a refused
+    // charge refuses the rest of the document with one Error.
+    bool Charge(CDocumentBudget::EKind kind, std::int64_t amount);
 
     // REPEAT's integer reader: a decimal integer, else a constant formula truncated toward zero.
     bool ReadIntegerAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
@@ -221,10 +245,9 @@ private:
     bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, std::size_t index);
     // The root-element checks; false (logged) when the element is refused.
     bool CheckRoot(const char* name);
-    // Charges the budget; a refused charge refuses the rest of the document.
-    bool Charge(CDocumentBudget::EKind kind, std::int64_t amount);
     bool NoticeRefusal();
-    bool MayInclude(const char* path);
+    // Logs why a file was not read.
+    void LogFileVerdict(const char* path, CSkinFileRule::EVerdict verdict, const char* use);
     // Closes the open elements above base without their end handlers (a file aborted by the XML
     // library never delivers them).
     void UnwindOpenElements(std::size_t base);
@@ -290,9 +313,11 @@ private:
     boost::unordered_set<const char*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals> m_defineChain; // names on the chain being applied
     int m_parseLevel = 0;
     CBudgetAccount m_account;
+    std::shared_ptr<CDocumentBudget> m_sharedBudget;
     std::int64_t m_budgetLimits[CDocumentBudget::kKindCount];
     bool m_refused = false;
     std::vector<std::string> m_skinFolders; // resolved, each with its final '/'
+    bool m_confined = false;
     std::unique_ptr<CSkinParserSax> m_sax;
 };
 

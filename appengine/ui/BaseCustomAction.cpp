@@ -1,5 +1,6 @@
 #include "appengine/ui/BaseCustomAction.h"
 
+#include "appengine/parser/SkinFileRule.h"
 #include "core/NamedAttributes.h"
 
 #include <sys/stat.h>
@@ -76,12 +77,13 @@ void SplitRootPaths(CRootPaths& roots, const std::string& text)
 namespace
 {
 
+// The root, then the path, normalised as one: a ".." in the path takes away what it names.
 std::string JoinRoot(const std::string& root, const std::string& path)
 {
     std::string candidate = NormalizeActionPath(root);
     if (candidate.empty() || candidate.back() != '/')
         candidate += '/';
-    return candidate + path;
+    return NormalizeActionPath(candidate + path);
 }
 
 } // namespace
@@ -105,6 +107,35 @@ int ResolveAgainstRootPaths(const CRootPaths& roots, std::string& path, bool mus
         if (qualifies(i))
             return i;
     return -1;
+}
+
+std::string ResolveInsideRootPaths(const CRootPaths& roots, const std::string& path, bool mustExist, int preferredIndex)
+{
+    const std::string normalized = NormalizeActionPath(path);
+    if (normalized.empty())
+        return {};
+    const bool absolute = normalized[0] == '/';
+    const auto candidateIn = [&](std::size_t index) -> std::string {
+        const std::string& root = roots[index];
+        std::string candidate = absolute ? normalized : JoinRoot(root, normalized);
+        // A root folder that does not exist has no links to follow: its name is the rule.
+        std::string prefix = NormalizeActionPath(root);
+        if (prefix.empty() || prefix.back() != '/')
+            prefix += '/';
+        const bool inside = IsExistingFolder(root) ? CSkinFileRule(root, {}).Contains(candidate.c_str())
+                                                   : candidate.compare(0, prefix.size(), prefix) == 0;
+        if (!inside || candidate.size() <= prefix.size() || (mustExist && !PathExists(candidate)))
+            return {};
+        return candidate;
+    };
+    const int count = static_cast<int>(roots.size());
+    if (preferredIndex >= 0 && preferredIndex < count)
+        if (std::string candidate = candidateIn(static_cast<std::size_t>(preferredIndex)); !candidate.empty())
+            return candidate;
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (std::string candidate = candidateIn(i); !candidate.empty())
+            return candidate;
+    return {};
 }
 
 int MakeRelativeToRootPaths(const CRootPaths& roots, std::string& path)

@@ -96,6 +96,14 @@ void SplitRootPaths(CRootPaths& roots, const std::string& text);
 // -1, with the path unchanged, when none does.
 int ResolveAgainstRootPaths(const CRootPaths& roots, std::string& path, bool mustExist, int preferredIndex);
 
+// A path that came from the skin (an attribute, a string the skin holds), resolved only inside the
+// root folders: a relative path is joined to the preferred root folder when it qualifies, else to
+// the first that does, and an absolute one is taken as it is; either way the normalised result
+// must lie inside that root folder, links followed (so "../x" or a link out of the folder does
+// not qualify). A root qualifies when the candidate lies inside it and, with mustExist, exists.
+// Empty when none does.
+std::string ResolveInsideRootPaths(const CRootPaths& roots, const std::string& path, bool mustExist, int preferredIndex);
+
 // The index of the first root folder the path lies in, with the path made relative to it; -1 and
 // the path unchanged when it lies in none. Letter case counts: on this system two folders whose
 // names differ only in case are two folders.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace Velto::AppEngine
 {
 
@@ -35,9 +37,9 @@ void CGUISkinData::StopCapture()
         m_captureEnd.Notify();
 }
 
-void CGUISkinData::AddFontFile(const char* path)
+void CGUISkinData::AddFontFile(const char* path, int descriptor)
 {
-    m_fontFiles.emplace_back(path != nullptr ? path : "");
+    m_fontFiles.emplace_back(path != nullptr ? path : "", descriptor);
 }
 
 void CGUISkinData::AddWindow(GUI::IWindow* window)
@@ -95,13 +97,16 @@ void CGUISkinData::RemoveCapture(Core::IConstCapture& source)
 
 void CGUISkinData::Disconnect()
 {
-    m_model.DisconnectObjects();
+    // Layout stops before the model's objects go: the items of a collection take their cells out
+    // of these, one by one, and each removal would lay the whole skin out again.
     for (Layout::ILayoutCell* cell : m_cells)
         cell->SetAutoLayout(false);
-    for (Layout::ILayoutCell* cell : m_cells)
-        cell->DetachFromParent();
-    for (GUI::CLightWidget* widget : m_lightWidgets)
-        widget->SetParent(nullptr, true);
+    m_model.DisconnectObjects();
+    // Newest first, each from the end of the container it shares with what was built before it.
+    for (auto cell = m_cells.rbegin(); cell != m_cells.rend(); ++cell)
+        (*cell)->DetachFromParent();
+    for (auto widget = m_lightWidgets.rbegin(); widget != m_lightWidgets.rend(); ++widget)
+        (*widget)->SetParent(nullptr, true);
     // A closing command may add another one: run by index, then drop them all.
     for (std::size_t i = 0; i < m_closingCommands.size(); ++i)
         m_closingCommands[i]->Execute();
@@ -142,10 +147,14 @@ void CGUISkinData::Release()
     for (GUI::CLightWidget* widget : lightWidgets)
         delete widget;
 
-    std::vector<std::string> fonts;
+    std::vector<std::pair<std::string, int>> fonts;
     fonts.swap(m_fontFiles);
-    for (const std::string& path : fonts)
+    for (const auto& [path, descriptor] : fonts)
+    {
         Graphics::UnregisterFontFile(path.c_str());
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 void CGUISkinData::RemoveOpenCommands(ISkinWidgetOpenList& list)

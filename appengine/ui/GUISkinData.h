@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velto::AppEngine
@@ -40,7 +41,7 @@ public:
     void StartCapture() override;
     void StopCapture() override;
 
-    void AddFontFile(const char* path) override;
+    void AddFontFile(const char* path, int descriptor = -1) override;
     void AddWindow(GUI::IWindow* window) override;
     void AddWidget(GUI::IWidget* widget) override;
     void AddLightWidget(GUI::CLightWidget* widget) override;
@@ -71,6 +72,7 @@ public:
     std::size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     GUI::CLightWidget* GetLightWidget(std::size_t index) const { return m_lightWidgets[index]; }
     std::size_t GetLayoutCellCount() const { return m_cells.size(); }
+    Layout::ILayoutCell* GetLayoutCell(std::size_t index) const { return m_cells[index]; }
     std::size_t GetTableRowCount() const { return m_tableRows.size(); }
     std::size_t GetWindowCount() const { return m_windows.size(); }
     std::size_t GetClosingCommandCount() const { return m_closingCommands.size(); }
@@ -88,7 +90,7 @@ private:
     std::vector<GUI::CLightWidget*> m_lightWidgets;
     std::vector<Layout::ILayoutCell*> m_cells;
     std::vector<Layout::ITableLayoutRow*> m_tableRows;
-    std::vector<std::string> m_fontFiles;
+    std::vector<std::pair<std::string, int>> m_fontFiles; // path, owned descriptor or -1
     std::vector<Core::IConstCapture*> m_captureSources;
     std::vector<std::unique_ptr<Core::ICommand>> m_closingCommands;
     int m_captureCount = 0;

@@ -1,6 +1,7 @@
 #include "appengine/ui/LoadObjectAction.h"
 
 #include "core/File.h"
+#include "core/RegularFile.h"
 #include "datamodel/ModelObjectValue.h"
 #include "datamodel/ModelState.h"
 #include "gui/NativeHandles.h"
@@ -77,6 +78,23 @@ std::string AskForPath(GUI::Dialogs::CFileDialog& dialog, bool browseBundles,
     return chosen;
 }
 
+// Whether the file under the path may be replaced by a skin's save: it does not exist yet, or it is
+// an object file these actions wrote.
+bool IsReplaceableBySkin(const std::string& path)
+{
+    if (!PathExists(path))
+        return true;
+    std::string text;
+    if (System::ReadRegularFile(path.c_str(), Serialization::CXmlDataObject::kMaxDocumentBytes, text) !=
+        System::ERegularFileError::kNone)
+        return false;
+    Serialization::CXmlDataObject existing("Root");
+    if (!existing.Parse(text.data(), text.size()))
+        return false;
+    const tinyxml2::XMLElement* root = existing.GetDocument().RootElement();
+    return root != nullptr && root->Name() != nullptr && std::string(root->Name()) == "Export";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -101,12 +119,18 @@ void CObjectFileAction::Disconnect()
 
 std::string CObjectFileAction::ResolvePath(bool mustExist) const
 {
+    if (IsChosenPath())
+        return NormalizeActionPath(m_chosenPath);
     std::string path = filePath;
     if (m_filePathString != nullptr)
         path = m_filePathString->GetValue() != nullptr ? m_filePathString->GetValue() : "";
-    path = NormalizeActionPath(path);
-    ResolveAgainstRootPaths(roots, path, mustExist, ReadRootIndex(m_rootIndexParam));
-    return !path.empty() && path[0] == '/' ? path : std::string();
+    if (path.empty())
+        return {};
+    std::string resolved = ResolveInsideRootPaths(roots, path, mustExist, ReadRootIndex(m_rootIndexParam));
+    if (resolved.empty())
+        if (Core::IMessageLog* log = GetMessageLog())
+            log->Log(Core::kSeverityError, (path + ": not inside the action's root folders").c_str(), 0);
+    return resolved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,7 +153,11 @@ bool CLoadObjectAction::Load()
 {
     const std::string path = ResolvePath(true);
     Serialization::CXmlDataObject file("Root");
-    bool ok = !path.empty() && file.LoadFile(path.c_str()) && m_object != nullptr;
+    std::string text;
+    bool ok = !path.empty() &&
+              System::ReadRegularFile(path.c_str(), Serialization::CXmlDataObject::kMaxDocumentBytes, text) ==
+                  System::ERegularFileError::kNone &&
+              file.Parse(text.data(), text.size()) && m_object != nullptr;
     if (ok)
     {
         const char* typeId = DataModel::GetModelObjectTypeID(m_object);
@@ -157,6 +185,12 @@ bool CSaveObjectAction::Save()
 {
     const std::string path = ResolvePath(false);
     bool ok = !path.empty() && m_object != nullptr;
+    if (ok && !IsChosenPath() && !IsReplaceableBySkin(path))
+    {
+        ok = false;
+        if (Core::IMessageLog* log = GetMessageLog())
+            log->Log(Core::kSeverityError, (path + ": not an object file; a skin does not replace it").c_str(), 0);
+    }
     if (ok)
     {
         Serialization::CXmlDataObject file("Export");
@@ -196,7 +230,7 @@ void CLaunchObjectLoadDialogAction::Execute()
     bool done = false;
     if (!chosen.empty())
     {
-        embedded.filePath = chosen;
+        embedded.SetChosenPath(chosen);
         done = embedded.Load();
     }
     if (m_resultParam != nullptr)
@@ -218,7 +252,7 @@ void CLaunchObjectSaveDialogAction::Execute()
     bool done = false;
     if (!chosen.empty())
     {
-        embedded.filePath = chosen;
+        embedded.SetChosenPath(chosen);
         done = embedded.Save();
     }
     if (m_resultParam != nullptr)

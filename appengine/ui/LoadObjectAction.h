@@ -6,9 +6,13 @@
 // Loading refuses a file made for another kind of object or another applicative type, and holds
 // the model's "alive" parameter at 0 while the value is read.
 //
-// Relative paths resolve against the action's root folders for loading and saving alike; a path
-// that stays relative is refused rather than read from or written to the process's current folder.
-// Every failure is shown to the user.
+// A path the skin gives (the "file_path" attribute, or the value of the string it names) is the
+// skin's, a document from anywhere: it resolves only inside the action's root folders, once
+// normalised and with links followed, whether it is relative or absolute; a path leading out of
+// them ("../../x.xml", an absolute path elsewhere) is refused rather than read or written, and a
+// skin's save replaces only an existing object file (an "Export" document), never another file. A
+// path the user chose in a file dialog is the user's to choose. Files are read only when they are
+// regular files (a FIFO is refused without waiting on it). Every failure is shown to the user.
 //
 // Threads: GUI thread only; the dialogs run modally.
 
@@ -31,14 +35,19 @@ public:
     std::string objectId;
     std::string filePathStringId;
 
+    // The path the user chose in a dialog: used as it is, in place of the skin's path.
+    void SetChosenPath(const std::string& path) { m_chosenPath = path; }
+
 protected:
-    // The file path to use: the string's value when bound, resolved against the root folders;
-    // empty when it stays relative.
+    // The file path to use: the chosen path, else the string's value when bound or the file path,
+    // resolved inside the root folders; empty (logged) when it lies in none of them.
     std::string ResolvePath(bool mustExist) const;
+    bool IsChosenPath() const { return !m_chosenPath.empty(); }
 
     Runtime::IDynamicObject* m_object = nullptr;
     DataModel::IConstCaptureString* m_filePathString = nullptr;
     DataModel::IConstCaptureParam* m_rootIndexParam = nullptr;
+    std::string m_chosenPath;
 };
 
 class CLoadObjectAction : public CObjectFileAction

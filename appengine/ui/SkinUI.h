@@ -71,7 +71,9 @@ public:
 
     // Borrowed: taken over by the adding operations below (owned), except table rows, which
     // belong to their table and are only asked to leave it at release.
-    virtual void AddFontFile(const char* path) = 0;
+    // A font file registered under the path; the descriptor (owned; -1 for none) is the opened
+    // file the path names, closed once the font is unregistered at release.
+    virtual void AddFontFile(const char* path, int descriptor = -1) = 0;
     virtual void AddWindow(GUI::IWindow* window) = 0;
     virtual void AddWidget(GUI::IWidget* widget) = 0;
     virtual void AddLightWidget(GUI::CLightWidget* widget) = 0;

@@ -120,26 +120,30 @@ void CSkinUIElementsHandler::PopOpenList()
 namespace
 {
 
-// The start command of one registry entry, bound to the handler. The element reads its
-// geometry within the skin's bounds.
+// The start command of one registry entry, bound to the handler; the handler knows which element
+// it starts (the reader's current element is the document's during a replay). The element reads
+// its geometry within the skin's bounds.
 class CElementStartCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
 {
 public:
-    CElementStartCommand(CSkinUIElementsHandler& handler, const char* name, SkinUIElementStart start)
-        : m_handler(handler), m_name(name), m_start(start)
+    CElementStartCommand(CSkinUIElementsHandler& handler, const CSkinUIElementEntry& entry)
+        : m_handler(handler), m_name(entry.name), m_start(entry.start)
     {
     }
     bool Execute(const IConstNamedAttributes& attributes) override
     {
+        const char* outer = m_handler.SetStartingElement(m_name.c_str());
         Containers::CNamedAttributes bounded;
-        if (BoundSkinGeometry(m_name, attributes, bounded, m_handler.GetMessageLog()))
-            return m_start(m_handler, bounded);
-        return m_start(m_handler, attributes);
+        const bool result = BoundSkinGeometry(m_name.c_str(), attributes, bounded, m_handler.GetMessageLog())
+                                ? m_start(m_handler, bounded)
+                                : m_start(m_handler, attributes);
+        m_handler.SetStartingElement(outer);
+        return result;
     }
 
 private:
     CSkinUIElementsHandler& m_handler;
-    const char* m_name; // the registry entry's
+    std::string m_name;
     SkinUIElementStart m_start;
 };
 
@@ -170,7 +174,7 @@ void CSkinUIElementsHandler::RegisterElementHandlers()
     for (const CSkinUIElementEntry* entry : m_registry->GetOrderedEntries())
     {
         const char* name = entry->name.c_str();
-        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, name, entry->start));
+        m_parser->SetElementStartHandler(name, new CElementStartCommand(*this, *entry));
         switch (entry->endKind)
         {
         case ESkinUIElementEnd::kWidget:
@@ -326,8 +330,11 @@ bool CSkinUIElementsHandler::Build()
     const bool modelOnly = m_modelFactory.IsModelOnly();
     if (!modelOnly)
     {
-        if (m_state.rootContainer != nullptr)
-            m_state.rootContainer->SetAutoLayout(m_enableLayout);
+        // A part built into a container that outlives it (a collection item, a nested skin) leaves
+        // that container's layout to its owner, which lays it out once for the whole change:
+        // switching it here went through every cell already in it, item after item.
+        if (m_state.rootContainer != nullptr && m_enableLayout)
+            m_state.rootContainer->SetAutoLayout(true);
         for (Layout::ILayoutCell* cell : m_topLevelCells)
             cell->SetAutoLayout(m_enableLayout);
     }

@@ -334,6 +334,9 @@ public:
     ISkinUI* GetParentSkinUI() const { return m_parentSkinUI; }
     ISkinModel& GetSkinModel() { return m_skinUI->GetSkinModel(); }
     CSkinParser& GetParser() { return *m_parser; }
+    // The element whose start runs (empty outside one); answers the one it replaces.
+    const char* SetStartingElement(const char* name) { return std::exchange(m_startingElement, name); }
+    const char* GetStartingElement() const { return m_startingElement != nullptr ? m_startingElement : ""; }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
     GUI::CResourcesManager* GetResourcesManager() const { return m_resources; }
     bool IsModelOnly() const { return m_modelFactory.IsModelOnly(); }
@@ -362,6 +365,7 @@ private:
     void DetachItemFactories();
 
     CSkinParser* m_parser;
+    const char* m_startingElement = nullptr; // a registry entry's name
     std::vector<Layout::ILayoutCell*> m_containers;
     std::vector<Layout::CTableLayoutCell*> m_tables;
     std::vector<void*> m_3DContainers;

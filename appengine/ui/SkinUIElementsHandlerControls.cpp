@@ -7,11 +7,13 @@
 #include "appengine/ui/PublishedParam.h"
 #include "appengine/ui/SkinModelPropertySink.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/File.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicResourcesManager.h"
 #include "graphics/Image.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/toolkit/ResourcesManager.h"
 #include "gui/widgets/ImageParamKnob.h"
 #include "gui/widgets/ParamControl.h"
@@ -94,6 +96,49 @@ private:
     DataModel::Controls::CParamControl* m_control;
 };
 
+// Pictures the skin names, read by the skin's own rule and budget: a file is read only where the
+// skin may read (CSkinParser::ReadSkinFile, which charges its bytes), and its pixels are charged
+// before they are decoded. A refusal is reported by the reader and not remembered by the cache;
+// a missing or damaged file is remembered as before.
+class CSkinImageReader final : public Graphics::IImageFileReader
+{
+public:
+    CSkinImageReader(Graphics::CGraphicResourcesManager& resources, CSkinParser& parser)
+        : m_resources(resources), m_parser(parser), m_previous(resources.SetImageFileReader(this))
+    {
+    }
+    ~CSkinImageReader() { m_resources.SetImageFileReader(m_previous); }
+    CSkinImageReader(const CSkinImageReader&) = delete;
+    CSkinImageReader& operator=(const CSkinImageReader&) = delete;
+
+    Graphics::ISharedImage* ReadImage(const char* path, bool* hasAlpha, bool& remember) override
+    {
+        remember = true;
+        if (!System::FileExists(path))
+            return nullptr;
+        std::string bytes;
+        if (!m_parser.ReadSkinFile(path, bytes))
+        {
+            remember = false;
+            return nullptr;
+        }
+        bool charged = true;
+        const auto accept = [this, &charged](int width, int height) {
+            charged = m_parser.Charge(CDocumentBudget::kPixels, std::int64_t{width} * height);
+            return charged;
+        };
+        CGImageRef native = Graphics::LoadNativeImageFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                               bytes.size(), hasAlpha, accept);
+        remember = charged;
+        return native != nullptr ? new Graphics::CSharedImage(native) : nullptr;
+    }
+
+private:
+    Graphics::CGraphicResourcesManager& m_resources;
+    CSkinParser& m_parser;
+    Graphics::IImageFileReader* m_previous;
+};
+
 } // namespace
 
 CSkinUIElementsHandler::CLoadedImage
@@ -107,19 +152,25 @@ CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attribut
 
     const CNamePartList names = MakeParts(parts);
     COwnedText path(m_parser->FindFileAttribute(attributes, names));
-    if (path.value == nullptr)
+    // Even a picture already in the cache is shown only where the skin may read it.
+    if (path.value == nullptr || !m_parser->MayUseFile(path.value))
         return loaded;
     COwnedText maskPath(
         ignoreMask ? nullptr
                    : m_parser->FindFileAttributeWithSuffixes(attributes, names, MakeParts({"_mask"})));
+    if (maskPath.value != nullptr && !m_parser->MayUseFile(maskPath.value))
+        return loaded;
     Graphics::CGraphicResourcesManager& resources =
         (m_resources != nullptr ? *m_resources : GUI::CResourcesManager::GetInstance()).graphicResources;
+    const CSkinImageReader reader(resources, *m_parser);
     loaded.image.reset(resources.GetCombinedImage(path.value, maskPath.value, &loaded.alpha));
     if (!loaded.image)
         return loaded;
     COwnedText mouseMaskPath(ignoreMouseMask ? nullptr
                                              : m_parser->FindFileAttributeWithSuffixes(
                                                    attributes, names, MakeParts({"_mouse", "_mask"})));
+    if (mouseMaskPath.value != nullptr && !m_parser->MayUseFile(mouseMaskPath.value))
+        return loaded;
     if (!loaded.alpha || mouseMaskPath.value != nullptr)
     {
         if (mouseMaskPath.value != nullptr)

@@ -220,6 +220,18 @@ bool CSkinUIElementsHandler::OpenLayoutContainer(Layout::ILayoutCell* cell, cons
     if (auto* group = dynamic_cast<Layout::IGroupLayoutCell*>(container))
     {
         options = group->AddCell(cell, Layout::CLayoutOptions(), true);
+        if (options == nullptr && cell != nullptr)
+        {
+            // A table places cells in its rows: before its first TABLE_ROW there is none, and the
+            // cell would belong to nobody. The skin UI keeps it (with whatever is put into it)
+            // out of the layout and frees it with the skin.
+            Log(Core::kSeverityError, std::string("Cannot place ") + GetStartingElement() +
+                                          " element in a TABLE element before its first TABLE_ROW element.");
+            cell->SetVisible(false);
+            GetSkinUI().AddLayoutCell(cell);
+            PushContainer(cell);
+            return false;
+        }
         // Straight into the build context's container: this parse builds a nested part (a
         // sub-skin, a collection item) into a container that outlives it. The part's skin UI
         // takes the cell out again when it is released, or the cell would stay behind with

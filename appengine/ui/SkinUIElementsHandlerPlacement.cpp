@@ -94,6 +94,8 @@ GUI::ICursor* CSkinUIElementsHandler::ReadCursor(const IConstNamedAttributes& at
         return nullptr;
     }
     const char* file = path ? path.get() : raw;
+    if (!m_parser->MayUseFile(file))
+        return nullptr;
     if (GUI::ICursor* cursor = GUI::CCursor::CreateFromFile(file))
         return cursor;
     Log(Core::kSeverityWarning, std::string("'") + file + "': could not load cursor. Using default cursor instead.");

@@ -149,9 +149,19 @@ bool OnLoadFont(CSkinUIElementsHandler& handler, const IConstNamedAttributes& at
         handler.Log(kError, "Cannot load font. \"file\" attribute missing.");
         return false;
     }
-    Graphics::UnregisterFontFile(path.get());
-    const bool registered = Graphics::RegisterFontFile(path.get());
-    handler.GetSkinUI().AddFontFile(path.get());
+    // The font is registered through the file this skin may read, opened here: the name of its
+    // descriptor stays with the skin until the font is unregistered, so nothing else can take
+    // the file's place in between.
+    const int descriptor = handler.GetParser().OpenSkinFile(path.get());
+    if (descriptor < 0)
+    {
+        handler.Log(kError, std::string("Could not load font ") + path.get());
+        return false;
+    }
+    const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
+    Graphics::UnregisterFontFile(name.c_str());
+    const bool registered = Graphics::RegisterFontFile(name.c_str());
+    handler.GetSkinUI().AddFontFile(name.c_str(), descriptor);
     if (!registered)
         handler.Log(kError, std::string("Could not load font ") + path.get());
     return registered;

@@ -74,6 +74,7 @@ std::unique_ptr<CGUISubSkinLightWidget> MakeSubSkin(CSkinUIElementsHandler& hand
     auto subSkin = std::make_unique<CGUISubSkinLightWidget>(parent, handler.GetResourcesManager(),
                                                             handler.GetCurrentState(), *state);
     subSkin->SetFileContext(parser.GetRootFolder(), parser.GetSkinFolders());
+    subSkin->SetDocumentBudget(parser.GetDocumentBudget());
     return subSkin;
 }
 

@@ -1,6 +1,7 @@
 #include "appengine/ui/SubSkinLightWidget.h"
 
 #include "appengine/model/SkinLoading.h"
+#include "appengine/parser/SkinFileRule.h"
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/EmptyGraphics.h"
@@ -14,27 +15,13 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Velto::AppEngine
 {
 
 namespace
 {
-
-// The resolved form of a folder with its final '/', "" when it does not exist.
-std::string ResolvedFolder(const std::string& folder)
-{
-    if (folder.empty())
-        return {};
-    char* resolved = ::realpath(folder.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string result(resolved);
-    std::free(resolved);
-    if (result.back() != '/')
-        result += '/';
-    return result;
-}
 
 // Nested skins in nested skins: a skin that names itself (or a loop of skins naming each other)
 // must end, whatever the documents say.
@@ -59,12 +46,6 @@ public:
         return true;
     }
 };
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // Runs a reload that was posted while the sub-skin showed its previous source.
 class CPostedLoad final : public Core::ICommand
@@ -154,23 +135,23 @@ std::string CGUISubSkinLightWidget::MakeFilePath(const char* path) const
 
 bool CGUISubSkinLightWidget::MayLoadFile(const std::string& path, Core::IMessageLog* log) const
 {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return false;
-    const std::string file(resolved);
-    std::free(resolved);
-    const auto inside = [&file](const std::string& folder) {
-        return !folder.empty() && file.compare(0, folder.size(), folder) == 0;
-    };
-    if (IsRegularFile(file) &&
-        (inside(ResolvedFolder(m_skinFolder)) ||
-         std::any_of(m_skinFolders.begin(), m_skinFolders.end(),
-                     [&inside](const std::string& folder) { return inside(ResolvedFolder(folder)); })))
+    // Opened to be judged (the reader opens it again by the same rule): a FIFO is refused here
+    // without waiting, like a file outside the folders.
+    CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
+    const int fd = CSkinFileRule(m_skinFolder, m_skinFolders).Open(path.c_str(), verdict);
+    if (fd >= 0)
+    {
+        ::close(fd);
         return true;
+    }
     if (log != nullptr)
-        log->Log(Core::kSeverityError,
-                 (path + ": a nested skin may be loaded only from the skin's own folder or the skin folders").c_str(),
-                 0);
+    {
+        const char* reason = verdict == CSkinFileRule::EVerdict::kOutside
+                                 ? ": a nested skin may be loaded only from the skin's own folder or the skin folders"
+                             : verdict == CSkinFileRule::EVerdict::kNotRegular ? ": not a regular file"
+                                                                               : ": file cannot be read";
+        log->Log(Core::kSeverityError, (path + reason).c_str(), 0);
+    }
     return false;
 }
 
@@ -179,7 +160,14 @@ void CGUISubSkinLightWidget::RestoreParserState(CSkinParser& parser) const
     std::unique_ptr<Serialization::ISerializable> state(parser.CreatePublicState(CSkinParser::kStateAll));
     // Parts the element chose not to import are absent: the reader keeps its own.
     state->DeSerializeFrom(m_parserState);
-    parser.SetSkinFolders(m_skinFolders);
+    // The nested skin file is read by the rule of the skin that names it: its own folder is one
+    // of the places the file may come from, checked on the file that is opened.
+    std::vector<std::string> folders = m_skinFolders;
+    if (!m_skinFolder.empty())
+        folders.push_back(m_skinFolder);
+    parser.SetSkinFolders(folders);
+    parser.SetConfinedToSkinFolders(true);
+    parser.SetSharedBudget(m_budget);
 }
 
 void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelState* state)
@@ -310,6 +298,10 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
         handler.RestoreState(m_context);
         handler.SetEnableLayout(false);
         result = type == kSourceText ? loader.PreParseString(text.c_str()) : loader.PreParseFile(file.c_str());
+        // The model pass goes over the document once more: only what the full pass builds stays
+        // charged to the enclosing skin's budget.
+        if (m_budget)
+            m_budget->Release(parser.GetBudgetAccount()->GetUse());
         if (result && m_parent != nullptr)
             result = ShareAllObjectsByReference(m_data.GetSkinModel(), m_parent->GetSkinModel(),
                                                 &m_data.GetSkinModel().GetReferencedIds());
@@ -317,6 +309,8 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
         {
             RestoreParserState(parser);
             result = type == kSourceText ? loader.LoadString(text.c_str(), state) : loader.LoadFile(file.c_str(), state);
+            if (m_budget)
+                m_heldUse.Add(parser.GetBudgetAccount()->GetUse());
         }
         parser.ResetElementHandlers();
     }
@@ -371,6 +365,9 @@ bool CGUISubSkinLightWidget::PreParse(const char* text, int type, Core::IMessage
 void CGUISubSkinLightWidget::Clear()
 {
     Disconnect();
+    if (m_budget)
+        m_budget->Release(m_heldUse);
+    m_heldUse = {};
     SetEmptyBackground();
     m_loadedButDisabled = false;
     m_loadDone = false;

@@ -19,6 +19,7 @@
 //
 // Threads: GUI thread only.
 
+#include "appengine/parser/DocumentBudget.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/GraphicsWrapper.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
@@ -60,6 +61,9 @@ public:
     // Where file sources may come from: the folder of the enclosing skin file, against which
     // relative paths are taken, and the skin folders (factory and user).
     void SetFileContext(const char* skinFolder, const std::vector<std::string>& skinFolders);
+    // The budget of the skin this one is nested in: what the nested skin reads and builds is
+    // charged to it, and given back when the nested skin is cleared (null: a budget of its own).
+    void SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget) { m_budget = std::move(budget); }
 
     // CLightWidget.
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
@@ -155,6 +159,8 @@ private:
     Serialization::CMemDataObject m_parserState;
     std::string m_skinFolder;
     std::vector<std::string> m_skinFolders;
+    std::shared_ptr<CDocumentBudget> m_budget;
+    CDocumentBudget::CUse m_heldUse; // charged by the nested skin's current load
     CoreUtilities::CMemMessageLog m_log;
     CGUISkinData m_data;
     std::string m_author;

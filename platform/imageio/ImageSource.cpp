@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 
+#include "core/RegularFile.h"
 #include "platform/corefoundation/CFRuntime.h"
 #include "platform/imageio/ImageIO.h"
 #include "platform/imageio/PngDecoder.h"
@@ -38,9 +39,16 @@ public:
 
 CGImageRef ReadPng(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // Never a FIFO or a device: their open would wait, and no picture comes from them.
+    const int fd = Velto::System::OpenRegularFile(path);
+    if (fd < 0)
         return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr)
+    {
+        ::close(fd);
+        return nullptr;
+    }
     CPixelArrayMaker maker;
     const bool decoded = ImageIOStandIn::DecodePngFile(file, maker, nullptr);
     std::fclose(file);

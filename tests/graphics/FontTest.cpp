@@ -6,6 +6,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +188,20 @@ namespace
 
 constexpr const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// Whether two names lead to one file: fontconfig is given the file that was opened (a descriptor
+// name), not the name it was registered by.
+bool IsSameFile(const char* a, const char* b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // The files among fontconfig's application fonts.
 bool IsApplicationFont(const char* path)
 {
@@ -194,7 +212,7 @@ bool IsApplicationFont(const char* path)
         FcChar8* family = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
             FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
-            std::strcmp(reinterpret_cast<const char*>(file), path) == 0 &&
+            IsSameFile(reinterpret_cast<const char*>(file), path) &&
             std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0)
             return true;
     }
@@ -230,10 +248,23 @@ TEST(FontFiles, ARegisteredFileIsListedUntilItsLastUnregister)
     EXPECT_FALSE(RegisterFontFile(""));
     EXPECT_FALSE(RegisterFontFile("/nonexistent/tessellar.ttf"));
     EXPECT_FALSE(RegisterFontFile(notAFont.c_str()));
+    // Only regular files, and none waits: a FIFO (or standard input) would block whoever opened it.
+    const std::string fifo = (std::filesystem::temp_directory_path() /
+                              ("tessellar-font-fifo-" + std::to_string(::getpid()) + ".ttf"))
+                                 .string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(RegisterFontFile(fifo.c_str()));
+    EXPECT_FALSE(RegisterFontFile("/dev/stdin"));
+    std::filesystem::remove(fifo);
 
     ASSERT_TRUE(RegisterFontFile(kDejaVuSansFile));
     EXPECT_TRUE(IsApplicationFont(kDejaVuSansFile));
-    ASSERT_TRUE(RegisterFontFile(kDejaVuSansFile));
+    // Another name of the same file (here the name of an open descriptor) is the same registration.
+    const int descriptor = ::open(kDejaVuSansFile, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const std::string descriptorName = "/proc/self/fd/" + std::to_string(descriptor);
+    ASSERT_TRUE(RegisterFontFile(descriptorName.c_str()));
+    ::close(descriptor);
     UnregisterFontFile(kDejaVuSansFile);
     EXPECT_TRUE(IsApplicationFont(kDejaVuSansFile)) << "one registration is left";
     UnregisterFontFile(kDejaVuSansFile);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/Image.h"
@@ -288,6 +290,17 @@ TEST(Png, DamagedOrOversizedFilesGiveNothing)
     EXPECT_EQ(ReadPngFile(TempPath("missing.png").c_str(), &hasAlpha), nullptr);
     EXPECT_FALSE(hasAlpha);
     EXPECT_EQ(ReadPngFile(nullptr), nullptr);
+
+    // Nothing but a regular file is read, and nothing is waited on: opening a FIFO or standard
+    // input for reading would block until a writer came.
+    const std::string fifo = TempPath("fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/stdin"), std::filesystem::temp_directory_path().string()})
+    {
+        EXPECT_EQ(ReadPngFile(path.c_str(), &hasAlpha), nullptr) << path;
+        EXPECT_EQ(LoadImageFile(path.c_str(), &hasAlpha), nullptr) << "the system reader too: " << path;
+    }
+    std::filesystem::remove(fifo);
 }
 
 // Small files that once cost gigabytes: chunks that declare 2^31 bytes, which libpng buffered at

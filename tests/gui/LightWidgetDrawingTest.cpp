@@ -144,6 +144,23 @@ TEST(LightWidgetDrawing, ARedrawAfterChangesShowsWhatAFullRedrawShows)
              s.b->SetVisible(true);
              s.a->SetPosition(C2DPoint(30, 20));
          }},
+        // Siblings that leave from the front or the middle and come back on top: those after them
+        // stand one place lower, and what lies above a widget is still known.
+        {"one taken out and put back on top, one changed under it", [](CKeptPictureScene& s)
+         {
+             s.root->RemoveChild(*s.b);
+             s.root->AddChild(*s.b, true);
+             s.a->graphics.SetColor(0.6, 0.2, 0.2, 0.8);
+         }},
+        {"the opaque one and the first one taken out and put back, a move under them", [](CKeptPictureScene& s)
+         {
+             s.root->RemoveChild(*s.c);
+             s.root->RemoveChild(*s.a);
+             s.root->AddChild(*s.c, true);
+             s.root->AddChild(*s.a, true);
+             s.b->SetPosition(C2DPoint(80, 50));
+             s.group->graphics.SetColor(0.2, 0.3, 0.4, 0.6);
+         }},
     };
     CKeptPictureScene scene;
     for (const SStep& step : steps)

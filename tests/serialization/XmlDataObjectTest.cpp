@@ -403,6 +403,9 @@ TEST(XmlDataObject, SaveAndLoadFile)
         struct stat after{};
         ASSERT_EQ(stat(target.c_str(), &after), 0);
         EXPECT_FALSE(S_ISREG(after.st_mode)) << target;
+        // Nor are they read: a FIFO named as a preset (listed in a presets menu) is refused at
+        // once, without waiting for a writer.
+        EXPECT_FALSE(again.LoadFile(target.c_str())) << target;
     }
 }
 

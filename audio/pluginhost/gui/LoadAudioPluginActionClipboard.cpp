@@ -54,6 +54,48 @@ std::size_t WholeCharacters(const char* text, std::size_t length)
     return length - (end - 1) >= needed ? length : end - 1;
 }
 
+// The most bytes a map of kMaxMappedParams entries takes, with ample room for the document
+// around them and spacing: whatever is larger is refused before it is parsed.
+constexpr int kMaxParamsMapBytes = 4096 + 64 * kMaxMappedParams;
+
+bool ParamsMapFits(const System::IClipboard& clipboard)
+{
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> formats(clipboard.GetFormats());
+    if (formats == nullptr)
+        return false;
+    Core::CCharString scope;
+    Core::CCharString suffix;
+    // The first format of the scope, as the paste takes it.
+    for (formats->GoToFirst(); !formats->IsEnd(); formats->GoToNext())
+    {
+        if (!Serialization::CObjectClipboard::ParseFormatName(formats->GetValue(), scope, suffix) ||
+            !(scope == kParamsMapScope))
+            continue;
+        const std::unique_ptr<Core::IConstBuffer> data(clipboard.GetData(formats->GetValue()));
+        return data != nullptr && data->GetSize() <= kMaxParamsMapBytes;
+    }
+    return false;
+}
+
+// The list's count is checked before any entry is read.
+class CParamsMapReader final : public Serialization::IDeSerialize
+{
+public:
+    explicit CParamsMapReader(std::vector<int>& indices) : m_indices(indices) {}
+    bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
+    {
+        std::int32_t count = 0;
+        if (!stream.ReadInt(Serialization::Detail::CountKey(kParamsMapItem).c_str(), count) || count < 0 ||
+            count > kMaxMappedParams)
+            return false;
+        Serialization::TStdContainerDeSerializer<int, std::vector<int>> reader(m_indices, kParamsMapItem);
+        return reader.DeSerializeFrom(stream);
+    }
+
+private:
+    std::vector<int>& m_indices;
+};
+
 } // namespace
 
 bool HoldsReference()
@@ -103,10 +145,12 @@ bool ReadCustomName(const System::IClipboard& clipboard, Core::CCharString& name
 bool ReadParamsMap(std::vector<int>& indices)
 {
     indices.clear();
-    Serialization::CObjectClipboard clipboard(System::GetSystemClipboard());
-    Serialization::TStdContainerDeSerializer<int, std::vector<int>> reader(indices, kParamsMapItem);
-    if (!clipboard.Paste(reader, nullptr, kParamsMapScope) ||
-        indices.size() > static_cast<std::size_t>(kMaxMappedParams))
+    System::IClipboard& system = System::GetSystemClipboard();
+    if (!ParamsMapFits(system))
+        return false;
+    Serialization::CObjectClipboard clipboard(system);
+    CParamsMapReader reader(indices);
+    if (!clipboard.Paste(reader, nullptr, kParamsMapScope))
     {
         indices.clear();
         return false;

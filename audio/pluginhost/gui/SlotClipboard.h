@@ -48,7 +48,8 @@ bool WriteCustomName(System::IClipboard& clipboard, const char* name);
 bool ReadCustomName(const System::IClipboard& clipboard, Core::CCharString& name);
 
 // The parameter list; false when there is none or it cannot be read, or it is longer than
-// kMaxMappedParams.
+// kMaxMappedParams (refused before an entry is read; a paste of more bytes than such a list takes
+// is not parsed at all).
 bool ReadParamsMap(std::vector<int>& indices);
 
 } // namespace Velto::Audio::PluginHost::SlotClipboard

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SkinFactoryTest
@@ -649,17 +650,31 @@ TEST_F(SkinFactoryScriptTest, PreprocessedSectionsAreNumberedPerFile)
                             <SCRIPT src="main.js"/>)"));
     const std::string path = (folder / "main.js").string();
     ASSERT_NE(rig.engines.last, nullptr);
-    EXPECT_EQ(rig.engines.last->sections,
-              (std::vector<std::string>{path + "#1=var gain = 0.5;", path + "#2=var gain = 0.5;"}));
-    EXPECT_EQ(rig.engines.last->files, std::vector<std::string>{path});
+    // The file without preprocessing is read by the skin's rule and added as its text, under the
+    // file's path.
+    EXPECT_EQ(rig.engines.last->sections, (std::vector<std::string>{path + "#1=var gain = 0.5;",
+                                                                     path + "#2=var gain = 0.5;",
+                                                                     path + "=var gain = $GAIN$;"}));
+    EXPECT_TRUE(rig.engines.last->files.empty());
 }
 
 TEST_F(SkinFactoryScriptTest, SourcesOutsideTheSkinFolderAreRefused)
 {
-    EXPECT_FALSE(LoadFile(R"(<SCRIPT src="../secret.js"/><SCRIPT src="lib/../../x.js" preprocess="true"/>)"));
+    // A link leading out of the skin folder and a FIFO (which would block the reader) are refused
+    // with their reasons, preprocessed or not.
+    const std::filesystem::path outside = folder.parent_path() / ("skinfactory-out-" + std::to_string(::getpid()) + ".js");
+    std::ofstream(outside) << "var secret = 1;";
+    std::filesystem::create_symlink(outside, folder / "link.js");
+    ASSERT_EQ(::mkfifo((folder / "fifo.js").c_str(), 0600), 0);
+    EXPECT_FALSE(LoadFile(R"(<SCRIPT src="../secret.js"/><SCRIPT src="lib/../../x.js" preprocess="true"/>
+                             <SCRIPT src="link.js"/><SCRIPT src="fifo.js"/><SCRIPT src="fifo.js" preprocess="true"/>)"));
+    std::filesystem::remove(outside);
     ASSERT_NE(rig.engines.last, nullptr);
     EXPECT_TRUE(rig.engines.last->files.empty());
     EXPECT_TRUE(rig.engines.last->sections.empty());
+    EXPECT_TRUE(rig.Logged((folder / "link.js").string() +
+                           ": a skin may use only files of its own folder or of the skin folders"));
+    EXPECT_TRUE(rig.Logged((folder / "fifo.js").string() + ": not a regular file"));
 }
 
 TEST_F(SkinFactoryScriptTest, MissingPreprocessedFileIsReportedButAccepted)
@@ -676,6 +691,8 @@ TEST_F(SkinFactoryScriptTest, OversizedScriptFilesAreRefused)
     char* text = nullptr;
     EXPECT_FALSE(CSkinModelFactory::LoadTextFile(big.c_str(), text, &rig.log));
     EXPECT_EQ(text, nullptr);
+    ASSERT_EQ(::mkfifo((folder / "fifo.js").c_str(), 0600), 0);
+    EXPECT_FALSE(CSkinModelFactory::LoadTextFile((folder / "fifo.js").c_str(), text, &rig.log)) << "refused, not waited on";
     EXPECT_FALSE(LoadFile(R"(<SCRIPT src="big.js"/>)"));
     EXPECT_TRUE(rig.engines.last->files.empty());
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace SkinParserTest
 {
 namespace
@@ -213,6 +215,101 @@ TEST(SkinParserFiles, ASkinOpenedByARelativePathIncludesThroughItsFolder)
     EXPECT_TRUE(parsed);
     EXPECT_EQ(recorder.Messages(), std::vector<std::string>{});
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"+ITEM dir=" + dir + "parts/ n=a", "-ITEM", "+ITEM root=" + dir, "-ITEM"}));
+}
+
+} // namespace
+} // namespace SkinParserTest
+
+namespace SkinParserTest
+{
+namespace
+{
+
+using Velto::AppEngine::CDocumentBudget;
+using Velto::AppEngine::CSkinFileRule;
+
+// The rule every file a skin names follows, decided on the file that is opened: inside the skin's
+// folder or a skin folder, whatever ".." or links the name goes through, and a regular file.
+TEST(SkinFileRule, AllowsOnlyRegularFilesInsideItsFolders)
+{
+    CSkinFolder skin;
+    CSkinFolder shared;
+    CSkinFolder outside;
+    skin.Write("in.png", "picture");
+    skin.Write("sub/deeper.png", "picture");
+    shared.Write("common.png", "picture");
+    outside.Write("secret.png", "secret");
+    ASSERT_EQ(::symlink((outside.Path() + "secret.png").c_str(), (skin.Path() + "out.png").c_str()), 0);
+    ASSERT_EQ(::symlink((skin.Path() + "in.png").c_str(), (skin.Path() + "alias.png").c_str()), 0);
+    ASSERT_EQ(::mkfifo((skin.Path() + "fifo.png").c_str(), 0600), 0);
+    const CSkinFileRule rule(skin.Path(), {shared.Path()});
+    struct Case
+    {
+        std::string path;
+        CSkinFileRule::EVerdict verdict;
+    };
+    using V = CSkinFileRule::EVerdict;
+    const Case cases[] = {
+        {skin.Path() + "in.png", V::kAllowed},
+        {skin.Path() + "sub/../sub/deeper.png", V::kAllowed},
+        {skin.Path() + "alias.png", V::kAllowed},
+        {shared.Path() + "common.png", V::kAllowed},
+        {skin.Path() + "missing.png", V::kMissing},
+        {skin.Path() + "fifo.png", V::kNotRegular},
+        {skin.Path() + "sub", V::kNotRegular},
+        {skin.Path() + "out.png", V::kOutside},
+        {skin.Path() + "../" + outside.Path().substr(5) + "secret.png", V::kOutside},
+        {outside.Path() + "secret.png", V::kOutside},
+        {"/dev/stdin", V::kOutside},
+        {"/dev/zero", V::kOutside},
+    };
+    for (const Case& c : cases)
+    {
+        CSkinFileRule::EVerdict verdict = V::kAllowed;
+        const int fd = rule.Open(c.path.c_str(), verdict);
+        EXPECT_EQ(verdict, c.verdict) << c.path;
+        EXPECT_EQ(fd >= 0, c.verdict == V::kAllowed) << c.path;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // The rule of a file asked for itself (the skin file) only asks for a regular file.
+    CSkinFileRule::EVerdict verdict = V::kAllowed;
+    EXPECT_LT(CSkinFileRule().Open("/dev/zero", verdict), 0);
+    EXPECT_EQ(verdict, V::kNotRegular);
+    std::string content;
+    EXPECT_EQ(CSkinFileRule().Read((outside.Path() + "secret.png").c_str(), 100, content), V::kAllowed);
+    EXPECT_EQ(content, "secret");
+    EXPECT_EQ(CSkinFileRule().Read((outside.Path() + "secret.png").c_str(), 3, content), V::kTooLarge);
+}
+
+// What a skin reads is charged to its budget file by file: one read and its bytes each.
+TEST(SkinFileRule, ReadsAreChargedToTheDocumentBudget)
+{
+    CSkinFolder skin;
+    const std::string main = skin.Write("main.xml", "<SKIN><INCLUDE file=\"part.xml\"/><READ/></SKIN>");
+    const std::string part = skin.Write("part.xml", "<ITEM/>");
+    skin.Write("data.bin", std::string(1000, 'x'));
+    CRecorder recorder;
+    std::string content;
+    recorder.parser.SetElementStartHandler(
+        "READ", new CRecordingStart("READ", recorder.events, [&](const IConstNamedAttributes&) {
+            return recorder.parser.ReadSkinFile((skin.Path() + "data.bin").c_str(), content);
+        }));
+    ASSERT_TRUE(recorder.parser.ParseFile(main.c_str()));
+    EXPECT_EQ(content.size(), 1000u);
+    const auto& budget = recorder.parser.GetDocumentBudget();
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kFileReads), 3);
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kReadBytes),
+              static_cast<std::int64_t>(std::filesystem::file_size(main) + std::filesystem::file_size(part) + 1000));
+
+    // A budget without room for the bytes refuses the read and the rest of the document.
+    CRecorder small;
+    small.parser.SetBudgetLimit(CDocumentBudget::kReadBytes, 500);
+    small.parser.SetElementStartHandler("READ", new CRecordingStart("READ", small.events, [&](const IConstNamedAttributes&) {
+                                            return small.parser.ReadSkinFile((skin.Path() + "data.bin").c_str(), content);
+                                        }));
+    EXPECT_FALSE(small.parser.ParseFile(main.c_str()));
+    EXPECT_EQ(small.Messages(), (std::vector<std::string>{"E:the skin goes beyond its limit of 500 bytes read from files"}));
 }
 
 } // namespace

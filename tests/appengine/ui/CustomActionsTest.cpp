@@ -15,6 +15,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -571,10 +572,12 @@ protected:
             <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" applicative_type="T"
                     file_path="presets/p.xml" root_path=")" +
                              (disk / "R1") + ";" + (disk / "R2") + R"("/>
-            <ACTION type="LoadObject" id="loadAny" exposed="true" object_id="gain" file_path_string_id="file"/>
+            <ACTION type="LoadObject" id="loadAny" exposed="true" object_id="gain" file_path_string_id="file"
+                    root_path=")" + disk.root.string() + R"("/>
             <ACTION type="LoadObject" id="loadOther" exposed="true" object_id="gain" applicative_type="U"
-                    file_path_string_id="file"/>
-            <ACTION type="LoadObject" id="loadText" exposed="true" object_id="label" file_path_string_id="file"/>
+                    file_path_string_id="file" root_path=")" + disk.root.string() + R"("/>
+            <ACTION type="LoadObject" id="loadText" exposed="true" object_id="label" file_path_string_id="file"
+                    root_path=")" + disk.root.string() + R"("/>
             <STRING id="file"/>)" +
                              extra);
     }
@@ -662,6 +665,83 @@ TEST_F(CObjectFileFixture, FilesMadeForSomethingElseAreRefused)
             EXPECT_EQ(rig.Text("label"), "kept") << c.action;
         }
     }
+}
+
+// A path the skin gives resolves only inside the action's root folders: an absolute path elsewhere,
+// a "../.." that climbs out of the root, a link inside the root that leads out and a FIFO are
+// neither written nor read, and a skin's save replaces no file but an object file.
+TEST_F(CObjectFileFixture, SkinPathsStayInsideTheRootFolders)
+{
+    const std::string outside = disk / "outside/precious.txt";
+    fs::create_directories(disk / "outside");
+    fs::create_directories(disk / "root/a/b");
+    std::ofstream(outside) << "precious";
+    std::ofstream(disk / "root/note.txt") << "precious too";
+    fs::create_symlink(disk / "outside", disk / "root/out");
+    ASSERT_EQ(::mkfifo((disk / "root/fifo.xml").c_str(), 0600), 0);
+    ASSERT_TRUE(rig.LoadModel(R"(<PARAM id="gain" min="0" max="10"/><STRING id="file"/>
+        <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" file_path_string_id="file"
+                root_path=")" + (disk / "root/a/b") + R"("/>
+        <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" file_path_string_id="file"
+                root_path=")" + (disk / "root/a/b") + R"(;)" + (disk / "root") + R"("/>)"));
+    struct Case
+    {
+        std::string file;
+        bool saved;
+    };
+    const Case cases[] = {
+        {outside, false},
+        {"../../../outside/escaped.xml", false},
+        {"../../escaped.xml", false},
+        {disk / "root/a/b/../../../outside/escaped.xml", false},
+        {"ok.xml", true},
+        {"sub/../ok.xml", true},
+    };
+    for (const Case& c : cases)
+    {
+        rig.Param("gain")->SetValue(4);
+        rig.String("file")->SetValue(c.file.c_str());
+        CAlertScript alerts;
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown.empty(), c.saved) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(disk / "outside/escaped.xml"));
+    EXPECT_FALSE(fs::exists(disk / "root/escaped.xml"));
+    EXPECT_FALSE(fs::exists(disk / "escaped.xml"));
+    EXPECT_TRUE(fs::exists(disk / "root/a/b/ok.xml"));
+
+    // Loading: the same rule, the root index or the first root that holds the file.
+    rig.Param("gain")->SetValue(0);
+    for (const std::string& refused : {outside, std::string("../note.txt"), std::string("out/precious.txt"),
+                                       std::string("fifo.xml"), std::string("/dev/stdin")})
+    {
+        rig.String("file")->SetValue(refused.c_str());
+        CAlertScript alerts;
+        rig.Run("load");
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Load File Error|Could not load data from file."})) << refused;
+    }
+    rig.String("file")->SetValue("ok.xml");
+    rig.Run("load");
+    EXPECT_EQ(rig.Param("gain")->GetValue(), 4);
+
+    // A file inside the roots that is not an object file is not replaced by a skin's save.
+    rig.String("file")->SetValue("../../note.txt");
+    {
+        CAlertScript alerts;
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file."}));
+    }
+    std::ofstream(disk / "root/a/b/note.txt") << "precious here";
+    rig.String("file")->SetValue("note.txt");
+    {
+        CAlertScript alerts;
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file."}));
+    }
+    std::ifstream kept(disk / "root/a/b/note.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious here");
+    std::ifstream first(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "precious");
 }
 
 TEST_F(CObjectFileFixture, RelativePathsNeverResolveAgainstTheWorkingFolder)

@@ -54,7 +54,7 @@ TEST_F(ButtonsOnDisplay, ClicksStepHoldAndRun)
     auto& registry = Velto::AppEngine::CSkinUIElementRegistry::GetInstance();
     RegisterTestElements(registry);
     Velto::AppEngine::RegisterButtonAndPadElements(registry);
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     const auto path = TessellarTest::ProcessTempPath("buttons-x11.xml");
     // A stepping button whose two 16 x 32 frames are red over green and blue over yellow; a
     // momentary switch and an action button, dark grey and green when pushed; an invisible

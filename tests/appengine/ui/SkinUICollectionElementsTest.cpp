@@ -40,6 +40,32 @@ public:
     int cells = 0;
 };
 
+// Counts the times its layout is switched on or off; a group switches each of its cells with it.
+class CSwitchCountingGroup final : public Velto::Layout::CGroupLayoutCell
+{
+public:
+    CSwitchCountingGroup() : CGroupLayoutCell(0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal) {}
+    void SetAutoLayout(bool autoLayout) override
+    {
+        ++switches;
+        CGroupLayoutCell::SetAutoLayout(autoLayout);
+    }
+    int switches = 0;
+};
+
+// SWITCH_PROBE: an empty group of that kind, which the skin owns.
+CSwitchCountingGroup*& LastProbe()
+{
+    static CSwitchCountingGroup* probe = nullptr;
+    return probe;
+}
+
+bool OnSwitchProbe(CSkinUIElementsHandler& handler, const Velto::Containers::IConstNamedAttributes& attributes)
+{
+    LastProbe() = new CSwitchCountingGroup;
+    return handler.OpenLayoutContainer(LastProbe(), attributes);
+}
+
 Velto::DataModel::ICollection* FindCollection(Velto::AppEngine::CGUISkinWidget& skin, const char* id)
 {
     return Velto::AppEngine::FindTypedObject<Velto::DataModel::ICollection>(skin.GetSkinData().GetSkinModel().GetObjects(),
@@ -102,6 +128,40 @@ TEST(SkinUICollectionElements, ItemsAppearWhereTheCollectionStoodAndGoWithTheCou
     rows->SetCount(4);
     EXPECT_TRUE(WritePng(scene.Picture(), std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path() /
                                               "skinui-collection-items.png"));
+}
+
+// The items of a count change are built into the row the collection stands in, and the row is
+// laid out once for them all: what the row held already is not gone through item after item (a
+// change of N items cost N times the row's cells).
+TEST(SkinUICollectionElements, AChangeOfManyItemsGoesThroughTheCellsAroundThemOnce)
+{
+    CHeadlessSkinScene scene;
+    Velto::AppEngine::CSkinUIElementRegistry::GetInstance().Register(
+        "SWITCH_PROBE", &OnSwitchProbe, Velto::AppEngine::ESkinUIElementEnd::kOwn, &OnClose);
+    ASSERT_TRUE(scene.Open(WriteNestedSkin("collection-once.xml", R"(<SKIN background_color="#000000">
+  <ROW spacing="1">
+    <COLLECTION id="rows" count="0" max_count="64"><BOX color="#00FF00" width="2" height="10"/></COLLECTION>
+    <BOX color="#FF0000" width="10" height="10"/>
+    <SWITCH_PROBE/>
+  </ROW>
+</SKIN>)")));
+    Velto::DataModel::ICollection* rows = FindCollection(scene.skin, "rows");
+    ASSERT_NE(rows, nullptr);
+    CSwitchCountingGroup& probe = *LastProbe();
+
+    for (const int count : {10, 60, 20, 0, 40})
+    {
+        probe.switches = 0;
+        rows->SetCount(count);
+        ASSERT_EQ(rows->GetCount(), count);
+        EXPECT_LE(probe.switches, 2) << "a change to " << count << " items";
+        // Laid out all the same: the red box follows the last item.
+        EXPECT_EQ(scene.Pixel(3 * count + 5, 5), 0xFF0000u) << count;
+        if (count > 0)
+        {
+            EXPECT_EQ(scene.Pixel(3 * count - 2, 5), 0x00FF00u) << count;
+        }
+    }
 }
 
 TEST(SkinUICollectionElements, ItemsAreReleasedWithTheSkinAndComeBackOnReopen)

@@ -43,7 +43,7 @@ namespace KnobElementsTest
 
 std::string Fixture(const char* name)
 {
-    return std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/" + name;
+    return TessellarTest::SkinPictures() + name;
 }
 
 struct CHandlerRig
@@ -51,6 +51,8 @@ struct CHandlerRig
     CHandlerRig()
         : data(nullptr, nullptr, &log), parser(&log), handler(&log, &parser, &data, nullptr, nullptr)
     {
+        // Outside a parse the reader has no skin folder of its own: the pictures are a skin folder.
+        parser.SetSkinFolders({TessellarTest::SkinPictures()});
     }
     ~CHandlerRig()
     {
@@ -261,7 +263,7 @@ struct CKnobScene
 
 std::string KnobSkin()
 {
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     return R"(<SKIN background_color="#202020" margin="4" spacing="4">
   <MODEL>
     <PARAM id="gain" min="0" max="1" default="0"/>
@@ -362,7 +364,7 @@ TEST(SkinUIKnobElements, AMetersPublishedValueIsReadOnlyAndCarriesItsParametersG
 TEST(SkinUIKnobElements, AnImageCountBelowOneIsAnError)
 {
     CKnobScene scene;
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     const std::string path = WriteKnobSkin("zero", R"(<SKIN><IMAGE_PARAM_KNOB image=")" + dir +
                                                        R"(knob.png" images_count="0"/></SKIN>)");
     scene.skin.SetShowLoadingReport(false);
@@ -456,7 +458,7 @@ TEST(SkinUIKnobElements, ASliderTakesTheCountOfItsIntegerParameterAndKeepsItsCom
 {
     using Velto::DataModel::GUIWidgets::CSkinLinearParamSlider;
     CKnobScene scene;
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     const std::string path = WriteKnobSkin(
         "slider", R"(<SKIN><MODEL><PARAM id="n" type="integer" min="0" max="10" default="0"/></MODEL>
   <IMAGE_PARAM_SLIDER param_id="n" orientation="horizontal" positions_count="3" width="100" margin_before="2" margin_after="2" image=")" +

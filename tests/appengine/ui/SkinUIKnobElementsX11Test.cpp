@@ -53,7 +53,7 @@ TEST_F(KnobsOnDisplay, ADraggedKnobTurnsItsParameterAndTheMeterFollowsItsValue)
     RegisterTestElements(Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
     Velto::AppEngine::RegisterKnobSliderMeterElements(
         Velto::AppEngine::CSkinUIElementRegistry::GetInstance());
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     const auto path = TessellarTest::ProcessTempPath("knobs-x11.xml");
     // Two knobs, a film-strip meter and a linear meter on the moving level. The first knob's
     // whole range is 30 pixels of drag.

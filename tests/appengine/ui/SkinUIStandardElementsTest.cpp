@@ -1,8 +1,10 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include "HeadlessSkinScene.h"
 #include "SkinUITestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/LeakCheck.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "appengine/parser/SkinParser.h"
@@ -26,6 +28,8 @@
 #include "platform/foundation/NSAutoreleasePool.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -395,7 +399,13 @@ TEST(SkinUILayoutElements, LoadFontNeedsAFileThatRegisters)
     EXPECT_NE(rig.Messages().find("Cannot load font. \"file\" attribute missing."), std::string::npos);
     EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/nonexistent/missing.ttf"}})));
     EXPECT_NE(rig.Messages().find("Could not load font /nonexistent/missing.ttf"), std::string::npos);
-    EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}})));
+    // A font outside the skin's folders is not read; inside a skin folder it is.
+    const char* const dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    EXPECT_FALSE(rig.Start("LOAD_FONT", ElementAttributes({{"file", dejaVu}})));
+    EXPECT_NE(rig.Messages().find(std::string(dejaVu) + ": a skin may use only files of its own folder or of the skin folders"),
+              std::string::npos);
+    rig.parser.SetSkinFolders({"/usr/share/fonts/truetype/dejavu"});
+    EXPECT_TRUE(rig.Start("LOAD_FONT", ElementAttributes({{"file", dejaVu}})));
 }
 
 namespace
@@ -460,6 +470,30 @@ NSWindow* NativeWindowTitled(const std::string& title)
 }
 
 } // namespace
+
+// A table places cells in its rows: an element placed before the first TABLE_ROW is reported as
+// misplaced, and its cell (with what was put into it) goes with the skin instead of being lost.
+TEST(SkinUILayoutElements, ACellBeforeTheFirstTableRowIsReportedAndFreed)
+{
+    {
+        TessellarTest::ReportCapture reports;
+        StandardSkinScene scene;
+        const std::string path = WriteStandardSkin("early-cells", R"(<SKIN background_color="#203040">
+  <TABLE><REPEAT count="20"><TEXT value="early"/><COLUMN><TEXT value="inside"/></COLUMN></REPEAT>
+    <TABLE_ROW/><TEXT value="placed"/></TABLE>
+</SKIN>)");
+        EXPECT_FALSE(scene.skin.Open(scene.content, path.c_str(), true)) << "misplaced elements fail their skin";
+        std::string all;
+        for (const std::string& report : TessellarTest::Reports())
+            all += report;
+        for (const char* element : {"TEXT", "COLUMN"})
+            EXPECT_NE(all.find(std::string("Cannot place ") + element +
+                               " element in a TABLE element before its first TABLE_ROW element."),
+                      std::string::npos)
+                << all;
+    }
+    EXPECT_FALSE(TessellarTest::LeaksFound());
+}
 
 TEST(SkinUIWindowElements, WindowsAreMadeWhenFirstShownAndFollowTheirPublishedState)
 {
@@ -741,8 +775,16 @@ bool IsApplicationFontFile(const std::string& path)
     for (int i = 0; set != nullptr && i < set->nfont; ++i)
     {
         FcChar8* file = nullptr;
+        // Fontconfig is given the file the skin opened (a descriptor name), not its path.
+        struct stat registered
+        {
+        };
+        struct stat named
+        {
+        };
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-            path == reinterpret_cast<const char*>(file))
+            ::stat(reinterpret_cast<const char*>(file), &registered) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            registered.st_dev == named.st_dev && registered.st_ino == named.st_ino)
             return true;
     }
     return false;

@@ -29,6 +29,25 @@ inline std::filesystem::path ProcessTempPath(const char* name)
            ("tessellar-" + std::to_string(static_cast<long>(::getpid())) + "-" + name);
 }
 
+#ifdef TESSELLAR_FIXTURES_SOURCE_DIR // test programs; benchmarks include this file too
+// The fixture pictures (tests/fixtures/skinui) copied once per process into the temporary
+// folder, with a final '/': a skin reads only files of its own folder, and the skins of these
+// tests are written straight into the temporary folder.
+inline const std::string& SkinPictures()
+{
+    static const std::string folder = [] {
+        const std::filesystem::path copy = ProcessTempPath("skinui-pictures");
+        std::filesystem::create_directories(copy);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui"))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), copy / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+        return copy.string() + "/";
+    }();
+    return folder;
+}
+#endif
+
 using Velto::AppEngine::CSkinUIElementsHandler;
 using Velto::Containers::IConstNamedAttributes;
 

@@ -230,7 +230,7 @@ TEST(SkinUITextEditElements, ColoursFallBackInTheirOrderAndImagesTakeTheMouseByT
     namespace State = Velto::DataModel::GUIWidgets::PushableWidget;
     using Velto::Graphics::CColor;
     CTextEditSkinScene scene;
-    const std::string dir = std::string(TESSELLAR_FIXTURES_SOURCE_DIR) + "/skinui/";
+    const std::string dir = TessellarTest::SkinPictures();
     ASSERT_TRUE(scene.Open(R"(<SKIN background_color="#203040" text_color="#FFFFFF">
   <MODEL><PARAM id="gain" min="0" max="10" default="2"/><STRING id="name" default="Init"/></MODEL>
   <IMAGE image=")" + dir + R"(knob.png" mouse_sensitive="true"/>

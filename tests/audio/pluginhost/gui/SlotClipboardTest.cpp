@@ -8,7 +8,9 @@
 #include "core/Clipboard.h"
 #include "core/ConstBuffer.h"
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "serialization/ContainerSerializers.h"
 #include "serialization/ObjectClipboard.h"
+#include "support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,46 @@ TEST(SlotClipboard, PasteWithMapReportsControlsRunningOut)
         << "what could be mapped stays mapped";
     EXPECT_EQ(other.user.alerts, std::vector<std::string>{"Incomplete Parameter Mapping: Could not map all "
                                                           "parameters: all controls are already assigned."});
+    System::GetSystemClipboard().Clear();
+}
+
+// A pasted map holds one index per control at most. A longer one is refused as its count is read,
+// and a paste of more bytes than the longest map takes is not parsed at all: 200,000 entries
+// (3.5 MB) cost the copy of their bytes, not a document of them.
+TEST(SlotClipboard, APastedMapLongerThanTheControlsIsRefusedBeforeItIsRead)
+{
+    struct Case
+    {
+        int entries;
+        bool read;
+    };
+    for (const Case& c : {Case{1, true}, Case{SlotClipboard::kMaxMappedParams, true},
+                          Case{SlotClipboard::kMaxMappedParams + 1, false}, Case{200000, false}})
+    {
+        SCOPED_TRACE(c.entries);
+        std::vector<int> written(static_cast<std::size_t>(c.entries));
+        for (std::size_t i = 0; i < written.size(); ++i)
+            written[i] = static_cast<int>(100000 + i);
+        System::GetSystemClipboard().Clear();
+        Serialization::CObjectClipboard(System::GetSystemClipboard())
+            .Copy(Serialization::TStdContainerSerializer<std::vector<int>>(written, SlotClipboard::kParamsMapItem),
+                  nullptr, SlotClipboard::kParamsMapScope);
+        const std::size_t bytes = ClipboardBytes(kMapFormat).size();
+        ASSERT_GT(bytes, 0u);
+
+        std::vector<int> read{7};
+        std::size_t allocated = 0;
+        {
+            Velto::Tests::CAllocationProbe probe;
+            EXPECT_EQ(SlotClipboard::ReadParamsMap(read), c.read);
+            allocated = probe.GetTotal();
+        }
+        EXPECT_EQ(read, c.read ? written : std::vector<int>{});
+        if (c.entries > 1000 && Velto::Tests::CAllocationProbe::Available())
+        {
+            EXPECT_LT(allocated, 2 * bytes) << "the bytes taken once from the clipboard, no more";
+        }
+    }
     System::GetSystemClipboard().Clear();
 }
 

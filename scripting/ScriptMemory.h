@@ -1,0 +1,90 @@
+#pragma once
+
+// What the scripts of one skin may hold in memory. A step budget bounds how many steps a script
+// takes, not what a step costs: one statement may ask for an array of 3.2 GB, and a string that
+// doubles itself forty times asks for 8 GB after 33 steps. Every script engine of a skin charges
+// one budget for what it allocates through AngelScript's memory functions (script objects,
+// arrays, dictionaries' values, the engine's own tables) and for the characters of its strings.
+//
+// AngelScript takes its memory through one pair of functions for the whole process; they are set
+// once, before the first engine is made (InstallScriptMemoryFunctions), and charge the budget of
+// the engine working on the calling thread (CScriptMemoryScope). Each block remembers the budget
+// it was charged to, so it is given back to that budget whenever and wherever it is freed.
+//
+// Going beyond the budget: a block the script asked for that would not fit (an array's elements,
+// a string's characters) is refused and the script ends with an exception; the engine's own small
+// blocks are never refused, since the engine does not expect that, but once they take the budget
+// beyond its limit the running script is ended at its next step.
+//
+// Threads: a budget may be charged from any thread (atomic counts); a scope belongs to its thread.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace Velto::AngelScriptEngine
+{
+
+class CScriptMemoryBudget
+{
+public:
+    // 64 MiB: far beyond the tables and buffers of a real skin's scripts.
+    static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
+
+    // One reference, the caller's.
+    static CScriptMemoryBudget* Create(std::size_t limit = kDefaultLimit);
+    void AddRef();
+    void Release();
+
+    std::size_t GetLimit() const { return m_limit.load(std::memory_order_relaxed); }
+    void SetLimit(std::size_t limit) { m_limit.store(limit, std::memory_order_relaxed); }
+    std::size_t GetUsed() const { return m_used.load(std::memory_order_relaxed); }
+
+    // Takes the bytes when they fit; false (nothing taken, the refusal remembered) when not.
+    bool TryCharge(std::size_t bytes);
+    // Takes the bytes whether or not they fit; going beyond the limit is remembered.
+    void Charge(std::size_t bytes);
+    void Give(std::size_t bytes);
+    // True once a charge was refused or went beyond the limit, until cleared.
+    bool IsExceeded() const { return m_exceeded.load(std::memory_order_relaxed); }
+    void ClearExceeded() { m_exceeded.store(false, std::memory_order_relaxed); }
+
+private:
+    explicit CScriptMemoryBudget(std::size_t limit) : m_limit(limit) {}
+    ~CScriptMemoryBudget() = default;
+
+    std::atomic<std::size_t> m_limit;
+    std::atomic<std::size_t> m_used{0};
+    std::atomic<bool> m_exceeded{false};
+    std::atomic<int> m_refs{1};
+};
+
+// Makes the budget the one the calling thread's AngelScript allocations are charged to, for the
+// scope's life (null: none). Scopes nest.
+class CScriptMemoryScope
+{
+public:
+    explicit CScriptMemoryScope(CScriptMemoryBudget* budget);
+    ~CScriptMemoryScope();
+    CScriptMemoryScope(const CScriptMemoryScope&) = delete;
+    CScriptMemoryScope& operator=(const CScriptMemoryScope&) = delete;
+
+    // The budget of the innermost scope of this thread, or null.
+    static CScriptMemoryBudget* Current();
+
+private:
+    CScriptMemoryBudget* m_previous;
+};
+
+// Sets AngelScript's memory functions; once per process, before anything else of AngelScript.
+void InstallScriptMemoryFunctions();
+
+// Blocks of at least this size asked for while a script runs are refused when they do not fit.
+inline constexpr std::size_t kRefusableBlock = 4096;
+
+// Whether a script of the calling thread is running (set by the engine around its runs); only
+// then are blocks refused.
+void SetScriptRunning(bool running);
+bool IsScriptRunning();
+
+} // namespace Velto::AngelScriptEngine

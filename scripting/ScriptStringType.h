@@ -1,0 +1,31 @@
+#pragma once
+
+// The script type "string" (a std::string) with the operations and the global functions of
+// AngelScript's standard string add-on (split and join included), registered by us so that the
+// characters a script keeps are charged to the memory budget of its skin (ScriptMemory.h): every
+// operation that makes a string longer asks the budget first and ends the script with "Script
+// exceeded its memory budget" when the budget cannot take it. Numbers are formatted and parsed
+// without the process locale.
+//
+// Threads: the thread that runs the engine.
+
+#include <angelscript.h>
+
+namespace Velto::AngelScriptEngine
+{
+
+class CScriptStringFactory;
+
+// Registers the type and its functions; the array add-on must be registered before. The factory
+// keeps the string constants of the engine's scripts and must outlive the engine.
+bool RegisterScriptString(AngelScript::asIScriptEngine* engine, CScriptStringFactory& constants);
+
+// The string constants of one engine.
+class CScriptStringFactory;
+CScriptStringFactory* CreateScriptStringFactory();
+void DeleteScriptStringFactory(CScriptStringFactory* factory);
+
+// The message of a string refused by the budget, shared with the engine's own check.
+inline constexpr const char* kMemoryBudgetException = "Script exceeded its memory budget";
+
+} // namespace Velto::AngelScriptEngine

@@ -1,0 +1,288 @@
+// What a script may cost: text nested too deeply never reaches the compiler, and a run ends with
+// a message when it goes beyond its memory or its wall-clock budget, whatever its step count.
+
+#include "ScriptingTestSupport.h"
+#include "core/ManualTimeSource.h"
+#include "core/TimeSource.h"
+#include "scripting/ASEngine.h"
+#include "scripting/ScriptNesting.h"
+
+#include <angelscript.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace ScriptBudgetsTest
+{
+
+using namespace Velto::AngelScriptEngine;
+using namespace AngelScript;
+using ScriptingTest::CMemMessageLog;
+using ScriptingTest::Texts;
+
+std::string Repeat(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+class ScriptBudgetsTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(engine.Create(nullptr)); }
+
+    bool Logged(const std::string& prefix) const
+    {
+        for (const std::string& text : Texts(log))
+            if (text.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    std::string All() const { return testing::PrintToString(Texts(log)); }
+
+    CASEngine engine;
+    CMemMessageLog log;
+};
+
+const std::string kTooDeep = "Error: Script nests brackets, blocks or statements deeper than 100 levels";
+
+struct SNestingCase
+{
+    const char* name;
+    std::string code;
+    bool refused;
+};
+
+class ScriptNestingTest : public ScriptBudgetsTest, public testing::WithParamInterface<SNestingCase>
+{
+};
+
+// Each construct the compiler descends into counts: brackets, braces, the bodies of the control
+// statements, an else-if chain link by link, conditional expressions and assignments. Text as
+// deep as the bound compiles; one level more is refused before the compiler sees it.
+TEST_P(ScriptNestingTest, DeepTextIsRefusedBeforeItIsCompiled)
+{
+    const SNestingCase& c = GetParam();
+    const bool done = engine.ExecuteString(c.code.c_str(), &log);
+    EXPECT_EQ(Logged(kTooDeep), c.refused) << All();
+    if (!c.refused)
+    {
+        EXPECT_TRUE(done) << All();
+    }
+}
+
+std::string ElseIfChain(int links)
+{
+    std::string code = "int x = 3; if (x == -1) {}";
+    for (int i = 0; i < links; ++i)
+        code += " else if (x == " + std::to_string(i) + ") { x = 1; }";
+    return code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nesting, ScriptNestingTest,
+    testing::Values(
+        SNestingCase{"Parentheses5000", "int x = " + Repeat("(", 5000) + "1" + Repeat(")", 5000) + ";", true},
+        SNestingCase{"ParenthesesAtTheBound", "int x = " + Repeat("(", 99) + "1" + Repeat(")", 99) + ";", false},
+        SNestingCase{"ParenthesesOneBeyond", "int x = " + Repeat("(", 100) + "1" + Repeat(")", 100) + ";", true},
+        SNestingCase{"Braces", Repeat("{", 101) + Repeat("}", 101), true},
+        SNestingCase{"IfWithoutBraces", "int x = 0;" + Repeat("if (x == 0) ", 5000) + "x = 1;", true},
+        SNestingCase{"WhileWithoutBraces", "int x = 0;" + Repeat("while (x == 1) ", 5000) + "x = 1;", true},
+        SNestingCase{"LongElseIfChain", ElseIfChain(5000), true},
+        SNestingCase{"ShortElseIfChain", ElseIfChain(60), false},
+        SNestingCase{"ConditionalChain", "int x = " + Repeat("x == 0 ? 1 : ", 2000) + "2;", true},
+        SNestingCase{"AssignmentChain", "int a = 0;" + Repeat("a = ", 5000) + "1;", true},
+        SNestingCase{"ManyStatementsInARow", Repeat("{ int x = (1 + (2 * 3)); if (x > 0) x = 0; else x = 1; }\n", 3000),
+                     false},
+        SNestingCase{"DeepTextInAStringIsNoNesting", "string s = \"" + Repeat("(", 5000) + "\";", false}),
+    [](const testing::TestParamInfo<SNestingCase>& info) { return std::string(info.param.name); });
+
+// A small script builds the deep text and hands it to exec(): the text is refused, the script
+// goes on.
+TEST_F(ScriptBudgetsTest, TextBuiltByAScriptIsBoundedToo)
+{
+    const std::string script = R"~(string s = "int x=";for(int i=0;i<5000;i++)s+="(";s+="1";)~"
+                               R"~(for(int i=0;i<5000;i++)s+=")";if(!exec(s+";"))print("refused");)~";
+    EXPECT_LE(script.size(), 150u);
+    EXPECT_TRUE(engine.ExecuteString(script.c_str(), &log)) << All();
+    EXPECT_TRUE(Logged(kTooDeep)) << All();
+    EXPECT_TRUE(Logged("refused")) << All();
+}
+
+// Sections and files are measured as well, with the place of the first level too many.
+TEST_F(ScriptBudgetsTest, SectionsAreMeasuredBeforeTheyAreBuilt)
+{
+    EXPECT_FALSE(engine.AddScriptSection("deep", ("void f() {\n int x = " + Repeat("[", 200) + ";\n}").c_str(), &log));
+    EXPECT_TRUE(Logged(kTooDeep + " in deep(2:")) << All();
+    const SNestingProblem problem = FindExcessiveNesting("{\n" + Repeat("(", 120), 100);
+    EXPECT_EQ(problem.line, 2);
+    EXPECT_EQ(problem.column, 100);
+}
+
+struct SCostCase
+{
+    const char* name;
+    const char* code;
+    const char* message;
+};
+
+class ScriptMemoryTest : public ScriptBudgetsTest, public testing::WithParamInterface<SCostCase>
+{
+protected:
+    // Time stands still: only the memory budget can end these runs, however slow the machine.
+    Velto::System::CManualTimeSource clock;
+    Velto::System::CScopedTimeSource scopedClock{clock};
+};
+
+// A step may ask for any amount of memory: doubling a string forty times asks for 8 GB after 33
+// steps, and an array of 400,000,000 doubles for 3.2 GB in one. Each ends at once with a message,
+// and the next run of the engine starts with what is left.
+TEST_P(ScriptMemoryTest, ARunEndsWhenItGoesBeyondTheMemoryBudget)
+{
+    const SCostCase& c = GetParam();
+    EXPECT_FALSE(engine.ExecuteString(c.code, &log));
+    EXPECT_TRUE(Logged(c.message)) << All();
+    EXPECT_LE(engine.GetMemoryBudget()->GetUsed(), engine.GetMemoryBudget()->GetLimit());
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString(R"(string s = "still"; s += " running"; print(s);)", &log)) << All();
+    EXPECT_TRUE(Logged("still running"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, ScriptMemoryTest,
+    testing::Values(
+        SCostCase{"StringDoublingItself", R"(string s = "0123456789abcdef"; for (int i = 0; i < 40; i++) s += s;)",
+                  "Exception: Script exceeded its memory budget"},
+        SCostCase{"HugeArray", "array<double> a(400000000);", "Exception: Script exceeded its memory budget"},
+        SCostCase{"ManyArrays", "array<array<double>> all; for (int i = 0; i < 1000; i++) all.insertLast(array<double>(1000000));",
+                  "Exception: Script exceeded its memory budget"},
+        SCostCase{"WideNumberText", R"(string s = formatInt(1, "", 4000000000);)",
+                  "Exception: Script exceeded its memory budget"},
+        SCostCase{"LongResize", "string s; s.resize(4000000000);", "Exception: Script exceeded its memory budget"}),
+    [](const testing::TestParamInfo<SCostCase>& info) { return std::string(info.param.name); });
+
+// The engines a factory makes share one budget: what one skin's engine holds, another of the same
+// skin cannot take again.
+TEST(ScriptMemoryBudget, TheEnginesOfOneSkinShareTheirBudget)
+{
+    CScriptMemoryBudget* budget = CScriptMemoryBudget::Create(8u << 20);
+    CASEngine first;
+    CASEngine second;
+    ASSERT_TRUE(first.Create(nullptr));
+    ASSERT_TRUE(second.Create(nullptr));
+    first.SetMemoryBudget(budget);
+    second.SetMemoryBudget(budget);
+    budget->Release();
+    CMemMessageLog log;
+    ASSERT_TRUE(first.AddScriptSection("held", "array<double> kept(600000);", &log));
+    ASSERT_TRUE(first.BuildModule(&log));
+    EXPECT_TRUE(first.ExecuteString("kept[0] = 1;", &log));
+    EXPECT_GT(first.GetMemoryBudget()->GetUsed(), 4800000u);
+    EXPECT_FALSE(second.ExecuteString("array<double> more(600000);", &log));
+    first.Release();
+    EXPECT_TRUE(second.ExecuteString("array<double> more(600000);", &log)) << "given back when the first went";
+}
+
+CASEngine* g_engine = nullptr;
+Velto::System::CManualTimeSource* g_clock = nullptr;
+int g_ticks = 0;
+
+void Tick()
+{
+    ++g_ticks;
+    g_clock->AdvanceMilliseconds(100);
+}
+
+// Steps that each copy a large string cost far more than steps: the run ends once its wall-clock
+// time is spent (a manual clock that a tenth of a second passes on at every copy), long before its
+// step budget.
+TEST_F(ScriptBudgetsTest, ARunEndsWhenItsTimeIsSpent)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    g_ticks = 0;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    EXPECT_FALSE(engine.ExecuteString(R"(string big; big.resize(1 << 20);
+        for (int i = 0; i < 1000000; i++) { string copy = big; tick(); })",
+                                      &log));
+    EXPECT_TRUE(Logged("Exception: Script exceeded its time budget")) << All();
+    EXPECT_GT(g_ticks, CASEngine::kDefaultTimeBudgetMs / 100);
+    EXPECT_LT(g_ticks, CASEngine::kDefaultTimeBudgetMs / 100 + 64);
+
+    // The next run has its own time.
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString("tick(); print(\"again\");", &log)) << All();
+    g_clock = nullptr;
+}
+
+// The string type is ours (so that it is charged): it answers as AngelScript's standard string
+// add-on does, and formats numbers as printf does in the "C" locale.
+TEST_F(ScriptBudgetsTest, StringsBehaveAsTheStandardAddOn)
+{
+    const auto printed = [](const char* format, auto... values) {
+        char text[128];
+        std::snprintf(text, sizeof(text), format, values...);
+        return std::string(text);
+    };
+    struct Case
+    {
+        std::string expression;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"(formatInt(255, "h"))", "ff"},
+        {R"(formatInt(255, "H", 4))", "  FF"},
+        {R"(formatInt(-5, "0", 4))", printed("%0*lld", 4, -5LL)},
+        {R"(formatInt(5, "l", 3) + "|")", "5  |"},
+        {R"(formatInt(5, "+"))", "+5"},
+        {R"(formatInt(-1, "h"))", printed("%llx", -1LL)},
+        {R"(formatUInt(18446744073709551615))", "18446744073709551615"},
+        {R"(formatFloat(3.14159, "", 0, 2))", printed("%.2f", 3.14159)},
+        {R"(formatFloat(1234.5, "e", 0, 2))", printed("%.2e", 1234.5)},
+        {R"(formatFloat(1234.5, "E", 12, 3))", printed("%12.3E", 1234.5)},
+        {R"(formatFloat(-0.5, "0", 8, 3))", printed("%08.3f", -0.5)},
+        {R"(formatFloat(0.25, "+l", 7, 2) + "|")", printed("%+-7.2f|", 0.25)},
+        {R"("" + 0.1)", "0.1"},
+        {R"("" + 1e20)", "1e+20"},
+        {R"("" + 1234567.0)", "1.23457e+06"},
+        {R"("n=" + 42)", "n=42"},
+        {R"(true + "!")", "true!"},
+        {R"("" + parseInt("-42abc"))", "-42"},
+        {R"("" + parseInt("ff", 16))", "255"},
+        {R"("" + parseInt("12", 8))", "0"},
+        {R"("" + parseUInt("18446744073709551615"))", "18446744073709551615"},
+        {R"("" + parseFloat("2.5e3x"))", "2500"},
+        {R"("abcdef".substr(2, 3))", "cde"},
+        {R"("abcdef".substr(4))", "ef"},
+        {R"("" + "abcabc".findFirst("c") + "," + "abcabc".findLast("c") + "," + "abc".findFirst("z"))", "2,5,-1"},
+        {R"(join("a,b,,c".split(","), "+"))", "a+b++c"},
+        {R"(join("abc".split(""), "+"))", "abc"},
+        {R"("" + ("b" < "a") + ("a" == "a"))", "falsetrue"},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        const std::string code = "uint n = 0; string s = " + c.expression + "; print(s);";
+        EXPECT_TRUE(engine.ExecuteString(code.c_str(), &log)) << c.expression << " " << All();
+        EXPECT_EQ(Texts(log), std::vector<std::string>{c.expected}) << c.expression;
+    }
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString(R"(uint n = 0; double v = parseFloat("2.5e3x", n); int64 w = parseInt("-42abc", 10, n);
+        print("" + n);)",
+                                     &log));
+    EXPECT_EQ(Texts(log), std::vector<std::string>{"3"});
+    for (const char* outOfRange : {R"(string s = "ab"; s.insert(3, "x");)", R"(string s = "ab"; uint8 c = s[2];)",
+                                   R"(string s = "ab"; s.erase(5);)"})
+    {
+        log.Clear();
+        EXPECT_FALSE(engine.ExecuteString(outOfRange, &log)) << outOfRange;
+        EXPECT_TRUE(Logged("Exception: Out of range")) << outOfRange << " " << All();
+    }
+}
+
+} // namespace ScriptBudgetsTest
