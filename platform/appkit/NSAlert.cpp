@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/DrawnViewClass.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSView.h"
@@ -34,24 +35,7 @@ constexpr double kButtonGap = 8;
 class NSAlertView : public NSView
 {
 public:
-    static Class classObject()
-    {
-        static const bool registered = []
-        {
-            g_alertViewClass.superclass = NSView::classObject();
-            objc_registerBuiltInClass(&g_alertViewClass, [] { return static_cast<id>(new NSAlertView()); });
-            class_addMethod(&g_alertViewClass, sel_registerName("isFlipped"),
-                            objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
-            class_addMethod(&g_alertViewClass, sel_registerName("isOpaque"),
-                            objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
-            class_addMethod(&g_alertViewClass, sel_registerName("drawRect:"),
-                            objc_imp(+[](id self, SEL, NSRect) { static_cast<NSAlertView*>(self)->Draw(); }),
-                            "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-            return true;
-        }();
-        (void)registered;
-        return &g_alertViewClass;
-    }
+    static Class classObject() { return DrawnViewClass<NSAlertView>(g_alertViewClass, true); }
     Class objectClass() const override { return classObject(); }
 
     std::string message;
@@ -64,7 +48,7 @@ public:
         return first + (first > 0 && second > 0 ? kGap : 0) + second;
     }
 
-private:
+    // Called by the class's drawRect:.
     void Draw()
     {
         CControlPainter painter(this);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/appkit/ControlLook.h"
+#include "platform/appkit/DrawnViewClass.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/corefoundation/CFRunLoop.h"
@@ -21,27 +22,12 @@ objc_class g_toolTipViewClass{"NSToolTipView", nullptr}; // superclass set on fi
 class NSToolTipView : public NSView
 {
 public:
-    static Class classObject()
-    {
-        static const bool registered = []
-        {
-            g_toolTipViewClass.superclass = NSView::classObject();
-            objc_registerBuiltInClass(&g_toolTipViewClass,
-                                      [] { return static_cast<id>(new NSToolTipView()); });
-            class_addMethod(
-                &g_toolTipViewClass, sel_registerName("drawRect:"),
-                objc_imp(+[](id self, SEL, NSRect) { static_cast<NSToolTipView*>(self)->Draw(); }),
-                "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-            return true;
-        }();
-        (void)registered;
-        return &g_toolTipViewClass;
-    }
+    static Class classObject() { return DrawnViewClass<NSToolTipView>(g_toolTipViewClass, false); }
     Class objectClass() const override { return classObject(); }
 
     std::string text;
 
-private:
+    // Called by the class's drawRect:.
     void Draw()
     {
         CControlPainter painter(this);
