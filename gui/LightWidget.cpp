@@ -185,13 +185,8 @@ bool CLightWidget::IsTransparent() const
 
 void CLightWidget::SetOpacity(float opacity)
 {
-    // Drawing hands the opacity on as one byte: outside [0, 1] it would wrap round.
-    if (std::isnan(opacity))
+    if (!TakeOpacity(m_opacity, opacity))
         return;
-    opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity == m_opacity)
-        return;
-    m_opacity = opacity;
     if (IsShown())
         Invalidate();
     m_opacityChanged.Notify();

@@ -6,6 +6,9 @@
 // integers, top-down: relative to the native parent for widgets, to the top-left corner of the
 // first screen for windows. GUI thread only.
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Enable.h"
 #include "core/EventProvider.h"
 #include "core/Geometry.h"
@@ -77,6 +80,19 @@ public:
     // The enabled-changed event under the name the enable interface knows it by.
     Core::IEventProvider& GetEventProvider() final { return GetEnabledChangedEvent(); }
 };
+
+// What SetOpacity keeps of a request: NaN changes nothing, others are brought into [0, 1] (drawing
+// hands the opacity on as one byte, outside which it would wrap round). True when `held` changed.
+inline bool TakeOpacity(float& held, float requested)
+{
+    if (std::isnan(requested))
+        return false;
+    requested = std::clamp(requested, 0.0f, 1.0f);
+    if (requested == held)
+        return false;
+    held = requested;
+    return true;
+}
 
 class IWidgetBase : public virtual IObject
 {

@@ -25,12 +25,8 @@ void CObjectRoot::SetVisible(bool visible)
 
 void CObjectRoot::SetOpacity(float opacity)
 {
-    if (std::isnan(opacity))
+    if (!TakeOpacity(m_opacity, opacity))
         return;
-    opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (opacity == m_opacity)
-        return;
-    m_opacity = opacity;
     ApplyOpacity();
     m_opacityChanged.Notify();
 }
