@@ -4,6 +4,7 @@
 #include "audio/plugin/ProcessorIOMap.h"
 #include "core/ObjectsFactory.h"
 #include "serialization/XmlDataObject.h"
+#include "support/FailingWriteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,29 @@ TEST(AUPluginPropertyValue, AnInstalledUnitIsWrittenAndOpenedAgain)
 
 // A record read in part still opens its unit with what could be read; a state the unit cannot
 // take is kept and written back as it came.
+TEST(AUPluginPropertyValue, EveryWriteButTheStateFlagCounts)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue value;
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "My Gain"));
+    const Velto::Core::CCharString child = CAUPluginPropertyValue::MakeStateKey(value.GetIdentifier());
+    struct Case
+    {
+        const char* key;
+        bool answer;
+    };
+    const Case cases[] = {{"ioMap", false},           {"type", false},
+                          {"pluginName", false},      {"pluginID.type", false},
+                          {"pluginID.subType", false}, {"pluginID.manufacturer", false},
+                          {child.GetString(), false}, {"savedState", true},
+                          {"none", true}};
+    for (const Case& c : cases)
+    {
+        TessellarTest::CFailingStream stream(c.key);
+        EXPECT_EQ(value.SerializeTo(stream), c.answer) << c.key;
+    }
+}
+
 TEST(AUPluginPropertyValue, RecordsReadInPartAreKept)
 {
     AudioUnitStandIn::RegisterFakeAudioUnits();

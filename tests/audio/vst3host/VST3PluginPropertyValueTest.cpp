@@ -9,6 +9,7 @@
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
+#include "support/FailingWriteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -472,6 +473,23 @@ TEST(VST3PluginPropertyValue, ReloadKeepsTheClassAndFailedLoadKeepsSettings)
     // Another class: the name goes, whether or not it loads.
     EXPECT_FALSE(value.LoadPlugin("/no/such/Other.vst3", kSingleCid));
     EXPECT_STREQ(value.GetPluginName().GetString(), "Other");
+}
+
+TEST(VST3PluginPropertyValue, SerializeToReportsAFailedWrite)
+{
+    CManualTimers timers;
+    CVST3PluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin(ModulePath("VST3FixtureEffect").c_str(), kEffectCid));
+    char id[Steinberg::FUID::kStringSize] = {};
+    kEffectCid.toString(id);
+    const std::string child = std::string("plugin") + id;
+    for (const char* key : {"ioMap", "type", "path", "pluginID", "savedState", child.c_str(), "pluginName"})
+    {
+        TessellarTest::CFailingStream stream(key);
+        EXPECT_FALSE(value.SerializeTo(stream)) << key;
+    }
+    TessellarTest::CFailingStream none("none");
+    EXPECT_TRUE(value.SerializeTo(none));
 }
 
 TEST(VST3PluginPropertyValue, EqualityReadCopyAndRegistration)
