@@ -4,7 +4,7 @@
 #include "audio/plugin/ProcessorIOMap.h"
 #include "core/ObjectsFactory.h"
 #include "serialization/XmlDataObject.h"
-#include "support/FailingWriteStream.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,8 @@ using Velto::Audio::DSP::CProcessorIOMap;
 using Velto::Serialization::CMemDataObject;
 using Velto::Serialization::CXmlDataObject;
 
-std::string ToXml(const CAUPluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CAUPluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
+using TessellarTest::FromXml;
+using TessellarTest::ToXml;
 
 // The state a unit writes, for a record of a unit that is not installed here.
 struct CSavedUnitState final : public Velto::Serialization::ISerialize

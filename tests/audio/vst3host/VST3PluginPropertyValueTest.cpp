@@ -9,7 +9,7 @@
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
-#include "support/FailingWriteStream.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +33,9 @@ using Velto::Serialization::CXmlDataObject;
 
 const Steinberg::FUID kCountingId{0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF};
 
-std::string ToXml(const CVST3PluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CVST3PluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
-
-std::string ReadString(const CXmlDataObject& xml, const char* key)
-{
-    char* text = nullptr;
-    if (!xml.ReadString(key, text) || text == nullptr)
-        return "<none>";
-    std::string result = text;
-    delete[] text;
-    return result;
-}
+using TessellarTest::FromXml;
+using TessellarTest::ReadString;
+using TessellarTest::ToXml;
 
 // What a plug-in writes as its state.
 struct CSavedState final : public Velto::Serialization::ISerialize

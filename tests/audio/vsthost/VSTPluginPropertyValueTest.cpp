@@ -11,7 +11,7 @@
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 #include "platform/foundation/FoundationTesting.h"
-#include "support/FailingWriteStream.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -56,35 +56,9 @@ std::string FixtureFolder()
     return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins";
 }
 
-std::string ToXml(const CVSTPluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CVSTPluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
-
-std::string ReadString(const CXmlDataObject& xml, const char* key)
-{
-    char* text = nullptr;
-    if (!xml.ReadString(key, text) || text == nullptr)
-        return "<none>";
-    std::string result = text;
-    delete[] text;
-    return result;
-}
+using TessellarTest::FromXml;
+using TessellarTest::ReadString;
+using TessellarTest::ToXml;
 
 // Catches what the slot references report while it lives.
 class CHostingLog

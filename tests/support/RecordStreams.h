@@ -1,13 +1,53 @@
 #pragma once
 
+// Writing records to streams and reading them back, for the tests of what saves and restores
+// itself: XML text in both directions, and a stream that refuses one key.
+
 #include "core/DataStream.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/XmlDataObject.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace TessellarTest
 {
+// The record `value` writes, as XML text; `answer` (when given) receives what SerializeTo answered.
+inline std::string ToXml(const Velto::Serialization::ISerialize& value, bool* answer = nullptr)
+{
+    Velto::Serialization::CXmlDataObject xml("Value");
+    const bool written = value.SerializeTo(xml);
+    if (answer != nullptr)
+        *answer = written;
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    std::string result = text != nullptr ? text : "";
+    delete[] text;
+    return result;
+}
+
+// What DeSerializeFrom answers for the XML text.
+inline bool FromXml(Velto::Serialization::IDeSerialize& value, const std::string& text)
+{
+    Velto::Serialization::CXmlDataObject xml("Value");
+    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
+    return value.DeSerializeFrom(xml);
+}
+
+// The text under `key`; "<none>" when there is none.
+inline std::string ReadString(const Velto::Serialization::CXmlDataObject& xml, const char* key)
+{
+    char* text = nullptr;
+    if (!xml.ReadString(key, text) || text == nullptr)
+        return "<none>";
+    std::string result = text;
+    delete[] text;
+    return result;
+}
+
 // Fails the write of one key; everything else goes to a memory object.
 class CFailingStream final : public Velto::Serialization::IWriteDataStream
 {
