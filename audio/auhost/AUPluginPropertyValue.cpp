@@ -1,8 +1,6 @@
 #include "audio/auhost/AUPluginPropertyValue.h"
 
 #include "audio/auhost/AUPluginLoader.h"
-#include "audio/dsp/FilterProductInfo.h"
-#include "core/ObjectsFactory.h"
 #include "serialization/StorableText.h"
 
 #include <charconv>
@@ -10,10 +8,7 @@
 #include <memory>
 #include <new>
 
-VELTO_REGISTER_FACTORY(Velto::Audio::AUHost::CAUPluginPropertyValue,
-                       Velto::DataModel::Objects::IDynamicPropertyValue)
-VELTO_REGISTER_FACTORY(Velto::Audio::AUHost::CAUPluginPropertyValue,
-                       Velto::Audio::PluginHost::IAudioPluginPropertyValue)
+VELTO_REGISTER_PLUGIN_PROPERTY_VALUE(Velto::Audio::AUHost::CAUPluginPropertyValue)
 
 namespace Velto::Audio::AUHost
 {
@@ -28,8 +23,6 @@ constexpr const char* kKeyPluginName = "pluginName";
 constexpr const char* kKeyPluginType = "pluginID.type";
 constexpr const char* kKeyPluginSubType = "pluginID.subType";
 constexpr const char* kKeyPluginManufacturer = "pluginID.manufacturer";
-constexpr const char* kKeySavedState = "savedState";
-constexpr const char* kKeyStateFallback = "plugin";
 
 char* AppendDecimal(char* at, char* end, std::uint32_t value)
 {
@@ -39,17 +32,6 @@ char* AppendDecimal(char* at, char* end, std::uint32_t value)
 } // namespace
 
 CAUPluginPropertyValue::CAUPluginPropertyValue() = default;
-
-CAUPluginPropertyValue::CAUPluginPropertyValue(const CAUPluginPropertyValue& other)
-    : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
-      IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-      IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_componentType(other.m_componentType),
-      m_componentSubType(other.m_componentSubType), m_componentManufacturer(other.m_componentManufacturer),
-      m_pluginName(other.m_pluginName)
-{
-    if (other.m_savedState != nullptr)
-        m_savedState.reset(new (std::nothrow) CAUStateData(*other.m_savedState));
-}
 
 CAUPluginPropertyValue::~CAUPluginPropertyValue() = default;
 
@@ -66,45 +48,9 @@ Core::CCharString CAUPluginPropertyValue::MakeStateKey(const CAUIdentifier& id)
     return Core::CCharString(key);
 }
 
-const void* CAUPluginPropertyValue::GetInterface(const char* id) const
-{
-    return const_cast<CAUPluginPropertyValue*>(this)->GetInterface(id);
-}
-
-void* CAUPluginPropertyValue::GetInterface(const char* id)
-{
-    if (id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CAUPluginPropertyValue>::TypeId) == 0)
-        return static_cast<void*>(this);
-    return CAudioPluginPropertyValue::GetInterface(id);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CAUPluginPropertyValue::Clone() const
-{
-    return new (std::nothrow) CAUPluginPropertyValue(*this);
-}
-
-bool CAUPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const
-{
-    if (!CAudioPluginPropertyValue::IsEqual(other))
-        return false;
-    const auto* value = static_cast<const CAUPluginPropertyValue*>(
-        other.GetInterface(Runtime::TTypeInfo<CAUPluginPropertyValue>::TypeId));
-    return value != nullptr && GetIdentifier() == value->GetIdentifier();
-}
-
 Core::CCharString CAUPluginPropertyValue::GetPluginName() const
 {
-    if (GetPlugin() != nullptr)
-    {
-        const DSP::IConstFilterProductInfo* info = GetPlugin()->Get().GetProductInfo();
-        return Core::CCharString(info != nullptr ? info->GetName() : nullptr);
-    }
-    return m_pluginName;
-}
-
-const char* CAUPluginPropertyValue::GetTypeId() const
-{
-    return Runtime::TTypeInfo<CAUPluginPropertyValue>::TypeId;
+    return GetPlugin() != nullptr ? GetProductName(GetPlugin()->Get()) : m_pluginName;
 }
 
 bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
@@ -115,33 +61,19 @@ bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream
     ok = stream.WriteInt(kKeyPluginType, static_cast<std::int32_t>(m_componentType)) && ok;
     ok = stream.WriteInt(kKeyPluginSubType, static_cast<std::int32_t>(m_componentSubType)) && ok;
     ok = stream.WriteInt(kKeyPluginManufacturer, static_cast<std::int32_t>(m_componentManufacturer)) && ok;
-    const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
-    stream.WriteBool(kKeySavedState, hasState);
-    const Core::CCharString key = MakeStateKey(GetIdentifier());
-    if (GetPlugin() != nullptr)
-        ok = stream.WriteObject(key.GetString(), GetPlugin()->Get()) && ok;
-    else if (m_savedState != nullptr)
-        ok = stream.WriteObject(key.GetString(), *m_savedState) && ok;
-    return ok;
+    // Whether a state follows does not count: a reader that misses it still reads the state.
+    bool flagTaken = false;
+    return WriteState(stream, MakeStateKey(GetIdentifier()).GetString(), m_savedState.get(), flagTaken) && ok;
 }
 
 bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-    bool whole = true;
-
-    DSP::CProcessorIOMap map(GetIOMap());
-    if (!stream.ReadObject(kKeyIOMap, map) && !incremental)
-        map = DSP::CProcessorIOMap();
+    DSP::CProcessorIOMap map;
+    bool whole = ReadRecordHead(stream, map);
     const bool mapChanged = map != GetIOMap();
 
     char* text = nullptr;
-    if (stream.ReadString(kKeyKind, text))
-        delete[] text;
-    else
-        whole = false;
-
-    text = nullptr;
     if (stream.ReadString(kKeyPluginName, text))
     {
         const std::unique_ptr<char[]> owned(text);
@@ -179,11 +111,7 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
         SetIOMap(map);
 
     bool hasState = incremental;
-    if (!stream.ReadBool(kKeySavedState, hasState))
-    {
-        hasState = incremental;
-        whole = false;
-    }
+    whole = ReadStateFlag(stream, hasState) && whole;
     const Core::CCharString stateKey = MakeStateKey(GetIdentifier());
     // A state the unit cannot take at all is kept for it, as for a missing unit, so that it is
     // written back as it came.
@@ -194,34 +122,12 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
         SetMissing(m_pluginName.GetString(), "its saved state does not decode");
     }
     if (hasState)
-    {
-        Serialization::IDeSerialize* target = nullptr;
-        if (GetPlugin() != nullptr)
-            target = &GetPlugin()->Get();
-        else if (m_savedState != nullptr)
-            target = m_savedState.get();
-        if (target != nullptr)
-        {
-            if (!stream.ReadObject(stateKey.GetString(), *target) &&
-                !stream.ReadObject(kKeyStateFallback, *target))
-                whole = false;
-        }
-    }
+        whole = ReadStateChild(stream, stateKey.GetString(), m_savedState.get()) && whole;
     if (!whole && !incremental)
         ReportPartialRecord(m_pluginName.GetString());
     // A record that names a unit is never dropped: read in part, it still holds the unit (running,
     // or kept while missing).
     return whole || incremental || idsRead;
-}
-
-CAUPluginPropertyValue* CAUPluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
-                                                         bool& complete) const
-{
-    complete = false;
-    auto* copy = new (std::nothrow) CAUPluginPropertyValue(*this);
-    if (copy != nullptr)
-        complete = copy->DeSerializeFrom(stream);
-    return copy;
 }
 
 bool CAUPluginPropertyValue::OpenComponent(std::uint32_t type, std::uint32_t subType,

@@ -14,33 +14,28 @@
 
 #include "audio/auhost/AUIdentifier.h"
 #include "audio/auhost/AUStateData.h"
-#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/PluginPropertyValueKind.h"
 #include "core/CharString.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace Velto::Audio::AUHost
 {
 
-class CAUPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CAUPluginPropertyValue : public PluginHost::TPluginPropertyValueKind<CAUPluginPropertyValue, CAUStateData>
 {
 public:
+    // GetInterface (itself for its own class id, then as the base), Clone, IsEqual (the base's
+    // rule, then the same kind with the same three codes; the name does not count), GetTypeId,
+    // ReadCopy and GetSavedState come from TPluginPropertyValueKind.
     CAUPluginPropertyValue();
     ~CAUPluginPropertyValue() override;
     CAUPluginPropertyValue& operator=(const CAUPluginPropertyValue&) = delete;
 
-    // Itself for its own class id, then as the base.
-    const void* GetInterface(const char* id) const override;
-    void* GetInterface(const char* id) override;
-    DataModel::Objects::IDynamicPropertyValue* Clone() const override;
-    // The base's rule, then the same kind with the same three codes (the name does not count).
-    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
     // The opened unit's product name; without one, the stored name (even when empty).
     Core::CCharString GetPluginName() const override;
     void ConnectPreferences(Runtime::INamedObjectsFactory&) override {}
     void DisconnectPreferences() override {}
-    const char* GetTypeId() const override;
 
     // The record: "ioMap", "type" ("au"), "pluginName", "pluginID.type", "pluginID.subType",
     // "pluginID.manufacturer", "savedState", and the state under "plugin<type>_<manufacturer>_<subtype>".
@@ -51,10 +46,6 @@ public:
     // whenever the record names a plug-in: one read in part still holds it (running with what
     // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
-
-    // A copy of this value with the record read into it (null when out of memory); `complete`
-    // receives what DeSerializeFrom answered. This value is left as it is.
-    CAUPluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
 
     // Drops the held unit and saved state, takes the codes and the name, and opens the unit; when
     // it cannot be opened the value keeps an empty saved state. True when a unit is held afterwards.
@@ -70,20 +61,25 @@ public:
         return {m_componentType, m_componentSubType, m_componentManufacturer};
     }
     const Core::CCharString& GetStoredName() const { return m_pluginName; }
-    const CAUStateData* GetSavedState() const { return m_savedState.get(); }
 
     // "plugin" + type + "_" + manufacturer + "_" + subtype, each in decimal.
     static Core::CCharString MakeStateKey(const CAUIdentifier& id);
 
 protected:
-    CAUPluginPropertyValue(const CAUPluginPropertyValue& other);
+    CAUPluginPropertyValue(const CAUPluginPropertyValue& other) = default;
 
 private:
+    friend class PluginHost::TPluginPropertyValueKind<CAUPluginPropertyValue, CAUStateData>;
+
+    bool NamesSamePlugin(const CAUPluginPropertyValue& other) const override
+    {
+        return GetIdentifier() == other.GetIdentifier();
+    }
+
     std::uint32_t m_componentType = 0;
     std::uint32_t m_componentSubType = 0;
     std::uint32_t m_componentManufacturer = 0;
     Core::CCharString m_pluginName;
-    std::unique_ptr<CAUStateData> m_savedState;
 };
 
 } // namespace Velto::Audio::AUHost

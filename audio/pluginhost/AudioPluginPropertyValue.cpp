@@ -1,5 +1,6 @@
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 
+#include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/plugin/AnnouncedLatency.h"
@@ -301,23 +302,65 @@ void CAudioPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin)
         ReportRefusedLatency();
 }
 
+Core::CCharString CAudioPluginPropertyValue::GetProductName(const Plugin::IAudioPlugin& plugin)
+{
+    const DSP::IConstFilterProductInfo* info = plugin.GetProductInfo();
+    return Core::CCharString(info != nullptr ? info->GetName() : nullptr);
+}
+
+bool CAudioPluginPropertyValue::ReadRecordHead(const Serialization::IReadDataStream& stream,
+                                               DSP::CProcessorIOMap& map) const
+{
+    map = m_ioMap;
+    if (!stream.ReadObject("ioMap", map) && !stream.IsIncremental())
+        map = DSP::CProcessorIOMap();
+    char* text = nullptr;
+    if (!stream.ReadString("type", text))
+        return false;
+    delete[] text;
+    return true;
+}
+
+bool CAudioPluginPropertyValue::ReadStateFlag(const Serialization::IReadDataStream& stream, bool& hasState)
+{
+    hasState = stream.IsIncremental();
+    if (stream.ReadBool("savedState", hasState))
+        return true;
+    hasState = stream.IsIncremental();
+    return false;
+}
+
+bool CAudioPluginPropertyValue::ReadStateChild(const Serialization::IReadDataStream& stream, const char* stateKey,
+                                               Serialization::IDeSerialize* savedState)
+{
+    Serialization::IDeSerialize* target = m_plugin != nullptr ? &m_plugin->Get() : savedState;
+    return target == nullptr || stream.ReadObject(stateKey, *target) || stream.ReadObject("plugin", *target);
+}
+
+bool CAudioPluginPropertyValue::WriteState(Serialization::IWriteDataStream& stream, const char* stateKey,
+                                           const Serialization::ISerialize* kept, bool& flagTaken) const
+{
+    const Serialization::ISerialize* state = m_plugin != nullptr ? &m_plugin->Get() : kept;
+    flagTaken = stream.WriteBool("savedState", state != nullptr);
+    return state == nullptr || stream.WriteObject(stateKey, *state);
+}
+
+bool CAudioPluginPropertyValue::WriteStateAndName(Serialization::IWriteDataStream& stream, const char* stateKey,
+                                                  const Serialization::ISerialize* kept) const
+{
+    bool flagTaken = false;
+    bool ok = WriteState(stream, stateKey, kept, flagTaken);
+    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
+    return ok && flagTaken;
+}
+
 bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataStream& stream, const char* stateKey,
                                                  Serialization::IDeSerialize* savedState, Core::CCharString& name)
 {
-    const bool incremental = stream.IsIncremental();
-    bool whole = true;
-    bool hasState = incremental;
-    if (!stream.ReadBool("savedState", hasState))
-    {
-        hasState = incremental;
-        whole = false;
-    }
+    bool hasState = false;
+    bool whole = ReadStateFlag(stream, hasState);
     if (hasState)
-    {
-        Serialization::IDeSerialize* target = GetPlugin() != nullptr ? &GetPlugin()->Get() : savedState;
-        if (target != nullptr && !stream.ReadObject(stateKey, *target) && !stream.ReadObject("plugin", *target))
-            whole = false;
-    }
+        whole = ReadStateChild(stream, stateKey, savedState) && whole;
 
     char* text = nullptr;
     if (stream.ReadString("pluginName", text))
@@ -325,7 +368,7 @@ bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataS
         const std::unique_ptr<char[]> owned(text);
         name = Serialization::StorableText(owned.get());
     }
-    else if (!incremental)
+    else if (!stream.IsIncremental())
         name = Core::CCharString();
     return whole;
 }

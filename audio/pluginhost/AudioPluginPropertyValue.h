@@ -126,6 +126,30 @@ protected:
     // "controllerChunk" that is there but does not decode: the plug-in's state cannot be used.
     static bool HasDamagedChunk(const Serialization::IReadDataStream& stream, const char* stateKey);
 
+    // The product name `plugin` gives; empty when it gives none.
+    static Core::CCharString GetProductName(const Plugin::IAudioPlugin& plugin);
+
+    // The head of every kind's record: "ioMap" into `map` (a copy of the held map, which a record
+    // without one leaves as it is when incremental and undefined when whole), then "type", read and
+    // ignored (the kind that reads the record decides). True when "type" was read.
+    bool ReadRecordHead(const Serialization::IReadDataStream& stream, DSP::CProcessorIOMap& map) const;
+    // "savedState" into `hasState`, which a record without it (false is answered) leaves at
+    // whether the stream is incremental.
+    static bool ReadStateFlag(const Serialization::IReadDataStream& stream, bool& hasState);
+    // The state child under `stateKey`, else under "plugin", into the running plug-in, or into
+    // `savedState` (may be null) when none runs. False when a reader was there and read neither.
+    bool ReadStateChild(const Serialization::IReadDataStream& stream, const char* stateKey,
+                        Serialization::IDeSerialize* savedState);
+    // "savedState" (whether a state follows), then the running plug-in's state, else `kept` (may be
+    // null), under `stateKey`. `flagTaken` receives the answer for "savedState"; the result is the
+    // answer for the state (true when none is written).
+    bool WriteState(Serialization::IWriteDataStream& stream, const char* stateKey,
+                    const Serialization::ISerialize* kept, bool& flagTaken) const;
+    // The tail of the VST kinds' records: WriteState, then "pluginName" (GetPluginName, made
+    // storable). True when every write was taken.
+    bool WriteStateAndName(Serialization::IWriteDataStream& stream, const char* stateKey,
+                           const Serialization::ISerialize* kept) const;
+
     // The tail of the VST kinds' records: "savedState", then the state child (under `stateKey`,
     // else under "plugin") into the running plug-in, or into `savedState` (may be null) when none
     // runs, then "pluginName" into `name` (made storable; cleared when a whole record lacks it).

@@ -18,36 +18,31 @@
 // (a changed path would free the plug-in the audio side still runs): ReadCopy reads a record into
 // a new copy, which the caller publishes instead.
 
-#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/PluginPropertyValueKind.h"
 #include "audio/vst3host/VST3StateData.h"
 #include "core/CharString.h"
 #include "platform/vst3/FUID.h"
 
-#include <memory>
 #include <string>
 
 namespace Velto::Audio::VST3Host
 {
 
-class CVST3PluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVST3PluginPropertyValue
+    : public PluginHost::TPathPluginPropertyValue<CVST3PluginPropertyValue, CVST3StateData, Steinberg::FUID>
 {
 public:
+    // GetInterface (itself for its own class id, then as the base), Clone, IsEqual (the base's
+    // rule, then the same kind with the same class id and path, exact text), GetPluginName,
+    // GetTypeId, ReadCopy, LoadPlugin, ReloadFrom (the same class from another module path),
+    // GetPath and GetSavedState come from TPathPluginPropertyValue.
     CVST3PluginPropertyValue();
     ~CVST3PluginPropertyValue() override;
     CVST3PluginPropertyValue& operator=(const CVST3PluginPropertyValue&) = delete;
 
-    // Itself for its own class id, then as the base.
-    const void* GetInterface(const char* id) const override;
-    void* GetInterface(const char* id) override;
-    DataModel::Objects::IDynamicPropertyValue* Clone() const override;
-    // The base's rule, then the same kind with the same class id and path (exact text).
-    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
-    // The loaded plug-in's name; else the stored name; else the module name without extension.
-    Core::CCharString GetPluginName() const override;
     // No preference: the VST 3 folder is fixed.
     void ConnectPreferences(Runtime::INamedObjectsFactory&) override {}
     void DisconnectPreferences() override {}
-    const char* GetTypeId() const override;
 
     // The record: "ioMap", "type", "path", "pluginID" (32 hex digits), "savedState",
     // "plugin<32 hex digits>", "pluginName". True when every write was taken.
@@ -58,21 +53,7 @@ public:
     // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
-    // A copy of this value with the record read into it (null when out of memory); `complete`
-    // receives what DeSerializeFrom answered. This value is left as it is.
-    CVST3PluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
-
-    // True when a plug-in is held afterwards. A path that is not an acceptable module is not
-    // loaded: the value then keeps the reference and a saved state.
-    bool LoadPlugin(const char* path, const Steinberg::FUID& classId);
-    // Loads the same class from another module path; false leaves the value unchanged, but for a
-    // plug-in that loads and refuses the kept state (then the value names the new path, keeps the
-    // state and reports why).
-    bool ReloadFrom(const char* path);
-
-    const Core::CCharString& GetPath() const { return m_path; }
-    const Steinberg::FUID& GetClassId() const { return m_classId; }
-    const CVST3StateData* GetSavedState() const { return m_savedState.get(); }
+    const Steinberg::FUID& GetClassId() const { return m_id; }
 
     // True for an existing folder named *.vst3 or regular file named *.so whose path has no "." or
     // ".." component.
@@ -86,26 +67,29 @@ public:
     static Core::CCharString FromPortablePath(const char* text);
 
 protected:
-    CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other);
+    CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other) = default;
 
 private:
-    void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, const Steinberg::FUID& classId);
-    // Why the running plug-in refused the state it was last given; "" when it took it.
-    std::string StateRefusal() const;
-    // The running plug-in goes; the record's state under `key` (else "plugin") is kept as it
-    // came, and the slot reported missing for `reason`.
-    void KeepRefusedState(const Serialization::IReadDataStream& stream, const char* key,
-                          const std::string& reason);
+    friend class PluginHost::TPluginPropertyValueKind<CVST3PluginPropertyValue, CVST3StateData>;
+
+    const char* GetBundleExtension() const override { return ".vst3"; }
+    Plugin::IAudioPlugin* LoadFrom(const char* path, const Steinberg::FUID& classId,
+                                   Core::CCharString& why) const override;
+    // The class id is the one asked for: a module makes no other class for it.
+    Steinberg::FUID GetLoadedId(Plugin::IAudioPlugin&, const Steinberg::FUID& requested) const override
+    {
+        return requested;
+    }
+    bool IsNamedPlugin(Plugin::IAudioPlugin&) const override { return true; }
+    std::string GetStateRefusal() const override;
+    // "plugin" and the "pluginID" text.
+    std::string GetStateKey() const override { return "plugin" + IdText(); }
     // "pluginID" as written: the kept text of a record whose id did not read, else the class id.
     std::string IdText() const;
 
-    Core::CCharString m_path;
-    Core::CCharString m_pluginName;
-    Steinberg::FUID m_classId;
     // A record's "pluginID" that is no class id, kept to be written back while no plug-in runs.
     bool m_idUnreadable = false;
     Core::CCharString m_unreadableId;
-    std::unique_ptr<CVST3StateData> m_savedState;
 };
 
 } // namespace Velto::Audio::VST3Host

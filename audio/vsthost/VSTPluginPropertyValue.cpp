@@ -1,11 +1,9 @@
 #include "audio/vsthost/VSTPluginPropertyValue.h"
 
-#include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginPath.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
-#include "core/ObjectsFactory.h"
 #include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
@@ -15,14 +13,12 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-VELTO_REGISTER_FACTORY(Velto::Audio::VSTHost::CVSTPluginPropertyValue,
-                       Velto::DataModel::Objects::IDynamicPropertyValue)
-VELTO_REGISTER_FACTORY(Velto::Audio::VSTHost::CVSTPluginPropertyValue,
-                       Velto::Audio::PluginHost::IAudioPluginPropertyValue)
+VELTO_REGISTER_PLUGIN_PROPERTY_VALUE(Velto::Audio::VSTHost::CVSTPluginPropertyValue)
 
 namespace Velto::Audio::VSTHost
 {
@@ -35,15 +31,6 @@ using CPreferenceItem =
 
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
-
-// The child key: "plugin" and the id read as unsigned, in decimal.
-Core::CCharString StateKey(std::int32_t pluginId)
-{
-    char key[32] = "plugin";
-    const auto result = std::to_chars(key + 6, key + sizeof(key) - 1, static_cast<std::uint32_t>(pluginId));
-    *result.ptr = '\0';
-    return Core::CCharString(key);
-}
 
 // The effect's unique id; `fallback` for a plug-in that is not a VST 2 adapter.
 std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
@@ -154,58 +141,15 @@ CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-      IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_path(other.m_path),
-      m_pluginName(other.m_pluginName), m_pluginId(other.m_pluginId),
-      m_vstFolderPreference(other.m_vstFolderPreference)
+      IAudioPluginPropertyValue(), TPathPluginPropertyValue(other), m_vstFolderPreference(other.m_vstFolderPreference)
 {
     if (m_vstFolderPreference != nullptr)
         m_vstFolderPreference->AddRef();
-    if (other.m_savedState != nullptr)
-        m_savedState.reset(new (std::nothrow) CVSTStateData(*other.m_savedState));
 }
 
 CVSTPluginPropertyValue::~CVSTPluginPropertyValue()
 {
     DisconnectPreferences();
-}
-
-const void* CVSTPluginPropertyValue::GetInterface(const char* id) const
-{
-    return const_cast<CVSTPluginPropertyValue*>(this)->GetInterface(id);
-}
-
-void* CVSTPluginPropertyValue::GetInterface(const char* id)
-{
-    if (id != nullptr && std::strcmp(id, Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId) == 0)
-        return static_cast<void*>(this);
-    return CAudioPluginPropertyValue::GetInterface(id);
-}
-
-DataModel::Objects::IDynamicPropertyValue* CVSTPluginPropertyValue::Clone() const
-{
-    return new (std::nothrow) CVSTPluginPropertyValue(*this);
-}
-
-bool CVSTPluginPropertyValue::IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const
-{
-    if (!CAudioPluginPropertyValue::IsEqual(other))
-        return false;
-    const auto* value = static_cast<const CVSTPluginPropertyValue*>(
-        other.GetInterface(Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId));
-    return value != nullptr && std::strcmp(m_path.GetString(), value->m_path.GetString()) == 0 &&
-           m_pluginId == value->m_pluginId;
-}
-
-Core::CCharString CVSTPluginPropertyValue::GetPluginName() const
-{
-    if (GetPlugin() != nullptr)
-    {
-        const DSP::IConstFilterProductInfo* info = GetPlugin()->Get().GetProductInfo();
-        return Core::CCharString(info != nullptr ? info->GetName() : nullptr);
-    }
-    if (!m_pluginName.IsEmpty())
-        return m_pluginName;
-    return Core::CCharString(System::CPath(m_path).GetFileNameWithoutExtension(), true);
 }
 
 void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& preferences)
@@ -228,11 +172,6 @@ void CVSTPluginPropertyValue::DisconnectPreferences()
     m_vstFolderPreference = nullptr;
 }
 
-const char* CVSTPluginPropertyValue::GetTypeId() const
-{
-    return Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
-}
-
 System::CPath CVSTPluginPropertyValue::GetPreferredFolder() const
 {
     if (m_vstFolderPreference == nullptr)
@@ -245,20 +184,7 @@ System::CPath CVSTPluginPropertyValue::GetPreferredFolder() const
 
 std::vector<std::string> CVSTPluginPropertyValue::GetPluginsFolders() const
 {
-    const System::CPath folder = GetPreferredFolder();
-    constexpr int kMaxFolders = 8;
-    char* folders[kMaxFolders] = {};
-    const int count = System::MapSystemFolder(folder.GetString(), folders, kMaxFolders);
-    std::vector<std::string> result;
-    for (int i = 0; i < count && i < kMaxFolders; ++i)
-    {
-        System::CPath mapped;
-        mapped.Adopt(folders[i]);
-        mapped.Normalize();
-        mapped.RemoveTrailingSlashes();
-        result.emplace_back(mapped.GetString());
-    }
-    return result;
+    return PluginHost::MapPluginFolders(GetPreferredFolder().GetString());
 }
 
 Core::CCharString CVSTPluginPropertyValue::GetPluginsFolder() const
@@ -279,10 +205,7 @@ Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, cons
     System::CPath portable(path);
     portable.Normalize();
     portable.MakeRelative(folder);
-    Core::CCharString text(portable.GetPathWithoutExtension(), true);
-    System::CPath result(text);
-    result.ConvertBackslashes();
-    return Core::CCharString(result.GetString());
+    return PluginHost::MakeStoredPluginPath(portable);
 }
 
 Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, const std::vector<std::string>& folders)
@@ -348,160 +271,62 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
     bool ok = stream.WriteObject("ioMap", GetIOMap());
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
-    ok = stream.WriteInt("pluginID", m_pluginId) && ok;
-    const bool hasState = GetPlugin() != nullptr || m_savedState != nullptr;
-    ok = stream.WriteBool("savedState", hasState) && ok;
-    if (GetPlugin() != nullptr)
-        ok = stream.WriteObject(StateKey(m_pluginId).GetString(), GetPlugin()->Get()) && ok;
-    else if (m_savedState != nullptr)
-        ok = stream.WriteObject(StateKey(m_pluginId).GetString(), COrderedState(*m_savedState)) && ok;
-    ok = stream.WriteString("pluginName", Serialization::StorableText(GetPluginName().GetString()).GetString()) && ok;
-    return ok;
+    ok = stream.WriteInt("pluginID", m_id) && ok;
+    std::optional<COrderedState> kept;
+    if (m_savedState != nullptr)
+        kept.emplace(*m_savedState);
+    return WriteStateAndName(stream, GetStateKey().c_str(), kept ? &*kept : nullptr) && ok;
 }
 
 bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
-    bool whole = true;
+    DSP::CProcessorIOMap map;
+    ReadRecordHead(stream, map);
 
-    DSP::CProcessorIOMap map(GetIOMap());
-    if (!stream.ReadObject("ioMap", map) && !incremental)
-        map = DSP::CProcessorIOMap();
-    const bool mapChanged = !(map == GetIOMap());
-
+    std::int32_t pluginId = incremental ? m_id : 0;
     char* text = nullptr;
-    if (stream.ReadString("type", text))
-        delete[] text;
-
-    std::int32_t pluginId = incremental ? m_pluginId : 0;
-    text = nullptr;
     const bool pathRead = stream.ReadString("path", text);
-    Core::CCharString stored(text, true);
+    const Core::CCharString stored(text, true);
     const bool idRead = stream.ReadInt("pluginID", pluginId);
-    if (!pathRead)
-        whole = false;
     if (pathRead || idRead)
     {
-        Core::CCharString fullPath =
+        const Core::CCharString fullPath =
             pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolders(), GetPluginsFolder().GetString())
                      : m_path;
-        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_pluginId)
+        if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_id)
             LoadPlugin(fullPath.GetString(), pluginId);
     }
-    // Set after any load, so that a newly installed plug-in is set up for the record's map.
-    if (mapChanged)
-        SetIOMap(map);
-
-    const Core::CCharString key = StateKey(m_pluginId);
-    // A state the plug-in cannot take at all is kept for it, as for a missing plug-in, so that it
-    // is written back as it came.
-    if (GetPlugin() != nullptr && !incremental && HasDamagedChunk(stream, key.GetString()))
-    {
-        const Core::CCharString path = m_path;
-        InstallPlugin(nullptr, path.GetString(), m_pluginId);
-        SetMissing(path.GetString(), "its saved state does not decode");
-    }
-    // A state stored for another plug-in is no state of this one: the record cannot be used as it
-    // stands, and whoever reads a whole state keeps it (and reports it) instead.
-    const std::string foreign = incremental ? std::string() : FindForeignState(stream, key.GetString());
-    SetRecordProblem(foreign.empty()
-                         ? std::string()
-                         : "its state is stored under " + foreign + ", not " + std::string(key.GetString()));
-    whole = ReadStateAndName(stream, key.GetString(), m_savedState.get(), m_pluginName) && whole;
-    if (!whole && !incremental && foreign.empty())
-        ReportPartialRecord(m_path.GetString());
+    const bool whole = ReadRecordState(stream, map, pathRead);
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
     return whole || incremental || pathRead || idRead;
 }
 
-CVSTPluginPropertyValue* CVSTPluginPropertyValue::ReadCopy(const Serialization::IReadDataStream& stream,
-                                                           bool& complete) const
+Plugin::IAudioPlugin* CVSTPluginPropertyValue::LoadFrom(const char* path, std::int32_t pluginId,
+                                                        Core::CCharString& why) const
 {
-    complete = false;
-    auto* copy = new (std::nothrow) CVSTPluginPropertyValue(*this);
-    if (copy != nullptr)
-        complete = copy->DeSerializeFrom(stream);
-    return copy;
-}
-
-bool CVSTPluginPropertyValue::LoadPlugin(const char* path, std::int32_t pluginId)
-{
-    Plugin::IAudioPlugin* plugin = nullptr;
-    // Why the plug-in is missing: the path's problem, else the loader's own reason.
-    Core::CCharString why;
-    const PluginHost::EPluginPathProblem problem = PluginHost::CheckPluginPath(path, ".vst");
-    if (problem != PluginHost::EPluginPathProblem::kNone)
-        why = Core::CCharString(PluginHost::DescribePluginPathProblem(problem));
-    else
-    {
-        const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
-        plugin = LoadVSTPlugin(path, pluginId, why);
-    }
-    if (plugin != nullptr)
-    {
-        pluginId = UniqueId(plugin, pluginId);
-        if (pluginId != m_pluginId)
-            m_savedState.reset();
-    }
-    if (pluginId != m_pluginId)
-        m_pluginName = Core::CCharString();
-    InstallPlugin(plugin, path, pluginId);
-    if (plugin == nullptr)
-        SetMissing(path, why.GetString());
-    return GetPlugin() != nullptr;
-}
-
-bool CVSTPluginPropertyValue::ReloadFrom(const char* path)
-{
-    if (!IsAcceptablePluginPath(path))
-        return false;
     const CEffectAudioSettingsScope settings(GetInitInfo().sampleRate, GetInitInfo().maxBlockSize);
-    Plugin::IAudioPlugin* plugin = LoadVSTPlugin(path, m_pluginId);
-    if (plugin == nullptr)
-        return false;
-    if (dynamic_cast<CVSTPluginAdapter*>(plugin) == nullptr || UniqueId(plugin, 0) != m_pluginId)
-    {
-        delete plugin;
-        return false;
-    }
-    InstallPlugin(plugin, path, m_pluginId);
-    return true;
+    return LoadVSTPlugin(path, pluginId, why);
 }
 
-void CVSTPluginPropertyValue::InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path,
-                                            std::int32_t pluginId)
+std::int32_t CVSTPluginPropertyValue::GetLoadedId(Plugin::IAudioPlugin& plugin, std::int32_t requested) const
 {
-    if (plugin == nullptr)
-    {
-        if (m_savedState == nullptr)
-            m_savedState.reset(new (std::nothrow) CVSTStateData());
-        if (m_savedState != nullptr && GetPlugin() != nullptr && pluginId == m_pluginId)
-        {
-            // Keep the settings of the plug-in that goes away.
-            Serialization::CMemDataObject record;
-            if (GetPlugin()->Get().SerializeTo(record))
-                m_savedState->DeSerializeFrom(record);
-        }
-    }
-    m_path = Core::CCharString(path);
-    m_pluginId = pluginId;
-    if (plugin == nullptr)
-    {
-        CAudioPluginPropertyValue::InstallPlugin(nullptr);
-        return;
-    }
-    m_pluginId = UniqueId(plugin, pluginId);
-    const DSP::IConstFilterProductInfo* info = plugin->GetProductInfo();
-    m_pluginName = Core::CCharString(info != nullptr ? info->GetName() : nullptr);
-    CAudioPluginPropertyValue::InstallPlugin(plugin);
-    if (m_savedState != nullptr)
-    {
-        Serialization::CMemDataObject record;
-        if (m_savedState->SerializeTo(record))
-            plugin->DeSerializeFrom(record);
-        m_savedState.reset();
-    }
+    return UniqueId(&plugin, requested);
+}
+
+bool CVSTPluginPropertyValue::IsNamedPlugin(Plugin::IAudioPlugin& plugin) const
+{
+    const auto* adapter = dynamic_cast<CVSTPluginAdapter*>(&plugin);
+    return adapter != nullptr && adapter->GetUniqueID() == m_id;
+}
+
+std::string CVSTPluginPropertyValue::GetStateKey() const
+{
+    char key[32] = "plugin";
+    const auto result = std::to_chars(key + 6, key + sizeof(key) - 1, static_cast<std::uint32_t>(m_id));
+    *result.ptr = '\0';
+    return key;
 }
 
 } // namespace Velto::Audio::VSTHost

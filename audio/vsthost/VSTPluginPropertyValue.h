@@ -14,7 +14,7 @@
 // (a changed path would free the plug-in the audio side still runs): ReadCopy reads a record into
 // a new copy, which the caller publishes instead.
 
-#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/PluginPropertyValueKind.h"
 #include "audio/vsthost/VSTStateData.h"
 #include "core/CharString.h"
 #include "core/CriticalSection.h"
@@ -22,7 +22,6 @@
 #include "datamodel/RefCountItem.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,27 +33,23 @@ class CPath;
 namespace Velto::Audio::VSTHost
 {
 
-class CVSTPluginPropertyValue : public PluginHost::CAudioPluginPropertyValue
+class CVSTPluginPropertyValue
+    : public PluginHost::TPathPluginPropertyValue<CVSTPluginPropertyValue, CVSTStateData, std::int32_t>
 {
 public:
     using IPreferenceItem = Core::IRefCountItem<const DataModel::ICaptureString&>;
 
+    // GetInterface (itself for its own class id, then as the base), Clone, IsEqual (the base's
+    // rule, then the same kind with the same path, exact text, and id), GetPluginName, GetTypeId,
+    // ReadCopy, LoadPlugin, ReloadFrom (the same effect, same unique id, from another path),
+    // GetPath and GetSavedState come from TPathPluginPropertyValue.
     CVSTPluginPropertyValue();
     ~CVSTPluginPropertyValue() override;
     CVSTPluginPropertyValue& operator=(const CVSTPluginPropertyValue&) = delete;
 
-    // Itself for its own class id, then as the base.
-    const void* GetInterface(const char* id) const override;
-    void* GetInterface(const char* id) override;
-    DataModel::Objects::IDynamicPropertyValue* Clone() const override;
-    // The base's rule, then the same kind with the same path (exact text) and id.
-    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue& other) const override;
-    // The loaded plug-in's name; else the stored name; else the file name without extension.
-    Core::CCharString GetPluginName() const override;
     // Takes "vst_plugins_path" (or "vst_plugins_path_x86") once; later calls keep the first.
     void ConnectPreferences(Runtime::INamedObjectsFactory& preferences) override;
     void DisconnectPreferences() override;
-    const char* GetTypeId() const override;
 
     // The record: "ioMap", "type", "path", "pluginID", "savedState", "plugin<id>", "pluginName".
     // True when every write was taken.
@@ -65,24 +60,13 @@ public:
     // could be read, or kept while missing), and the failure goes to the hosting message log.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
-    // A copy of this value with the record read into it (null when out of memory); `complete`
-    // receives what DeSerializeFrom answered. This value is left as it is.
-    CVSTPluginPropertyValue* ReadCopy(const Serialization::IReadDataStream& stream, bool& complete) const;
-
     // The folders that stand for the user's VST folder (or the default one), normalised, in
     // search order: the Mac folder stands for the VST 2 folders of this system.
     std::vector<std::string> GetPluginsFolders() const;
     // The first of them that exists, else the first.
     Core::CCharString GetPluginsFolder() const;
-    // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
-    // bundle is not loaded: the value then keeps the reference and a saved state.
-    bool LoadPlugin(const char* path, std::int32_t pluginId);
-    // Loads the same effect (same unique id) from another path; false leaves the value unchanged.
-    bool ReloadFrom(const char* path);
 
-    const Core::CCharString& GetPath() const { return m_path; }
-    std::int32_t GetPluginId() const { return m_pluginId; }
-    const CVSTStateData* GetSavedState() const { return m_savedState.get(); }
+    std::int32_t GetPluginId() const { return m_id; }
 
     // True for an existing regular file named *.so or an existing folder named *.vst, whose path
     // has no "." or ".." component.
@@ -103,16 +87,24 @@ protected:
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);
 
 private:
-    void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, std::int32_t pluginId);
+    friend class PluginHost::TPluginPropertyValueKind<CVSTPluginPropertyValue, CVSTStateData>;
+
+    const char* GetBundleExtension() const override { return ".vst"; }
+    // Loads with the value's audio settings, so that an effect that builds its filters at
+    // creation builds them for the real rate.
+    Plugin::IAudioPlugin* LoadFrom(const char* path, std::int32_t pluginId, Core::CCharString& why) const override;
+    // The effect's own unique id (a shell's effect has its own).
+    std::int32_t GetLoadedId(Plugin::IAudioPlugin& plugin, std::int32_t requested) const override;
+    // Only a VST 2 effect with the value's unique id.
+    bool IsNamedPlugin(Plugin::IAudioPlugin& plugin) const override;
+    std::string GetStateRefusal() const override { return std::string(); }
+    // "plugin" and the id read as unsigned, in decimal.
+    std::string GetStateKey() const override;
     // The user's VST folder, else the default one, as given (a Mac folder or one of this system).
     System::CPath GetPreferredFolder() const;
 
-    Core::CCharString m_path;
-    Core::CCharString m_pluginName;
-    std::int32_t m_pluginId = 0;
     IPreferenceItem* m_vstFolderPreference = nullptr; // one reference
     mutable System::CCriticalSection m_preferenceLock;
-    std::unique_ptr<CVSTStateData> m_savedState;
 };
 
 } // namespace Velto::Audio::VSTHost

@@ -4,6 +4,7 @@
 #include "audio/plugin/ProcessorIOMap.h"
 #include "core/ObjectsFactory.h"
 #include "serialization/XmlDataObject.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,8 @@ using Velto::Audio::DSP::CProcessorIOMap;
 using Velto::Serialization::CMemDataObject;
 using Velto::Serialization::CXmlDataObject;
 
-std::string ToXml(const CAUPluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CAUPluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
+using TessellarTest::FromXml;
+using TessellarTest::ToXml;
 
 // The state a unit writes, for a record of a unit that is not installed here.
 struct CSavedUnitState final : public Velto::Serialization::ISerialize
@@ -127,6 +111,29 @@ TEST(AUPluginPropertyValue, AnInstalledUnitIsWrittenAndOpenedAgain)
 
 // A record read in part still opens its unit with what could be read; a state the unit cannot
 // take is kept and written back as it came.
+TEST(AUPluginPropertyValue, EveryWriteButTheStateFlagCounts)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    CAUPluginPropertyValue value;
+    ASSERT_TRUE(value.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "My Gain"));
+    const Velto::Core::CCharString child = CAUPluginPropertyValue::MakeStateKey(value.GetIdentifier());
+    struct Case
+    {
+        const char* key;
+        bool answer;
+    };
+    const Case cases[] = {{"ioMap", false},           {"type", false},
+                          {"pluginName", false},      {"pluginID.type", false},
+                          {"pluginID.subType", false}, {"pluginID.manufacturer", false},
+                          {child.GetString(), false}, {"savedState", true},
+                          {"none", true}};
+    for (const Case& c : cases)
+    {
+        TessellarTest::CFailingStream stream(c.key);
+        EXPECT_EQ(value.SerializeTo(stream), c.answer) << c.key;
+    }
+}
+
 TEST(AUPluginPropertyValue, RecordsReadInPartAreKept)
 {
     AudioUnitStandIn::RegisterFakeAudioUnits();

@@ -9,6 +9,7 @@
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -32,35 +33,9 @@ using Velto::Serialization::CXmlDataObject;
 
 const Steinberg::FUID kCountingId{0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF};
 
-std::string ToXml(const CVST3PluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CVST3PluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
-
-std::string ReadString(const CXmlDataObject& xml, const char* key)
-{
-    char* text = nullptr;
-    if (!xml.ReadString(key, text) || text == nullptr)
-        return "<none>";
-    std::string result = text;
-    delete[] text;
-    return result;
-}
+using TessellarTest::FromXml;
+using TessellarTest::ReadString;
+using TessellarTest::ToXml;
 
 // What a plug-in writes as its state.
 struct CSavedState final : public Velto::Serialization::ISerialize
@@ -472,6 +447,23 @@ TEST(VST3PluginPropertyValue, ReloadKeepsTheClassAndFailedLoadKeepsSettings)
     // Another class: the name goes, whether or not it loads.
     EXPECT_FALSE(value.LoadPlugin("/no/such/Other.vst3", kSingleCid));
     EXPECT_STREQ(value.GetPluginName().GetString(), "Other");
+}
+
+TEST(VST3PluginPropertyValue, SerializeToReportsAFailedWrite)
+{
+    CManualTimers timers;
+    CVST3PluginPropertyValue value;
+    ASSERT_TRUE(value.LoadPlugin(ModulePath("VST3FixtureEffect").c_str(), kEffectCid));
+    char id[Steinberg::FUID::kStringSize] = {};
+    kEffectCid.toString(id);
+    const std::string child = std::string("plugin") + id;
+    for (const char* key : {"ioMap", "type", "path", "pluginID", "savedState", child.c_str(), "pluginName"})
+    {
+        TessellarTest::CFailingStream stream(key);
+        EXPECT_FALSE(value.SerializeTo(stream)) << key;
+    }
+    TessellarTest::CFailingStream none("none");
+    EXPECT_TRUE(value.SerializeTo(none));
 }
 
 TEST(VST3PluginPropertyValue, EqualityReadCopyAndRegistration)

@@ -11,6 +11,7 @@
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 #include "platform/foundation/FoundationTesting.h"
+#include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -55,35 +56,9 @@ std::string FixtureFolder()
     return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins";
 }
 
-std::string ToXml(const CVSTPluginPropertyValue& value, bool* answer = nullptr)
-{
-    CXmlDataObject xml("Value");
-    const bool written = value.SerializeTo(xml);
-    if (answer != nullptr)
-        *answer = written;
-    char* text = nullptr;
-    EXPECT_TRUE(xml.SaveToString(text));
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
-
-bool FromXml(CVSTPluginPropertyValue& value, const std::string& text)
-{
-    CXmlDataObject xml("Value");
-    EXPECT_TRUE(xml.Parse(text.c_str(), text.size()));
-    return value.DeSerializeFrom(xml);
-}
-
-std::string ReadString(const CXmlDataObject& xml, const char* key)
-{
-    char* text = nullptr;
-    if (!xml.ReadString(key, text) || text == nullptr)
-        return "<none>";
-    std::string result = text;
-    delete[] text;
-    return result;
-}
+using TessellarTest::FromXml;
+using TessellarTest::ReadString;
+using TessellarTest::ToXml;
 
 // Catches what the slot references report while it lives.
 class CHostingLog
@@ -643,32 +618,7 @@ TEST(VSTPluginPropertyValue, ReloadKeepsTheIdAndFailedLoadKeepsSettings)
     EXPECT_EQ(shell.GetPluginId(), 1002);
 }
 
-// Fails the write of one key; everything else goes to a memory object.
-class CFailingStream final : public Velto::Serialization::IWriteDataStream
-{
-public:
-    explicit CFailingStream(const char* failKey) : m_failKey(failKey) {}
-    bool WriteBool(const char* key, bool v) override { return Ok(key) && m_data.WriteBool(key, v); }
-    bool WriteInt(const char* key, std::int32_t v) override { return Ok(key) && m_data.WriteInt(key, v); }
-    bool WriteInt64(const char* key, std::int64_t v) override { return Ok(key) && m_data.WriteInt64(key, v); }
-    bool WriteFloat(const char* key, float v) override { return Ok(key) && m_data.WriteFloat(key, v); }
-    bool WriteDouble(const char* key, double v) override { return Ok(key) && m_data.WriteDouble(key, v); }
-    bool WriteString(const char* key, const char* v) override { return Ok(key) && m_data.WriteString(key, v); }
-    bool WriteData(const char* key, const void* d, std::int32_t n) override
-    {
-        return Ok(key) && m_data.WriteData(key, d, n);
-    }
-    bool WriteObject(const char* key, const Velto::Serialization::ISerialize& o) override
-    {
-        return Ok(key) && m_data.WriteObject(key, o);
-    }
-    const Velto::Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
-
-private:
-    bool Ok(const char* key) const { return std::strcmp(key, m_failKey) != 0; }
-    const char* m_failKey;
-    CMemDataObject m_data;
-};
+using TessellarTest::CFailingStream;
 
 TEST(VSTPluginPropertyValue, SerializeToReportsAFailedWrite)
 {
