@@ -530,15 +530,11 @@ IAdaptedDrawSurface* CreateDrawSurface(CGContextRef context)
 
 C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font, IDrawSurface* surface)
 {
-    CDIBBitmap scratch(C2DSize(2, 2), 32);
-    std::unique_ptr<IDrawSurface> own;
+    // A measure needs the font, not pixels: without the caller's surface, one without a context
+    // measures the same (a bitmap made for it cost more than the measure).
+    CDrawSurface own(nullptr);
     if (surface == nullptr)
-    {
-        own.reset(scratch.CreateDrawSurface(0));
-        surface = own.get();
-    }
-    if (surface == nullptr)
-        return C2DSize();
+        surface = &own;
     surface->SaveState();
     if (font != nullptr)
         surface->SetFont(*font);

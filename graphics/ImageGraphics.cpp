@@ -1,6 +1,7 @@
 #include "graphics/ImageGraphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "graphics/DrawSurface.h"
@@ -20,12 +21,14 @@ void CImageGraphics::SetImage(ISharedImage& image, ISharedBitmap* mask)
 {
     m_image.SetImage(0, image, mask);
     m_cacheDirty = true;
+    m_solidKnown = false;
 }
 
 void CImageGraphics::SetAlphaImage(ISharedImage& image, ISharedBitmap* mask, unsigned char opacity)
 {
     m_image.SetAlphaImage(0, image, mask, opacity);
     m_cacheDirty = true;
+    m_solidKnown = false;
 }
 
 void CImageGraphics::SetDrawMode(int mode)
@@ -45,6 +48,14 @@ void CImageGraphics::Draw(IDrawSurface& surface, const ISimple2DRegion* region)
         DrawTiles(surface, area);
         break;
     case kStretch:
+        if (IsOneOpaqueColor())
+        {
+            surface.SaveState();
+            surface.SetFillColor(m_solidColor);
+            surface.FillRectangle(area);
+            surface.RestoreState();
+            break;
+        }
         UpdateStretchCache();
         if (m_image.UsesAlpha(0))
             surface.DrawBitmap(m_stretchCache, area.GetOrigin(), area.GetOrigin(), area.GetSize(), 255);
@@ -92,6 +103,29 @@ void CImageGraphics::DrawTiles(IDrawSurface& surface, const C2DRectangle& area) 
     }
 }
 
+bool CImageGraphics::IsOneOpaqueColor()
+{
+    if (m_solidKnown)
+        return m_solid;
+    m_solidKnown = true;
+    m_solid = false;
+    ISharedImage* image = m_image.GetImage(0);
+    if (image == nullptr || !(image->GetSize() == C2DSize(1, 1)))
+        return false;
+    // The pixel as the stretch draws it (the image alone, its mask aside).
+    CDIBBitmap probe(C2DSize(1, 1), 32);
+    if (std::unique_ptr<IDrawSurface> surface{probe.CreateDrawSurface(0)})
+        surface->DrawImage(*image, C2DRectangle(0, 0, 1, 1), C2DRectangle(0, 0, 1, 1));
+    const auto* pixel = static_cast<const std::uint32_t*>(probe.GetBits());
+    if (pixel == nullptr || (*pixel >> 24) != 0xFF)
+        return false;
+    m_solid = true;
+    m_solidColor = CColor(static_cast<unsigned char>(*pixel >> 16), static_cast<unsigned char>(*pixel >> 8),
+                          static_cast<unsigned char>(*pixel));
+    m_stretchCache.AttachNativeContext(nullptr);
+    return true;
+}
+
 void CImageGraphics::UpdateStretchCache()
 {
     const C2DSize size = GetSize();
@@ -124,7 +158,8 @@ bool CImageGraphics::HitTest(const C2DPoint& point)
     switch (m_drawMode)
     {
     case kStretch:
-        UpdateStretchCache();
+        if (!IsOneOpaqueColor())
+            UpdateStretchCache();
         return true;
     case kRepeat:
     {

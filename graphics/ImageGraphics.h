@@ -2,10 +2,12 @@
 
 // The graphics object that shows one image: plain (top-left, cut to the area), repeated (tiled
 // from the graphics' origin) or stretched (scaled once into a cached bitmap of the graphics' size,
-// then copied). A new image fires no redraw: whoever sets it redraws its own area. GUI thread only.
+// then copied; an opaque picture of one pixel, which stretched is one colour, is filled with it
+// instead of kept at the graphics' size). A new image fires no redraw: whoever sets it redraws its own area. GUI thread only.
 
 #include "graphics/2DGraphicsBase.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Color.h"
 #include "graphics/ImageCatalog.h"
 
 namespace Velto::Graphics
@@ -38,11 +40,16 @@ public:
 private:
     void DrawTiles(IDrawSurface& surface, const C2DRectangle& area) const;
     void UpdateStretchCache();
+    // Whether the image stretched is one opaque colour (then m_solidColor), learnt once per image.
+    bool IsOneOpaqueColor();
 
     CImageCatalog m_image;
     int m_drawMode = kPlain;
     CDIBBitmap m_stretchCache;
     bool m_cacheDirty = false;
+    bool m_solidKnown = false;
+    bool m_solid = false;
+    CColor m_solidColor;
     bool m_hitTestable;
 };
 

@@ -611,6 +611,11 @@ void CLightWidget::CRecursiveGraphics::DrawContent(Graphics::IDrawSurface& surfa
         if (!child.IsVisible())
             continue;
         const C2DPoint position = child.GetPosition();
+        // A child that starts right of or below the bounds misses them whatever its size: most
+        // children of a large parent are passed over without asking their graphics for it.
+        if (position.GetX() >= std::int64_t{bounds.GetX()} + bounds.GetWidth() ||
+            position.GetY() >= std::int64_t{bounds.GetY()} + bounds.GetHeight())
+            continue;
         const C2DSize size = child.GetSize();
         if (!Meet(bounds, position, size))
             continue;

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <span>
 
@@ -398,8 +399,34 @@ NSPoint NSView::convertPointToView(NSPoint point, const NSView* view) const
     return view != nullptr ? view->fromBase(base) : base;
 }
 
+NSRect NSView::rectToBase(NSRect rect) const
+{
+    // Both corners in one walk up, each view asked once whether it is flipped (a message each).
+    NSPoint a = rect.origin;
+    NSPoint b = NSMakePoint(NSMaxX(rect), NSMaxY(rect));
+    bool flipped = isFlipped();
+    for (const NSView* view = this; view != nullptr; view = view->m_superview)
+    {
+        const bool superFlipped = view->m_superview != nullptr && view->m_superview->isFlipped();
+        const NSRect f = view->m_frame;
+        const auto up = [&](NSPoint p) {
+            const CGFloat fromBottom = flipped ? f.size.height - p.y : p.y;
+            return NSMakePoint(f.origin.x + p.x, superFlipped ? f.origin.y + f.size.height - fromBottom
+                                                              : f.origin.y + fromBottom);
+        };
+        a = up(a);
+        b = up(b);
+        flipped = superFlipped;
+    }
+    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
 NSRect NSView::convertRectToView(NSRect rect, const NSView* view) const
 {
+    if (view == nullptr)
+    {
+        return rectToBase(rect);
+    }
     const NSPoint a = convertPointToView(rect.origin, view);
     const NSPoint b = convertPointToView(NSMakePoint(NSMaxX(rect), NSMaxY(rect)), view);
     return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
@@ -491,7 +518,27 @@ void NSView::standInDraw(CGContextRef context, const std::vector<NSRect>& dirtyI
     }
 }
 
-void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible)
+namespace
+{
+
+bool IsWhole(CGFloat value)
+{
+    return value == std::floor(value);
+}
+
+// Rectangles on whole pixels: a clip to them is a set of pixels, so that clipping to a part of
+// them within a clip to them all covers the same pixels as clipping to the part alone.
+bool OnWholePixels(std::span<const NSRect> rects)
+{
+    return std::all_of(rects.begin(), rects.end(), [](const NSRect& r) {
+        return IsWhole(r.origin.x) && IsWhole(r.origin.y) && IsWhole(r.size.width) && IsWhole(r.size.height);
+    });
+}
+
+} // namespace
+
+void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible,
+                        bool clipInForce)
 {
     // The visible part of the view: the dirty rectangles handed down are clipped by the ancestors.
     // A frame draws many views: their rectangles stay off the heap while they are few.
@@ -518,14 +565,26 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     }
     m_needsDisplay = false;
     retain();
+    // A view that meets every dirty rectangle whole draws within the clip its superview set to
+    // them (views nested in one another, the usual case): a clip costs as much as a small drawing.
+    const std::span<const NSRect> parts(mine, count);
+    const bool inherited = clipInForce && count == dirtyCount &&
+                           std::equal(parts.begin(), parts.end(), dirtyInBase,
+                                      [](const NSRect& a, const NSRect& b) { return NSEqualRects(a, b); });
+    // The clip kept for the subviews, restored after them.
     CGContextSaveGState(context);
+    bool clipped = inherited;
     // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
     // background would cover siblings between two rectangles that are not drawn again.
     // (A view wholly dirty that keeps to its bounds needs none: clips cost as much as its drawing.)
-    if (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds())
+    if (!inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds()))
     {
         CGContextClipToRects(context, mine, count);
+        clipped = true;
     }
+    // The subviews draw within it where a clip to a part of it is the same pixels as one alone.
+    const bool keepClip = clipped && OnWholePixels(parts);
+    CGContextSaveGState(context);
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
@@ -555,6 +614,10 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();
     CGContextRestoreGState(context);
+    if (!keepClip)
+    {
+        CGContextRestoreGState(context);
+    }
     // Subviews may go while their siblings draw.
     std::vector<NSView*> subviews = m_subviews;
     for (NSView* view : subviews)
@@ -570,9 +633,13 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
             const NSRect f = view->m_frame;
             const CGFloat y = flipped ? NSMaxY(visible) - NSMaxY(f) : visible.origin.y + f.origin.y;
             view->drawInBase(context, mine, count,
-                             NSMakeRect(visible.origin.x + f.origin.x, y, f.size.width, f.size.height));
+                             NSMakeRect(visible.origin.x + f.origin.x, y, f.size.width, f.size.height), keepClip);
         }
         view->release();
+    }
+    if (keepClip)
+    {
+        CGContextRestoreGState(context);
     }
     release();
 }

@@ -113,9 +113,12 @@ private:
     NSPoint fromSuperview(NSPoint point) const;
     NSPoint toBase(NSPoint point) const;
     NSPoint fromBase(NSPoint point) const;
+    NSRect rectToBase(NSRect rect) const;
     void frameChanged(NSRect old);
     // Draws where the view (at `visible` in base coordinates) meets the dirty rectangles.
-    void drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible);
+    // `clipInForce`: the context is clipped to exactly those rectangles already.
+    void drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::size_t dirtyCount, NSRect visible,
+                    bool clipInForce = false);
     void setWindowRecursively(NSWindow* window);
 
     NSRect m_frame{{0, 0}, {0, 0}};

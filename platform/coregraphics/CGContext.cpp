@@ -1,7 +1,10 @@
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/coregraphics/CGObjects.h"
 #include "platform/coregraphics/CoreGraphicsTesting.h"
@@ -132,6 +135,63 @@ CGContextRef CreateOwnContext(int type, int width, int height)
     return context;
 }
 
+bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int width, int height, CGRect rect)
+{
+    if (source == nullptr || width <= 0 || height <= 0 || context->mirrored || context->layout != Layout::Argb32 ||
+        context->data == nullptr || context->state.alpha != 1.0 || cairo_get_operator(context->cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    // Where the image's first row lands in device space: the placement the general path sets up.
+    cairo_matrix_t m;
+    cairo_get_matrix(context->cr, &m);
+    cairo_matrix_t place;
+    cairo_matrix_init_translate(&place, rect.origin.x, rect.origin.y + rect.size.height);
+    cairo_matrix_scale(&place, rect.size.width / width, -rect.size.height / height);
+    cairo_matrix_multiply(&m, &place, &m);
+    if (m.xx != 1.0 || m.yx != 0.0 || m.xy != 0.0 || m.yy != 1.0 || m.x0 != std::floor(m.x0) ||
+        m.y0 != std::floor(m.y0) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
+        return false;
+    // The clip as device rectangles; one cairo cannot give as rectangles goes the general way.
+    cairo_t* cr = context->cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+    if (context->pixmanTarget == nullptr)
+        context->pixmanTarget =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(context->width), static_cast<int>(context->height),
+                                     reinterpret_cast<std::uint32_t*>(context->data), static_cast<int>(context->bytesPerRow));
+    if (context->pixmanTarget == nullptr)
+    {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+    const int x = static_cast<int>(m.x0);
+    const int y = static_cast<int>(m.y0);
+    cairo_surface_flush(context->surface);
+    for (int i = 0; i < clip->num_rectangles; ++i)
+    {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const double left = std::max<double>(r.x, x);
+        const double top = std::max<double>(r.y, y);
+        const double right = std::min<double>(r.x + r.width, static_cast<double>(x) + width);
+        const double bottom = std::min<double>(r.y + r.height, static_cast<double>(y) + height);
+        if (left >= right || top >= bottom)
+            continue;
+        const int l = static_cast<int>(left);
+        const int t = static_cast<int>(top);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, context->pixmanTarget, l - x, t - y, 0, 0, l, t,
+                                 static_cast<int>(right) - l, static_cast<int>(bottom) - t);
+    }
+    cairo_rectangle_list_destroy(clip);
+    cairo_surface_mark_dirty(context->surface);
+    return true;
+}
+
 void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
                        bool interpolate)
 {
@@ -174,6 +234,8 @@ void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width,
 
 CGContextObject::~CGContextObject()
 {
+    if (pixmanTarget != nullptr)
+        pixman_image_unref(pixmanTarget);
     if (cr != nullptr)
         cairo_destroy(cr);
     if (surface != nullptr)
@@ -478,6 +540,30 @@ extern "C"
     {
         if (context == nullptr || image == nullptr || image->pixels == nullptr)
             return;
+        if (image->width == 0 || image->height == 0 || rect.size.width == 0 || rect.size.height == 0)
+            return;
+        // (Not an image of the context's own pixels: pixman would read what it is writing.)
+        const unsigned char* end = image->pixels + image->bytesPerRow * image->height;
+        const bool own = context->data != nullptr && image->pixels < context->data + context->bytesPerRow * context->height &&
+                         context->data < end;
+        if ((image->layout == CGStandIn::Layout::Argb32 || image->layout == CGStandIn::Layout::Xrgb32) && !own &&
+            image->bytesPerRow % 4 == 0 && reinterpret_cast<std::uintptr_t>(image->pixels) % 4 == 0 &&
+            image->width <= kMaxDimension && image->height <= kMaxDimension &&
+            image->bytesPerRow <= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        {
+            // pixman only reads a source.
+            pixman_image_t* source = pixman_image_create_bits(
+                image->layout == CGStandIn::Layout::Argb32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+                static_cast<int>(image->width), static_cast<int>(image->height),
+                reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(image->pixels)),
+                static_cast<int>(image->bytesPerRow));
+            const bool drawn = CGStandIn::CompositeOnWholePixels(context, source, static_cast<int>(image->width),
+                                                                 static_cast<int>(image->height), rect);
+            if (source != nullptr)
+                pixman_image_unref(source);
+            if (drawn)
+                return;
+        }
         cairo_surface_t* source =
             CGStandIn::SurfaceForPixels(image->layout, image->pixels, static_cast<int>(image->width),
                                         static_cast<int>(image->height), image->bytesPerRow);

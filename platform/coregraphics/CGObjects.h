@@ -4,6 +4,7 @@
 // surfaces they draw on. For platform stand-ins only (CoreText draws its lines through it).
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <vector>
 
@@ -106,6 +107,7 @@ struct CGContextObject : CFStandIn::CFRuntimeObject
     std::vector<unsigned char> ownPixels; // window and layer contexts
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    pixman_image_t* pixmanTarget = nullptr; // the same pixels for pixman, made when first needed
     bool mirrored = false;
     CGStandIn::GState state;
     std::vector<CGStandIn::GState> saved;
@@ -128,5 +130,10 @@ CGContextRef CreateOwnContext(int type, int width, int height);
 // context's user space, the way CoreGraphics draws images.
 void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
                        bool interpolate);
+// The same for a 32-bit source that lands pixel for pixel on whole device pixels, with the
+// context's whole alpha, source-over and a clip of whole pixels (the usual case), composited
+// straight by pixman: the pixels cairo makes, without its per-operation set-up. False, having
+// drawn nothing, when the drawing is not such a one.
+bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int width, int height, CGRect rect);
 
 } // namespace CGStandIn

@@ -139,6 +139,52 @@ TEST(ImageGraphics, OpacityAppliesWhenDrawnFromTheImageButNotFromTheStretchCache
     }
 }
 
+std::uint32_t Teal(int, int, int, int)
+{
+    return 0xFF1E8C96u;
+}
+
+// An opaque picture of one pixel stretched is that pixel everywhere: it is filled, without a
+// bitmap of the graphics' size, and shows what a picture of that colour drawn through the
+// stretch cache shows, in the whole graphics and in a part; another picture after it stretches.
+TEST(ImageGraphics, AStretchedOpaquePixelIsFilledAsTheStretchCacheDrawsIt)
+{
+    auto pixel = GraphicsTest::MakeImage(1, 1, &Teal);
+    auto block = GraphicsTest::MakeImage(3, 2, &Teal);
+    auto quadrants = GraphicsTest::MakeImage(10, 10, &GraphicsTest::Quadrants);
+    const C2DSize size(37, 23);
+    const auto draw = [&size](CImageGraphics& graphics, const CSimple2DRegion* region)
+    {
+        auto canvas = GraphicsTest::MakeCanvas(size.GetWidth(), size.GetHeight());
+        {
+            std::unique_ptr<IDrawSurface> surface(canvas->CreateDrawSurface(0));
+            graphics.Draw(*surface, region);
+        }
+        return GraphicsTest::Snapshot(*canvas).argb;
+    };
+    const CSimple2DRegion part(C2DRectangle(5, 4, 20, 9));
+    for (const CSimple2DRegion* region : {static_cast<const CSimple2DRegion*>(nullptr), &part})
+    {
+        SCOPED_TRACE(region != nullptr ? "a part" : "the whole");
+        CImageGraphics filled(true);
+        filled.SetImage(*pixel, nullptr);
+        filled.SetDrawMode(CImageGraphics::kStretch);
+        filled.SetSize(size);
+        CImageGraphics cached(true);
+        cached.SetAlphaImage(*block, nullptr, 255);
+        cached.SetDrawMode(CImageGraphics::kStretch);
+        cached.SetSize(size);
+        EXPECT_TRUE(draw(filled, region) == draw(cached, region));
+
+        filled.SetImage(*quadrants, nullptr);
+        CImageGraphics quadrantsAlone(true);
+        quadrantsAlone.SetImage(*quadrants, nullptr);
+        quadrantsAlone.SetDrawMode(CImageGraphics::kStretch);
+        quadrantsAlone.SetSize(size);
+        EXPECT_TRUE(draw(filled, region) == draw(quadrantsAlone, region));
+    }
+}
+
 TEST(ImageGraphics, StretchRescalesOnlyAfterANewImageOrSize)
 {
     auto red = GraphicsTest::MakeImage(4, 4, &Red);

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -55,23 +56,34 @@ double ThreadCpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The minor page faults of the calling thread so far: memory touched for the first time.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 struct CFirstOpen
 {
     double seconds = -1.0;
     double cpuSeconds = -1.0;
+    long pageFaults = -1;
 };
 
 [[gnu::noinline]] CFirstOpen FirstOpen(CProductPlugin& product)
 {
     CFirstOpen first;
+    const long faults = PageFaults();
     const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const bool opened = OpenToFirstFrame(*product.gui)->opened;
+    std::unique_ptr<CProductWindow> shown = OpenToFirstFrame(*product.gui);
     const auto end = std::chrono::steady_clock::now();
-    if (opened)
+    if (shown->opened)
     {
         first.seconds = Seconds(start, end);
         first.cpuSeconds = ThreadCpuSeconds() - cpu;
+        first.pageFaults = PageFaults() - faults;
     }
     return first;
 }
@@ -217,6 +229,7 @@ void ProductWindowOpenToFirstFrame(benchmark::State& state)
     state.counters["open_to_first_frame_ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
     state.counters["first_open_in_process_ms"] = 1000.0 * scene.firstOpen.seconds;
     state.counters["first_open_cpu_ms"] = 1000.0 * scene.firstOpen.cpuSeconds;
+    state.counters["first_open_page_faults"] = static_cast<double>(scene.firstOpen.pageFaults);
 }
 BENCHMARK(ProductWindowOpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "platform/coregraphics/CoreGraphics.h"
@@ -129,6 +130,103 @@ TEST(CoreGraphicsImages, SubImagesShareAndRefuseMisses)
     CGImageRelease(image);
     CGColorSpaceRelease(space);
     CGDataProviderRelease(provider);
+}
+
+// An image drawn pixel for pixel onto whole pixels is composited without cairo's set-up: the
+// pixels must be those cairo draws itself (source over, within the clip), whatever the clip,
+// the image's alpha and how much of it lies off the context.
+TEST(CoreGraphicsImages, OnWholePixelsAnImageDrawsWhatCairoDraws)
+{
+    constexpr int kWidth = 9;
+    constexpr int kHeight = 7;
+    struct SCase
+    {
+        const char* name;
+        CGBitmapInfo info;      // of the 4 x 3 image
+        CGRect place;           // where it is drawn (user space)
+        std::vector<CGRect> clip; // none: no clip
+        double shift;           // a translation of the whole drawing
+    };
+    const CGBitmapInfo kXrgb = kCGBitmapByteOrder32Little | kCGImageAlphaNoneSkipFirst;
+    const SCase cases[] = {
+        {"see-through, no clip", kArgb, CGRectMake(2, 1, 4, 3), {}, 0},
+        {"see-through, two clips that overlap", kArgb, CGRectMake(1, 2, 4, 3),
+         {CGRectMake(0, 0, 3, 4), CGRectMake(2, 3, 5, 3)}, 0},
+        {"opaque, partly off the context", kXrgb, CGRectMake(-2, 5, 4, 3), {}, 0},
+        {"opaque, clipped away", kXrgb, CGRectMake(2, 2, 4, 3), {CGRectMake(7, 0, 2, 2)}, 0},
+        {"clip between pixels", kArgb, CGRectMake(2, 2, 4, 3), {CGRectMake(1.5, 0.25, 4, 5)}, 0},
+        {"between pixels", kArgb, CGRectMake(2, 2, 4, 3), {CGRectMake(0, 0, 5, 5)}, 0.5},
+        {"stretched", kArgb, CGRectMake(1, 1, 8, 3), {CGRectMake(0, 0, 6, 5)}, 0},
+    };
+    std::vector<std::uint32_t> image(4 * 3);
+    for (std::size_t i = 0; i < image.size(); ++i)
+    {
+        const std::uint32_t a = i % 3 == 0 ? 0xFF : 0x40 + 0x10 * static_cast<std::uint32_t>(i);
+        image[i] = a << 24 | (a * (i % 4) / 4) << 16 | (a / 2) << 8 | (a * (i % 2));
+    }
+    for (const SCase& c : cases)
+    {
+        CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, image.data(), image.size() * 4, nullptr);
+        CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+        CGImageRef picture = CGImageCreate(4, 3, 8, 32, 16, space, c.info, provider, nullptr, true,
+                                           kCGRenderingIntentDefault);
+        ASSERT_NE(picture, nullptr) << c.name;
+        // The same backdrop under both: half see-through stripes.
+        std::vector<std::uint32_t> backdrop(kWidth * kHeight);
+        for (std::size_t i = 0; i < backdrop.size(); ++i)
+            backdrop[i] = i % 2 == 0 ? 0x80402010u : 0xFF204060u;
+
+        CGContextRef view = CGStandInCreateWindowContext(kWidth, kHeight);
+        int stride = 0;
+        auto* drawn = const_cast<std::uint32_t*>(CGStandInGetPixels(view, &stride));
+        ASSERT_EQ(stride, kWidth);
+        std::memcpy(drawn, backdrop.data(), backdrop.size() * 4);
+        const CGAffineTransform ctm = CGContextGetCTM(view);
+        CGContextTranslateCTM(view, c.shift, 0);
+        if (!c.clip.empty())
+            CGContextClipToRects(view, c.clip.data(), c.clip.size());
+        CGContextDrawImage(view, c.place, picture);
+        drawn = const_cast<std::uint32_t*>(CGStandInGetPixels(view, &stride));
+
+        // What cairo draws itself, as the context drew every image before.
+        cairo_surface_t* target = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(backdrop.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
+        cairo_surface_t* source = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(image.data()), c.info == kArgb ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+            4, 3, 16);
+        cairo_t* cr = cairo_create(target);
+        // The Mac's bottom-up device space on cairo's top-down one.
+        cairo_matrix_t m{ctm.a, -ctm.b, ctm.c, -ctm.d, ctm.tx, kHeight - ctm.ty};
+        cairo_set_matrix(cr, &m);
+        cairo_translate(cr, c.shift, 0);
+        if (!c.clip.empty())
+        {
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            for (const CGRect& r : c.clip)
+                cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+            cairo_clip(cr);
+        }
+        cairo_translate(cr, c.place.origin.x, c.place.origin.y + c.place.size.height);
+        cairo_scale(cr, c.place.size.width / 4, -c.place.size.height / 3);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_rectangle(cr, 0, 0, 4, 3);
+        cairo_clip(cr);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(source);
+        cairo_surface_flush(target);
+        cairo_surface_destroy(target);
+
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            EXPECT_EQ(drawn[i], backdrop[static_cast<std::size_t>(i)]) << c.name << ", pixel " << i % kWidth << ", "
+                                                                       << i / kWidth;
+        CGContextRelease(view);
+        CGImageRelease(picture);
+        CGColorSpaceRelease(space);
+        CGDataProviderRelease(provider);
+    }
 }
 
 TEST(CoreText, LinesMeasureAndInk)
