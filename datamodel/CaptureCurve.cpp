@@ -6,35 +6,10 @@ namespace Velto::DataModel::Objects
 {
 
 CConstCaptureCurve::CConstCaptureCurve(const Math::IFunction* function, std::int32_t owned)
+    : TConstCaptureFunction(function, owned, *Math::GetIdentityFunction())
 {
-    if (function)
-        m_function.Set(function, owned);
-    else
-        m_function.Set(Math::GetIdentityFunction()->Clone(), Core::kOwned);
 }
 
-CCaptureCurve::CCaptureCurve() : CConstCaptureCurve(nullptr, Core::kOwned) {}
-
-void CCaptureCurve::SetValue(const Math::IFunction& function)
-{
-    m_function.Set(function.Clone(), Core::kOwned);
-    m_valueChanged.Notify();
-}
-
-void CCaptureCurve::StartCapture()
-{
-    if (m_capturing)
-        return;
-    m_capturing = true;
-    m_captureStarted.Notify();
-}
-
-void CCaptureCurve::StopCapture()
-{
-    if (!m_capturing)
-        return;
-    m_capturing = false;
-    m_captureEnded.Notify();
-}
+CCaptureCurve::CCaptureCurve() = default;
 
 } // namespace Velto::DataModel::Objects

@@ -13,8 +13,8 @@
 // Threads: not locked; one thread at a time (the model's thread). Cross-thread curves go through
 // the multi-thread capture factories.
 
-#include "core/EventProvider.h"
 #include "core/Ownership.h"
+#include "datamodel/CaptureFunction.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/CaptureObjectLink.h"
 #include "datamodel/CurveInfo.h"
@@ -25,50 +25,25 @@
 namespace Velto::DataModel::Objects
 {
 
-class CConstCaptureCurve : public virtual IConstCaptureCurve
+class CConstCaptureCurve : public TConstCaptureFunction<Math::IFunction, IConstCurveInfo, CCurveInfo>
 {
 public:
     // A null function gives an owned clone of the identity, whatever the flag; otherwise the
     // function is held with the flag (kOwned: deleted by this object; kBorrowed: must outlive it
     // or its next SetValue).
     explicit CConstCaptureCurve(const Math::IFunction* function = nullptr, std::int32_t owned = Core::kOwned);
-    CConstCaptureCurve(const CConstCaptureCurve&) = delete;
-    CConstCaptureCurve& operator=(const CConstCaptureCurve&) = delete;
     ~CConstCaptureCurve() override = default;
-
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    const Math::IFunction& GetValue() const override { return *m_function; }
-    const IConstCurveInfo& GetInfo() const override { return m_info; }
-    Core::IEventProvider& GetCaptureStartedEvent() const override { return m_captureStarted; }
-    Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
-    bool IsCapturing() const override { return m_capturing; }
 
     // The description, to configure in place.
     CCurveInfo& GetCurveInfo() { return m_info; }
-    bool IsFunctionOwned() const { return m_function.IsOwned(); }
-
-protected:
-    // Members are destroyed in reverse: the events, then the function, then the description.
-    CCurveInfo m_info;
-    Core::TOwnershipWithClone<const Math::IFunction> m_function;
-    mutable Core::CEventProvider m_valueChanged;
-    mutable Core::CEventProvider m_captureStarted;
-    mutable Core::CEventProvider m_captureEnded;
-    bool m_capturing = false;
 };
 
-class CCaptureCurve : public CConstCaptureCurve, public virtual ICaptureCurve
+class CCaptureCurve : public TCaptureFunction<CConstCaptureCurve>
 {
 public:
     // y = x.
     CCaptureCurve();
     ~CCaptureCurve() override = default;
-
-    // Holds a clone (taken first, so the object's own function may be passed) and notifies,
-    // always.
-    void SetValue(const Math::IFunction& function) override;
-    void StartCapture() override;
-    void StopCapture() override;
 };
 
 class CCaptureCurveLink : public TCaptureObjectLink<IConstCaptureCurve, ICaptureCurve>

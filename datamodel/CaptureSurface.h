@@ -7,8 +7,8 @@
 //
 // Threads: not locked; one thread at a time (the model's thread).
 
-#include "core/EventProvider.h"
 #include "core/Ownership.h"
+#include "datamodel/CaptureFunction.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/CaptureObjectLink.h"
 #include "datamodel/SurfaceInfo.h"
@@ -19,48 +19,26 @@
 namespace Velto::DataModel::Objects
 {
 
-class CConstCaptureSurface : public virtual IConstCaptureSurface
+class CConstCaptureSurface
+    : public TConstCaptureFunction<Math::IBinaryFunction, IConstSurfaceInfo, CSurfaceInfo>
 {
 public:
     // A null function gives an owned clone of the average, whatever the flag; otherwise the
     // function is held with the flag.
     explicit CConstCaptureSurface(const Math::IBinaryFunction* function = nullptr,
                                   std::int32_t owned = Core::kOwned);
-    CConstCaptureSurface(const CConstCaptureSurface&) = delete;
-    CConstCaptureSurface& operator=(const CConstCaptureSurface&) = delete;
     ~CConstCaptureSurface() override = default;
-
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    const Math::IBinaryFunction& GetValue() const override { return *m_function; }
-    const IConstSurfaceInfo& GetInfo() const override { return m_info; }
-    Core::IEventProvider& GetCaptureStartedEvent() const override { return m_captureStarted; }
-    Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
-    bool IsCapturing() const override { return m_capturing; }
 
     // The description, to configure in place.
     CSurfaceInfo& GetSurfaceInfo() { return m_info; }
-    bool IsFunctionOwned() const { return m_function.IsOwned(); }
-
-protected:
-    CSurfaceInfo m_info;
-    Core::TOwnershipWithClone<const Math::IBinaryFunction> m_function;
-    mutable Core::CEventProvider m_valueChanged;
-    mutable Core::CEventProvider m_captureStarted;
-    mutable Core::CEventProvider m_captureEnded;
-    bool m_capturing = false;
 };
 
-class CCaptureSurface : public CConstCaptureSurface, public virtual ICaptureSurface
+class CCaptureSurface : public TCaptureFunction<CConstCaptureSurface>
 {
 public:
     // z = (x + y) / 2.
     CCaptureSurface();
     ~CCaptureSurface() override = default;
-
-    // Holds a clone and notifies, always.
-    void SetValue(const Math::IBinaryFunction& function) override;
-    void StartCapture() override;
-    void StopCapture() override;
 };
 
 class CCaptureSurfaceLink : public TCaptureObjectLink<IConstCaptureSurface, ICaptureSurface>

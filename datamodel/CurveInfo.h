@@ -7,14 +7,11 @@
 //
 // Threads: not locked; one thread at a time.
 
-#include "core/CharString.h"
-#include "core/Command.h"
-#include "core/EventProvider.h"
 #include "core/ObjectInfo.h"
+#include "datamodel/FunctionInfo.h"
 #include "datamodel/ParamInfo.h"
+#include "math/Constant.h"
 #include "math/FunctionInterfaces.h"
-
-#include <memory>
 
 namespace Velto::DataModel::Objects
 {
@@ -30,7 +27,7 @@ public:
     virtual const Math::IFunction& GetDefaultFunction() const = 0;
 };
 
-class CCurveInfo : public virtual IConstCurveInfo
+class CCurveInfo : public TFunctionInfo<IConstCurveInfo, Math::IFunction, Math::CConstantFunction, 2>
 {
 public:
     CCurveInfo(const char* name = "", const char* comment = "");
@@ -45,40 +42,11 @@ public:
     CCurveInfo& operator=(const IConstCurveInfo& other);
     ~CCurveInfo() override;
 
-    const char* GetName() const override { return m_name.GetString(); }
-    const char* GetComment() const override { return m_comment.GetString(); }
-    Core::IEventProvider& GetEventProvider() const override { return m_changed; }
-    const IConstParamInfo& GetXInfo() const override { return m_xInfo; }
-    IParamInfo& GetXInfo() override { return m_xInfo; }
-    const IConstParamInfo& GetYInfo() const override { return m_yInfo; }
-    IParamInfo& GetYInfo() override { return m_yInfo; }
-    const Math::IFunction& GetDefaultFunction() const override;
-
-    // Notify always.
-    void SetName(const char* name);
-    void SetComment(const char* comment);
-    // Set of that axis; the curve is notified through the axis.
-    void SetXInfo(const IConstParamInfo& info);
-    void SetYInfo(const IConstParamInfo& info);
-    // Holds a clone of the function, drops the made one, notifies.
-    void SetDefaultFunction(const Math::IFunction& function);
-    bool HasDefaultFunction() const { return m_defaultFunction != nullptr; }
     // Axes, texts and a clone of the other's default function, with one notification.
     void Set(const IConstCurveInfo& other);
 
 private:
-    void AttachRelay();
-    void DetachRelay();
-    void OnAxisChanged();
-
-    CParamInfo m_xInfo;
-    CParamInfo m_yInfo;
-    Core::CCharString m_name;
-    Core::CCharString m_comment;
-    mutable Core::CEventProvider m_changed;
-    Core::TCommand<CCurveInfo> m_relay{this, &CCurveInfo::OnAxisChanged};
-    std::unique_ptr<Math::IFunction> m_defaultFunction;
-    mutable std::unique_ptr<Math::IFunction> m_madeFunction;
+    static Axes AxesOf(const IConstCurveInfo& info) { return {&info.GetXInfo(), &info.GetYInfo()}; }
 };
 
 } // namespace Velto::DataModel::Objects

@@ -7,14 +7,11 @@
 //
 // Threads: not locked; one thread at a time.
 
-#include "core/CharString.h"
-#include "core/Command.h"
-#include "core/EventProvider.h"
 #include "core/ObjectInfo.h"
+#include "datamodel/FunctionInfo.h"
 #include "datamodel/ParamInfo.h"
+#include "math/Constant.h"
 #include "math/FunctionInterfaces.h"
-
-#include <memory>
 
 namespace Velto::DataModel::Objects
 {
@@ -32,7 +29,8 @@ public:
     virtual const Math::IBinaryFunction& GetDefaultFunction() const = 0;
 };
 
-class CSurfaceInfo : public virtual IConstSurfaceInfo
+class CSurfaceInfo
+    : public TFunctionInfo<IConstSurfaceInfo, Math::IBinaryFunction, Math::CConstantBinaryFunction, 3>
 {
 public:
     CSurfaceInfo(const char* name = "", const char* comment = "");
@@ -46,41 +44,19 @@ public:
     CSurfaceInfo& operator=(const IConstSurfaceInfo& other);
     ~CSurfaceInfo() override;
 
-    const char* GetName() const override { return m_name.GetString(); }
-    const char* GetComment() const override { return m_comment.GetString(); }
-    Core::IEventProvider& GetEventProvider() const override { return m_changed; }
-    const IConstParamInfo& GetXInfo() const override { return m_xInfo; }
-    IParamInfo& GetXInfo() override { return m_xInfo; }
-    const IConstParamInfo& GetYInfo() const override { return m_yInfo; }
-    IParamInfo& GetYInfo() override { return m_yInfo; }
-    const IConstParamInfo& GetZInfo() const override { return m_zInfo; }
-    IParamInfo& GetZInfo() override { return m_zInfo; }
-    const Math::IBinaryFunction& GetDefaultFunction() const override;
-
-    void SetName(const char* name);
-    void SetComment(const char* comment);
-    void SetXInfo(const IConstParamInfo& info);
-    void SetYInfo(const IConstParamInfo& info);
-    void SetZInfo(const IConstParamInfo& info);
-    void SetDefaultFunction(const Math::IBinaryFunction& function);
-    bool HasDefaultFunction() const { return m_defaultFunction != nullptr; }
+    const IConstParamInfo& GetZInfo() const override { return m_axes[kZ]; }
+    IParamInfo& GetZInfo() override { return m_axes[kZ]; }
+    void SetZInfo(const IConstParamInfo& info) { m_axes[kZ].Set(info); }
     // Axes and texts of the other, with one notification; no default function is copied.
     void Set(const IConstSurfaceInfo& other);
 
 private:
-    void AttachRelay();
-    void DetachRelay();
-    void OnAxisChanged();
+    static constexpr std::size_t kZ = 2;
 
-    CParamInfo m_xInfo;
-    CParamInfo m_yInfo;
-    CParamInfo m_zInfo;
-    Core::CCharString m_name;
-    Core::CCharString m_comment;
-    mutable Core::CEventProvider m_changed;
-    Core::TCommand<CSurfaceInfo> m_relay{this, &CSurfaceInfo::OnAxisChanged};
-    std::unique_ptr<Math::IBinaryFunction> m_defaultFunction;
-    mutable std::unique_ptr<Math::IBinaryFunction> m_madeFunction;
+    static Axes AxesOf(const IConstSurfaceInfo& info)
+    {
+        return {&info.GetXInfo(), &info.GetYInfo(), &info.GetZInfo()};
+    }
 };
 
 } // namespace Velto::DataModel::Objects

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace Velto::DataModel::Objects;
 using Velto::Tests::CCounter;
 
@@ -110,6 +113,64 @@ TEST(SurfaceInfoTest, SetKeepsTheMadeConstant)
     EXPECT_EQ(copy.GetDefaultFunction().GetValue(5.0, 5.0), -1.0);
     EXPECT_EQ(copy.GetZInfo().GetMax(), 4.0);
     surface.GetEventProvider().DetachListener(&changed.command);
+}
+
+// Each way of copying a description: its copy constructor, the constructor from the interface,
+// Set and assignment.
+template <class TInfo> std::vector<std::unique_ptr<TInfo>> CopiesOf(const TInfo& source)
+{
+    std::vector<std::unique_ptr<TInfo>> copies;
+    copies.push_back(std::make_unique<TInfo>(source));
+    copies.push_back(std::make_unique<TInfo>(static_cast<const typename TInfo::IConstInfo&>(source)));
+    copies.push_back(std::make_unique<TInfo>());
+    copies.back()->Set(source);
+    copies.push_back(std::make_unique<TInfo>());
+    *copies.back() = source;
+    return copies;
+}
+
+std::vector<IParamInfo*> AxesOf(CCurveInfo& info)
+{
+    return {&info.GetXInfo(), &info.GetYInfo()};
+}
+
+std::vector<IParamInfo*> AxesOf(CSurfaceInfo& info)
+{
+    return {&info.GetXInfo(), &info.GetYInfo(), &info.GetZInfo()};
+}
+
+// Axis i of the source has the maximum i + 1; every copy has each axis in its own place and
+// hears a change of any of them.
+template <class TInfo> void ExpectEveryCopyHasEachAxisAndHearsIt(const TInfo& source)
+{
+    const char* const ways[] = {"copy", "from the interface", "Set", "assignment"};
+    std::vector<std::unique_ptr<TInfo>> copies = CopiesOf(source);
+    for (std::size_t way = 0; way < copies.size(); ++way)
+    {
+        TInfo& copy = *copies[way];
+        const std::vector<IParamInfo*> axes = AxesOf(copy);
+        CCounter changed;
+        copy.GetEventProvider().AddListener(&changed.command);
+        for (std::size_t i = 0; i < axes.size(); ++i)
+        {
+            EXPECT_EQ(axes[i]->GetMax(), static_cast<double>(i + 1)) << ways[way] << ", axis " << i;
+            axes[i]->SetMin(-1.0);
+            EXPECT_EQ(changed.count, static_cast<int>(i + 1)) << ways[way] << ", axis " << i;
+        }
+        copy.GetEventProvider().DetachListener(&changed.command);
+    }
+}
+
+TEST(CurveInfoTest, EveryCopyHasEachAxisAndHearsIt)
+{
+    CCurveInfo curve("C", "", CParamInfo(2, 0.0, 1.0), CParamInfo(2, 0.0, 2.0), nullptr);
+    ExpectEveryCopyHasEachAxisAndHearsIt(curve);
+}
+
+TEST(SurfaceInfoTest, EveryCopyHasEachAxisAndHearsIt)
+{
+    CSurfaceInfo surface("S", "", CParamInfo(2, 0.0, 1.0), CParamInfo(2, 0.0, 2.0), CParamInfo(2, 0.0, 3.0));
+    ExpectEveryCopyHasEachAxisAndHearsIt(surface);
 }
 
 } // namespace
