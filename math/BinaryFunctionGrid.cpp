@@ -78,8 +78,9 @@ void RunOpaqueBinary(const void* object, int count, const double* a, int strideA
 
 struct CLibraryEntry
 {
+    using Run = void (*)(const void*, int, const double*, int, const double*, int, double*);
     const std::type_info* type;
-    void (*run)(const void*, int, const double*, int, const double*, int, double*);
+    Run run;
 };
 
 #define VELTO_GRID_UNARY_ENTRY(Name, Id)                                                                     \
@@ -93,12 +94,13 @@ const CLibraryEntry kBinaryLibrary[] = {VELTO_MATH_BINARY_LIBRARY(VELTO_GRID_BIN
 #undef VELTO_GRID_UNARY_ENTRY
 #undef VELTO_GRID_BINARY_ENTRY
 
-template <std::size_t N> const CLibraryEntry* FindLibrary(const CLibraryEntry (&table)[N], const std::type_info& type)
+// The inlined step of a library class; null for any other class.
+template <std::size_t N> CLibraryEntry::Run FindLibrary(const CLibraryEntry (&table)[N], const std::type_info& type)
 {
     for (const CLibraryEntry& entry : table)
     {
         if (*entry.type == type)
-            return &entry;
+            return entry.run;
     }
     return nullptr;
 }
@@ -115,6 +117,31 @@ int CBinaryFunctionGrid::AddNode(const Node& node)
     return static_cast<int>(m_nodes.size()) - 1;
 }
 
+int CBinaryFunctionGrid::AddConstant(double value)
+{
+    Node node;
+    node.value = value;
+    return AddNode(node);
+}
+
+// A library function is inlined into the step; any other object is asked through its GetValue.
+int CBinaryFunctionGrid::AddStep(Run library, Run opaque, const void* object, int first, int second)
+{
+    Node node;
+    node.kind = Kind::Step;
+    node.run = library != nullptr ? library : opaque;
+    node.object = library != nullptr ? nullptr : object;
+    node.operands[0] = first;
+    node.operands[1] = second;
+    for (int operand : node.operands)
+    {
+        if (operand >= 0)
+            node.dependence =
+                static_cast<Dependence>(node.dependence | m_nodes[static_cast<std::size_t>(operand)].dependence);
+    }
+    return AddNode(node);
+}
+
 bool CBinaryFunctionGrid::Full(int depth) const
 {
     return depth > kMaxDepth || m_nodes.size() >= kMaxNodes;
@@ -126,12 +153,6 @@ int CBinaryFunctionGrid::CompileBinary(const IBinaryFunction& function, int dept
     const std::type_info& type = typeid(function);
     if (!Full(depth))
     {
-        if (type == typeid(CConstantBinaryFunction))
-        {
-            Node node;
-            node.value = static_cast<const CConstantBinaryFunction&>(function).GetConstantValue();
-            return AddNode(node);
-        }
         if (type == typeid(CBinaryFunctionsCombination))
         {
             const auto& combination = static_cast<const CBinaryFunctionsCombination&>(function);
@@ -160,28 +181,8 @@ int CBinaryFunctionGrid::Combine(const IBinaryFunction& function, int first, int
     if (type == typeid(TBinaryFunction<&FunctionsLibrary::Y>))
         return second;
     if (type == typeid(CConstantBinaryFunction))
-    {
-        Node constant;
-        constant.value = static_cast<const CConstantBinaryFunction&>(function).GetConstantValue();
-        return AddNode(constant);
-    }
-    Node node;
-    node.dependence = static_cast<Dependence>(m_nodes[static_cast<std::size_t>(first)].dependence |
-                                              m_nodes[static_cast<std::size_t>(second)].dependence);
-    node.operands[0] = first;
-    node.operands[1] = second;
-    if (const CLibraryEntry* entry = FindLibrary(kBinaryLibrary, type))
-    {
-        node.kind = Kind::Library;
-        node.run = entry->run;
-    }
-    else
-    {
-        node.kind = Kind::OpaqueBinary;
-        node.run = &RunOpaqueBinary;
-        node.object = &function;
-    }
-    return AddNode(node);
+        return AddConstant(static_cast<const CConstantBinaryFunction&>(function).GetConstantValue());
+    return AddStep(FindLibrary(kBinaryLibrary, type), &RunOpaqueBinary, &function, first, second);
 }
 
 // The function of one variable applied to the values of a part.
@@ -193,11 +194,7 @@ int CBinaryFunctionGrid::Apply(const IFunction& function, int operand, int depth
         if (type == typeid(TFunction<&FunctionsLibrary::Identity>))
             return operand;
         if (type == typeid(CConstantFunction))
-        {
-            Node node;
-            node.value = static_cast<const CConstantFunction&>(function).GetConstantValue();
-            return AddNode(node);
-        }
+            return AddConstant(static_cast<const CConstantFunction&>(function).GetConstantValue());
         if (type == typeid(CFunctionProxy))
             return Apply(*static_cast<const CFunctionProxy&>(function).GetFunction(), operand, depth + 1);
         if (type == typeid(CFunctionsComposition))
@@ -219,21 +216,7 @@ int CBinaryFunctionGrid::Apply(const IFunction& function, int operand, int depth
             // Too large: the composition as a whole, through its GetValue.
         }
     }
-    Node node;
-    node.dependence = m_nodes[static_cast<std::size_t>(operand)].dependence;
-    node.operands[0] = operand;
-    if (const CLibraryEntry* entry = FindLibrary(kUnaryLibrary, type))
-    {
-        node.kind = Kind::Library;
-        node.run = entry->run;
-    }
-    else
-    {
-        node.kind = Kind::OpaqueUnary;
-        node.run = &RunOpaqueUnary;
-        node.object = &function;
-    }
-    return AddNode(node);
+    return AddStep(FindLibrary(kUnaryLibrary, type), &RunOpaqueUnary, &function, operand, -1);
 }
 
 CBinaryFunctionGrid::Ref CBinaryFunctionGrid::Allocate(Dependence phase)

@@ -74,9 +74,7 @@ private:
         Constant,
         AlongVariable,
         AcrossVariable,
-        Library,      // a library function of one or two operands, inlined
-        OpaqueUnary,  // another function of one variable, through GetValue
-        OpaqueBinary, // another function of two variables, through GetValue
+        Step, // a function of one or two operands
     };
 
     using Run = void (*)(const void* object, int count, const double* a, int strideA, const double* b, int strideB,
@@ -127,6 +125,8 @@ private:
     };
 
     int AddNode(const Node& node);
+    int AddConstant(double value);
+    int AddStep(Run library, Run opaque, const void* object, int first, int second);
     int Variable(bool first) const { return first == m_firstAlongRow ? m_alongNode : m_acrossNode; }
     int CompileBinary(const IBinaryFunction& function, int depth);
     int Combine(const IBinaryFunction& function, int first, int second);
