@@ -133,28 +133,27 @@ void CGUISurfaceColorMapDrawer::Sample(int columns, int rows, bool exchanged)
     const std::size_t rowWords = static_cast<std::size_t>(m_bitmap.GetSize().GetWidth());
 
     // The viewer's GetPosition, with each axis mapped once per column and once per row rather
-    // than once per cell: the same values, half the mappings.
+    // than once per cell, and the surface evaluated a row at a time: the same values.
     const double dx = 1.0 / (columns - 1);
     const double dy = 1.0 / (rows - 1);
     const Controls::CParamViewerConfig& columnConfig = exchanged ? m_viewer.GetYConfig() : m_viewer.GetXConfig();
     const Controls::CParamViewerConfig& rowConfig = exchanged ? m_viewer.GetXConfig() : m_viewer.GetYConfig();
     const Controls::CParamViewerConfig& zConfig = m_viewer.GetZConfig();
-    const Math::IBinaryFunction& function = m_viewer.GetSurface().GetValue();
+    m_columnValues.resize(static_cast<std::size_t>(columns));
+    double a = 0.0;
+    for (int c = 0; c < columns; ++c, a += dx)
+        m_columnValues[static_cast<std::size_t>(c)] = columnConfig.PositionToValue(a);
     m_rowValues.resize(static_cast<std::size_t>(rows));
     double b = 0.0;
     for (int r = rows - 1; r >= 0; --r, b += dy)
         m_rowValues[static_cast<std::size_t>(r)] = rowConfig.PositionToValue(b);
-    double a = 0.0;
-    for (int c = 0; c < columns; ++c, a += dx)
+    m_values.Prepare(m_viewer.GetSurface().GetValue(), m_columnValues, m_rowValues, !exchanged);
+    for (int r = 0; r < rows; ++r)
     {
-        const double columnValue = columnConfig.PositionToValue(a);
-        for (int r = rows - 1; r >= 0; --r)
-        {
-            const double rowValue = m_rowValues[static_cast<std::size_t>(r)];
-            const double value = exchanged ? function.GetValue(rowValue, columnValue) : function.GetValue(columnValue, rowValue);
-            pixels[static_cast<std::size_t>(r) * rowWords + static_cast<std::size_t>(c)] =
-                OpaquePixel(m_gradient.GetColor(zConfig.ValueToPosition(value, true)));
-        }
+        const double* values = m_values.Row(r);
+        std::uint32_t* line = pixels + static_cast<std::size_t>(r) * rowWords;
+        for (int c = 0; c < columns; ++c)
+            line[c] = OpaquePixel(m_gradient.GetColor(zConfig.ValueToPosition(values[c], true)));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "gui/LightWidget.h"
 #include "gui/widgets/HSVGradient.h"
 #include "gui/widgets/SurfaceViewer.h"
+#include "math/BinaryFunctionGrid.h"
 
 #include <vector>
 
@@ -91,7 +92,10 @@ private:
     Core::C2DSize m_grid;
     bool m_sampled = false;          // the bitmap holds a grid of m_sampledGrid
     Core::C2DSize m_sampledGrid;
-    std::vector<double> m_rowValues; // reused between draws
+    // Reused between draws.
+    std::vector<double> m_columnValues;
+    std::vector<double> m_rowValues;
+    Math::CBinaryFunctionGrid m_values;
 };
 
 // The SURFACE_COLORMAP_2DPLOT widget: a surface viewer and the colour map; clicks pass through.

@@ -3,8 +3,9 @@
 //   function) and over a formula surface, each drawn after its surface changed (it samples the
 //   whole grid again; the change itself is not timed) and drawn again unchanged (it stretches the
 //   grid it keeps), against one stretched copy of a 400 x 300 bitmap (the blit every frame ends
-//   with) and against evaluating the formula alone over the same grid; goal: under 5 ms per frame
-//   with the formula;
+//   with) and against evaluating the formula alone point by point over the same grid; goal: under
+//   5 ms per frame with the formula; a second formula, whose sine depends on both variables, shows
+//   the cost when nothing can be computed once per column or row;
 // - the curve graph of a formula across 800 pixels, smooth and in whole pixels, against drawing a
 //   ready polyline of the same 800 points; goal: under 1 ms.
 
@@ -122,6 +123,12 @@ void BM_SurfaceColorMap400x300Formula(benchmark::State& state)
     DrawColorMap(state, "(sin(x*6.2832)*cos(y*3.1416)+1)/2", true);
 }
 BENCHMARK(BM_SurfaceColorMap400x300Formula)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceColorMap400x300FormulaOfBoth(benchmark::State& state)
+{
+    DrawColorMap(state, "(sin(x*y*12.566)+1)/2", true);
+}
+BENCHMARK(BM_SurfaceColorMap400x300FormulaOfBoth)->Unit(benchmark::kMillisecond);
 
 void BM_SurfaceColorMap400x300FormulaUnchanged(benchmark::State& state)
 {

@@ -2,8 +2,12 @@
 //  - compile time per formula over 500 typical skin formulas (target: under 50 us each);
 //  - evaluation of the compiled (a^2/sin(2*pi/b))-a/2, per evaluation, against the muparser
 //    expression evaluator when it is installed (target: within 4x of it), and the allocations
-//    made per evaluation (target: none).
+//    made per evaluation (target: none);
+//  - a surface formula over a 400 x 300 grid, evaluated a row at a time against asking it point by
+//    point (the baseline), for a formula whose sine and cosine each depend on one variable and for
+//    one whose sine depends on both.
 
+#include "math/BinaryFunctionGrid.h"
 #include "math/formula/FormulaCompiler.h"
 #include "support/AllocationHook.h"
 
@@ -231,5 +235,65 @@ void BM_EvaluateMuparser(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateMuparser);
 #endif
+
+const char* const kGridFormulas[] = {"(sin(x*6.2832)*cos(y*3.1416)+1)/2", "(sin(x*y*12.566)+1)/2"};
+
+struct CGridAxes
+{
+    CGridAxes()
+    {
+        for (int c = 0; c < 400; ++c)
+            xs.push_back(c / 399.0);
+        for (int r = 0; r < 300; ++r)
+            ys.push_back(r / 299.0);
+    }
+    std::vector<double> xs;
+    std::vector<double> ys;
+};
+
+// Argument: the formula's index in kGridFormulas.
+void BM_SurfacePointByPoint400x300(benchmark::State& state)
+{
+    std::unique_ptr<IBinaryFunction> function(BuildBinaryFunction(kGridFormulas[state.range(0)], "x", "y"));
+    const CGridAxes axes;
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (double y : axes.ys)
+            for (double x : axes.xs)
+                sum += function->GetValue(x, y);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(kGridFormulas[state.range(0)]);
+}
+BENCHMARK(BM_SurfacePointByPoint400x300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceGrid400x300(benchmark::State& state)
+{
+    std::unique_ptr<IBinaryFunction> function(BuildBinaryFunction(kGridFormulas[state.range(0)], "x", "y"));
+    const CGridAxes axes;
+    CBinaryFunctionGrid grid;
+    // The same sum as the baseline: what is timed computes every value.
+    double reference = 0.0;
+    for (double y : axes.ys)
+        for (double x : axes.xs)
+            reference += function->GetValue(x, y);
+    for (auto _ : state)
+    {
+        grid.Prepare(*function, axes.xs, axes.ys, true);
+        double sum = 0.0;
+        for (int r = 0; r < 300; ++r)
+        {
+            const double* row = grid.Row(r);
+            for (int c = 0; c < 400; ++c)
+                sum += row[c];
+        }
+        if (sum != reference)
+            state.SkipWithError("the grid's values differ from the surface's");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(kGridFormulas[state.range(0)]);
+}
+BENCHMARK(BM_SurfaceGrid400x300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -350,6 +350,71 @@ TEST(SurfaceColorMap, SettingsWaitForTheNextRedrawAndZoomMovesTheExtraPixels)
     EXPECT_FALSE(map.AcceptsMouse());
 }
 
+// Each pixel of the grid is the viewer's position of the surface at that point, through the
+// gradient, exactly as asked point by point, whatever the formula's shape, the axes or the
+// orientation.
+TEST(SurfaceColorMap, EveryPixelIsTheSurfaceAtItsPoint)
+{
+    struct Case
+    {
+        const char* formula;
+        int orientation;
+        void (*configure)(Velto::DataModel::Controls::CSurfaceViewer&);
+    };
+    const Case cases[] = {
+        {"(sin(x*6.2832)*cos(y*3.1416)+1)/2", 0, nullptr},
+        {"(sin(x*6.2832)*cos(y*3.1416)+1)/2", 1, nullptr},
+        {"x*y*3 - 1 + sin(x*y*9)", 0, [](Velto::DataModel::Controls::CSurfaceViewer& v) { v.GetZConfig().SetReverse(true); }},
+        {"max(x, 1 - y) ^ 2 % 1 + (y > 0.5) / 3", 1,
+         [](Velto::DataModel::Controls::CSurfaceViewer& v)
+         {
+             v.GetXConfig().SetZoom(2.5);
+             v.GetXConfig().SetOffset(0.3);
+             v.GetYConfig().SetReverse(true);
+         }},
+        {"0.25 + 0.5 * pi / 4", 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        auto surface = MakeSurface(c.formula);
+        CGUISurfaceColorMap map(*surface);
+        CGUISurfaceColorMapDrawer& drawer = map.GetDrawer();
+        const CColor low(200, 30, 10);
+        const CColor high(20, 90, 250);
+        drawer.SetLowColor(low);
+        drawer.SetHighColor(high);
+        drawer.SetOrientation(c.orientation);
+        if (c.configure != nullptr)
+            c.configure(map.GetSurfaceViewer());
+        drawer.SetSize(C2DSize(37, 23));
+        CRecordingSurface canvas(37, 23);
+        drawer.Draw(canvas, nullptr);
+        const C2DSize grid = drawer.GetGridSize();
+        ASSERT_GE(grid.GetWidth(), 2);
+        ASSERT_GE(grid.GetHeight(), 2);
+
+        CHSVGradient gradient;
+        gradient.SetLowColor(low);
+        gradient.SetHighColor(high);
+        const Velto::DataModel::Controls::CSurfaceViewer& viewer = map.GetSurfaceViewer();
+        const double dx = 1.0 / (grid.GetWidth() - 1);
+        const double dy = 1.0 / (grid.GetHeight() - 1);
+        int differences = 0;
+        double a = 0.0;
+        for (int column = 0; column < grid.GetWidth(); ++column, a += dx)
+        {
+            double b = 0.0;
+            for (int row = grid.GetHeight() - 1; row >= 0; --row, b += dy)
+            {
+                const double z = c.orientation == 0 ? viewer.GetPosition(a, b, true) : viewer.GetPosition(b, a, true);
+                const std::uint32_t expected = Rgb(gradient.GetColor(z));
+                if (BitmapPixel(drawer.GetBitmap(), column, row) != expected && ++differences <= 3)
+                    ADD_FAILURE() << c.formula << " orientation " << c.orientation << " at " << column << "," << row;
+            }
+        }
+    }
+}
+
 // The sampled grid is kept from draw to draw and sampled again after anything it depends on
 // changed. A pixel written into the kept grid by hand shows which draw sampled anew.
 TEST(SurfaceColorMap, TheGridIsSampledAgainOnlyAfterAChange)
