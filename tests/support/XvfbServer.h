@@ -38,12 +38,14 @@ public:
         if (access(kXvfb, X_OK) != 0)
             return "Xvfb is not installed";
         // Xvfb picks a free display number itself and tells it through a pipe: no race with other
-        // servers started at the same time.
+        // servers started at the same time. Without -noreset the server resets when its last
+        // client leaves, and a test that closes its one connection and opens another at once
+        // (the bridge stopped and started again) is refused during the reset.
         int fds[2];
         if (pipe(fds) != 0)
             return "no pipe";
         std::vector<std::string> arguments = {
-            kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+            kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
