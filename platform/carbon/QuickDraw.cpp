@@ -1,7 +1,6 @@
 #include "platform/carbon/QuickDraw.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -334,19 +333,8 @@ std::string ValidText(const char* text, std::size_t length)
     return s;
 }
 
-// Fontconfig and Pango keep their font caches for the life of the process; they are let go at
-// exit so that leak checkers see only our own leaks.
-void ReleaseFontCaches()
-{
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
-}
-
 PangoLayout* TextLayout(cairo_t* cr, GrafPtr port, const std::string& text)
 {
-    static const bool registered = std::atexit(ReleaseFontCaches) == 0;
-    (void)registered;
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, port->font == kFontIDMonaco ? "DejaVu Sans Mono" : "DejaVu Sans");
@@ -1566,3 +1554,12 @@ std::vector<std::uint8_t> MakeSolidPNG(int width, int height, RGBColor color)
 }
 
 } // namespace CarbonStandIn
+
+// fontconfig keeps the configuration and font sets that Pango loads through it for QuickDraw's
+// text until the process ends, on purpose; LeakSanitizer would report them in every program that
+// sets text here. Tearing them down at exit instead (cairo's and fontconfig's debug resets) aborts
+// the process whenever another part of it still holds a font. Weak, as the Core Text stand-in's.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

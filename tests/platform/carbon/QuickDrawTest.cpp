@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -318,6 +320,29 @@ TEST(QuickDrawTest, TextIsDrawnOnTheBaselineAndMeasured)
     // Bytes that are not UTF-8 are drawn as '?' rather than refused.
     const unsigned char bad[] = "\x02\xff\xfe";
     EXPECT_GT(StringWidth(bad), 0);
+}
+
+// A host process ends with fonts still held by other code (a plug-in's, the toolkit's caches):
+// drawing text here must not make that exit abort.
+TEST(QuickDrawTest, AProcessThatSetTextExitsNormallyWhileFontsAreStillHeld)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                Canvas canvas(80, 30);
+                const unsigned char text[] = "\x04Gain";
+                MoveTo(2, 20);
+                DrawString(text);
+            }
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+            cairo_t* cr = cairo_create(surface);
+            PangoLayout* held = pango_cairo_create_layout(cr);
+            pango_layout_set_text(held, "Held", -1);
+            pango_cairo_show_layout(cr, held);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QuickDrawTest, ScrollRectMovesPixelsAndReportsTheUncoveredPart)
