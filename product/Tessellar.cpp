@@ -202,6 +202,10 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
+    // Nearly every line of a chain carries no delay nearly all the time: those keep no history
+    // then (a path delayed later starts from silence). The dry line keeps the block for the mix.
+    for (int i = 0; i < kDelayLineCount; ++i)
+        m_delays[i].KeepHistoryUndelayed(i == kDryDelay);
     // Made here, off the audio thread, before a replaced table is ever handed to it.
     Velto::Audio::PluginHost::CReclaimQueue::GetShared();
     BuildDescriptions();

@@ -57,6 +57,9 @@ struct CFakeSettings
     // A delay that is there from the first block but reported only from inside it, and announced
     // (IAnnouncedLatency), as plug-ins with a look-ahead do.
     int lateLatency = 0;
+    // Blocks the plug-in runs undelayed, reporting no latency, before the late latency starts (its
+    // delayed output starting from silence) and is announced from inside that block.
+    int lateFromBlock = 0;
     int tail = 0;
     int category = DSP::kCategoryEffect;
     int channels = 8;
@@ -120,7 +123,8 @@ public:
     void Process(const DSP::CProcessData& data) override
     {
         ++blocks;
-        if (m_settings.lateLatency > 0 && m_reported != m_settings.lateLatency)
+        const bool undelayed = m_settings.lateLatency > 0 && blocks <= m_settings.lateFromBlock;
+        if (m_settings.lateLatency > 0 && !undelayed && m_reported != m_settings.lateLatency)
         {
             m_reported = m_settings.lateLatency;
             ++m_changes;
@@ -184,7 +188,7 @@ public:
                 if (in == 0.0f && std::signbit(in))
                     ++negativeZeroInputs;
                 float delayed = in;
-                if (!ring.empty())
+                if (!ring.empty() && !undelayed)
                 {
                     delayed = ring[m_positions[c]];
                     ring[m_positions[c]] = in;

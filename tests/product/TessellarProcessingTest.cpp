@@ -674,6 +674,56 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
     }
 }
 
+// A row's plug-in that starts delaying (and announces it) after blocks without latency: the other
+// row's line, which carried no delay and kept no history, starts its delay from silence instead of
+// replaying the samples from before; from the latency on, both rows are aligned. A row before the
+// latent one in the block's order is aligned from the next block on, one after it in the same block.
+TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
+{
+    constexpr int kLatency = 10;
+    constexpr int kUndelayedBlocks = 3;
+    for (const int latentRow : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "latent row " << latentRow);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        CFakeSettings late;
+        late.lateLatency = kLatency;
+        late.lateFromBlock = kUndelayedBlocks;
+        local.Load(8 + latentRow, late);
+        PowerTwoRows(local);
+        local.SetParam(kSumming, 1.0);
+        local.Apply();
+        // Distinct samples throughout, so that any sample from before would show.
+        const auto x = [](int t) { return t < 0 ? 0.0f : 1.0f + static_cast<float>(t) / 1024.0f; };
+        // The first block in which the other row is delayed.
+        const int otherFrom = latentRow == 0 ? kUndelayedBlocks : kUndelayedBlocks + 1;
+        const int start = kUndelayedBlocks * kBlock;
+        for (int b = 0; b < kUndelayedBlocks + 3; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int f = 0; f < kBlock; ++f)
+                    local.inputs.GetVector()[c].GetSamples()[f] = x(b * kBlock + f);
+                local.inputs.GetVector()[c].SetSilent(false);
+            }
+            local.Process();
+            for (int f = 0; f < kBlock; ++f)
+            {
+                const int t = b * kBlock + f;
+                // The latent row's plug-in starts its own delay from silence.
+                const float latent = t < start ? x(t) : t - kLatency < start ? 0.0f : x(t - kLatency);
+                const int from = otherFrom * kBlock;
+                const float other = t < from ? x(t) : t - kLatency < from ? 0.0f : x(t - kLatency);
+                ASSERT_EQ(local.Out(0, f), latent + other) << "block " << b << ", frame " << f;
+                ASSERT_EQ(local.Out(1, f), latent + other) << "block " << b << ", frame " << f;
+            }
+        }
+        EXPECT_EQ(local.filter.GetLatency(), kLatency);
+        EXPECT_EQ(local.filter.GetDelayLine(1 - latentRow).GetChannelDelay(0), kLatency);
+    }
+}
+
 TEST_F(TessellarProcessing, LatencyBeyondTheDefaultRingIsAlignedAfterInit)
 {
     CFakeSettings latent;
