@@ -709,12 +709,20 @@ std::uint64_t CTessellar::UsedSlots() const
 // Only holders with a plug-in are asked: an empty one's latency is 0 (each value taken resets it).
 void CTessellar::RefreshLatencies() const
 {
+    bool any = false;
     for (std::uint64_t bits = m_loadedSlots & m_usedSlots; bits != 0; bits &= bits - 1)
-        m_holders[std::countr_zero(bits)].UpdateLatency();
+    {
+        auto& holder = m_holders[std::countr_zero(bits)];
+        holder.UpdateLatency();
+        any = any || holder.GetLatency() != 0;
+    }
+    m_gridLatency = any;
 }
 
 int CTessellar::FirstColumnLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int sum = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
         sum += m_holders[r].GetLatency();
@@ -723,6 +731,8 @@ int CTessellar::FirstColumnLatency() const
 
 int CTessellar::MiddleLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int widest = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
     {
@@ -736,6 +746,8 @@ int CTessellar::MiddleLatency() const
 
 int CTessellar::LastColumnLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int sum = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
         sum += m_holders[8 * kLastColumn + r].GetLatency();
@@ -965,6 +977,8 @@ bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents*
     const Velto::Audio::DSP::CInPlaceChannels* offered = channels.Offer(afterSlot);
     record.inPlace = offered;
     m_holders[slot].Process(record, &m_scratch);
+    // A latency announced during the block is aligned in this block.
+    m_gridLatency = m_gridLatency || m_holders[slot].GetLatency() != 0;
     record.inPlace = nullptr;
     return GuardSlotOutput(slot, record, offered);
 }
@@ -1138,7 +1152,7 @@ void CTessellar::AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int f
 {
     delay.SetDelay(total);
     // Slots without latency delay no channel: every channel gets the whole delay, as just set.
-    if (AreLatenciesZero(firstSlot, step, count))
+    if (!m_gridLatency || AreLatenciesZero(firstSlot, step, count))
         return;
     for (int k = 0; k < wide; ++k)
         delay.SetChannelDelay(k, total - ChannelLatencySum(firstSlot, step, count, k));
@@ -1555,6 +1569,11 @@ void CTessellar::AlignRow(CBlock& block, int r)
 {
     const int middleColumns = block.middleColumns;
     auto& delay = m_delays[r];
+    if (!m_gridLatency)
+    {
+        delay.SetDelay(block.middleLatency);
+        return;
+    }
     int lr = 0;
     for (int c = 1; c <= middleColumns; ++c)
         lr += m_holders[8 * c + r].GetLatency();
