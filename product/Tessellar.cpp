@@ -910,6 +910,50 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
     return variations == nullptr && gain.GetGain() == 1.0f && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
 }
 
+// y = x + 0 over contiguous samples, eight a step: two vector registers of any x86-64, loaded
+// before they are stored, so that y may be x itself.
+void CleanCopy(const float* x, float* y, int n)
+{
+    using CFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const CFloats a = *reinterpret_cast<const CFloats*>(x + k);
+        const CFloats b = *reinterpret_cast<const CFloats*>(x + k + 4);
+        *reinterpret_cast<CFloats*>(y + k) = a + 0.0f;
+        *reinterpret_cast<CFloats*>(y + k + 4) = b + 0.0f;
+    }
+    for (; k < n; ++k)
+        y[k] = x[k] + 0.0f;
+}
+
+// A steady gain of 0 dB over samples looked up for it, while the thread flushes: each result is
+// x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the rest
+// unchanged), in one pass without the gain's set-up. False, nothing done, for a gain that moves
+// in the block or is not 1, or for samples that are not all contiguous, or whose outputs overlap
+// another place of the inputs than their own channel's same samples (sample by sample, the gain
+// reads every input before it writes).
+bool CopyCleaning(const CGain& gain, const IConstFilterPropertiesVariations* variations, const float* const* x,
+                  const int* xStrides, float* const* y, const int* yStrides, int channels, int n)
+{
+    if (variations != nullptr || n <= 0 || gain.GetGain() != 1.0f ||
+        !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
+        return false;
+    const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+    for (int c = 0; c < channels; ++c)
+    {
+        if (x[c] == nullptr || y[c] == nullptr || xStrides[c] != 1 || yStrides[c] != 1)
+            return false;
+        const auto out = reinterpret_cast<std::uintptr_t>(y[c]);
+        for (int i = 0; i < channels; ++i)
+            if ((i != c || x[i] != y[c]) && out - reinterpret_cast<std::uintptr_t>(x[i]) + reach <= 2 * reach)
+                return false;
+    }
+    for (int c = 0; c < channels; ++c)
+        CleanCopy(x[c], y[c], n);
+    return true;
+}
+
 } // namespace
 
 void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
@@ -956,6 +1000,10 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
     for (int c = 0; c < channels; ++c)
         m_rowGainSamples[c] = m_row.GetVector()[c].Velto::Audio::DSP::CDynamicAudioStream::GetWritableData();
     const float* const* rowSamples = m_rowGainSamples.GetData();
+    // A pre gain steady at 0 dB: the row starts as a cleaning copy of the working streams.
+    if (pre && CopyCleaning(*gain, variations, m_preGainInputs.GetData(), m_preGainInputStrides.GetData(),
+                            m_rowGainSamples.GetData(), m_rowGainStrides.GetData(), channels, n))
+        return;
     Velto::Audio::DSP::Filters::CGain::CChannels samples{
         pre ? m_preGainInputs.GetData() : rowSamples,
         pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
@@ -1439,35 +1487,6 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
-// A steady gain of 0 dB over the input gain's looked-up samples, while the thread flushes: each
-// result is x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the
-// rest unchanged), in one pass without the gain's set-up. False, nothing done, for any other
-// gain or for samples that are not contiguous or whose outputs overlap a later channel's input.
-bool CTessellar::CopiesCleaning(const CGain& gain, int channels, int n)
-{
-    if (gain.GetGain() != 1.0f || !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
-        return false;
-    for (int c = 0; c < channels; ++c)
-    {
-        if (m_inGainInputs[c] == nullptr || m_inGainOutputs[c] == nullptr || m_inGainInputStrides[c] != 1 ||
-            m_inGainOutputStrides[c] != 1)
-            return false;
-        const auto out = reinterpret_cast<std::uintptr_t>(m_inGainOutputs[c]);
-        const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
-        for (int i = c + 1; i < channels; ++i)
-            if (out - reinterpret_cast<std::uintptr_t>(m_inGainInputs[i]) + reach <= 2 * reach)
-                return false;
-    }
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* x = m_inGainInputs[c];
-        float* y = m_inGainOutputs[c];
-        for (int k = 0; k < n; ++k)
-            y[k] = x[k] + 0.0f;
-    }
-    return true;
-}
-
 // The input gain over samples looked up here, as the row gains run: the filter's own path would
 // ask every stream through its record and set up a block of its own for a few multiplies.
 void CTessellar::RunInputGain(CBlock& block)
@@ -1500,7 +1519,8 @@ void CTessellar::RunInputGain(CBlock& block)
         m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
     }
     const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
-    if (variations == nullptr && CopiesCleaning(*gain, channels, n))
+    if (CopyCleaning(*gain, variations, m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
+                     m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels, n))
         return;
     const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
                                    m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};

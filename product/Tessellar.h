@@ -212,7 +212,6 @@ private:
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
     void RunInputGain(CBlock& block);
-    bool CopiesCleaning(const Velto::Audio::DSP::Filters::CGain& gain, int channels, int n);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);

@@ -80,6 +80,8 @@ struct CFakeSettings
     bool addsThirdToFirst = false;
     // Its outputs when they are fewer than its channels (its inputs); -1: as many.
     int outputs = -1;
+    // Keeps the samples of its first input of each block (lastInput), read from the stream.
+    bool recordsInput = false;
 };
 
 // A note-on on a channel (1 to 16) at a time.
@@ -153,6 +155,14 @@ public:
         if (data.inputs == nullptr || data.outputs == nullptr)
             return;
         lastInputCount = data.inputs->GetCount();
+        if (m_settings.recordsInput && data.inputs->GetCount() > 0)
+        {
+            const DSP::IAudioStream& first = data.inputs->GetAt(0);
+            lastInput.assign(static_cast<size_t>(data.sampleCount), 0.0f);
+            if (!first.IsSilent())
+                for (int f = 0; f < data.sampleCount; ++f)
+                    lastInput[static_cast<size_t>(f)] = first.GetData()[f * first.GetStride()];
+        }
         const int channels =
             std::min({data.inputs->GetCount(), data.outputs->GetCount(), m_settings.channels});
         // Read before any output is written: in place, the third stream may be an output too.
@@ -215,6 +225,8 @@ public:
     int lastInputCount = -1;
     // Input samples that were -0.0 (read from the streams, not through looked-up samples).
     int negativeZeroInputs = 0;
+    // With recordsInput: the first input of the last block.
+    std::vector<float> lastInput;
     mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;

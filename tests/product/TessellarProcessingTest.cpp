@@ -1,5 +1,6 @@
 #include "ChainTestSupport.h"
 
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/Gain.h"
 #include "audio/dsp/PeakMeter.h"
 #include "product/TessellarVariants.h"
@@ -303,6 +304,70 @@ TEST_F(TessellarProcessing, RowGains)
     rig.Fill(1, 0.5f);
     rig.Process();
     ExpectOutput(0, 0.5f * static_cast<float>(DSP::DBToGain(-6.0)), "pre and post");
+}
+
+// What a row's slot gets from the pre gain is what the gain gives, bit for bit: g x + 0, in the
+// flush mode blocks run in (so at 0 dB the -0 a first-column slot puts out becomes +0, the rest
+// unchanged), and over a block that moves the gain, its ramp.
+TEST_F(TessellarProcessing, APreGainGivesItsRowWhatTheGainGives)
+{
+    const struct
+    {
+        const char* name;
+        double dB;
+        double nextDB; // a second block moves the gain to it
+    } cases[] = {{"0 dB", 0.0, 0.0}, {"+6 dB", 6.0, 6.0}, {"0 dB, then moving", 0.0, -6.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        // -x, and -0 for a zero.
+        CFakeSettings negative;
+        negative.gain = -1.0f;
+        negative.offset = -0.0f;
+        local.Load(0, negative);
+        CFakeSettings recorder;
+        recorder.recordsInput = true;
+        auto probe = local.Load(8, recorder);
+        local.SetParam(kColumns, 3);
+        local.SetParam(kRows, 1);
+        local.SetParam(kFirstPower, 1.0);
+        local.SetParam(kFirstPreGain, c.dB);
+        local.Apply();
+        std::vector<float> input(kBlock);
+        for (int f = 0; f < kBlock; ++f)
+            input[static_cast<size_t>(f)] = f % 3 == 0 ? 0.0f : 0.37f * static_cast<float>(f);
+        for (const double dB : {c.dB, c.nextDB})
+        {
+            // The gain's course over this block, as it runs: steady, or stepping by its ratio.
+            const float start = local.filter.GetPreGain(0)->GetGain();
+            // A block that moves nothing shows the gain no values at all.
+            if (dB != c.dB)
+                local.SetParam(kFirstPreGain, dB);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int f = 0; f < kBlock; ++f)
+                    local.inputs.GetVector()[ch].GetSamples()[f] = input[static_cast<size_t>(f)];
+                local.inputs.GetVector()[ch].SetSilent(false);
+            }
+            local.Process(true);
+            ASSERT_EQ(probe->processor.lastInput.size(), static_cast<size_t>(kBlock));
+            const float ratio = static_cast<float>(DSP::DBToGain((dB - c.dB) / kBlock));
+            const Velto::Audio::DSP::CDenormalsGuard flushing;
+            volatile float g = start;
+            for (int f = 0; f < kBlock; ++f)
+            {
+                const float expected = g * -input[static_cast<size_t>(f)] + 0.0f;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(probe->processor.lastInput[static_cast<size_t>(f)]),
+                          std::bit_cast<std::uint32_t>(expected))
+                    << "frame " << f << ": " << probe->processor.lastInput[static_cast<size_t>(f)] << " against "
+                    << expected;
+                if (dB != c.dB)
+                    g = g * ratio;
+            }
+        }
+    }
 }
 
 // The row gains read the block's own streams, looked up anew in every block: a host may hand
