@@ -419,20 +419,20 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         return;
     // Samples are only moved, never computed: no denormals guard is needed.
     m_flushedSamples = 0;
+    // A line without history whose every channel is undelayed leaves streams it runs in place on as
+    // they are: nothing to look at (every ring misses the block, as each channel's would).
+    if (data.inputs == data.outputs && !m_historyUndelayed && m_uniform && m_uniformDelay < 1)
+    {
+        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
+            SkipUndelayed(c);
+        return;
+    }
     const int count = data.sampleCount;
     const int channels = GetChannelCount();
     // In place (as the chain runs its lines) each stream is looked up once for both sides.
     const bool inPlace = data.inputs == data.outputs;
     const int outputs = data.outputs->GetCount();
     const int n = std::min({inPlace ? outputs : data.inputs->GetCount(), outputs, channels});
-    // A line without history whose every channel is undelayed leaves streams it runs in place on as
-    // they are: nothing to look at.
-    if (inPlace && !m_historyUndelayed && m_uniform && m_uniformDelay < 1)
-    {
-        for (int c = 0; c < n; ++c)
-            SkipUndelayed(c);
-        return;
-    }
     // Channels whose samples the caller looked up (contiguous, not silent) go without asking their
     // streams: every line of a chain runs every block, mostly with no delay at all.
     int c = 0;
