@@ -202,6 +202,10 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
+    // Nearly every line of a chain carries no delay nearly all the time: those keep no history
+    // then (a path delayed later starts from silence). The dry line keeps the block for the mix.
+    for (int i = 0; i < kDelayLineCount; ++i)
+        m_delays[i].KeepHistoryUndelayed(i == kDryDelay);
     // Made here, off the audio thread, before a replaced table is ever handed to it.
     Velto::Audio::PluginHost::CReclaimQueue::GetShared();
     BuildDescriptions();
@@ -705,12 +709,20 @@ std::uint64_t CTessellar::UsedSlots() const
 // Only holders with a plug-in are asked: an empty one's latency is 0 (each value taken resets it).
 void CTessellar::RefreshLatencies() const
 {
+    bool any = false;
     for (std::uint64_t bits = m_loadedSlots & m_usedSlots; bits != 0; bits &= bits - 1)
-        m_holders[std::countr_zero(bits)].UpdateLatency();
+    {
+        auto& holder = m_holders[std::countr_zero(bits)];
+        holder.UpdateLatency();
+        any = any || holder.GetLatency() != 0;
+    }
+    m_gridLatency = any;
 }
 
 int CTessellar::FirstColumnLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int sum = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
         sum += m_holders[r].GetLatency();
@@ -719,6 +731,8 @@ int CTessellar::FirstColumnLatency() const
 
 int CTessellar::MiddleLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int widest = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
     {
@@ -732,6 +746,8 @@ int CTessellar::MiddleLatency() const
 
 int CTessellar::LastColumnLatency() const
 {
+    if (!m_gridLatency)
+        return 0;
     int sum = 0;
     for (int r = 0; r < std::clamp(m_rows, 0, kRowCount); ++r)
         sum += m_holders[8 * kLastColumn + r].GetLatency();
@@ -894,6 +910,50 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
     return variations == nullptr && gain.GetGain() == 1.0f && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
 }
 
+// y = x + 0 over contiguous samples, eight a step: two vector registers of any x86-64, loaded
+// before they are stored, so that y may be x itself.
+void CleanCopy(const float* x, float* y, int n)
+{
+    using CFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const CFloats a = *reinterpret_cast<const CFloats*>(x + k);
+        const CFloats b = *reinterpret_cast<const CFloats*>(x + k + 4);
+        *reinterpret_cast<CFloats*>(y + k) = a + 0.0f;
+        *reinterpret_cast<CFloats*>(y + k + 4) = b + 0.0f;
+    }
+    for (; k < n; ++k)
+        y[k] = x[k] + 0.0f;
+}
+
+// A steady gain of 0 dB over samples looked up for it, while the thread flushes: each result is
+// x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the rest
+// unchanged), in one pass without the gain's set-up. False, nothing done, for a gain that moves
+// in the block or is not 1, or for samples that are not all contiguous, or whose outputs overlap
+// another place of the inputs than their own channel's same samples (sample by sample, the gain
+// reads every input before it writes).
+bool CopyCleaning(const CGain& gain, const IConstFilterPropertiesVariations* variations, const float* const* x,
+                  const int* xStrides, float* const* y, const int* yStrides, int channels, int n)
+{
+    if (variations != nullptr || n <= 0 || gain.GetGain() != 1.0f ||
+        !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
+        return false;
+    const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
+    for (int c = 0; c < channels; ++c)
+    {
+        if (x[c] == nullptr || y[c] == nullptr || xStrides[c] != 1 || yStrides[c] != 1)
+            return false;
+        const auto out = reinterpret_cast<std::uintptr_t>(y[c]);
+        for (int i = 0; i < channels; ++i)
+            if ((i != c || x[i] != y[c]) && out - reinterpret_cast<std::uintptr_t>(x[i]) + reach <= 2 * reach)
+                return false;
+    }
+    for (int c = 0; c < channels; ++c)
+        CleanCopy(x[c], y[c], n);
+    return true;
+}
+
 } // namespace
 
 void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
@@ -940,6 +1000,10 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
     for (int c = 0; c < channels; ++c)
         m_rowGainSamples[c] = m_row.GetVector()[c].Velto::Audio::DSP::CDynamicAudioStream::GetWritableData();
     const float* const* rowSamples = m_rowGainSamples.GetData();
+    // A pre gain steady at 0 dB: the row starts as a cleaning copy of the working streams.
+    if (pre && CopyCleaning(*gain, variations, m_preGainInputs.GetData(), m_preGainInputStrides.GetData(),
+                            m_rowGainSamples.GetData(), m_rowGainStrides.GetData(), channels, n))
+        return;
     Velto::Audio::DSP::Filters::CGain::CChannels samples{
         pre ? m_preGainInputs.GetData() : rowSamples,
         pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
@@ -961,6 +1025,8 @@ bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents*
     const Velto::Audio::DSP::CInPlaceChannels* offered = channels.Offer(afterSlot);
     record.inPlace = offered;
     m_holders[slot].Process(record, &m_scratch);
+    // A latency announced during the block is aligned in this block.
+    m_gridLatency = m_gridLatency || m_holders[slot].GetLatency() != 0;
     record.inPlace = nullptr;
     return GuardSlotOutput(slot, record, offered);
 }
@@ -1134,7 +1200,7 @@ void CTessellar::AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int f
 {
     delay.SetDelay(total);
     // Slots without latency delay no channel: every channel gets the whole delay, as just set.
-    if (AreLatenciesZero(firstSlot, step, count))
+    if (!m_gridLatency || AreLatenciesZero(firstSlot, step, count))
         return;
     for (int k = 0; k < wide; ++k)
         delay.SetChannelDelay(k, total - ChannelLatencySum(firstSlot, step, count, k));
@@ -1421,35 +1487,6 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
-// A steady gain of 0 dB over the input gain's looked-up samples, while the thread flushes: each
-// result is x + 0, as the gain's 1 x + 0 is (the same bits: -0 and subnormals come out +0, the
-// rest unchanged), in one pass without the gain's set-up. False, nothing done, for any other
-// gain or for samples that are not contiguous or whose outputs overlap a later channel's input.
-bool CTessellar::CopiesCleaning(const CGain& gain, int channels, int n)
-{
-    if (gain.GetGain() != 1.0f || !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
-        return false;
-    for (int c = 0; c < channels; ++c)
-    {
-        if (m_inGainInputs[c] == nullptr || m_inGainOutputs[c] == nullptr || m_inGainInputStrides[c] != 1 ||
-            m_inGainOutputStrides[c] != 1)
-            return false;
-        const auto out = reinterpret_cast<std::uintptr_t>(m_inGainOutputs[c]);
-        const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
-        for (int i = c + 1; i < channels; ++i)
-            if (out - reinterpret_cast<std::uintptr_t>(m_inGainInputs[i]) + reach <= 2 * reach)
-                return false;
-    }
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* x = m_inGainInputs[c];
-        float* y = m_inGainOutputs[c];
-        for (int k = 0; k < n; ++k)
-            y[k] = x[k] + 0.0f;
-    }
-    return true;
-}
-
 // The input gain over samples looked up here, as the row gains run: the filter's own path would
 // ask every stream through its record and set up a block of its own for a few multiplies.
 void CTessellar::RunInputGain(CBlock& block)
@@ -1482,7 +1519,8 @@ void CTessellar::RunInputGain(CBlock& block)
         m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
     }
     const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
-    if (variations == nullptr && CopiesCleaning(*gain, channels, n))
+    if (CopyCleaning(*gain, variations, m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
+                     m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels, n))
         return;
     const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
                                    m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
@@ -1551,6 +1589,11 @@ void CTessellar::AlignRow(CBlock& block, int r)
 {
     const int middleColumns = block.middleColumns;
     auto& delay = m_delays[r];
+    if (!m_gridLatency)
+    {
+        delay.SetDelay(block.middleLatency);
+        return;
+    }
     int lr = 0;
     for (int c = 1; c <= middleColumns; ++c)
         lr += m_holders[8 * c + r].GetLatency();

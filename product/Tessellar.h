@@ -175,6 +175,9 @@ private:
     // The slots of the grid as the rows and columns are now (bit per slot).
     std::uint64_t UsedSlots() const;
     int ChannelLatencySum(int firstSlot, int step, int count, int channel) const;
+    // Whether any slot of the grid that holds a plug-in has a latency: set by RefreshLatencies,
+    // raised when a slot takes one during a block. Without it every latency sum is 0. Audio thread.
+    mutable bool m_gridLatency = true;
     // True when none of the slots reports a latency (each channel's latency sum is then 0).
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,
@@ -209,7 +212,6 @@ private:
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
     void RunInputGain(CBlock& block);
-    bool CopiesCleaning(const Velto::Audio::DSP::Filters::CGain& gain, int channels, int n);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);

@@ -160,12 +160,14 @@ inline bool IsZeroInput(const float* x, int stride)
 
 CMultiChannelDelay::CMultiChannelDelay(int channelCount)
     : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0),
-      m_capacities(channelCount > 0 ? channelCount : 0), m_zeroTails(channelCount > 0 ? channelCount : 0)
+      m_capacities(channelCount > 0 ? channelCount : 0), m_zeroTails(channelCount > 0 ? channelCount : 0),
+      m_unrecorded(channelCount > 0 ? channelCount : 0)
 {
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
         m_capacities[c] = m_rings[c].GetCount();
         m_zeroTails[c] = 0;
+        m_unrecorded[c] = 0;
     }
     m_handOver.channels.store(m_rings.GetCount(), std::memory_order_release);
     NoteRingSizes();
@@ -182,6 +184,17 @@ CMultiChannelDelay::CMultiChannelDelay(int channelCount)
 void CMultiChannelDelay::NoteRingCleared(int c)
 {
     m_zeroTails[c] = m_rings[c].GetMask() + 1;
+    m_unrecorded[c] = 0;
+}
+
+// Rare: only where a channel that kept no history is delayed again.
+void CMultiChannelDelay::ResumeRecording(int c)
+{
+    if (m_unrecorded[c] == 0)
+        return;
+    m_rings[c].Clear();
+    m_rings[c].SetPosition(0);
+    NoteRingCleared(c);
 }
 
 [[gnu::always_inline]] inline void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent,
@@ -198,6 +211,13 @@ void CMultiChannelDelay::NoteRingCleared(int c)
 [[gnu::always_inline]] inline void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
 {
     const int delay = m_delays[c];
+    if (delay < 1 && !m_historyUndelayed)
+    {
+        SkipUndelayed(c);
+        return;
+    }
+    if (delay > 0)
+        ResumeRecording(c);
     // The ring holds the block and its delay (or there is none): write first, then read back.
     if (delay < 1 || delay + n <= m_capacities[c])
     {
@@ -325,6 +345,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_delays.SetCount(channelCount);
         m_capacities.SetCount(channelCount);
         m_zeroTails.SetCount(channelCount);
+        m_unrecorded.SetCount(channelCount);
     }
     m_maxDelay = std::max(maxDelay, 0);
     m_uniform = false;
@@ -398,6 +419,14 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         return;
     // Samples are only moved, never computed: no denormals guard is needed.
     m_flushedSamples = 0;
+    // A line without history whose every channel is undelayed leaves streams it runs in place on as
+    // they are: nothing to look at (every ring misses the block, as each channel's would).
+    if (data.inputs == data.outputs && !m_historyUndelayed && m_uniform && m_uniformDelay < 1)
+    {
+        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
+            SkipUndelayed(c);
+        return;
+    }
     const int count = data.sampleCount;
     const int channels = GetChannelCount();
     // In place (as the chain runs its lines) each stream is looked up once for both sides.
@@ -421,11 +450,15 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         const int delay = m_delays[c];
         if (delay < 1)
         {
-            WriteChannel(c, x, xStride, silent, count);
+            if (m_historyUndelayed)
+                WriteChannel(c, x, xStride, silent, count);
+            else
+                SkipUndelayed(c);
             if (&in != &out)
                 CopyStream(in, out, count);
             continue;
         }
+        ResumeRecording(c);
         // When the ring holds the block and its delay, write first and read back: whole copies.
         if (delay + count <= m_capacities[c] && (xStride == 0 || xStride == 1))
         {
@@ -474,6 +507,7 @@ bool CMultiChannelDelay::Flush(const CProcessData& data)
         float* y = out.GetWritableData();
         if (y != nullptr)
         {
+            ResumeRecording(c);
             Delay(m_rings[c], delay, &kZero, 0, y, out.GetStride(), count);
             NoteWritten(c, true, count);
         }
@@ -495,9 +529,23 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     int c = 0;
     if (const CInPlaceChannels* held = CInPlaceChannels::For(data))
         for (float* const* samples = held->GetSamples(); c < std::min(n, held->GetHeldCount()); ++c)
+        {
+            if (m_delays[c] < 1 && !m_historyUndelayed)
+            {
+                SkipUndelayed(c);
+                continue;
+            }
+            ResumeRecording(c);
             WriteChannel(c, samples[c], 1, false, data.sampleCount);
+        }
     for (; c < n; ++c)
     {
+        if (m_delays[c] < 1 && !m_historyUndelayed)
+        {
+            SkipUndelayed(c);
+            continue;
+        }
+        ResumeRecording(c);
         int stride = 0;
         const float* x = ReadInput(data.inputs->GetAt(c), data.sampleCount, stride);
         WriteChannel(c, x, stride, IsZeroInput(x, stride), data.sampleCount);
@@ -508,7 +556,7 @@ bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sample
 {
     const int n = std::min({channels, outputs.GetCount(), GetChannelCount()});
     for (int c = 0; c < n; ++c)
-        if (m_delays[c] + sampleCount > m_capacities[c])
+        if (m_delays[c] + sampleCount > m_capacities[c] || !IsRecorded(c))
             return false;
     for (int c = 0; c < n; ++c)
     {
@@ -524,7 +572,8 @@ bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sample
 bool CMultiChannelDelay::RecallInPlace(int c, int sampleCount, const float*& first, int& firstCount,
                                        const float*& second) const
 {
-    if (c < 0 || c >= GetChannelCount() || sampleCount < 0 || m_delays[c] + sampleCount > m_capacities[c])
+    if (c < 0 || c >= GetChannelCount() || sampleCount < 0 || m_delays[c] + sampleCount > m_capacities[c] ||
+        !IsRecorded(c))
         return false;
     const CRing& ring = m_rings[c];
     first = ring.GetBuffer() + ReadPosition(ring, m_delays[c], sampleCount, firstCount);

@@ -15,6 +15,12 @@
 // costs nothing once a ring holds only zeros: it is not written again, and a delayed output that
 // can only be zeros is marked silent.
 //
+// A line may be told to keep no history while a channel's delay is 0 (KeepHistoryUndelayed(false)):
+// such a channel in place is left as it is and a copy is only a copy, its ring untouched; when the
+// channel is delayed again its ring starts from silence instead of replaying what it held before.
+// For an owner whose lines mostly carry no delay at all; Recall and RecallInPlace then refuse a
+// channel whose ring missed samples.
+//
 // Threads: Init and EnsureCapacity on the set-up thread (render stopped); Prepare and FreeRetired
 // off the audio thread, also while it runs, one caller at a time and never beside Init;
 // SetDelay, SetChannelDelay, TakePrepared, Process, Flush and Feed on the audio thread.
@@ -43,6 +49,11 @@ public:
     void Init(int maxDelay, int channelCount);
     // Set-up: grows rings below n samples (clearing them); delays stay.
     void EnsureCapacity(int samples);
+
+    // Whether a channel whose delay is 0 still writes its ring (true, the default, so that a later
+    // delay plays the samples from before it). Set-up, before blocks run.
+    void KeepHistoryUndelayed(bool keep) { m_historyUndelayed = keep; }
+    bool KeepsHistoryUndelayed() const { return m_historyUndelayed; }
 
     // Off the audio thread, while it may run the line: rings of at least `samples` for every
     // channel, cleared, for the next TakePrepared. Nothing is made when the rings (or those
@@ -83,8 +94,8 @@ public:
     // What Recall gives channel c, read in place: `first` holds the first `firstCount` samples and
     // `second` the rest (none when firstCount is sampleCount), both within the ring. A reader that
     // takes the samples once is spared Recall's copy. Valid until the next write; false, as Recall,
-    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel), and
-    // then nothing is written.
+    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel, or
+    // its ring missed samples while it kept no history), and then nothing is written.
     bool RecallInPlace(int c, int sampleCount, const float*& first, int& firstCount,
                        const float*& second) const;
     // Zeroes every ring.
@@ -93,7 +104,12 @@ public:
     int GetChannelCount() const { return m_rings.GetCount(); }
     // Whether channel c's ring holds nothing but zeros (true for a channel past the set): a line fed
     // only silence there then gives the same whether that silence is written or left out.
-    bool HoldsOnlyZeros(int c) const { return c >= m_rings.GetCount() || m_zeroTails[c] > m_rings[c].GetMask(); }
+    // A ring that missed samples while it kept no history counts as zeros: it is cleared before it
+    // is read.
+    bool HoldsOnlyZeros(int c) const
+    {
+        return c >= m_rings.GetCount() || m_unrecorded[c] != 0 || m_zeroTails[c] > m_rings[c].GetMask();
+    }
     int GetMaxDelay() const { return m_maxDelay; }
     int GetFlushedSamples() const { return m_flushedSamples; }
 
@@ -134,6 +150,12 @@ private:
     void NoteWritten(int c, bool silent, int n);
     void NoteRingCleared(int c);
     void NoteRingSizes();
+    // A channel at delay 0 that keeps no history: its ring misses this block.
+    void SkipUndelayed(int c) { m_unrecorded[c] = 1; }
+    // Before a delayed channel's ring is written or read: cleared if it missed samples.
+    void ResumeRecording(int c);
+    // Whether channel c's ring holds the samples Recall needs.
+    bool IsRecorded(int c) const { return m_unrecorded[c] == 0; }
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
@@ -141,6 +163,9 @@ private:
     Velto::Core::Array<int> m_capacities;
     // How many of the last samples written into each ring were silence (at most its size).
     Velto::Core::Array<int> m_zeroTails;
+    // Per channel, 1 while its ring missed samples (no history kept at delay 0).
+    Velto::Core::Array<int> m_unrecorded;
+    bool m_historyUndelayed = true;
     int m_maxDelay = 0;
     // Every channel's delay is what SetDelay(m_uniformDelay) made it, with the present ring sizes.
     bool m_uniform = false;

@@ -57,6 +57,9 @@ struct CFakeSettings
     // A delay that is there from the first block but reported only from inside it, and announced
     // (IAnnouncedLatency), as plug-ins with a look-ahead do.
     int lateLatency = 0;
+    // Blocks the plug-in runs undelayed, reporting no latency, before the late latency starts (its
+    // delayed output starting from silence) and is announced from inside that block.
+    int lateFromBlock = 0;
     int tail = 0;
     int category = DSP::kCategoryEffect;
     int channels = 8;
@@ -77,6 +80,8 @@ struct CFakeSettings
     bool addsThirdToFirst = false;
     // Its outputs when they are fewer than its channels (its inputs); -1: as many.
     int outputs = -1;
+    // Keeps the samples of its first input of each block (lastInput), read from the stream.
+    bool recordsInput = false;
 };
 
 // A note-on on a channel (1 to 16) at a time.
@@ -120,7 +125,8 @@ public:
     void Process(const DSP::CProcessData& data) override
     {
         ++blocks;
-        if (m_settings.lateLatency > 0 && m_reported != m_settings.lateLatency)
+        const bool undelayed = m_settings.lateLatency > 0 && blocks <= m_settings.lateFromBlock;
+        if (m_settings.lateLatency > 0 && !undelayed && m_reported != m_settings.lateLatency)
         {
             m_reported = m_settings.lateLatency;
             ++m_changes;
@@ -149,6 +155,14 @@ public:
         if (data.inputs == nullptr || data.outputs == nullptr)
             return;
         lastInputCount = data.inputs->GetCount();
+        if (m_settings.recordsInput && data.inputs->GetCount() > 0)
+        {
+            const DSP::IAudioStream& first = data.inputs->GetAt(0);
+            lastInput.assign(static_cast<size_t>(data.sampleCount), 0.0f);
+            if (!first.IsSilent())
+                for (int f = 0; f < data.sampleCount; ++f)
+                    lastInput[static_cast<size_t>(f)] = first.GetData()[f * first.GetStride()];
+        }
         const int channels =
             std::min({data.inputs->GetCount(), data.outputs->GetCount(), m_settings.channels});
         // Read before any output is written: in place, the third stream may be an output too.
@@ -184,7 +198,7 @@ public:
                 if (in == 0.0f && std::signbit(in))
                     ++negativeZeroInputs;
                 float delayed = in;
-                if (!ring.empty())
+                if (!ring.empty() && !undelayed)
                 {
                     delayed = ring[m_positions[c]];
                     ring[m_positions[c]] = in;
@@ -211,6 +225,8 @@ public:
     int lastInputCount = -1;
     // Input samples that were -0.0 (read from the streams, not through looked-up samples).
     int negativeZeroInputs = 0;
+    // With recordsInput: the first input of the last block.
+    std::vector<float> lastInput;
     mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;

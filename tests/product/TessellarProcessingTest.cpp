@@ -1,5 +1,6 @@
 #include "ChainTestSupport.h"
 
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/Gain.h"
 #include "audio/dsp/PeakMeter.h"
 #include "product/TessellarVariants.h"
@@ -303,6 +304,70 @@ TEST_F(TessellarProcessing, RowGains)
     rig.Fill(1, 0.5f);
     rig.Process();
     ExpectOutput(0, 0.5f * static_cast<float>(DSP::DBToGain(-6.0)), "pre and post");
+}
+
+// What a row's slot gets from the pre gain is what the gain gives, bit for bit: g x + 0, in the
+// flush mode blocks run in (so at 0 dB the -0 a first-column slot puts out becomes +0, the rest
+// unchanged), and over a block that moves the gain, its ramp.
+TEST_F(TessellarProcessing, APreGainGivesItsRowWhatTheGainGives)
+{
+    const struct
+    {
+        const char* name;
+        double dB;
+        double nextDB; // a second block moves the gain to it
+    } cases[] = {{"0 dB", 0.0, 0.0}, {"+6 dB", 6.0, 6.0}, {"0 dB, then moving", 0.0, -6.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        // -x, and -0 for a zero.
+        CFakeSettings negative;
+        negative.gain = -1.0f;
+        negative.offset = -0.0f;
+        local.Load(0, negative);
+        CFakeSettings recorder;
+        recorder.recordsInput = true;
+        auto probe = local.Load(8, recorder);
+        local.SetParam(kColumns, 3);
+        local.SetParam(kRows, 1);
+        local.SetParam(kFirstPower, 1.0);
+        local.SetParam(kFirstPreGain, c.dB);
+        local.Apply();
+        std::vector<float> input(kBlock);
+        for (int f = 0; f < kBlock; ++f)
+            input[static_cast<size_t>(f)] = f % 3 == 0 ? 0.0f : 0.37f * static_cast<float>(f);
+        for (const double dB : {c.dB, c.nextDB})
+        {
+            // The gain's course over this block, as it runs: steady, or stepping by its ratio.
+            const float start = local.filter.GetPreGain(0)->GetGain();
+            // A block that moves nothing shows the gain no values at all.
+            if (dB != c.dB)
+                local.SetParam(kFirstPreGain, dB);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int f = 0; f < kBlock; ++f)
+                    local.inputs.GetVector()[ch].GetSamples()[f] = input[static_cast<size_t>(f)];
+                local.inputs.GetVector()[ch].SetSilent(false);
+            }
+            local.Process(true);
+            ASSERT_EQ(probe->processor.lastInput.size(), static_cast<size_t>(kBlock));
+            const float ratio = static_cast<float>(DSP::DBToGain((dB - c.dB) / kBlock));
+            const Velto::Audio::DSP::CDenormalsGuard flushing;
+            volatile float g = start;
+            for (int f = 0; f < kBlock; ++f)
+            {
+                const float expected = g * -input[static_cast<size_t>(f)] + 0.0f;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(probe->processor.lastInput[static_cast<size_t>(f)]),
+                          std::bit_cast<std::uint32_t>(expected))
+                    << "frame " << f << ": " << probe->processor.lastInput[static_cast<size_t>(f)] << " against "
+                    << expected;
+                if (dB != c.dB)
+                    g = g * ratio;
+            }
+        }
+    }
 }
 
 // The row gains read the block's own streams, looked up anew in every block: a host may hand
@@ -671,6 +736,56 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
         for (int f = 0; f < kBlock; ++f)
             ASSERT_NEAR(local.Out(0, f), f == 15 ? c.peak : 0.0f, 1e-6f) << f;
         EXPECT_EQ(local.filter.GetLatency(), 10);
+    }
+}
+
+// A row's plug-in that starts delaying (and announces it) after blocks without latency: the other
+// row's line, which carried no delay and kept no history, starts its delay from silence instead of
+// replaying the samples from before; from the latency on, both rows are aligned. A row before the
+// latent one in the block's order is aligned from the next block on, one after it in the same block.
+TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
+{
+    constexpr int kLatency = 10;
+    constexpr int kUndelayedBlocks = 3;
+    for (const int latentRow : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "latent row " << latentRow);
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        CFakeSettings late;
+        late.lateLatency = kLatency;
+        late.lateFromBlock = kUndelayedBlocks;
+        local.Load(8 + latentRow, late);
+        PowerTwoRows(local);
+        local.SetParam(kSumming, 1.0);
+        local.Apply();
+        // Distinct samples throughout, so that any sample from before would show.
+        const auto x = [](int t) { return t < 0 ? 0.0f : 1.0f + static_cast<float>(t) / 1024.0f; };
+        // The first block in which the other row is delayed.
+        const int otherFrom = latentRow == 0 ? kUndelayedBlocks : kUndelayedBlocks + 1;
+        const int start = kUndelayedBlocks * kBlock;
+        for (int b = 0; b < kUndelayedBlocks + 3; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int f = 0; f < kBlock; ++f)
+                    local.inputs.GetVector()[c].GetSamples()[f] = x(b * kBlock + f);
+                local.inputs.GetVector()[c].SetSilent(false);
+            }
+            local.Process();
+            for (int f = 0; f < kBlock; ++f)
+            {
+                const int t = b * kBlock + f;
+                // The latent row's plug-in starts its own delay from silence.
+                const float latent = t < start ? x(t) : t - kLatency < start ? 0.0f : x(t - kLatency);
+                const int from = otherFrom * kBlock;
+                const float other = t < from ? x(t) : t - kLatency < from ? 0.0f : x(t - kLatency);
+                ASSERT_EQ(local.Out(0, f), latent + other) << "block " << b << ", frame " << f;
+                ASSERT_EQ(local.Out(1, f), latent + other) << "block " << b << ", frame " << f;
+            }
+        }
+        EXPECT_EQ(local.filter.GetLatency(), kLatency);
+        EXPECT_EQ(local.filter.GetDelayLine(1 - latentRow).GetChannelDelay(0), kLatency);
     }
 }
 

@@ -254,6 +254,61 @@ TEST(CMultiChannelDelay, SwitchingFromNoDelayPlaysTheHistory)
     EXPECT_EQ(out.Channel(0), (std::vector<float>{3, 4, 5, 6}));
 }
 
+// A line told to keep no history while undelayed: an undelayed channel is passed on as it is (in
+// place untouched, bits and all; otherwise copied) and its ring misses the block, so a delay set
+// later starts from silence, where the default replays the samples before (see the test above),
+// even those from an earlier delayed stretch. A delayed channel of the same line keeps its
+// history; Recall refuses a channel that missed samples. Every way the chain drives a line.
+TEST(CMultiChannelDelay, WithoutHistoryALaterDelayStartsFromSilence)
+{
+    const float kQuirky[] = {-0.0f, 1e-39f, 3.0f, 4.0f};
+    for (EMode mode : kModes)
+    {
+        SCOPED_TRACE(mode);
+        CMultiChannelDelay delay(2);
+        delay.Init(16, 2);
+        EXPECT_TRUE(delay.KeepsHistoryUndelayed()) << "the default";
+        delay.KeepHistoryUndelayed(false);
+        CBuffers in(2, 4);
+        CBuffers out(2, 4, 7.0f);
+        const auto result = [&]() -> CBuffers& { return IsInPlace(mode) ? in : out; };
+        // Written over the samples the streams point to.
+        const auto feed = [&](const std::vector<float>& channel0, const std::vector<float>& channel1)
+        {
+            in.Channel(0).assign(channel0.begin(), channel0.end());
+            in.Channel(1).assign(channel1.begin(), channel1.end());
+            out.Channel(0).assign(4, 7.0f);
+            out.Channel(1).assign(4, 7.0f);
+            return RunBlock(delay, mode, in, out, 2, 4);
+        };
+
+        delay.SetDelay(1);
+        ASSERT_TRUE(feed({1, 2, 3, 4}, {1, 2, 3, 4}));
+        EXPECT_EQ(result().Channel(0), (std::vector<float>{0, 1, 2, 3}));
+
+        delay.SetChannelDelay(0, 0);
+        const bool recalled = feed({std::begin(kQuirky), std::end(kQuirky)}, {5, 6, 7, 8});
+        if (IsRecalled(mode))
+        {
+            EXPECT_FALSE(recalled) << "channel 0 missed the block";
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(result().At(0, k)), std::bit_cast<std::uint32_t>(kQuirky[k]))
+                    << k;
+            EXPECT_EQ(result().Channel(1), (std::vector<float>{4, 5, 6, 7}));
+        }
+        EXPECT_TRUE(delay.HoldsOnlyZeros(0)) << "a ring that missed samples counts as silence";
+
+        delay.SetDelay(2);
+        ASSERT_TRUE(feed({9, 10, 11, 12}, {9, 10, 11, 12}));
+        EXPECT_EQ(result().Channel(0), (std::vector<float>{0, 0, 9, 10})) << "from silence";
+        EXPECT_EQ(result().Channel(1), (std::vector<float>{7, 8, 9, 10})) << "its history kept";
+        EXPECT_FALSE(delay.HoldsOnlyZeros(0));
+    }
+}
+
 TEST(CMultiChannelDelay, ChannelCountsLimitTheWork)
 {
     CMultiChannelDelay delay(4);
