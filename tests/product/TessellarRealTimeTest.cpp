@@ -37,7 +37,9 @@ public:
 TEST(TessellarRealTime, TheHookCounts)
 {
     CCountAllocations count;
-    delete new int(1);
+    // Through a volatile pointer: an optimised build may leave out a new whose result nothing reads.
+    int* volatile allocated = new int(1);
+    delete allocated;
     EXPECT_EQ(count.Count(), 2);
 }
 

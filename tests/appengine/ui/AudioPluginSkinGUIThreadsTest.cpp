@@ -174,6 +174,7 @@ TEST_F(PluginSkinGUIThreads, AHostThreadSavesStateWhileTheGUIThreadMovesTheSkins
     // The user drags the value through whole numbers 1 to 9 while the host saves again and again:
     // every save holds one of them (a value the GUI thread had handed over), none torn or lost.
     std::atomic<bool> moving{true};
+    std::atomic<int> saves{0};
     std::vector<double> saved;
     std::thread hostThread(
         [&]
@@ -183,9 +184,12 @@ TEST_F(PluginSkinGUIThreads, AHostThreadSavesStateWhileTheGUIThreadMovesTheSkins
                 Velto::Serialization::CMemDataObject record;
                 EXPECT_TRUE(gui->SerializeTo(record));
                 saved.push_back(KeptIn(record));
+                saves.fetch_add(1);
             }
         });
-    for (int i = 0; i < 300; ++i)
+    // The moves go on until the host has saved a few times: an optimised build makes 300 moves
+    // before the host thread has started.
+    for (int i = 0; i < 300 || saves.load() < 20; ++i)
     {
         Kept()->SetValue(1.0 + i % 9);
         NSApp->standInRunPending();

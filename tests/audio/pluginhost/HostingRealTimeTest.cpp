@@ -39,7 +39,9 @@ namespace
 TEST(HostingRealTime, TheRegionCountsThisThreadsAllocations)
 {
     CMeasuredRegion region;
-    delete new int(3);
+    // Through a volatile pointer: an optimised build may leave out a new whose result nothing reads.
+    int* volatile allocated = new int(3);
+    delete allocated;
     EXPECT_EQ(region.Close(), 2);
 }
 
