@@ -47,6 +47,15 @@ template <class Rig> void PowerTwoRows(Rig& rig)
     rig.SetParam(kFirstPower + 1, 1.0);
 }
 
+// A slot that puts out -x, and -0 for a zero.
+CFakeSettings Negating()
+{
+    CFakeSettings negative;
+    negative.gain = -1.0f;
+    negative.offset = -0.0f;
+    return negative;
+}
+
 // Two powered rows summed, both channels at 0.5, after one block: each row carries the input, so
 // the output is 1 at 0 dB. `values` are given before they apply.
 void StartTwoSummedRows(TChainRig<CTestChain>& rig, std::initializer_list<std::pair<int, double>> values = {})
@@ -322,11 +331,7 @@ TEST_F(TessellarProcessing, APreGainGivesItsRowWhatTheGainGives)
         SCOPED_TRACE(c.name);
         TChainRig<CTestChain> local;
         local.Init(kStereo, kBlock);
-        // -x, and -0 for a zero.
-        CFakeSettings negative;
-        negative.gain = -1.0f;
-        negative.offset = -0.0f;
-        local.Load(0, negative);
+        local.Load(0, Negating());
         CFakeSettings recorder;
         recorder.recordsInput = true;
         auto probe = local.Load(8, recorder);
@@ -448,11 +453,7 @@ TEST_F(TessellarProcessing, TheHostGetsNoNegativeZero)
         SCOPED_TRACE(c.name);
         TChainRig<CTestChain> local;
         local.Init(kStereo, kBlock);
-        // -x, and -0 for a zero.
-        CFakeSettings negative;
-        negative.gain = -1.0f;
-        negative.offset = -0.0f;
-        local.Load(0, negative);
+        local.Load(0, Negating());
         local.SetParam(kColumns, 1);
         local.SetParam(kRows, 1);
         local.SetParam(kMix, c.mix);
