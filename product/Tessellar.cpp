@@ -933,12 +933,17 @@ void CleanCopy(const float* x, float* y, int n)
 // in the block or is not 1, or for samples that are not all contiguous, or whose outputs overlap
 // another place of the inputs than their own channel's same samples (sample by sample, the gain
 // reads every input before it writes).
-bool CopyCleaning(const CGain& gain, const IConstFilterPropertiesVariations* variations, const float* const* x,
-                  const int* xStrides, float* const* y, const int* yStrides, int channels, int n)
+bool CopyCleaning(const CGain& gain, const IConstFilterPropertiesVariations* variations,
+                  const CGain::CChannels& samples, int n)
 {
     if (variations != nullptr || n <= 0 || gain.GetGain() != 1.0f ||
         !Velto::Audio::DSP::CDenormalsGuard::IsFlushing())
         return false;
+    const float* const* x = samples.inputs;
+    float* const* y = samples.outputs;
+    const int channels = samples.count;
+    const int* xStrides = samples.inputStrides;
+    const int* yStrides = samples.outputStrides;
     const std::uintptr_t reach = static_cast<std::uintptr_t>(n - 1) * sizeof(float);
     for (int c = 0; c < channels; ++c)
     {
@@ -954,6 +959,15 @@ bool CopyCleaning(const CGain& gain, const IConstFilterPropertiesVariations* var
     return true;
 }
 
+// A gain over samples looked up for it, shown `window` of the block's changes: a cleaning copy
+// where that is all it would do.
+void RunOnSamples(CGain& gain, const CGain::CChannels& samples, int n,
+                  const IConstFilterPropertiesVariations* window)
+{
+    if (!CopyCleaning(gain, window, samples, n))
+        gain.ProcessSamples(samples, n, window);
+}
+
 } // namespace
 
 void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
@@ -962,14 +976,20 @@ void CTessellar::RunGain(CGain* gain, int param, const CProcessData& record,
     CProcessData g = record;
     g.midiInput = nullptr;
     g.midiOutput = nullptr;
-    g.variations = nullptr;
-    if (variations != nullptr)
-    {
-        m_gainVariations.Set(*variations, param);
-        g.variations = &m_gainVariations;
-    }
+    g.variations = GainWindow(variations, param);
     gain->Process(g);
 }
+
+// What a gain is shown of the block's changes: those of its own parameter, or nothing.
+const IConstFilterPropertiesVariations* CTessellar::GainWindow(const IConstFilterPropertiesVariations* variations,
+                                                               int param)
+{
+    if (variations == nullptr)
+        return nullptr;
+    m_gainVariations.Set(*variations, param);
+    return &m_gainVariations;
+}
+
 
 bool CTessellar::LookUpPreGainInputs(IAudioStreams& source, int channels)
 {
@@ -999,22 +1019,13 @@ void CTessellar::RunRowGain(CGain* gain, int param, bool pre, int channels, cons
     // one silent in between (asking for writing clears that).
     for (int c = 0; c < channels; ++c)
         m_rowGainSamples[c] = m_row.GetVector()[c].Velto::Audio::DSP::CDynamicAudioStream::GetWritableData();
+    // A pre gain reads the working streams (at 0 dB the row starts as their cleaning copy), a post
+    // gain the row in place.
     const float* const* rowSamples = m_rowGainSamples.GetData();
-    // A pre gain steady at 0 dB: the row starts as a cleaning copy of the working streams.
-    if (pre && CopyCleaning(*gain, variations, m_preGainInputs.GetData(), m_preGainInputStrides.GetData(),
-                            m_rowGainSamples.GetData(), m_rowGainStrides.GetData(), channels, n))
-        return;
-    Velto::Audio::DSP::Filters::CGain::CChannels samples{
-        pre ? m_preGainInputs.GetData() : rowSamples,
-        pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(), m_rowGainSamples.GetData(),
-        m_rowGainStrides.GetData(), channels};
-    const IConstFilterPropertiesVariations* window = nullptr;
-    if (variations != nullptr)
-    {
-        m_gainVariations.Set(*variations, param);
-        window = &m_gainVariations;
-    }
-    gain->ProcessSamples(samples, n, window);
+    const CGain::CChannels samples{pre ? m_preGainInputs.GetData() : rowSamples,
+                                   pre ? m_preGainInputStrides.GetData() : m_rowGainStrides.GetData(),
+                                   m_rowGainSamples.GetData(), m_rowGainStrides.GetData(), channels};
+    RunOnSamples(*gain, samples, n, GainWindow(variations, param));
 }
 
 bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents* hostInput,
@@ -1518,19 +1529,9 @@ void CTessellar::RunInputGain(CBlock& block)
         m_inGainOutputs[c] = y;
         m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
     }
-    const IConstFilterPropertiesVariations* variations = block.GainVariations(kInGain);
-    if (CopyCleaning(*gain, variations, m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
-                     m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels, n))
-        return;
     const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
                                    m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
-    const IConstFilterPropertiesVariations* window = nullptr;
-    if (variations != nullptr)
-    {
-        m_gainVariations.Set(*variations, kInGain);
-        window = &m_gainVariations;
-    }
-    gain->ProcessSamples(samples, n, window);
+    RunOnSamples(*gain, samples, n, GainWindow(block.GainVariations(kInGain), kInGain));
 }
 
 // Input gain and input meter.
@@ -1788,6 +1789,23 @@ std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict 
     return nonFinite;
 }
 
+// One channel's mix over the dry samples' two runs (`dryRun` from `dry`, the rest from
+// `dryRest`), with the ramp's `course` or, without one, at `m`: the wet samples read in place, or
+// from `from` where the chain left them, the results in `wet`.
+std::uint32_t MixRuns(const float* dry, int dryRun, const float* dryRest, const float* from, float* wet, int n,
+                      float m, const float* course)
+{
+    const int rest = n - dryRun;
+    if (from != nullptr && course != nullptr)
+        return MixAlongFrom(dry, from, wet, dryRun, course) |
+               MixAlongFrom(dryRest, from + dryRun, wet + dryRun, rest, course + dryRun);
+    if (from != nullptr)
+        return MixSteadyFrom(dry, from, wet, dryRun, m) | MixSteadyFrom(dryRest, from + dryRun, wet + dryRun, rest, m);
+    if (course != nullptr)
+        return MixAlong(dry, wet, dryRun, course) | MixAlong(dryRest, wet + dryRun, rest, course + dryRun);
+    return MixSteady(dry, wet, dryRun, m) | MixSteady(dryRest, wet + dryRun, rest, m);
+}
+
 } // namespace
 
 // The mix at each frame of a ramping block, as stepping channel by channel meets it (clamping at
@@ -1839,20 +1857,6 @@ void CTessellar::MixDryAndWet(CBlock& block)
         m = m_currentMix;
         auto& wetStream = outputs.GetAt(i);
         const int wetStride = wetStream.GetStride();
-        // The wet samples of a channel the output stage left where they are (see RunOutputStage).
-        const Velto::Audio::DSP::IAudioStream* source = i < block.mixFromCount ? &block.mixFrom->GetAt(i) : nullptr;
-        const float* from = nullptr;
-        if (source != nullptr)
-        {
-            from = source->GetData();
-            if (from == nullptr || source->GetStride() != 1)
-            {
-                // Not for the widened loops: copied first, as the output stage would have.
-                Velto::Audio::DSP::CopyStream(*source, wetStream, n);
-                from = nullptr;
-            }
-        }
-        float* wet = wetStream.GetWritableData();
         // The dry samples in at most two runs; outputs past the dry channels take the last one's.
         // (A ring that could not give them leaves them null, as silence; the delay set above keeps
         // the block within it.)
@@ -1863,41 +1867,19 @@ void CTessellar::MixDryAndWet(CBlock& block)
             dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest);
         else if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();
-        if (from != nullptr && (wetStride != 1 || dry == nullptr || (ramps && !along)))
-        {
+        // Contiguous samples, as most blocks are: loops the compiler widens, per run.
+        const bool widened = wetStride == 1 && dry != nullptr && (!ramps || along);
+        // The wet samples of a channel the output stage left where they are (see RunOutputStage),
+        // read there by the widened loops, copied first for the others, as the output stage would.
+        const Velto::Audio::DSP::IAudioStream* source = i < block.mixFromCount ? &block.mixFrom->GetAt(i) : nullptr;
+        const float* from =
+            source != nullptr && widened && source->GetStride() == 1 ? source->GetData() : nullptr;
+        if (source != nullptr && from == nullptr)
             Velto::Audio::DSP::CopyStream(*source, wetStream, n);
-            wet = wetStream.GetWritableData();
-            from = nullptr;
-        }
-        if (wetStride == 1 && dry != nullptr && (!ramps || along) && from != nullptr)
+        float* wet = wetStream.GetWritableData();
+        if (widened)
         {
-            if (ramps)
-            {
-                nonFinite |= MixAlongFrom(dry, from, wet, dryRun, m_mixCourse.GetData());
-                nonFinite |= MixAlongFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun,
-                                          m_mixCourse.GetData() + dryRun);
-            }
-            else
-            {
-                nonFinite |= MixSteadyFrom(dry, from, wet, dryRun, m);
-                nonFinite |= MixSteadyFrom(dryRest, from + dryRun, wet + dryRun, n - dryRun, m);
-            }
-            m = after;
-            continue;
-        }
-        if (wetStride == 1 && dry != nullptr && (!ramps || along))
-        {
-            // Contiguous samples, as most blocks are: a loop the compiler widens, per run.
-            if (ramps)
-            {
-                nonFinite |= MixAlong(dry, wet, dryRun, m_mixCourse.GetData());
-                nonFinite |= MixAlong(dryRest, wet + dryRun, n - dryRun, m_mixCourse.GetData() + dryRun);
-            }
-            else
-            {
-                nonFinite |= MixSteady(dry, wet, dryRun, m);
-                nonFinite |= MixSteady(dryRest, wet + dryRun, n - dryRun, m);
-            }
+            nonFinite |= MixRuns(dry, dryRun, dryRest, from, wet, n, m, ramps ? m_mixCourse.GetData() : nullptr);
             m = after;
             continue;
         }

@@ -156,6 +156,9 @@ private:
     void RunGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
                  const Velto::Audio::DSP::CProcessData& record,
                  const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);
+    // The block's changes as gain `param` sees them (null for none).
+    const Velto::Audio::DSP::IConstFilterPropertiesVariations* GainWindow(
+        const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations, int param);
     // A row's pre gain (`pre`, from the pre gains' streams to the row) or post gain (in place on
     // the row) over samples looked up for it; through RunGain when they cannot be.
     void RunRowGain(Velto::Audio::DSP::Filters::CGain* gain, int param, bool pre, int channels,
