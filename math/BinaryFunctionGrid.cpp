@@ -334,6 +334,20 @@ void CBinaryFunctionGrid::Build(const IBinaryFunction& function)
     m_result = refs[static_cast<std::size_t>(root)];
 }
 
+std::size_t CBinaryFunctionGrid::Layout()
+{
+    const auto columns = static_cast<std::size_t>(m_columns);
+    const auto rows = static_cast<std::size_t>(m_rows);
+    const auto slots = [this](Dependence pool) { return static_cast<std::size_t>(m_slotCounts[pool]); };
+    m_alongBase = 0;
+    m_acrossBase = columns;
+    m_poolBase[kNeither] = columns + rows;
+    m_poolBase[kAlong] = m_poolBase[kNeither] + slots(kNeither);
+    m_poolBase[kAcross] = m_poolBase[kAlong] + slots(kAlong) * columns;
+    m_poolBase[kBoth] = m_poolBase[kAcross] + slots(kAcross) * rows;
+    return m_poolBase[kBoth] + slots(kBoth) * columns;
+}
+
 void CBinaryFunctionGrid::Prepare(const IBinaryFunction& function, std::span<const double> alongRow,
                                   std::span<const double> acrossRows, bool firstAlongRow)
 {
@@ -342,15 +356,8 @@ void CBinaryFunctionGrid::Prepare(const IBinaryFunction& function, std::span<con
     m_firstAlongRow = firstAlongRow;
     Build(function);
 
-    const auto columns = static_cast<std::size_t>(m_columns);
-    const auto rows = static_cast<std::size_t>(m_rows);
-    const auto storage = [&] {
-        return columns + rows + static_cast<std::size_t>(m_slotCounts[kNeither]) +
-               static_cast<std::size_t>(m_slotCounts[kAlong]) * columns +
-               static_cast<std::size_t>(m_slotCounts[kAcross]) * rows +
-               static_cast<std::size_t>(m_slotCounts[kBoth]) * columns;
-    };
-    if (storage() > kMaxStorage)
+    std::size_t storage = Layout();
+    if (storage > kMaxStorage)
     {
         // Too many parts kept per column or per row: the function point by point instead.
         m_pending.clear();
@@ -366,17 +373,12 @@ void CBinaryFunctionGrid::Prepare(const IBinaryFunction& function, std::span<con
         step.operandCount = 2;
         step.out = m_result = Ref{kBoth, m_slotCounts[kBoth]++};
         m_pending.push_back(step);
+        storage = Layout();
     }
 
-    m_alongBase = 0;
-    m_acrossBase = columns;
-    m_poolBase[kNeither] = columns + rows;
-    m_poolBase[kAlong] = m_poolBase[kNeither] + static_cast<std::size_t>(m_slotCounts[kNeither]);
-    m_poolBase[kAcross] = m_poolBase[kAlong] + static_cast<std::size_t>(m_slotCounts[kAlong]) * columns;
-    m_poolBase[kBoth] = m_poolBase[kAcross] + static_cast<std::size_t>(m_slotCounts[kAcross]) * rows;
-    m_storage.assign(storage(), 0.0);
-    std::copy(alongRow.begin(), alongRow.end(), m_storage.begin());
-    std::copy(acrossRows.begin(), acrossRows.end(), m_storage.begin() + static_cast<std::ptrdiff_t>(columns));
+    m_storage.assign(storage, 0.0);
+    std::copy(alongRow.begin(), alongRow.end(), m_storage.begin() + static_cast<std::ptrdiff_t>(m_alongBase));
+    std::copy(acrossRows.begin(), acrossRows.end(), m_storage.begin() + static_cast<std::ptrdiff_t>(m_acrossBase));
     for (const auto& [slot, value] : m_constants)
         m_storage[m_poolBase[kNeither] + static_cast<std::size_t>(slot)] = value;
 
@@ -393,7 +395,7 @@ void CBinaryFunctionGrid::Prepare(const IBinaryFunction& function, std::span<con
         step.out = Offset(pending.out);
         m_steps[pending.phase].push_back(step);
     }
-    m_row.resize(columns);
+    m_row.resize(static_cast<std::size_t>(m_columns));
 
     // What depends on neither variable once, then what depends on one of them once per column or
     // per row; the rest runs at each Row.

@@ -136,6 +136,9 @@ private:
     void Release(Ref ref, Dependence consumer);
     Operand Resolve(Ref ref, Dependence consumer) const;
     std::size_t Offset(Ref ref) const;
+    // Places the pools one after the other in the working storage (the two variables, then the
+    // parts by what they depend on); returns the doubles they take.
+    std::size_t Layout();
     void RunSteps(const std::vector<Step>& steps, int count, int row);
     void Build(const IBinaryFunction& function);
 
