@@ -599,13 +599,9 @@ bool CXmlDataObject::LoadFile(const char* path)
     if (path == nullptr)
         return false;
     // Opened without waiting: a FIFO or a device named as the file is refused, not waited on.
-    const int file = System::OpenRegularFile(path);
-    if (file < 0)
-        return false;
     std::string text;
-    const bool readOk = System::ReadOpenedFile(file, static_cast<std::int64_t>(kMaxDocumentBytes), text) ==
+    const bool readOk = System::ReadRegularFile(path, static_cast<std::int64_t>(kMaxDocumentBytes), text) ==
                         System::ERegularFileError::kNone;
-    ::close(file);
     const bool parsed = readOk && !text.empty() &&
                         ParseXmlWithWideAttributes(m_document, text.data(), text.size(), kMaxAttributeChecks);
     if (!parsed)

@@ -76,7 +76,7 @@ bool CSkinFileRule::Contains(const char* path) const
     return !m_confined || ContainsResolved(ResolvePath(path));
 }
 
-int CSkinFileRule::Open(const char* path, EVerdict& verdict) const
+int CSkinFileRule::Open(const char* path, EVerdict& verdict, struct stat* info) const
 {
     System::ERegularFileError error = System::ERegularFileError::kNone;
     struct stat opened
@@ -112,6 +112,8 @@ int CSkinFileRule::Open(const char* path, EVerdict& verdict) const
             return -1;
         }
     }
+    if (info != nullptr)
+        *info = opened;
     verdict = EVerdict::kAllowed;
     return fd;
 }

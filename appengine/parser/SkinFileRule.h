@@ -46,8 +46,9 @@ public:
     // that does not exist is judged by its resolved folder. Nothing is opened.
     bool Contains(const char* path) const;
 
-    // A descriptor open for reading (the caller closes it), or -1 with the verdict.
-    int Open(const char* path, EVerdict& verdict) const;
+    // A descriptor open for reading (the caller closes it), or -1 with the verdict. `info`, when
+    // given, receives what fstat said of the opened file.
+    int Open(const char* path, EVerdict& verdict, struct stat* info = nullptr) const;
     // The whole file, at most maxBytes.
     EVerdict Read(const char* path, std::int64_t maxBytes, std::string& content) const;
 

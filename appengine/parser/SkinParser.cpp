@@ -506,16 +506,17 @@ bool CSkinParser::ReadFileContent(const char* path, std::string& content)
     const CSkinFileRule rule = included ? GetFileRule() : m_confined ? CSkinFileRule("", m_skinFolders) : CSkinFileRule();
     const char* use = included ? "include" : "use";
     CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
-    const int fd = rule.Open(path, verdict);
+    struct stat info
+    {
+    };
+    const int fd = rule.Open(path, verdict, &info);
     if (fd < 0)
     {
         LogFileVerdict(path, verdict, use);
         return false;
     }
-    struct stat info
-    {
-    };
-    const bool charged = ::fstat(fd, &info) != 0 || info.st_size > kMaxFileBytes ||
+    // A file beyond the size is refused by the read, which says so.
+    const bool charged = info.st_size > kMaxFileBytes ||
                          Charge(CDocumentBudget::kReadBytes, static_cast<std::int64_t>(info.st_size));
     if (!charged)
     {
@@ -575,19 +576,20 @@ bool CSkinParser::MayUseFile(const char* path, const char* use)
     return false;
 }
 
-int CSkinParser::OpenSkinFile(const char* path, const char* use)
+int CSkinParser::OpenSkinFile(const char* path, const char* use, bool reportMissing)
 {
     CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
-    const int fd = GetFileRule().Open(path, verdict);
-    if (fd < 0)
-    {
-        LogFileVerdict(path, verdict, use);
-        return -1;
-    }
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || info.st_size > kMaxFileBytes)
+    const int fd = GetFileRule().Open(path, verdict, &info);
+    if (fd < 0)
+    {
+        if (verdict != CSkinFileRule::EVerdict::kMissing || reportMissing)
+            LogFileVerdict(path, verdict, use);
+        return -1;
+    }
+    if (info.st_size > kMaxFileBytes)
     {
         ::close(fd);
         LogFileVerdict(path, CSkinFileRule::EVerdict::kTooLarge, use);
@@ -604,33 +606,15 @@ int CSkinParser::OpenSkinFile(const char* path, const char* use)
 bool CSkinParser::ReadSkinFile(const char* path, std::string& content, const char* use, bool reportMissing)
 {
     content.clear();
-    CSkinFileRule::EVerdict verdict = CSkinFileRule::EVerdict::kAllowed;
-    const int fd = GetFileRule().Open(path, verdict);
+    const int fd = OpenSkinFile(path, use, reportMissing);
     if (fd < 0)
-    {
-        if (verdict != CSkinFileRule::EVerdict::kMissing || reportMissing)
-            LogFileVerdict(path, verdict, use);
         return false;
-    }
-    struct stat info
-    {
-    };
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && info.st_size > kMaxFileBytes)
-    {
-        LogFileVerdict(path, CSkinFileRule::EVerdict::kTooLarge, use);
-        ok = false;
-    }
-    ok = ok && Charge(CDocumentBudget::kFileReads, 1) && Charge(CDocumentBudget::kReadBytes, static_cast<std::int64_t>(info.st_size));
-    if (ok)
-    {
-        const System::ERegularFileError error = System::ReadOpenedFile(fd, kMaxFileBytes, content);
-        if (error != System::ERegularFileError::kNone)
-            LogFileVerdict(path, CSkinFileRule::EVerdict::kUnreadable, use);
-        ok = error == System::ERegularFileError::kNone;
-    }
+    const System::ERegularFileError error = System::ReadOpenedFile(fd, kMaxFileBytes, content);
     ::close(fd);
-    return ok;
+    if (error == System::ERegularFileError::kNone)
+        return true;
+    LogFileVerdict(path, CSkinFileRule::EVerdict::kUnreadable, use);
+    return false;
 }
 
 bool CSkinParser::ParseIncludedFile(const char* path)

@@ -171,8 +171,8 @@ public:
     // is logged only when reportMissing is true).
     bool ReadSkinFile(const char* path, std::string& content, const char* use = "use", bool reportMissing = true);
     // Opens a file the skin names for a reader that takes a path (fonts), charged as ReadSkinFile
-    // charges; -1 with the Error logged. The caller closes the descriptor.
-    int OpenSkinFile(const char* path, const char* use = "use");
+    // charges; -1 with the Error logged as ReadSkinFile logs it. The caller closes the descriptor.
+    int OpenSkinFile(const char* path, const char* use = "use", bool reportMissing = true);
 
     // The budget of the document being read. Every parse begins a new one with the limits set
     // here; whoever builds more from the document later (collection items) shares it by handing

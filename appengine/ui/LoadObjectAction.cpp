@@ -1,7 +1,6 @@
 #include "appengine/ui/LoadObjectAction.h"
 
 #include "core/File.h"
-#include "core/RegularFile.h"
 #include "datamodel/ModelObjectValue.h"
 #include "datamodel/ModelState.h"
 #include "gui/NativeHandles.h"
@@ -84,12 +83,8 @@ bool IsReplaceableBySkin(const std::string& path)
 {
     if (!PathExists(path))
         return true;
-    std::string text;
-    if (System::ReadRegularFile(path.c_str(), Serialization::CXmlDataObject::kMaxDocumentBytes, text) !=
-        System::ERegularFileError::kNone)
-        return false;
     Serialization::CXmlDataObject existing("Root");
-    if (!existing.Parse(text.data(), text.size()))
+    if (!existing.LoadFile(path.c_str()))
         return false;
     const tinyxml2::XMLElement* root = existing.GetDocument().RootElement();
     return root != nullptr && root->Name() != nullptr && std::string(root->Name()) == "Export";
@@ -153,11 +148,7 @@ bool CLoadObjectAction::Load()
 {
     const std::string path = ResolvePath(true);
     Serialization::CXmlDataObject file("Root");
-    std::string text;
-    bool ok = !path.empty() &&
-              System::ReadRegularFile(path.c_str(), Serialization::CXmlDataObject::kMaxDocumentBytes, text) ==
-                  System::ERegularFileError::kNone &&
-              file.Parse(text.data(), text.size()) && m_object != nullptr;
+    bool ok = !path.empty() && file.LoadFile(path.c_str()) && m_object != nullptr;
     if (ok)
     {
         const char* typeId = DataModel::GetModelObjectTypeID(m_object);
