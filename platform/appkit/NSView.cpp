@@ -340,14 +340,24 @@ void NSView::displayIfNeeded()
     }
 }
 
+namespace
+{
+
+// A point of a view whose frame (in its superview) is `frame`, in the superview's coordinates;
+// `flipped` and `superFlipped` are the two views' answers to isFlipped.
+NSPoint PointToSuperview(NSPoint p, NSRect frame, bool flipped, bool superFlipped)
+{
+    const CGFloat up = flipped ? frame.size.height - p.y : p.y; // measured from the bottom edge
+    return NSMakePoint(frame.origin.x + p.x,
+                       superFlipped ? frame.origin.y + frame.size.height - up : frame.origin.y + up);
+}
+
+} // namespace
+
 NSPoint NSView::toSuperview(NSPoint p) const
 {
-    const CGFloat up = isFlipped() ? m_frame.size.height - p.y : p.y; // measured from the bottom edge
-    if (m_superview != nullptr && m_superview->isFlipped())
-    {
-        return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + m_frame.size.height - up);
-    }
-    return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + up);
+    const bool flipped = isFlipped();
+    return PointToSuperview(p, m_frame, flipped, m_superview != nullptr && m_superview->isFlipped());
 }
 
 NSPoint NSView::fromSuperview(NSPoint p) const
@@ -408,14 +418,8 @@ NSRect NSView::rectToBase(NSRect rect) const
     for (const NSView* view = this; view != nullptr; view = view->m_superview)
     {
         const bool superFlipped = view->m_superview != nullptr && view->m_superview->isFlipped();
-        const NSRect f = view->m_frame;
-        const auto up = [&](NSPoint p) {
-            const CGFloat fromBottom = flipped ? f.size.height - p.y : p.y;
-            return NSMakePoint(f.origin.x + p.x, superFlipped ? f.origin.y + f.size.height - fromBottom
-                                                              : f.origin.y + fromBottom);
-        };
-        a = up(a);
-        b = up(b);
+        a = PointToSuperview(a, view->m_frame, flipped, superFlipped);
+        b = PointToSuperview(b, view->m_frame, flipped, superFlipped);
         flipped = superFlipped;
     }
     return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
