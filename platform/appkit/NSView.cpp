@@ -575,20 +575,26 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     const bool inherited = clipInForce && count == dirtyCount &&
                            std::equal(parts.begin(), parts.end(), dirtyInBase,
                                       [](const NSRect& a, const NSRect& b) { return NSEqualRects(a, b); });
-    // The clip kept for the subviews, restored after them.
-    CGContextSaveGState(context);
-    bool clipped = inherited;
     // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
     // background would cover siblings between two rectangles that are not drawn again.
     // (A view wholly dirty that keeps to its bounds needs none: clips cost as much as its drawing.)
-    if (!inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds()))
+    const bool setClip =
+        !inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds());
+    // The subviews draw within the clip in force where a clip to a part of it is the same pixels as
+    // one alone.
+    const bool keepClip = (inherited || setClip) && OnWholePixels(parts);
+    // A clip set here and kept outlives the state saved for this view's own drawing, until after the
+    // subviews; an inherited one is its superview's to undo.
+    const bool clipForSubviews = setClip && keepClip;
+    CGContextSaveGState(context);
+    if (setClip)
     {
         CGContextClipToRects(context, mine, count);
-        clipped = true;
     }
-    // The subviews draw within it where a clip to a part of it is the same pixels as one alone.
-    const bool keepClip = clipped && OnWholePixels(parts);
-    CGContextSaveGState(context);
+    if (clipForSubviews)
+    {
+        CGContextSaveGState(context);
+    }
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
@@ -618,10 +624,6 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();
     CGContextRestoreGState(context);
-    if (!keepClip)
-    {
-        CGContextRestoreGState(context);
-    }
     // Subviews may go while their siblings draw.
     std::vector<NSView*> subviews = m_subviews;
     for (NSView* view : subviews)
@@ -641,7 +643,7 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
         }
         view->release();
     }
-    if (keepClip)
+    if (clipForSubviews)
     {
         CGContextRestoreGState(context);
     }
