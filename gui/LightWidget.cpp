@@ -1,7 +1,6 @@
 #include "gui/LightWidget.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
