@@ -6,6 +6,7 @@
 
 #include "graphics/DrawSurface.h"
 #include "graphics/Image.h"
+#include "graphics/ImageFiles.h"
 
 namespace Velto::Graphics
 {
@@ -114,8 +115,7 @@ bool CImageGraphics::IsOneOpaqueColor()
         return false;
     // The pixel as the stretch draws it (the image alone, its mask aside).
     CDIBBitmap probe(C2DSize(1, 1), 32);
-    if (std::unique_ptr<IDrawSurface> surface{probe.CreateDrawSurface(0)})
-        surface->DrawImage(*image, C2DRectangle(0, 0, 1, 1), C2DRectangle(0, 0, 1, 1));
+    DrawImageOnBitmap(*image, probe, C2DPoint(0, 0));
     const auto* pixel = static_cast<const std::uint32_t*>(probe.GetBits());
     if (pixel == nullptr || (*pixel >> 24) != 0xFF)
         return false;

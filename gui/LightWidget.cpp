@@ -1,7 +1,6 @@
 #include "gui/LightWidget.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -628,7 +627,7 @@ void CLightWidget::CRecursiveGraphics::DrawContent(Graphics::IDrawSurface& surfa
         {
             clipped.reset(region.Clone());
             clipped->Offset(C2DVector(-position));
-            clipped->IntersectWith(C2DRectangle(C2DPoint(), child.GetSize()));
+            clipped->IntersectWith(C2DRectangle(C2DPoint(), size));
             if (clipped->IsEmpty())
                 continue;
             childRegion = clipped.get();

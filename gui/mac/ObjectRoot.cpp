@@ -1,8 +1,5 @@
 #include "gui/mac/ObjectRoot.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace Velto::GUI
 {
 

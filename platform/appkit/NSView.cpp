@@ -340,14 +340,24 @@ void NSView::displayIfNeeded()
     }
 }
 
+namespace
+{
+
+// A point of a view whose frame (in its superview) is `frame`, in the superview's coordinates;
+// `flipped` and `superFlipped` are the two views' answers to isFlipped.
+NSPoint PointToSuperview(NSPoint p, NSRect frame, bool flipped, bool superFlipped)
+{
+    const CGFloat up = flipped ? frame.size.height - p.y : p.y; // measured from the bottom edge
+    return NSMakePoint(frame.origin.x + p.x,
+                       superFlipped ? frame.origin.y + frame.size.height - up : frame.origin.y + up);
+}
+
+} // namespace
+
 NSPoint NSView::toSuperview(NSPoint p) const
 {
-    const CGFloat up = isFlipped() ? m_frame.size.height - p.y : p.y; // measured from the bottom edge
-    if (m_superview != nullptr && m_superview->isFlipped())
-    {
-        return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + m_frame.size.height - up);
-    }
-    return NSMakePoint(m_frame.origin.x + p.x, m_frame.origin.y + up);
+    const bool flipped = isFlipped();
+    return PointToSuperview(p, m_frame, flipped, m_superview != nullptr && m_superview->isFlipped());
 }
 
 NSPoint NSView::fromSuperview(NSPoint p) const
@@ -408,14 +418,8 @@ NSRect NSView::rectToBase(NSRect rect) const
     for (const NSView* view = this; view != nullptr; view = view->m_superview)
     {
         const bool superFlipped = view->m_superview != nullptr && view->m_superview->isFlipped();
-        const NSRect f = view->m_frame;
-        const auto up = [&](NSPoint p) {
-            const CGFloat fromBottom = flipped ? f.size.height - p.y : p.y;
-            return NSMakePoint(f.origin.x + p.x, superFlipped ? f.origin.y + f.size.height - fromBottom
-                                                              : f.origin.y + fromBottom);
-        };
-        a = up(a);
-        b = up(b);
+        a = PointToSuperview(a, view->m_frame, flipped, superFlipped);
+        b = PointToSuperview(b, view->m_frame, flipped, superFlipped);
         flipped = superFlipped;
     }
     return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
@@ -571,20 +575,26 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     const bool inherited = clipInForce && count == dirtyCount &&
                            std::equal(parts.begin(), parts.end(), dirtyInBase,
                                       [](const NSRect& a, const NSRect& b) { return NSEqualRects(a, b); });
-    // The clip kept for the subviews, restored after them.
-    CGContextSaveGState(context);
-    bool clipped = inherited;
     // Exactly the dirty rectangles: clipped to their union's bounds, a view painting its
     // background would cover siblings between two rectangles that are not drawn again.
     // (A view wholly dirty that keeps to its bounds needs none: clips cost as much as its drawing.)
-    if (!inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds()))
+    const bool setClip =
+        !inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds());
+    // The subviews draw within the clip in force where a clip to a part of it is the same pixels as
+    // one alone.
+    const bool keepClip = (inherited || setClip) && OnWholePixels(parts);
+    // A clip set here and kept outlives the state saved for this view's own drawing, until after the
+    // subviews; an inherited one is its superview's to undo.
+    const bool clipForSubviews = setClip && keepClip;
+    CGContextSaveGState(context);
+    if (setClip)
     {
         CGContextClipToRects(context, mine, count);
-        clipped = true;
     }
-    // The subviews draw within it where a clip to a part of it is the same pixels as one alone.
-    const bool keepClip = clipped && OnWholePixels(parts);
-    CGContextSaveGState(context);
+    if (clipForSubviews)
+    {
+        CGContextSaveGState(context);
+    }
     // Base to view: a translation, and a flip for a flipped view.
     const bool flipped = isFlipped();
     const NSPoint origin = NSMakePoint(visible.origin.x, flipped ? NSMaxY(visible) : visible.origin.y);
@@ -614,10 +624,6 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     NSGraphicsContext::setCurrentContext(previous);
     m_rectsBeingDrawn.clear();
     CGContextRestoreGState(context);
-    if (!keepClip)
-    {
-        CGContextRestoreGState(context);
-    }
     // Subviews may go while their siblings draw.
     std::vector<NSView*> subviews = m_subviews;
     for (NSView* view : subviews)
@@ -637,7 +643,7 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
         }
         view->release();
     }
-    if (keepClip)
+    if (clipForSubviews)
     {
         CGContextRestoreGState(context);
     }

@@ -1558,7 +1558,9 @@ std::vector<std::uint8_t> MakeSolidPNG(int width, int height, RGBColor color)
 // fontconfig keeps the configuration and font sets that Pango loads through it for QuickDraw's
 // text until the process ends, on purpose; LeakSanitizer would report them in every program that
 // sets text here. Tearing them down at exit instead (cairo's and fontconfig's debug resets) aborts
-// the process whenever another part of it still holds a font. Weak, as the Core Text stand-in's.
+// the process whenever another part of it still holds a font. Weak, as the Core Text stand-in's
+// (platform/coretext/LeakSuppressions.cpp): a program with both keeps whichever the linker meets
+// first, so the two lists must stay the same.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
