@@ -89,10 +89,15 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "tessellar-host-XXXXXX").string();
         m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
-    ~CScratch()
+    ~CScratch() { Remove(); }
+    // Removes the folder now: a death test's child ends with std::exit, past its fixture's
+    // destructor.
+    void Remove()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+        m_path.clear();
     }
     CScratch(const CScratch&) = delete;
     CScratch& operator=(const CScratch&) = delete;

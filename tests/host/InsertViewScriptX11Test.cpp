@@ -175,7 +175,9 @@ TEST_F(InsertViewScript, AClickAndARightClickOnADisplayRunTheScript)
     EXPECT_EXIT(
         {
             RunSession(skin);
-            std::exit(testing::Test::HasFailure() ? 1 : 0);
+            const int status = testing::Test::HasFailure() ? 1 : 0;
+            scratch.Remove();
+            std::exit(status);
         },
         testing::ExitedWithCode(0), "");
 }
