@@ -26,6 +26,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace PluginsFilters
 {
 
@@ -1060,8 +1064,44 @@ namespace
     return bits;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX, sixteen samples a step (the OR in the floating-point domain, which
+// AVX has at this width).
+[[gnu::target("avx")]] std::uint32_t NonFiniteBitsWide(const float* const* channels, int count, int n)
+{
+    __m256 any = _mm256_setzero_ps();
+    const int whole = n & ~7;
+    for (int c = 0; c < count; ++c)
+    {
+        const float* x = channels[c];
+        const float* end = x + (n & ~15);
+        for (; x != end; x += 16)
+        {
+            const __m256 a = _mm256_loadu_ps(x);
+            const __m256 b = _mm256_loadu_ps(x + 8);
+            any = _mm256_or_ps(any, _mm256_or_ps(_mm256_sub_ps(a, a), _mm256_sub_ps(b, b)));
+        }
+        if (whole != (n & ~15))
+        {
+            const __m256 a = _mm256_loadu_ps(x);
+            any = _mm256_or_ps(any, _mm256_sub_ps(a, a));
+        }
+    }
+    const __m128 half = _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
+    std::uint32_t lanes[4];
+    _mm_storeu_ps(reinterpret_cast<float*>(lanes), half);
+    const std::uint32_t bits = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    return whole == n ? bits : bits | NonFiniteTailBits(channels, count, whole, n);
+}
+#endif
+
 std::uint32_t NonFiniteBits(const float* const* channels, int count, int n)
 {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // A read of what the run-time library found at start-up.
+    if (__builtin_cpu_supports("avx"))
+        return NonFiniteBitsWide(channels, count, n);
+#endif
     using CFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
     using CBits = std::uint32_t __attribute__((vector_size(16)));
     CBits any = {};

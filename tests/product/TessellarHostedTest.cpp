@@ -464,6 +464,39 @@ TEST(TessellarNonFinite, ASlotThatPutsOutNaNIsMutedAndNamedOncePerEpisode)
                   "for every block that does");
 }
 
+// The slot's output is checked in steps of several samples with a remainder: a bad sample is
+// found wherever it falls. The slot passes its input on, so a NaN on the left input is in its left
+// output; the right channel, finite, is silent too only when the slot's check muted the slot (the
+// host's own last check zeroes just the channel that holds it).
+TEST(TessellarNonFinite, ABadSampleAnywhereInABlockMutesTheSlot)
+{
+    const float bad[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY};
+    for (const int n : {5, 8, 13, 16, 24, 37, 512})
+        for (const int at : {0, 3, 7, 8, 15, 16, 23, 24, 31, 36, 500, 511})
+        {
+            if (at >= n)
+                continue;
+            const float value = bad[(n + at) % 4];
+            SCOPED_TRACE(testing::Message() << n << " samples, " << value << " at " << at);
+            TChainRig<CStereoChain> rig;
+            rig.Init(kStereo, n);
+            CFakeSettings pass;
+            pass.channels = 2;
+            rig.Load(0, pass);
+            rig.Apply();
+            rig.Fill(0, 0.5f);
+            rig.Fill(1, 0.25f);
+            rig.inputs.GetVector()[0].GetSamples()[at] = value;
+            rig.Process();
+            for (int f = 0; f < n; ++f)
+                ASSERT_EQ(rig.Out(1, f), 0.0f) << f;
+            rig.Fill(0, 0.5f);
+            rig.Fill(1, 0.25f);
+            rig.Process();
+            ASSERT_EQ(rig.Out(1, n - 1), 0.25f) << "the next block passes";
+        }
+}
+
 // Whatever else would bring them (here a NaN in the host's input, through an empty chain and its
 // dry path), the host gets no NaN: the channel is zeroed for the block.
 TEST(TessellarNonFinite, TheHostGetsNoNonFiniteSample)
