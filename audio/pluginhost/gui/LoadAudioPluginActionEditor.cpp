@@ -181,9 +181,12 @@ void CLoadAudioPluginAction::ShowEditor(bool show, bool updateParameter)
     }
     if (m_showEditor != nullptr && updateParameter)
     {
+        // A plug-in with no editor (and no generic one to stand in) shows nothing: the parameter
+        // says so, or the menu would offer to hide a window that never opened.
+        const bool shown = show && m_plugin != nullptr && GetPluginEditor(*m_plugin) != nullptr;
         const bool react = m_reactToShowEditor;
         m_reactToShowEditor = false;
-        SetCapturedParam(m_showEditor, show && m_plugin != nullptr ? 1.0 : 0.0);
+        SetCapturedParam(m_showEditor, shown ? 1.0 : 0.0);
         m_reactToShowEditor = react;
     }
 }

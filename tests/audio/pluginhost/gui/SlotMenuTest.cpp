@@ -250,4 +250,20 @@ TEST(SlotMenu, TheEditorItemsShowHideAndCentreTheEditor)
     EXPECT_TRUE(rig.user.alerts.empty());
 }
 
+// A plug-in with no editor of its own, in a slot with no generic editor: showing it opens nothing,
+// and the menu keeps offering to show it rather than to hide a window that is not there.
+TEST(SlotMenu, APluginWithoutAnEditorIsNeverCountedAsShown)
+{
+    CMenuSlotRig rig;
+    rig.Property().SetValue(*MakeSlotValue(new CSlotPlugin(new CParamsProcessor(1), nullptr)));
+    for (const char* item : {"Show Editor", "Center Editor", "Show Editor"})
+    {
+        SCOPED_TRACE(item);
+        rig.Choose({item});
+        EXPECT_EQ(rig.Param("slot.show_editor").GetValue(), 0.0);
+        EXPECT_FALSE(rig.action.IsEditorShown());
+        EXPECT_TRUE(rig.action.GetEditorWindow() == nullptr || !rig.action.GetEditorWindow()->IsCreated());
+    }
+}
+
 } // namespace SlotTest
