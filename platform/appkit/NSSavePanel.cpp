@@ -1,5 +1,7 @@
 #include "platform/appkit/NSSavePanel.h"
 
+#include "platform/appkit/NSWindow.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -219,7 +221,10 @@ NSInteger NSSavePanel::run(Request request)
     {
         const std::string zenity = FindZenity();
         std::string output;
-        if (!zenity.empty() && RunAndRead(zenity, standInZenityArguments(request), output))
+        NSWindow::standInLendKeyboard(true);
+        const bool ran = !zenity.empty() && RunAndRead(zenity, standInZenityArguments(request), output);
+        NSWindow::standInLendKeyboard(false);
+        if (ran)
         {
             while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
             {

@@ -1060,6 +1060,14 @@ void NSWindow::standInSetObserver(Observer* observer)
     g_observer = observer;
 }
 
+void NSWindow::standInLendKeyboard(bool lent)
+{
+    if (g_observer != nullptr)
+    {
+        g_observer->KeyboardLent(lent);
+    }
+}
+
 std::vector<NSWindow*> NSWindow::standInOrderedWindows()
 {
     return Ordered();

@@ -180,12 +180,18 @@ public:
         virtual void WindowChanged(NSWindow& window) = 0;
         // The window became the key window (it takes the keyboard).
         virtual void WindowBecameKey(NSWindow&) {}
+        // Another program's window (a file panel) runs in front and needs the keyboard (true),
+        // or has gone and the key window takes it back (false).
+        virtual void KeyboardLent(bool) {}
         // The rectangles one display of the window drew (base coordinates).
         virtual void WindowPixelsChanged(NSWindow& window, const std::vector<NSRect>& baseRects) = 0;
         virtual void WindowGone(NSWindow& window) = 0;
         virtual ~Observer() = default;
     };
     static void standInSetObserver(Observer* observer);
+    // Tells the observer that another program's window takes the keyboard while it runs (true)
+    // and that it has gone (false).
+    static void standInLendKeyboard(bool lent);
     // Windows on screen, back to front.
     static std::vector<NSWindow*> standInOrderedWindows();
     // Every window alive, shown or not, oldest first.

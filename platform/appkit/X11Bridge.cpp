@@ -520,6 +520,25 @@ public:
             Focus(it->second);
     }
 
+    // Without a window manager nothing moves the focus to another program's window, and ours
+    // holds it explicitly: while such a window runs, the keyboard goes where the pointer is.
+    void KeyboardLent(bool lent) override
+    {
+        if (g_lost)
+            return;
+        if (lent)
+        {
+            g_trapping = true;
+            XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XSync(m_display, False);
+            g_trapping = false;
+            return;
+        }
+        if (NSApp == nullptr || NSApp->keyWindow() == nullptr)
+            return;
+        WindowBecameKey(*NSApp->keyWindow());
+    }
+
     // Sleeps until the display has events, the main run loop is woken (work posted, a timer
     // added) or the time comes; the time of a tooltip waiting to show counts too.
     bool Wait(double until)

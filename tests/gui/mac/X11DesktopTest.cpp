@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -23,12 +27,14 @@
 
 #include "DesktopTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/carbon/CarbonWindows.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "support/CountingCommand.h"
+#include "support/ScopedEnvironment.h"
 #include "support/X11User.h"
 #include "support/XvfbFixture.h"
 
@@ -439,6 +445,66 @@ TEST_F(X11Desktop, WithoutAWindowManagerTheKeyWindowTakesTheKeyboardWhereverTheP
     EXPECT_TRUE(Settle([&] { return std::string(field->stringValue()) == "42"; }))
         << "typed: '" << field->stringValue() << "'";
     panel->release();
+    main->release();
+}
+
+// A file panel is another program's window (zenity): without a window manager nothing would move
+// the focus to it, and the key window holds it. While the panel runs the keyboard goes where the
+// pointer is; afterwards the key window has it again.
+TEST_F(X11Desktop, WithoutAWindowManagerAFilePanelOfAnotherProgramCanTakeTheKeyboard)
+{
+    CPoolScope pool;
+    NSWindow* main = MakeWindow(NSMakeRect(40, 100, 300, 200), NSTitledWindowMask, "Main");
+    main->makeKeyAndOrderFront();
+    const Window x = CX11Bridge::GetXWindow(main);
+    const auto focusOf = [](Display* display)
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    };
+    CX11User user(m_name);
+    ASSERT_TRUE(Settle([&] { return focusOf(user.Get()) == x; })) << "the key window has the keyboard";
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessellar-panel-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream script(folder / "zenity");
+        script << "#!/bin/sh\nsleep 0.5\necho /chosen/by/the/user.preset\n";
+    }
+    std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const TessellarTest::CScopedEnvironment pathVariable(
+        "PATH", folder.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    const TessellarTest::CScopedEnvironment displayVariable("DISPLAY", m_name);
+
+    // Watched from a connection of its own while this thread waits for the panel.
+    std::atomic<bool> running{true};
+    std::atomic<bool> pointerRoot{false};
+    std::thread watcher(
+        [&]
+        {
+            CX11User watching(m_name);
+            while (running.load())
+            {
+                if (focusOf(watching.Get()) == PointerRoot)
+                    pointerRoot.store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    NSSavePanel* panel = NSSavePanel::alloc()->init();
+    const NSInteger answer = panel->runModalForDirectory("/chosen", "user.preset");
+    running.store(false);
+    watcher.join();
+    EXPECT_EQ(answer, NSOKButton);
+    EXPECT_STREQ(panel->filename(), "/chosen/by/the/user.preset");
+    panel->release();
+    std::filesystem::remove_all(folder);
+
+    EXPECT_TRUE(pointerRoot.load()) << "the keyboard followed the pointer while the panel ran";
+    EXPECT_TRUE(Settle([&] { return focusOf(user.Get()) == x; })) << "the key window has the keyboard again";
     main->release();
 }
 
