@@ -221,10 +221,10 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
              EXPECT_EQ(p.SlotState(2), 0);
              EXPECT_TRUE(p.MappedParameters(2).empty());
          }},
-        // Loading showed the editor (the fixture has none of its own to show).
-        {0, "Hide Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
-        {0, "Show Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
-        {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
+        // The fixture has no editor of its own and the factory skin no generic one: loading showed
+        // nothing, and the menu never counts an editor as shown.
+        {0, "Show Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
+        {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
         {0, "Track Undo", nullptr,
          [](CProductWindow& p)
          {

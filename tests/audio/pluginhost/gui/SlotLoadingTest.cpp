@@ -255,7 +255,9 @@ TEST(SlotLoading, ScriptedDialogsLoadEachFormatIntoTheSlot)
         const CParamsMappingTable& mapping = MappingOf(rig);
         EXPECT_TRUE(mapping.entries[0].IsEmpty()) << "the slot's mapping is cleared";
         EXPECT_EQ(mapping.entries[1].pluginPropIndex, 5) << "another slot's is kept";
-        EXPECT_EQ(rig.Param("slot.show_editor").GetValue(), 1.0) << "a new plug-in shows its editor";
+        // The fixtures have no editor of their own (and the slot no generic one): nothing shows.
+        EXPECT_EQ(rig.Param("slot.show_editor").GetValue(), rig.Plugin()->GetEditor() != nullptr ? 1.0 : 0.0)
+            << "a new plug-in shows its editor, when it has one";
         // It runs at the model's audio settings.
         const auto* base = static_cast<const CAudioPluginPropertyValue*>(
             rig.Value()->GetInterface(Runtime::TTypeInfo<CAudioPluginPropertyValue>::TypeId));
