@@ -994,7 +994,6 @@ const IConstFilterPropertiesVariations* CTessellar::GainWindow(const IConstFilte
     return &m_gainVariations;
 }
 
-
 bool CTessellar::LookUpPreGainInputs(IAudioStreams& source, int channels)
 {
     if (channels <= 0 || channels > m_preGainInputs.GetCount() || source.GetCount() < channels ||

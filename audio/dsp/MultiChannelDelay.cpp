@@ -197,6 +197,19 @@ void CMultiChannelDelay::ResumeRecording(int c)
     NoteRingCleared(c);
 }
 
+// Whether channel c's ring takes this block: not at delay 0 without history (the ring misses the
+// block then); otherwise a ring that missed samples starts again from silence.
+[[gnu::always_inline]] inline bool CMultiChannelDelay::Records(int c)
+{
+    if (m_delays[c] < 1 && !m_historyUndelayed)
+    {
+        SkipUndelayed(c);
+        return false;
+    }
+    ResumeRecording(c);
+    return true;
+}
+
 [[gnu::always_inline]] inline void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent,
                                                                     int n)
 {
@@ -210,14 +223,9 @@ void CMultiChannelDelay::ResumeRecording(int c)
 
 [[gnu::always_inline]] inline void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
 {
-    const int delay = m_delays[c];
-    if (delay < 1 && !m_historyUndelayed)
-    {
-        SkipUndelayed(c);
+    if (!Records(c))
         return;
-    }
-    if (delay > 0)
-        ResumeRecording(c);
+    const int delay = m_delays[c];
     // The ring holds the block and its delay (or there is none): write first, then read back.
     if (delay < 1 || delay + n <= m_capacities[c])
     {
@@ -448,17 +456,15 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         const float* x = ReadInput(in, count, xStride);
         const bool silent = IsZeroInput(x, xStride);
         const int delay = m_delays[c];
+        const bool records = Records(c);
         if (delay < 1)
         {
-            if (m_historyUndelayed)
+            if (records)
                 WriteChannel(c, x, xStride, silent, count);
-            else
-                SkipUndelayed(c);
             if (&in != &out)
                 CopyStream(in, out, count);
             continue;
         }
-        ResumeRecording(c);
         // When the ring holds the block and its delay, write first and read back: whole copies.
         if (delay + count <= m_capacities[c] && (xStride == 0 || xStride == 1))
         {
@@ -530,22 +536,13 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     if (const CInPlaceChannels* held = CInPlaceChannels::For(data))
         for (float* const* samples = held->GetSamples(); c < std::min(n, held->GetHeldCount()); ++c)
         {
-            if (m_delays[c] < 1 && !m_historyUndelayed)
-            {
-                SkipUndelayed(c);
-                continue;
-            }
-            ResumeRecording(c);
-            WriteChannel(c, samples[c], 1, false, data.sampleCount);
+            if (Records(c))
+                WriteChannel(c, samples[c], 1, false, data.sampleCount);
         }
     for (; c < n; ++c)
     {
-        if (m_delays[c] < 1 && !m_historyUndelayed)
-        {
-            SkipUndelayed(c);
+        if (!Records(c))
             continue;
-        }
-        ResumeRecording(c);
         int stride = 0;
         const float* x = ReadInput(data.inputs->GetAt(c), data.sampleCount, stride);
         WriteChannel(c, x, stride, IsZeroInput(x, stride), data.sampleCount);

@@ -154,6 +154,8 @@ private:
     void SkipUndelayed(int c) { m_unrecorded[c] = 1; }
     // Before a delayed channel's ring is written or read: cleared if it missed samples.
     void ResumeRecording(int c);
+    // SkipUndelayed or ResumeRecording, as channel c's delay has it; true when the ring takes the block.
+    bool Records(int c);
     // Whether channel c's ring holds the samples Recall needs.
     bool IsRecorded(int c) const { return m_unrecorded[c] == 0; }
 
