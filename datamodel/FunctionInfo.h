@@ -1,17 +1,17 @@
 #pragma once
 
-// What the descriptions of curves and surfaces share: a name, a comment, one full parameter
-// description per axis (X first, the value axis last) and a default function. Without a default
-// function set, the default is a constant at the Y axis's default value, made on demand and
-// remade after any axis change. A change of any axis description notifies the description's own
-// change event, through a relay registered on every axis for the description's whole life.
+// What the descriptions of curves and surfaces share: a name and a comment (a CObjectInfo), one
+// full parameter description per axis (X first, the value axis last) and a default function.
+// Without a default function set, the default is a constant at the Y axis's default value, made
+// on demand and remade after any axis change. A change of any axis description notifies the
+// description's own change event, through a relay registered on every axis for the description's
+// whole life.
 //
 // The class over it names the axes past Y and decides what its Set does with the other's
 // default function; assignment and Set are that class's.
 //
 // Threads: not locked; one thread at a time.
 
-#include "core/CharString.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "core/ObjectInfo.h"
@@ -27,7 +27,7 @@ namespace Velto::DataModel::Objects
 // TIConstInfo: the description's interface; TFunction: the function interface it describes;
 // TConstant: the function that is a constant, built from a double; TAxesCount: 2 or more.
 template <class TIConstInfo, class TFunction, class TConstant, std::size_t TAxesCount>
-class TFunctionInfo : public virtual TIConstInfo
+class TFunctionInfo : public CObjectInfo, public virtual TIConstInfo
 {
 public:
     using IConstInfo = TIConstInfo;
@@ -36,9 +36,6 @@ public:
     TFunctionInfo& operator=(const TFunctionInfo&) = delete;
     ~TFunctionInfo() override { DetachRelay(); }
 
-    const char* GetName() const override { return m_name.GetString(); }
-    const char* GetComment() const override { return m_comment.GetString(); }
-    Core::IEventProvider& GetEventProvider() const override { return m_changed; }
     const IConstParamInfo& GetXInfo() const override { return m_axes[kX]; }
     IParamInfo& GetXInfo() override { return m_axes[kX]; }
     const IConstParamInfo& GetYInfo() const override { return m_axes[kY]; }
@@ -52,17 +49,6 @@ public:
         return *m_madeFunction;
     }
 
-    // Notify always.
-    void SetName(const char* name)
-    {
-        m_name.Assign(name, true);
-        m_changed.Notify();
-    }
-    void SetComment(const char* comment)
-    {
-        m_comment.Assign(comment, true);
-        m_changed.Notify();
-    }
     // Set of that axis; the description is notified through the axis.
     void SetXInfo(const IConstParamInfo& info) { m_axes[kX].Set(info); }
     void SetYInfo(const IConstParamInfo& info) { m_axes[kY].Set(info); }
@@ -70,7 +56,7 @@ public:
     void SetDefaultFunction(const TFunction& function)
     {
         HoldCloneOf(function);
-        m_changed.Notify();
+        NotifyChanged();
     }
     bool HasDefaultFunction() const { return m_defaultFunction != nullptr; }
 
@@ -86,12 +72,12 @@ protected:
         kKeep   // the held ones stay, a made constant of the old Y default included
     };
 
-    TFunctionInfo(const char* name, const char* comment) : m_name(name), m_comment(comment) { AttachRelay(); }
+    TFunctionInfo(const char* name, const char* comment) : CObjectInfo(name, comment) { AttachRelay(); }
     // The axes built from the given descriptions, X first; the default function cloned when not null.
     template <class... TAxes>
     TFunctionInfo(const char* name, const char* comment, const TFunction* defaultFunction,
                   const TAxes&... axes)
-        : m_axes{CParamInfo(axes)...}, m_name(name), m_comment(comment),
+        : CObjectInfo(name, comment), m_axes{CParamInfo(axes)...},
           m_defaultFunction(defaultFunction ? defaultFunction->Clone() : nullptr)
     {
         static_assert(sizeof...(TAxes) == TAxesCount, "one description per axis");
@@ -99,14 +85,14 @@ protected:
     }
     // The other's default function is cloned only when one was set (a made constant is not).
     TFunctionInfo(const TFunctionInfo& other)
-        : m_axes(other.m_axes), m_name(other.m_name), m_comment(other.m_comment),
+        : CObjectInfo(other), m_axes(other.m_axes),
           m_defaultFunction(other.m_defaultFunction ? other.m_defaultFunction->Clone() : nullptr)
     {
         AttachRelay();
     }
     // Default axes, then Set of each from the other's; a clone of the other's GetDefaultFunction.
     TFunctionInfo(const TIConstInfo& other, const Axes& otherAxes)
-        : m_name(other.GetName()), m_comment(other.GetComment()),
+        : CObjectInfo(other.GetName(), other.GetComment()),
           m_defaultFunction(other.GetDefaultFunction().Clone())
     {
         for (std::size_t i = 0; i < TAxesCount; ++i)
@@ -123,12 +109,11 @@ protected:
         DetachRelay();
         for (std::size_t i = 0; i < TAxesCount; ++i)
             m_axes[i].Set(*otherAxes[i]);
-        m_comment.Assign(other.GetComment(), true);
-        m_name.Assign(other.GetName(), true);
+        CopyTextsFrom(other);
         if (rule == EDefaultFunction::kClone)
             HoldCloneOf(other.GetDefaultFunction());
         AttachRelay();
-        m_changed.Notify();
+        NotifyChanged();
     }
 
     std::array<CParamInfo, TAxesCount> m_axes;
@@ -154,12 +139,9 @@ private:
     void OnAxisChanged()
     {
         m_madeFunction.reset();
-        m_changed.Notify();
+        NotifyChanged();
     }
 
-    Core::CCharString m_name;
-    Core::CCharString m_comment;
-    mutable Core::CEventProvider m_changed;
     Core::TCommand<TFunctionInfo> m_relay{this, &TFunctionInfo::OnAxisChanged};
     std::unique_ptr<TFunction> m_defaultFunction;
     mutable std::unique_ptr<TFunction> m_madeFunction;

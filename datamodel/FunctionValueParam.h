@@ -80,8 +80,10 @@ protected:
     // Attaches the function object, then the positions in order. Creators pass objects that are
     // not null (placeholders until the real ones are found).
     TFunctionValueParam(const TIConstCaptureFunction* function, const Positions& positions)
-        : TFunctionValueParam(function, positions, std::make_index_sequence<TPositionsCount>{})
     {
+        SetFunctionObject(function);
+        for (std::size_t i = 0; i < TPositionsCount; ++i)
+            SetPositionParam(i, positions[i]);
     }
 
     // Either may be null.
@@ -96,7 +98,7 @@ protected:
         if (!m_function)
             return;
         m_info.Set(GetValueAxis(m_function->GetInfo()));
-        m_observedFunction.Attach(*m_function, m_function->GetValueChangedEvent());
+        m_observedFunction.Attach(*this, *m_function, m_function->GetValueChangedEvent());
         m_function->GetInfo().GetEventProvider().AddListener(&m_functionInfoCommand);
     }
     void SetPositionParam(std::size_t index, const IConstCaptureParam* param)
@@ -106,7 +108,7 @@ protected:
             m_observedPositions[index].Detach(*slot, slot->GetValueChangedEvent());
         slot = param;
         if (slot)
-            m_observedPositions[index].Attach(*slot, slot->GetValueChangedEvent());
+            m_observedPositions[index].Attach(*this, *slot, slot->GetValueChangedEvent());
     }
     const TIConstCaptureFunction* GetFunctionObject() const { return m_function; }
     const IConstCaptureParam* GetPositionParam(std::size_t index) const { return m_positions[index]; }
@@ -116,12 +118,14 @@ private:
     class CObserved
     {
     public:
-        explicit CObserved(TFunctionValueParam* owner) : m_owner(owner) {}
+        CObserved() = default;
         CObserved(const CObserved&) = delete;
         CObserved& operator=(const CObserved&) = delete;
 
-        void Attach(const Core::IConstCapture& capture, Core::IEventProvider& valueChanged)
+        void Attach(TFunctionValueParam& owner, const Core::IConstCapture& capture,
+                    Core::IEventProvider& valueChanged)
         {
+            m_owner = &owner;
             valueChanged.AddListener(&m_changed);
             capture.GetCaptureStartedEvent().AddListener(&m_started);
             capture.GetCaptureEndedEvent().AddListener(&m_ended);
@@ -142,23 +146,11 @@ private:
         void OnStarted() { m_owner->CaptureStarted(capturing); }
         void OnEnded() { m_owner->CaptureEnded(capturing); }
 
-        TFunctionValueParam* m_owner;
+        TFunctionValueParam* m_owner = nullptr; // set by Attach, before any event can come
         Core::TCommand<CObserved> m_changed{this, &CObserved::OnChanged};
         Core::TCommand<CObserved> m_started{this, &CObserved::OnStarted};
         Core::TCommand<CObserved> m_ended{this, &CObserved::OnEnded};
     };
-
-    // The index pack gives each position its listeners, built in place.
-    template <std::size_t... TIndices>
-    TFunctionValueParam(const TIConstCaptureFunction* function, const Positions& positions,
-                        std::index_sequence<TIndices...>)
-        : m_observedPositions{{CObserved(OwnerFor<TIndices>())...}}
-    {
-        SetFunctionObject(function);
-        for (std::size_t i = 0; i < TPositionsCount; ++i)
-            SetPositionParam(i, positions[i]);
-    }
-    template <std::size_t> TFunctionValueParam* OwnerFor() { return this; }
 
     template <std::size_t... TIndices> double Evaluate(std::index_sequence<TIndices...>) const
     {
@@ -194,7 +186,7 @@ private:
     const TIConstCaptureFunction* m_function = nullptr; // borrowed
     Positions m_positions{};                            // borrowed
     CParamInfo m_info;
-    CObserved m_observedFunction{this};
+    CObserved m_observedFunction;
     std::array<CObserved, TPositionsCount> m_observedPositions;
     Core::TCommand<TFunctionValueParam> m_functionInfoCommand{this,
                                                               &TFunctionValueParam::OnFunctionInfoChanged};

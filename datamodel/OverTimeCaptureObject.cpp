@@ -53,7 +53,7 @@ template <class TTraits> TOverTimeCaptureObject<TTraits>::~TOverTimeCaptureObjec
         m_timerProvider->RemoveTimer(&m_timerCommand, false);
 }
 
-template <class TTraits> void TOverTimeCaptureObject<TTraits>::Detach()
+template <class TTraits> void TOverTimeCaptureObject<TTraits>::Disconnect()
 {
     if (m_source)
         m_source->GetInfo().GetEventProvider().DetachListener(&m_sourceInfoCommand);
@@ -63,14 +63,9 @@ template <class TTraits> void TOverTimeCaptureObject<TTraits>::Detach()
         m_valueChanged.Notify();
 }
 
-template <class TTraits> void TOverTimeCaptureObject<TTraits>::Disconnect()
-{
-    Detach();
-}
-
 template <class TTraits> void TOverTimeCaptureObject<TTraits>::Attach(const Source& source)
 {
-    Detach();
+    Disconnect();
     m_source = &source;
     TTraits::CopySourceInfo(source, m_info, m_history);
     m_source->GetInfo().GetEventProvider().AddListener(&m_sourceInfoCommand);

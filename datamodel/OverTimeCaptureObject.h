@@ -96,7 +96,6 @@ protected:
     const Source* GetSource() const { return m_source; }
 
 private:
-    void Detach();
     void OnTimer();
     void OnSourceInfoChanged();
 
