@@ -160,10 +160,10 @@ protected:
         return std::strcmp(m_path.GetString(), value.m_path.GetString()) == 0 && m_id == value.m_id;
     }
 
-    // Takes a loaded plug-in (null: loading failed) for `path` and `id`. Without one the value
-    // keeps a saved state, filled from the plug-in that goes when it has the same id. With one,
-    // the plug-in takes the kept state; when it refuses it, the state stays kept and the plug-in
-    // goes.
+    // Takes a loaded plug-in (null: loading failed) for `path` and `id` (for a plug-in, the id it
+    // has, as GetLoadedId answers it). Without one the value keeps a saved state, filled from the
+    // plug-in that goes when it has the same id. With one, the plug-in takes the kept state; when it
+    // refuses it, the state stays kept and the plug-in goes.
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, IdArg id);
 
     // What follows a record's reference, once any load is done: the record's map (`map`, set up
@@ -262,7 +262,6 @@ void TPathPluginPropertyValue<Derived, SavedState, Id>::InstallPlugin(Plugin::IA
         CAudioPluginPropertyValue::InstallPlugin(nullptr);
         return;
     }
-    m_id = GetLoadedId(*plugin, id);
     m_pluginName = CAudioPluginPropertyValue::GetProductName(*plugin);
     CAudioPluginPropertyValue::InstallPlugin(plugin);
     if (this->m_savedState != nullptr)
