@@ -106,6 +106,13 @@ void ApplyColor(cairo_t* cr, const CGFloat (&rgba)[4], CGFloat alpha)
     cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
 }
 
+// Whether an image placed by `m` (image to device) lands pixel for pixel on whole device pixels.
+bool OnWholePixels(const cairo_matrix_t& m)
+{
+    return m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0);
+}
+
 } // namespace
 
 namespace CGStandIn
@@ -147,8 +154,7 @@ bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int wi
     cairo_matrix_init_translate(&place, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_matrix_scale(&place, rect.size.width / width, -rect.size.height / height);
     cairo_matrix_multiply(&m, &place, &m);
-    if (m.xx != 1.0 || m.yx != 0.0 || m.xy != 0.0 || m.yy != 1.0 || m.x0 != std::floor(m.x0) ||
-        m.y0 != std::floor(m.y0) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
+    if (!OnWholePixels(m) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
         return false;
     // The clip as device rectangles; one cairo cannot give as rectangles goes the general way.
     cairo_t* cr = context->cr;
@@ -206,8 +212,7 @@ void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width,
     // which cost more than a small image's pixels. The pixels are the same.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
-        m.y0 == std::floor(m.y0) && context->state.alpha == 1.0)
+    if (OnWholePixels(m) && context->state.alpha == 1.0)
     {
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, source, m.x0, m.y0);
