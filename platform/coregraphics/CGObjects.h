@@ -130,10 +130,5 @@ CGContextRef CreateOwnContext(int type, int width, int height);
 // context's user space, the way CoreGraphics draws images.
 void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
                        bool interpolate);
-// The same for a 32-bit source that lands pixel for pixel on whole device pixels, with the
-// context's whole alpha, source-over and a clip of whole pixels (the usual case), composited
-// straight by pixman: the pixels cairo makes, without its per-operation set-up. False, having
-// drawn nothing, when the drawing is not such a one.
-bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int width, int height, CGRect rect);
 
 } // namespace CGStandIn
