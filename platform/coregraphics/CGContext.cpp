@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "platform/coregraphics/CGObjects.h"
 #include "platform/coregraphics/CoreGraphicsTesting.h"
@@ -151,10 +150,8 @@ namespace
 // drawn nothing, when the drawing is not such a one.
 bool CompositeOnWholePixels(CGContextRef context, CGImageRef image, CGRect rect)
 {
-    if ((image->layout != Layout::Argb32 && image->layout != Layout::Xrgb32) ||
-        image->bytesPerRow % 4 != 0 || reinterpret_cast<std::uintptr_t>(image->pixels) % 4 != 0 ||
-        image->width > kMaxDimension || image->height > kMaxDimension ||
-        image->bytesPerRow > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    if (!ReadableInPlace(image->layout, image->pixels, image->bytesPerRow) || image->width > kMaxDimension ||
+        image->height > kMaxDimension)
         return false;
     if (context->mirrored || context->layout != Layout::Argb32 || context->data == nullptr ||
         context->state.alpha != 1.0 || cairo_get_operator(context->cr) != CAIRO_OPERATOR_OVER)

@@ -50,6 +50,10 @@ enum class Layout
 Layout LayoutOf(std::size_t bitsPerComponent, std::size_t bitsPerPixel, std::size_t components,
                 CGBitmapInfo info);
 
+// Whether pixels of this layout are read where they lie (by cairo and by pixman): 32-bit words in
+// rows that start on whole words, a row length an int holds.
+bool ReadableInPlace(Layout layout, const unsigned char* data, std::size_t bytesPerRow);
+
 // A cairo image surface showing pixels of any known layout: the pixels themselves when cairo can
 // read them in place, else a converted copy. The caller destroys the surface.
 cairo_surface_t* SurfaceForPixels(Layout layout, const unsigned char* data, int width, int height,
