@@ -587,8 +587,8 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     const bool setClip =
         !inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds());
     // The subviews draw within the clip in force where a clip to a part of it is the same pixels as
-    // one alone.
-    const bool keepClip = (inherited || setClip) && OnWholePixels(parts);
+    // one alone (an inherited clip was found on whole pixels where it was set).
+    const bool keepClip = inherited || (setClip && OnWholePixels(parts));
     // A clip set here and kept outlives the state saved for this view's own drawing, until after the
     // subviews; an inherited one is its superview's to undo.
     const bool clipForSubviews = setClip && keepClip;
