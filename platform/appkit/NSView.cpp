@@ -352,6 +352,12 @@ NSPoint PointToSuperview(NSPoint p, NSRect frame, bool flipped, bool superFlippe
                        superFlipped ? frame.origin.y + frame.size.height - up : frame.origin.y + up);
 }
 
+// The rectangle with two opposite corners a and b.
+NSRect RectWithCorners(NSPoint a, NSPoint b)
+{
+    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
 } // namespace
 
 NSPoint NSView::toSuperview(NSPoint p) const
@@ -422,7 +428,7 @@ NSRect NSView::rectToBase(NSRect rect) const
         b = PointToSuperview(b, view->m_frame, flipped, superFlipped);
         flipped = superFlipped;
     }
-    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return RectWithCorners(a, b);
 }
 
 NSRect NSView::convertRectToView(NSRect rect, const NSView* view) const
@@ -433,14 +439,14 @@ NSRect NSView::convertRectToView(NSRect rect, const NSView* view) const
     }
     const NSPoint a = convertPointToView(rect.origin, view);
     const NSPoint b = convertPointToView(NSMakePoint(NSMaxX(rect), NSMaxY(rect)), view);
-    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return RectWithCorners(a, b);
 }
 
 NSRect NSView::convertRectFromView(NSRect rect, const NSView* view) const
 {
     const NSPoint a = convertPointFromView(rect.origin, view);
     const NSPoint b = convertPointFromView(NSMakePoint(NSMaxX(rect), NSMaxY(rect)), view);
-    return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return RectWithCorners(a, b);
 }
 
 void NSView::addTrackingArea(NSTrackingArea* area)
@@ -581,8 +587,8 @@ void NSView::drawInBase(CGContextRef context, const NSRect* dirtyInBase, std::si
     const bool setClip =
         !inherited && (count != 1 || !NSEqualRects(mine[0], visible) || !standInDrawsInsideBounds());
     // The subviews draw within the clip in force where a clip to a part of it is the same pixels as
-    // one alone.
-    const bool keepClip = (inherited || setClip) && OnWholePixels(parts);
+    // one alone (an inherited clip was found on whole pixels where it was set).
+    const bool keepClip = inherited || (setClip && OnWholePixels(parts));
     // A clip set here and kept outlives the state saved for this view's own drawing, until after the
     // subviews; an inherited one is its superview's to undo.
     const bool clipForSubviews = setClip && keepClip;

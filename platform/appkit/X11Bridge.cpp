@@ -517,7 +517,7 @@ public:
     {
         auto it = m_shown.find(&window);
         if (!g_lost && it != m_shown.end() && it->second.viewable)
-            Focus(it->second);
+            Focus(it->second.xWindow);
     }
 
     // Without a window manager nothing moves the focus to another program's window, and ours
@@ -528,10 +528,7 @@ public:
             return;
         if (lent)
         {
-            g_trapping = true;
-            XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
-            XSync(m_display, False);
-            g_trapping = false;
+            Focus(PointerRoot);
             return;
         }
         if (NSApp == nullptr || NSApp->keyWindow() == nullptr)
@@ -1173,7 +1170,7 @@ private:
             {
                 it->second.viewable = event.type == MapNotify;
                 if (it->second.viewable && window->isKeyWindow())
-                    Focus(it->second);
+                    Focus(it->second.xWindow);
             }
             break;
         }
@@ -1311,11 +1308,12 @@ private:
         return true;
     }
 
-    void Focus(const Shown& shown)
+    // The keyboard to a window of ours, or to PointerRoot (wherever the pointer is).
+    void Focus(Window target)
     {
         // The window may have gone from the screen in between: a refusal is no fault.
         g_trapping = true;
-        XSetInputFocus(m_display, shown.xWindow, RevertToPointerRoot, CurrentTime);
+        XSetInputFocus(m_display, target, RevertToPointerRoot, CurrentTime);
         XSync(m_display, False);
         g_trapping = false;
     }

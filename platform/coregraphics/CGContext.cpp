@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "platform/coregraphics/CGObjects.h"
 #include "platform/coregraphics/CoreGraphicsTesting.h"
@@ -106,6 +105,13 @@ void ApplyColor(cairo_t* cr, const CGFloat (&rgba)[4], CGFloat alpha)
     cairo_set_source_rgba(cr, rgba[0], rgba[1], rgba[2], rgba[3] * alpha);
 }
 
+// Whether an image placed by `m` (image to device) lands pixel for pixel on whole device pixels.
+bool OnWholePixels(const cairo_matrix_t& m)
+{
+    return m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0);
+}
+
 } // namespace
 
 namespace CGStandIn
@@ -135,11 +141,27 @@ CGContextRef CreateOwnContext(int type, int width, int height)
     return context;
 }
 
-bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int width, int height, CGRect rect)
+namespace
 {
-    if (source == nullptr || width <= 0 || height <= 0 || context->mirrored || context->layout != Layout::Argb32 ||
-        context->data == nullptr || context->state.alpha != 1.0 || cairo_get_operator(context->cr) != CAIRO_OPERATOR_OVER)
+
+// An image of 32-bit pixels that lands pixel for pixel on whole pixels of a 32-bit context, with
+// the context's whole alpha, source-over and a clip of whole pixels (the usual case), composited
+// straight by pixman: the pixels cairo makes, without its per-operation set-up. False, having
+// drawn nothing, when the drawing is not such a one.
+bool CompositeOnWholePixels(CGContextRef context, CGImageRef image, CGRect rect)
+{
+    if (!ReadableInPlace(image->layout, image->pixels, image->bytesPerRow) || image->width > kMaxDimension ||
+        image->height > kMaxDimension)
         return false;
+    if (context->mirrored || context->layout != Layout::Argb32 || context->data == nullptr ||
+        context->state.alpha != 1.0 || cairo_get_operator(context->cr) != CAIRO_OPERATOR_OVER)
+        return false;
+    // (Not an image of the context's own pixels: pixman would read what it is writing.)
+    const unsigned char* end = image->pixels + image->bytesPerRow * image->height;
+    if (image->pixels < context->data + context->bytesPerRow * context->height && context->data < end)
+        return false;
+    const int width = static_cast<int>(image->width);
+    const int height = static_cast<int>(image->height);
     // Where the image's first row lands in device space: the placement the general path sets up.
     cairo_matrix_t m;
     cairo_get_matrix(context->cr, &m);
@@ -147,8 +169,7 @@ bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int wi
     cairo_matrix_init_translate(&place, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_matrix_scale(&place, rect.size.width / width, -rect.size.height / height);
     cairo_matrix_multiply(&m, &place, &m);
-    if (m.xx != 1.0 || m.yx != 0.0 || m.xy != 0.0 || m.yy != 1.0 || m.x0 != std::floor(m.x0) ||
-        m.y0 != std::floor(m.y0) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
+    if (!OnWholePixels(m) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
         return false;
     // The clip as device rectangles; one cairo cannot give as rectangles goes the general way.
     cairo_t* cr = context->cr;
@@ -165,7 +186,15 @@ bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int wi
         context->pixmanTarget =
             pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(context->width), static_cast<int>(context->height),
                                      reinterpret_cast<std::uint32_t*>(context->data), static_cast<int>(context->bytesPerRow));
-    if (context->pixmanTarget == nullptr)
+    // pixman only reads a source.
+    pixman_image_t* source =
+        context->pixmanTarget == nullptr
+            ? nullptr
+            : pixman_image_create_bits(image->layout == Layout::Argb32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+                                       width, height,
+                                       reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(image->pixels)),
+                                       static_cast<int>(image->bytesPerRow));
+    if (source == nullptr)
     {
         cairo_rectangle_list_destroy(clip);
         return false;
@@ -187,10 +216,13 @@ bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int wi
         pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, context->pixmanTarget, l - x, t - y, 0, 0, l, t,
                                  static_cast<int>(right) - l, static_cast<int>(bottom) - t);
     }
+    pixman_image_unref(source);
     cairo_rectangle_list_destroy(clip);
     cairo_surface_mark_dirty(context->surface);
     return true;
 }
+
+} // namespace
 
 void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
                        bool interpolate)
@@ -206,8 +238,7 @@ void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width,
     // which cost more than a small image's pixels. The pixels are the same.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0 && m.x0 == std::floor(m.x0) &&
-        m.y0 == std::floor(m.y0) && context->state.alpha == 1.0)
+    if (OnWholePixels(m) && context->state.alpha == 1.0)
     {
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, source, m.x0, m.y0);
@@ -542,28 +573,8 @@ extern "C"
             return;
         if (image->width == 0 || image->height == 0 || rect.size.width == 0 || rect.size.height == 0)
             return;
-        // (Not an image of the context's own pixels: pixman would read what it is writing.)
-        const unsigned char* end = image->pixels + image->bytesPerRow * image->height;
-        const bool own = context->data != nullptr && image->pixels < context->data + context->bytesPerRow * context->height &&
-                         context->data < end;
-        if ((image->layout == CGStandIn::Layout::Argb32 || image->layout == CGStandIn::Layout::Xrgb32) && !own &&
-            image->bytesPerRow % 4 == 0 && reinterpret_cast<std::uintptr_t>(image->pixels) % 4 == 0 &&
-            image->width <= kMaxDimension && image->height <= kMaxDimension &&
-            image->bytesPerRow <= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        {
-            // pixman only reads a source.
-            pixman_image_t* source = pixman_image_create_bits(
-                image->layout == CGStandIn::Layout::Argb32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
-                static_cast<int>(image->width), static_cast<int>(image->height),
-                reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(image->pixels)),
-                static_cast<int>(image->bytesPerRow));
-            const bool drawn = CGStandIn::CompositeOnWholePixels(context, source, static_cast<int>(image->width),
-                                                                 static_cast<int>(image->height), rect);
-            if (source != nullptr)
-                pixman_image_unref(source);
-            if (drawn)
-                return;
-        }
+        if (CGStandIn::CompositeOnWholePixels(context, image, rect))
+            return;
         cairo_surface_t* source =
             CGStandIn::SurfaceForPixels(image->layout, image->pixels, static_cast<int>(image->width),
                                         static_cast<int>(image->height), image->bytesPerRow);

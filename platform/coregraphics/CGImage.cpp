@@ -43,14 +43,19 @@ Layout LayoutOf(std::size_t bitsPerComponent, std::size_t bitsPerPixel, std::siz
     return Layout::Unsupported;
 }
 
+bool ReadableInPlace(Layout layout, const unsigned char* data, std::size_t bytesPerRow)
+{
+    return (layout == Layout::Argb32 || layout == Layout::Xrgb32) && bytesPerRow % 4 == 0 &&
+           reinterpret_cast<std::uintptr_t>(data) % 4 == 0 &&
+           bytesPerRow <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
 cairo_surface_t* SurfaceForPixels(Layout layout, const unsigned char* data, int width, int height,
                                   std::size_t bytesPerRow)
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return nullptr;
-    const bool aligned = bytesPerRow % 4 == 0 && reinterpret_cast<std::uintptr_t>(data) % 4 == 0 &&
-                         bytesPerRow <= static_cast<std::size_t>(std::numeric_limits<int>::max());
-    if ((layout == Layout::Argb32 || layout == Layout::Xrgb32) && aligned)
+    if (ReadableInPlace(layout, data, bytesPerRow))
     {
         // cairo reads these in place; it never writes to a source.
         return cairo_image_surface_create_for_data(const_cast<unsigned char*>(data),

@@ -50,6 +50,10 @@ enum class Layout
 Layout LayoutOf(std::size_t bitsPerComponent, std::size_t bitsPerPixel, std::size_t components,
                 CGBitmapInfo info);
 
+// Whether pixels of this layout are read where they lie (by cairo and by pixman): 32-bit words in
+// rows that start on whole words, a row length an int holds.
+bool ReadableInPlace(Layout layout, const unsigned char* data, std::size_t bytesPerRow);
+
 // A cairo image surface showing pixels of any known layout: the pixels themselves when cairo can
 // read them in place, else a converted copy. The caller destroys the surface.
 cairo_surface_t* SurfaceForPixels(Layout layout, const unsigned char* data, int width, int height,
@@ -130,10 +134,5 @@ CGContextRef CreateOwnContext(int type, int width, int height);
 // context's user space, the way CoreGraphics draws images.
 void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width, int height, CGRect rect,
                        bool interpolate);
-// The same for a 32-bit source that lands pixel for pixel on whole device pixels, with the
-// context's whole alpha, source-over and a clip of whole pixels (the usual case), composited
-// straight by pixman: the pixels cairo makes, without its per-operation set-up. False, having
-// drawn nothing, when the drawing is not such a one.
-bool CompositeOnWholePixels(CGContextRef context, pixman_image_t* source, int width, int height, CGRect rect);
 
 } // namespace CGStandIn
