@@ -56,7 +56,8 @@ double ThreadCpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The minor page faults of the calling thread so far: memory touched for the first time.
+// The page faults of the calling thread so far, minor and major: memory touched for the first time,
+// and pages read from disk.
 long PageFaults()
 {
     rusage usage{};
