@@ -129,7 +129,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CPluginInternalsParam
         ForEachFactory(m_inputCustomProperties,
                        [this](auto& f) { f.GetValueChangedEvent().AddListener(m_upkeepCommand); });
         m_upkeepTimer =
-            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::RunFilterUpkeep);
+            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::RunTimedFilterUpkeep);
         m_messageLoop.AddTimer(kUpkeepPeriodMs, m_upkeepTimer);
     }
 
@@ -329,6 +329,8 @@ void CAudioPluginInternalsBase::Shutdown()
     {
         const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
         m_filterUpkeep = nullptr;
+        m_upkeepValues.SetCount(0);
+        m_upkeepValuesTaken = false;
     }
     delete m_filter;
     m_filter = nullptr;

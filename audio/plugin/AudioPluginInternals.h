@@ -301,6 +301,9 @@ public:
     void ApplyInputChanges();
     // Off the audio thread: the filter's upkeep with the custom property values stored now.
     void RunFilterUpkeep();
+    // The timer's upkeep: with the values the last upkeep took (a store brings its own upkeep).
+    void RunTimedFilterUpkeep();
+    void UpkeepFilter(bool takeStoredValues);
     void GetFilterChannelCounts(int& inputs, int& outputs) const;
     void LockOutputs() { m_outputsLock.Lock(); }
     void UnlockOutputs() { m_outputsLock.Unlock(); }
@@ -500,6 +503,11 @@ private:
     DSP::IFilterUpkeep* m_filterUpkeep = nullptr; // set at construction, cleared by Shutdown; m_upkeepLock
     std::recursive_mutex m_upkeepLock;
     Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::RunFilterUpkeep};
+    // The custom property values as the last upkeep took them, held between upkeeps so that the
+    // timer's runs need not take the objects lock: held by a thread that the system preempts,
+    // that lock would keep stored values from the blocks meanwhile. m_upkeepLock.
+    DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> m_upkeepValues;
+    bool m_upkeepValuesTaken = false;
     Core::TCommand<CAudioPluginInternalsBase>* m_upkeepTimer = nullptr;
     System::CMTEventProvider m_stateChangedEvent;
     // Set on every processing call (audio thread, set-ups); cleared by the watchdog.

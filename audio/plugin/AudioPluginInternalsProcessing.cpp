@@ -469,18 +469,33 @@ void CAudioPluginInternalsBase::ApplyInputChanges()
 
 void CAudioPluginInternalsBase::RunFilterUpkeep()
 {
+    UpkeepFilter(true);
+}
+
+void CAudioPluginInternalsBase::RunTimedFilterUpkeep()
+{
+    UpkeepFilter(false);
+}
+
+void CAudioPluginInternalsBase::UpkeepFilter(bool takeStoredValues)
+{
     const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
     if (m_filterUpkeep == nullptr)
         return;
-    // The values as stored now, each held for the call: the lock is not kept while the upkeep
-    // works (the audio thread only tries it, and a block would miss its new values meanwhile).
-    DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values;
+    if (takeStoredValues || !m_upkeepValuesTaken)
     {
+        const int count = m_inputCustomProperties.GetCount();
+        m_upkeepValues.SetCount(count);
+        // Only the references move under the lock (the audio thread only tries it, and a block
+        // would miss its new values meanwhile); none of them is the last.
         Core::CAutoLock objects(m_objectsLock);
-        values.SetCount(m_inputCustomProperties.GetCount());
-        for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
-            values.SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
+        for (int i = 0; i < count; ++i)
+            m_upkeepValues.SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
+        m_upkeepValuesTaken = true;
     }
+    // Each held for the call, so that an upkeep that a store starts meanwhile (a nested call
+    // included) can take new values.
+    const DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values(m_upkeepValues);
     m_filterUpkeep->Upkeep(values);
 }
 
