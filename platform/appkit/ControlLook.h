@@ -31,6 +31,7 @@ constexpr CRGB kPressedFace{0.78, 0.80, 0.84};
 constexpr CRGB kOnFace{0.86, 0.88, 0.92};
 constexpr CRGB kDefaultFace{0.33, 0.55, 0.90};
 constexpr CRGB kEdge{0.55, 0.55, 0.55};
+constexpr CRGB kDisabledEdge{0.78, 0.78, 0.78};
 constexpr CRGB kFocus{0.25, 0.50, 0.95};
 constexpr CRGB kHighlight{0.25, 0.45, 0.85};
 constexpr CRGB kTooltipFace{1.0, 1.0, 0.82};

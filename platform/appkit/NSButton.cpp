@@ -253,8 +253,11 @@ void NSButton::standInDraw()
                         {
                             const double side = std::min<double>(14, std::min(width, height));
                             const double top = std::floor((height - side) / 2);
+                            // A disabled box is dimmed with its tick and title: unticked, it
+                            // would otherwise look the same.
+                            const CRGB edge = focused ? Look::kFocus : isEnabled() ? Look::kEdge : Look::kDisabledEdge;
                             FillRoundedRect(cr, 0, top, side, side, 3, m_pressed ? Look::kPressedFace : Look::kFace,
-                                            focused ? Look::kFocus : Look::kEdge);
+                                            edge);
                             if (m_state != 0)
                             {
                                 cairo_new_path(cr);

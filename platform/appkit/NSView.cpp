@@ -45,7 +45,12 @@ BOOL NoForEvent(id, SEL, NSEvent*)
 void DrawNothing(id, SEL, NSRect) {}
 void SetEnabled(id self, SEL, BOOL enabled)
 {
-    static_cast<NSControl*>(self)->nativeSetEnabled(enabled);
+    // A control draws its state, so a change is drawn at the next update, as AppKit's controls do.
+    auto* control = static_cast<NSControl*>(self);
+    if (control->isEnabled() == static_cast<bool>(enabled))
+        return;
+    control->nativeSetEnabled(enabled);
+    control->setNeedsDisplay(true);
 }
 id MakeView()
 {

@@ -902,10 +902,17 @@ void NSWindow::sendEvent(NSEvent* event)
     case NSKeyUp:
     case NSFlagsChanged:
     {
-        // Return is the default button's key equivalent: it goes there before any view.
+        // Return is the default button's key equivalent: it goes there before any view. A field
+        // being edited ends its editing first, as the Mac's field editor does on Return, so that
+        // the button (an OK that closes the window) finds what was typed.
         if (event->type() == NSKeyDown && event->characters() == "\r" && m_defaultButtonCell != nullptr &&
             m_defaultButtonCell->controlView() != nullptr && m_defaultButtonCell->controlView()->isEnabled())
         {
+            if (m_firstResponder != nullptr && m_firstResponder != this &&
+                m_firstResponder->isKindOfClass(NSTextField::classObject()))
+            {
+                static_cast<NSTextField*>(m_firstResponder)->standInEndEditing();
+            }
             m_defaultButtonCell->controlView()->performClick(nullptr);
             break;
         }

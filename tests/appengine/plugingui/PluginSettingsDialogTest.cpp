@@ -156,7 +156,7 @@ TEST(PluginSettingsDialog, OnlyOkAnswersTrueAndThePagesEditTheLentObjectsAtOnce)
         const char* how;
         bool expected;
     };
-    const Case cases[] = {{"Ok", true}, {"Cancel", false}, {"Escape", false}, {"close box", false}};
+    const Case cases[] = {{"Ok", true}, {"Return", true}, {"Cancel", false}, {"Escape", false}, {"close box", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.how);
@@ -171,6 +171,16 @@ TEST(PluginSettingsDialog, OnlyOkAnswersTrueAndThePagesEditTheLentObjectsAtOnce)
                 scene.dialog.GetInputPane().GetRows()[1].midi->PerformClick();
                 if (how == "Ok")
                     scene.dialog.GetOkButton().PerformClick();
+                else if (how == "Return")
+                {
+                    // A number typed into a field, then Return, which the default button (Ok)
+                    // answers: the number is kept, as the field had ended its editing.
+                    NSWindow* window = scene.dialog.GetHandle();
+                    ASSERT_TRUE(window->makeFirstResponder(
+                        static_cast<NSView*>(scene.dialog.GetInputPane().GetRows()[0].number->GetHandle())));
+                    for (const char* key : {"\x7F", "\x7F", "\x7F", "4", "2", "\r"})
+                        SendKey(window, NSKeyDown, key);
+                }
                 else if (how == "Cancel")
                     scene.dialog.GetCancelButton().PerformClick();
                 else if (how == "Escape")
@@ -182,6 +192,10 @@ TEST(PluginSettingsDialog, OnlyOkAnswersTrueAndThePagesEditTheLentObjectsAtOnce)
         EXPECT_TRUE(script.ran);
         EXPECT_FALSE(scene.dialog.IsCreated()) << "the window is gone when the modal run returns";
         EXPECT_TRUE(scene.inputSettings.GetAt(1).IsMIDIEnabled()) << "the dialog keeps no copy of its own";
+        if (how == "Return")
+        {
+            EXPECT_EQ(scene.inputSettings.GetAt(0).GetNumber(), 42) << "what was typed before Return";
+        }
     }
 }
 
@@ -393,6 +407,41 @@ TEST(MIDICCSettingsPane, UseGlobalSettingDisablesTheWholeTableButItsOwnSwitch)
     EXPECT_EQ(enabledStates(), std::vector<bool>(4 + 2 * 6 + 2 * 2, true));
     // The input page has its own switch.
     EXPECT_TRUE(scene.dialog.GetInputPane().GetRows()[0].midi->IsEnabled());
+}
+
+// The switch's effect shows at once: what the window draws after a click is what a whole redraw
+// draws, every table widget in its new state (the dialog is not reopened to see it).
+TEST(MIDICCSettingsPane, TheTableShowsItsNewStateAsSoonAsUseGlobalSettingChanges)
+{
+    SSettingsScene scene(2, 2);
+    scene.useGlobalOutputs.value = true;
+    ASSERT_TRUE(scene.Open());
+    scene.dialog.SelectTab(2);
+    CMIDICCSettingsPane& pane = scene.dialog.GetOutputPane();
+    ASSERT_NE(pane.GetUseGlobalCheckBox(), nullptr);
+    NSWindow* window = static_cast<NSView*>(scene.dialog.GetTabs().GetHandle())->window();
+    ASSERT_NE(window, nullptr);
+    const auto pixels = [&]
+    {
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* first = window->standInPixels(&width, &height);
+        return std::vector<std::uint32_t>(first, first + static_cast<std::ptrdiff_t>(width) * height);
+    };
+    window->display();
+    for (const bool useGlobal : {false, true})
+    {
+        SCOPED_TRACE(useGlobal ? "switched on" : "switched off");
+        const std::vector<std::uint32_t> before = pixels();
+        pane.GetUseGlobalCheckBox()->PerformClick();
+        ASSERT_EQ(scene.useGlobalOutputs.value, useGlobal);
+        window->displayIfNeeded();
+        const std::vector<std::uint32_t> updated = pixels();
+        window->display();
+        const std::vector<std::uint32_t> whole = pixels();
+        EXPECT_NE(whole, before) << "the table's look depends on the switch";
+        EXPECT_TRUE(updated == whole) << "a widget kept its old look until the whole window was redrawn";
+    }
 }
 
 TEST(MIDICCSettingsPane, LearnIsExclusiveAndFollowsOnlyTheLearningRow)
