@@ -1244,10 +1244,19 @@ private:
         case KeyPress:
         case KeyRelease:
         {
-            const std::string characters = Characters(event.xkey);
-            window->sendEvent(NSEvent::keyEvent(event.type == KeyPress ? NSKeyDown : NSKeyUp,
-                                                Modifiers(event.xkey.state), window, characters.c_str(),
-                                                static_cast<unsigned short>(event.xkey.keycode)));
+            // This keyboard has no Command key: on keys Control stands for it, so that Control-A,
+            // -C, -V and -X edit text as their Command forms do on the Mac. The characters are
+            // then those of the key alone, as the Mac's are under Command.
+            XKeyEvent key = event.xkey;
+            NSUInteger flags = Modifiers(key.state);
+            if ((key.state & ControlMask) != 0)
+            {
+                flags = (flags & ~static_cast<NSUInteger>(NSControlKeyMask)) | NSCommandKeyMask;
+                key.state &= ~static_cast<unsigned int>(ControlMask);
+            }
+            const std::string characters = Characters(key);
+            window->sendEvent(NSEvent::keyEvent(event.type == KeyPress ? NSKeyDown : NSKeyUp, flags, window,
+                                                characters.c_str(), static_cast<unsigned short>(key.keycode)));
             break;
         }
         case ConfigureNotify:

@@ -62,13 +62,14 @@ protected:
                    &event);
     }
 
-    static void SendKey(Window window, int type, KeySym symbol)
+    static void SendKey(Window window, int type, KeySym symbol, unsigned int state = 0)
     {
         XEvent event{};
         event.xkey.type = type;
         event.xkey.display = GetDisplay();
         event.xkey.window = window;
         event.xkey.keycode = XKeysymToKeycode(GetDisplay(), symbol);
+        event.xkey.state = state;
         event.xkey.same_screen = True;
         XSendEvent(GetDisplay(), window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }

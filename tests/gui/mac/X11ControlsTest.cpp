@@ -182,6 +182,18 @@ TEST_F(X11Controls, AButtonATextFieldAPopUpAndTabsShowAndTakeClicksTypedTextAndA
         SendKey(xWindow, KeyRelease, key);
     }
     ASSERT_TRUE(Settle([&] { return std::string(text.GetValue()) == "hi"; })) << text.GetValue();
+    // Control stands for the Mac's Command key: select all, copy, then a paste over the selection
+    // and the pasted text again.
+    const auto type = [&](KeySym key, unsigned int state)
+    {
+        SendKey(xWindow, KeyPress, key, state);
+        SendKey(xWindow, KeyRelease, key, state);
+    };
+    type(XK_a, ControlMask);
+    type(XK_c, ControlMask);
+    type(XK_o, 0);
+    type(XK_v, ControlMask);
+    ASSERT_TRUE(Settle([&] { return std::string(text.GetValue()) == "ohi"; })) << text.GetValue();
 
     // The pop-up's menu opens as a window of its own; a click on its second item chooses it.
     bool menuClicked = false;
