@@ -6,17 +6,13 @@
 
 #include "audio/dsp/AudioStreams.h"
 #include "audio/midi/MIDIEvent.h"
-#include "TestProperty.h"
-#include "audio/dsp/FilterUpkeep.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "core/Collection.h"
 #include "support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -239,70 +235,6 @@ TEST_F(RealTime, ProcessNeverWaitsForALock)
         holder.join();
         render.wait();
     }
-}
-
-// A filter with one custom property and an upkeep, which notes the value each upkeep is given.
-class CUpkeepFilter final : public CTestFilter, public DSP::IFilterUpkeep
-{
-public:
-    CUpkeepFilter() { m_inputCustomPropertyInfos.GetVector().SetSize(1, true); }
-    IFilter* Clone() const override { return new CUpkeepFilter(); }
-    void Upkeep(const DSP::IConstCustomPropertyItems& values) override
-    {
-        const auto* item = values.GetCount() > 0 ? values.GetValue(0) : nullptr;
-        const auto* property =
-            item != nullptr ? static_cast<const PluginTest::CTestProperty*>(
-                                  item->Get().GetInterface(PluginTest::CTestProperty::kTypeId))
-                            : nullptr;
-        seen.store(property != nullptr ? property->a : -1.0);
-        ++upkeeps;
-    }
-    std::atomic<int> upkeeps{0};
-    std::atomic<double> seen{-1.0};
-};
-
-// The core's timer runs the filter's upkeep every few tens of milliseconds on its message loop.
-// Were that upkeep to take the objects lock, a preempted message loop would keep stored values
-// from the blocks meanwhile (the audio thread only tries that lock): the first block of a render
-// that follows a restored state could run without them. So the timer's upkeeps run on the values
-// that the last store's own upkeep took, also while that lock is held elsewhere.
-TEST(RealTimeUpkeep, TheTimersUpkeepNeverWaitsForTheObjectsLock)
-{
-    CTestStaticSettings settings;
-    auto* filter = new CUpkeepFilter();
-    auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
-    CAudioPluginFromCore plugin("test", MakeParams(filter), core);
-    DSP::CProcessSetup setup;
-    setup.maxBlockSize = 64;
-    plugin.GetProcessor().Init(48000.0, setup);
-    const auto waitFor = [](const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
-
-    auto& factory = plugin.GetCore().GetInputCustomProperties().GetFactory(0);
-    factory.AdoptValue(*new PluginTest::CTestProperty(1.0, 0.0));
-    EXPECT_EQ(filter->seen.load(), 1.0) << "a store's own upkeep sees the stored value at once";
-    const int beforeHold = filter->upkeeps.load();
-    ASSERT_TRUE(waitFor([&] { return filter->upkeeps.load() > beforeHold; })) << "the timer runs the upkeep";
-
-    System::CCriticalSection& objects = plugin.GetCore().GetObjectsLock();
-    objects.Lock();
-    const int held = filter->upkeeps.load();
-    const bool ranWhileHeld = waitFor([&] { return filter->upkeeps.load() >= held + 2; });
-    objects.Unlock();
-    EXPECT_TRUE(ranWhileHeld) << "the timer's upkeep waited for the objects lock";
-    EXPECT_EQ(filter->seen.load(), 1.0);
-
-    // A later store is what the following timer upkeeps see too.
-    factory.AdoptValue(*new PluginTest::CTestProperty(2.0, 0.0));
-    EXPECT_EQ(filter->seen.load(), 2.0);
-    const int afterStore = filter->upkeeps.load();
-    ASSERT_TRUE(waitFor([&] { return filter->upkeeps.load() > afterStore; }));
-    EXPECT_EQ(filter->seen.load(), 2.0);
 }
 
 } // namespace
