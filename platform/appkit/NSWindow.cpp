@@ -908,8 +908,7 @@ void NSWindow::sendEvent(NSEvent* event)
         if (event->type() == NSKeyDown && event->characters() == "\r" && m_defaultButtonCell != nullptr &&
             m_defaultButtonCell->controlView() != nullptr && m_defaultButtonCell->controlView()->isEnabled())
         {
-            if (m_firstResponder != nullptr && m_firstResponder != this &&
-                m_firstResponder->isKindOfClass(NSTextField::classObject()))
+            if (m_firstResponder != nullptr && m_firstResponder->isKindOfClass(NSTextField::classObject()))
             {
                 static_cast<NSTextField*>(m_firstResponder)->standInEndEditing();
             }
