@@ -7,6 +7,7 @@
 #include "platform/appkit/DrawnViewClass.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSButton.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 
@@ -15,7 +16,8 @@ using namespace AppKitStandIn;
 namespace
 {
 objc_class g_alertClass{"NSAlert", NSObject::classObject()};
-objc_class g_alertViewClass{"NSAlertView", nullptr}; // superclass set on first use
+objc_class g_alertViewClass{"NSAlertView", nullptr};     // superclass set on first use
+objc_class g_alertTextViewClass{"NSAlertTextView", nullptr}; // superclass set on first use
 
 NSAlert::Responder& GetResponder()
 {
@@ -31,6 +33,8 @@ constexpr double kGap = 10;
 constexpr double kButtonHeight = 24;
 constexpr double kButtonWidth = 80;
 constexpr double kButtonGap = 8;
+// What the alert keeps free of the screen's visible height, above and below its frame.
+constexpr double kScreenGap = 20;
 
 class NSAlertView : public NSView
 {
@@ -61,6 +65,27 @@ public:
         DrawWrappedText(cr, message, kMargin, kMargin, width, true, Look::kText);
         const double first = WrappedTextHeight(message, width, true);
         DrawWrappedText(cr, informative, kMargin, kMargin + first + (first > 0 ? kGap : 0), width, false, Look::kText);
+    }
+};
+
+// An informative text too tall for the screen, in the scroll view that shows it.
+class NSAlertTextView : public NSView
+{
+public:
+    static Class classObject() { return DrawnViewClass<NSAlertTextView>(g_alertTextViewClass, true); }
+    Class objectClass() const override { return classObject(); }
+
+    std::string text;
+
+    void Draw()
+    {
+        CControlPainter painter(this);
+        cairo_t* cr = painter.Get();
+        if (cr == nullptr)
+            return;
+        cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
+        cairo_paint(cr);
+        DrawWrappedText(cr, text, 0, 0, frame().size.width, false, Look::kText);
     }
 };
 
@@ -135,8 +160,38 @@ void NSAlert::layOut()
     content->message = m_message;
     content->informative = m_informative;
     const std::vector<std::string> titles = buttonTitles();
-    const double height = std::ceil(kMargin + content->TextHeight() + 2 * kGap + kButtonHeight + kMargin);
+    double height = std::ceil(kMargin + content->TextHeight() + 2 * kGap + kButtonHeight + kMargin);
+    // As AppKit's, the alert stays on the screen with its buttons: an informative text too tall
+    // for it (a long list of errors) scrolls between the message and the buttons.
+    const double tallest = std::floor(NSScreen::mainScreen()->visibleFrame().size.height - NSWindow::kTitleBarHeight -
+                                      2 * kScreenGap);
+    NSScrollView* scroll = nullptr;
+    if (height > tallest && !m_informative.empty())
+    {
+        height = std::max(tallest, kMargin + 2 * kGap + kButtonHeight + kMargin);
+        const double textWidth = kWidth - 2 * kMargin;
+        const double first = WrappedTextHeight(m_message, textWidth, true);
+        const double top = kMargin + first + (first > 0 ? kGap : 0);
+        const double shown = std::max(0.0, height - top - 2 * kGap - kButtonHeight - kMargin);
+        content->informative.clear();
+        scroll = static_cast<NSScrollView*>(NSScrollView::alloc()->initWithFrame(NSMakeRect(kMargin, top, textWidth, shown)));
+        scroll->setHasVerticalScroller(true);
+        scroll->setVerticalLineScroll(WrappedTextHeight("X", textWidth, false));
+        NSAlertTextView::classObject();
+        auto* text = new NSAlertTextView();
+        text->text = m_informative;
+        const double documentWidth = textWidth - NSScrollView::kScrollerWidth;
+        text->initWithFrame(NSMakeRect(0, 0, documentWidth, std::ceil(WrappedTextHeight(m_informative, documentWidth, false))));
+        scroll->setDocumentView(text);
+        text->release();
+    }
     content->initWithFrame(NSMakeRect(0, 0, kWidth, height));
+    if (scroll != nullptr)
+    {
+        content->addSubview(scroll);
+        scroll->tile();
+        scroll->release();
+    }
     m_buttonViews.clear();
     double right = kWidth - kMargin;
     for (const std::string& title : titles)

@@ -126,6 +126,85 @@ TEST(OSXGUIUtils, MessageBoxAnswersMapToButtonIndexes)
     NSAlert::standInSetResponder(nullptr);
 }
 
+// The first view of a class under `view`, depth first.
+template <class View> View* FindView(NSView* view)
+{
+    if (auto* found = dynamic_cast<View*>(view))
+        return found;
+    for (NSView* child : view->subviews())
+        if (View* found = FindView<View>(child))
+            return found;
+    return nullptr;
+}
+
+TEST(OSXGUIUtils, AnAlertStaysOnTheScreenWithItsButtonAndALongTextScrolls)
+{
+    // A skin with many faults reports them all in one alert: the list may be far taller than the
+    // screen, and its OK button must stay where the user can click it.
+    CPoolScope pool;
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "\n- error: /some/skin/folder/Images/picture" + std::to_string(i) + ".png: file does not exist";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short", "The plug-in could not be loaded.", false},
+        {"long", "There were errors while loading the skin:" + many, true},
+    };
+    const NSRect screen = NSScreen::mainScreen()->visibleFrame();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        NSApp->standInSetModalIdleHook(
+            [&]
+            {
+                if (seen)
+                    return false; // the OK button did not end the run
+                seen = true;
+                NSWindow* panel = NSApp->modalWindow();
+                if (panel == nullptr)
+                    return false;
+                const NSRect frame = panel->frame();
+                EXPECT_GE(frame.origin.y, screen.origin.y);
+                EXPECT_LE(NSMaxY(frame), NSMaxY(screen)) << "the alert fits the screen";
+                NSView* content = panel->contentView();
+                auto* button = FindView<NSButton>(content);
+                auto* scroll = FindView<NSScrollView>(content);
+                EXPECT_EQ(scroll != nullptr, c.scrolls);
+                if (scroll != nullptr)
+                {
+                    NSClipView* clip = scroll->contentView();
+                    const double hidden = clip->documentView()->frame().size.height - clip->bounds().size.height;
+                    EXPECT_GT(hidden, 0.0);
+                    scroll->standInScrollLines(0, 1e6);
+                    EXPECT_EQ(clip->scrollOffset().y, hidden) << "the text's end can be reached";
+                    panel->displayIfNeeded();
+                    EXPECT_TRUE(panel->standInWritePNG(BuildOutputPath("alert_long_text.png").c_str()));
+                }
+                if (button == nullptr)
+                    return false;
+                // The content is flipped: the button's frame is measured from its top.
+                const NSRect b = button->frame();
+                EXPECT_GE(b.origin.y, 0.0);
+                EXPECT_LE(NSMaxY(b), content->bounds().size.height) << "the button lies inside the alert";
+                const int x = static_cast<int>(b.origin.x + b.size.width / 2);
+                const int y = static_cast<int>(b.origin.y + b.size.height / 2);
+                SendMouse(panel, NSLeftMouseDown, x, y);
+                SendMouse(panel, NSLeftMouseUp, x, y);
+                return true;
+            });
+        Utils::ShowErrorMessage(nullptr, c.text.c_str(), "VUIML Loading Error");
+        NSApp->standInSetModalIdleHook(nullptr);
+        EXPECT_TRUE(seen) << "the alert ran on its own panel";
+        EXPECT_EQ(NSApp->modalWindow(), nullptr) << "a click on its button ended it";
+    }
+}
+
 TEST(NativeEvents, PortableEventsOverCocoaMessages)
 {
     CPoolScope pool;
