@@ -168,3 +168,7 @@ pnmtopng -alpha="$tmp/veil.pgm" "$tmp/veil.ppm" > "$out/slot_veil.png"
 # The about box lives in a folder of its own and carries its own copy of the button.
 mkdir -p About/Images
 cp "$out"/button*.png About/Images/
+
+# So does the generic editor of hosted plug-ins without an editor, with the chain's sliders.
+mkdir -p Editors/Images
+cp "$out"/slider_track.png "$out"/slider_lit.png "$out"/slider_thumb.png Editors/Images/

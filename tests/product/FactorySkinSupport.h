@@ -170,6 +170,9 @@ public:
         // slots are the hosting GUI's action.
         auto* gui = dynamic_cast<Audio::Plugin::CAudioPluginSkinGUI*>(Audio::Plugin::CreatePluginGUI());
         gui->SetPollValues(true);
+        // The factory data of the source tree, where the bundle's are (the generic editor of a
+        // plug-in without one).
+        gui->SetSkinVariable("PLUGIN_DATA_PATH", TESSELLAR_PRODUCT_DATA_DIR);
         Audio::PluginHost::RegisterLoadAudioPluginActionFactory(*gui, &gui->GetChangeCommand(), nullptr);
         params.gui = gui;
         m_gui = gui;

@@ -91,6 +91,43 @@ void SwapOutputs(CAudioPluginIOWindow& window)
     window.GetOkButton().PerformClick();
 }
 
+// The editor window of a slot's plug-in, on screen: its title ends with the plug-in's name.
+NSWindow* ShownEditor(const std::string& plugin)
+{
+    for (NSWindow* window : NSApp->windows())
+    {
+        const std::string& title = window->title();
+        if (window->isVisible() && title.size() >= plugin.size() &&
+            title.compare(title.size() - plugin.size(), plugin.size(), plugin) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+// Clicks the right end of the generic editor's first slider, found as the topmost row of its
+// unlit track's colour: the user's way to turn a parameter all the way up.
+bool ClickFirstSliderEnd(NSWindow& editor)
+{
+    constexpr std::uint32_t kTrack = 0x15181C;
+    editor.displayIfNeeded();
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = editor.standInPixels(&width, &height);
+    for (int y = 0; pixels != nullptr && y < height; ++y)
+    {
+        int right = -1;
+        for (int x = 0; x < width; ++x)
+            if ((pixels[y * width + x] & 0xFFFFFF) == kTrack)
+                right = x;
+        if (right < 0)
+            continue;
+        TessellarTest::SendMouse(&editor, NSLeftMouseDown, right - 1, y);
+        TessellarTest::SendMouse(&editor, NSLeftMouseUp, right - 1, y);
+        return true;
+    }
+    return false;
+}
+
 int FixtureProgram(CProductWindow& product, int slot)
 {
     auto* adapter = dynamic_cast<Audio::VSTHost::CVSTPluginAdapter*>(product.Hosted(slot));
@@ -117,6 +154,9 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
              EXPECT_EQ(p.Text("slot0.name"), "Fixture Effect");
              EXPECT_EQ(p.SlotState(0), 1) << "running";
              ASSERT_NE(p.Hosted(0), nullptr);
+             // The fixture has no editor of its own: the factory skin's generic one shows.
+             EXPECT_EQ(p.Value("slot0.show_editor"), 1.0);
+             EXPECT_NE(ShownEditor("Fixture Effect"), nullptr) << "the generic editor came up with the plug-in";
              p.Hosted(0)->GetAudioProcessor()->GetParams().GetAt(0).SetValue(0.25);
              const SHeard heard = p.Render(kLeft, kRight);
              EXPECT_FLOAT_EQ(heard.left, 0.25f);
@@ -221,10 +261,30 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
              EXPECT_EQ(p.SlotState(2), 0);
              EXPECT_TRUE(p.MappedParameters(2).empty());
          }},
-        // The fixture has no editor of its own and the factory skin no generic one: loading showed
-        // nothing, and the menu never counts an editor as shown.
-        {0, "Show Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
-        {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 0.0); }},
+        {0, "Hide Editor", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.Value("slot0.show_editor"), 0.0);
+             EXPECT_EQ(ShownEditor("Fixture Effect"), nullptr);
+         }},
+        // The generic editor: each of the plug-in's parameters with a slider that moves it.
+        {0, "Show Editor", nullptr,
+         [](CProductWindow& p)
+         {
+             EXPECT_EQ(p.Value("slot0.show_editor"), 1.0);
+             NSWindow* editor = ShownEditor("Fixture Effect");
+             ASSERT_NE(editor, nullptr);
+             EXPECT_EQ(editor->title(), "Tarnwick's Tessellar, series in, row 1: Lows / Fixture Effect");
+             editor->displayIfNeeded();
+             EXPECT_TRUE(editor->standInWritePNG(TessellarTest::BuildOutputPath("factory_skin_generic_editor.png").c_str()));
+             const DataModel::ICaptureParam& gain = p.Hosted(0)->GetAudioProcessor()->GetParams().GetAt(0);
+             ASSERT_EQ(gain.GetValue(), 0.25);
+             ASSERT_TRUE(ClickFirstSliderEnd(*editor)) << "the editor shows a slider";
+             p.Idle();
+             EXPECT_GT(gain.GetValue(), 0.9) << "the first slider moves the plug-in's first parameter";
+             EXPECT_GT(p.Render(kLeft, kRight).right, 0.2f) << "and the plug-in is heard turned up";
+         }},
+        {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
         {0, "Track Undo", nullptr,
          [](CProductWindow& p)
          {
