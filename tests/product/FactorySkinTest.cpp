@@ -105,10 +105,11 @@ NSWindow* ShownEditor(const std::string& plugin)
 }
 
 // Clicks the right end of the generic editor's first slider, found as the topmost row of its
-// unlit track's colour: the user's way to turn a parameter all the way up.
+// track's colours, lit or not: the user's way to turn a parameter all the way up.
 bool ClickFirstSliderEnd(NSWindow& editor)
 {
     constexpr std::uint32_t kTrack = 0x15181C;
+    constexpr std::uint32_t kLit = 0x4FA3E0;
     editor.displayIfNeeded();
     int width = 0;
     int height = 0;
@@ -117,8 +118,11 @@ bool ClickFirstSliderEnd(NSWindow& editor)
     {
         int right = -1;
         for (int x = 0; x < width; ++x)
-            if ((pixels[y * width + x] & 0xFFFFFF) == kTrack)
+        {
+            const std::uint32_t colour = pixels[y * width + x] & 0xFFFFFF;
+            if (colour == kTrack || colour == kLit)
                 right = x;
+        }
         if (right < 0)
             continue;
         TessellarTest::SendMouse(&editor, NSLeftMouseDown, right - 1, y);
