@@ -720,7 +720,11 @@ private:
             hints.y = shown.y;
             hints.width = shown.width;
             hints.height = shown.height;
-            hints.win_gravity = NorthWestGravity;
+            // Our positions are the content's, both those we ask for and those the manager's
+            // events give: with the manager's frame placed round the content where it is asked
+            // (rather than the frame's corner there), a window hidden and shown again where it
+            // was does not move down by its title bar each time.
+            hints.win_gravity = StaticGravity;
             if (fixed)
             {
                 hints.flags |= PMinSize | PMaxSize;

@@ -414,6 +414,54 @@ TEST_F(X11Desktop, TheCloseBoxOfAFrameWindowGoesThroughItsClosePathAndItsOwnerIs
     window.GetClosedEvent().DetachListener(&closed);
 }
 
+TEST_F(X11Desktop, WithAWindowManagerAWindowShownAgainWhereItWasStaysThere)
+{
+    // A slot's editor window is hidden and shown again at the place it kept from the window
+    // itself: under a manager it must not move down by the manager's title bar each time.
+    CPoolScope pool;
+    if (!StartWindowManager())
+        GTEST_SKIP() << "openbox is not installed: no window manager to try";
+    std::vector<std::string> log;
+    CTestFrameWindow window(log);
+    window.SetPosition(C2DPoint(120, 100));
+    window.SetSize(C2DSize(200, 100 + 22));
+    window.SetTitle("Plug-in Editor");
+    window.Create(nullptr);
+    window.SetVisible(true);
+    CX11Bridge::Sync();
+    const Window x = CX11Bridge::GetXWindow(window.GetHandle());
+    ASSERT_NE(x, 0u);
+    CX11User user(m_name);
+    // Framed and shown by the manager (it maps the window only after framing it).
+    ASSERT_TRUE(Settle([&] { return user.Parent(x) != DefaultRootWindow(user.Get()) && user.IsMapped(x); }))
+        << "the manager frames and shows it";
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    user.Geometry(x, left, top, width, height);
+    const C2DPoint kept = window.GetPosition();
+    for (int time = 1; time <= 3; ++time)
+    {
+        SCOPED_TRACE("shown again, time " + std::to_string(time));
+        window.SetVisible(false);
+        ASSERT_TRUE(Settle([&] { return !user.IsMapped(x); }));
+        window.SetPosition(kept);
+        window.SetVisible(true);
+        ASSERT_TRUE(Settle([&] { return user.IsMapped(x) && user.Parent(x) != DefaultRootWindow(user.Get()); }));
+        int againLeft = 0;
+        int againTop = 0;
+        EXPECT_TRUE(Settle(
+            [&]
+            {
+                user.Geometry(x, againLeft, againTop, width, height);
+                return againLeft == left && againTop == top;
+            }))
+            << "the content lies at " << againLeft << "," << againTop << ", first at " << left << "," << top;
+        EXPECT_EQ(window.GetPosition(), kept);
+    }
+}
+
 TEST_F(X11Desktop, WithoutAWindowManagerTheKeyWindowTakesTheKeyboardWhereverThePointerIs)
 {
     CPoolScope pool;
