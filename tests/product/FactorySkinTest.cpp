@@ -104,9 +104,16 @@ NSWindow* ShownEditor(const std::string& plugin)
     return nullptr;
 }
 
-// Clicks the right end of the generic editor's first slider, found as the topmost row of its
-// track's colours, lit or not: the user's way to turn a parameter all the way up.
-bool ClickFirstSliderEnd(NSWindow& editor)
+// The generic editor's first slider: the topmost row of its track's colours, lit or not, with
+// its rightmost such pixel and how many of them are lit (how far up the parameter stands).
+struct SSliderRow
+{
+    int y = -1;
+    int right = -1;
+    int lit = 0;
+};
+
+SSliderRow FirstSliderRow(NSWindow& editor)
 {
     constexpr std::uint32_t kTrack = 0x15181C;
     constexpr std::uint32_t kLit = 0x4FA3E0;
@@ -114,22 +121,30 @@ bool ClickFirstSliderEnd(NSWindow& editor)
     int width = 0;
     int height = 0;
     const std::uint32_t* pixels = editor.standInPixels(&width, &height);
-    for (int y = 0; pixels != nullptr && y < height; ++y)
-    {
-        int right = -1;
+    SSliderRow row;
+    for (int y = 0; pixels != nullptr && y < height && row.y < 0; ++y)
         for (int x = 0; x < width; ++x)
         {
             const std::uint32_t colour = pixels[y * width + x] & 0xFFFFFF;
-            if (colour == kTrack || colour == kLit)
-                right = x;
+            if (colour != kTrack && colour != kLit)
+                continue;
+            row.y = y;
+            row.right = x;
+            row.lit += colour == kLit ? 1 : 0;
         }
-        if (right < 0)
-            continue;
-        TessellarTest::SendMouse(&editor, NSLeftMouseDown, right - 1, y);
-        TessellarTest::SendMouse(&editor, NSLeftMouseUp, right - 1, y);
-        return true;
-    }
-    return false;
+    return row;
+}
+
+// Clicks the right end of the generic editor's first slider: the user's way to turn a parameter
+// all the way up.
+bool ClickFirstSliderEnd(NSWindow& editor)
+{
+    const SSliderRow row = FirstSliderRow(editor);
+    if (row.y < 0)
+        return false;
+    TessellarTest::SendMouse(&editor, NSLeftMouseDown, row.right - 1, row.y);
+    TessellarTest::SendMouse(&editor, NSLeftMouseUp, row.right - 1, row.y);
+    return true;
 }
 
 int FixtureProgram(CProductWindow& product, int slot)
@@ -287,6 +302,15 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
              p.Idle();
              EXPECT_GT(gain.GetValue(), 0.9) << "the first slider moves the plug-in's first parameter";
              EXPECT_GT(p.Render(kLeft, kRight).right, 0.2f) << "and the plug-in is heard turned up";
+             // The plug-in turns the value down itself without telling (as a program it loads
+             // does): the editor shows it all the same.
+             const int litUp = FirstSliderRow(*editor).lit;
+             auto* adapter = dynamic_cast<Audio::VSTHost::CVSTPluginAdapter*>(p.Hosted(0));
+             ASSERT_NE(adapter, nullptr);
+             AEffect* effect = adapter->GetEffect();
+             effect->setParameter(effect, 0, 0.1f);
+             p.Idle();
+             EXPECT_LT(FirstSliderRow(*editor).lit, litUp / 2) << "the slider follows the plug-in's own change";
          }},
         {0, "Center Editor", nullptr, [](CProductWindow& p) { EXPECT_EQ(p.Value("slot0.show_editor"), 1.0); }},
         {0, "Track Undo", nullptr,

@@ -71,6 +71,9 @@ Plugin::IPluginEditor* CLoadAudioPluginAction::GetPluginEditor(IAudioPluginItem&
     Plugin::IAudioProcessor* processor = plugin.Get().GetAudioProcessor();
     auto generic = std::make_unique<CGenericPluginEditor>();
     generic->gui = std::make_unique<Plugin::CAudioPluginSkinGUI>();
+    // A hosted plug-in does not tell of every change of its values (a program it loads, its own
+    // modulation): the editor reads them at every tick.
+    generic->gui->SetPollValues(true);
     Plugin::CGUIConnections connections;
     connections.GetItems().productInfo = plugin.Get().GetProductInfo();
     if (processor != nullptr)
