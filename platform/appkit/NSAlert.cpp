@@ -16,8 +16,7 @@ using namespace AppKitStandIn;
 namespace
 {
 objc_class g_alertClass{"NSAlert", NSObject::classObject()};
-objc_class g_alertViewClass{"NSAlertView", nullptr};     // superclass set on first use
-objc_class g_alertTextViewClass{"NSAlertTextView", nullptr}; // superclass set on first use
+objc_class g_alertViewClass{"NSAlertView", nullptr}; // superclass set on first use
 
 NSAlert::Responder& GetResponder()
 {
@@ -36,6 +35,8 @@ constexpr double kButtonGap = 8;
 // What the alert keeps free of the screen's visible height, above and below its frame.
 constexpr double kScreenGap = 20;
 
+// The alert's face, and the informative text alone, inside a scroll view, when it is too tall for
+// the screen.
 class NSAlertView : public NSView
 {
 public:
@@ -44,11 +45,13 @@ public:
 
     std::string message;
     std::string informative;
+    double margin = kMargin;
+    double textWidth = kWidth - 2 * kMargin;
 
     double TextHeight() const
     {
-        const double first = WrappedTextHeight(message, kWidth - 2 * kMargin, true);
-        const double second = WrappedTextHeight(informative, kWidth - 2 * kMargin, false);
+        const double first = WrappedTextHeight(message, textWidth, true);
+        const double second = WrappedTextHeight(informative, textWidth, false);
         return first + (first > 0 && second > 0 ? kGap : 0) + second;
     }
 
@@ -61,31 +64,9 @@ public:
             return;
         cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
         cairo_paint(cr);
-        const double width = kWidth - 2 * kMargin;
-        DrawWrappedText(cr, message, kMargin, kMargin, width, true, Look::kText);
-        const double first = WrappedTextHeight(message, width, true);
-        DrawWrappedText(cr, informative, kMargin, kMargin + first + (first > 0 ? kGap : 0), width, false, Look::kText);
-    }
-};
-
-// An informative text too tall for the screen, in the scroll view that shows it.
-class NSAlertTextView : public NSView
-{
-public:
-    static Class classObject() { return DrawnViewClass<NSAlertTextView>(g_alertTextViewClass, true); }
-    Class objectClass() const override { return classObject(); }
-
-    std::string text;
-
-    void Draw()
-    {
-        CControlPainter painter(this);
-        cairo_t* cr = painter.Get();
-        if (cr == nullptr)
-            return;
-        cairo_set_source_rgb(cr, Look::kFace.r, Look::kFace.g, Look::kFace.b);
-        cairo_paint(cr);
-        DrawWrappedText(cr, text, 0, 0, frame().size.width, false, Look::kText);
+        DrawWrappedText(cr, message, margin, margin, textWidth, true, Look::kText);
+        const double first = WrappedTextHeight(message, textWidth, true);
+        DrawWrappedText(cr, informative, margin, margin + first + (first > 0 ? kGap : 0), textWidth, false, Look::kText);
     }
 };
 
@@ -177,11 +158,11 @@ void NSAlert::layOut()
         scroll = static_cast<NSScrollView*>(NSScrollView::alloc()->initWithFrame(NSMakeRect(kMargin, top, textWidth, shown)));
         scroll->setHasVerticalScroller(true);
         scroll->setVerticalLineScroll(WrappedTextHeight("X", textWidth, false));
-        NSAlertTextView::classObject();
-        auto* text = new NSAlertTextView();
-        text->text = m_informative;
-        const double documentWidth = textWidth - NSScrollView::kScrollerWidth;
-        text->initWithFrame(NSMakeRect(0, 0, documentWidth, std::ceil(WrappedTextHeight(m_informative, documentWidth, false))));
+        auto* text = new NSAlertView();
+        text->informative = m_informative;
+        text->margin = 0;
+        text->textWidth = textWidth - NSScrollView::kScrollerWidth;
+        text->initWithFrame(NSMakeRect(0, 0, text->textWidth, std::ceil(text->TextHeight())));
         scroll->setDocumentView(text);
         text->release();
     }
