@@ -391,16 +391,22 @@ TEST_F(X11Desktop, TheProductsWindowOpensInsideTheWorkAreaWithTheHostsTitleAndIt
     EXPECT_TRUE(CarbonStandIn::IsWindowShown(wide.carbon)) << "the other window stays";
 }
 
+// A frame window as a slot's plug-in editor is one, shown at `at`.
+void ShowEditorWindow(CTestFrameWindow& window, C2DPoint at)
+{
+    window.SetPosition(at);
+    window.SetSize(C2DSize(200, 100 + 22));
+    window.SetTitle("Plug-in Editor");
+    window.Create(nullptr);
+    window.SetVisible(true);
+}
+
 TEST_F(X11Desktop, TheCloseBoxOfAFrameWindowGoesThroughItsClosePathAndItsOwnerIsTold)
 {
     CPoolScope pool;
     std::vector<std::string> log;
     CTestFrameWindow window(log);
-    window.SetPosition(C2DPoint(50, 50));
-    window.SetSize(C2DSize(200, 100 + 22));
-    window.SetTitle("Plug-in Editor");
-    window.Create(nullptr);
-    window.SetVisible(true);
+    ShowEditorWindow(window, C2DPoint(50, 50));
     TessellarTest::CCounter closed;
     window.GetClosedEvent().AddListener(&closed);
     CX11Bridge::Sync();
@@ -423,11 +429,7 @@ TEST_F(X11Desktop, WithAWindowManagerAWindowShownAgainWhereItWasStaysThere)
         GTEST_SKIP() << "openbox is not installed: no window manager to try";
     std::vector<std::string> log;
     CTestFrameWindow window(log);
-    window.SetPosition(C2DPoint(120, 100));
-    window.SetSize(C2DSize(200, 100 + 22));
-    window.SetTitle("Plug-in Editor");
-    window.Create(nullptr);
-    window.SetVisible(true);
+    ShowEditorWindow(window, C2DPoint(120, 100));
     CX11Bridge::Sync();
     const Window x = CX11Bridge::GetXWindow(window.GetHandle());
     ASSERT_NE(x, 0u);
