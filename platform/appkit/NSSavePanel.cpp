@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSString.h"
@@ -26,6 +27,23 @@ NSSavePanel::AnswerHook& SavePanelAnswerHook()
 {
     static auto* hook = new NSSavePanel::AnswerHook();
     return *hook;
+}
+
+// Extensions of the folders that the Mac shows as one file (packages): a plug-in bundle is picked
+// whole there.
+bool IsPackageType(const std::string& type)
+{
+    static const char* const kPackages[] = {"app", "bundle", "component", "framework", "plugin", "vst", "vst3"};
+    return std::any_of(std::begin(kPackages), std::end(kPackages), [&](const char* p) { return type == p; });
+}
+
+// An open panel for packages alone, not to be browsed into: here a package is a plain folder,
+// which a file chooser only opens, so the user picks it as a folder.
+bool PicksPackages(const NSSavePanel::Request& request)
+{
+    return request.kind == NSSavePanel::Request::Open && !request.treatsPackagesAsDirectories &&
+           !request.allTypes && !request.types.empty() &&
+           std::all_of(request.types.begin(), request.types.end(), IsPackageType);
 }
 
 // zenity on the search path, "" when it is not installed.
@@ -178,7 +196,8 @@ std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& requ
     {
         arguments.emplace_back("--save");
     }
-    if (request.kind == Request::ChooseFolder)
+    const bool packages = PicksPackages(request);
+    if (request.kind == Request::ChooseFolder || packages)
     {
         arguments.emplace_back("--directory");
     }
@@ -196,7 +215,8 @@ std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& requ
     {
         arguments.push_back("--filename=" + start);
     }
-    if (!request.allTypes && !request.types.empty())
+    // A filter would make every other folder one that cannot be opened on the way to a package.
+    if (!request.allTypes && !request.types.empty() && !packages)
     {
         std::string filter;
         for (const std::string& type : request.types)

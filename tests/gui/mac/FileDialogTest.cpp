@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/mac/FileDialog.h"
 #include "support/ScopedEnvironment.h"
@@ -183,6 +186,39 @@ TEST(FileDialog, ZenityGetsEachSettingAsOneArgumentWithoutAShell)
                                         "--file-filter=*.preset *.xml"}));
 }
 
+TEST(FileDialog, AnOpenPanelForPackagesAloneChoosesAFolder)
+{
+    // Packages (plug-in bundles) are folders here, which a file chooser only opens.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> types;
+        bool browsed;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"bundles alone, picked whole", {"vst3"}, false, true},
+        {"several kinds of bundle", {"component", "vst"}, false, true},
+        {"bundles or files", {"vst", "so"}, false, false},
+        {"bundles browsed into", {"vst3"}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        NSSavePanel::Request request;
+        request.kind = NSSavePanel::Request::Open;
+        request.directory = "/usr/lib/vst3";
+        request.allTypes = false;
+        request.types = c.types;
+        request.treatsPackagesAsDirectories = c.browsed;
+        const std::vector<std::string> arguments = NSSavePanel::standInZenityArguments(request);
+        const auto has = [&](const std::string& a) { return std::find(arguments.begin(), arguments.end(), a) != arguments.end(); };
+        const bool filtered = std::any_of(arguments.begin(), arguments.end(),
+                                          [](const std::string& a) { return a.rfind("--file-filter=", 0) == 0; });
+        EXPECT_EQ(has("--directory"), c.folder) << c.name;
+        EXPECT_EQ(filtered, !c.folder) << c.name;
+    }
+}
+
 TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
 {
     // A stand-in zenity on a private search path answers with the last of its arguments' values.
@@ -192,6 +228,7 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
     {
         std::ofstream script(folder / "zenity");
         script << "#!/bin/sh\n"
+                  "printf '%s\\n' \"$@\" > '" << (folder / "arguments").string() << "'\n"
                   "for a in \"$@\"; do case \"$a\" in --filename=*) f=\"${a#--filename=}\";; esac; done\n"
                   "[ -n \"$f\" ] || exit 1\n"
                   "printf '%s\\n' \"${f}chosen\"\n";
@@ -207,6 +244,19 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
         OwnedPath path;
         EXPECT_TRUE(dialog.Show(nullptr, path.text));
         EXPECT_STREQ(path.text, "/home/u/a b;c/chosen");
+        // A plug-in bundle is a folder here: the slot's "Load VST3..." lets zenity choose one, with
+        // no filter that would shut every other folder on the way.
+        CFileOpenDialog bundle;
+        bundle.SetOpenBundles(false);
+        bundle.SetDefaultDirectory("/usr/lib/vst3");
+        bundle.SetFileTypes("VST3 Plug-In", "*.vst3");
+        OwnedPath plugin;
+        EXPECT_TRUE(bundle.Show(nullptr, plugin.text));
+        std::ifstream arguments(folder / "arguments");
+        std::vector<std::string> given;
+        for (std::string line; std::getline(arguments, line);)
+            given.push_back(line);
+        EXPECT_EQ(given, (std::vector<std::string>{"--file-selection", "--directory", "--filename=/usr/lib/vst3/"}));
         CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
         OwnedPath none;
         EXPECT_FALSE(cancelled.Show(nullptr, none.text));
