@@ -1,5 +1,7 @@
 #include "platform/appkit/NSApplication.h"
 
+#include <poll.h>
+
 #include <limits>
 
 #include "platform/appkit/NSThread.h"
@@ -125,6 +127,32 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
     m_runs.pop_back();
     window->release();
     return code;
+}
+
+void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done)
+{
+    const bool outer = m_outsidePanel;
+    m_outsidePanel = true;
+    for (;;)
+    {
+        // With a display the windows are looked after every few hundredths of a second; without
+        // one there is nothing to look after, and only the other program is waited for.
+        pollfd waited{fd, POLLIN, 0};
+        if (poll(&waited, 1, m_pump ? 20 : 1000) > 0 && done())
+        {
+            break;
+        }
+        if (m_pump)
+        {
+            CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
+            m_pump();
+            for (NSWindow* shown : NSWindow::standInOrderedWindows())
+            {
+                shown->displayIfNeeded();
+            }
+        }
+    }
+    m_outsidePanel = outer;
 }
 
 void NSApplication::stopModal()

@@ -60,6 +60,14 @@ public:
     std::size_t standInModalPasses() const { return m_modalPasses; }
     void standInSetSendEventHook(std::function<void(NSEvent*)> hook) { m_sendEventHook = std::move(hook); }
 
+    // A panel of another program (a file chooser) holds the user, as an application-modal panel of
+    // the Mac's does: until `done` answers true, the application's windows go on redrawing and the
+    // modal-panel mode's timers fire, but no input reaches them. `done` is asked whenever the
+    // descriptor `fd` (the other program's output) can be read, or has been closed.
+    void standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done);
+    // Whether such a panel holds the user now.
+    bool standInOutsidePanel() const { return m_outsidePanel; }
+
 private:
     NSApplication() = default;
 
@@ -75,6 +83,7 @@ private:
     std::function<bool(double)> m_wait;
     std::function<void(NSEvent*)> m_sendEventHook;
     std::size_t m_modalPasses = 0;
+    bool m_outsidePanel = false;
 };
 
 #define NSApp (NSApplication::sharedApplication())

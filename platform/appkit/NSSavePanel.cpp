@@ -1,5 +1,6 @@
 #include "platform/appkit/NSSavePanel.h"
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 
 #include <fcntl.h>
@@ -97,23 +98,34 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
         close(fds[0]);
         return false;
     }
-    char buffer[4096];
-    for (;;)
-    {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got > 0)
+    // The application's windows go on drawing while the program runs (a file chooser is an
+    // application-modal panel on the Mac), so its output is read as it comes.
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    NSApp->standInRunWhileOutsidePanel(
+        fds[0],
+        [&]
         {
-            // A path is short; a program that writes without end is not waited for beyond this.
-            if (output.size() < 64 * 1024)
+            char buffer[4096];
+            for (;;)
             {
-                output.append(buffer, static_cast<std::size_t>(got));
+                const ssize_t got = read(fds[0], buffer, sizeof buffer);
+                if (got > 0)
+                {
+                    // A path is short; a program that writes without end is not waited for beyond this.
+                    if (output.size() < 64 * 1024)
+                    {
+                        output.append(buffer, static_cast<std::size_t>(got));
+                    }
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                {
+                    continue;
+                }
+                // Nothing more for now, or the end (or a failed read, which ends it too).
+                return got == 0 || errno != EAGAIN;
             }
-        }
-        else if (got == 0 || errno != EINTR)
-        {
-            break;
-        }
-    }
+        });
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)

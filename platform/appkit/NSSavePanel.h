@@ -3,7 +3,9 @@
 // File panels of the AppKit stand-in: modal choosers of a file to open or save, or of a folder.
 // Headless, a test hook answers for the user (no hook: Cancel). With a display and no hook, the
 // panel runs `zenity --file-selection` when it is installed, started with an argument vector
-// (never through a shell) and read from its standard output. A package (a plug-in bundle) is a
+// (never through a shell) and read from its standard output; meanwhile, as under the Mac's
+// application-modal panel, the application's windows go on drawing but take no input. A package
+// (a plug-in bundle) is a
 // plain folder here: an open panel for packages alone, not browsed into, lets zenity choose a
 // folder.
 //

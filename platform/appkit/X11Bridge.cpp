@@ -1290,7 +1290,7 @@ private:
 
     // While a modal run goes on, the user works in its window (and what it opens) only: presses,
     // keys, pointer moves and close requests for other windows go nowhere, and a press brings the
-    // modal window forward.
+    // modal window forward. While another program's panel runs, they go nowhere in any window.
     bool BlockedByModalRun(NSWindow& window, const XEvent& event)
     {
         switch (event.type)
@@ -1303,6 +1303,9 @@ private:
         case ClientMessage: break;
         default: return false;
         }
+        // Another program's panel (a file chooser) holds the user: none of our windows takes input.
+        if (NSApp->standInOutsidePanel())
+            return true;
         NSWindow* modal = NSApp->modalWindow();
         if (modal == nullptr || IsPopUp(window.standInRole()))
             return false;

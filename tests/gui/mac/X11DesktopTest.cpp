@@ -558,6 +558,122 @@ TEST_F(X11Desktop, WithoutAWindowManagerAFilePanelOfAnotherProgramCanTakeTheKeyb
     main->release();
 }
 
+// A file panel of another program is application-modal, as the Mac's panels are: while it runs our
+// windows go on drawing (a window uncovered meanwhile shows its content again, not a hole) and
+// take no input (keys typed over them go nowhere).
+TEST_F(X11Desktop, WhileAFilePanelOfAnotherProgramRunsOurWindowsDrawButTakeNoInput)
+{
+    CPoolScope pool;
+    NSWindow* main = MakeWindow(NSMakeRect(40, 100, 300, 200), NSTitledWindowMask, "Main");
+    auto* field = static_cast<NSTextField*>(NSTextField::alloc()->initWithFrame(NSMakeRect(20, 20, 200, 24)));
+    main->contentView()->addSubview(field);
+    field->release();
+    main->makeKeyAndOrderFront();
+    field->selectText(nullptr);
+    const Window x = CX11Bridge::GetXWindow(main);
+    CX11User user(m_name);
+    ASSERT_TRUE(Settle([&] { return user.IsMapped(x); }));
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    user.Geometry(x, left, top, width, height);
+    int screenWidth = 0;
+    int screenHeight = 0;
+    std::vector<std::uint32_t> before;
+    ASSERT_TRUE(Settle(
+        [&]
+        {
+            before = CXvfbServer::Screen(user.Get(), screenWidth, screenHeight);
+            return screenWidth > left + width && before[static_cast<std::size_t>(top * screenWidth + left + 10)] != 0;
+        }))
+        << "the window shows";
+
+    // The panel: a program that waits until the user (the watcher below) is done.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessellar-outside-panel-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path started = folder / "started";
+    const std::filesystem::path finish = folder / "finish";
+    {
+        std::ofstream script(folder / "zenity");
+        script << "#!/bin/sh\ntouch '" << started.string() << "'\nwhile [ ! -e '" << finish.string()
+               << "' ]; do sleep 0.02; done\necho /chosen/file.preset\n";
+    }
+    std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const TessellarTest::CScopedEnvironment pathVariable(
+        "PATH", folder.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    const TessellarTest::CScopedEnvironment displayVariable("DISPLAY", m_name);
+
+    std::atomic<int> changedPixels{-1};
+    std::thread watcher(
+        [&]
+        {
+            CX11User watching(m_name);
+            for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Another window over ours for a moment, then gone: ours must draw that part again.
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.background_pixel = 0xFF0000;
+            const Window cover = XCreateWindow(watching.Get(), DefaultRootWindow(watching.Get()), left, top,
+                                               static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                               CopyFromParent, InputOutput, CopyFromParent,
+                                               CWOverrideRedirect | CWBackPixel, &attributes);
+            // The pixels of our window's place that differ from what it showed before the panel.
+            const auto changed = [&]
+            {
+                int w = 0;
+                int h = 0;
+                const std::vector<std::uint32_t> now = CXvfbServer::Screen(watching.Get(), w, h);
+                int count = 0;
+                for (int y = top; y < top + height; ++y)
+                    for (int column = left; column < left + width; ++column)
+                        count += now[static_cast<std::size_t>(y * w + column)] !=
+                                 before[static_cast<std::size_t>(y * w + column)];
+                return count;
+            };
+            XMapRaised(watching.Get(), cover);
+            XSync(watching.Get(), False);
+            for (int i = 0; i < 400 && changed() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            XDestroyWindow(watching.Get(), cover);
+            XSync(watching.Get(), False);
+            int differing = changed();
+            for (int i = 0; i < 1000 && differing != 0; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                differing = changed();
+            }
+            changedPixels.store(differing);
+            // Keys typed over our window while the panel holds the user.
+            watching.MoveTo(left + 60, top + 30);
+            watching.Type(XK_7);
+            XSync(watching.Get(), False);
+            // Time for the key to reach us while the panel still runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::ofstream{finish};
+        });
+    NSSavePanel* panel = NSSavePanel::alloc()->init();
+    const NSInteger answer = panel->runModalForDirectory("/chosen", "file.preset");
+    watcher.join();
+    EXPECT_EQ(answer, NSOKButton);
+    EXPECT_STREQ(panel->filename(), "/chosen/file.preset");
+    panel->release();
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(changedPixels.load(), 0) << "the uncovered window was drawn again while the panel ran";
+    for (int round = 0; round < 20; ++round) // whatever the display still holds arrives now
+    {
+        CX11Bridge::Sync();
+        CX11Bridge::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_STREQ(field->stringValue(), "") << "a key typed over the window while the panel ran";
+    main->release();
+}
+
 TEST_F(X11Desktop, AModalRunWaitsOnTheDisplayWithoutSpinningUntilAButtonOrTheCloseBoxEndsIt)
 {
     CPoolScope pool;
