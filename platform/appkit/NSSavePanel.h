@@ -5,9 +5,8 @@
 // panel runs `zenity --file-selection` when it is installed, started with an argument vector
 // (never through a shell) and read from its standard output; meanwhile, as under the Mac's
 // application-modal panel, the application's windows go on drawing but take no input. A package
-// (a plug-in bundle) is a
-// plain folder here: an open panel for packages alone, not browsed into, lets zenity choose a
-// folder.
+// (a plug-in bundle) is a plain folder here: an open panel for packages alone, not browsed into,
+// lets zenity choose a folder.
 //
 // Main thread only.
 
