@@ -80,6 +80,17 @@ NSWindow* MakeWindow(NSRect content, NSUInteger style, const char* title)
     return window;
 }
 
+// A text field in the window, the window made key and the field editing (held by the window).
+NSTextField* AddEditingField(NSWindow* window, NSRect frame)
+{
+    auto* field = static_cast<NSTextField*>(NSTextField::alloc()->initWithFrame(frame));
+    window->contentView()->addSubview(field);
+    field->release();
+    window->makeKeyAndOrderFront();
+    field->selectText(nullptr);
+    return field;
+}
+
 std::string FirstType(CX11User& user, Window window)
 {
     const std::vector<std::string> types = user.AtomNames(window, "_NET_WM_WINDOW_TYPE");
@@ -475,11 +486,7 @@ TEST_F(X11Desktop, WithoutAWindowManagerTheKeyWindowTakesTheKeyboardWhereverTheP
     NSWindow* panel =
         MakeWindow(NSMakeRect(100, 200, 120, 30), NSTitledWindowMask | NSUtilityWindowMask, "Value");
     panel->standInSetOwner(main);
-    auto* field = static_cast<NSTextField*>(NSTextField::alloc()->initWithFrame(NSMakeRect(5, 5, 110, 20)));
-    panel->contentView()->addSubview(field);
-    field->release();
-    panel->makeKeyAndOrderFront();
-    field->selectText(nullptr);
+    NSTextField* field = AddEditingField(panel, NSMakeRect(5, 5, 110, 20));
     const Window x = CX11Bridge::GetXWindow(panel);
     ASSERT_TRUE(Settle(
         [&]
@@ -565,11 +572,7 @@ TEST_F(X11Desktop, WhileAFilePanelOfAnotherProgramRunsOurWindowsDrawButTakeNoInp
 {
     CPoolScope pool;
     NSWindow* main = MakeWindow(NSMakeRect(40, 100, 300, 200), NSTitledWindowMask, "Main");
-    auto* field = static_cast<NSTextField*>(NSTextField::alloc()->initWithFrame(NSMakeRect(20, 20, 200, 24)));
-    main->contentView()->addSubview(field);
-    field->release();
-    main->makeKeyAndOrderFront();
-    field->selectText(nullptr);
+    NSTextField* field = AddEditingField(main, NSMakeRect(20, 20, 200, 24));
     const Window x = CX11Bridge::GetXWindow(main);
     CX11User user(m_name);
     ASSERT_TRUE(Settle([&] { return user.IsMapped(x); }));
