@@ -213,10 +213,10 @@ std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& requ
     {
         arguments.emplace_back("--directory");
     }
-    if (!request.title.empty())
-    {
-        arguments.push_back("--title=" + request.title);
-    }
+    // Untitled, a panel is called what the Mac calls its panels.
+    arguments.push_back("--title=" + (!request.title.empty()        ? request.title
+                                      : request.kind == Request::Save ? std::string("Save")
+                                                                      : std::string("Open")));
     std::string start = request.directory;
     if (!start.empty() && start.back() != '/')
     {

@@ -256,7 +256,8 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
         std::vector<std::string> given;
         for (std::string line; std::getline(arguments, line);)
             given.push_back(line);
-        EXPECT_EQ(given, (std::vector<std::string>{"--file-selection", "--directory", "--filename=/usr/lib/vst3/"}));
+        EXPECT_EQ(given, (std::vector<std::string>{"--file-selection", "--directory", "--title=Open",
+                                                   "--filename=/usr/lib/vst3/"}));
         CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
         OwnedPath none;
         EXPECT_FALSE(cancelled.Show(nullptr, none.text));
