@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,13 @@ bool Home(std::string& home)
             home = *Overrides().home;
             return !home.empty();
         }
+    }
+    // CoreFoundation's own override of the user's home, which reaches every copy of the framework
+    // in the process (a bundle keeps one of its own) and the programs it starts.
+    if (const char* fixed = std::getenv("CFFIXED_USER_HOME"); fixed != nullptr && fixed[0] != '\0')
+    {
+        home = fixed;
+        return true;
     }
     return HomeFromPasswordDatabase(home);
 }

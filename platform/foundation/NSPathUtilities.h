@@ -1,7 +1,8 @@
 #pragma once
 
-// Stand-in for Foundation's standard folders. The Mac folders map onto this system's usual ones
-// (under the home folder from the password database; no environment variable is read):
+// Stand-in for Foundation's standard folders. The Mac folders map onto this system's usual ones,
+// under the home folder: the password database's, unless CFFIXED_USER_HOME names another, as it
+// does for CoreFoundation ($HOME is not read):
 //
 //   user  NSLibraryDirectory            ~/.config          (so Library/Preferences is ~/.config/Preferences)
 //   user  NSApplicationSupportDirectory ~/.local/share
@@ -40,7 +41,7 @@ enum : NSSearchPathDomainMask
 // begin with "~". Empty when the home folder is unknown and no other domain names the folder.
 NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
                                              NSSearchPathDomainMask domainMask, bool expandTilde);
-// Autoreleased; null when the password database has no entry for the user.
+// Autoreleased; null when neither CFFIXED_USER_HOME nor the password database names it.
 NSString* NSHomeDirectory();
 // Autoreleased, with a trailing '/'.
 NSString* NSTemporaryDirectory();

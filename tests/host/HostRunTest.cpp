@@ -165,7 +165,7 @@ TEST(HostProgram, AProtectedOutputIsNotReplacedAndALinkIsWrittenThrough)
         ASSERT_EQ(chmod(scratch.File("home").c_str(), 0777), 0);
         launch.user = 65534;
         launch.group = 65534;
-        launch.environment = {"HOME=" + scratch.File("home")};
+        launch.environment = {"HOME=" + scratch.File("home"), "CFFIXED_USER_HOME=" + scratch.File("home")};
     }
     const CRun refused = HostTest::Run(launch);
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;

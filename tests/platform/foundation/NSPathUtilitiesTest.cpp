@@ -1,5 +1,6 @@
 #include "platform/foundation/Foundation.h"
 #include "platform/foundation/FoundationTesting.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -64,6 +65,8 @@ TEST_F(StandardFolders, MapTheMacFoldersUnderTheHome)
 
 TEST_F(StandardFolders, HomeComesFromThePasswordDatabase)
 {
+    const TessellarTest::CScopedEnvironment unset("CFFIXED_USER_HOME", ""); // empty: none
+    const TessellarTest::CScopedEnvironment shell("HOME", "/elsewhere"); // not read
     passwd* entry = getpwuid(getuid());
     NSString* home = NSHomeDirectory();
     if (entry == nullptr)
@@ -73,6 +76,18 @@ TEST_F(StandardFolders, HomeComesFromThePasswordDatabase)
     }
     ASSERT_NE(home, nullptr);
     EXPECT_STREQ(home->UTF8String(), entry->pw_dir);
+}
+
+TEST_F(StandardFolders, CoreFoundationsFixedHomeComesFirstAndTheTestingHomeBeforeIt)
+{
+    // CFFIXED_USER_HOME reaches every copy of the framework in a process and the programs it starts,
+    // a bundle's own included, where a testing override of this copy does not.
+    const TessellarTest::CScopedEnvironment fixed("CFFIXED_USER_HOME", "/home/fixed");
+    EXPECT_STREQ(NSHomeDirectory()->UTF8String(), "/home/fixed");
+    EXPECT_EQ(Texts(NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true)),
+              std::vector<std::string>{"/home/fixed/.config"});
+    FoundationStandIn::SetHomeDirectoryForTesting("/home/tester");
+    EXPECT_STREQ(NSHomeDirectory()->UTF8String(), "/home/tester");
 }
 
 TEST_F(StandardFolders, UnknownHomeNamesNoUserFolder)
