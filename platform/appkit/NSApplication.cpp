@@ -23,6 +23,15 @@ void StopModalMessage(id self, SEL)
     static_cast<NSApplication*>(self)->stopModal();
 }
 
+// Every window on the screen draws what changed.
+void DisplayWindows()
+{
+    for (NSWindow* shown : NSWindow::standInOrderedWindows())
+    {
+        shown->displayIfNeeded();
+    }
+}
+
 } // namespace
 
 Class NSApplication::classObject()
@@ -96,10 +105,7 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
             break;
         }
         // What timers and posted work changed shows before the loop sleeps.
-        for (NSWindow* shown : NSWindow::standInOrderedWindows())
-        {
-            shown->displayIfNeeded();
-        }
+        DisplayWindows();
         if (m_idleHook)
         {
             if (!m_idleHook())
@@ -146,10 +152,7 @@ void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool
         {
             CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
             m_pump();
-            for (NSWindow* shown : NSWindow::standInOrderedWindows())
-            {
-                shown->displayIfNeeded();
-            }
+            DisplayWindows();
         }
     }
     m_outsidePanel = outer;

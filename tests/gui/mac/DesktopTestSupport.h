@@ -45,19 +45,26 @@ private:
     CFRunLoopTimerRef m_timer = nullptr;
 };
 
-// The first button with the title in the view or below it; null when none.
-inline NSButton* FindButton(NSView* view, const std::string& title)
+// The first view of that class in the view or below it, depth first, that `wanted` accepts; null
+// when none.
+template <class View, class Wanted> View* FindView(NSView* view, const Wanted& wanted)
 {
     if (view == nullptr)
         return nullptr;
-    if (view->isKindOfClass(NSButton::classObject()) && static_cast<NSButton*>(view)->title() == title)
-        return static_cast<NSButton*>(view);
+    if (auto* found = dynamic_cast<View*>(view); found != nullptr && wanted(*found))
+        return found;
     for (NSView* sub : view->subviews())
     {
-        if (NSButton* found = FindButton(sub, title))
+        if (View* found = FindView<View>(sub, wanted))
             return found;
     }
     return nullptr;
+}
+
+// The first button with the title in the view or below it; null when none.
+inline NSButton* FindButton(NSView* view, const std::string& title)
+{
+    return FindView<NSButton>(view, [&](NSButton& button) { return button.title() == title; });
 }
 
 // A point of a window's content (top-down) on the screen, top-down as the display counts.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DesktopTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
@@ -126,17 +127,6 @@ TEST(OSXGUIUtils, MessageBoxAnswersMapToButtonIndexes)
     NSAlert::standInSetResponder(nullptr);
 }
 
-// The first view of a class under `view`, depth first.
-template <class View> View* FindView(NSView* view)
-{
-    if (auto* found = dynamic_cast<View*>(view))
-        return found;
-    for (NSView* child : view->subviews())
-        if (View* found = FindView<View>(child))
-            return found;
-    return nullptr;
-}
-
 TEST(OSXGUIUtils, AnAlertStaysOnTheScreenWithItsButtonAndALongTextScrolls)
 {
     // A skin with many faults reports them all in one alert: the list may be far taller than the
@@ -173,8 +163,8 @@ TEST(OSXGUIUtils, AnAlertStaysOnTheScreenWithItsButtonAndALongTextScrolls)
                 EXPECT_GE(frame.origin.y, screen.origin.y);
                 EXPECT_LE(NSMaxY(frame), NSMaxY(screen)) << "the alert fits the screen";
                 NSView* content = panel->contentView();
-                auto* button = FindView<NSButton>(content);
-                auto* scroll = FindView<NSScrollView>(content);
+                NSButton* button = FindButton(content, "OK");
+                auto* scroll = FindView<NSScrollView>(content, [](NSScrollView&) { return true; });
                 EXPECT_EQ(scroll != nullptr, c.scrolls);
                 if (scroll != nullptr)
                 {
