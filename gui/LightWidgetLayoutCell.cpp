@@ -35,8 +35,16 @@ void CLightWidgetLayoutCell::UpdateSize()
 void CLightWidgetLayoutCell::Place(const Core::C2DPoint& origin, const Core::C2DPoint& position)
 {
     StorePlacement(origin, position);
+    const bool shown = IsShown();
+    m_widget.SetVisible(m_widgetVisible && shown);
+    // As for a native widget: a hidden cell's size is not the widget's.
+    if (!shown)
+    {
+        CGroupLayoutCell::Place(Core::C2DPoint(0, 0), position);
+        StorePlacement(origin, position);
+        return;
+    }
     const Core::C2DVector offset = GetOffset();
-    m_widget.SetVisible(m_widgetVisible && IsShown());
     m_widget.SetPosition(Core::C2DPoint(origin.GetX() + offset.GetX(), origin.GetY() + offset.GetY()));
     const Core::C2DSize size = GetSize();
     m_widget.SetSize(Core::C2DSize(std::max(0, size.GetWidth()), std::max(0, size.GetHeight())));

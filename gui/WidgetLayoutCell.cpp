@@ -50,7 +50,16 @@ void CWidgetLayoutCell::UpdateSize()
 void CWidgetLayoutCell::Place(const C2DPoint& origin, const C2DPoint& position)
 {
     StorePlacement(origin, position);
-    m_widget.SetVisible(m_widgetVisible && IsShown());
+    const bool shown = IsShown();
+    m_widget.SetVisible(m_widgetVisible && shown);
+    // A hidden cell's size was never worked out (a hidden row keeps whatever it had): given to the
+    // widget it would become the size the widget is laid out with once shown.
+    if (!shown)
+    {
+        CGroupLayoutCell::Place(C2DPoint(0, 0), position);
+        StorePlacement(origin, position);
+        return;
+    }
     C2DPoint p = origin;
     if (m_widget.GetNativeHandle() != nullptr && m_positionReference != nullptr)
         p += m_positionReference->GetPositionInHost();

@@ -90,4 +90,26 @@ TEST_F(LightWidgetCellFixture, TheWidgetShowsOnlyWhileWantedAndTheCellIsShown)
     group.RemoveCell(&cell, false);
 }
 
+// As for a native widget: placed while its row is hidden, the panel keeps its own size.
+TEST_F(LightWidgetCellFixture, AWidgetInARowHiddenAtTheFirstLayoutKeepsItsSizeForWhenItIsShown)
+{
+    CGroupLayoutCell column(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+    CGroupLayoutCell row(0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
+    row.SetFitWidth(false);
+    row.SetFixedWidth(C2DSize(100, 0));
+    row.AddCell(&cell, CLayoutOptions(), false)->SetFlex(1.0f);
+    column.AddCell(&row, CLayoutOptions(), false);
+    row.SetVisible(false);
+    column.Layout({0, 0});
+    column.SetAutoLayout(true);
+    EXPECT_FALSE(panel.IsVisible());
+    EXPECT_EQ(C2DSize(30, 40), panel.GetSize());
+
+    row.SetVisible(true);
+    EXPECT_TRUE(panel.IsVisible());
+    EXPECT_EQ(C2DSize(100, 40), panel.GetSize()) << "its own height, the row's width";
+    column.RemoveCell(&row, false);
+    row.RemoveCell(&cell, false);
+}
+
 } // namespace

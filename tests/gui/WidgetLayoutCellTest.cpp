@@ -118,6 +118,32 @@ TEST(WidgetLayoutCell, TheWidgetShowsOnlyWhileWantedAndTheCellIsShown)
     group.RemoveCell(&cell, false);
 }
 
+// A row hidden when the window is first laid out has no worked-out size: placed while hidden, its
+// widget must keep its own, which the cell takes once the row is shown.
+TEST(WidgetLayoutCell, AWidgetInARowHiddenAtTheFirstLayoutKeepsItsSizeForWhenItIsShown)
+{
+    NativeCellScene scene;
+    ASSERT_TRUE(scene.widget.Create(scene.content));
+    CGroupLayoutCell column(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+    CGroupLayoutCell row(0, 0, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
+    row.SetFitWidth(false);
+    row.SetFixedWidth(C2DSize(100, 0));
+    CWidgetLayoutCell cell(scene.widget, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
+    row.AddCell(&cell, CLayoutOptions(), false)->SetFlex(1.0f);
+    column.AddCell(&row, CLayoutOptions(), false);
+    row.SetVisible(false);
+    column.Layout({0, 0});
+    column.SetAutoLayout(true);
+    EXPECT_FALSE(scene.widget.IsVisible());
+    EXPECT_EQ(C2DSize(30, 40), scene.widget.GetSize());
+
+    row.SetVisible(true);
+    EXPECT_TRUE(scene.widget.IsVisible());
+    EXPECT_EQ(C2DSize(100, 40), scene.widget.GetSize()) << "its own height, the row's width";
+    column.RemoveCell(&row, false);
+    row.RemoveCell(&cell, false);
+}
+
 TEST(WidgetLayoutCell, OverALightWidgetTreeTheReferenceIsAddedOnceThereIsAView)
 {
     NativeCellScene scene;

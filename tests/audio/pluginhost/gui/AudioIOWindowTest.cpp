@@ -237,9 +237,17 @@ TEST(AudioIOWindow, ChoosingACountWritesItAndShowsTheRowsOfThatMany)
         EXPECT_EQ(scene.window->GetInputHeader()->IsVisible(), c.header);
         EXPECT_EQ(VisibleRows(*scene.window, true), c.rows);
         EXPECT_EQ(scene.map.GetOutputsCount(), -1) << "the other direction stays";
-        // A new explicit count starts as the identity, which the refilled lists show.
+        // A new explicit count starts as the identity, which the refilled lists show, each as tall
+        // as the count lists: the rows were hidden when the window was laid out first.
+        const int listHeight = scene.window->GetInputsCountList()->GetSize().GetHeight();
         for (int pin = 0; pin < c.rows; ++pin)
-            EXPECT_EQ(scene.window->GetInputChannelList(pin).GetSelectedItem(), pin + 1);
+        {
+            GUI::Widgets::CDropDownList& list = scene.window->GetInputChannelList(pin);
+            EXPECT_EQ(list.GetSelectedItem(), pin + 1);
+            EXPECT_TRUE(list.IsVisible());
+            EXPECT_EQ(list.GetSize().GetHeight(), listHeight) << "pin " << pin;
+            EXPECT_GT(list.GetSize().GetWidth(), 80) << "the list takes the row's room";
+        }
         // The window is laid out again around the rows it shows.
         const int shown = scene.window->GetClientSize().GetHeight();
         ChooseItem(*scene.window->GetInputsCountList(), 1);
