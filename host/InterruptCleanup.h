@@ -6,7 +6,8 @@
 // in a handler) and the signal then ends the process with its default action, so that the caller
 // sees the status of that signal.
 //
-// Threads: Arm and Disarm on the main thread; the handler on whichever thread takes the signal.
+// Threads: Arm and Disarm from one thread at a time (the one that writes the file); the handler on
+// whichever thread takes the signal.
 
 #include <string>
 

@@ -31,6 +31,7 @@
 #include "serialization/XmlDataObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -657,6 +659,14 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
     return passed;
 }
 
+// The processor time the calling thread has used, in seconds.
+double ThreadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -865,40 +875,84 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     };
     bool viewOk = !wantsView || view != nullptr;
     // What serving the window costs while the meters move: each run handles the GUI's timers and
-    // draws what changed.
+    // draws what changed. Counted in the processor time of the thread that runs it, so that a
+    // menu or a dialog the user keeps open (a run of its own until it closes) counts only for the
+    // work done meanwhile.
     double guiSeconds = 0.0;
     int guiRuns = 0;
+    const auto runView = [&]
+    {
+        const double before = ThreadProcessorSeconds();
+        view->Run();
+        guiSeconds += ThreadProcessorSeconds() - before;
+        ++guiRuns;
+    };
+    const auto pictureDue = [&](bool threeQuarters)
+    { return threeQuarters && !pictureTaken && !options.guiPicture.empty(); };
     double renderSeconds = 0.0;
     CProToolsRenderReport report;
+    bool written = false;
+    std::string writeError;
     {
         CProgressLine progress("rendering", rate);
         const auto started = std::chrono::steady_clock::now();
-        const RenderProgress onProgress = [&](std::int64_t done, std::int64_t contentFrames)
+        const auto render = [&](const RenderProgress& onProgress)
         {
-            progress.Update(done, contentFrames);
-            if (view == nullptr)
-                return;
-            const auto runStart = std::chrono::steady_clock::now();
-            view->Run();
-            guiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
-            ++guiRuns;
-            if (!pictureTaken && !options.guiPicture.empty() && done * 4 >= contentFrames * 3)
-                viewOk = takePicture() && viewOk;
-            // A live window plays in real time, so that its meters move as the sound would.
-            if (options.gui)
-                std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(done) / rate));
+            report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
+                                    onProgress);
+            renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            // The file holds what the host heard: the insert's render through its entry points. It
+            // is put in place as soon as it is whole, whatever happens after it (a window kept
+            // open, the preset, the checks). A write that failed during the render (a full disk)
+            // is reported with its reason.
+            written = writer.Commit(writeError);
         };
-        report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
-                                onProgress);
-        renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (options.gui)
+        {
+            // A live window plays in real time, so that its meters move as the sound would. As in
+            // a host, the sound goes on on a thread of its own while the main thread serves the
+            // window, also while a menu or a dialog holds it.
+            std::atomic<bool> threeQuarters{false};
+            std::atomic<bool> ended{false};
+            std::thread player(
+                [&]
+                {
+                    render(
+                        [&](std::int64_t done, std::int64_t contentFrames)
+                        {
+                            progress.Update(done, contentFrames);
+                            if (done * 4 >= contentFrames * 3)
+                                threeQuarters.store(true, std::memory_order_relaxed);
+                            std::this_thread::sleep_until(started + std::chrono::duration<double>(
+                                                                        static_cast<double>(done) / rate));
+                        });
+                    ended.store(true, std::memory_order_release);
+                });
+            while (!ended.load(std::memory_order_acquire))
+            {
+                if (view != nullptr)
+                    runView();
+                if (view != nullptr && pictureDue(threeQuarters.load(std::memory_order_relaxed)))
+                    viewOk = takePicture() && viewOk;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
+            }
+            player.join();
+        }
+        else
+            render(
+                [&](std::int64_t done, std::int64_t contentFrames)
+                {
+                    progress.Update(done, contentFrames);
+                    if (view == nullptr)
+                        return;
+                    runView();
+                    if (pictureDue(done * 4 >= contentFrames * 3))
+                        viewOk = takePicture() && viewOk;
+                });
     }
-    // The file holds what the host heard: the insert's render through its entry points. It is
-    // put in place as soon as it is whole, whatever happens after it (a window kept open, the
-    // preset, the checks).
     FatalSignal::SetLine("while finishing " + job.output);
-    // A write that failed during the render (a full disk) is reported here, with its reason.
-    if (!writer.Commit(error))
-        return Fail(error);
+    if (!written)
+        return Fail(writeError);
     if (view != nullptr && !pictureTaken && !options.guiPicture.empty())
         viewOk = takePicture() && viewOk;
     if (view != nullptr && guiRuns > 0 && renderSeconds > 0.0)

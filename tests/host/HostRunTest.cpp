@@ -14,9 +14,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
@@ -458,6 +460,78 @@ TEST(HostWindow, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
         ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
         EXPECT_FLOAT_EQ(output.channels[0][240], 0.5f * input.channels[0][240]) << "the render is kept";
     }
+    XCloseDisplay(display);
+}
+
+// As in a host, the sound does not wait for the window: a menu the user holds open runs modally on
+// the main thread, and the render goes on and is written meanwhile, in real time.
+TEST(HostWindow, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start("1400x800x24"); !why.empty())
+        GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(server.GetName().c_str());
+    ASSERT_NE(display, nullptr);
+    CScratch scratch;
+    std::string error;
+    constexpr double kSeconds = 4.0;
+    const CAudioBuffer input = Ramp(2, kSeconds);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    scratch.Write("out.wav", "the old render");
+    CLaunch launch;
+    launch.arguments = {"--gui", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+    launch.holdInput = true;
+    CHostProcess host;
+    ASSERT_TRUE(host.Start(launch));
+    const auto waitFor = [&](const std::function<bool()>& done, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    std::vector<Window> shown;
+    ASSERT_TRUE(waitFor([&] { return !(shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true)).empty(); },
+                        120.0))
+        << host.Result().out << host.Result().err;
+    const auto start = std::chrono::steady_clock::now();
+    // The empty slot of the first column, row 2: its menu.
+    TessellarTest::CXvfbServer::Click(display, shown.front(), 398, 245);
+    Window menu = 0;
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(display, true))
+                if (std::find(shown.begin(), shown.end(), window) == shown.end())
+                    menu = window;
+            return menu != 0;
+        },
+        30.0))
+        << "the slot's menu did not show";
+    ASSERT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render") << "the menu came after the render";
+
+    CAudioBuffer output;
+    const auto written = [&] { return ReadSoundFile(scratch.File("out.wav").c_str(), output, error); };
+    EXPECT_TRUE(waitFor(written, 4 * kSeconds)) << "the render was not written while the menu was open";
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9 * kSeconds)
+        << "played in real time";
+    const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
+    EXPECT_NE(std::find(now.begin(), now.end(), menu), now.end()) << "the menu is still open";
+    EXPECT_FALSE(Says(host.Result().out, "gui: the window stays open")) << "the main thread is in the menu";
+
+    // A press outside the menu closes it, and the run goes on as after any render.
+    TessellarTest::CXvfbServer::Click(display, menu, -20, -20);
+    EXPECT_TRUE(waitFor([&] { return Says(host.Result().out, "gui: the window stays open"); }, 30.0))
+        << host.Result().out << host.Result().err;
+    EXPECT_TRUE(Says(host.Result().out, "output: out.wav, 2 channels, 4.")) << host.Result().out;
+    SendClose(display, shown.front());
+    ASSERT_TRUE(host.Wait(30.0));
+    EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
+    ASSERT_TRUE(written()) << error;
+    EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
     XCloseDisplay(display);
 }
 
