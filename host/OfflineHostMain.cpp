@@ -889,6 +889,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     };
     const auto pictureDue = [&](bool threeQuarters)
     { return threeQuarters && !pictureTaken && !options.guiPicture.empty(); };
+    std::string stateAsPlayed;
+    if (int size = 0; options.gui && !session.GetState(first, stateAsPlayed, size))
+        return Fail("the insert gave no state chunk as its render began");
     double renderSeconds = 0.0;
     CProToolsRenderReport report;
     bool written = false;
@@ -953,6 +956,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     FatalSignal::SetLine("while finishing " + job.output);
     if (!written)
         return Fail(writeError);
+    // The checks render again from the state the insert started with: a render the user changed
+    // in the window as it played is not one they can repeat. (The state as the render began: an
+    // open skin keeps its own state in the chunk.)
+    const bool changedLive = options.gui && !session.CompareState(first, stateAsPlayed);
     if (view != nullptr && !pictureTaken && !options.guiPicture.empty())
         viewOk = takePicture() && viewOk;
     if (view != nullptr && guiRuns > 0 && renderSeconds > 0.0)
@@ -1035,7 +1042,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     if (view != nullptr && options.gui)
         KeepViewOpen(*view);
     view.reset();
-    if (options.check || options.IsDemo())
+    if ((options.check || options.IsDemo()) && changedLive)
+        std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "
+                    "plug-in), and they render again from the state it started with\n");
+    else if (options.check || options.IsDemo())
         ok = RunChecks(session, job, *input, channels, state, report, slots, rows, hasRows) && ok;
     FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;

@@ -535,4 +535,53 @@ TEST(HostWindow, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
     XCloseDisplay(display);
 }
 
+// The checks render again from the state the insert started with, which a user who changes the
+// chain in the window while it plays has left: then they are left out, and the run does not fail.
+TEST(HostWindow, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start("1400x800x24"); !why.empty())
+        GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(server.GetName().c_str());
+    ASSERT_NE(display, nullptr);
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 3.0), error)) << error;
+    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    for (const bool changed : {false, true})
+    {
+        SCOPED_TRACE(changed ? "In Gain moved" : "nothing touched");
+        CLaunch launch;
+        launch.arguments = {"--gui", "--check", "input.wav", "out.wav", "preset.xml"};
+        launch.where = scratch.Path();
+        launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+        launch.holdInput = true;
+        CHostProcess host;
+        ASSERT_TRUE(host.Start(launch));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::vector<Window> shown;
+        while ((shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true)).empty() && !host.HasEnded() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
+        // Near the top of the In Gain slider: the render that follows is louder.
+        if (changed)
+            TessellarTest::CXvfbServer::Click(display, shown.front(), 954, 88);
+        while (!Says(host.Result().out, "gui: the window stays open") && !host.HasEnded() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SendClose(display, shown.front());
+        ASSERT_TRUE(host.Wait(60.0));
+        const CRun run = host.Result();
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Says(run.out, "checks: left out, as the insert's state changed during the render"), changed)
+            << run.out;
+        EXPECT_EQ(Says(run.out, "second insert, restored from the chunk: state compares equal; render identical, "
+                                "sample for sample"),
+                  !changed)
+            << run.out;
+    }
+    XCloseDisplay(display);
+}
+
 } // namespace
