@@ -231,6 +231,11 @@ public:
             ScrollBy(bottom - scroll - view);
     }
 
+    // Whether this sub-menu closed because the pointer went back to the menu it came from.
+    bool LeftForParent() const { return parent != nullptr && parent->returned && !parent->done; }
+    // A press or release of the pointer's button at a screen point.
+    void Button(NSPoint screen, bool press) { PointerAt(screen, press ? kPress : kRelease); }
+
 private:
     // Rows are drawn from here down (view coordinates of the first row's top).
     double Origin() const { return Scrolls() ? kScrollStripHeight - scroll : 0.0; }
@@ -630,7 +635,24 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
     }
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
-    XFlush(display);
+    if (!view.LeftForParent())
+    {
+        XFlush(display);
+        return;
+    }
+    // The pointer went back to the menu this one came from, which closed it; a click made there
+    // meanwhile went to this menu's window, which held the pointer, and would be lost with it. It
+    // is the other menu's (from here on the pointer is its own again).
+    XSync(display, False);
+    const NSRect content = window.contentRectForFrameRect(window.frame());
+    XEvent event;
+    while (XCheckWindowEvent(display, xWindow, ButtonPressMask | ButtonReleaseMask, &event))
+    {
+        if (event.xbutton.button < Button1 || event.xbutton.button > Button3)
+            continue;
+        const NSPoint base = NSMakePoint(event.xbutton.x, content.size.height - 1 - event.xbutton.y);
+        view.Button(window.convertBaseToScreen(base), event.type == ButtonPress);
+    }
 }
 
 } // namespace

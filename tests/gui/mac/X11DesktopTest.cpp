@@ -33,6 +33,7 @@
 #include "platform/carbon/CarbonWindows.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/objc/Runtime.h"
 #include "support/CountingCommand.h"
 #include "support/ScopedEnvironment.h"
 #include "support/X11User.h"
@@ -946,6 +947,87 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
     editorOwner.reset();
     CX11Bridge::DestroyEmbedWindow(embed);
     window->release();
+}
+
+// A sub-menu is open, and the user clicks an item of the menu it came from at once, as a quick
+// hand does: the pointer leaving the sub-menu closes it, and the click, which reached the server
+// while the sub-menu still held the pointer (it does while a window behind the menus draws, as
+// the product's meters do), must choose that item all the same.
+TEST_F(X11Desktop, AQuickClickOnTheMenuASubmenuCameFromChoosesItsItem)
+{
+    CPoolScope pool;
+    // Behind the menus, a window slow to draw, kept in need of it all the time.
+    objc_class* slowClass = objc_allocateClassPair(NSView::classObject(), "X11DesktopSlowView", 0);
+    class_addMethod(slowClass, sel_registerName("drawRect:"),
+                    objc_imp(+[](id, SEL, NSRect) { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }),
+                    "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    auto* slow = static_cast<NSView*>(class_createInstance(slowClass, 0));
+    slow->initWithFrame(NSMakeRect(0, 0, 400, 300));
+    NSWindow* behind = MakeWindow(NSMakeRect(500, 100, 400, 300), NSTitledWindowMask, "Behind");
+    behind->setContentView(slow);
+    slow->release();
+    behind->orderFront();
+    CTimerScript meters(NSEventTrackingRunLoopMode, 0.01,
+                        [&](double)
+                        {
+                            slow->setNeedsDisplay(true);
+                            return true;
+                        });
+    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
+    NSMenuItem* more = menu->addItemWithTitle("MIDI Program Change", nullptr, "");
+    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
+    for (int i = 1; i <= 16; ++i)
+        submenu->addItemWithTitle(("Channel " + std::to_string(i)).c_str(), nullptr, "");
+    menu->setSubmenu(submenu, more);
+    submenu->release();
+    menu->addItemWithTitle("Load...", nullptr, "");
+    menu->addItemWithTitle("Save As...", nullptr, "");
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User user(name);
+            const Window first = user.NewWindow(before);
+            if (first == 0)
+                return;
+            int left = 0;
+            int top = 0;
+            int width = 0;
+            int height = 0;
+            user.Geometry(first, left, top, width, height);
+            // Onto the first item: its sub-menu opens.
+            user.MoveTo(left + 30, top + height / 6);
+            std::vector<Window> withFirst = before;
+            withFirst.push_back(first);
+            if (const Window sub = user.NewWindow(withFirst); sub != 0)
+            {
+                // Into the sub-menu, which holds the pointer once it is up; then the last item of
+                // the first menu, pressed and released just after the pointer gets there.
+                int subLeft = 0;
+                int subTop = 0;
+                int subWidth = 0;
+                int subHeight = 0;
+                user.Geometry(sub, subLeft, subTop, subWidth, subHeight);
+                user.MoveTo(subLeft + 30, subTop + 10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                user.MoveTo(left + 30, top + height - height / 6);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                user.ClickAt(left + 30, top + height - height / 6);
+            }
+            // A menu still open two seconds after that is closed, so that the test ends.
+            for (int wait = 0; wait < 100 && user.IsMapped(first); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (user.IsMapped(first))
+                user.Type(XK_Escape);
+        });
+    NSMenuItem* chosen = menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
+    hand.join();
+    EXPECT_TRUE(chosen != nullptr && chosen->title() == std::string("Save As...")) << "the click chose nothing";
+    menu->release();
+    behind->orderOut();
+    behind->setContentView(nullptr);
+    behind->release();
+    objc_disposeClassPair(slowClass);
 }
 
 } // namespace
