@@ -838,7 +838,14 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
     // menu taller than the screen gets the screen's height and scrolls.
     const NSRect screen = NSScreen::mainScreen()->frame();
     const NSSize size = NSMakeSize(view->contentSize.width, std::min(view->contentSize.height, screen.size.height));
-    const double left = std::clamp<double>(screenTopLeft.x, 0, std::max<double>(0, screen.size.width - size.width));
+    double left = screenTopLeft.x;
+    if (g_trackingView != nullptr && left + size.width > screen.size.width)
+    {
+        // A sub-menu with no room on the right of its menu opens on its left, as on the Mac, not
+        // over it (and under the pointer).
+        left = g_trackingView->window()->frame().origin.x + 2 - size.width;
+    }
+    left = std::clamp<double>(left, 0, std::max<double>(0, screen.size.width - size.width));
     const double top = std::clamp<double>(screenTopLeft.y, std::min<double>(size.height, screen.size.height),
                                           screen.size.height);
     NSWindow* window = NSPanel::alloc()->initWithContentRect(NSMakeRect(left, top - size.height, size.width, size.height),

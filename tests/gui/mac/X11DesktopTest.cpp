@@ -949,6 +949,52 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
     window->release();
 }
 
+// A menu at the screen's right edge opens its sub-menu on its left, as on the Mac: over it, the
+// sub-menu would hide its items and lie under the pointer.
+TEST_F(X11Desktop, ASubmenuWithNoRoomOnTheRightOpensOnTheLeftOfItsMenu)
+{
+    CPoolScope pool;
+    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
+    NSMenuItem* more = menu->addItemWithTitle("Params Map", nullptr, "");
+    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
+    submenu->addItemWithTitle("Reset All Assignments", nullptr, "");
+    submenu->addItemWithTitle("Early/Late Mix", nullptr, "");
+    menu->setSubmenu(submenu, more);
+    submenu->release();
+    menu->addItemWithTitle("Audio I/O...", nullptr, "");
+    int menuLeft = 0;
+    int subLeft = -1;
+    int subWidth = 0;
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User keys(name);
+            const Window first = keys.NewWindow(before);
+            if (first == 0)
+                return;
+            int top = 0;
+            int width = 0;
+            int height = 0;
+            keys.Geometry(first, menuLeft, top, width, height);
+            std::vector<Window> withFirst = before;
+            withFirst.push_back(first);
+            keys.Key(first, XK_Down);
+            keys.Key(first, XK_Right);
+            if (const Window sub = keys.NewWindow(withFirst); sub != 0)
+            {
+                keys.Geometry(sub, subLeft, top, subWidth, height);
+                keys.Key(sub, XK_Escape);
+            }
+            keys.Key(first, XK_Escape);
+        });
+    menu->standInTrack(NSMakePoint(kScreenWidth - 120, kScreenHeight - 100), -1);
+    hand.join();
+    ASSERT_GE(subLeft, 0) << "the sub-menu did not open";
+    EXPECT_LE(subLeft + subWidth, menuLeft + 2) << "the sub-menu lies over its menu";
+    menu->release();
+}
+
 // A sub-menu is open, and the user clicks an item of the menu it came from at once, as a quick
 // hand does: the pointer leaving the sub-menu closes it, and the click, which reached the server
 // while the sub-menu still held the pointer (it does while a window behind the menus draws, as
