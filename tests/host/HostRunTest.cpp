@@ -515,7 +515,9 @@ TEST(HostWindow, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
 
     CAudioBuffer output;
     const auto written = [&] { return ReadSoundFile(scratch.File("out.wav").c_str(), output, error); };
-    EXPECT_TRUE(waitFor(written, 4 * kSeconds)) << "the render was not written while the menu was open";
+    // Bounded far beyond the render's length: a loaded machine may render slower than it plays.
+    EXPECT_TRUE(waitFor(written, 60.0)) << "the render was not written while the menu was open\n"
+                                        << host.Result().out << host.Result().err;
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9 * kSeconds)
         << "played in real time";
     const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
