@@ -633,7 +633,7 @@ private:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0xECECEC;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
         attributes.override_redirect = IsPopUp(window.standInRole()) ? True : False;
         attributes.save_under = attributes.override_redirect;
         shown.overrideRedirect = attributes.override_redirect == True;
@@ -1290,7 +1290,9 @@ private:
 
     // While a modal run goes on, the user works in its window (and what it opens) only: presses,
     // keys, pointer moves and close requests for other windows go nowhere, and a press brings the
-    // modal window forward. While another program's panel runs, they go nowhere in any window.
+    // modal window forward. The keyboard stays with it: a window manager gives it to the window
+    // clicked (its title bar too), and it comes back. While another program's panel runs, input
+    // goes nowhere in any window.
     bool BlockedByModalRun(NSWindow& window, const XEvent& event)
     {
         switch (event.type)
@@ -1301,6 +1303,10 @@ private:
         case KeyPress:
         case KeyRelease:
         case ClientMessage: break;
+        case FocusIn:
+            if (event.xfocus.mode != NotifyNormal && event.xfocus.mode != NotifyWhileGrabbed)
+                return false;
+            break;
         default: return false;
         }
         // Another program's panel (a file chooser) holds the user: none of our windows takes input.
@@ -1315,11 +1321,16 @@ private:
             if (w == modal)
                 return false;
         }
-        if (event.type == ButtonPress)
+        if (event.type == ButtonPress || event.type == FocusIn)
         {
             auto it = m_shown.find(modal);
             if (it != m_shown.end())
-                XRaiseWindow(m_display, it->second.xWindow);
+            {
+                if (event.type == ButtonPress)
+                    XRaiseWindow(m_display, it->second.xWindow);
+                if (it->second.viewable)
+                    Focus(it->second.xWindow);
+            }
         }
         return true;
     }

@@ -736,6 +736,56 @@ TEST_F(X11Desktop, AModalRunWaitsOnTheDisplayWithoutSpinningUntilAButtonOrTheClo
     }
 }
 
+// The window manager gives the keyboard to the window the user clicks. While a modal run goes
+// on, a click on another of our windows does nothing there, and the keyboard stays with the modal
+// window, as on the Mac: Return and Escape still answer the dialog.
+TEST_F(X11Desktop, WithAWindowManagerAClickBehindAModalRunLeavesItTheKeyboard)
+{
+    if (!StartWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+    CPoolScope pool;
+    CX11User user(m_name);
+    NSWindow* main = MakeWindow(NSMakeRect(20, 40, 400, 300), NSTitledWindowMask | NSClosableWindowMask, "Main");
+    main->makeKeyAndOrderFront();
+    NSWindow* dialog = MakeWindow(NSMakeRect(300, 200, 240, 120), NSTitledWindowMask, "Audio I/O");
+    dialog->standInSetOwner(main);
+    const auto focused = [&]
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(user.Get(), &focus, &revert);
+        return focus;
+    };
+    // The main window's content, left of the dialog; its title bar, which the manager draws.
+    for (const int y : {480 - 40 - 60, 480 - 40 - 300 - 8})
+    {
+        SCOPED_TRACE(y);
+        Window afterClick = 0;
+        int stage = 0;
+        CTimerScript hand(NSModalPanelRunLoopMode, 0.1,
+                          [&](double)
+                          {
+                              switch (stage++)
+                              {
+                              case 0: return true;
+                              case 1: user.ClickAt(60, y); return true;
+                              case 2:
+                              case 3:
+                              case 4: return true;
+                              default:
+                                  afterClick = focused();
+                                  NSApp->stopModal();
+                                  return false;
+                              }
+                          });
+        NSApp->runModalForWindow(dialog);
+        EXPECT_EQ(afterClick, CX11Bridge::GetXWindow(dialog)) << "the keyboard went to the window behind";
+    }
+    dialog->orderOut();
+    dialog->release();
+    main->release();
+}
+
 TEST_F(X11Desktop, AMenuTallerThanTheScreenScrollsDrawsOnlyWhatShowsAndReachesItsLastItem)
 {
     CPoolScope pool;
