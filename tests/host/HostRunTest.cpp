@@ -413,42 +413,87 @@ void SendClose(Display* display, Window window)
     XFlush(display);
 }
 
-TEST(HostWindow, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
+// A run with a live window on an Xvfb of its own: the one-slot preset in a scratch folder, the
+// host started with --gui on that display, and a user at the terminal who presses nothing.
+class HostWindowLive : public ::testing::Test
 {
-    TessellarTest::CXvfbServer server;
-    if (const std::string why = server.Start("1400x800x24"); !why.empty())
-        GTEST_SKIP() << why;
-    Display* display = XOpenDisplay(server.GetName().c_str());
-    ASSERT_NE(display, nullptr);
-    CScratch scratch;
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = m_server.Start("1400x800x24"); !why.empty())
+            GTEST_SKIP() << why;
+        m_display = XOpenDisplay(m_server.GetName().c_str());
+        ASSERT_NE(m_display, nullptr);
+        m_scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    }
+    void TearDown() override
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+
+    void WriteInput(const CAudioBuffer& input)
+    {
+        std::string error;
+        ASSERT_TRUE(WriteSoundFile(m_scratch.File("input.wav").c_str(), input, error)) << error;
+    }
+    // Renders input.wav into out.wav with --gui and the options.
+    bool Start(CHostProcess& host, std::vector<std::string> options = {})
+    {
+        CLaunch launch;
+        launch.arguments = std::move(options);
+        launch.arguments.insert(launch.arguments.begin(), "--gui");
+        launch.arguments.insert(launch.arguments.end(), {"input.wav", "out.wav", "preset.xml"});
+        launch.where = m_scratch.Path();
+        launch.environment = {"DISPLAY=" + m_server.GetName(), "TESSELLAR_HEADLESS"};
+        launch.holdInput = true;
+        return host.Start(launch);
+    }
+    // Whether `done` came true within the time, the host still running.
+    static bool WaitFor(CHostProcess& host, const std::function<bool()>& done, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    }
+    bool WaitForLine(CHostProcess& host, const std::string& text, double seconds = 120.0)
+    {
+        return WaitFor(host, [&] { return Says(host.Result().out, text); }, seconds);
+    }
+    // The shown top-level windows once there is one (none when none came).
+    std::vector<Window> WaitForWindows(CHostProcess& host)
+    {
+        std::vector<Window> shown;
+        WaitFor(host, [&] { return !(shown = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true)).empty(); },
+                120.0);
+        return shown;
+    }
+
+    TessellarTest::CXvfbServer m_server;
+    Display* m_display = nullptr;
+    CScratch m_scratch;
+};
+
+TEST_F(HostWindowLive, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
+{
     std::string error;
     const CAudioBuffer input = Ramp(2, 0.2);
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
-    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    WriteInput(input);
     for (const bool closed : {true, false})
     {
-        scratch.Write("out.wav", "the old render");
-        CLaunch launch;
-        launch.arguments = {"--gui", "input.wav", "out.wav", "preset.xml"};
-        launch.where = scratch.Path();
-        launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
-        // A user at the terminal who presses nothing.
-        launch.holdInput = true;
+        m_scratch.Write("out.wav", "the old render");
         CHostProcess host;
-        ASSERT_TRUE(host.Start(launch));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!Says(host.Result().out, "gui: the window stays open") && !host.HasEnded() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(Says(host.Result().out, "gui: the window stays open")) << host.Result().out << host.Result().err;
+        ASSERT_TRUE(Start(host));
+        ASSERT_TRUE(WaitForLine(host, "gui: the window stays open")) << host.Result().out << host.Result().err;
         // Written as soon as it was whole, while the window is still there.
         CAudioBuffer output;
-        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+        ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
         EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
-        const std::vector<Window> shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
+        const std::vector<Window> shown = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
         ASSERT_FALSE(shown.empty()) << "the insert's window shows";
         if (closed)
-            SendClose(display, shown.front());
+            SendClose(m_display, shown.front());
         else
             host.Signal(SIGTERM);
         ASSERT_TRUE(host.Wait(30.0)) << (closed ? "closing the window ends the run" : "SIGTERM ends the run");
@@ -457,122 +502,80 @@ TEST(HostWindow, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
             EXPECT_EQ(run.status, 0) << run.out << run.err;
         else
             EXPECT_EQ(run.signal, SIGTERM) << run.err;
-        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+        ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
         EXPECT_FLOAT_EQ(output.channels[0][240], 0.5f * input.channels[0][240]) << "the render is kept";
     }
-    XCloseDisplay(display);
 }
 
 // As in a host, the sound does not wait for the window: a menu the user holds open runs modally on
 // the main thread, and the render goes on and is written meanwhile, in real time.
-TEST(HostWindow, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
+TEST_F(HostWindowLive, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
 {
-    TessellarTest::CXvfbServer server;
-    if (const std::string why = server.Start("1400x800x24"); !why.empty())
-        GTEST_SKIP() << why;
-    Display* display = XOpenDisplay(server.GetName().c_str());
-    ASSERT_NE(display, nullptr);
-    CScratch scratch;
     std::string error;
     constexpr double kSeconds = 4.0;
     const CAudioBuffer input = Ramp(2, kSeconds);
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
-    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
-    scratch.Write("out.wav", "the old render");
-    CLaunch launch;
-    launch.arguments = {"--gui", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
-    launch.holdInput = true;
+    WriteInput(input);
+    m_scratch.Write("out.wav", "the old render");
     CHostProcess host;
-    ASSERT_TRUE(host.Start(launch));
-    const auto waitFor = [&](const std::function<bool()>& done, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return done();
-    };
-    std::vector<Window> shown;
-    ASSERT_TRUE(waitFor([&] { return !(shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true)).empty(); },
-                        120.0))
-        << host.Result().out << host.Result().err;
+    ASSERT_TRUE(Start(host));
+    const std::vector<Window> shown = WaitForWindows(host);
+    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
     const auto start = std::chrono::steady_clock::now();
     // The empty slot of the first column, row 2: its menu.
-    TessellarTest::CXvfbServer::Click(display, shown.front(), 398, 245);
+    TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 245);
     Window menu = 0;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(WaitFor(
+        host,
         [&]
         {
-            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(display, true))
+            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
                 if (std::find(shown.begin(), shown.end(), window) == shown.end())
                     menu = window;
             return menu != 0;
         },
         30.0))
         << "the slot's menu did not show";
-    ASSERT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render") << "the menu came after the render";
+    ASSERT_EQ(HostTest::ReadText(m_scratch.File("out.wav")), "the old render") << "the menu came after the render";
 
     CAudioBuffer output;
-    const auto written = [&] { return ReadSoundFile(scratch.File("out.wav").c_str(), output, error); };
+    const auto written = [&] { return ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error); };
     // Bounded far beyond the render's length: a loaded machine may render slower than it plays.
-    EXPECT_TRUE(waitFor(written, 60.0)) << "the render was not written while the menu was open\n"
-                                        << host.Result().out << host.Result().err;
+    EXPECT_TRUE(WaitFor(host, written, 60.0)) << "the render was not written while the menu was open\n"
+                                              << host.Result().out << host.Result().err;
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9 * kSeconds)
         << "played in real time";
-    const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
+    const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
     EXPECT_NE(std::find(now.begin(), now.end(), menu), now.end()) << "the menu is still open";
     EXPECT_FALSE(Says(host.Result().out, "gui: the window stays open")) << "the main thread is in the menu";
 
     // A press outside the menu closes it, and the run goes on as after any render.
-    TessellarTest::CXvfbServer::Click(display, menu, -20, -20);
-    EXPECT_TRUE(waitFor([&] { return Says(host.Result().out, "gui: the window stays open"); }, 30.0))
-        << host.Result().out << host.Result().err;
+    TessellarTest::CXvfbServer::Click(m_display, menu, -20, -20);
+    EXPECT_TRUE(WaitForLine(host, "gui: the window stays open", 30.0)) << host.Result().out << host.Result().err;
     EXPECT_TRUE(Says(host.Result().out, "output: out.wav, 2 channels, 4.")) << host.Result().out;
-    SendClose(display, shown.front());
+    SendClose(m_display, shown.front());
     ASSERT_TRUE(host.Wait(30.0));
     EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
     ASSERT_TRUE(written()) << error;
     EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
-    XCloseDisplay(display);
 }
 
 // The checks render again from the state the insert started with, which a user who changes the
 // chain in the window while it plays has left: then they are left out, and the run does not fail.
-TEST(HostWindow, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)
+TEST_F(HostWindowLive, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)
 {
-    TessellarTest::CXvfbServer server;
-    if (const std::string why = server.Start("1400x800x24"); !why.empty())
-        GTEST_SKIP() << why;
-    Display* display = XOpenDisplay(server.GetName().c_str());
-    ASSERT_NE(display, nullptr);
-    CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 3.0), error)) << error;
-    scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    WriteInput(Ramp(2, 3.0));
     for (const bool changed : {false, true})
     {
         SCOPED_TRACE(changed ? "In Gain moved" : "nothing touched");
-        CLaunch launch;
-        launch.arguments = {"--gui", "--check", "input.wav", "out.wav", "preset.xml"};
-        launch.where = scratch.Path();
-        launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
-        launch.holdInput = true;
         CHostProcess host;
-        ASSERT_TRUE(host.Start(launch));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        std::vector<Window> shown;
-        while ((shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true)).empty() && !host.HasEnded() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(Start(host, {"--check"}));
+        const std::vector<Window> shown = WaitForWindows(host);
         ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
         // Near the top of the In Gain slider: the render that follows is louder.
         if (changed)
-            TessellarTest::CXvfbServer::Click(display, shown.front(), 954, 88);
-        while (!Says(host.Result().out, "gui: the window stays open") && !host.HasEnded() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        SendClose(display, shown.front());
+            TessellarTest::CXvfbServer::Click(m_display, shown.front(), 954, 88);
+        WaitForLine(host, "gui: the window stays open");
+        SendClose(m_display, shown.front());
         ASSERT_TRUE(host.Wait(60.0));
         const CRun run = host.Result();
         EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -583,7 +586,6 @@ TEST(HostWindow, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)
                   !changed)
             << run.out;
     }
-    XCloseDisplay(display);
 }
 
 } // namespace

@@ -92,6 +92,52 @@ NSTextField* AddEditingField(NSWindow* window, NSRect frame)
     return field;
 }
 
+// A menu of the titles, the one at `withSubmenu` opening a sub-menu of `subTitles`.
+NSMenu* MakeMenu(const std::vector<std::string>& titles, std::size_t withSubmenu,
+                 const std::vector<std::string>& subTitles)
+{
+    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
+    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
+    for (const std::string& title : subTitles)
+        submenu->addItemWithTitle(title.c_str(), nullptr, "");
+    for (std::size_t i = 0; i < titles.size(); ++i)
+    {
+        NSMenuItem* item = menu->addItemWithTitle(titles[i].c_str(), nullptr, "");
+        if (i == withSubmenu)
+            menu->setSubmenu(submenu, item);
+    }
+    submenu->release();
+    return menu;
+}
+
+// "Input 1" to "Input n" and the like.
+std::vector<std::string> Numbered(const std::string& name, int count)
+{
+    std::vector<std::string> titles;
+    for (int i = 1; i <= count; ++i)
+        titles.push_back(name + " " + std::to_string(i));
+    return titles;
+}
+
+// The first menu shown (none of `before`), waited for, with its place on the screen; `known`
+// holds it and the windows before it.
+struct SShownMenu
+{
+    SShownMenu(CX11User& user, const std::vector<Window>& before) : window(user.NewWindow(before)), known(before)
+    {
+        if (window == 0)
+            return;
+        user.Geometry(window, left, top, width, height);
+        known.push_back(window);
+    }
+    Window window;
+    std::vector<Window> known;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
 std::string FirstType(CX11User& user, Window window)
 {
     const std::vector<std::string> types = user.AtomNames(window, "_NET_WM_WINDOW_TYPE");
@@ -939,14 +985,7 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
                                      [] { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false); }))
         << "the editor drew";
 
-    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
-    menu->addItemWithTitle("Bypass", nullptr, "");
-    NSMenuItem* more = menu->addItemWithTitle("Routing", nullptr, "");
-    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
-    for (int i = 1; i <= 8; ++i)
-        submenu->addItemWithTitle(("Input " + std::to_string(i)).c_str(), nullptr, "");
-    menu->setSubmenu(submenu, more);
-    submenu->release();
+    NSMenu* menu = MakeMenu({"Bypass", "Routing"}, 1, Numbered("Input", 8));
     // The user, from a connection of their own: into the sub-menu, back out of it, a look at
     // where it was while the first menu stays open, then away.
     std::atomic<bool> underDrawn{false};
@@ -1004,14 +1043,7 @@ TEST_F(X11Desktop, WhatLiesUnderAClosedSubmenuIsDrawnAgainWhileTheMenuStaysOpen)
 TEST_F(X11Desktop, ASubmenuWithNoRoomOnTheRightOpensOnTheLeftOfItsMenu)
 {
     CPoolScope pool;
-    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
-    NSMenuItem* more = menu->addItemWithTitle("Params Map", nullptr, "");
-    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
-    submenu->addItemWithTitle("Reset All Assignments", nullptr, "");
-    submenu->addItemWithTitle("Early/Late Mix", nullptr, "");
-    menu->setSubmenu(submenu, more);
-    submenu->release();
-    menu->addItemWithTitle("Audio I/O...", nullptr, "");
+    NSMenu* menu = MakeMenu({"Params Map", "Audio I/O..."}, 0, {"Reset All Assignments", "Early/Late Mix"});
     int menuLeft = 0;
     int subLeft = -1;
     int subWidth = 0;
@@ -1020,23 +1052,19 @@ TEST_F(X11Desktop, ASubmenuWithNoRoomOnTheRightOpensOnTheLeftOfItsMenu)
         [&, name = m_name]
         {
             CX11User keys(name);
-            const Window first = keys.NewWindow(before);
-            if (first == 0)
+            const SShownMenu first(keys, before);
+            if (first.window == 0)
                 return;
-            int top = 0;
-            int width = 0;
-            int height = 0;
-            keys.Geometry(first, menuLeft, top, width, height);
-            std::vector<Window> withFirst = before;
-            withFirst.push_back(first);
-            keys.Key(first, XK_Down);
-            keys.Key(first, XK_Right);
-            if (const Window sub = keys.NewWindow(withFirst); sub != 0)
+            menuLeft = first.left;
+            keys.Key(first.window, XK_Down);
+            keys.Key(first.window, XK_Right);
+            if (const SShownMenu sub(keys, first.known); sub.window != 0)
             {
-                keys.Geometry(sub, subLeft, top, subWidth, height);
-                keys.Key(sub, XK_Escape);
+                subLeft = sub.left;
+                subWidth = sub.width;
+                keys.Key(sub.window, XK_Escape);
             }
-            keys.Key(first, XK_Escape);
+            keys.Key(first.window, XK_Escape);
         });
     menu->standInTrack(NSMakePoint(kScreenWidth - 120, kScreenHeight - 100), -1);
     hand.join();
@@ -1069,51 +1097,32 @@ TEST_F(X11Desktop, AQuickClickOnTheMenuASubmenuCameFromChoosesItsItem)
                             slow->setNeedsDisplay(true);
                             return true;
                         });
-    NSMenu* menu = NSMenu::alloc()->initWithTitle("");
-    NSMenuItem* more = menu->addItemWithTitle("MIDI Program Change", nullptr, "");
-    NSMenu* submenu = NSMenu::alloc()->initWithTitle("");
-    for (int i = 1; i <= 16; ++i)
-        submenu->addItemWithTitle(("Channel " + std::to_string(i)).c_str(), nullptr, "");
-    menu->setSubmenu(submenu, more);
-    submenu->release();
-    menu->addItemWithTitle("Load...", nullptr, "");
-    menu->addItemWithTitle("Save As...", nullptr, "");
+    NSMenu* menu = MakeMenu({"MIDI Program Change", "Load...", "Save As..."}, 0, Numbered("Channel", 16));
     const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
     std::thread hand(
         [&, name = m_name]
         {
             CX11User user(name);
-            const Window first = user.NewWindow(before);
-            if (first == 0)
+            const SShownMenu first(user, before);
+            if (first.window == 0)
                 return;
-            int left = 0;
-            int top = 0;
-            int width = 0;
-            int height = 0;
-            user.Geometry(first, left, top, width, height);
             // Onto the first item: its sub-menu opens.
-            user.MoveTo(left + 30, top + height / 6);
-            std::vector<Window> withFirst = before;
-            withFirst.push_back(first);
-            if (const Window sub = user.NewWindow(withFirst); sub != 0)
+            user.MoveTo(first.left + 30, first.top + first.height / 6);
+            if (const SShownMenu sub(user, first.known); sub.window != 0)
             {
                 // Into the sub-menu, which holds the pointer once it is up; then the last item of
                 // the first menu, pressed and released just after the pointer gets there.
-                int subLeft = 0;
-                int subTop = 0;
-                int subWidth = 0;
-                int subHeight = 0;
-                user.Geometry(sub, subLeft, subTop, subWidth, subHeight);
-                user.MoveTo(subLeft + 30, subTop + 10);
+                user.MoveTo(sub.left + 30, sub.top + 10);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                user.MoveTo(left + 30, top + height - height / 6);
+                const int lastY = first.top + first.height - first.height / 6;
+                user.MoveTo(first.left + 30, lastY);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                user.ClickAt(left + 30, top + height - height / 6);
+                user.ClickAt(first.left + 30, lastY);
             }
             // A menu still open two seconds after that is closed, so that the test ends.
-            for (int wait = 0; wait < 100 && user.IsMapped(first); ++wait)
+            for (int wait = 0; wait < 100 && user.IsMapped(first.window); ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (user.IsMapped(first))
+            if (user.IsMapped(first.window))
                 user.Type(XK_Escape);
         });
     NSMenuItem* chosen = menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
