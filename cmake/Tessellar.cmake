@@ -132,8 +132,11 @@ function(tessellar_tests name)
     foreach(shard RANGE ${last})
       add_test(NAME ${exe}/${shard} COMMAND ${exe} --gtest_brief=1
                WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      # Tests make the displays they use: the display of a desktop session the suite is run from
+      # must not reach them.
       set_tests_properties(${exe}/${shard} PROPERTIES LABELS "${labels}"
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+        ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
     endforeach()
   endforeach()
 endfunction()
