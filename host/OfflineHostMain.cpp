@@ -889,9 +889,16 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     };
     const auto pictureDue = [&](bool threeQuarters)
     { return threeQuarters && !pictureTaken && !options.guiPicture.empty(); };
-    std::string stateAsPlayed;
+    // The state the render starts from: the preset's, and what the user did in the window before
+    // the render began (the checks render again from it).
+    std::string stateAsPlayed = state;
     if (int size = 0; options.gui && !session.GetState(first, stateAsPlayed, size))
         return Fail("the insert gave no state chunk as its render began");
+    if (options.gui)
+    {
+        std::printf("gui: the render plays in real time while the window shows\n");
+        std::fflush(stdout);
+    }
     double renderSeconds = 0.0;
     CProToolsRenderReport report;
     bool written = false;
@@ -956,9 +963,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     FatalSignal::SetLine("while finishing " + job.output);
     if (!written)
         return Fail(writeError);
-    // The checks render again from the state the insert started with: a render the user changed
-    // in the window as it played is not one they can repeat. (The state as the render began: an
-    // open skin keeps its own state in the chunk.)
+    // The checks render again from the state the render started from: one the user changed in the
+    // window as it played is not one they can repeat.
     const bool changedLive = options.gui && !session.CompareState(first, stateAsPlayed);
     if (view != nullptr && !pictureTaken && !options.guiPicture.empty())
         viewOk = takePicture() && viewOk;
@@ -1044,9 +1050,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     view.reset();
     if ((options.check || options.IsDemo()) && changedLive)
         std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "
-                    "plug-in), and they render again from the state it started with\n");
+                    "plug-in), and they render again from the state it started from\n");
     else if (options.check || options.IsDemo())
-        ok = RunChecks(session, job, *input, channels, state, report, slots, rows, hasRows) && ok;
+        ok = RunChecks(session, job, *input, channels, stateAsPlayed, report, slots, rows, hasRows) && ok;
     FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;
 }

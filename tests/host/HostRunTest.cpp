@@ -461,13 +461,12 @@ protected:
     {
         return WaitFor(host, [&] { return Says(host.Result().out, text); }, seconds);
     }
-    // The shown top-level windows once there is one (none when none came).
-    std::vector<Window> WaitForWindows(CHostProcess& host)
+    // The shown top-level windows once the render plays (none when it did not come to that).
+    std::vector<Window> WaitForPlaying(CHostProcess& host)
     {
-        std::vector<Window> shown;
-        WaitFor(host, [&] { return !(shown = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true)).empty(); },
-                120.0);
-        return shown;
+        if (!WaitForLine(host, "gui: the render plays in real time"))
+            return {};
+        return TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
     }
 
     TessellarTest::CXvfbServer m_server;
@@ -518,7 +517,7 @@ TEST_F(HostWindowLive, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
     m_scratch.Write("out.wav", "the old render");
     CHostProcess host;
     ASSERT_TRUE(Start(host));
-    const std::vector<Window> shown = WaitForWindows(host);
+    const std::vector<Window> shown = WaitForPlaying(host);
     ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
     const auto start = std::chrono::steady_clock::now();
     // The empty slot of the first column, row 2: its menu.
@@ -569,7 +568,7 @@ TEST_F(HostWindowLive, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChai
         SCOPED_TRACE(changed ? "In Gain moved" : "nothing touched");
         CHostProcess host;
         ASSERT_TRUE(Start(host, {"--check"}));
-        const std::vector<Window> shown = WaitForWindows(host);
+        const std::vector<Window> shown = WaitForPlaying(host);
         ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
         // Near the top of the In Gain slider: the render that follows is louder.
         if (changed)
