@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Velto::Audio::Plugin
 {
@@ -64,35 +65,47 @@ int CAudioPluginInternalsBase::ScanPresetsFolder(const char* folder, Containers:
         return 0;
     visited.push_back(id);
 
-    int added = 0;
+    // The folder's entries sorted by name, as the skins are: the file system's own order (a hash
+    // order on most Linux systems) would shuffle the menu, the stepping through the presets and
+    // the program numbers that MIDI program changes choose them by.
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
     System::CDirectoryWalker walker(folder);
     // Links to folders are not folders here, so they are never followed.
     for (walker.GoToFirst(); !walker.IsEnd(); walker.GoToNext())
     {
         const char* name = walker.GetValue();
-        if (name == nullptr || !walker.IsFolder() || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (name == nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        Containers::Folder<int>& sub = node.AddSubFolder(name);
+        if (walker.IsFolder())
+            folders.emplace_back(name);
+        else if (CXMLPresetFile::IsPresetFileName(name))
+            files.emplace_back(name);
+    }
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+
+    int added = 0;
+    for (const std::string& name : folders)
+    {
+        Containers::Folder<int>& sub = node.AddSubFolder(name.c_str());
         const int start = firstIndex + static_cast<int>(found.size());
         const int count =
-            ScanPresetsFolder(JoinPath(folder, name).c_str(), sub, firstIndex, nullptr, depth + 1, visited, found);
+            ScanPresetsFolder(JoinPath(folder, name.c_str()).c_str(), sub, firstIndex, nullptr, depth + 1, visited, found);
         if (bankStarts != nullptr)
             bankStarts->push_back(start);
         added += count;
     }
     bool first = true;
-    for (walker.GoToFirst(); !walker.IsEnd(); walker.GoToNext())
+    for (const std::string& name : files)
     {
-        const char* name = walker.GetValue();
-        if (name == nullptr || walker.IsFolder() || !CXMLPresetFile::IsPresetFileName(name))
-            continue;
         const int position = static_cast<int>(found.size());
         if (bankStarts != nullptr && first)
             bankStarts->push_back(firstIndex + position);
         first = false;
         auto preset = std::make_unique<CXMLPresetFile>();
         preset->SetOwner(this);
-        preset->SetFile(firstIndex + position, JoinPath(folder, name).c_str());
+        preset->SetFile(firstIndex + position, JoinPath(folder, name.c_str()).c_str());
         node.AddItem(position);
         found.push_back(std::move(preset));
         ++added;

@@ -75,7 +75,6 @@ TEST_F(PresetsManager, BanksFollowTheTopLevelFoldersAndTheLooseFiles)
     ASSERT_EQ(Core().GetPresets().GetCount(), 3);
     auto snapshot = Core().GetUserPresetsSnapshot();
     ASSERT_EQ(snapshot->presets.GetCount(), 4);
-    // Folder order is the file system's: find A and B by name.
     const IPresetsFolder& tree = Core().GetUserPresetsTree();
     ASSERT_EQ(tree.GetSubFolders().GetCount(), 2);
     ASSERT_EQ(snapshot->bankStarts.size(), 3u);
@@ -83,8 +82,8 @@ TEST_F(PresetsManager, BanksFollowTheTopLevelFoldersAndTheLooseFiles)
     {
         const IPresetsFolder& folder = tree.GetSubFolders().GetAt(f);
         const int start = snapshot->bankStarts[static_cast<std::size_t>(f)];
-        const int expected = std::string(folder.GetName()) == "A" ? 2 : 1;
-        EXPECT_EQ(folder.GetItems().GetCount(), expected);
+        EXPECT_STREQ(folder.GetName(), f == 0 ? "A" : "B");
+        EXPECT_EQ(folder.GetItems().GetCount(), f == 0 ? 2 : 1);
         EXPECT_EQ(snapshot->presets.GetItem(folder.GetItems().GetValue(0))->GetIndex(), start);
     }
     EXPECT_EQ(tree.GetItems().GetCount(), 1);
@@ -102,6 +101,29 @@ TEST_F(PresetsManager, BanksFollowTheTopLevelFoldersAndTheLooseFiles)
     Core().LoadProgram(0, 2);
     EXPECT_EQ(Name(), Core().GetPresets().GetAt(2).GetName());
     EXPECT_EQ(Core().GetCurrentBank(), 0);
+}
+
+// Folders and presets come by name, whatever order the file system lists them in (most Linux file
+// systems list a folder in the order of a hash of the names): the menu, the stepping and the
+// program numbers stay put.
+TEST_F(PresetsManager, FoldersAndPresetsAreListedByName)
+{
+    const std::vector<std::string> names = {"h", "c", "f", "a", "g", "b", "e", "d"};
+    for (const std::string& name : names)
+        WritePreset(User() / (name + ".preset"), 0.5);
+    for (const char* folder : {"Zeta", "Alpha", "Mid", "Beta"})
+        WritePreset(User() / folder / "p.preset", 0.5);
+    Make();
+    const IPresetsFolder& tree = Core().GetUserPresetsTree();
+    std::vector<std::string> folders;
+    for (int f = 0; f < tree.GetSubFolders().GetCount(); ++f)
+        folders.emplace_back(tree.GetSubFolders().GetAt(f).GetName());
+    EXPECT_EQ(folders, (std::vector<std::string>{"Alpha", "Beta", "Mid", "Zeta"}));
+    std::vector<std::string> loose;
+    auto snapshot = Core().GetUserPresetsSnapshot();
+    for (int i = 0; i < tree.GetItems().GetCount(); ++i)
+        loose.emplace_back(snapshot->presets.GetItem(tree.GetItems().GetValue(i))->GetName());
+    EXPECT_EQ(loose, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}));
 }
 
 TEST_F(PresetsManager, ProgramChangeOverMIDILoadsIndexFive)
