@@ -148,7 +148,7 @@ function(tessellar_bench name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name}_bench ${sources})
+  add_executable(${name}_bench ${sources} "${PROJECT_SOURCE_DIR}/bench/BenchHome.cpp")
   set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
   # The allocation and lock counters of the tests, for the benchmarks that report what a path allocates.
   target_link_libraries(${name}_bench PRIVATE tessellar_warnings benchmark::benchmark benchmark::benchmark_main
