@@ -941,9 +941,11 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             while (!ended.load(std::memory_order_acquire))
             {
                 if (view != nullptr)
+                {
                     runView();
-                if (view != nullptr && pictureDue(threeQuarters.load(std::memory_order_relaxed)))
-                    viewOk = takePicture() && viewOk;
+                    if (pictureDue(threeQuarters.load(std::memory_order_relaxed)))
+                        viewOk = takePicture() && viewOk;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
             }
             player.join();

@@ -1,14 +1,13 @@
-#pragma once
-
-// The test program's own home folder (support/TempHome.h) as a test environment. Register one per
-// test program: testing::AddGlobalTestEnvironment(new TessellarTest::CTempHomeEnvironment).
+// A home folder of the test program's own for its whole run (support/TempHome.h), for the programs
+// that load the product's bundles or start its host: the plug-in core keeps its settings and user
+// folders under the home folder. Add this file to a test program's sources to give it one.
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/FoundationTesting.h"
 #include "support/TempHome.h"
 
-namespace TessellarTest
+namespace
 {
 
 class CTempHomeEnvironment : public ::testing::Environment
@@ -26,7 +25,9 @@ public:
     }
 
 private:
-    CTempHome m_home;
+    TessellarTest::CTempHome m_home;
 };
 
-} // namespace TessellarTest
+const ::testing::Environment* const g_home = ::testing::AddGlobalTestEnvironment(new CTempHomeEnvironment);
+
+} // namespace
