@@ -7,6 +7,9 @@
 #include "gui/NativeHandles.h"
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/DropDownListWidget.h"
+#include "gui/mac/OSXGUIUtils.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSView.h"
 
 #include <memory>
 
@@ -54,6 +57,32 @@ std::unique_ptr<Graphics::IFont> MakeTableFont(bool bold, bool italic)
         font->SetWeight(700);
     font->SetItalic(italic);
     return font;
+}
+
+CPageAdapter::CPageAdapter(GUI::CLightWidget& root, bool owned) : CLightWidgetAdapter(root, owned), m_mouse(*this)
+{
+}
+
+void CPageAdapter::CPageMouseTarget::OnMouseWheel(const GUI::IMouseWheelEvent& event)
+{
+    GUI::CLightWidget* focused = m_page.GetInputManager().GetFocus();
+    GUI::INativeEvent* native = event.GetNativeEvent();
+    NSEvent* wheel = native != nullptr ? native->GetNSEvent() : nullptr;
+    NSView* view = GUI::OSXGUIUtils::AsView(m_page.GetHandle());
+    if (focused != nullptr && wheel != nullptr && view != nullptr)
+    {
+        // Where the pointer is: the wheel event carries its place in the window, as a click does.
+        const Core::C2DPoint pointer =
+            GUI::OSXGUIUtils::PointFromView(view, view->convertPointFromView(wheel->locationInWindow(), nullptr));
+        if (FindWidgetAt(m_page.GetLightWidget(), pointer) == focused)
+        {
+            Light().OnMouseWheel(event);
+            return;
+        }
+    }
+    // The native handling hands it up the views to the page's scroll view.
+    if (native != nullptr)
+        m_page.CallNativeProc(*native);
 }
 
 CBackground::CBackground()

@@ -11,7 +11,10 @@
 #include "gui/widgets/GUIParamTextControl.h"
 #include "gui/widgets/GUISysBoundTextWidgets.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
+#include "gui/mac/OSXGUIUtils.h"
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSPopUpButton.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/NSTabView.h"
@@ -21,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace PluginSettingsDialogTests
 {
@@ -442,6 +446,83 @@ TEST(MIDICCSettingsPane, TheTableShowsItsNewStateAsSoonAsUseGlobalSettingChanges
         EXPECT_NE(whole, before) << "the table's look depends on the switch";
         EXPECT_TRUE(updated == whole) << "a widget kept its old look until the whole window was redrawn";
     }
+}
+
+// A table longer than its page, moved with the wheel as the user does: over a row's name, over a
+// native control of a row and over a range control nobody clicked, the wheel scrolls the page; a
+// range control the user clicked turns with the wheel only while the pointer is over it.
+TEST(MIDICCSettingsPane, TheWheelScrollsThePageAndTurnsOnlyTheClickedRangeControlUnderIt)
+{
+    SSettingsScene scene(40, 1);
+    ASSERT_TRUE(scene.Open());
+    scene.dialog.SelectTab(1);
+    CMIDICCSettingsPane& pane = scene.dialog.GetInputPane();
+    auto* scroll = static_cast<NSScrollView*>(pane.GetHandle());
+    ASSERT_NE(scroll, nullptr);
+    NSWindow* window = scroll->window();
+    ASSERT_NE(window, nullptr);
+    auto* page = static_cast<NSView*>(pane.GetBackground().GetAdapter().GetHandle());
+    const auto offset = [&] { return scroll->contentView()->scrollOffset().y; };
+    // Window points: the middle of a native control, or a point of the page (as it has scrolled).
+    const auto onPage = [&](const Core::C2DPoint& point)
+    { return page->convertPointToView(GUI::OSXGUIUtils::PointToView(page, point), nullptr); };
+    const auto middleOf = [&](GUI::CWidgetBase& widget)
+    {
+        auto* view = static_cast<NSView*>(widget.GetHandle());
+        const NSSize size = view->frame().size;
+        return view->convertPointToView(NSMakePoint(size.width / 2, size.height / 2), nullptr);
+    };
+    const auto middleOfLight = [&](GUI::CLightWidget& widget)
+    {
+        const Core::C2DPoint at = widget.GetPositionInHost();
+        return onPage(Core::C2DPoint(at.GetX() + widget.GetSize().GetWidth() / 2,
+                                     at.GetY() + widget.GetSize().GetHeight() / 2));
+    };
+    // The name of a row, at the page's left, level with the row's channel box.
+    const auto nameOf = [&](int row)
+    {
+        GUI::CWidgetBase& box = *pane.GetRows()[static_cast<std::size_t>(row)].channel;
+        const NSPoint middle = page->convertPointFromView(middleOf(box), nullptr);
+        const Core::C2DPoint inPage = GUI::OSXGUIUtils::PointFromView(page, middle);
+        return onPage(Core::C2DPoint(12, inPage.GetY()));
+    };
+    const auto wheel = [&](NSPoint at, double delta)
+    { window->sendEvent(NSEvent::scrollEvent(at, 0, window, delta)); };
+
+    struct SCase
+    {
+        const char* where;
+        std::function<NSPoint()> at;
+    };
+    const SCase cases[] = {
+        {"a row's name", [&] { return nameOf(1); }},
+        {"a row's channel box", [&] { return middleOf(*pane.GetRows()[2].channel); }},
+        {"a range control nobody clicked", [&] { return middleOfLight(*pane.GetRows()[3].min); }},
+    };
+    double expected = offset();
+    EXPECT_EQ(expected, 0.0);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        wheel(c.at(), -1.0);
+        expected += 20.0;
+        EXPECT_EQ(offset(), expected) << "one step down scrolls one line";
+    }
+
+    // The user clicks a row's minimum: the wheel over it turns it, elsewhere it scrolls again.
+    GUI::CLightWidget& minimum = *pane.GetRows()[4].min;
+    const NSPoint click = middleOfLight(minimum);
+    window->sendEvent(NSEvent::mouseEvent(NSLeftMouseDown, click, 0, window, 1));
+    window->sendEvent(NSEvent::mouseEvent(NSLeftMouseUp, click, 0, window, 1));
+    ASSERT_EQ(pane.GetBackground().GetAdapter().GetInputManager().GetFocus(), &minimum);
+    const double before = scene.inputSettings.GetAt(4).GetMin();
+    wheel(middleOfLight(minimum), 1.0);
+    EXPECT_NE(scene.inputSettings.GetAt(4).GetMin(), before) << "the clicked control turns";
+    EXPECT_EQ(offset(), expected) << "and the page stays";
+    const double turned = scene.inputSettings.GetAt(4).GetMin();
+    wheel(nameOf(6), -1.0);
+    EXPECT_EQ(offset(), expected + 20.0) << "away from it the page scrolls";
+    EXPECT_EQ(scene.inputSettings.GetAt(4).GetMin(), turned) << "and the control keeps its value";
 }
 
 TEST(MIDICCSettingsPane, LearnIsExclusiveAndFollowsOnlyTheLearningRow)
