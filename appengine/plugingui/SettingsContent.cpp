@@ -4,6 +4,9 @@
 #include "gui/LightWidgetLayoutCell.h"
 #include "gui/TableLayoutCell.h"
 #include "gui/widgets/GUIParamTextControl.h"
+#include "gui/widgets/ParamTextViewer.h"
+#include "datamodel/CaptureParam.h"
+#include "graphics/TextDrawer.h"
 #include "gui/NativeHandles.h"
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/DropDownListWidget.h"
@@ -11,6 +14,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSView.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Velto::Audio::Plugin::SettingsContent
@@ -159,19 +163,46 @@ void AddCCHeadings(Layout::CTableLayoutCell& table, GUI::CLightWidget& labels, b
     heading("Control", "Max", true);
 }
 
+namespace
+{
+
+// The wider of the range's two ends as the control words them, in its font.
+int RangeTextWidth(const DataModel::ICaptureParam& value, const char* content, const Graphics::IFont& font)
+{
+    DataModel::Objects::CCaptureParam probe;
+    probe.GetParamInfo().Set(value.GetInfo());
+    DataModel::Controls::CParamTextViewer text(probe);
+    text.GetConverter().SetContent(content);
+    text.GetConverter().SetValueSuffix(true);
+    Graphics::CTextDrawer drawer(text);
+    drawer.SetFont(font);
+    int widest = 0;
+    for (const double end : {value.GetInfo().GetMin(), value.GetInfo().GetMax()})
+    {
+        probe.SetValue(end);
+        widest = std::max(widest, drawer.MeasureText(0).GetWidth());
+    }
+    return widest;
+}
+
+} // namespace
+
 DataModel::GUIWidgets::CGUIParamTextControl& AddRangeControl(GUI::CLightWidget& parent, DataModel::ICaptureParam& value,
                                                              const Graphics::IFont& font, int height)
 {
     auto* control = new DataModel::GUIWidgets::CGUIParamTextControl(value, true);
     const char* unit = value.GetInfo().GetUnit();
     auto& converter = control->GetViewer().GetConverter();
-    converter.SetContent(unit != nullptr && *unit != '\0' ? "{text_value} {unit}" : "{text_value}");
+    const char* content = unit != nullptr && *unit != '\0' ? "{text_value} {unit}" : "{text_value}";
+    converter.SetContent(content);
     converter.SetValueSuffix(true);
     Graphics::CTextDrawer& drawer = control->GetDrawer();
     drawer.SetFont(font);
     drawer.SetTextFormat(Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kMiddle,
                                                Graphics::CTextFormat::kRight));
-    control->SetSize(Core::C2DSize(70, height));
+    // 70 pixels, or what the range's ends need: aligned right, a wider text loses its sign on the
+    // left ("+40.00 dB" read as "40.00 dB").
+    control->SetSize(Core::C2DSize(std::max(70, RangeTextWidth(value, content, font) + 2), height));
     drawer.SetAutoSizeXY(false, true);
     control->SetPixelRange(100);
     control->SetCursor(RangeCursor());

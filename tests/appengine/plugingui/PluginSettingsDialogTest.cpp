@@ -18,6 +18,7 @@
 #include "platform/appkit/NSPopUpButton.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/NSTabView.h"
+#include "product/TessellarParams.h"
 #include "serialization/MemDataObject.h"
 
 #include <unistd.h>
@@ -523,6 +524,28 @@ TEST(MIDICCSettingsPane, TheWheelScrollsThePageAndTurnsOnlyTheClickedRangeContro
     wheel(nameOf(6), -1.0);
     EXPECT_EQ(offset(), expected + 20.0) << "away from it the page scrolls";
     EXPECT_EQ(scene.inputSettings.GetAt(4).GetMin(), turned) << "and the control keeps its value";
+}
+
+// A range shows whole at both ends, for the product's widest range texts (its gains): the controls
+// are aligned right, so a text wider than its control loses its sign ("+40.00 dB" read as "40.00").
+TEST(MIDICCSettingsPane, TheRangeControlsShowTheirWholeTextAtBothEnds)
+{
+    SSettingsScene scene(1, 1);
+    const auto& product = PluginsFilters::TessellarParams::GetInputParamInfos();
+    for (CSettingsParams* params : {&scene.inputParams, &scene.outputParams})
+        params->params[0].GetParamInfo().Set(product.GetAt(PluginsFilters::TessellarParams::kInGain));
+    ASSERT_TRUE(scene.Open());
+    for (CMIDICCSettingsPane* pane : {&scene.dialog.GetInputPane(), &scene.dialog.GetOutputPane()})
+        for (DataModel::GUIWidgets::CGUIParamTextControl* control : {pane->GetRows()[0].min, pane->GetRows()[0].max})
+            for (const double end : {0.0, 1.0})
+            {
+                control->GetControl().SetPosition(end);
+                const std::string text = control->GetViewer().GetValue();
+                SCOPED_TRACE(text);
+                EXPECT_EQ(text, end == 0.0 ? "-40.00 dB" : "+40.00 dB");
+                EXPECT_LE(control->GetDrawer().MeasureText(0).GetWidth(), control->GetSize().GetWidth());
+                EXPECT_GE(control->GetSize().GetWidth(), 70);
+            }
 }
 
 TEST(MIDICCSettingsPane, LearnIsExclusiveAndFollowsOnlyTheLearningRow)
