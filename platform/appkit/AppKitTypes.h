@@ -16,6 +16,8 @@ inline NSSize NSMakeSize(CGFloat w, CGFloat h) { return NSSize{w, h}; }
 inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return NSRect{{x, y}, {w, h}}; }
 inline CGFloat NSMaxX(const NSRect& r) { return r.origin.x + r.size.width; }
 inline CGFloat NSMaxY(const NSRect& r) { return r.origin.y + r.size.height; }
+inline CGFloat NSMinY(const NSRect& r) { return r.origin.y; }
+inline CGFloat NSMidY(const NSRect& r) { return r.origin.y + r.size.height / 2; }
 inline bool NSIsEmptyRect(const NSRect& r) { return r.size.width <= 0 || r.size.height <= 0; }
 inline bool NSPointInRect(const NSPoint& p, const NSRect& r)
 {

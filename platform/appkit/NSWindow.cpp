@@ -714,18 +714,53 @@ void NSWindow::selectKeyView(int direction)
     {
         return;
     }
-    // Reading order by the top-left corners in base coordinates (bottom-up: higher is first).
-    std::stable_sort(views.begin(), views.end(),
-                     [](NSView* a, NSView* b)
+    // Reading order, in base coordinates (bottom-up: higher is first): lines from the top, each
+    // from the left. Controls of different heights centred in one row (a check box, a text field
+    // and a button) are one line: a view joins the line when each middle lies within the other's
+    // extent and the line's first view's; a view around others (a tab view) keeps a line of its own.
+    struct SPlaced
+    {
+        NSView* view;
+        NSRect rect;
+    };
+    std::vector<SPlaced> placed;
+    placed.reserve(views.size());
+    for (NSView* view : views)
+    {
+        placed.push_back({view, view->convertRectToView(view->bounds(), nullptr)});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const SPlaced& a, const SPlaced& b)
                      {
-                         const NSRect ra = a->convertRectToView(a->bounds(), nullptr);
-                         const NSRect rb = b->convertRectToView(b->bounds(), nullptr);
-                         if (NSMaxY(ra) != NSMaxY(rb))
+                         if (NSMaxY(a.rect) != NSMaxY(b.rect))
                          {
-                             return NSMaxY(ra) > NSMaxY(rb);
+                             return NSMaxY(a.rect) > NSMaxY(b.rect);
                          }
-                         return ra.origin.x < rb.origin.x;
+                         return a.rect.origin.x < b.rect.origin.x;
                      });
+    const auto within = [](const NSRect& inner, const NSRect& outer)
+    {
+        const CGFloat middle = NSMidY(inner);
+        return middle >= NSMinY(outer) && middle <= NSMaxY(outer);
+    };
+    views.clear();
+    for (std::size_t first = 0; first < placed.size();)
+    {
+        std::size_t end = first + 1;
+        while (end < placed.size() && within(placed[end].rect, placed[first].rect) &&
+               within(placed[first].rect, placed[end].rect))
+        {
+            ++end;
+        }
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(first),
+                         placed.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const SPlaced& a, const SPlaced& b) { return a.rect.origin.x < b.rect.origin.x; });
+        for (std::size_t i = first; i < end; ++i)
+        {
+            views.push_back(placed[i].view);
+        }
+        first = end;
+    }
     const id current = m_firstResponder;
     const auto at = std::find_if(views.begin(), views.end(), [current](NSView* view) { return view == current; });
     std::ptrdiff_t index = 0;

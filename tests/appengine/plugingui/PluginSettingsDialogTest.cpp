@@ -548,6 +548,30 @@ TEST(MIDICCSettingsPane, TheRangeControlsShowTheirWholeTextAtBothEnds)
             }
 }
 
+// Tab walks the table as it reads: along a row, then to the next row. The row's controls have
+// different heights (centred in the row), which must not put the taller ones first.
+TEST(MIDICCSettingsPane, TabWalksEachRowFromLeftToRightThenTheNextRow)
+{
+    SSettingsScene scene(3, 1);
+    scene.useGlobalInputs.value = false;
+    ASSERT_TRUE(scene.Open());
+    scene.dialog.SelectTab(1);
+    CMIDICCSettingsPane& pane = scene.dialog.GetInputPane();
+    NSWindow* window = static_cast<NSView*>(pane.GetHandle())->window();
+    ASSERT_NE(window, nullptr);
+    std::vector<GUI::CWidgetBase*> expected;
+    for (const CMIDICCSettingsPane::SRow& row : pane.GetRows())
+        for (GUI::CWidgetBase* widget : std::initializer_list<GUI::CWidgetBase*>{row.midi, row.channel, row.number,
+                                                                                   row.learn, row.curve})
+            expected.push_back(widget);
+    ASSERT_TRUE(window->makeFirstResponder(static_cast<NSView*>(expected.front()->GetHandle())));
+    for (std::size_t i = 1; i < expected.size(); ++i)
+    {
+        window->sendEvent(NSEvent::keyEvent(NSKeyDown, 0, window, "\t", 48));
+        EXPECT_EQ(window->firstResponder(), expected[i]->GetHandle()) << "step " << i << ", row " << i / 5;
+    }
+}
+
 TEST(MIDICCSettingsPane, LearnIsExclusiveAndFollowsOnlyTheLearningRow)
 {
     SSettingsScene scene(6, 1);
