@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -45,6 +46,39 @@ bool PicksPackages(const NSSavePanel::Request& request)
     return request.kind == NSSavePanel::Request::Open && !request.treatsPackagesAsDirectories &&
            !request.allTypes && !request.types.empty() &&
            std::all_of(request.types.begin(), request.types.end(), IsPackageType);
+}
+
+// Equal but for the case of letters, as the Mac matches file types.
+bool SameLetters(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y)
+                      { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// The package a chosen path lies in, or the path itself: the Mac hands back a package whole, while
+// a folder chooser here lets the user open one (a double click does) and choose a folder inside.
+// The outermost folder whose extension is one of the types is the package.
+std::string PackageOf(const std::string& path, const std::vector<std::string>& types)
+{
+    const auto isType = [&](const std::string& name)
+    {
+        const std::size_t dot = name.rfind('.');
+        return dot != std::string::npos && dot != 0 &&
+               std::any_of(types.begin(), types.end(),
+                           [&](const std::string& type) { return SameLetters(type, name.substr(dot + 1)); });
+    };
+    for (std::size_t start = 0; start < path.size();)
+    {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start && isType(path.substr(start, end - start)))
+        {
+            return path.substr(0, end);
+        }
+        start = end + 1;
+    }
+    return path;
 }
 
 // zenity on the search path, "" when it is not installed.
@@ -270,7 +304,7 @@ NSInteger NSSavePanel::run(Request request)
     {
         return NSCancelButton;
     }
-    m_filename = answer.path;
+    m_filename = PicksPackages(request) ? PackageOf(answer.path, request.types) : answer.path;
     return NSOKButton;
 }
 

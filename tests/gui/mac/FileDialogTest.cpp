@@ -219,6 +219,41 @@ TEST(FileDialog, AnOpenPanelForPackagesAloneChoosesAFolder)
     }
 }
 
+TEST(FileDialog, AChoiceInsideAPluginBundleGivesTheBundle)
+{
+    // Bundles are folders here: a double click opens one in the chooser, and OK then chooses the
+    // folder inside it that is selected. The Mac hands back a bundle whole.
+    struct Case
+    {
+        const char* answer;
+        const char* types;
+        bool browsed;
+        const char* given;
+    };
+    const Case cases[] = {
+        {"/usr/lib/vst3/Gain.vst3/Contents", "*.vst3", false, "/usr/lib/vst3/Gain.vst3"},
+        {"/p/Gain.VST3/Contents/x86_64-linux/Gain.so", "*.vst3", false, "/p/Gain.VST3"},
+        {"/p/Outer.vst3/Contents/Resources/Inner.vst3", "*.vst3", false, "/p/Outer.vst3"},
+        {"/usr/lib/vst3/Gain.vst3", "*.vst3", false, "/usr/lib/vst3/Gain.vst3"},
+        {"/p/Kit.component/Contents", "*.vst;*.component", false, "/p/Kit.component"},
+        {"/usr/lib/vst3/Gain.vst3/Contents", "*.vst3", true, "/usr/lib/vst3/Gain.vst3/Contents"},
+        {"/p/x.vst3.d/Gain.so", "*.vst3", false, "/p/x.vst3.d/Gain.so"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        NSAutoreleasePool* pool = new NSAutoreleasePool();
+        PanelScript script(true, c.answer);
+        CFileOpenDialog dialog;
+        dialog.SetOpenBundles(c.browsed);
+        dialog.SetFileTypes("Plug-In", c.types);
+        OwnedPath path;
+        ASSERT_TRUE(dialog.Show(nullptr, path.text));
+        EXPECT_STREQ(path.text, c.given);
+        pool->drain();
+    }
+}
+
 TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
 {
     // A stand-in zenity on a private search path answers with the last of its arguments' values.
