@@ -84,11 +84,11 @@ void CIncrementalHistoryManager::Restore(int target)
     if (m_incrementalRestore)
     {
         CIncrementalMemDataObject difference(&m_context);
-        if (CIncrementalMemDataObject::MakeDifference(*source, *destination, difference))
-        {
-            m_tracked->DeSerializeFrom(difference);
+        // An object that could not take every value of the difference (false) is handed the
+        // whole state.
+        if (CIncrementalMemDataObject::MakeDifference(*source, *destination, difference) &&
+            m_tracked->DeSerializeFrom(difference))
             return;
-        }
     }
     m_tracked->DeSerializeFrom(*destination);
 }

@@ -4,7 +4,8 @@
 // snapshot when its owner asks (RecordState), keeps a bounded list of snapshots, and moves back and
 // forth by letting the object read an earlier or later one. Snapshots are incremental data objects:
 // recording an unchanged state costs nothing, and with incremental restore the object is handed
-// only the values that differ (its stream answers IsIncremental; missing keys keep their values).
+// only the values that differ (its stream answers IsIncremental; missing keys keep their values);
+// an object that answers false to that difference is then handed the whole state.
 //
 // While recording or restoring, the streams carry the context attribute "ApplicativeContext" =
 // "Undo", so the object can write or read fields that only make sense inside the running instance.

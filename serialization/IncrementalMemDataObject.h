@@ -105,6 +105,9 @@ public:
     bool SharesEntry(const CIncrementalMemDataObject& other, const char* key) const;
     // The nested object of the key, or null.
     std::shared_ptr<CIncrementalMemDataObject> GetNestedObject(const char* key) const;
+    // Writes every value into the target under its own key, nested objects as nested objects, in
+    // no particular order; true when every write succeeded.
+    bool CopyTo(IWriteDataStream& target) const;
 
 private:
     using Entry = Detail::CIncrementalEntry;

@@ -326,7 +326,9 @@ public:
     // The whole state, root fields of a "Preset" document; true when every write succeeded.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Reads the whole state. A full stream must carry "version"; one that does not is another kind
-    // of document: false, nothing changed. Incremental (undo) streams are always read.
+    // of document: false, nothing changed. Incremental (undo) streams are always read; false when
+    // one of their updates could not reach its object (a slot holding a kept record is never read
+    // into), so that the history hands over the whole state instead.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
     // The host chunk: nothing when the option serializeState is clear.
     bool SerializePresetState(Serialization::IWriteDataStream& stream) const;
@@ -403,8 +405,9 @@ private:
 
     // State helpers.
     bool ReadState(const Serialization::IReadDataStream& stream);
-    // Values made while reading are connected to the host context first.
-    void ReadCustomProperties(const Serialization::IReadDataStream& stream);
+    // Values made while reading are connected to the host context first. False when an update of
+    // an incremental stream could not be read into the value it updates.
+    bool ReadCustomProperties(const Serialization::IReadDataStream& stream);
     void ResetInputsToDefaults();
     void ResetObjectsToDefaults();
 

@@ -273,6 +273,8 @@ bool CAudioPluginInternalsBase::DeSerializePresetState(const IReadDataStream& st
 bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
 {
     const bool incremental = stream.IsIncremental();
+    // Whether every update of an incremental stream reached its object.
+    bool applied = true;
     m_loadingState.store(true, std::memory_order_release);
     m_resetOutputValues.store(true, std::memory_order_release);
 
@@ -347,7 +349,7 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
         stream.ReadObject("inputCurves", curves);
         TInputObjectsDeSerializer<const Math::IBinaryFunction&, CInputSurfaceFactories> surfaces(m_inputSurfaces);
         stream.ReadObject("inputSurfaces", surfaces);
-        ReadCustomProperties(stream);
+        applied = ReadCustomProperties(stream);
     }
     else
     {
@@ -382,16 +384,17 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
     if (dspStateRead && m_onInputsChanged != nullptr)
         m_onInputsChanged->Execute();
     m_loadingState.store(false, std::memory_order_release);
-    return true;
+    return applied;
 }
 
-void CAudioPluginInternalsBase::ReadCustomProperties(const IReadDataStream& stream)
+bool CAudioPluginInternalsBase::ReadCustomProperties(const IReadDataStream& stream)
 {
     const DSP::AudioInitInfo initInfo = MakeAudioInitInfo();
     CCustomPropertyValuePostCreateCallback callback(m_pluginModel, initInfo);
     TInputObjectsDeSerializer<const DataModel::Objects::IDynamicPropertyValue&, CInputCustomPropertyFactories> reader(
         m_inputCustomProperties, &callback);
     stream.ReadObject("inputCustomProperties", reader);
+    return reader.AppliedEveryUpdate();
 }
 
 void CAudioPluginInternalsBase::ResetObjectsToDefaults()

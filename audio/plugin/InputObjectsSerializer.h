@@ -123,6 +123,11 @@ public:
         return hasCount || incremental;
     }
 
+    // False when an update of an incremental stream could not be read into the current value
+    // (a kept record is never read into): that value still stands, and only a whole state can
+    // replace it.
+    bool AppliedEveryUpdate() const { return !m_unapplied; }
+
 private:
     void ReadObject(const Serialization::IReadDataStream& stream, int index, bool incremental)
     {
@@ -145,6 +150,10 @@ private:
             // content stored for another class, a value that cannot take what it holds) is kept
             // whole in a full state, so that saving again loses nothing.
             const char* problem = read && value != nullptr ? Detail::GetRecordProblem(*value) : "";
+            // An update that would make the record unusable leaves the value standing: only the
+            // whole state can give the kept record back.
+            if (incremental && problem[0] != '\0')
+                read = false;
             if (!incremental && (!read || problem[0] != '\0'))
             {
                 if (Object* kept = Detail::KeepUnusableRecord(stream, key.c_str(), problem))
@@ -158,6 +167,8 @@ private:
         if (!read)
         {
             // A failed update leaves the current value; a full stream falls back to the default.
+            if (incremental && probe.IsVisited())
+                m_unapplied = true;
             delete value;
             value = nullptr;
             if (!incremental)
@@ -173,6 +184,7 @@ private:
 
     Factories& m_factories;
     Callback* m_callback;
+    bool m_unapplied = false;
 };
 
 } // namespace Velto::Audio::Plugin

@@ -6,6 +6,7 @@
 #include "core/ObjectsFactory.h"
 #include "core/TypeSerializer.h"
 
+#include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 
@@ -256,6 +257,14 @@ CKeptRecordPropertyValue* CKeptRecordPropertyValue::FromRecord(const char* typeI
     }
     else if (const auto* memory = dynamic_cast<const Serialization::CMemDataObject*>(&record))
         kept->record.reset(memory->Clone());
+    else if (const auto* snapshot = dynamic_cast<const Serialization::CIncrementalMemDataObject*>(&record))
+    {
+        // A record of an undo state: restoring one gives the record back as it was kept.
+        auto copy = std::make_unique<Serialization::CMemDataObject>();
+        if (!snapshot->CopyTo(*copy))
+            return nullptr;
+        kept->record = std::move(copy);
+    }
     else
         return nullptr;
     return new CKeptRecordPropertyValue(typeId != nullptr ? typeId : "", reason != nullptr ? reason : "",
@@ -412,6 +421,12 @@ std::vector<std::string> ListChildObjects(const Serialization::IReadDataStream& 
     {
         CObjectKeyCollector collector;
         memory->CopyTo(collector);
+        keys = std::move(collector.keys);
+    }
+    else if (const auto* snapshot = dynamic_cast<const Serialization::CIncrementalMemDataObject*>(&stream))
+    {
+        CObjectKeyCollector collector;
+        snapshot->CopyTo(collector);
         keys = std::move(collector.keys);
     }
     return keys;

@@ -9,7 +9,8 @@
 // answers null, so the audio side and the GUI treat it as they treat an empty value.
 //
 // Only records read from XML data objects (attribute layout, the layout of every document of the
-// system) or from memory data objects can be kept; FromRecord answers null for any other stream.
+// system), from memory data objects or from undo states (incremental snapshots, copied) can be
+// kept; FromRecord answers null for any other stream.
 //
 // Threads: like every property value, one thread at a time; copies are independent.
 
@@ -85,7 +86,8 @@ namespace Detail
 {
 
 // The keys of the child objects of a record read from an XML data object (attribute layout) or a
-// memory data object, in their order; empty for any other stream.
+// memory data object, in their order, or from an undo state, in no particular order; empty for any
+// other stream.
 std::vector<std::string> ListChildObjects(const Serialization::IReadDataStream& stream);
 
 } // namespace Detail

@@ -299,9 +299,9 @@ bool TPathPluginPropertyValue<Derived, SavedState, Id>::ReadRecordState(const Se
         this->SetMissing(path.GetString(), "its saved state does not decode");
     }
     // A state stored for another plug-in is no state of this one: the record cannot be used as it
-    // stands, and whoever reads a whole state keeps it (and reports it) instead.
-    const std::string foreign =
-        incremental ? std::string() : CAudioPluginPropertyValue::FindForeignState(stream, key.c_str());
+    // stands, and whoever reads a whole state keeps it (and reports it) instead. An undo step
+    // that brings such a state brings a kept record back, which only the whole state can give.
+    const std::string foreign = CAudioPluginPropertyValue::FindForeignState(stream, key.c_str());
     this->SetRecordProblem(foreign.empty() ? std::string() : "its state is stored under " + foreign + ", not " + key);
     const bool stateRead = this->ReadStateAndName(stream, key.c_str(), this->m_savedState.get(), m_pluginName);
     // The running plug-in was handed a state only when the record says it holds one.

@@ -489,6 +489,52 @@ TEST(FactorySkinAbout, TheMenuButtonOpensTheMainMenuAndItsAboutBoxNamesTheProduc
     unsetenv("TESSELLAR_HEADLESS");
 }
 
+// A preset whose slot record the chain cannot use (kept as it stands, the plug-in missing), loaded
+// over a running plug-in and undone: the slot gets its plug-in back, and redo brings the kept
+// record back. Undo hands the chain only what changed between the two states, and a kept record
+// is never read into: the slot stayed missing, and the plug-in the user had was lost.
+TEST_F(FactorySkin, UndoAndRedoOfAPresetWithAKeptRecordRestoreTheSlot)
+{
+    product.user.chosen = FixtureEffect();
+    product.ChooseFromSlotMenu(0, "Load VST...");
+    ASSERT_NE(product.Hosted(0), nullptr);
+    ASSERT_EQ(product.SlotState(0), 1);
+
+    const fs::path preset = product.Root() / "Kept.preset";
+    std::ofstream(preset) << Preset("p1=\"3\" p2=\"1\"",
+                                    FixtureRecord(0, FixtureEffectPath(), 0.5, false, kFixtureEffectID + 1));
+    const auto fromMenu = [&](const std::string& path)
+    {
+        product.ArmMenu(path);
+        product.Click(kMenuButtonX, kMenuButtonY);
+        product.Idle();
+        NSMenu::standInSetTrackingHook(nullptr);
+    };
+    product.user.chosen = preset.string();
+    fromMenu("Presets|Load...");
+    ASSERT_EQ(product.Hosted(0), nullptr);
+    ASSERT_EQ(product.SlotState(0), 4) << "missing: the record is kept";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        fromMenu("Undo");
+        EXPECT_NE(product.Hosted(0), nullptr) << "the plug-in is back";
+        EXPECT_EQ(product.SlotState(0), 1);
+        EXPECT_EQ(product.Text("slot0.status").rfind("Fixture Effect", 0), 0u) << product.Text("slot0.status");
+        fromMenu("Redo");
+        EXPECT_EQ(product.Hosted(0), nullptr) << "the kept record is back";
+        EXPECT_EQ(product.SlotState(0), 4);
+        EXPECT_EQ(product.Text("slot0.status").rfind("Fixture is missing: ", 0), 0u) << product.Text("slot0.status");
+    }
+    // Saved now, the slot's record is written back as the preset held it.
+    const fs::path saved = product.Root() / "Saved.preset";
+    ASSERT_TRUE(product.Core().SavePreset(saved.c_str()));
+    std::ifstream file(saved);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<plugin" + std::to_string(kFixtureEffectID + 1) + " "), std::string::npos) << text;
+}
+
 // Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
 // its own); a right click or a Control-click on the window where no control takes it gets there.
 TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)

@@ -1,4 +1,5 @@
 #include "serialization/IncrementalMemDataObject.h"
+#include "serialization/MemDataObject.h"
 
 #include "SerializationTestUtil.h"
 #include "core/StringHash.h"
@@ -109,6 +110,43 @@ TEST(IncrementalMemDataObject, SameStateSharesEveryEntryAndReadsBack)
     EXPECT_EQ(block[3], 250);
     EXPECT_TRUE(same->ReadData("empty", block, length));
     EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+// A snapshot copied into a memory object (a slot's record kept whole from an undo state): every
+// value of every kind, those it shares with its base and those of nested objects included.
+TEST(IncrementalMemDataObject, CopyToWritesEveryValueOfEveryKind)
+{
+    const Snapshot base = MakeSnapshot(nullptr, [](IWriteDataStream& s) { WriteEveryKind(s, 2.0); });
+    const Snapshot next = MakeSnapshot(base, [](IWriteDataStream& s) { WriteEveryKind(s, 3.0); });
+    ASSERT_TRUE(next->SharesEntry(*base, "text"));
+    CMemDataObject copy;
+    ASSERT_TRUE(next->CopyTo(copy));
+    EXPECT_EQ(copy.GetCount(), static_cast<int>(kEveryKey.size()));
+
+    bool flag = false;
+    std::int32_t integer = 0;
+    std::int64_t integer64 = 0;
+    float single = 0;
+    EXPECT_TRUE(copy.ReadBool("flag", flag) && flag);
+    EXPECT_TRUE(copy.ReadInt("int", integer));
+    EXPECT_EQ(integer, -7);
+    EXPECT_TRUE(copy.ReadInt64("int64", integer64));
+    EXPECT_EQ(integer64, std::int64_t{1} << 40);
+    EXPECT_TRUE(copy.ReadFloat("float", single));
+    EXPECT_EQ(single, 0.25f);
+    EXPECT_TRUE(SameBits(1e-7, ReadDoubleOf(copy, "double")));
+    EXPECT_EQ(ReadText(copy, "text"), "a text longer than eight bytes");
+    EXPECT_EQ(ReadText(copy, "null"), "<null>");
+    EXPECT_EQ(NestedDouble(copy, "nested", "x"), 0.5);
+    EXPECT_EQ(NestedDouble(copy, "nested", "y"), 3.0);
+    unsigned char* block = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(copy.ReadData("block", block, length));
+    std::unique_ptr<unsigned char[]> owned(block);
+    ASSERT_EQ(length, 10u);
+    EXPECT_EQ(block[9], 9);
+    EXPECT_TRUE(copy.ReadData("empty", block, length));
     EXPECT_EQ(length, 0u);
 }
 
