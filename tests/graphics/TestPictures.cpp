@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <png.h>
 #include <unistd.h>
@@ -148,11 +149,24 @@ bool WriteRgbaPng(const CPixels& pixels, const std::string& path)
 
 std::string MakeScratchFolder(const std::string& name)
 {
-    // Test programs run in shards side by side in one folder: each process keeps its own.
-    const std::filesystem::path folder =
-        std::filesystem::current_path() / (name + "-" + std::to_string(static_cast<long>(getpid())));
+    // The folders this process made, removed as it ends: every run would otherwise leave its own.
+    struct SMade
+    {
+        ~SMade()
+        {
+            std::error_code ignored;
+            for (const std::filesystem::path& folder : folders)
+                std::filesystem::remove_all(folder, ignored);
+        }
+        std::vector<std::filesystem::path> folders;
+    };
+    static SMade made;
+    // Test programs run in shards side by side: each process keeps its own.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tessellar-" + name + "-" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    made.folders.push_back(folder);
     return folder.string();
 }
 

@@ -90,7 +90,7 @@ const void* NativeOf(const Velto::Graphics::IImage& image);
 // Writes the pixels as an RGBA PNG whatever they hold (an opaque picture keeps its alpha channel).
 bool WriteRgbaPng(const CPixels& pixels, const std::string& path);
 
-// A fresh empty folder of this process under the test's working folder.
+// A fresh empty folder of this process in the temporary folder, removed when the process ends.
 std::string MakeScratchFolder(const std::string& name);
 
 } // namespace GraphicsTest

@@ -10,6 +10,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
+#include <filesystem>
 #include <string>
 
 namespace FactoryAboutSkinTest
@@ -35,7 +36,9 @@ TEST(FactoryAboutSkin, LoadsCleanAndShowsTheProductsTexts)
     NSApp->standInRunPending();
     ASSERT_NE(about.GetHandle(), nullptr);
     about.GetHandle()->display();
-    EXPECT_TRUE(about.GetHandle()->standInWritePNG("factory-about.png"));
+    // Left in the tests' build folder for a person to look at.
+    const std::string picture = std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append("factory-about.png").string();
+    EXPECT_TRUE(about.GetHandle()->standInWritePNG(picture.c_str()));
     about.Destroy();
     pool->drain();
 }
