@@ -163,7 +163,6 @@ public:
     bool done = false;
     bool pressed = false;
     bool moved = false;
-    bool nested = false; // the choice came from a sub-menu, which has sent its action
     NSInteger pendingOpen = -1; // the sub-menu to open from the tracking loop
     NSInteger openIndex = -1;   // the item whose sub-menu is open
     NSMenuView* parent = nullptr;
@@ -194,8 +193,7 @@ public:
         openIndex = -1;
         if (answer != nullptr)
         {
-            chosen = answer;
-            nested = true; // its action has gone already: this menu only closes
+            chosen = answer; // sent once every menu has closed
             done = true;
         }
         else if (!returned)
@@ -885,7 +883,7 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
         RunInteractive(*window, *view);
         chosen = view->chosen;
     }
-    const bool alreadySent = view->nested;
+    const bool submenu = view->parent != nullptr;
     g_trackingView = view->parent;
     if (view->parent != nullptr)
     {
@@ -896,7 +894,14 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
     view->release();
     window->release();
     g_tracked = outer;
-    if (chosen != nullptr && !alreadySent && Choosable(chosen) && chosen->submenu() == nullptr)
+    if (chosen != nullptr && (!Choosable(chosen) || chosen->submenu() != nullptr))
+    {
+        chosen = nullptr; // a disabled item, a separator or a sub-menu's own item chooses nothing
+    }
+    // The action runs once every menu has closed, as on the Mac: a sub-menu hands its choice to
+    // the menu it came from. (Sent from the sub-menu, it ran with that menu still on the screen,
+    // above whatever the action opened.)
+    if (chosen != nullptr && !submenu)
     {
         chosen->retain();
         if (chosen->target() != nullptr && chosen->action() != nullptr)
@@ -904,10 +909,6 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
             objc_msgSendTyped<void, id>(chosen->target(), chosen->action(), chosen);
         }
         chosen->release();
-    }
-    else if (chosen != nullptr && !alreadySent)
-    {
-        chosen = nullptr; // a disabled item, a separator or a sub-menu's own item chooses nothing
     }
     release();
     return chosen;

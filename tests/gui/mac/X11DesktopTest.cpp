@@ -1135,5 +1135,77 @@ TEST_F(X11Desktop, AQuickClickOnTheMenuASubmenuCameFromChoosesItsItem)
     objc_disposeClassPair(slowClass);
 }
 
+// What a sub-menu item's action saw of the screen: the menus still up when it ran.
+struct SSubmenuAction
+{
+    Display* display = nullptr;
+    std::vector<Window> before;
+    int runs = 0;
+    int menusUp = -1;
+};
+SSubmenuAction* g_submenuAction = nullptr;
+
+TEST_F(X11Desktop, ASubmenuItemsActionRunsOnceEveryMenuHasClosed)
+{
+    // As on the Mac, an item's action runs after the menus have gone. Run from the sub-menu, it
+    // ran with the menu that opened the sub-menu still up, above the file chooser or alert the
+    // action showed ("Menu", "Preset Skin", "Load...").
+    CPoolScope pool;
+    NSMenu* menu = MakeMenu({"Presets", "Preset Skin", "About"}, 1, {"default", "Load..."});
+    SSubmenuAction seen;
+    seen.display = GetDisplay();
+    seen.before = CX11User::MappedTopLevels(GetDisplay());
+    g_submenuAction = &seen;
+    Class targetClass = objc_allocateClassPair(NSObject::classObject(), "X11DesktopSubmenuTarget", 0);
+    class_addMethod(targetClass, sel_registerName("chosen:"),
+                    objc_imp(+[](id, SEL, id)
+                             {
+                                 CX11Bridge::Sync();
+                                 SSubmenuAction& action = *g_submenuAction;
+                                 ++action.runs;
+                                 action.menusUp = 0;
+                                 for (Window window : CX11User::MappedTopLevels(action.display))
+                                     if (std::find(action.before.begin(), action.before.end(), window) ==
+                                         action.before.end())
+                                         ++action.menusUp;
+                             }),
+                    "v@:@");
+    objc_registerClassPair(targetClass);
+    id target = class_createInstance(targetClass, 0);
+    NSMenuItem* load = menu->itemAtIndex(1)->submenu()->itemAtIndex(1);
+    load->setTarget(target);
+    load->setAction(sel_registerName("chosen:"));
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User user(name);
+            const SShownMenu first(user, seen.before);
+            if (first.window == 0)
+                return;
+            user.MoveTo(first.left + 30, first.top + first.height / 2);
+            if (const SShownMenu sub(user, first.known); sub.window != 0)
+            {
+                user.MoveTo(sub.left + 30, sub.top + sub.height / 4);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                user.MoveTo(sub.left + 30, sub.top + sub.height * 3 / 4);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                user.ClickAt(sub.left + 30, sub.top + sub.height * 3 / 4);
+            }
+            for (int wait = 0; wait < 100 && user.IsMapped(first.window); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (user.IsMapped(first.window))
+                user.Type(XK_Escape);
+        });
+    NSMenuItem* chosen = menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
+    hand.join();
+    EXPECT_EQ(chosen, load);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.menusUp, 0) << "no menu is up while the action runs";
+    g_submenuAction = nullptr;
+    menu->release();
+    static_cast<NSObject*>(target)->release();
+    objc_disposeClassPair(targetClass);
+}
+
 } // namespace
 } // namespace X11DesktopTests
