@@ -97,17 +97,19 @@ Containers::CNamedAttributes& CGUISkinWidget::GetSkinVariables()
     return const_cast<Containers::CNamedAttributes&>(m_loader->GetHandler().GetModelFactory().GetVariables());
 }
 
-void CGUISkinWidget::ShowReport()
+void CGUISkinWidget::ShowReport(const char* path)
 {
     if (m_showReport)
-        ShowSkinLoadingReport(m_log, GetNativeWindow(), m_showWarnings, m_showInfo, m_path.GetString());
+        ShowSkinLoadingReport(m_log, GetNativeWindow(), m_showWarnings, m_showInfo, path);
 }
 
 ISkinModelExposure* CGUISkinWidget::PreloadModel(const char* path)
 {
     const bool preParsed = m_loader->PreParseFile(path);
     const int errors = m_log.GetMessageCount(Core::kSeverityError);
-    ShowReport();
+    // The file pre-parsed, which is not yet the skin shown: a skin the user chose and that failed
+    // is reported by its own name.
+    ShowReport(path);
     m_log.Clear();
     if (!preParsed || errors > 0)
         return nullptr;
@@ -152,7 +154,7 @@ bool CGUISkinWidget::Load()
     m_loading = true;
     const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
     m_loading = false;
-    ShowReport();
+    ShowReport(m_path.GetString());
     if (GetSize().GetWidth() == 0 || GetSize().GetHeight() == 0)
         SetSize(Core::C2DSize(20, 20));
     if (loaded)

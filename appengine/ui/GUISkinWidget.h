@@ -174,7 +174,7 @@ private:
     };
 
     bool Load();
-    void ShowReport();
+    void ShowReport(const char* path);
     void OnModelChanged();
     void OnPersistentChange()
     {

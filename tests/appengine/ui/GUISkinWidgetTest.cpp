@@ -163,6 +163,26 @@ TEST(GUISkinWidget, AMissingSkinFileFailsWithTheFatalMessageAndLeavesA20By20Widg
     EXPECT_NE(std::find(seen.begin(), seen.end(), "Fatal error: skin loading failed"), seen.end());
 }
 
+// A skin the user chooses for a widget showing another one is pre-parsed first: when it fails,
+// the report names the file chosen, not the skin still shown ("Preset Skin" > "Load...").
+TEST(GUISkinWidget, APreParseReportNamesTheFileItRead)
+{
+    SkinScene scene;
+    ASSERT_TRUE(scene.skin.Open(scene.content, WriteSkin("shown", kSkin).c_str(), true));
+    const std::string chosen = WriteSkin("chosen-not-a-skin", "<?xml version=\"1.0\"?><NotASkin/>");
+    Velto::AppEngine::CSkinLoadingReportOutlets outlets;
+    outlets.getLog = [] { return static_cast<Velto::Core::IMessageLog*>(&ReportLog()); };
+    Velto::AppEngine::ConnectSkinLoadingReports(outlets);
+    ReportLog().Clear();
+    EXPECT_EQ(scene.skin.PreloadModel(chosen.c_str()), nullptr);
+    Velto::AppEngine::DisconnectSkinLoadingReports();
+    ASSERT_EQ(ReportLog().GetEntryCount(), 1);
+    const std::string report = ReportLog().GetEntry(0)->GetText();
+    EXPECT_NE(report.find("There were errors while loading tessellar-skinui-chosen-not-a-skin.xml:"), std::string::npos)
+        << report;
+    scene.skin.GetSkinData().Release();
+}
+
 TEST(GUISkinWidget, CloseAndReopenKeepTheModelValuesAndTheStateRecordRoundTrips)
 {
     SkinScene scene;
