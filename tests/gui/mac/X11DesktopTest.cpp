@@ -119,6 +119,15 @@ std::vector<std::string> Numbered(const std::string& name, int count)
     return titles;
 }
 
+// A menu still open two seconds after the user's last move is closed, so that the test ends.
+void CloseIfStillOpen(CX11User& user, Window menu)
+{
+    for (int wait = 0; wait < 100 && user.IsMapped(menu); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (user.IsMapped(menu))
+        user.Type(XK_Escape);
+}
+
 // The first menu shown (none of `before`), waited for, with its place on the screen; `known`
 // holds it and the windows before it.
 struct SShownMenu
@@ -1119,11 +1128,7 @@ TEST_F(X11Desktop, AQuickClickOnTheMenuASubmenuCameFromChoosesItsItem)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 user.ClickAt(first.left + 30, lastY);
             }
-            // A menu still open two seconds after that is closed, so that the test ends.
-            for (int wait = 0; wait < 100 && user.IsMapped(first.window); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (user.IsMapped(first.window))
-                user.Type(XK_Escape);
+            CloseIfStillOpen(user, first.window);
         });
     NSMenuItem* chosen = menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
     hand.join();
@@ -1191,10 +1196,7 @@ TEST_F(X11Desktop, ASubmenuItemsActionRunsOnceEveryMenuHasClosed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 user.ClickAt(sub.left + 30, sub.top + sub.height * 3 / 4);
             }
-            for (int wait = 0; wait < 100 && user.IsMapped(first.window); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (user.IsMapped(first.window))
-                user.Type(XK_Escape);
+            CloseIfStillOpen(user, first.window);
         });
     NSMenuItem* chosen = menu->standInTrack(NSMakePoint(200, kScreenHeight - 100), -1);
     hand.join();
