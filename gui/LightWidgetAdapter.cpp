@@ -299,7 +299,12 @@ void CLightWidgetAdapter::CAdapterMouseTarget::OnMouseDrag(const IMouseEvent& ev
 
 void CLightWidgetAdapter::CAdapterMouseTarget::OnMouseWheel(const IMouseWheelEvent& event)
 {
-    if (CLightWidget* focused = m_adapter.m_inputManager.GetFocus())
+    m_adapter.OnWheel(event);
+}
+
+void CLightWidgetAdapter::OnWheel(const IMouseWheelEvent& event)
+{
+    if (CLightWidget* focused = m_inputManager.GetFocus())
         focused->GetLightMouseTarget().OnMouseWheel(event);
 }
 

@@ -42,6 +42,11 @@ public:
     IMouseTarget* GetMouseTarget() override { return &m_mouseTarget; }
     IKeyboardTarget* GetKeyboardTarget() override { return &m_keyboardTarget; }
 
+protected:
+    // Where a wheel event goes: to the focused light widget, if any (a wheel event has no
+    // position); otherwise nowhere.
+    virtual void OnWheel(const IMouseWheelEvent& event);
+
 private:
     class CInputManager final : public IInputManager
     {

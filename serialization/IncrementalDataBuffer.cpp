@@ -134,6 +134,50 @@ bool CIncrementalDataBuffer::CopyData(void* buffer, std::uint32_t& length) const
     return true;
 }
 
+bool CIncrementalDataBuffer::CopyTo(IWriteDataStream& stream, const char* key) const
+{
+    // A nested object writes its values the same way.
+    class CNested final : public ISerialize
+    {
+    public:
+        explicit CNested(const CIncrementalMemDataObject& object) : m_object(object) {}
+        bool SerializeTo(IWriteDataStream& target) const override { return m_object.CopyTo(target); }
+
+    private:
+        const CIncrementalMemDataObject& m_object;
+    };
+    switch (m_kind)
+    {
+    case kObject:
+        return m_object != nullptr && stream.WriteObject(key, CNested(*m_object));
+    case kText:
+        return stream.WriteString(key, m_size != 0 ? reinterpret_cast<const char*>(Bytes()) : nullptr);
+    case kData:
+        return stream.WriteData(key, Bytes(), static_cast<std::int32_t>(m_size));
+    case kBool:
+        return m_size == 1 && stream.WriteBool(key, Bytes()[0] != 0);
+    case kInteger:
+    {
+        std::int32_t narrow = 0;
+        std::int64_t wide = 0;
+        return GetScalar(kInteger, narrow) ? stream.WriteInt(key, narrow)
+                                           : GetScalar(kInteger, wide) && stream.WriteInt64(key, wide);
+    }
+    case kFloat:
+    {
+        float value = 0.0f;
+        return GetScalar(kFloat, value) && stream.WriteFloat(key, value);
+    }
+    case kDouble:
+    {
+        double value = 0.0;
+        return GetScalar(kDouble, value) && stream.WriteDouble(key, value);
+    }
+    default:
+        return false;
+    }
+}
+
 bool CIncrementalDataBuffer::GetObject(IDeSerialize& reader) const
 {
     if (m_kind != kObject || m_object == nullptr)

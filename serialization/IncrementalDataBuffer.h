@@ -86,6 +86,10 @@ public:
     // Same kind, size and bytes; nested objects are equal only when they are the same object.
     bool IsEqual(const CIncrementalDataBuffer& other) const;
 
+    // Writes the value into the stream under the key (a nested object as a nested object); false
+    // for an empty buffer or when the stream refuses it.
+    bool CopyTo(IWriteDataStream& stream, const char* key) const;
+
     std::int32_t GetKind() const { return m_kind; }
     std::uint32_t GetSize() const { return m_size; }
     const std::shared_ptr<CIncrementalMemDataObject>& GetNestedObject() const { return m_object; }

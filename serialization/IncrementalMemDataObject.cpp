@@ -817,74 +817,9 @@ std::shared_ptr<CIncrementalMemDataObject> CIncrementalMemDataObject::GetNestedO
 
 bool CIncrementalMemDataObject::CopyTo(IWriteDataStream& target) const
 {
-    // A nested object writes itself the same way.
-    class CNested final : public ISerialize
-    {
-    public:
-        explicit CNested(const CIncrementalMemDataObject& object) : m_object(object) {}
-        bool SerializeTo(IWriteDataStream& stream) const override { return m_object.CopyTo(stream); }
-
-    private:
-        const CIncrementalMemDataObject& m_object;
-    };
     EndWrite();
     bool all = true;
-    auto copy = [&](const Entry* entry)
-    {
-        const CIncrementalDataBuffer& buffer = entry->buffer;
-        const char* key = entry->key;
-        bool written = false;
-        switch (buffer.GetKind())
-        {
-        case CIncrementalDataBuffer::kObject:
-            written = buffer.GetNestedObject() != nullptr && target.WriteObject(key, CNested(*buffer.GetNestedObject()));
-            break;
-        case CIncrementalDataBuffer::kBool:
-        {
-            bool value = false;
-            written = buffer.GetValue(value) && target.WriteBool(key, value);
-            break;
-        }
-        case CIncrementalDataBuffer::kInteger:
-        {
-            std::int32_t value = 0;
-            std::int64_t wide = 0;
-            written = buffer.GetSize() == sizeof(value) ? buffer.GetValue(value) && target.WriteInt(key, value)
-                                                        : buffer.GetValue(wide) && target.WriteInt64(key, wide);
-            break;
-        }
-        case CIncrementalDataBuffer::kFloat:
-        {
-            float value = 0.0f;
-            written = buffer.GetValue(value) && target.WriteFloat(key, value);
-            break;
-        }
-        case CIncrementalDataBuffer::kDouble:
-        {
-            double value = 0.0;
-            written = buffer.GetValue(value) && target.WriteDouble(key, value);
-            break;
-        }
-        case CIncrementalDataBuffer::kText:
-        {
-            char* text = nullptr;
-            written = buffer.GetValue(text) && target.WriteString(key, text);
-            delete[] text;
-            break;
-        }
-        case CIncrementalDataBuffer::kData:
-        {
-            unsigned char* data = nullptr;
-            std::int32_t length = 0;
-            written = buffer.GetData(data, length) && target.WriteData(key, data, length);
-            delete[] data;
-            break;
-        }
-        default:
-            break;
-        }
-        all = written && all;
-    };
+    auto copy = [&](const Entry* entry) { all = entry->buffer.CopyTo(target, entry->key) && all; };
     ForEach(m_root, copy);
     return all;
 }

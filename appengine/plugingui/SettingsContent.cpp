@@ -11,7 +11,6 @@
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/DropDownListWidget.h"
 #include "gui/mac/OSXGUIUtils.h"
-#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSView.h"
 
 #include <algorithm>
@@ -63,30 +62,20 @@ std::unique_ptr<Graphics::IFont> MakeTableFont(bool bold, bool italic)
     return font;
 }
 
-CPageAdapter::CPageAdapter(GUI::CLightWidget& root, bool owned) : CLightWidgetAdapter(root, owned), m_mouse(*this)
+void CPageAdapter::OnWheel(const GUI::IMouseWheelEvent& event)
 {
-}
-
-void CPageAdapter::CPageMouseTarget::OnMouseWheel(const GUI::IMouseWheelEvent& event)
-{
-    GUI::CLightWidget* focused = m_page.GetInputManager().GetFocus();
     GUI::INativeEvent* native = event.GetNativeEvent();
-    NSEvent* wheel = native != nullptr ? native->GetNSEvent() : nullptr;
-    NSView* view = GUI::OSXGUIUtils::AsView(m_page.GetHandle());
-    if (focused != nullptr && wheel != nullptr && view != nullptr)
+    GUI::CLightWidget* focused = GetInputManager().GetFocus();
+    if (focused != nullptr && native != nullptr &&
+        FindWidgetAt(GetLightWidget(), GUI::OSXGUIUtils::EventLocationInView(GetHandle(), native->GetNSEvent())) ==
+            focused)
     {
-        // Where the pointer is: the wheel event carries its place in the window, as a click does.
-        const Core::C2DPoint pointer =
-            GUI::OSXGUIUtils::PointFromView(view, view->convertPointFromView(wheel->locationInWindow(), nullptr));
-        if (FindWidgetAt(m_page.GetLightWidget(), pointer) == focused)
-        {
-            Light().OnMouseWheel(event);
-            return;
-        }
+        CLightWidgetAdapter::OnWheel(event);
+        return;
     }
     // The native handling hands it up the views to the page's scroll view.
     if (native != nullptr)
-        m_page.CallNativeProc(*native);
+        CallNativeProc(*native);
 }
 
 CBackground::CBackground()

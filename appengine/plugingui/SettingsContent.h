@@ -55,8 +55,6 @@ void FillCurveList(GUI::Widgets::CDropDownListWidgetBase& list, bool output);
 // The default font at the tables' height; bold is weight 700.
 std::unique_ptr<Graphics::IFont> MakeTableFont(bool bold, bool italic = false);
 
-// A plain panel of the system's control background: its light widget hosts the labels, its view
-// the native widgets.
 // The page's content: the light widgets' host, in the view of a scroll view. The wheel scrolls the
 // page, as it does over the content of any scroll view; only over the light control that has the
 // focus (a minimum or maximum the user clicked) does it turn that control. Handing every wheel
@@ -65,36 +63,14 @@ std::unique_ptr<Graphics::IFont> MakeTableFont(bool bold, bool italic = false);
 class CPageAdapter final : public GUI::CLightWidgetAdapter
 {
 public:
-    CPageAdapter(GUI::CLightWidget& root, bool owned);
-    GUI::IMouseTarget* GetMouseTarget() override { return &m_mouse; }
+    using CLightWidgetAdapter::CLightWidgetAdapter;
 
-private:
-    class CPageMouseTarget final : public GUI::IMouseTarget
-    {
-    public:
-        explicit CPageMouseTarget(CPageAdapter& page) : m_page(page) {}
-        void OnLeftButtonDown(const GUI::IMouseEvent& event) override { Light().OnLeftButtonDown(event); }
-        void OnLeftButtonUp(const GUI::IMouseEvent& event) override { Light().OnLeftButtonUp(event); }
-        void OnLeftClick(const GUI::IMouseEvent& event) override { Light().OnLeftClick(event); }
-        void OnLeftDoubleClick(const GUI::IMouseEvent& event) override { Light().OnLeftDoubleClick(event); }
-        void OnRightButtonDown(const GUI::IMouseEvent& event) override { Light().OnRightButtonDown(event); }
-        void OnRightButtonUp(const GUI::IMouseEvent& event) override { Light().OnRightButtonUp(event); }
-        void OnRightClick(const GUI::IMouseEvent& event) override { Light().OnRightClick(event); }
-        void OnRightDoubleClick(const GUI::IMouseEvent& event) override { Light().OnRightDoubleClick(event); }
-        void OnMouseDrag(const GUI::IMouseEvent& event) override { Light().OnMouseDrag(event); }
-        void OnMouseWheel(const GUI::IMouseWheelEvent& event) override;
-        void OnMouseEnter(const GUI::IEvent& event) override { Light().OnMouseEnter(event); }
-        void OnMouseMove(const GUI::IMouseEvent& event) override { Light().OnMouseMove(event); }
-        void OnMouseLeave(const GUI::IEvent& event) override { Light().OnMouseLeave(event); }
-
-    private:
-        GUI::IMouseTarget& Light() { return *m_page.CLightWidgetAdapter::GetMouseTarget(); }
-        CPageAdapter& m_page;
-    };
-
-    CPageMouseTarget m_mouse;
+protected:
+    void OnWheel(const GUI::IMouseWheelEvent& event) override;
 };
 
+// A plain panel of the system's control background: its light widget hosts the labels, its view
+// the native widgets.
 class CBackground
 {
 public:

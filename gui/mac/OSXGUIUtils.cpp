@@ -120,6 +120,16 @@ C2DPoint PointFromView(NSObject* handle, NSPoint point)
     return FlipPointFromNative(view->frame().size.height, point);
 }
 
+C2DPoint EventLocationInView(NSObject* handle, NSEvent* event)
+{
+    NSView* view = AsView(handle);
+    if (event == nullptr || view == nullptr)
+    {
+        return C2DPoint();
+    }
+    return PointFromView(view, view->convertPointFromView(event->locationInWindow(), nullptr));
+}
+
 NSPoint PointToView(NSObject* handle, const C2DPoint& point)
 {
     NSView* view = AsView(handle);

@@ -66,6 +66,9 @@ Core::C2DPoint PointFromView(NSObject* view, NSPoint point);
 NSPoint PointToView(NSObject* view, const Core::C2DPoint& point);
 Core::C2DRectangle RectFromView(NSObject* view, NSRect rect);
 NSRect RectToView(NSObject* view, const Core::C2DRectangle& rect);
+// Where a mouse or wheel event happened, in the view's coordinates, top-down; (0, 0) for a null
+// event or view.
+Core::C2DPoint EventLocationInView(NSObject* view, NSEvent* event);
 // Against a window's or screen's frame height; no flip for null.
 Core::C2DPoint PointFromFrame(NSObject* windowOrScreen, NSPoint point);
 NSPoint PointToFrame(NSObject* windowOrScreen, const Core::C2DPoint& point);

@@ -91,14 +91,7 @@ void COSXNativeShouldCloseEvent::CallSuper(objc_class* superclass)
 
 Core::C2DPoint COSXMouseEvent::GetPosition() const
 {
-    NSEvent* event = m_event.GetNSEvent();
-    NSView* view = OSXGUIUtils::AsView(m_event.GetReceiver());
-    if (event == nullptr || view == nullptr)
-    {
-        return Core::C2DPoint();
-    }
-    const NSPoint local = view->convertPointFromView(event->locationInWindow(), nullptr);
-    return OSXGUIUtils::PointFromView(view, local);
+    return OSXGUIUtils::EventLocationInView(m_event.GetReceiver(), m_event.GetNSEvent());
 }
 
 bool COSXMouseEvent::IsModifierKeyPressed(int modifier) const

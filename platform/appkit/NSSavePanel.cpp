@@ -5,11 +5,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -48,14 +48,6 @@ bool PicksPackages(const NSSavePanel::Request& request)
            std::all_of(request.types.begin(), request.types.end(), IsPackageType);
 }
 
-// Equal but for the case of letters, as the Mac matches file types.
-bool SameLetters(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y)
-                      { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
 // The package a chosen path lies in, or the path itself: the Mac hands back a package whole, while
 // a folder chooser here lets the user open one (a double click does) and choose a folder inside.
 // The outermost folder whose extension is one of the types is the package.
@@ -63,10 +55,11 @@ std::string PackageOf(const std::string& path, const std::vector<std::string>& t
 {
     const auto isType = [&](const std::string& name)
     {
+        // Matched without regard to case, as the Mac matches file types.
         const std::size_t dot = name.rfind('.');
         return dot != std::string::npos && dot != 0 &&
-               std::any_of(types.begin(), types.end(),
-                           [&](const std::string& type) { return SameLetters(type, name.substr(dot + 1)); });
+               std::any_of(types.begin(), types.end(), [&](const std::string& type)
+                           { return strcasecmp(type.c_str(), name.c_str() + dot + 1) == 0; });
     };
     for (std::size_t start = 0; start < path.size();)
     {
