@@ -921,18 +921,19 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         {
             // A live window plays in real time, so that its meters move as the sound would. As in
             // a host, the sound goes on on a thread of its own while the main thread serves the
-            // window, also while a menu or a dialog holds it.
-            std::atomic<bool> threeQuarters{false};
+            // window, also while a menu or a dialog holds it. The sound's thread only says how far
+            // it got: the main thread shows the progress.
+            std::atomic<std::int64_t> doneFrames{0};
+            std::atomic<std::int64_t> contentFrames{0};
             std::atomic<bool> ended{false};
             std::thread player(
                 [&]
                 {
                     render(
-                        [&](std::int64_t done, std::int64_t contentFrames)
+                        [&](std::int64_t done, std::int64_t content)
                         {
-                            progress.Update(done, contentFrames);
-                            if (done * 4 >= contentFrames * 3)
-                                threeQuarters.store(true, std::memory_order_relaxed);
+                            contentFrames.store(content, std::memory_order_relaxed);
+                            doneFrames.store(done, std::memory_order_relaxed);
                             std::this_thread::sleep_until(started + std::chrono::duration<double>(
                                                                         static_cast<double>(done) / rate));
                         });
@@ -940,10 +941,14 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 });
             while (!ended.load(std::memory_order_acquire))
             {
+                const std::int64_t done = doneFrames.load(std::memory_order_relaxed);
+                const std::int64_t content = contentFrames.load(std::memory_order_relaxed);
+                if (content > 0)
+                    progress.Update(done, content);
                 if (view != nullptr)
                 {
                     runView();
-                    if (pictureDue(threeQuarters.load(std::memory_order_relaxed)))
+                    if (pictureDue(content > 0 && done * 4 >= content * 3))
                         viewOk = takePicture() && viewOk;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
