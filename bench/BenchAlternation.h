@@ -5,7 +5,10 @@
 // order swapping from one iteration to the next), and each stretch begins with one untimed block,
 // so that neither is timed while the other's data fills the cache. The figures are the medians of
 // the stretches' mean block times, as measured: a slow moment of the machine moves a few
-// stretches, not the result.
+// stretches, not the result. The paired ratio is the median of each iteration's ratio of its two
+// stretches, which run a few milliseconds apart: a machine whose speed drifts during the run (a
+// shared host's other tenants) moves both stretches of a pair alike, which the ratio of the two
+// medians, taken over stretches from different moments, does not cancel.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,8 @@ struct CAlternated
     // Seconds per block: the medians of the stretches' means.
     double tested = 0.0;
     double reference = 0.0;
+    // The median of tested / reference over the iterations' pairs of stretches.
+    double pairedRatio = 0.0;
     int stretches = 0;
 };
 
@@ -68,9 +73,15 @@ CAlternated Alternate(benchmark::State& state, int blocks, Tested tested, Refere
         }
         testedFirst = !testedFirst;
     }
+    std::vector<double> ratios;
+    ratios.reserve(testedMeans.size());
+    for (std::size_t i = 0; i < testedMeans.size() && i < referenceMeans.size(); ++i)
+        if (referenceMeans[i] > 0.0)
+            ratios.push_back(testedMeans[i] / referenceMeans[i]);
     CAlternated result;
     result.tested = Median(testedMeans);
     result.reference = Median(referenceMeans);
+    result.pairedRatio = Median(std::move(ratios));
     result.stretches = static_cast<int>(testedMeans.size());
     return result;
 }

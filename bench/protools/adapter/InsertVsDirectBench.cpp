@@ -424,6 +424,7 @@ void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, con
     state.counters["insert_us"] = 1e6 * times.tested;
     state.counters[reference] = 1e6 * times.reference;
     state.counters["ratio"] = times.reference > 0.0 ? times.tested / times.reference : 0.0;
+    state.counters["paired_ratio"] = times.pairedRatio;
     state.counters["stretches"] = times.stretches;
     state.SetLabel(InputName(static_cast<int>(state.range(1))));
 }
