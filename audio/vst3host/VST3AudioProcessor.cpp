@@ -64,7 +64,9 @@ bool ToVST3Event(const MIDI::IConstMIDIEvent& midi, int offset, Event& event)
     const int velocity = midi.GetSize() >= 3 && midi.GetData() != nullptr ? midi.GetData()[2] & 0x7F : 0;
     const auto channel = static_cast<Steinberg::int16>(std::max(MIDI::GetChannel(midi) - 1, 0));
     const auto pitch = static_cast<Steinberg::int16>(std::max(MIDI::GetNoteNumber(midi), 0));
-    switch (type)
+    // A note-on of velocity 0 is MIDI's other note-off; a VST 3 note-on of velocity 0 would start a
+    // note that no note-off follows.
+    switch (type == 1 && velocity == 0 ? 0 : type)
     {
     case 1:
         event.type = Event::kNoteOnEvent;

@@ -196,6 +196,50 @@ TEST_P(VST3SubBlocks, BlocksAreSplitAndMIDIFollowsThePieces)
     EXPECT_FLOAT_EQ(block.Out(0)[150], 0.5f);
 }
 
+// Note messages reach a VST 3 plug-in as its note events. A note-on of velocity 0 is MIDI's other
+// note-off (Standard MIDI Files use it throughout, with running status): passed on as a note-on,
+// an instrument would start a note that nothing ends.
+TEST(VST3AudioProcessor, NoteMessagesBecomeTheirNoteEvents)
+{
+    using Steinberg::Vst::Event;
+    struct SCase
+    {
+        int status;
+        int data1;
+        int data2;
+        int type;
+        float value;
+    };
+    const SCase cases[] = {
+        {0x92, 60, 100, Event::kNoteOnEvent, 100.0f / 127.0f},
+        {0x92, 61, 0, Event::kNoteOffEvent, 0.0f},
+        {0x82, 62, 64, Event::kNoteOffEvent, 64.0f / 127.0f},
+        {0xA2, 63, 32, Event::kPolyPressureEvent, 32.0f / 127.0f},
+    };
+    CManualTimers timers;
+    SLoaded loaded("VST3FixtureInstrument", kInstrumentCid);
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(256));
+    CBlock block(0, 2, 256);
+    CEventList events;
+    for (const SCase& c : cases)
+        events.Add(0.0, static_cast<std::uint8_t>(c.status), static_cast<std::uint8_t>(c.data1),
+                   static_cast<std::uint8_t>(c.data2));
+    block.data.midiInput = &events;
+    loaded.Processor().Process(block.data);
+
+    const SVST3FixtureLog& log = loaded.Log();
+    ASSERT_EQ(log.eventCount, static_cast<int>(std::size(cases)));
+    for (int e = 0; e < log.eventCount; ++e)
+    {
+        const SCase& c = cases[e];
+        EXPECT_EQ(log.events[e].type, c.type) << e;
+        EXPECT_EQ(log.events[e].channel, 2) << e;
+        EXPECT_EQ(log.events[e].pitch, c.data1) << e;
+        EXPECT_FLOAT_EQ(log.events[e].value, c.value) << e;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, VST3SubBlocks,
                          testing::Values(SplitCase{0, 3000, {1024, 1024, 952}},
                                          SplitCase{512, 3000, {512, 512, 512, 512, 512, 440}},
