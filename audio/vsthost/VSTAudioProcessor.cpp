@@ -553,8 +553,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         const CVSTAudioProcessor* m_previous;
     } scope(*this, data.midiOutput);
 
-    // Nearly every block has nothing waiting: no call for it.
-    if (data.midiOutput != nullptr && m_effectMIDIWaiting.load(std::memory_order_acquire))
+    // Nearly every block has nothing waiting: no call for it. A block without an output drops
+    // what waits: kept, it would reach the first block that has one, long after it was played.
+    if (m_effectMIDIWaiting.load(std::memory_order_acquire))
         DrainEffectMIDI(data.midiOutput);
 
     if (!m_softBypass)
@@ -758,11 +759,12 @@ void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, in
 
 void CVSTAudioProcessor::DrainEffectMIDI(MIDI::IMIDITarget* target)
 {
-    if (target == nullptr || !m_effectMIDIWaiting.load(std::memory_order_acquire) || !m_lock.TryLock())
+    if (!m_effectMIDIWaiting.load(std::memory_order_acquire) || !m_lock.TryLock())
         return;
     if (m_effectMIDI.GetCount() > 0)
     {
-        target->ReceiveEvents(m_effectMIDI.GetEvents());
+        if (target != nullptr)
+            target->ReceiveEvents(m_effectMIDI.GetEvents());
         m_effectMIDI.Clear();
     }
     m_effectMIDIWaiting.store(false, std::memory_order_release);
@@ -807,14 +809,10 @@ bool CVSTAudioProcessor::ReceiveEffectEvents(const VstEvents* events)
         return false;
     if (t_processing == this)
     {
-        if (m_blockTarget != nullptr)
-            return DeliverEffectEvents(events, *m_blockTarget, m_pieceOffset);
-        // The audio thread never waits: when the buffer is busy the events are refused.
-        if (!m_lock.TryLock())
-            return false;
-        const bool accepted = KeepEffectEvents(events);
-        m_lock.Unlock();
-        return accepted;
+        // A block without a MIDI output sends them nowhere.
+        if (m_blockTarget == nullptr)
+            return true;
+        return DeliverEffectEvents(events, *m_blockTarget, m_pieceOffset);
     }
     Core::CAutoLock lock(m_lock);
     return KeepEffectEvents(events);

@@ -4,7 +4,8 @@
 // transport) into what the effect expects: channel pointer arrays for processReplacing, a VstEvents
 // list sent with effProcessEvents, and a VstTimeInfo record that the effect fetches through the
 // host callback. MIDI that the effect sends back goes to the block's MIDI output target, or waits in
-// a buffer for the next block when it comes from another thread.
+// a buffer for the next block when it comes from another thread; a block without a MIDI output
+// (nothing routed from the slot) drops both.
 //
 // A block is handed to the effect in pieces of at most the block size announced at Init, each with
 // its own events; before Init, and while stopped, the effect is not called and the outputs are
@@ -112,7 +113,8 @@ public:
     // announced new I/O; its latency is read again, and new channel counts wait for a set-up.
     // True: taken.
     bool OnIOChanged();
-    // Any thread: MIDI from the effect. True when every MIDI event was taken.
+    // Any thread: MIDI from the effect. True when every MIDI event was taken (also when the
+    // block it comes from has no MIDI output, and drops it).
     bool ReceiveEffectEvents(const VstEvents* events);
     // Audio thread: the record as last filled.
     VstTimeInfo* GetTimeInfo() { return &m_timeInfo; }
@@ -165,6 +167,7 @@ private:
     void ProcessStreams(const DSP::CProcessData& data, int start, int frames, int inputs, int outputs);
     // Channel pointer lists up to this size live on the stack.
     static constexpr int kStackChannels = 8;
+    // What waits goes to the target, or nowhere without one.
     void DrainEffectMIDI(MIDI::IMIDITarget* target);
     bool DeliverEffectEvents(const VstEvents* events, MIDI::IMIDITarget& target, int timeOffset);
     // Under m_lock: into m_effectMIDI, for the next block.

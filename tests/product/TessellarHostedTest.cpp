@@ -1,6 +1,6 @@
 // The chain with real VST 2 plug-ins of our own that misbehave or change while they run: latencies
 // beyond the delay lines' first size and beyond any that is aligned, channel counts that change at
-// run time, and samples that are not finite.
+// run time, samples that are not finite, and MIDI sent where no route takes it.
 
 #include "ChainTestSupport.h"
 
@@ -8,6 +8,7 @@
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/AudioPluginTestSupport.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "audio/pluginhost/MIDIRoutingTable.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginPropertyValue.h"
 #include "core/Bundle.h"
@@ -539,6 +540,54 @@ TEST(TessellarNonFinite, TheHostGetsNoNonFiniteSample)
     rig.Process();
     for (int f = 0; f < 32; ++f)
         ASSERT_EQ(rig.Out(0, f), 0.0f) << f;
+}
+
+// ---- MIDI a slot sends -------------------------------------------------------------------------
+
+// A block's MIDI input from the host.
+class CHostMIDI : public DSP::IConstMIDIEvents
+{
+public:
+    explicit CHostMIDI(std::vector<MIDI::CMIDIEvent> events) : m_events(std::move(events)) {}
+    int GetCount() const override { return static_cast<int>(m_events.size()); }
+    const MIDI::IConstMIDIEvent& GetAt(int i) const override { return m_events[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<MIDI::CMIDIEvent> m_events;
+};
+
+// What a plug-in sends while its slot's MIDI output is routed nowhere (the default routing) is
+// lost: once the user routes it to the host, the host hears what the plug-in sends from then on,
+// not a burst of every note it played before, all at once in the first block.
+TEST(TessellarHostedMIDI, WhatASlotSentWhileRoutedNowhereNeverReachesALaterRoute)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 1);
+    auto& echo = chain.Load(0, "VST2FixtureEffect.so");
+    rig.Apply();
+    ProbeOf(echo).echoMIDI = true;
+    const CHostMIDI note({MakeNote(3, 1)});
+    CEventSink host;
+    for (int b = 0; b < 10; ++b)
+        rig.Process(false, &note, &host);
+    EXPECT_EQ(ProbeOf(echo).echoAnswer, 1);
+    EXPECT_TRUE(host.events.empty()) << "no route from the slot";
+
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 0, 0));
+    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, 0, CMIDIRoutingTable::kMIDIPort, 0, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    const CHostMIDI nothing({});
+    rig.Process(false, &nothing, &host);
+    EXPECT_TRUE(host.events.empty()) << host.events.size() << " notes from before the route";
+    rig.Process(false, &note, &host);
+    ASSERT_EQ(host.events.size(), 1u) << "the note of this block, echoed";
+    EXPECT_EQ(host.events[0].GetTime(), 3.0);
 }
 
 } // namespace

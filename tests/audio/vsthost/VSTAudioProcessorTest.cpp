@@ -653,6 +653,47 @@ TEST(VSTProcessor, HandsEffectMIDIFromOutsideABlockToTheNextBlock)
     EXPECT_EQ(target.events.size(), 3u + 2048u);
 }
 
+// A block without a MIDI output (a slot whose output is routed nowhere) has nowhere to send what
+// the effect sends from inside it, nor what its editor sent before it: it goes. Kept, it would all
+// reach the first block that has an output, long after it was played.
+TEST(VSTProcessor, DropsEffectMIDIThatABlockHasNowhereToSend)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(64));
+    loaded.Probe().echoMIDI = true;
+    CBlock block(2, 2, 64);
+    CEventList notes;
+    notes.Add(5.0, 0x90, 60, 100);
+    block.data.midiInput = &notes;
+    for (int b = 0; b < 3; ++b)
+        loaded.Processor().Process(block.data);
+    EXPECT_EQ(loaded.Probe().echoAnswer, 1) << "taken, to go nowhere";
+
+    VstMidiEvent fromEditor{};
+    fromEditor.type = kVstMidiType;
+    fromEditor.byteSize = sizeof(VstMidiEvent);
+    fromEditor.midiData[0] = static_cast<char>(0xB0);
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[1];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&fromEditor)}};
+    EXPECT_EQ(VSTHostCallback(loaded.Effect(), audioMasterProcessEvents, 0, 0, &list, 0.0f), 1);
+    block.data.midiInput = nullptr;
+    loaded.Processor().Process(block.data);
+
+    CRecordingTarget target;
+    block.data.midiOutput = &target;
+    loaded.Processor().Process(block.data);
+    EXPECT_TRUE(target.events.empty()) << target.events.size() << " events from blocks without an output";
+    block.data.midiInput = &notes;
+    loaded.Processor().Process(block.data);
+    ASSERT_EQ(target.events.size(), 1u);
+    EXPECT_EQ(target.events[0].GetTime(), 5.0);
+}
+
 } // namespace
 
 namespace
