@@ -267,6 +267,27 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         m_sharedPlugin->LeaveProcessing();
 }
 
+bool CProcessorHolder::StaysWithin(int channels)
+{
+    if (m_processor == nullptr)
+        return true;
+    if (m_ioMap != nullptr)
+        return false;
+    // A set-up in progress may be rebuilding the configuration the counts are read from.
+    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+        return false;
+    int inputs = 0;
+    int outputs = 0;
+    ReadChannelCounts(*m_processor, inputs, outputs);
+    if (m_sharedPlugin != nullptr)
+        m_sharedPlugin->LeaveProcessing();
+    if (m_inputLimit >= 0)
+        inputs = std::min(inputs, m_inputLimit);
+    if (m_outputLimit >= 0)
+        outputs = std::min(outputs, m_outputLimit);
+    return inputs <= channels && outputs <= channels && m_monoLimit <= channels;
+}
+
 void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
 {
     if (m_changeCount == nullptr)

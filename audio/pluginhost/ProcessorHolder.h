@@ -116,22 +116,9 @@ public:
     }
     int GetLatency() const { return m_latency; }
     // Audio thread: whether a block would reach no stream past the first `channels`, reading or
-    // writing (true without a plug-in; false with an I/O map, which may route any stream).
-    bool StaysWithin(int channels)
-    {
-        if (m_processor == nullptr)
-            return true;
-        if (m_ioMap != nullptr)
-            return false;
-        int inputs = 0;
-        int outputs = 0;
-        ReadChannelCounts(*m_processor, inputs, outputs);
-        if (m_inputLimit >= 0)
-            inputs = std::min(inputs, m_inputLimit);
-        if (m_outputLimit >= 0)
-            outputs = std::min(outputs, m_outputLimit);
-        return inputs <= channels && outputs <= channels && m_monoLimit <= channels;
-    }
+    // writing (true without a plug-in; false with an I/O map, which may route any stream, and
+    // while the plug-in is being set up on another thread, which may rebuild its counts).
+    bool StaysWithin(int channels);
     // The latency when the processor produces that output channel (itself, through the map, or by
     // the mono spread), else 0. Reads what UpdateLatency noted.
     int GetChannelLatency(int channel) const;

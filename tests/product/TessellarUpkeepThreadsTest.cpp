@@ -1,8 +1,12 @@
 // The chain's upkeep on another thread while blocks run, as the plug-in core's timer runs it: the
-// delay lines it grows are taken at a block boundary, and the blocks meanwhile neither wait nor
-// race with it.
+// delay lines it grows are taken at a block boundary, the plug-ins it sets up anew are not read
+// while it does, and the blocks meanwhile neither wait nor race with it.
 
 #include "ChainTestSupport.h"
+
+#include "audio/vst3host/VST3HostTestSupport.h"
+#include "audio/vst3host/VST3PluginPropertyValue.h"
+#include "product/TessellarVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,66 @@ TEST(TessellarUpkeepThreads, LinesGrownWhileBlocksRunAlignTheRowsOnceTaken)
     upkeep.join();
     ASSERT_GE(rig.filter.GetDelayLine(1).GetChannelCapacity(0), kLatency);
     // Both rows carry the steady input, one of them 3,000 frames late: averaged, 0.5.
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_FLOAT_EQ(rig.Out(0, f), 0.5f) << f;
+}
+
+// A VST 3 plug-in in a chain with a side chain announces new buses again and again; each upkeep
+// sets it up anew, finding its configurations again, while blocks run. Every block asks whether
+// the slot reaches past the main channels (to leave the idle side chain out): it must not read
+// the configurations the set-up is rebuilding.
+TEST(TessellarUpkeepThreads, ABlockDoesNotReadAPlugInTheUpkeepSetsUp)
+{
+    constexpr int kBlock = 64;
+    constexpr int kSideChainStereo = 1; // 2 main and 2 side-chain inputs, 2 outputs
+    VST3HostTest::CManualTimers timers;
+    VST3HostTest::CProbe probe("VST3FixtureEffect");
+    TChainRig<CTessellarWithSideChain> rig;
+    rig.Init(kSideChainStereo, kBlock);
+    ASSERT_EQ(rig.in, 4);
+    rig.SetParam(kColumns, 1);
+    rig.SetParam(kRows, 1);
+    auto* value = new VST3Host::CVST3PluginPropertyValue();
+    DSP::AudioInitInfo info = VST3HostTest::StereoInitInfo(kBlock);
+    info.connectedInputsCount = 4;
+    value->Init(info);
+    ASSERT_TRUE(value->LoadPlugin(VST3HostTest::ModulePath("VST3FixtureEffect").c_str(), VST3HostTest::kEffectCid));
+    auto* item = MakeItem(value);
+    item->AddRef();
+    rig.SetProperty(0, item);
+    rig.Apply();
+    Velto::Audio::DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values;
+    values.SetCount(kCustomPropertyCount);
+    values.SetValue(0, item);
+    item->Release();
+
+    constexpr int kSetUps = 200;
+    std::atomic<bool> done{false};
+    std::thread upkeep(
+        [&]
+        {
+            for (int i = 0; i < kSetUps; ++i)
+            {
+                probe.Restart(Steinberg::Vst::kIoChanged);
+                rig.filter.Upkeep(values);
+            }
+            done.store(true);
+        });
+    rig.Fill(0, 0.5f);
+    rig.Fill(1, 0.5f);
+    // Nothing feeds the side chain.
+    rig.inputs.GetVector()[2].SetSilent(true);
+    rig.inputs.GetVector()[3].SetSilent(true);
+    int blocks = 0;
+    while (!done.load())
+    {
+        rig.Process();
+        ++blocks;
+    }
+    upkeep.join();
+    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(probe.Log().setupProcessingCalls, kSetUps + 1);
+    rig.Process();
     for (int f = 0; f < kBlock; ++f)
         ASSERT_FLOAT_EQ(rig.Out(0, f), 0.5f) << f;
 }
