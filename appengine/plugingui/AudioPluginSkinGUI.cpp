@@ -548,12 +548,24 @@ void CAudioPluginSkinGUI::BeginStateLoad()
 void CAudioPluginSkinGUI::EndStateLoad()
 {
     Core::CAutoLock lock(m_lock);
+    // A state read from elsewhere than the history (the host's chunk, a program change) becomes a
+    // step of its own once the window has it: without one, the next undo would apply the
+    // difference between two older snapshots over the loaded state and leave a mix of both. A
+    // closed window has no step to take; opening it makes its state the current snapshot.
     if (OnGUIThread())
     {
         EnableModel();
+        Serialization::IHistoryManager* history = m_connections.GetUndoHistory();
+        if (m_skin.IsCreated() && history != nullptr && !history->IsRestoring())
+            PostGuarded([this] { RequestHistorySnapshot(); });
         return;
     }
-    PostGuarded([this] { EnableModel(); });
+    PostGuarded(
+        [this]
+        {
+            EnableModel();
+            RequestHistorySnapshot();
+        });
 }
 
 void CAudioPluginSkinGUI::DisableModel()

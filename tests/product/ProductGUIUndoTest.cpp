@@ -6,6 +6,7 @@
 #include "ProductGUITestSupport.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
 #include "gui/widgets/SkinLinearParamSlider.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,53 @@ TEST(ProductGUIUndo, EachGestureIsOneStepThatUndoAndRedoRestoreExactly)
         opened[kMix] = 100.0;
         EXPECT_EQ(rig.Values(), opened);
         (void)kRows;
+    }
+}
+
+// A state that reaches the core from elsewhere than the window while it is open: the host restoring
+// its chunk, a MIDI program change loading a user preset.
+struct SOutsideLoad
+{
+    const char* name;
+    std::function<void(CProductGUI&, const fs::path& preset)> run;
+};
+
+const SOutsideLoad kOutsideLoads[] = {
+    {"host chunk",
+     [](CProductGUI& rig, const fs::path& preset)
+     {
+         Velto::Serialization::CXmlDataObject chunk("Preset");
+         ASSERT_TRUE(chunk.LoadFile(preset.c_str()));
+         ASSERT_TRUE(rig.Core().DeSerializePresetState(chunk));
+     }},
+    {"program change", [](CProductGUI& rig, const fs::path&) { rig.Core().LoadProgram(1, 0); }},
+};
+
+TEST(ProductGUIUndo, AStateLoadedFromOutsideTheWindowIsOneStep)
+{
+    for (const SOutsideLoad& load : kOutsideLoads)
+    {
+        SCOPED_TRACE(load.name);
+        CProductGUI rig;
+        ASSERT_TRUE(rig.IsOpen());
+        const fs::path folder = rig.Core().GetStaticSettings().GetDataPath().GetUserPresetsFolder();
+        fs::create_directories(folder);
+        const fs::path preset = WritePreset(folder / "Wide.preset");
+        // Two steps before the load, whose difference an undo must not apply over the loaded values.
+        const C2DPoint mix = rig.Centre(Slider(rig, "dsp.input3"));
+        rig.Drag(mix, C2DPoint(mix.GetX() + 30, mix.GetY()));
+        rig.Drag(mix, C2DPoint(mix.GetX() - 30, mix.GetY()));
+        const CValues before = rig.Values();
+
+        load.run(rig, preset);
+        rig.Run();
+        const CValues loaded = rig.Values();
+        ASSERT_NE(loaded, before) << "the preset moved the chain's values";
+
+        ASSERT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenMenu(); }, "Undo"));
+        EXPECT_EQ(rig.Values(), before) << "undo takes back the load, and only it";
+        ASSERT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenMenu(); }, "Redo"));
+        EXPECT_EQ(rig.Values(), loaded);
     }
 }
 
