@@ -87,7 +87,8 @@ bool CObjectClipboard::CopyWith(const ISerialize& object, const char* typeId, co
         return false;
     const std::unique_ptr<char[]> owned(text);
     const std::size_t length = std::strlen(text) + 1; // the NUL goes with the text
-    if (length > static_cast<std::size_t>(INT_MAX))
+    // A document no paste would read again is not put there in place of what the clipboard holds.
+    if (length - 1 > CXmlDataObject::kMaxDocumentBytes || length > static_cast<std::size_t>(INT_MAX))
         return false;
     return m_clipboard.SetData(text, static_cast<int>(length), format.GetString());
 }

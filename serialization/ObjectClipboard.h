@@ -8,7 +8,9 @@
 // child element "Data" holding the object; a NUL byte follows the text.
 //
 // The clipboard's bytes may come from any application: they are parsed with their length, never
-// as a NUL-terminated text, and a block that holds a NUL before its end is refused.
+// as a NUL-terminated text, and a block that holds a NUL before its end is refused. A copy whose
+// document is larger than a paste parses (CXmlDataObject::kMaxDocumentBytes) fails and leaves the
+// clipboard as it was.
 //
 // Threads: the thread that owns the clipboard (the GUI thread). Build one on the spot per
 // operation; it keeps no state.

@@ -135,9 +135,15 @@ class CXmlPrinter : public tinyxml2::XMLPrinter
 public:
     using tinyxml2::XMLPrinter::XMLPrinter;
 
+    // Past this many bytes nothing more is written and the print counts as too large.
+    void SetMaxBytes(std::size_t maxBytes) { m_maxBytes = maxBytes; }
+    bool IsTooLarge() const { return m_tooLarge; }
+
 protected:
     void Write(const char* data, std::size_t size) override
     {
+        if (!Take(size))
+            return;
         const char* end = data + size;
         while (data < end)
         {
@@ -154,6 +160,8 @@ protected:
 
     void Putc(char c) override
     {
+        if (!Take(1))
+            return;
         if (c == '\r')
             tinyxml2::XMLPrinter::Write("&#xD;", 5);
         else
@@ -166,6 +174,22 @@ protected:
         PushWideAttributes(*this, element);
         return enter;
     }
+
+private:
+    bool Take(std::size_t size)
+    {
+        if (m_tooLarge || size > m_maxBytes - m_bytes)
+        {
+            m_tooLarge = true;
+            return false;
+        }
+        m_bytes += size;
+        return true;
+    }
+
+    std::size_t m_maxBytes = static_cast<std::size_t>(-1);
+    std::size_t m_bytes = 0;
+    bool m_tooLarge = false;
 };
 
 // Elements with at most this many attributes and children are searched directly.
@@ -652,9 +676,12 @@ bool CXmlDataObject::SaveFile(const char* path) const
         unlink(temporary.c_str());
         return false;
     }
+    // A document that LoadFile would refuse is not written: the save fails and the old file stays.
     CXmlPrinter printer(file, false);
+    printer.SetMaxBytes(kMaxDocumentBytes);
     m_document.Print(&printer);
-    bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    bool ok =
+        !printer.IsTooLarge() && std::ferror(file) == 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     ok = std::fclose(file) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path) == 0;
     if (!ok)

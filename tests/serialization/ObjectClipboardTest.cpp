@@ -4,6 +4,7 @@
 #include "core/AutoreleasePool.h"
 #include "core/ObjectsFactory.h"
 #include "platform/cocoa/NSPasteboard.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,20 @@ TEST_F(ObjectClipboard, PasteOfForeignOrBrokenDataFailsCleanly)
         EXPECT_EQ(CObjectClipboard(*m_system).Paste(target, nullptr, "S"), c.pasted);
         EXPECT_EQ(target.text, c.pasted ? "from elsewhere" : "untouched");
     }
+}
+
+TEST_F(ObjectClipboard, ACopyTooLargeForAPasteToReadIsNotMade)
+{
+    CNote kept;
+    kept.text = "kept";
+    ASSERT_TRUE(CObjectClipboard(*m_system).Copy(kept, "F", "S"));
+
+    CNote large;
+    large.text.assign(CXmlDataObject::kMaxDocumentBytes, 'x');
+    EXPECT_FALSE(CObjectClipboard(*m_system).Copy(large, "F", "S"));
+    CNote target;
+    EXPECT_TRUE(CObjectClipboard(*m_system).Paste(target, nullptr, "S")) << "the copy before stays";
+    EXPECT_TRUE(target.text == "kept") << "the copy before stays";
 }
 
 TEST_F(ObjectClipboard, OtherApplicationsFormatsNeverMatch)

@@ -2,12 +2,14 @@
 
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginFromCore.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,10 +33,10 @@ void WritePreset(const fs::path& path, double value)
 
 struct PresetsManager : testing::Test
 {
-    void Make()
+    void Make(const CTestFilterConfig& config = CTestFilterConfig())
     {
         settings = std::make_unique<CTestStaticSettings>(root.GetPath());
-        filter = new CTestFilter();
+        filter = new CTestFilter(config);
         auto* core = new CAudioPluginInternalsBase(MakeParams(filter), *settings);
         plugin = std::make_unique<CAudioPluginFromCore>("test", MakeParams(filter), core);
     }
@@ -234,6 +236,30 @@ TEST_F(PresetsManager, SavesGoThroughATemporaryFileAndTakeTheNameOnlyOnSuccess)
     plugin->GetProcessor().SetParameterValue(1, 0.1);
     EXPECT_TRUE(Core().LoadPreset(target.c_str()));
     EXPECT_DOUBLE_EQ(Param(), 0.5);
+}
+
+TEST_F(PresetsManager, AStateTooLargeToLoadAgainIsNotSaved)
+{
+    CTestFilterConfig config;
+    config.inputStrings = 1;
+    Make(config);
+    fs::create_directories(User());
+    const fs::path target = User() / "Large.preset";
+    auto& text = Core().GetInputStrings().GetFactory(0);
+    text.SetValue("kept");
+    ASSERT_TRUE(Core().SavePreset(target.c_str()));
+
+    // A text as long as the largest document a load reads: with the rest of the state around it,
+    // the document is longer.
+    text.SetValue(std::string(Serialization::CXmlDataObject::kMaxDocumentBytes, 'x').c_str());
+    EXPECT_FALSE(Core().SavePreset((User() / "Other.preset").c_str()));
+    EXPECT_FALSE(Core().SavePreset(target.c_str()));
+    EXPECT_FALSE(fs::exists(User() / "Other.preset"));
+    EXPECT_EQ(Name(), "Large");
+
+    EXPECT_TRUE(Core().LoadPreset(target.c_str())) << "the file saved before is still there";
+    const std::unique_ptr<char[]> value(text.CreateValue());
+    EXPECT_TRUE(value != nullptr && std::strcmp(value.get(), "kept") == 0) << "the state of that file";
 }
 
 TEST_F(PresetsManager, LoadRefusesOtherDocumentsAndKeepsTheStoredName)
