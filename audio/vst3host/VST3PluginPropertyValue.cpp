@@ -74,7 +74,14 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
         return full;
     };
     if (path.GetString()[0] == '/')
-        return withExtension(path, ".vst3");
+    {
+        // As a relative path may, an absolute one names a plain shared object where no bundle is.
+        Core::CCharString bundle = withExtension(path, ".vst3");
+        Core::CCharString sharedObject = withExtension(path, ".so");
+        if (!IsAcceptablePluginPath(bundle.GetString()) && IsAcceptablePluginPath(sharedObject.GetString()))
+            return sharedObject;
+        return bundle;
+    }
     for (const std::string& folder : MappedFolders())
     {
         System::CPath candidate(path.GetString());

@@ -63,7 +63,8 @@ public:
     static Core::CCharString ToPortablePath(const char* path);
     // The absolute path of a stored form: a relative one is looked for in each folder standing for
     // the VST 3 folder (a module folder first, then a shared object) and, when found nowhere,
-    // placed in the VST 3 folder itself; ".vst3" is appended.
+    // placed in the VST 3 folder itself; ".vst3" is appended. An absolute one takes ".so" instead
+    // when only that names a plug-in.
     static Core::CCharString FromPortablePath(const char* text);
 
 protected:

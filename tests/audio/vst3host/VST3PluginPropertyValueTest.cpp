@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -331,6 +332,40 @@ TEST(VST3PluginPropertyValue, RoundTripsWithAModuleInTheUsersFolder)
         EXPECT_EQ(target.GetSharedPlugin(), running);
     }
     EXPECT_EQ(probe.LiveObjects(), 0);
+}
+
+// A module named by an absolute path outside the VST 3 folders, as the plain shared object a
+// relative path may also name.
+TEST(VST3PluginPropertyValue, ASharedObjectOutsideTheFoldersRoundTrips)
+{
+    char pattern[] = "/tmp/vst3elsewhere-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string module = folder + "/Elsewhere.so";
+    std::string inner;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ModulePath("VST3FixtureEffect")))
+        if (entry.path().extension() == ".so")
+            inner = entry.path().string();
+    ASSERT_FALSE(inner.empty());
+    ASSERT_EQ(symlink(inner.c_str(), module.c_str()), 0);
+    CManualTimers timers;
+    CProbe probe("VST3FixtureEffect");
+    {
+        CVST3PluginPropertyValue source;
+        ASSERT_TRUE(source.LoadPlugin(module.c_str(), kEffectCid));
+        const std::string text = ToXml(source);
+        CXmlDataObject xml("Value");
+        ASSERT_TRUE(xml.Parse(text.c_str(), text.size()));
+        EXPECT_EQ(ReadString(xml, "path"), folder + "/Elsewhere");
+
+        CVST3PluginPropertyValue target;
+        EXPECT_TRUE(FromXml(target, text));
+        EXPECT_NE(target.GetPlugin(), nullptr) << target.GetMissingReason();
+        EXPECT_EQ(target.GetPath().GetString(), module);
+        EXPECT_EQ(ToXml(target), text);
+    }
+    EXPECT_EQ(probe.LiveObjects(), 0);
+    unlink(module.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(VST3PluginPropertyValue, MissingPluginIsWrittenBackByteIdentical)
