@@ -5,6 +5,7 @@
 #include "serialization/StorableText.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,30 @@ private:
     std::size_t m_bytes = 0;
     bool m_tooLarge = false;
 };
+
+// The name of the temporary file a save writes before its rename: the file's own name and a random
+// suffix, beside it. A file name may take all the bytes the file system allows; the suffix must not
+// push the temporary name past them, so the name is cut, at a whole UTF-8 character.
+std::string TemporaryPattern(const char* path)
+{
+    static constexpr std::string_view kSuffix = ".XXXXXX";
+    const std::string_view full(path);
+    const std::size_t slash = full.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string_view name = full.substr(nameStart);
+    if (name.size() + kSuffix.size() > NAME_MAX)
+    {
+        name = name.substr(0, NAME_MAX - kSuffix.size());
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.remove_suffix(1);
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0)
+            name.remove_suffix(1);
+    }
+    std::string pattern(full.substr(0, nameStart));
+    pattern += name;
+    pattern += kSuffix;
+    return pattern;
+}
 
 // Elements with at most this many attributes and children are searched directly.
 constexpr std::size_t kIndexThreshold = 16;
@@ -663,7 +688,7 @@ bool CXmlDataObject::SaveFile(const char* path) const
     const bool exists = stat(path, &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return false;
-    std::string temporary = std::string(path) + ".XXXXXX";
+    std::string temporary = TemporaryPattern(path);
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;

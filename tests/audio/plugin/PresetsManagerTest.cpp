@@ -238,6 +238,34 @@ TEST_F(PresetsManager, SavesGoThroughATemporaryFileAndTakeTheNameOnlyOnSuccess)
     EXPECT_DOUBLE_EQ(Param(), 0.5);
 }
 
+TEST_F(PresetsManager, NamesAsLongAsTheFileSystemTakesAreSavedAndListed)
+{
+    fs::create_directories(User());
+    Make();
+    plugin->GetProcessor().SetParameterValue(1, 0.5);
+    // 255 bytes with the extension, the most a file name may have: in letters, and in characters of
+    // three bytes each (the temporary file of the save is named after the preset too).
+    std::string kana;
+    while (kana.size() + 3 <= 255 - std::strlen(".preset"))
+        kana += "\xE3\x81\x82";
+    for (const std::string& name : {std::string(255 - std::strlen(".preset"), 'n'), kana})
+    {
+        SCOPED_TRACE(name.size());
+        const fs::path target = User() / (name + ".preset");
+        ASSERT_TRUE(Core().SavePreset(target.c_str()));
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_EQ(Name(), name);
+        plugin->GetProcessor().SetParameterValue(1, 0.1);
+        EXPECT_TRUE(Core().LoadPreset(target.c_str()));
+        EXPECT_DOUBLE_EQ(Param(), 0.5);
+    }
+    EXPECT_EQ(Core().GetUserPresets().GetCount(), 2);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(User()))
+        ++entries;
+    EXPECT_EQ(entries, 2) << "no temporary file is left";
+}
+
 TEST_F(PresetsManager, AStateTooLargeToLoadAgainIsNotSaved)
 {
     CTestFilterConfig config;
