@@ -23,8 +23,12 @@
 namespace Velto::DataModel
 {
 
-// Groups nested deeper than this (a group that contains itself, directly or not) are refused.
-inline constexpr int kMaxObjectsGroupDepth = 32;
+// Groups nested deeper than this (a group that contains itself, directly or not) are refused. A
+// saved skin state nests three XML elements per group; at this depth even the state of a skin
+// inside the deepest sub-skins, in a clipboard's document, stays within the 100 levels the XML
+// reader takes: with 32, a group that held itself made every preset and session state saved with
+// the skin unreadable.
+inline constexpr int kMaxObjectsGroupDepth = 16;
 
 // False for an object of no known kind (nothing written), else what the stream's write answered.
 bool SerializeModelObjectValue(Serialization::IWriteDataStream& stream, const char* key,
