@@ -399,6 +399,27 @@ void NSTextField::standInKeyDown(NSEvent* event)
     }
 }
 
+void NSTextField::ScrollToCaret(double caret, double textWidth, double inner)
+{
+    if (!m_editing)
+    {
+        m_scroll = 0;
+        return;
+    }
+    // As a field editor does: the text moves only as far as the caret needs, and never further
+    // than its end needs.
+    inner = std::max(inner, 1.0);
+    if (caret - m_scroll > inner - 1)
+    {
+        m_scroll = caret - inner + 1;
+    }
+    if (caret < m_scroll)
+    {
+        m_scroll = caret;
+    }
+    m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, textWidth + 1 - inner));
+}
+
 bool NSTextField::standInDrawsInsideBounds() const
 {
     return DrawsThrough<&DrawField>(this);
@@ -419,6 +440,9 @@ void NSTextField::standInDraw()
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this;
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
+    const double textWidth = m_editing ? MeasureText(m_text, m_font) : 0.0;
+    const double caret = m_editing ? MeasureText(m_text.substr(0, m_caret), m_font) : 0.0;
+    ScrollToCaret(caret, textWidth, width - 8);
     const auto paint = [&](cairo_t* cr)
     {
         cairo_rectangle(cr, 0, 0, width, height);
@@ -428,22 +452,38 @@ void NSTextField::standInDraw()
         {
             StrokeRect(cr, 0, 0, width, height, focused ? Look::kFocus : Look::kEdge, focused ? 2 : 1);
         }
+        if (!m_editing)
+        {
+            // At rest a long text ends in an ellipsis.
+            if (m_allSelected && !m_text.empty())
+            {
+                cairo_rectangle(cr, 3, 3, std::min(MeasureText(m_text, m_font) + 1, width - 6), height - 6);
+                cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
+                cairo_fill(cr);
+            }
+            DrawText(cr, m_text, 4, 0, width - 8, height, 0, m_font, text, true);
+            return;
+        }
+        // Being edited, the text is shown whole, moved sideways by the scroll and cut at the
+        // field's inner edges.
+        const double left = 4 - m_scroll;
+        cairo_save(cr);
+        cairo_rectangle(cr, 2, 2, std::max(width - 4, 0.0), std::max(height - 4, 0.0));
+        cairo_clip(cr);
         if (m_allSelected && !m_text.empty())
         {
-            const double selected = MeasureText(m_text, m_font);
-            cairo_rectangle(cr, 3, 3, std::min(selected + 1, width - 6), height - 6);
+            cairo_rectangle(cr, left - 1, 3, textWidth + 1, height - 6);
             cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
             cairo_fill(cr);
         }
-        // Text being edited shows whole where the caret is; at rest a long text ends in an ellipsis.
-        DrawText(cr, m_text, 4, 0, width - 8, height, 0, m_font, text, !m_editing);
-        if (m_editing && !m_allSelected)
+        DrawText(cr, m_text, left, 0, textWidth + 2, height, 0, m_font, text, false);
+        if (!m_allSelected)
         {
-            const double x = 4 + MeasureText(m_text.substr(0, m_caret), m_font);
-            cairo_rectangle(cr, std::floor(x), 4, 1, height - 8);
+            cairo_rectangle(cr, std::floor(left + caret), 4, 1, height - 8);
             cairo_set_source_rgb(cr, text.r, text.g, text.b);
             cairo_fill(cr);
         }
+        cairo_restore(cr);
     };
     if (m_editing)
     {

@@ -3,7 +3,7 @@
 // Single-line text fields of the AppKit stand-in, drawn in the plain look. A click or a key while
 // the field is the first responder starts editing ("textDidBeginEditing:"); typed characters,
 // Backspace, Delete and the arrow keys edit the text at the caret ("textDidChange:" after each
-// change); Return, Tab or losing the first responder end editing ("textDidEndEditing:"). These
+// change), and a text longer than the field scrolls sideways to keep the caret in view; Return, Tab or losing the first responder end editing ("textDidEndEditing:"). These
 // three messages, "performKeyEquivalent:" and "cut:" / "copy:" / "paste:" / "selectAll:" are
 // methods of the class, so a run-time subclass can take them and call back into the built-in
 // ones; the built-in ones post the matching NSControl notifications.
@@ -76,9 +76,13 @@ private:
     void Changed();
     void Insert(const std::string& text);
     void Send(const char* selector, const char* notification);
+    // While editing, how far the text is moved left so that the caret (at `caret` pixels into the
+    // text) stays inside the `inner` pixels the field shows; 0 at rest.
+    void ScrollToCaret(double caret, double textWidth, double inner);
 
     std::string m_text;
     std::size_t m_caret = 0;
+    double m_scroll = 0; // pixels, while editing
     bool m_allSelected = false;
     bool m_editing = false;
     bool m_editable = true;

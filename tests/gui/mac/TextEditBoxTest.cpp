@@ -180,3 +180,52 @@ TEST(NativeTextEdit, AFieldBeingEditedDrawsInThePlainLook)
     const std::uint32_t* pixels = scene.Native()->standInPixels(&width, &height);
     EXPECT_TRUE(MatchesGolden(CopyPixels(pixels, width, height, width), "gui/mac/native_text_edit", 8));
 }
+
+// A text longer than the field scrolls sideways while it is edited, so that the caret and what is
+// typed there stay in view: the end with the caret there, the start after Home. The text starts
+// with dots and ends in capitals, so the ink in a part of the field tells which part of the text
+// shows there.
+TEST(NativeTextEdit, ALongTextScrollsToKeepTheCaretInView)
+{
+    EditScene scene;
+    scene.text.SetValue(std::string(60, '.').c_str());
+    scene.Focus(); // the caret goes to the end
+    for (int k = 0; k < 6; ++k)
+        scene.Type("M");
+    ASSERT_EQ(scene.text.GetValue(), std::string(60, '.') + "MMMMMM");
+    // The inner part of the field (160 x 24 at 20, 18), away from its border: dark pixels in the
+    // left and the right third.
+    const auto ink = [&](int left, int right)
+    {
+        scene.Native()->displayIfNeeded();
+        int count = 0;
+        for (int y = 23; y < 38; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                const std::uint32_t p = PixelAt(scene.Native(), x, y);
+                count += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 110 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto leftInk = [&] { return ink(25, 70); };
+    const auto rightInk = [&] { return ink(130, 175); };
+    struct SStep
+    {
+        const char* key;
+        bool capitalsAtRight;
+    };
+    const SStep steps[] = {{nullptr, true}, {"\xEF\x9C\xA9", false}, {"\xEF\x9C\xAB", true}}; // -, Home, End
+    for (const SStep& step : steps)
+    {
+        if (step.key != nullptr)
+            scene.Type(step.key);
+        const int left = leftInk();
+        const int right = rightInk();
+        EXPECT_LT(left, 60) << (step.key != nullptr ? "after a key" : "after typing") << ": dots at the left";
+        if (step.capitalsAtRight)
+            EXPECT_GT(right, 3 * left + 60) << "the capitals and the caret show at the right";
+        else
+            EXPECT_LT(right, 60) << "the start shows, dots throughout";
+    }
+    EXPECT_EQ(scene.text.GetValue(), std::string(60, '.') + "MMMMMM") << "moving the caret changes nothing";
+}
