@@ -301,6 +301,29 @@ std::vector<std::string> CDrawSurface::BreakLines(const char* text, const CTextF
                          [this](const std::string& line) { return GetTextExtent(line.c_str()).GetWidth(); });
 }
 
+void CDrawSurface::KeepLinesThatFit(std::vector<std::string>& lines, const C2DRectangle& box, int lineHeight)
+{
+    // As many whole lines as the box holds (the first one always): a line cut by the box's edges,
+    // or drawn past them, is no use to anyone. When some are left out, the last one shown ends in
+    // "..." (as the ellipsis fit of a single line does), so that the cut shows.
+    const std::size_t room = static_cast<std::size_t>(std::max(1, box.GetHeight() / std::max(lineHeight, 1)));
+    if (lines.size() <= room)
+        return;
+    lines.resize(room);
+    std::string& last = lines.back();
+    const auto fits = [&](const std::string& line)
+    { return GetTextExtent((line + "...").c_str()).GetWidth() <= box.GetWidth(); };
+    while (!last.empty() && (last.back() == ' ' || !fits(last)))
+    {
+        // One character off the end, never half of one.
+        std::size_t end = last.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(last[end]) & 0xC0) == 0x80)
+            --end;
+        last.erase(end);
+    }
+    last += "...";
+}
+
 void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTextFormat& format)
 {
     if (m_context == nullptr || m_font == nullptr)
@@ -308,8 +331,9 @@ void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTe
     if ((format.m_flags & CTextFormat::kSingleLine) == 0)
     {
         // Lines one below the other, each aligned on its own, the block aligned vertically.
-        const std::vector<std::string> lines = BreakLines(text, format, box.GetWidth());
+        std::vector<std::string> lines = BreakLines(text, format, box.GetWidth());
         const int lineHeight = GetTextExtent(" ").GetHeight();
+        KeepLinesThatFit(lines, box, lineHeight);
         const int total = lineHeight * static_cast<int>(lines.size());
         int y = box.GetY();
         if (format.m_vertical == CTextFormat::kBottom)

@@ -150,6 +150,8 @@ public:
 private:
     // The lines of a multi-line text box of that width (see WrapTextLines).
     std::vector<std::string> BreakLines(const char* text, const CTextFormat& format, int width);
+    // Drops the lines that the box has no room for, the last one kept then ending in "...".
+    void KeepLinesThatFit(std::vector<std::string>& lines, const C2DRectangle& box, int lineHeight);
     void DrawNativeImage(CGImageRef image, const C2DRectangle& source, const C2DRectangle& destination);
     void DropAdapter();
 

@@ -437,6 +437,30 @@ TEST_F(FactorySkin, SlotFacesTellApartEmptyRunningBypassedNotRunAndMissing)
     EXPECT_TRUE(product.user.alerts.empty()) << Joined(product.user.alerts);
 }
 
+// A name longer than a slot's face holds shows as many whole lines as the face has room for, the
+// last ending in "...": nothing of it is drawn over the face's edges or cut by them. Slot 9 below,
+// with a short name, shows what the edges look like.
+TEST_F(FactorySkin, ALongSlotNameStaysInsideItsFace)
+{
+    const std::string fixture = FixtureEffectPath();
+    ASSERT_TRUE(product.LoadPreset(Preset("p1=\"3\" p2=\"2\" p8=\"1\" p9=\"1\"",
+                                          FixtureRecord(8, fixture, 0.5) + FixtureRecord(9, fixture, 0.5))));
+    product.Idle();
+    auto* name = AppEngine::FindTypedObject<DataModel::ICaptureString>(product.Model().GetObjects(),
+                                                                       "slot8.custom_name", false);
+    ASSERT_NE(name, nullptr);
+    name->SetValue("The quick brown fox jumps over the lazy dog");
+    product.Idle();
+    ASSERT_EQ(product.Text("slot8.name"), "The quick brown fox jumps over the lazy dog");
+    EXPECT_TRUE(product.WritePicture("factory_skin_long_slot_name.png"));
+    // The face's three top and three bottom rows, right of the lamp.
+    int differing = 0;
+    for (const int dy : {-15, -14, -13, 12, 13, 14})
+        for (int dx = -25; dx <= 44; ++dx)
+            differing += product.Pixel(FaceX(8) + dx, FaceY(8) + dy) != product.Pixel(FaceX(9) + dx, FaceY(9) + dy);
+    EXPECT_EQ(differing, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The main menu and the about box
 
