@@ -601,6 +601,8 @@ void CAUAudioProcessor::Process(const DSP::CProcessData& data)
         const CAUAudioProcessor* m_previous;
     } scope(*this, data.midiOutput);
 
+    // A block without an output drops what waits: kept, it would reach the first block that has
+    // one, long after it was played.
     DrainUnitMIDI(data.midiOutput);
 
     if (!m_bypassSupported)
@@ -833,11 +835,12 @@ OSStatus CAUAudioProcessor::RenderInput(void* refCon, AudioUnitRenderActionFlags
 
 void CAUAudioProcessor::DrainUnitMIDI(MIDI::IMIDITarget* target)
 {
-    if (target == nullptr || !m_lock.TryLock())
+    if (!m_lock.TryLock())
         return;
     if (m_unitMIDI.GetCount() > 0)
     {
-        target->ReceiveEvents(m_unitMIDI.GetEvents());
+        if (target != nullptr)
+            target->ReceiveEvents(m_unitMIDI.GetEvents());
         m_unitMIDI.Clear();
     }
     m_lock.Unlock();
@@ -848,26 +851,20 @@ void CAUAudioProcessor::DeliverUnitMIDI(const AudioTimeStamp* timeStamp, const M
     MIDI::IMIDITarget* target = m_blockTarget;
     double time = 0.0;
     const bool inBlock = t_processing == this;
-    if (inBlock && target != nullptr && timeStamp != nullptr &&
-        (timeStamp->mFlags & kAudioTimeStampSampleTimeValid) != 0)
+    // A block without a MIDI output sends it nowhere.
+    if (inBlock && target == nullptr)
+        return;
+    if (inBlock && timeStamp != nullptr && (timeStamp->mFlags & kAudioTimeStampSampleTimeValid) != 0)
     {
         // The unit stamps its MIDI with the render's sample time: keep its place in the block.
         const double offset = timeStamp->mSampleTime - m_blockStartSampleTime;
         time = offset > 0.0 && offset < 1.0e9 ? offset : 0.0;
     }
-    const bool buffered = !(inBlock && target != nullptr);
+    const bool buffered = !inBlock;
     if (buffered)
     {
-        // Outside a block the MIDI waits for the next one; the audio thread never waits for it.
-        if (inBlock)
-        {
-            if (!m_lock.TryLock())
-                return;
-        }
-        else
-        {
-            m_lock.Lock();
-        }
+        // Outside a block the MIDI waits for the next one.
+        m_lock.Lock();
         target = &m_unitMIDI;
     }
     const UInt32 count = std::min(packets->numPackets, kMaxPacketsPerCall);

@@ -5,7 +5,9 @@
 // formats), sets sample rate, slice size and stream formats, and renders each block: the unit
 // pulls its inputs through our render callback, MIDI goes in through MusicDeviceMIDIEvent and
 // MusicDeviceSysEx, MIDI the unit sends comes back through its MIDI output callback, and the unit
-// asks for tempo, musical position and transport through the host callbacks.
+// asks for tempo, musical position and transport through the host callbacks. MIDI the unit sends
+// from another thread waits for the next block; a block without a MIDI output (nothing routed from
+// the slot) drops it, and what the unit sends during such a block.
 //
 // A block is rendered in slices of at most the slice size announced at Init (1024 frames when
 // Init gave none), each with its own MIDI; a unit is never asked for more frames than it accepts.
@@ -128,7 +130,9 @@ private:
     void CopyTransport(const DSP::ITransportInfo* transport);
     void SendMIDI(const DSP::CProcessData& data, int start, int frames);
     void RenderSlice(const DSP::CProcessData& data, int start, int frames);
+    // What waits goes to the target, or nowhere without one.
     void DrainUnitMIDI(MIDI::IMIDITarget* target);
+    // Inside a block to its target (dropped when it has none), outside one into m_unitMIDI.
     void DeliverUnitMIDI(const AudioTimeStamp* timeStamp, const MIDIPacketList* packets);
 
     static OSStatus RenderInput(void* refCon, AudioUnitRenderActionFlags* flags,

@@ -355,6 +355,38 @@ TEST(AUAudioProcessor, MIDISentBetweenBlocksWaitsForTheNextBlockAtItsStart)
     EXPECT_TRUE(target.events.empty());
 }
 
+// A block without a MIDI output (a slot whose output is routed nowhere) has nowhere to send what
+// the unit sends from inside it, nor what it sent before it: it goes. Kept, it would all reach the
+// first block that has an output, long after it was played.
+TEST(AUAudioProcessor, DropsUnitMIDIThatABlockHasNowhereToSend)
+{
+    SOpened opened = Open(AudioUnitStandIn::kFakeSynth);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(64, 0));
+    CBlock block(0, 2, 64);
+    CEventList notes;
+    notes.Add(5.0, {0x90, 60, 100});
+    notes.Add(9.0, {0x80, 60, 0});
+    block.data.midiInput = &notes;
+    for (int b = 0; b < 3; ++b)
+        opened.Processor().Process(block.data);
+    ASSERT_EQ(opened.Unit().GetReceivedMIDI().size(), 6u) << "the unit played, and echoed, every block";
+
+    opened.Unit().SendMIDIOut({{0xB0, 7, 100}}, -1.0); // between blocks
+    block.data.midiInput = nullptr;
+    opened.Processor().Process(block.data);
+
+    CRecordingTarget target;
+    block.data.midiOutput = &target;
+    opened.Processor().Process(block.data);
+    EXPECT_TRUE(target.events.empty()) << target.events.size() << " events from blocks without an output";
+    block.data.midiInput = &notes;
+    opened.Processor().Process(block.data);
+    ASSERT_EQ(target.events.size(), 2u) << "the notes of this block, echoed";
+    EXPECT_EQ(target.events[0].GetTime(), 5.0);
+    EXPECT_EQ(target.events[1].GetTime(), 9.0);
+}
+
 // A unit that stamps its MIDI with host time only, as units driven by a clock of their own do.
 class CHostTimeUnit : public AudioUnitStandIn::CAudioUnitBase
 {
