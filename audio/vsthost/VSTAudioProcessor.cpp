@@ -89,6 +89,26 @@ int EventFrame(double time)
     return time >= kLimit ? static_cast<int>(kLimit) : static_cast<int>(time);
 }
 
+// A VST 2 MIDI event has no length of its own: a message is as long as its status byte says.
+// Running status and System Exclusive do not fit such an event; they keep the three bytes it holds.
+int MessageLength(std::uint8_t status)
+{
+    switch (status & 0xF0)
+    {
+    case 0xC0:
+    case 0xD0:
+        return 2;
+    case 0xF0:
+        if (status == 0xF1 || status == 0xF3)
+            return 2;
+        if (status == 0xF6 || status >= 0xF8)
+            return 1;
+        return 3;
+    default:
+        return 3;
+    }
+}
+
 // An arrangement record with room for max(8, count) speakers, every speaker undefined.
 std::unique_ptr<unsigned char[]> MakeSpeakerArrangement(int count)
 {
@@ -797,7 +817,7 @@ bool CVSTAudioProcessor::DeliverEffectEvents(const VstEvents* events, MIDI::IMID
         for (int b = 0; b < 4; ++b)
             bytes[b] = static_cast<std::uint8_t>(midi->midiData[b]);
         received.SetTime(static_cast<double>(midi->deltaFrames) + timeOffset);
-        received.SetSize(3);
+        received.SetSize(MessageLength(bytes[0]));
         accepted = target.ReceiveEvent(received) && accepted;
     }
     return accepted;

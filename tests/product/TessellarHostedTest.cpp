@@ -590,5 +590,45 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhileRoutedNowhereNeverReachesALaterRoute
     EXPECT_EQ(host.events[0].GetTime(), 3.0);
 }
 
+// A MIDI effect that passes program changes and channel pressure on: the host gets each as the two
+// bytes it is, not with a third that a MIDI line reads as another message.
+TEST(TessellarHostedMIDI, WhatAVST2SlotPassesOnKeepsItsLength)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 1);
+    auto& echo = chain.Load(0, "VST2FixtureEffect.so");
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 0, 0));
+    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, 0, CMIDIRoutingTable::kMIDIPort, 0, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    ProbeOf(echo).echoMIDI = true;
+
+    MIDI::CMIDIEvent program;
+    program.GetWritableData()[0] = 0xC2;
+    program.GetWritableData()[1] = 5;
+    program.SetSize(2);
+    program.SetTime(3.0);
+    MIDI::CMIDIEvent pressure = program;
+    pressure.GetWritableData()[0] = 0xD2;
+    pressure.GetWritableData()[1] = 40;
+    pressure.SetTime(9.0);
+    const CHostMIDI input({program, pressure, MakeNote(20, 3)});
+    CEventSink host;
+    rig.Process(false, &input, &host);
+    ASSERT_EQ(host.events.size(), 3u);
+    const int sizes[] = {2, 2, 3};
+    const int statuses[] = {0xC2, 0xD2, 0x92};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(host.events[i].GetSize(), sizes[i]) << i;
+        EXPECT_EQ(host.events[i].GetData()[0], statuses[i]) << i;
+    }
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests::Hosted

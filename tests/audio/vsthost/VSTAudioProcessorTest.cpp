@@ -586,6 +586,54 @@ TEST(VSTProcessor, GivesEachPieceTheEventsThatFallInIt)
     EXPECT_EQ(loaded.Probe().echoAnswer, 1);
 }
 
+// A VST 2 event carries no length: what the effect sends is as long as its status byte says. A
+// program change taken for three bytes reaches the host as the program change and a stray data
+// byte, which a MIDI line reads, by running status, as a second program change to program 0.
+TEST(VSTProcessor, EffectMIDIIsAsLongAsItsStatusSays)
+{
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    loaded.Processor().Init(48000.0, MakeSetup(64));
+    loaded.Probe().echoMIDI = true;
+    struct Case
+    {
+        std::vector<std::uint8_t> bytes;
+        int size;
+    };
+    const Case cases[] = {
+        {{0x90, 60, 100}, 3}, // note-on
+        {{0x81, 60, 0}, 3},   // note-off
+        {{0xA2, 60, 10}, 3},  // polyphonic pressure
+        {{0xB3, 7, 90}, 3},   // control change
+        {{0xC4, 5}, 2},       // program change
+        {{0xD5, 40}, 2},      // channel pressure
+        {{0xE6, 0, 64}, 3},   // pitch bend
+        {{0xF1, 0x21}, 2},    // time code quarter frame
+        {{0xF2, 1, 2}, 3},    // song position
+        {{0xF3, 4}, 2},       // song select
+        {{0xF6}, 1},          // tune request
+        {{0xF8}, 1},          // clock
+        {{0xFA}, 1},          // start
+        {{0xFF}, 1},          // reset
+    };
+    for (const Case& c : cases)
+    {
+        CEventList events;
+        events.Add(7.0, c.bytes);
+        CRecordingTarget target;
+        CBlock block(2, 2, 64);
+        block.data.midiInput = &events;
+        block.data.midiOutput = &target;
+        loaded.Processor().Process(block.data);
+        ASSERT_EQ(target.events.size(), 1u) << std::hex << int{c.bytes[0]};
+        EXPECT_EQ(target.events[0].GetSize(), c.size) << std::hex << int{c.bytes[0]};
+        for (int b = 0; b < c.size; ++b)
+            EXPECT_EQ(target.events[0].GetData()[b], c.bytes[static_cast<std::size_t>(b)])
+                << std::hex << int{c.bytes[0]};
+        EXPECT_EQ(target.events[0].GetTime(), 7.0);
+    }
+}
+
 TEST(VSTProcessor, HandsEffectMIDIFromOutsideABlockToTheNextBlock)
 {
     SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
