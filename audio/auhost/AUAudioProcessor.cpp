@@ -36,6 +36,100 @@ constexpr int kAnyChannelsUpTo = 8;
 constexpr UInt32 kFloatFormatFlags =
     kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
 
+// The bytes of a message with this status, the status included; 0 for System Exclusive (which
+// runs to its end byte) and for the status bytes that start no message.
+int MessageLength(std::uint8_t status)
+{
+    switch (status & 0xF0)
+    {
+    case 0xC0:
+    case 0xD0:
+        return 2;
+    case 0xF0:
+        if (status == 0xF1 || status == 0xF3)
+            return 2;
+        if (status == 0xF2)
+            return 3;
+        return status == 0xF6 || status >= 0xF8 ? 1 : 0;
+    default:
+        return 3;
+    }
+}
+
+// Hands each message of a packet to the target on its own: CoreMIDI packs the messages that share
+// a time stamp into one packet, with running status, and real-time bytes may come between the
+// bytes of a message. System Exclusive longer than an event holds, stray data bytes and a message
+// the packet cuts off are left out.
+void DeliverPacket(const Byte* data, int length, double time, MIDI::IMIDITarget& target)
+{
+    MIDI::CMIDIEvent message;
+    message.SetTime(time);
+    std::uint8_t* bytes = message.GetWritableData();
+    std::uint8_t running = 0;
+    int have = 0;
+    int need = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const std::uint8_t byte = data[i];
+        if (byte >= 0xF8)
+        {
+            MIDI::CMIDIEvent realTime;
+            realTime.GetWritableData()[0] = byte;
+            realTime.SetSize(1);
+            realTime.SetTime(time);
+            target.ReceiveEvent(realTime);
+            continue;
+        }
+        if (byte == 0xF0)
+        {
+            int end = i + 1;
+            while (end < length && data[end] != 0xF7)
+                ++end;
+            const int size = end - i + 1;
+            if (end < length && size <= MIDI::CMIDIEvent::kDataBytes)
+            {
+                MIDI::CMIDIEvent sysEx;
+                std::memcpy(sysEx.GetWritableData(), data + i, static_cast<std::size_t>(size));
+                sysEx.SetSize(size);
+                sysEx.SetTime(time);
+                target.ReceiveEvent(sysEx);
+            }
+            i = end;
+            running = 0;
+            have = 0;
+            continue;
+        }
+        if ((byte & 0x80) != 0)
+        {
+            running = byte < 0xF0 ? byte : 0;
+            need = MessageLength(byte);
+            have = 0;
+            if (need == 0)
+                continue;
+            std::memset(bytes, 0, MIDI::CMIDIEvent::kDataBytes);
+            bytes[have++] = byte;
+        }
+        else
+        {
+            if (have == 0)
+            {
+                if (running == 0)
+                    continue;
+                need = MessageLength(running);
+                std::memset(bytes, 0, MIDI::CMIDIEvent::kDataBytes);
+                bytes[have++] = running;
+            }
+            bytes[have++] = byte;
+        }
+        if (have == need)
+        {
+            message.SetSize(need);
+            target.ReceiveEvent(message);
+            have = 0;
+        }
+    }
+}
+
 // Seconds read from a unit as samples: 0 when not a number, never beyond int.
 int SecondsToSamples(double seconds, double sampleRate)
 {
@@ -871,15 +965,7 @@ void CAUAudioProcessor::DeliverUnitMIDI(const AudioTimeStamp* timeStamp, const M
     const MIDIPacket* packet = &packets->packet[0];
     for (UInt32 i = 0; i < count; ++i)
     {
-        if (packet->length > 0)
-        {
-            MIDI::CMIDIEvent event;
-            const int size = std::min<int>(packet->length, MIDI::CMIDIEvent::kDataBytes);
-            std::memcpy(event.GetWritableData(), packet->data, static_cast<std::size_t>(size));
-            event.SetSize(size);
-            event.SetTime(time);
-            target->ReceiveEvent(event);
-        }
+        DeliverPacket(packet->data, packet->length, time, *target);
         packet = MIDIPacketNext(packet);
     }
     if (buffered)

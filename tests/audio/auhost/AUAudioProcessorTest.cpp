@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -466,6 +467,92 @@ TEST(AUAudioProcessor, HostTimeIsNeverTakenForAPlaceInTheBlock)
         EXPECT_EQ(event.GetData()[1], 64);
         EXPECT_EQ(event.GetTime(), 0.0);
     }
+}
+
+// A unit that sends packets of several messages, as CoreMIDI packs messages of one time stamp
+// into one packet: running status, real-time bytes among them, System Exclusive.
+class CPackingUnit : public AudioUnitStandIn::CAudioUnitBase
+{
+public:
+    static constexpr ComponentDescription kDescription{FourCC("aumu"), FourCC("pack"), FourCC("TsTs"), 0, 0};
+
+    CPackingUnit() : CAudioUnitBase(MakeTraits()) {}
+    static AudioUnitStandIn::CAudioUnitTraits MakeTraits()
+    {
+        AudioUnitStandIn::CAudioUnitTraits traits;
+        traits.description = kDescription;
+        traits.outputBusChannels = {2};
+        traits.channelTable = {{0, 2}};
+        traits.takesMIDI = true;
+        traits.sendsMIDI = true;
+        return traits;
+    }
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         const void* data, UInt32 size) override
+    {
+        if (id == kAudioUnitProperty_MIDIOutputCallback && data != nullptr && size == sizeof(output))
+            std::memcpy(&output, data, sizeof(output));
+        return CAudioUnitBase::SetProperty(id, scope, element, data, size);
+    }
+    void Send(const std::vector<std::vector<Byte>>& packets)
+    {
+        alignas(8) unsigned char memory[1024] = {};
+        auto* list = reinterpret_cast<MIDIPacketList*>(memory);
+        MIDIPacket* packet = MIDIPacketListInit(list);
+        for (const auto& bytes : packets)
+            packet = MIDIPacketListAdd(list, sizeof(memory), packet, 0, bytes.size(), bytes.data());
+        AudioTimeStamp stamp{};
+        output.midiOutputCallback(output.userData, &stamp, 0, list);
+    }
+
+    MIDIOutputCallbackStruct output{};
+
+protected:
+    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                       AudioBufferList* ioData) override
+    {
+        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
+            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.0f);
+        return noErr;
+    }
+};
+
+TEST(AUAudioProcessor, EveryMessageOfAPacketArrivesOnItsOwn)
+{
+    static std::once_flag registered;
+    std::call_once(registered,
+                   []
+                   {
+                       AudioUnitStandIn::RegisterComponent(CPackingUnit::kDescription, "Tests: Packing", "",
+                                                           [] { return std::make_unique<CPackingUnit>(); });
+                   });
+    SOpened opened = Open(CPackingUnit::kDescription);
+    ASSERT_TRUE(opened);
+    opened.Processor().Init(48000.0, MakeSetup(256, 0));
+    auto& unit = dynamic_cast<CPackingUnit&>(opened.Unit());
+    ASSERT_NE(unit.output.midiOutputCallback, nullptr);
+    unit.Send({
+        {0x90, 60, 100, 64, 100, 0xF8, 67, 100},  // a chord by running status, a clock among it
+        {0xC0, 5, 0xD0, 40},                      // two messages of two bytes
+        {0xF0, 0x7D, 1, 2, 3, 0xF7, 0x80, 60, 0}, // System Exclusive longer than an event holds
+        {0xF0, 0x7D, 1, 0xF7, 0xB1, 7, 90, 0xFE}, // one that fits, a controller, active sensing
+        {0x40, 0x90},                             // a stray data byte, a message cut off
+    });
+
+    CRecordingTarget target;
+    CBlock block(0, 2, 256);
+    block.data.midiOutput = &target;
+    opened.Processor().Process(block.data);
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        {0x90, 60, 100}, {0x90, 64, 100},       {0xF8},        {0x90, 67, 100}, {0xC0, 5}, {0xD0, 40},
+        {0x80, 60, 0},   {0xF0, 0x7D, 1, 0xF7}, {0xB1, 7, 90}, {0xFE}};
+    std::vector<std::vector<std::uint8_t>> received;
+    for (const auto& event : target.events)
+    {
+        received.emplace_back(event.GetData(), event.GetData() + std::clamp(event.GetSize(), 0, 4));
+        EXPECT_EQ(event.GetTime(), 0.0);
+    }
+    EXPECT_EQ(received, expected);
 }
 
 TEST(AUAudioProcessor, TheUnitLearnsTheTransportFromTheHostCallbacks)
