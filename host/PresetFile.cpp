@@ -164,7 +164,9 @@ bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& pres
         error = "cannot read the preset " + path + ": " + why;
         return false;
     };
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without a writer at its other end, a pipe would hold the open until one came, only for the
+    // preset to be refused as no regular file.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return fail(std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(descriptor, "rb"), &std::fclose);
@@ -182,6 +184,9 @@ bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& pres
         return fail("it is a folder");
     if (!S_ISREG(status.st_mode))
         return fail("it is not a regular file");
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return fail(std::strerror(errno));
     if (status.st_size == 0)
         return fail("it is empty");
     constexpr std::size_t kMaxBytes = Serialization::CXmlDataObject::kMaxDocumentBytes;

@@ -21,9 +21,14 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -164,6 +169,27 @@ TEST(PresetFile, SaysWhyAPresetCannotBeRead)
         EXPECT_FALSE(ReadPresetFile(scratch.File(c.file), preset, error)) << c.file;
         EXPECT_NE(error.find(c.said), std::string::npos) << c.file << ": " << error;
         EXPECT_NE(error.find(scratch.File(c.file)), std::string::npos) << "names the file: " << error;
+    }
+    {
+        // A pipe no one writes to is refused at once rather than waited on.
+        const std::string pipe = scratch.File("pipe.xml");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        auto reading = std::async(std::launch::async,
+                                  [&]
+                                  {
+                                      CXmlDataObject preset("Preset");
+                                      std::string error;
+                                      ReadPresetFile(pipe, preset, error);
+                                      return error;
+                                  });
+        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the read waits for a writer to the pipe";
+            // A writer arriving lets the open return.
+            close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        }
+        const std::string error = reading.get();
+        EXPECT_NE(error.find("it is not a regular file"), std::string::npos) << error;
     }
     CXmlDataObject preset("Preset");
     std::string error;
