@@ -793,19 +793,29 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         inputs.push_back(job.inputPath);
     if (job.hasMIDI)
         inputs.push_back(options.midi);
-    for (const std::string& output : {job.output, options.savePreset})
+    for (const std::string& output : {job.output, options.savePreset, options.guiPicture})
         for (const std::string& used : inputs)
             if (!output.empty() && SameFile(output, used))
                 return Fail("refusing to write " + output + ": it is the input " + used);
-    if (!options.savePreset.empty() && (AbsoluteTarget(options.savePreset) == AbsoluteTarget(job.output) ||
-                                        SameFile(options.savePreset, job.output)))
+    // Of two files written to one place only the last written would be left.
+    const auto oneFile = [](const std::string& a, const std::string& b)
+    { return !a.empty() && !b.empty() && (AbsoluteTarget(a) == AbsoluteTarget(b) || SameFile(a, b)); };
+    if (oneFile(options.savePreset, job.output))
         return Fail("refusing to write the preset and the render to one file, " + job.output);
+    if (oneFile(options.guiPicture, job.output))
+        return Fail("refusing to write the picture and the render to one file, " + job.output);
+    if (oneFile(options.guiPicture, options.savePreset))
+        return Fail("refusing to write the picture and the preset to one file, " + options.savePreset);
+    // A pipe would hold the run until something reads it; a device or a folder is no file to save.
     struct stat existing
     {
     };
     if (!options.savePreset.empty() && stat(options.savePreset.c_str(), &existing) == 0 &&
         !S_ISREG(existing.st_mode))
         return Fail("cannot save the preset " + options.savePreset + ": it is not a regular file");
+    if (!options.guiPicture.empty() && stat(options.guiPicture.c_str(), &existing) == 0 &&
+        !S_ISREG(existing.st_mode))
+        return Fail("cannot write the picture " + options.guiPicture + ": it is not a regular file");
     CSoundFileWriter writer;
     if (!writer.Create(job.output.c_str(), channels, rate, error, layout))
         return Fail(error);

@@ -1,9 +1,9 @@
 // tessellar-host run as a user runs it, on files of the user's own, from a folder of its own (the
 // bundles are found beside the program): the usage and the reasons of a refused run, a render run
-// once with what its slots hold and what its files hold said, inputs never written over, MIDI
-// files whose events all lie at their start, a preset that cannot be saved after a render that
-// was, the parameter listing a preset is written from, and the insert's view opened as the host
-// opens it, with its picture.
+// once with what its slots hold and what its files hold said, inputs never written over, a pipe
+// named where a file is read or written refused at once, MIDI files whose events all lie at their
+// start, a preset that cannot be saved after a render that was, the parameter listing a preset is
+// written from, and the insert's view opened as the host opens it, with its picture.
 
 #include "HostTestSettings.h"
 #include "host/MIDIFile.h"
@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -153,6 +154,17 @@ TEST(HostProgram, NeverWritesOverItsInputs)
         {{"--save-preset", "input.wav", "input.wav", "out.wav", "preset.xml"}, "refusing to write input.wav"},
         {{"--save-preset", "./out.wav", "input.wav", "out.wav", "preset.xml"},
          "the preset and the render to one file"},
+        // The picture of the window is written as the render plays, over what it names.
+        {{"--gui-png", "input.wav", "input.wav", "out.wav", "preset.xml"},
+         "refusing to write input.wav: it is the input input.wav"},
+        {{"--gui-png", "link.wav", "input.wav", "out.wav", "preset.xml"},
+         "refusing to write link.wav: it is the input input.wav"},
+        {{"--gui-png", "preset.xml", "input.wav", "out.wav", "preset.xml"},
+         "refusing to write preset.xml: it is the input preset.xml"},
+        {{"--gui-png", "./out.wav", "input.wav", "out.wav", "preset.xml"},
+         "the picture and the render to one file"},
+        {{"--gui-png", "state.png", "--save-preset", "state.png", "input.wav", "out.wav", "preset.xml"},
+         "the picture and the preset to one file"},
         {{"input.wav", "no/such/out.wav", "preset.xml"},
          "cannot write no/such/out.wav: No such file or directory"},
     };
@@ -166,6 +178,47 @@ TEST(HostProgram, NeverWritesOverItsInputs)
     EXPECT_EQ(HostTest::ReadText(scratch.File("input.wav")), original);
     EXPECT_EQ(HostTest::ReadText(scratch.File("preset.xml")), HalfGainPreset());
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "link.wav", "preset.xml"}));
+}
+
+TEST(HostProgram, APipeNamedWhereAFileIsWrittenOrThePresetIsReadIsRefusedAtOnce)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error)) << error;
+    scratch.Write("preset.xml", HalfGainPreset());
+    ASSERT_EQ(mkfifo(scratch.File("pipe").c_str(), 0600), 0);
+    struct SCase
+    {
+        std::vector<std::string> words;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {{"input.wav", "out.wav", "pipe"}, "cannot read the preset pipe: it is not a regular file"},
+        {{"--gui-png", "pipe", "input.wav", "out.wav", "preset.xml"},
+         "cannot write the picture pipe: it is not a regular file"},
+        {{"--save-preset", "pipe", "input.wav", "out.wav", "preset.xml"},
+         "cannot save the preset pipe: it is not a regular file"},
+        {{"input.wav", "pipe", "preset.xml"}, "cannot write pipe: it is not a regular file"},
+    };
+    for (const SCase& c : cases)
+    {
+        HostTest::CLaunch launch;
+        launch.arguments = c.words;
+        launch.where = scratch.Path();
+        HostTest::CHostProcess host;
+        ASSERT_TRUE(host.Start(launch));
+        // No one is at the pipe's other end: a run that waits for someone never ends.
+        if (!host.Wait(60.0))
+        {
+            ADD_FAILURE() << testing::PrintToString(c.words) << " waits on the pipe";
+            continue;
+        }
+        const CRun run = host.Result();
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(c.words);
+        EXPECT_TRUE(Says(run.err, c.said)) << testing::PrintToString(c.words) << ": " << run.err;
+        EXPECT_FALSE(Says(run.out, "render:")) << "refused before rendering: " << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
 }
 
 TEST(HostProgram, ADiskThatFillsUpLeavesTheOldRenderInPlace)
