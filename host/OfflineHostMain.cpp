@@ -720,6 +720,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail("--gui: " + error);
     // The input, read as the render goes.
     std::unique_ptr<IAudioSource> input;
+    // The input file, for what its reading warns of.
+    const CSoundFileReader* inputFile = nullptr;
+    std::string openWarning;
     CAudioBuffer silence;
     CChannelLayout layout;
     if (job.inputPath.empty())
@@ -744,10 +747,12 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::printf("input: %s, %s, %s at %.0f Hz\n", job.inputPath.c_str(),
                     Count(reader->GetChannelCount(), "channel", "channels").c_str(),
                     Seconds(reader->GetFrameCount(), reader->GetSampleRate()).c_str(), reader->GetSampleRate());
-        if (!reader->GetWarning().empty())
-            Warn(reader->GetWarning());
+        openWarning = reader->GetWarning();
+        if (!openWarning.empty())
+            Warn(openWarning);
         // The render keeps the input's speaker positions.
         layout = reader->GetChannelLayout();
+        inputFile = reader.get();
         input = std::move(reader);
     }
     const int channels = input->GetChannelCount();
@@ -978,6 +983,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 });
     }
     FatalSignal::SetLine("while finishing " + job.output);
+    // A stream that ended before the length its header announced ended the render's input there.
+    if (inputFile != nullptr && inputFile->GetWarning() != openWarning)
+        Warn(inputFile->GetWarning());
     if (!written)
         return Fail(writeError);
     // The checks render again from the state the render started from: one the user changed in the

@@ -416,8 +416,12 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
     const int maxTail = std::max(tail.maxFrames, 0);
     int minTail = std::clamp(tail.minFrames, 0, maxTail);
     bool askedReport = !tail.addReport;
-    const std::int64_t capacity = contentFrames + maxTail;
+    std::int64_t capacity = contentFrames + maxTail;
     report.contentFrames = contentFrames;
+    // Content that is the input's length ends where the input does: a stream cut short ends before
+    // the length its header announced.
+    const bool inputLength = contentFrames == input.GetFrameCount();
+    const std::int64_t sequenceFrames = midi != nullptr ? midi->GetContentFrames() : 0;
     // The host's buffers for a stretch of whole blocks: the input read into its first channels (a
     // silent side chain and silence past the input's end), the output handed on once rendered.
     const int stretch = std::max(kStretchFrames / quantum, 1) * quantum;
@@ -471,8 +475,16 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
         const std::int64_t stretchStart = done;
         int got = 0;
         if (done < contentFrames)
-            got = input.Read(sourcePointers.data(),
-                             static_cast<int>(std::min<std::int64_t>(stretch, contentFrames - done)));
+        {
+            const auto want = static_cast<int>(std::min<std::int64_t>(stretch, contentFrames - done));
+            got = input.Read(sourcePointers.data(), want);
+            if (got < want && inputLength)
+            {
+                contentFrames = std::max(done + got, sequenceFrames);
+                capacity = contentFrames + maxTail;
+                report.contentFrames = contentFrames;
+            }
+        }
         for (int c = 0; c < static_cast<int>(source.size()); ++c)
             std::fill(source[static_cast<std::size_t>(c)].begin() + (c < readable ? got : 0),
                       source[static_cast<std::size_t>(c)].end(), 0.0f);

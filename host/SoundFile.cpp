@@ -60,18 +60,27 @@ struct CWaveHeader
     std::int64_t dataAvailable = 0;
 };
 
-// False for a file that is not a RIFF WAVE file.
+// False for a file that is not a RIFF WAVE file, and for anything but a regular file: a second
+// reader of a pipe would take audio from the one libsndfile reads (or, once its writer is gone,
+// wait for another), and its length is not known.
 bool ReadWaveHeader(const char* path, CWaveHeader& header)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
         return false;
     struct stat info
     {
     };
+    std::FILE* file = nullptr;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        (file = fdopen(descriptor, "rb")) == nullptr)
+    {
+        close(descriptor);
+        return false;
+    }
     unsigned char riff[12];
     bool wave = false;
-    if (fstat(fileno(file), &info) == 0 && std::fread(riff, 1, sizeof(riff), file) == sizeof(riff) &&
+    if (std::fread(riff, 1, sizeof(riff), file) == sizeof(riff) &&
         std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0)
     {
         wave = true;

@@ -1,9 +1,10 @@
 // tessellar-host run as a user runs it, on files of the user's own, from a folder of its own (the
 // bundles are found beside the program): the usage and the reasons of a refused run, a render run
 // once with what its slots hold and what its files hold said, inputs never written over, a pipe
-// named where a file is read or written refused at once, MIDI files whose events all lie at their
-// start, a preset that cannot be saved after a render that was, the parameter listing a preset is
-// written from, and the insert's view opened as the host opens it, with its picture.
+// named where a file is read or written refused at once, an input streamed through a pipe, MIDI
+// files whose events all lie at their start, a preset that cannot be saved after a render that
+// was, the parameter listing a preset is written from, and the insert's view opened as the host
+// opens it, with its picture.
 
 #include "HostTestSettings.h"
 #include "host/MIDIFile.h"
@@ -219,6 +220,44 @@ TEST(HostProgram, APipeNamedWhereAFileIsWrittenOrThePresetIsReadIsRefusedAtOnce)
         EXPECT_FALSE(Says(run.out, "render:")) << "refused before rendering: " << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
+}
+
+TEST(HostProgram, RendersAnInputStreamedThroughAPipeAsFarAsItGoes)
+{
+    CScratch scratch;
+    std::string error;
+    const CAudioBuffer input = Ramp(2, 1.0);
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+    const std::string whole = HostTest::ReadText(scratch.File("input.wav"));
+    // No plug-in: the render is the input.
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    struct SCase
+    {
+        const char* name;
+        int frames; // what the writer at the other end sends before it stops
+    };
+    const SCase cases[] = {{"whole", input.GetFrameCount()}, {"cut short", 4800}};
+    for (const SCase& c : cases)
+    {
+        const std::size_t cut = (input.GetFrameCount() - c.frames) * 2 * sizeof(float);
+        HostTest::CPipeFeeder feeder(scratch.File(std::string(c.name) + ".pipe"),
+                                     whole.substr(0, whole.size() - cut));
+        const CRun run = RunHost({"--max-tail", "0", std::string(c.name) + ".pipe", "out.wav", "preset.xml"},
+                                 scratch.Path());
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.out << run.err;
+        EXPECT_EQ(Says(run.err, "ended early: " + std::to_string(c.frames) + " of the " +
+                                    std::to_string(input.GetFrameCount()) + " frames"),
+                  c.frames < input.GetFrameCount())
+            << c.name << ": " << run.err;
+        CAudioBuffer output;
+        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << c.name << ": " << error;
+        // What came through the pipe, every frame in its place, and no silence for what did not.
+        ASSERT_EQ(output.GetFrameCount(), c.frames) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(std::equal(output.channels[ch].begin(), output.channels[ch].end(),
+                                   input.channels[ch].begin()))
+                << c.name << ", channel " << ch;
+    }
 }
 
 TEST(HostProgram, ADiskThatFillsUpLeavesTheOldRenderInPlace)

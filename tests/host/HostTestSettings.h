@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -122,6 +124,53 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Bytes written into a named pipe by a thread of its own, as a program at its other end writes them:
+// once a reader has opened it (never, if none has before the feeder goes).
+class CPipeFeeder
+{
+public:
+    CPipeFeeder(const std::string& path, std::string bytes)
+    {
+        if (mkfifo(path.c_str(), 0600) != 0)
+        {
+            ADD_FAILURE() << "cannot make the pipe " << path;
+            return;
+        }
+        // A reader that stops early fails the write rather than ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_thread = std::thread(
+            [this, path, bytes = std::move(bytes)]
+            {
+                int descriptor = -1;
+                while (!m_stop && (descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (descriptor < 0)
+                    return;
+                fcntl(descriptor, F_SETFL, 0);
+                for (std::size_t done = 0; done < bytes.size();)
+                {
+                    const ssize_t wrote = write(descriptor, bytes.data() + done, bytes.size() - done);
+                    if (wrote <= 0)
+                        break;
+                    done += static_cast<std::size_t>(wrote);
+                }
+                close(descriptor);
+            });
+    }
+    ~CPipeFeeder()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CPipeFeeder(const CPipeFeeder&) = delete;
+    CPipeFeeder& operator=(const CPipeFeeder&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 inline std::string ReadText(const std::string& path)

@@ -1,6 +1,7 @@
 // Sound files as the host streams them: the output written through a temporary file and put in
 // place only whole, an unwritable place known before anything is written, a truncated WAV read
-// with a warning; and the levels and comparisons of renders holding NaN or infinities.
+// with a warning, a WAV read from a pipe; and the levels and comparisons of renders holding NaN
+// or infinities.
 
 #include "host/SoundFile.h"
 #include "HostTestSettings.h"
@@ -327,6 +328,37 @@ TEST(SoundFileReader, ReadsATruncatedWaveAsFarAsItGoesWithAWarning)
     ASSERT_TRUE(reader.Rewind());
     ASSERT_EQ(reader.Read(channels, 300), 300);
     EXPECT_EQ(left[299], signal.channels[0][299]);
+}
+
+TEST(SoundFileReader, ReadsAWaveFromAPipeAsItComes)
+{
+    CScratch scratch;
+    const CAudioBuffer signal = MakeTestSignal(48000.0, 0.25);
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("whole.wav").c_str(), signal, error)) << error;
+    const std::string whole = HostTest::ReadText(scratch.File("whole.wav"));
+    struct SCase
+    {
+        const char* name;
+        int framesCut; // from the end of what the writer at the other end writes
+    };
+    const SCase cases[] = {{"whole", 0}, {"cut short", 5000}};
+    for (const SCase& c : cases)
+    {
+        const std::string pipe = scratch.File(std::string(c.name) + ".pipe");
+        const std::size_t cut = 8 * static_cast<std::size_t>(c.framesCut);
+        HostTest::CPipeFeeder feeder(pipe, whole.substr(0, whole.size() - cut));
+        CAudioBuffer read;
+        ASSERT_TRUE(ReadSoundFile(pipe.c_str(), read, error)) << c.name << ": " << error;
+        // Every frame the pipe brought, in order: none taken from it by another reader.
+        ASSERT_EQ(read.GetChannelCount(), 2) << c.name;
+        const int held = signal.GetFrameCount() - c.framesCut;
+        ASSERT_EQ(read.GetFrameCount(), held) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(
+                std::equal(read.channels[ch].begin(), read.channels[ch].end(), signal.channels[ch].begin()))
+                << c.name << ", channel " << ch;
+    }
 }
 
 TEST(RenderComparison, NaNEqualsNaNAndNothingElse)
