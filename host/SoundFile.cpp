@@ -57,6 +57,10 @@ struct CWaveHeader
     std::uint32_t blockAlign = 0;
     bool hasData = false;
     std::uint32_t dataSize = 0;
+    // Where the data chunk's size is in the file.
+    std::int64_t dataSizeAt = 0;
+    // What follows the data chunk's header reads as the header of a chunk that fits in the file.
+    bool chunkAfterData = false;
     std::int64_t dataAvailable = 0;
 };
 
@@ -107,7 +111,14 @@ bool ReadWaveHeader(const char* path, CWaveHeader& header)
             {
                 header.hasData = true;
                 header.dataSize = size;
+                header.dataSizeAt = position + 4;
                 header.dataAvailable = fileSize - position - 8;
+                // An empty data chunk may be followed by others (a LIST chunk of tags).
+                unsigned char next[8];
+                header.chunkAfterData =
+                    std::fread(next, 1, sizeof(next), file) == sizeof(next) &&
+                    std::all_of(next, next + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }) &&
+                    LittleEndian(next + 4, 4) <= header.dataAvailable - 8;
                 break;
             }
             position += 8 + static_cast<std::int64_t>(size) + (size & 1u);
@@ -394,6 +405,66 @@ int CTestSignal::Read(float* const* channels, int frames)
     return count;
 }
 
+// A WAV file as libsndfile reads it, but for its data chunk's size, read as all ones: libsndfile
+// reads such a chunk up to the end of the file, and one giving 0, as writers that could not come
+// back to the header leave it (a recording cut off, a stream), as holding no audio at all.
+struct CSoundFileReader::CUnsizedWave
+{
+    int descriptor = -1;
+    sf_count_t length = 0;
+    sf_count_t position = 0;
+    sf_count_t sizeAt = 0;
+    SF_VIRTUAL_IO io{};
+
+    CUnsizedWave() = default;
+    CUnsizedWave(const CUnsizedWave&) = delete;
+    CUnsizedWave& operator=(const CUnsizedWave&) = delete;
+    ~CUnsizedWave()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+
+    SNDFILE* Open(const char* path, std::int64_t dataSizeAt, SF_INFO& info)
+    {
+        descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status
+        {
+        };
+        if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            return nullptr;
+        length = status.st_size;
+        sizeAt = dataSizeAt;
+        io.get_filelen = [](void* self) { return static_cast<CUnsizedWave*>(self)->length; };
+        io.seek = [](sf_count_t offset, int whence, void* self)
+        {
+            auto& file = *static_cast<CUnsizedWave*>(self);
+            const sf_count_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.length : 0;
+            file.position = std::max<sf_count_t>(base + offset, 0);
+            return file.position;
+        };
+        io.read = [](void* bytes, sf_count_t count, void* self) -> sf_count_t
+        {
+            auto& file = *static_cast<CUnsizedWave*>(self);
+            const ssize_t got =
+                count > 0 ? pread(file.descriptor, bytes, static_cast<std::size_t>(count), file.position) : 0;
+            if (got <= 0)
+                return 0;
+            const sf_count_t end = file.position + got;
+            const sf_count_t last = std::min(file.sizeAt + 4, end);
+            for (sf_count_t at = std::max(file.sizeAt, file.position); at < last; ++at)
+                static_cast<unsigned char*>(bytes)[at - file.position] = 0xFF;
+            file.position = end;
+            return got;
+        };
+        io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+        io.tell = [](void* self) { return static_cast<CUnsizedWave*>(self)->position; };
+        return sf_open_virtual(&io, SFM_READ, &info, this);
+    }
+};
+
+CSoundFileReader::CSoundFileReader() = default;
+
 CSoundFileReader::~CSoundFileReader()
 {
     if (m_file != nullptr)
@@ -422,6 +493,22 @@ bool CSoundFileReader::Open(const char* path, std::string& error)
     {
         error = "cannot read " + m_path + ": " + WhyUnreadable(m_path.c_str());
         return false;
+    }
+    // A data chunk that gives no length is read to the end of the file whichever way it says so.
+    CWaveHeader header;
+    if (info.frames <= 0 && ReadWaveHeader(m_path.c_str(), header) && header.hasData &&
+        header.dataSize == 0 && header.blockAlign > 0 && header.dataAvailable >= header.blockAlign &&
+        !header.chunkAfterData)
+    {
+        auto unsized = std::make_unique<CUnsizedWave>();
+        SF_INFO sized{};
+        if (SNDFILE* reopened = unsized->Open(m_path.c_str(), header.dataSizeAt, sized))
+        {
+            sf_close(file);
+            file = reopened;
+            info = sized;
+            m_unsized = std::move(unsized);
+        }
     }
     if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames <= 0)
     {

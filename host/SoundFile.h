@@ -6,6 +6,7 @@
 // block's worth of either, so memory stays flat whatever the length of the file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,13 +106,14 @@ struct CChannelLayout
 class CSoundFileReader final : public IAudioSource
 {
 public:
-    CSoundFileReader() = default;
+    CSoundFileReader();
     CSoundFileReader(const CSoundFileReader&) = delete;
     CSoundFileReader& operator=(const CSoundFileReader&) = delete;
     ~CSoundFileReader() override;
 
     // False with the reason when the file cannot be read or holds no audio. A WAV file whose
-    // header announces more samples than it holds is read as far as it goes, with a warning.
+    // header announces more samples than it holds is read as far as it goes, with a warning; one
+    // whose data chunk gives no length (0 or all ones) up to the end of the file.
     bool Open(const char* path, std::string& error);
     // Why the file is not read as its header describes it ("" when it is).
     const std::string& GetWarning() const { return m_warning; }
@@ -125,7 +127,11 @@ public:
     bool Rewind() override;
 
 private:
+    struct CUnsizedWave;
+
     void* m_file = nullptr; // SNDFILE
+    // The file libsndfile reads through, when its data chunk gives no length.
+    std::unique_ptr<CUnsizedWave> m_unsized;
     std::string m_path;
     int m_channels = 0;
     double m_sampleRate = 0.0;

@@ -330,6 +330,62 @@ TEST(SoundFileReader, ReadsATruncatedWaveAsFarAsItGoesWithAWarning)
     EXPECT_EQ(left[299], signal.channels[0][299]);
 }
 
+TEST(SoundFileReader, ReadsAWaveWhoseDataChunkGivesNoLengthToItsEnd)
+{
+    CScratch scratch;
+    const CAudioBuffer signal = MakeTestSignal(48000.0, 0.25);
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("whole.wav").c_str(), signal, error)) << error;
+    const std::string whole = HostTest::ReadText(scratch.File("whole.wav"));
+    const std::size_t dataSize = whole.find("data") + 4;
+    // What writers that could not come back to the header leave in its sizes.
+    struct SCase
+    {
+        const char* name;
+        char sizeByte; // each byte of the sizes
+        bool riffToo;  // the RIFF chunk's size as well as the data chunk's
+    };
+    const SCase cases[] = {
+        {"data 0", '\0', false},
+        {"data and RIFF 0", '\0', true},
+        {"data and RIFF all ones", '\xFF', true},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string bytes = whole;
+        bytes.replace(dataSize, 4, 4, c.sizeByte);
+        if (c.riffToo)
+            bytes.replace(4, 4, 4, c.sizeByte);
+        const std::string path = scratch.Write("unsized.wav", bytes);
+        CSoundFileReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), error)) << c.name << ": " << error;
+        EXPECT_EQ(reader.GetFrameCount(), signal.GetFrameCount()) << c.name;
+        CAudioBuffer read;
+        ASSERT_TRUE(ReadSoundFile(path.c_str(), read, error)) << c.name << ": " << error;
+        ASSERT_EQ(read.GetFrameCount(), signal.GetFrameCount()) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(
+                std::equal(read.channels[ch].begin(), read.channels[ch].end(), signal.channels[ch].begin()))
+                << c.name << ", channel " << ch;
+        // From the start again, as the checks read it.
+        std::vector<float> left(300), right(300);
+        float* channels[] = {left.data(), right.data()};
+        ASSERT_EQ(reader.Read(channels, 300), 300) << c.name;
+        ASSERT_TRUE(reader.Rewind()) << c.name;
+        ASSERT_EQ(reader.Read(channels, 300), 300) << c.name;
+        EXPECT_EQ(right[299], signal.channels[1][299]) << c.name;
+    }
+
+    // An empty data chunk with tags after it holds no audio.
+    std::string tagged = whole.substr(0, dataSize + 4);
+    tagged.replace(dataSize, 4, 4, '\0');
+    tagged += std::string("LIST\x0C\0\0\0INFOISFT\0\0\0\0", 20);
+    const std::string path = scratch.Write("tagged.wav", tagged);
+    CSoundFileReader reader;
+    EXPECT_FALSE(reader.Open(path.c_str(), error));
+    EXPECT_EQ(error, path + ": holds no audio");
+}
+
 TEST(SoundFileReader, ReadsAWaveFromAPipeAsItComes)
 {
     CScratch scratch;
