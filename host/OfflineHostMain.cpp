@@ -1020,6 +1020,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::printf(
             "  %d MIDI messages (%d notes) through the insert's MIDI node at their sample positions\n",
             report.midiMessages, notes);
+        if (report.midiDropped > 0)
+            Warn(std::to_string(report.midiDropped) +
+                 " MIDI messages left out: a block held more than the insert's MIDI input has room for (a "
+                 "smaller --quantum sends fewer at a time)");
     }
     std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
     std::string without;

@@ -525,6 +525,16 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
                                 static_cast<std::size_t>(packet.fLength));
                     packets.push_back(packet);
                 }
+                // The node takes a whole block's packets or none: those it has no room for are
+                // left out, and said to be, rather than the block's MIDI refused whole (the node
+                // would then hand the insert the previous block's packets again).
+                const std::size_t room =
+                    static_cast<std::size_t>(std::max<SInt32>(m_host->MIDI().InputCapacity(client, 0), 0));
+                if (packets.size() > room)
+                {
+                    report.midiDropped += static_cast<int>(packets.size() - room);
+                    packets.resize(room);
+                }
                 report.midiMessages += static_cast<int>(packets.size());
                 m_host->MIDI().FillNodeBuffer(client, 0, packets);
             }

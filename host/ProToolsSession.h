@@ -56,7 +56,10 @@ struct CProToolsControl
 struct CProToolsRenderReport
 {
     std::int64_t blocks = 0;
+    // The MIDI messages handed to the insert, and those left out because a block held more than
+    // the insert's MIDI node has room for (the earliest are sent).
     int midiMessages = 0;
+    int midiDropped = 0;
     // The first block's time (which pays for what the plug-ins set up when they first run), and
     // the mean and the longest of the blocks after it.
     double firstBlockSeconds = 0.0;

@@ -215,6 +215,13 @@ std::vector<SFicMIDIPacket> CHostMIDI::TakeOutputPackets(const void* clientRecor
     return packets;
 }
 
+SInt32 CHostMIDI::InputCapacity(const void* clientRecord, SInt32 nodeIndex) const
+{
+    const SClient* client = FindByRecord(clientRecord);
+    const SInt32 at = InputDescriptorOf(nodeIndex);
+    return client == nullptr || at < 0 || !client->inputRegistered[at] ? 0 : client->inputCapacity[at];
+}
+
 SInt32 CHostMIDI::OutputCapacity(const void* clientRecord, SInt32 nodeIndex) const
 {
     const SClient* client = FindByRecord(clientRecord);

@@ -104,6 +104,8 @@ public:
     // The packets the client's output node has appended, and the count set back to 0 as the host
     // does once it has taken them. Empty when there is no such node.
     std::vector<SFicMIDIPacket> TakeOutputPackets(const void* clientRecord, SInt32 nodeIndex);
+    // Room of a registered input node, in packets: 0 when none.
+    SInt32 InputCapacity(const void* clientRecord, SInt32 nodeIndex) const;
     // Output capacity of a registered output node, 0 when none.
     SInt32 OutputCapacity(const void* clientRecord, SInt32 nodeIndex) const;
     // The host's direct delivery: calls the dispatcher the client registered with its direct nodes

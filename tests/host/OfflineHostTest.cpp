@@ -494,6 +494,37 @@ TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
     EXPECT_GT(PeakLevel(firstNote), 0.05f);
 }
 
+// A block holding more MIDI messages than the insert's MIDI node has room for sends the earliest
+// of them, and the render tells how many were left out: the node refused a block's packets whole,
+// and handed the insert the block before's again.
+TEST_F(DemoPresets, MIDIBeyondTheNodesRoomIsLeftOutAndCounted)
+{
+    const int insert = Restore("TessellarSynth.dpm", "DemoSynth.xml");
+    ASSERT_GE(insert, 0);
+    // Controller changes, all within the first block; then one more in the second.
+    constexpr int kCrowd = 20000;
+    CMIDISequence crowd;
+    for (int m = 0; m <= kCrowd; ++m)
+    {
+        CTimedMIDIMessage message;
+        message.frame = m < kCrowd ? m % 32 : 40;
+        message.bytes[0] = 0xB0;
+        message.bytes[1] = 1;
+        message.bytes[2] = static_cast<std::uint8_t>(m % 128);
+        message.size = 3;
+        crowd.messages.push_back(message);
+    }
+    crowd.endFrame = 64;
+    CAudioBuffer silence;
+    silence.sampleRate = kRate;
+    silence.Resize(2, 0);
+    CAudioBuffer played;
+    const CProToolsRenderReport report = session.Render(insert, silence, &crowd, CTailPolicy::Fixed(0), played);
+    EXPECT_GT(report.midiDropped, 0);
+    EXPECT_LT(report.midiMessages, kCrowd);
+    EXPECT_EQ(report.midiMessages + report.midiDropped, kCrowd + 1) << "every message sent or counted out";
+}
+
 TEST(SoundFile, RoundTripsFloatWavAndRefusesWhatIsNotAudio)
 {
     char folder[] = "/tmp/tessellar-host-XXXXXX";
