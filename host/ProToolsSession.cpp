@@ -445,6 +445,11 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
     const int mainOutputs = std::min(i.type.outputs, i.outputPorts);
 
     const void* client = i.midiClient;
+    // The node takes a whole block's packets or none: those it has no room for are left out, and
+    // said to be, rather than the block's MIDI refused whole (the node would then hand the insert
+    // the previous block's packets again).
+    const SInt32 nodeRoom = client != nullptr ? m_host->MIDI().InputCapacity(client, 0) : 0;
+    const std::size_t room = static_cast<std::size_t>(std::max<SInt32>(nodeRoom, 0));
     std::size_t next = 0;
     std::vector<SFicMIDIPacket> packets;
     packets.reserve(64);
@@ -517,6 +522,11 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
                 packets.clear();
                 for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
                 {
+                    if (packets.size() == room)
+                    {
+                        ++report.midiDropped;
+                        continue;
+                    }
                     SFicMIDIPacket packet{};
                     packet.fTimeStamp =
                         static_cast<SInt32>(std::max<std::int64_t>(midi->messages[next].frame - done, 0));
@@ -524,16 +534,6 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
                     std::memcpy(packet.fBytes, midi->messages[next].bytes,
                                 static_cast<std::size_t>(packet.fLength));
                     packets.push_back(packet);
-                }
-                // The node takes a whole block's packets or none: those it has no room for are
-                // left out, and said to be, rather than the block's MIDI refused whole (the node
-                // would then hand the insert the previous block's packets again).
-                const std::size_t room =
-                    static_cast<std::size_t>(std::max<SInt32>(m_host->MIDI().InputCapacity(client, 0), 0));
-                if (packets.size() > room)
-                {
-                    report.midiDropped += static_cast<int>(packets.size() - room);
-                    packets.resize(room);
                 }
                 report.midiMessages += static_cast<int>(packets.size());
                 m_host->MIDI().FillNodeBuffer(client, 0, packets);

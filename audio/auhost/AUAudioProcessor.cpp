@@ -4,6 +4,7 @@
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/TransportInfo.h"
 #include "audio/midi/MIDIEvent.h"
+#include "audio/midi/MIDIEventAccessors.h"
 #include "audio/pluginhost/IOConfigurationQueries.h"
 #include "core/Lock.h"
 #include "platform/audiounit/MusicDevice.h"
@@ -35,26 +36,6 @@ constexpr int kAnyChannelsUpTo = 8;
 
 constexpr UInt32 kFloatFormatFlags =
     kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-
-// The bytes of a message with this status, the status included; 0 for System Exclusive (which
-// runs to its end byte) and for the status bytes that start no message.
-int MessageLength(std::uint8_t status)
-{
-    switch (status & 0xF0)
-    {
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    case 0xF0:
-        if (status == 0xF1 || status == 0xF3)
-            return 2;
-        if (status == 0xF2)
-            return 3;
-        return status == 0xF6 || status >= 0xF8 ? 1 : 0;
-    default:
-        return 3;
-    }
-}
 
 // Hands each message of a packet to the target on its own: CoreMIDI packs the messages that share
 // a time stamp into one packet, with running status, and real-time bytes may come between the
@@ -102,7 +83,7 @@ void DeliverPacket(const Byte* data, int length, double time, MIDI::IMIDITarget&
         if ((byte & 0x80) != 0)
         {
             running = byte < 0xF0 ? byte : 0;
-            need = MessageLength(byte);
+            need = MIDI::GetMessageLength(byte);
             have = 0;
             if (need == 0)
                 continue;
@@ -115,7 +96,7 @@ void DeliverPacket(const Byte* data, int length, double time, MIDI::IMIDITarget&
             {
                 if (running == 0)
                     continue;
-                need = MessageLength(running);
+                need = MIDI::GetMessageLength(running);
                 std::memset(bytes, 0, MIDI::CMIDIEvent::kDataBytes);
                 bytes[have++] = running;
             }

@@ -143,4 +143,24 @@ void SetPitchBend(IMIDIEvent& event, int value)
     data[2] = static_cast<std::uint8_t>((raw / 128) & 0x7F);
 }
 
+int GetMessageLength(int status)
+{
+    if (status < 0x80 || status > 0xFF)
+        return 0;
+    switch (status & 0xF0)
+    {
+    case 0xC0:
+    case 0xD0:
+        return 2;
+    case 0xF0:
+        if (status == 0xF1 || status == 0xF3)
+            return 2;
+        if (status == 0xF2)
+            return 3;
+        return status == 0xF6 || status >= 0xF8 ? 1 : 0;
+    default:
+        return 3;
+    }
+}
+
 } // namespace Velto::Audio::MIDI

@@ -64,4 +64,9 @@ void SetPitchBend(IMIDIEvent& event, int value);
 int GetChannelPressure(const IConstMIDIEvent& event);
 void SetChannelPressure(IMIDIEvent& event, int value);
 
+// The bytes of a message that starts with this status byte, the status included: 3, 2 or 1. 0 for
+// System Exclusive (which runs to its end byte), for the status bytes that start no message (F4,
+// F5, F7) and for a data byte.
+int GetMessageLength(int status);
+
 } // namespace Velto::Audio::MIDI

@@ -5,6 +5,7 @@
 #include "audio/dsp/ProcessData.h"
 #include "audio/dsp/TransportInfo.h"
 #include "audio/midi/MIDIEvent.h"
+#include "audio/midi/MIDIEventAccessors.h"
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Lock.h"
@@ -87,26 +88,6 @@ int EventFrame(double time)
     if (!(time > 0.0))
         return 0;
     return time >= kLimit ? static_cast<int>(kLimit) : static_cast<int>(time);
-}
-
-// A VST 2 MIDI event has no length of its own: a message is as long as its status byte says.
-// Running status and System Exclusive do not fit such an event; they keep the three bytes it holds.
-int MessageLength(std::uint8_t status)
-{
-    switch (status & 0xF0)
-    {
-    case 0xC0:
-    case 0xD0:
-        return 2;
-    case 0xF0:
-        if (status == 0xF1 || status == 0xF3)
-            return 2;
-        if (status == 0xF6 || status >= 0xF8)
-            return 1;
-        return 3;
-    default:
-        return 3;
-    }
 }
 
 // An arrangement record with room for max(8, count) speakers, every speaker undefined.
@@ -817,7 +798,11 @@ bool CVSTAudioProcessor::DeliverEffectEvents(const VstEvents* events, MIDI::IMID
         for (int b = 0; b < 4; ++b)
             bytes[b] = static_cast<std::uint8_t>(midi->midiData[b]);
         received.SetTime(static_cast<double>(midi->deltaFrames) + timeOffset);
-        received.SetSize(MessageLength(bytes[0]));
+        // A VST 2 MIDI event has no length of its own: a message is as long as its status byte
+        // says. Running status and System Exclusive do not fit such an event; they keep the three
+        // bytes it holds.
+        const int length = MIDI::GetMessageLength(bytes[0]);
+        received.SetSize(length > 0 ? length : 3);
         accepted = target.ReceiveEvent(received) && accepted;
     }
     return accepted;

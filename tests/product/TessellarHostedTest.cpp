@@ -16,6 +16,7 @@
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "product/ProductIdentity.h"
 #include "serialization/XmlDataObject.h"
+#include "support/HostingTestRig.h"
 #include "support/RealTimeRegion.h"
 
 #include <gtest/gtest.h>
@@ -544,25 +545,25 @@ TEST(TessellarNonFinite, TheHostGetsNoNonFiniteSample)
 
 // ---- MIDI a slot sends -------------------------------------------------------------------------
 
-// A block's MIDI input from the host.
-class CHostMIDI : public DSP::IConstMIDIEvents
-{
-public:
-    explicit CHostMIDI(std::vector<MIDI::CMIDIEvent> events) : m_events(std::move(events)) {}
-    int GetCount() const override { return static_cast<int>(m_events.size()); }
-    const MIDI::IConstMIDIEvent& GetAt(int i) const override { return m_events[static_cast<std::size_t>(i)]; }
+using Velto::Tests::CEventList;
 
-private:
-    std::vector<MIDI::CMIDIEvent> m_events;
-};
+// Routes the host's MIDI to the slot and the slot's to the host.
+template <class Rig> void RouteSlotAndHost(Rig& rig, int slot)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, slot, 0));
+    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, slot, CMIDIRoutingTable::kMIDIPort, 0, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+}
 
 // What a plug-in sends while its slot's MIDI output is routed nowhere (the default routing) is
 // lost: once the user routes it to the host, the host hears what the plug-in sends from then on,
 // not a burst of every note it played before, all at once in the first block.
 TEST(TessellarHostedMIDI, WhatASlotSentWhileRoutedNowhereNeverReachesALaterRoute)
 {
-    using PluginHost::CMIDIRoutingTable;
-    using Connection = CMIDIRoutingTable::MIDIConnection;
     constexpr int kBlock = 64;
     CHostedChain chain(kBlock);
     auto& rig = chain.rig;
@@ -570,19 +571,16 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhileRoutedNowhereNeverReachesALaterRoute
     auto& echo = chain.Load(0, "VST2FixtureEffect.so");
     rig.Apply();
     ProbeOf(echo).echoMIDI = true;
-    const CHostMIDI note({MakeNote(3, 1)});
+    CEventList note;
+    note.Add(3.0, 0x90, 60, 100);
     CEventSink host;
     for (int b = 0; b < 10; ++b)
         rig.Process(false, &note, &host);
     EXPECT_EQ(ProbeOf(echo).echoAnswer, 1);
     EXPECT_TRUE(host.events.empty()) << "no route from the slot";
 
-    auto* table = new CMIDIRoutingTable();
-    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 0, 0));
-    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, 0, CMIDIRoutingTable::kMIDIPort, 0, 0));
-    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
-    rig.Apply();
-    const CHostMIDI nothing({});
+    RouteSlotAndHost(rig, 0);
+    const CEventList nothing;
     rig.Process(false, &nothing, &host);
     EXPECT_TRUE(host.events.empty()) << host.events.size() << " notes from before the route";
     rig.Process(false, &note, &host);
@@ -594,30 +592,18 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhileRoutedNowhereNeverReachesALaterRoute
 // bytes it is, not with a third that a MIDI line reads as another message.
 TEST(TessellarHostedMIDI, WhatAVST2SlotPassesOnKeepsItsLength)
 {
-    using PluginHost::CMIDIRoutingTable;
-    using Connection = CMIDIRoutingTable::MIDIConnection;
     constexpr int kBlock = 64;
     CHostedChain chain(kBlock);
     auto& rig = chain.rig;
     chain.Arrange(1, 1);
     auto& echo = chain.Load(0, "VST2FixtureEffect.so");
-    auto* table = new CMIDIRoutingTable();
-    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 0, 0));
-    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, 0, CMIDIRoutingTable::kMIDIPort, 0, 0));
-    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
-    rig.Apply();
+    RouteSlotAndHost(rig, 0);
     ProbeOf(echo).echoMIDI = true;
 
-    MIDI::CMIDIEvent program;
-    program.GetWritableData()[0] = 0xC2;
-    program.GetWritableData()[1] = 5;
-    program.SetSize(2);
-    program.SetTime(3.0);
-    MIDI::CMIDIEvent pressure = program;
-    pressure.GetWritableData()[0] = 0xD2;
-    pressure.GetWritableData()[1] = 40;
-    pressure.SetTime(9.0);
-    const CHostMIDI input({program, pressure, MakeNote(20, 3)});
+    CEventList input;
+    input.Add(3.0, 0xC2, 5, 0, 2);  // program change
+    input.Add(9.0, 0xD2, 40, 0, 2); // channel pressure
+    input.Add(20.0, 0x92, 60, 100);
     CEventSink host;
     rig.Process(false, &input, &host);
     ASSERT_EQ(host.events.size(), 3u);

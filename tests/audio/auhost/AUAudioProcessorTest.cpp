@@ -19,6 +19,19 @@ using namespace Velto::Audio;
 // (input channels, input buses, output channels, output buses) of one configuration.
 using Shape = std::array<int, 4>;
 
+// A unit of this file's own, registered once per process, opened.
+template <class Unit> SOpened OpenTestUnit(const char* name)
+{
+    static std::once_flag registered;
+    std::call_once(registered,
+                   [name]
+                   {
+                       AudioUnitStandIn::RegisterComponent(Unit::kDescription, name, "",
+                                                           [] { return std::make_unique<Unit>(); });
+                   });
+    return Open(Unit::kDescription);
+}
+
 std::vector<Shape> ShapesOf(const DSP::IProcessInfo& info)
 {
     std::vector<Shape> shapes;
@@ -203,14 +216,7 @@ protected:
 
 TEST(AUAudioProcessor, TheInputCallbackNeverHandsOutMoreThanTheSliceOrTheBufferHolds)
 {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   []
-                   {
-                       AudioUnitStandIn::RegisterComponent(CGreedyUnit::kDescription, "Tests: Greedy", "",
-                                                           [] { return std::make_unique<CGreedyUnit>(); });
-                   });
-    SOpened opened = Open(CGreedyUnit::kDescription);
+    SOpened opened = OpenTestUnit<CGreedyUnit>("Tests: Greedy");
     ASSERT_TRUE(opened);
     opened.Processor().Init(48000.0, MakeSetup(64, 0));
     ASSERT_TRUE(opened.Processor().IsInitialized());
@@ -442,15 +448,7 @@ protected:
 
 TEST(AUAudioProcessor, HostTimeIsNeverTakenForAPlaceInTheBlock)
 {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   []
-                   {
-                       AudioUnitStandIn::RegisterComponent(CHostTimeUnit::kDescription, "Tests: Host Time",
-                                                           "",
-                                                           [] { return std::make_unique<CHostTimeUnit>(); });
-                   });
-    SOpened opened = Open(CHostTimeUnit::kDescription);
+    SOpened opened = OpenTestUnit<CHostTimeUnit>("Tests: Host Time");
     ASSERT_TRUE(opened);
     opened.Processor().Init(48000.0, MakeSetup(256, 0));
     auto& unit = dynamic_cast<CHostTimeUnit&>(opened.Unit());
@@ -519,14 +517,7 @@ protected:
 
 TEST(AUAudioProcessor, EveryMessageOfAPacketArrivesOnItsOwn)
 {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   []
-                   {
-                       AudioUnitStandIn::RegisterComponent(CPackingUnit::kDescription, "Tests: Packing", "",
-                                                           [] { return std::make_unique<CPackingUnit>(); });
-                   });
-    SOpened opened = Open(CPackingUnit::kDescription);
+    SOpened opened = OpenTestUnit<CPackingUnit>("Tests: Packing");
     ASSERT_TRUE(opened);
     opened.Processor().Init(48000.0, MakeSetup(256, 0));
     auto& unit = dynamic_cast<CPackingUnit&>(opened.Unit());

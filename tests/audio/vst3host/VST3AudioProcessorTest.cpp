@@ -204,9 +204,9 @@ TEST(VST3AudioProcessor, NoteMessagesBecomeTheirNoteEvents)
     using Steinberg::Vst::Event;
     struct SCase
     {
-        int status;
-        int data1;
-        int data2;
+        std::uint8_t status;
+        std::uint8_t data1;
+        std::uint8_t data2;
         int type;
         float value;
     };
@@ -223,8 +223,7 @@ TEST(VST3AudioProcessor, NoteMessagesBecomeTheirNoteEvents)
     CBlock block(0, 2, 256);
     CEventList events;
     for (const SCase& c : cases)
-        events.Add(0.0, static_cast<std::uint8_t>(c.status), static_cast<std::uint8_t>(c.data1),
-                   static_cast<std::uint8_t>(c.data2));
+        events.Add(0.0, c.status, c.data1, c.data2);
     block.data.midiInput = &events;
     loaded.Processor().Process(block.data);
 
