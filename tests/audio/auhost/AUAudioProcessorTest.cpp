@@ -394,18 +394,19 @@ TEST(AUAudioProcessor, DropsUnitMIDIThatABlockHasNowhereToSend)
     EXPECT_EQ(target.events[1].GetTime(), 9.0);
 }
 
-// A unit that stamps its MIDI with host time only, as units driven by a clock of their own do.
-class CHostTimeUnit : public AudioUnitStandIn::CAudioUnitBase
+// A stereo instrument of this file's own that keeps the host's MIDI output callback, for the test
+// to send through, and renders silence.
+class CMIDISendingUnit : public AudioUnitStandIn::CAudioUnitBase
 {
 public:
-    static constexpr ComponentDescription kDescription{FourCC("aumu"), FourCC("hstt"), FourCC("TsTs"), 0, 0};
-    static constexpr MIDITimeStamp kHostTime = 987654321;
-
-    CHostTimeUnit() : CAudioUnitBase(MakeTraits()) {}
-    static AudioUnitStandIn::CAudioUnitTraits MakeTraits()
+    explicit CMIDISendingUnit(const ComponentDescription& description)
+        : CAudioUnitBase(MakeTraits(description))
+    {
+    }
+    static AudioUnitStandIn::CAudioUnitTraits MakeTraits(const ComponentDescription& description)
     {
         AudioUnitStandIn::CAudioUnitTraits traits;
-        traits.description = kDescription;
+        traits.description = description;
         traits.outputBusChannels = {2};
         traits.channelTable = {{0, 2}};
         traits.takesMIDI = true;
@@ -419,6 +420,27 @@ public:
             std::memcpy(&output, data, sizeof(output));
         return CAudioUnitBase::SetProperty(id, scope, element, data, size);
     }
+
+    MIDIOutputCallbackStruct output{};
+
+protected:
+    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                       AudioBufferList* ioData) override
+    {
+        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
+            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.0f);
+        return noErr;
+    }
+};
+
+// A unit that stamps its MIDI with host time only, as units driven by a clock of their own do.
+class CHostTimeUnit : public CMIDISendingUnit
+{
+public:
+    static constexpr ComponentDescription kDescription{FourCC("aumu"), FourCC("hstt"), FourCC("TsTs"), 0, 0};
+    static constexpr MIDITimeStamp kHostTime = 987654321;
+
+    CHostTimeUnit() : CMIDISendingUnit(kDescription) {}
     // One note-on packet stamped with host time; the time stamp carries host time only.
     void Send()
     {
@@ -433,16 +455,12 @@ public:
         output.midiOutputCallback(output.userData, &stamp, 0, list);
     }
 
-    MIDIOutputCallbackStruct output{};
-
 protected:
-    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                       AudioBufferList* ioData) override
+    OSStatus RenderBus(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus,
+                       UInt32 frames, AudioBufferList* ioData) override
     {
         Send();
-        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
-            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.0f);
-        return noErr;
+        return CMIDISendingUnit::RenderBus(flags, timeStamp, bus, frames, ioData);
     }
 };
 
@@ -469,29 +487,12 @@ TEST(AUAudioProcessor, HostTimeIsNeverTakenForAPlaceInTheBlock)
 
 // A unit that sends packets of several messages, as CoreMIDI packs messages of one time stamp
 // into one packet: running status, real-time bytes among them, System Exclusive.
-class CPackingUnit : public AudioUnitStandIn::CAudioUnitBase
+class CPackingUnit : public CMIDISendingUnit
 {
 public:
     static constexpr ComponentDescription kDescription{FourCC("aumu"), FourCC("pack"), FourCC("TsTs"), 0, 0};
 
-    CPackingUnit() : CAudioUnitBase(MakeTraits()) {}
-    static AudioUnitStandIn::CAudioUnitTraits MakeTraits()
-    {
-        AudioUnitStandIn::CAudioUnitTraits traits;
-        traits.description = kDescription;
-        traits.outputBusChannels = {2};
-        traits.channelTable = {{0, 2}};
-        traits.takesMIDI = true;
-        traits.sendsMIDI = true;
-        return traits;
-    }
-    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                         const void* data, UInt32 size) override
-    {
-        if (id == kAudioUnitProperty_MIDIOutputCallback && data != nullptr && size == sizeof(output))
-            std::memcpy(&output, data, sizeof(output));
-        return CAudioUnitBase::SetProperty(id, scope, element, data, size);
-    }
+    CPackingUnit() : CMIDISendingUnit(kDescription) {}
     void Send(const std::vector<std::vector<Byte>>& packets)
     {
         alignas(8) unsigned char memory[1024] = {};
@@ -501,17 +502,6 @@ public:
             packet = MIDIPacketListAdd(list, sizeof(memory), packet, 0, bytes.size(), bytes.data());
         AudioTimeStamp stamp{};
         output.midiOutputCallback(output.userData, &stamp, 0, list);
-    }
-
-    MIDIOutputCallbackStruct output{};
-
-protected:
-    OSStatus RenderBus(AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                       AudioBufferList* ioData) override
-    {
-        for (UInt32 b = 0; b < ioData->mNumberBuffers; ++b)
-            std::fill_n(static_cast<float*>(ioData->mBuffers[b].mData), frames, 0.0f);
-        return noErr;
     }
 };
 
