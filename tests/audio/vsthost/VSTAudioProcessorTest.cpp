@@ -718,17 +718,7 @@ TEST(VSTProcessor, DropsEffectMIDIThatABlockHasNowhereToSend)
         loaded.Processor().Process(block.data);
     EXPECT_EQ(loaded.Probe().echoAnswer, 1) << "taken, to go nowhere";
 
-    VstMidiEvent fromEditor{};
-    fromEditor.type = kVstMidiType;
-    fromEditor.byteSize = sizeof(VstMidiEvent);
-    fromEditor.midiData[0] = static_cast<char>(0xB0);
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[1];
-    } list{1, 0, {reinterpret_cast<VstEvent*>(&fromEditor)}};
-    EXPECT_EQ(VSTHostCallback(loaded.Effect(), audioMasterProcessEvents, 0, 0, &list, 0.0f), 1);
+    EXPECT_EQ(SendFromEditor(loaded.Effect()), 1);
     block.data.midiInput = nullptr;
     loaded.Processor().Process(block.data);
 

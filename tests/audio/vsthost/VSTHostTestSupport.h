@@ -4,6 +4,7 @@
 // load, the shared block rig, and streams that record or steer what a state record sees.
 
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
@@ -68,6 +69,24 @@ inline SLoaded Load(const std::string& path, std::int32_t shellId = 0)
 inline SLoaded LoadFixture(const char* file, std::int32_t shellId = 0)
 {
     return Load(FixturePath(file), shellId);
+}
+
+// A controller change the effect sends through the host callback, as its editor would between
+// blocks; the callback's answer.
+inline VstIntPtr SendFromEditor(AEffect* effect, int value = 0)
+{
+    VstMidiEvent record{};
+    record.type = kVstMidiType;
+    record.byteSize = sizeof(VstMidiEvent);
+    record.midiData[0] = static_cast<char>(0xB0);
+    record.midiData[2] = static_cast<char>(value & 0x7F);
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[1];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&record)}};
+    return Velto::Audio::VSTHost::VSTHostCallback(effect, audioMasterProcessEvents, 0, 0, &list, 0.0f);
 }
 
 // A memory data object that also notes the order of its keys.

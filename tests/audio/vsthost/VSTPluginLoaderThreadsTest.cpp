@@ -70,19 +70,7 @@ TEST(VSTPluginLoaderThreads, EffectMIDIFromAnotherThreadReachesTheBlocks)
         {
             for (int i = 0; i < kSends; ++i)
             {
-                VstMidiEvent record{};
-                record.type = kVstMidiType;
-                record.byteSize = sizeof(VstMidiEvent);
-                record.midiData[0] = static_cast<char>(0xB0);
-                record.midiData[2] = static_cast<char>(i % 128);
-                struct
-                {
-                    VstInt32 numEvents;
-                    VstIntPtr reserved;
-                    VstEvent* events[1];
-                } list{1, 0, {reinterpret_cast<VstEvent*>(&record)}};
-                if (Velto::Audio::VSTHost::VSTHostCallback(effect, audioMasterProcessEvents, 0, 0, &list,
-                                                           0.0f) == 1)
+                if (SendFromEditor(effect, i) == 1)
                     ++accepted;
                 std::this_thread::yield();
             }

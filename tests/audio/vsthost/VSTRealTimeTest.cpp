@@ -17,22 +17,6 @@ namespace
 using namespace VSTHostTest;
 using Velto::Tests::CRealTimeRegion;
 
-// MIDI the effect's editor sends between blocks.
-VstIntPtr SendFromEditor(AEffect* effect)
-{
-    VstMidiEvent record{};
-    record.type = kVstMidiType;
-    record.byteSize = sizeof(VstMidiEvent);
-    record.midiData[0] = static_cast<char>(0xB0);
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[1];
-    } list{1, 0, {reinterpret_cast<VstEvent*>(&record)}};
-    return Velto::Audio::VSTHost::VSTHostCallback(effect, audioMasterProcessEvents, 0, 0, &list, 0.0f);
-}
-
 // Everything the processor does per block: pieces, MIDI both ways, time information, copied streams.
 TEST(VSTRealTime, TheProcessorNeitherAllocatesNorWaitsAfterTheFirstBlock)
 {
