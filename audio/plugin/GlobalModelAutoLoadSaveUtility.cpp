@@ -47,7 +47,12 @@ bool CGlobalModelAutoLoadSaveUtility::Flush()
 {
     if (!m_dirty.exchange(false, std::memory_order_acq_rel))
         return true;
-    return Save();
+    if (Save())
+        return true;
+    // The change is still unsaved (a preferences folder not writable for now): the next timer or
+    // the flush before the model goes tries again, rather than finding nothing pending.
+    m_dirty.store(true, std::memory_order_release);
+    return false;
 }
 
 bool CGlobalModelAutoLoadSaveUtility::Save()

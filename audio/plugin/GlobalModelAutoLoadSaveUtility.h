@@ -46,7 +46,7 @@ public:
     // Any thread: marks the model as changed.
     void OnModelChanged();
     // Saves when the model changed since the last save. True when nothing was pending or the save
-    // succeeded.
+    // succeeded; after a failed save the change stays pending.
     bool Flush();
     // Saves now. False when the model could not be written or the file not replaced.
     bool Save();
