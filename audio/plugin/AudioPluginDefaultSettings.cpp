@@ -220,7 +220,14 @@ void CAudioPluginDefaultSettings::InitParameters(const IConstVector<IConstParamI
     {
         Core::CAutoLock lock(m_inputCCLock);
         CopyInfos(m_inputParamInfos, inputParams);
-        m_inputCCSettings.GetVector().SetSize(inputParams.GetCount(), true);
+        CCSettingsVector& settings = m_inputCCSettings.GetVector();
+        const int kept = settings.GetCount();
+        settings.SetSize(inputParams.GetCount(), true);
+        // New input settings take the automation default of inputs, as the cores' own do: a stored
+        // record older than the automation flag falls back to it.
+        const CMIDICCSetting input(true);
+        for (int i = kept; i < settings.GetCount(); ++i)
+            settings[i] = input;
         ResetInputCCSettings(m_inputCCSettings);
     }
     {

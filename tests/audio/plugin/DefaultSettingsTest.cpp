@@ -198,6 +198,36 @@ TEST_F(DefaultSettings, OlderFilesKeepDefaultsForWhatTheyLack)
     EXPECT_EQ(settings->GetOutputRefreshRate(), 50.0);
 }
 
+// Records written before the automation flag existed hold only "enabled" (MIDI). Their inputs took
+// the automation default of a plain setting, off, and every core copied that: automation was
+// switched off for all its inputs.
+TEST_F(DefaultSettings, OlderCCRecordsKeepTheAutomationDefaults)
+{
+    WriteFile(m_file, R"(<GlobalSettings version="2">
+    <inputCCSettings itemCount="2">
+        <item0 channel="3" version="2" number="9" enabled="1" curve="Linear" min="0" max="1" type="CC"/>
+        <item1 channel="0" version="1" number="1" enabled="0" curve="Linear" min="0" max="1"/>
+    </inputCCSettings>
+    <outputCCSettings itemCount="1">
+        <item0 channel="2" version="2" number="4" enabled="1" curve="Linear" min="0" max="1" type="CC"/>
+    </outputCCSettings>
+</GlobalSettings>)");
+    auto settings = Make(2, 1);
+    ASSERT_TRUE(settings->Load());
+    Settings inputs;
+    Size(inputs, 2);
+    settings->GetInputCCSettings(inputs);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(inputs.GetAt(i).IsAutomationEnabled()) << "input " << i;
+    EXPECT_TRUE(inputs.GetAt(0).IsMIDIEnabled());
+    EXPECT_EQ(inputs.GetAt(0).GetNumber(), 9);
+    Settings outputs;
+    Size(outputs, 1);
+    settings->GetOutputCCSettings(outputs);
+    EXPECT_FALSE(outputs.GetAt(0).IsAutomationEnabled());
+    EXPECT_TRUE(outputs.GetAt(0).IsMIDIEnabled());
+}
+
 TEST_F(DefaultSettings, UnusableStoredValuesFallBack)
 {
     WriteFile(m_file, "<GlobalSettings version=\"4\" outputRefreshRate=\"-3\" programChangeChannel=\"99\"/>");
