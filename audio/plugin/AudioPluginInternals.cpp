@@ -153,13 +153,24 @@ CAudioPluginInternalsBase::~CAudioPluginInternalsBase()
     delete m_productInfo;
     delete m_legacyPresets;
     delete m_factoryPresetFiles;
+    DetachFromDefaultSettings();
+}
+
+void CAudioPluginInternalsBase::DetachFromDefaultSettings()
+{
     CAudioPluginDefaultSettings& defaults = m_staticSettings.GetDefaultSettings();
-    Core::ICommand* listener = m_inputCCListener;
-    defaults.GetInputCCSettingsChangedEvent().RemoveListener(listener, true);
-    listener = m_outputCCListener;
-    defaults.GetOutputCCSettingsChangedEvent().RemoveListener(listener, true);
-    listener = m_refreshRateListener;
-    defaults.GetOutputRefreshRateChangedEvent().RemoveListener(listener, true);
+    // Each removal waits for a notification running on another thread, so that no listener of this
+    // core runs once it returns.
+    const auto remove = [](Core::IEventProvider& event, Core::TCommand<CAudioPluginInternalsBase>*& command)
+    {
+        Core::ICommand* listener = command;
+        command = nullptr;
+        if (listener != nullptr)
+            event.RemoveListener(listener, true);
+    };
+    remove(defaults.GetInputCCSettingsChangedEvent(), m_inputCCListener);
+    remove(defaults.GetOutputCCSettingsChangedEvent(), m_outputCCListener);
+    remove(defaults.GetOutputRefreshRateChangedEvent(), m_refreshRateListener);
 }
 
 void CAudioPluginInternalsBase::BuildPrivateOutputParams()
@@ -285,6 +296,9 @@ void CAudioPluginInternalsBase::Shutdown()
 {
     if (m_shutDown.load(std::memory_order_acquire))
         return;
+    // The global settings are shared with other instances, whose windows may change them on
+    // another thread at any time: their listeners reach the filter, which goes below.
+    DetachFromDefaultSettings();
 
     auto removeTimer = [this](Core::TCommand<CAudioPluginInternalsBase>*& command) {
         if (command != nullptr)

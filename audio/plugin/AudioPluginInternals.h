@@ -386,6 +386,8 @@ private:
     void BuildPrivateOutputParams();
     void ScanFactoryPresets();
     void RegisterStateListeners();
+    // Stops following the global settings; the second call does nothing.
+    void DetachFromDefaultSettings();
 
     // Processing helpers. `audioThread`: only try the locks.
     const DSP::IConstFilterProperties* CollectInputChanges(bool audioThread);

@@ -158,6 +158,37 @@ TEST(AudioPluginInternalsThreads, TheTimersUpkeepNeverWaitsForTheObjectsLock)
     EXPECT_EQ(filter->seen.load(), 2.0);
 }
 
+// Instances share the global settings: one may be closed on the host's thread while the user
+// commits new global settings in the window of another. The closing core deleted its filter
+// before it stopped following the settings, and a change meanwhile reached into the deleted
+// filter from the committing thread.
+TEST(AudioPluginInternalsThreads, AClosingInstanceStopsFollowingTheGlobalSettingsBeforeItsFilterGoes)
+{
+    CTestStaticSettings settings;
+    CAudioPluginDefaultSettings& defaults = settings.GetDefaultSettings();
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::thread committing(
+        [&]
+        {
+            while (!stop.load())
+            {
+                defaults.SetOutputRefreshRate(changes.load() % 2 == 0 ? 30.0 : 60.0);
+                ++changes;
+            }
+        });
+    for (int round = 0; round < 40; ++round)
+    {
+        auto* filter = new CTestFilter();
+        auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
+        CAudioPluginFromCore plugin("test", MakeParams(filter), core);
+        const int seen = changes.load();
+        while (changes.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    stop = true;
+    committing.join();
+}
 
 } // namespace
 } // namespace Velto::Audio::Plugin::Test
