@@ -40,9 +40,14 @@ CMIDIControllerState::~CMIDIControllerState() = default;
 
 void CMIDIControllerState::ApplyProgramChangeState(const MIDI::IConstMIDIEvent& event, int type)
 {
+    // A message cut short (-1 for a missing byte) is no program change or bank select: a bank of -1
+    // would stay current and make every later program change choose nothing.
     if (type == MIDI::kProgramChange)
     {
-        m_pendingProgram.store(MIDI::GetProgramNumber(event), std::memory_order_release);
+        const int program = MIDI::GetProgramNumber(event);
+        if (program < 0)
+            return;
+        m_pendingProgram.store(program, std::memory_order_release);
         std::int32_t received = 1;
         if (m_bankSelectReceived.compare_exchange_strong(received, 0, std::memory_order_acq_rel))
         {
@@ -61,11 +66,14 @@ void CMIDIControllerState::ApplyProgramChangeState(const MIDI::IConstMIDIEvent& 
     }
     else if (type == MIDI::kControlChange)
     {
-        m_programChangePending.exchange(0, std::memory_order_acq_rel);
         const int number = MIDI::GetControllerNumber(event);
+        const int value = MIDI::GetControllerValue(event);
+        if (number < 0 || value < 0)
+            return;
+        m_programChangePending.exchange(0, std::memory_order_acq_rel);
         if (number == kBankSelectMSB || number == kBankSelectLSB)
         {
-            (number == kBankSelectMSB ? m_bankMSB : m_bankLSB) = MIDI::GetControllerValue(event);
+            (number == kBankSelectMSB ? m_bankMSB : m_bankLSB) = value;
             m_bankSelectReceived.exchange(1, std::memory_order_acq_rel);
         }
     }

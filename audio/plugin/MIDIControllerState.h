@@ -7,7 +7,8 @@
 //
 // Program changes: a program change stores its number as pending and, when a bank select came
 // before it, the bank (MSB × 128 + LSB, or whichever byte came alone); any controller change on
-// the channel cancels a pending program change that was not taken yet.
+// the channel cancels a pending program change that was not taken yet. Messages cut short (a
+// missing data byte) take no part in this.
 //
 // Threads: ApplyMIDIInputEvent and GetOutputMIDIEvent run on the audio thread (one at a time) and
 // neither allocates nor locks. The consumer takes program changes with TakeProgramChange from any

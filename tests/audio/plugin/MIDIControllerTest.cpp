@@ -133,6 +133,31 @@ TEST_F(MIDIControllerTest, ProgramAndBankChangesOnTheProgramChannel)
     EXPECT_FALSE(m_state.TakeProgramChange(program, bank)) << "taken once";
 }
 
+// A bank select without its value stored "no byte" (-1) as the bank, and every later program change
+// chose presets of bank -1, that is none; a program change without its number took the bank select
+// meant for the next one.
+TEST_F(MIDIControllerTest, MessagesCutShortLeaveTheProgramChangeStateAlone)
+{
+    const auto cut = [](CMIDIEvent event, int size)
+    {
+        event.SetSize(size);
+        return event;
+    };
+    Apply(Event(0xC0, 4), 0);
+    Apply(cut(Event(0xB0, 0, 7), 2), 0);
+    Apply(Event(0xC0, 5), 0);
+    EXPECT_EQ(m_state.GetCurrentBank(), 0);
+    EXPECT_EQ(m_state.GetPendingProgram(), 5);
+
+    Apply(Event(0xB0, 32, 3), 0);
+    Apply(cut(Event(0xC0, 6), 1), 0);
+    EXPECT_FALSE(m_state.IsProgramChangePending());
+    EXPECT_EQ(m_state.GetPendingProgram(), 5);
+    Apply(Event(0xC0, 7), 0);
+    EXPECT_EQ(m_state.GetCurrentBank(), 3) << "the bank select waited for a whole program change";
+    EXPECT_EQ(m_state.GetPendingProgram(), 7);
+}
+
 TEST_F(MIDIControllerTest, ControllerChangesDriveMatchingSettingsAsGestures)
 {
     Assign(0, 0, 7);          // any channel
