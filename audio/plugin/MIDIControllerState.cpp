@@ -19,6 +19,7 @@ namespace
 constexpr double kControllerScale = 1.0 / 127.0;
 constexpr int kBankSelectMSB = 0;
 constexpr int kBankSelectLSB = 32;
+constexpr int kMaxControllerNumber = 127;
 
 int Smallest(int a, int b, int c)
 {
@@ -137,6 +138,11 @@ bool CMIDIControllerState::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event
     if (!SendsOutput(index))
         return false;
     const IMIDICCSetting& setting = m_controller.GetOutputCCSettings().GetAt(index);
+    // A number no controller has (a damaged settings file, a preset from elsewhere) sends nothing:
+    // its low seven bits would name another controller of the receiving device.
+    const int number = setting.GetNumber();
+    if (number < 0 || number > kMaxControllerNumber)
+        return false;
 
     const double scaled = DSP::ValueToNormalizedPosition(info, setting, value) * 127.0;
     const int sevenBits = !(scaled < 127.0) ? 127 : static_cast<int>(scaled + 0.5);
@@ -151,7 +157,7 @@ bool CMIDIControllerState::GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event
     event.SetSize(3);
     MIDI::SetMessageType(event, MIDI::kControlChange);
     MIDI::SetChannel(event, channel);
-    MIDI::SetControllerNumber(event, setting.GetNumber());
+    MIDI::SetControllerNumber(event, number);
     MIDI::SetControllerValue(event, sevenBits);
     event.SetTime(0.0);
     return true;

@@ -56,8 +56,8 @@ public:
                              Containers::IVector<DataModel::ICaptureParam>* inputParams);
 
     // Audio thread. Fills `event` with the controller change for output `index` at `value` when its
-    // setting is MIDI-enabled and the 7-bit value differs from the last one sent. A setting on
-    // any channel (0) sends on channel 1.
+    // setting is MIDI-enabled, names a controller (0 to 127) and the 7-bit value differs from the
+    // last one sent. A setting on any channel (0) sends on channel 1.
     bool GetOutputMIDIEvent(int index, MIDI::IMIDIEvent& event,
                             const DataModel::Objects::IConstParamInfo& info, double value);
     // Audio thread: whether output `index` has a MIDI-enabled setting, the first thing

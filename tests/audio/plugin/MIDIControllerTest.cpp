@@ -218,6 +218,11 @@ TEST_F(MIDIControllerTest, OutputsSendSevenBitValuesWhenTheyChange)
     ch5.SetChannel(5);
     ch5.SetNumber(21);
     ch5.SetMax(1.0);
+    // As a damaged settings file or a preset from elsewhere may store it.
+    IMIDICCSetting& beyond = m_controller.GetOutputCCSettings().GetAt(3);
+    beyond.SetMIDIEnabled(true);
+    beyond.SetNumber(300);
+    beyond.SetMax(1.0);
 
     const struct
     {
@@ -236,6 +241,7 @@ TEST_F(MIDIControllerTest, OutputsSendSevenBitValuesWhenTheyChange)
         {0, -1.0, true, 1, 20, 0},  // below it
         {2, 0.7, false, 0, 0, 0},   // MIDI off
         {9, 0.7, false, 0, 0, 0},   // no such output
+        {3, 0.7, false, 0, 0, 0},   // no controller of that number: not controller 300 & 127
     };
     // One event object for the whole refresh, as the callers pass it.
     CMIDIEvent event;
