@@ -15,11 +15,17 @@ namespace
 {
 
 // The whole text and its terminator when it fits maxLength characters, else its first
-// maxLength - 1 characters; nothing for a length of 0 or less (out holds maxLength + 1 bytes).
+// maxLength - 1 characters; the empty text for a length of 0, which still leaves the terminator's
+// byte (out holds maxLength + 1 bytes), so that the host never reads what its buffer held before.
 void CopyName(char* out, SInt32 maxLength, const Velto::Core::CCharString& text)
 {
-    if (out == nullptr || maxLength <= 0)
+    if (out == nullptr || maxLength < 0)
         return;
+    if (maxLength == 0)
+    {
+        out[0] = '\0';
+        return;
+    }
     const std::size_t length = static_cast<std::size_t>(text.GetLength());
     const std::size_t limit = static_cast<std::size_t>(maxLength);
     const std::size_t count = length <= limit ? length : limit - 1;
@@ -103,8 +109,6 @@ void CRTASPluginControl::GetValueString(char* out, SInt32 maxLength, SInt32 valu
         text.Append(unit);
     }
     CopyName(out, maxLength, AbbreviateText(text, maxLength, false));
-    if (maxLength == 0)
-        out[0] = '\0';
 }
 
 void CRTASPluginControl::SetFromParameterValue(double value)

@@ -226,6 +226,28 @@ TEST_F(RTASEffectProcessTest, HostControlsAreBypassThenParametersThenOutputs)
     EXPECT_EQ(process.GetControlForPage(CRTASEffectProcess::kPageTableType, -1, 0, 4), 0);
 }
 
+// The host reads a control's name as a terminated text whatever length it asks for: a name of no
+// length is the empty text, for the library's bypass control as for the parameters and outputs.
+TEST_F(RTASEffectProcessTest, ANameOfNoLengthIsTheEmptyText)
+{
+    SInt32 id = 0;
+    Insert(id);
+    for (SInt32 control : {1, 2, 4})
+    {
+        for (SInt32 length : {0, -1})
+        {
+            SCOPED_TRACE("control " + std::to_string(control) + " at " + std::to_string(length));
+            char name[8] = {'s', 't', 'a', 'l', 'e', '\0', '\0', '\0'};
+            SInt16 status = -1;
+            ASSERT_EQ((Host().Call<SInt32, SInt32, SInt32, char*, SInt32, UInt32, SInt16*>(
+                          131, kStereoType, id, control, name, length, 0, &status)),
+                      0);
+            EXPECT_STREQ(name, "");
+            EXPECT_EQ(status, 0);
+        }
+    }
+}
+
 TEST_F(RTASEffectProcessTest, SampleRateChangesReachTheCoreOnce)
 {
     SInt32 id = 0;

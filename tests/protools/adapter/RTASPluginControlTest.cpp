@@ -87,10 +87,11 @@ TEST_F(RTASPluginControlTest, NamesAtTheHostsLengths)
     EXPECT_EQ(Name(gain, 31), "Post Gain 8");
     EXPECT_EQ(Name(gain, 8), "PostGan8");
     EXPECT_EQ(Name(gain, 4), "PtG8");
-    // A length of 0 writes nothing.
-    char untouched[2] = {'#', '\0'};
-    gain.GetName(untouched, 0, 0);
-    EXPECT_EQ(untouched[0], '#');
+    // A length of 0 gives the empty text: the host's one byte holds the terminator.
+    char empty[2] = {'#', '#'};
+    gain.GetName(empty, 0, 0);
+    EXPECT_EQ(empty[0], '\0');
+    EXPECT_EQ(empty[1], '#');
 }
 
 TEST_F(RTASPluginControlTest, ValueTextsCarryTheUnitAndReadBack)
