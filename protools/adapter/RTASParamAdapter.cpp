@@ -80,9 +80,7 @@ void CRTASParamAdapter::StartCapture()
         Queue(kCaptureStarted);
         return;
     }
-    if (m_host != nullptr)
-        m_host->TouchHostControl(m_controlIndex);
-    m_captureStarted.Notify();
+    TouchHost();
 }
 
 void CRTASParamAdapter::StopCapture()
@@ -94,6 +92,24 @@ void CRTASParamAdapter::StopCapture()
         Queue(kCaptureEnded);
         return;
     }
+    ReleaseHost();
+}
+
+void CRTASParamAdapter::TouchHost()
+{
+    if (m_hostTouched)
+        return;
+    m_hostTouched = true;
+    if (m_host != nullptr)
+        m_host->TouchHostControl(m_controlIndex);
+    m_captureStarted.Notify();
+}
+
+void CRTASParamAdapter::ReleaseHost()
+{
+    if (!m_hostTouched)
+        return;
+    m_hostTouched = false;
     if (m_host != nullptr)
         m_host->ReleaseHostControl(m_controlIndex);
     m_captureEnded.Notify();
@@ -120,24 +136,16 @@ void CRTASParamAdapter::DeliverPending()
     const std::uint32_t pending = m_pending.exchange(0, std::memory_order_acq_rel);
     if (pending == 0)
         return;
-    // A gesture that both began and ended since the last delivery is told in that order around
-    // the value; when it ended and a new one began, the end comes first.
-    const bool started = (pending & kCaptureStarted) != 0;
-    const bool ended = (pending & kCaptureEnded) != 0;
-    const bool restarted = started && ended && IsCapturing();
-    auto end = [this] {
-        if (m_host != nullptr)
-            m_host->ReleaseHostControl(m_controlIndex);
-        m_captureEnded.Notify();
-    };
-    if (restarted)
-        end();
-    if (started)
-    {
-        if (m_host != nullptr)
-            m_host->TouchHostControl(m_controlIndex);
-        m_captureStarted.Notify();
-    }
+    // Gestures may have ended and begun any number of times since the last turn, in an order the
+    // flags do not keep; what the host must see is that the gesture it was told of ended (when an
+    // end came since), that a gesture began around the value (when one began since, or is on now),
+    // and that it keeps a touch only while a gesture is on now. A gesture that changes after this
+    // look flags the next turn.
+    const bool capturing = IsCapturing();
+    if ((pending & kCaptureEnded) != 0)
+        ReleaseHost();
+    if ((pending & kCaptureStarted) != 0 || capturing)
+        TouchHost();
     // The latest value stands for every change queued meanwhile.
     const std::int32_t control = ValueToControl(m_value.load(std::memory_order_acquire));
     if (m_host != nullptr)
@@ -149,8 +157,8 @@ void CRTASParamAdapter::DeliverPending()
     }
     if ((pending & kNotify) != 0)
         m_valueChanged.Notify();
-    if (ended && !restarted)
-        end();
+    if (!capturing)
+        ReleaseHost();
 }
 
 } // namespace VeltoExt::RTASPlugin

@@ -15,7 +15,8 @@
 // runs on the main thread.
 //
 // Threads, per member: m_value and m_capturing any thread; m_pending written by any thread, taken
-// by the main thread; the rest is set by Fill on the main thread before the core is connected.
+// by the main thread; m_hostTouched main thread; the rest is set by Fill on the main thread before
+// the core is connected.
 // Every value stored also raises the change count shared by the adapters of one direction (after
 // the value, so that whoever sees the count move sees the value): the core reads it once per block
 // and compares the values only when it moved.
@@ -112,6 +113,9 @@ private:
     };
 
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // Main thread: tell the host a gesture begins or ends, once each, and the listeners with it.
+    void TouchHost();
+    void ReleaseHost();
     void Store(double value);
     void Queue(std::uint32_t what) { m_pending.fetch_or(what, std::memory_order_acq_rel); }
 
@@ -123,6 +127,9 @@ private:
     mutable Velto::System::CMTEventProvider m_captureStarted;
     mutable Velto::System::CMTEventProvider m_captureEnded;
     std::atomic<bool> m_capturing{false};
+    // Main thread: the host holds a touch of ours. A gesture's start and end reach the main thread
+    // as flags that do not tell their order, so a turn decides from this what the host was told.
+    bool m_hostTouched = false;
     std::atomic<double> m_value{0.0};
     std::atomic<std::uint32_t> m_pending{0};
     Velto::Audio::Plugin::CInputChangeMark m_changes;

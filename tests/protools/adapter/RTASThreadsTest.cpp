@@ -78,6 +78,57 @@ TEST(RTASThreads, GesturesAndEditsFromAnotherThreadWaitForTheMainThread)
     EXPECT_EQ(host.calls.size(), 3u);
 }
 
+// The host counts touches: a gesture another thread ends, begins again and ends between two main
+// thread turns (controller changes arriving while the last turn told the host of a gesture) ends
+// the host's gesture, tells it of the new one around its edit and ends that too. The host had
+// been left with a touch it was never told was released, and kept the control touched.
+TEST(RTASThreads, GesturesThatEndAndBeginAgainBetweenTurnsLeaveTheHostUntouched)
+{
+    CParamInfos infos;
+    infos.Add(MakeParam("Bypass", 0, 0.0, 1.0, 0.0));
+    infos.Add(MakeParam("Gain", 2, -12.0, 12.0, 0.0, "dB"));
+    CRecordingHost host;
+    CRTASParamsAdapter inputs;
+    inputs.Fill(&host, infos, nullptr, 1);
+    CRTASParamAdapter& gain = inputs.Adapter(1);
+    auto onAnotherThread = [](auto work) { std::thread(work).join(); };
+    // The touches the host holds, as it counts them.
+    auto touches = [&host] {
+        int held = 0;
+        for (const std::string& call : host.calls)
+            held += call.rfind("touch", 0) == 0 ? 1 : call.rfind("release", 0) == 0 ? -1 : 0;
+        return held;
+    };
+
+    onAnotherThread([&] { gain.StartCapture(); });
+    inputs.DeliverPending();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"touch 2"}));
+
+    onAnotherThread([&] {
+        gain.StopCapture();
+        gain.StartCapture();
+        gain.SetValue(12.0);
+        gain.StopCapture();
+    });
+    inputs.DeliverPending();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"touch 2", "release 2", "touch 2", "request 2 2147483647",
+                                                    "release 2"}));
+    EXPECT_EQ(touches(), 0);
+
+    // A gesture on now stays on; the next turn that finds it ended tells the host.
+    onAnotherThread([&] {
+        gain.StartCapture();
+        gain.StopCapture();
+        gain.StartCapture();
+    });
+    inputs.DeliverPending();
+    EXPECT_EQ(touches(), 1);
+    onAnotherThread([&] { gain.StopCapture(); });
+    inputs.DeliverPending();
+    EXPECT_EQ(touches(), 0);
+    EXPECT_EQ(host.calls.back(), "release 2");
+}
+
 TEST(RTASThreads, RenderedOutputsReachTheHostControlsFromTheMainThread)
 {
     using namespace Velto::Audio;
