@@ -51,12 +51,23 @@ double CRTASParamAdapter::ControlToValue(std::int32_t controlValue) const
 {
     const double position = std::clamp(ControlValueToDouble(controlValue, 0.0, 1.0), 0.0, 1.0);
     if (m_mapping != nullptr)
-        return Velto::Audio::DSP::NormalizedPositionToValue(m_info, *m_mapping, position);
-    return m_info.GetPositionMapper().PositionToValue(position);
+        return Inside(Velto::Audio::DSP::NormalizedPositionToValue(m_info, *m_mapping, position));
+    return Inside(m_info.GetPositionMapper().PositionToValue(position));
+}
+
+double CRTASParamAdapter::Inside(double value) const
+{
+    // A mapping's bounds come from saved states and the settings file, where nothing keeps them
+    // inside the parameter's range; what they give is cut to it here. NaN passes: the callers
+    // take it for no value.
+    const double low = std::min(m_info.GetMin(), m_info.GetMax());
+    const double high = std::max(m_info.GetMin(), m_info.GetMax());
+    return value < low ? low : value > high ? high : value;
 }
 
 void CRTASParamAdapter::SetValue(double value)
 {
+    value = Inside(value);
     const double current = m_value.load(std::memory_order_acquire);
     if (!(value < current || value > current))
         return;
@@ -119,7 +130,11 @@ void CRTASParamAdapter::SetFromControlValue(std::int32_t controlValue)
 {
     if (ValueToControl(m_value.load(std::memory_order_acquire)) == controlValue)
         return;
-    Store(ControlToValue(controlValue));
+    // A mapping with endless bounds gives no number: the value stays as it is.
+    const double value = ControlToValue(controlValue);
+    if (std::isnan(value))
+        return;
+    Store(value);
     m_valueChanged.Notify();
 }
 

@@ -71,7 +71,8 @@ public:
     Velto::Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
     double GetValue() const override { return m_value.load(std::memory_order_acquire); }
     const Velto::DataModel::Objects::IConstParamInfo& GetInfo() const override { return m_info; }
-    // The plug-in side changes the value: an edit for the host. Equal values (and NaN) change nothing.
+    // The plug-in side changes the value: an edit for the host. The value is cut to the parameter's
+    // range; equal values (and NaN) change nothing.
     void SetValue(double value) override;
     // The plug-in side begins and ends a gesture; repeated calls do nothing.
     void StartCapture() override;
@@ -80,7 +81,8 @@ public:
     Velto::Core::IEventProvider& GetCaptureStartedEvent() const override { return m_captureStarted; }
     Velto::Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
 
-    // Main thread: the host changed the control. The host is not called back.
+    // Main thread: the host changed the control. The host is not called back; a control value that
+    // converts to no number changes nothing.
     void SetFromControlValue(std::int32_t controlValue);
     // Audio thread: the core's output value. It is stored at once; the host control is set (an
     // edit when asEdit, so automation records it) and listeners are told at DeliverPending.
@@ -98,7 +100,9 @@ public:
     std::int32_t GetControlIndex() const { return m_controlIndex; }
     const Velto::Audio::Plugin::IMIDICCSetting* GetMapping() const { return m_mapping; }
 
-    // Conversions between parameter units and host control values; allocate nothing.
+    // Conversions between parameter units and host control values; allocate nothing. A control
+    // value becomes a value inside the parameter's range, whatever the mapping's bounds (NaN when
+    // they give no number).
     std::int32_t ValueToControl(double value) const;
     double ControlToValue(std::int32_t controlValue) const;
 
@@ -117,6 +121,8 @@ private:
     void TouchHost();
     void ReleaseHost();
     void Store(double value);
+    // The value cut to the parameter's range; NaN stays NaN.
+    double Inside(double value) const;
     void Queue(std::uint32_t what) { m_pending.fetch_or(what, std::memory_order_acq_rel); }
 
     std::int32_t m_controlIndex = 0;

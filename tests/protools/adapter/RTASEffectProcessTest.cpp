@@ -19,6 +19,7 @@
 #include "protools/library/shell/PlugInConnections.h"
 #include "support/AllocationHook.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +316,73 @@ TEST_F(RTASEffectProcessTest, HostMIDIReachesTheCoreThroughTheInstancesNode)
     ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
     EXPECT_EQ(process.GetInstance().GetCore().GetMIDIController().GetLastCCMessage().GetValue(), 127);
     EXPECT_EQ(process.GetInstance().GetInputAdapters().GetAt(2).GetValue(), 1.0);
+}
+
+// A parameter's host mapping may run beyond the parameter's range (a state chunk or the global
+// settings file says so, and nothing bounds it there): what the host's automation and a mapped
+// controller set still ends inside the range, and a mapping that gives no number at all (endless
+// bounds) changes nothing. The mapping of P1 (0 to 1) ran to 10 and the filter was handed 10; with
+// endless bounds it was handed NaN, which no later edit of the plug-in's could replace.
+TEST_F(RTASEffectProcessTest, HostAndControllerValuesStayInsideTheParametersRange)
+{
+    SInt32 id = 0;
+    CRTASEffectProcess& process = Insert(id);
+    ASSERT_TRUE(process.IsMIDISetUp());
+    CEffectMIDINodeClient* client = process.GetMIDINodeClient();
+    auto* filter = dynamic_cast<Plugin::Test::CTestFilter*>(process.GetInstance().GetCore().GetFilter());
+    ASSERT_NE(filter, nullptr);
+    CRTASParamAdapter& p1 = process.GetInstance().GetInputAdapters().Adapter(2);
+    Plugin::IMIDICCSetting& setting =
+        process.GetInstance().GetCore().GetMIDIController().GetInputCCSettings().GetAt(2);
+    setting.SetMIDIEnabled(true);
+    setting.SetNumber(7);
+    const double endless = std::numeric_limits<double>::infinity();
+    struct SCase
+    {
+        double min;
+        double max;
+        bool controller; // a controller change, else the host's control value
+        SInt32 value;    // the control value, or the controller's 7-bit value
+        double before;
+        double expected;
+    };
+    const SCase cases[] = {
+        {-10.0, 10.0, false, 2147483647, 0.25, 1.0},
+        {-10.0, 10.0, false, -2147483647 - 1, 0.75, 0.0},
+        {-10.0, 10.0, false, -1073741824, 0.75, 0.0},
+        {-10.0, 10.0, true, 127, 0.25, 1.0},
+        {-10.0, 10.0, true, 0, 0.75, 0.0},
+        {0.5, 10.0, false, 2147483647, 0.25, 1.0},
+        {-endless, endless, false, 1000000, 0.75, 0.75},
+        {-endless, endless, true, 90, 0.25, 0.25},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE((c.controller ? "controller " : "control ") + std::to_string(c.value) + " over " +
+                     std::to_string(c.min) + " to " + std::to_string(c.max));
+        setting.SetMin(c.min);
+        setting.SetMax(c.max);
+        p1.SetValue(c.before);
+        auto block = Block();
+        if (c.controller)
+        {
+            SFicMIDIPacket packet{};
+            packet.fLength = 3;
+            packet.fBytes[0] = 0xB0;
+            packet.fBytes[1] = 7;
+            packet.fBytes[2] = static_cast<UInt8>(c.value);
+            ASSERT_EQ(Host().MIDI().FillNodeBuffer(&client->Record(), 0, {packet}), 0);
+            block.midiNodeValue = 1024;
+        }
+        else
+        {
+            ASSERT_EQ((Host().Call<UInt32, SInt32, SInt32, SInt32>(99, kStereoType, id, 3, c.value)), 0);
+        }
+        ASSERT_TRUE(Host().RenderWorker(&process.GetShell()->Worker(), block));
+        EXPECT_EQ(p1.GetValue(), c.expected);
+        EXPECT_EQ(filter->GetAppliedParam(1), c.expected);
+        ASSERT_EQ(Host().MIDI().FillNodeBuffer(&client->Record(), 0, {}), 0);
+    }
 }
 
 TEST_F(RTASEffectProcessTest, TheStateChunkTravelsThroughTheHostsRoutines)
