@@ -124,7 +124,9 @@ bool CBaseCoreDSPFilter::ProcessSilence(const CProcessData& data)
     const CDenormalsGuard denormals;
     const int n = data.sampleCount;
     const int tail = GetTailSize();
-    if (tail >= 0 && samplesWithoutInput >= tail && !KeepsProcessingWithoutInput())
+    // The tail follows the last input sample out of the filter, which comes the latency later.
+    if (tail >= 0 && samplesWithoutInput >= static_cast<std::int64_t>(tail) + std::max(GetLatency(), 0) &&
+        !KeepsProcessingWithoutInput())
     {
         if (data.variations != nullptr)
             SetProperties(data.variations->GetStartProperties());

@@ -3,7 +3,7 @@
 // The base of every filter of the system: it holds the descriptions of the inputs and outputs,
 // the channel counts and sample rate of the last Init, the tail and latency, and it runs the block
 // protocol: Process renders through ProcessBlock; ProcessSilence keeps rendering silent input
-// while the tail lasts, then only silences the outputs (applying the block's start and end values
+// while the latency and then the tail last, then only silences the outputs (applying the block's start and end values
 // so that parameter changes are never lost).
 //
 // A derived filter provides Clone (through a copy constructor that copies the base first),

@@ -1177,6 +1177,37 @@ TEST_F(TessellarProcessing, TailAndGenerator)
     EXPECT_TRUE(rig.filter.KeepsProcessingWithoutInput());
 }
 
+// The input stops: what the slots and the dry path hold back by the chain's latency still comes
+// out, with the level meters off (whose own tail would otherwise cover it).
+TEST_F(TessellarProcessing, ALatentChainPlaysOutAfterTheInputStops)
+{
+    CFakeSettings latent;
+    latent.latency = 100;
+    rig.Load(0, latent);
+    Grid(1, 1);
+    rig.SetParam(kLevelMeters, 0.0);
+    rig.SetParam(kMix, 50.0);
+    rig.Apply();
+    ASSERT_EQ(rig.filter.GetTailSize(), 0);
+    rig.Impulse(0, kBlock - 1);
+    rig.Process();
+    DSP::CProcessData silent;
+    silent.outputs = &rig.outputs;
+    silent.sampleCount = kBlock;
+    // Frame kBlock - 1 + 100: the wet and the dry halves of the impulse together.
+    float heard = 0.0f;
+    for (int b = 1; b <= 3; ++b)
+    {
+        rig.filter.ProcessSilence(silent);
+        for (int f = 0; f < kBlock; ++f)
+            if (b * kBlock + f == kBlock - 1 + 100)
+                heard = rig.Out(0, f);
+            else
+                ASSERT_EQ(rig.Out(0, f), 0.0f) << "block " << b << ", frame " << f;
+    }
+    EXPECT_NEAR(heard, 1.0f, 1e-6f);
+}
+
 // Silent blocks ask the chain for its tail every time; the slots are asked only when something
 // the answer depends on changed, and the answer always follows the grid.
 TEST_F(TessellarProcessing, TailFollowsTheGridWithoutAskingEveryBlock)

@@ -108,6 +108,38 @@ TEST(CBaseCoreDSPFilter, ProcessSilenceRendersTheTail)
     EXPECT_TRUE(filter.ProcessSilence((data.inputs = nullptr, data)));
 }
 
+// What went in before the input stopped comes out of a latent filter that much later: silent input
+// is rendered for the latency and then the tail, and only then skipped.
+TEST(CBaseCoreDSPFilter, ProcessSilenceRendersTheLatencyAndTheTail)
+{
+    const struct
+    {
+        int latency;
+        int tail;
+        int rendered; // silent blocks of 64 before the first skipped one
+    } cases[] = {{100, 0, 2}, {64, 0, 1}, {50, 50, 2}, {100, 100, 4}, {0, 0, 0}, {-5, 64, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "latency " << c.latency << ", tail " << c.tail);
+        CTestFilter filter(1, 1);
+        filter.SetTail(c.tail);
+        filter.SetLatencySamples(c.latency);
+        filter.Init(48000.0, MakeSetup());
+        CBuffers inputs(1, 64, 1.0f);
+        CBuffers outputs(1, 64, 7.0f);
+        CProcessData data;
+        data.inputs = &inputs.Streams();
+        data.outputs = &outputs.Streams();
+        data.sampleCount = 64;
+        filter.Process(data);
+        data.inputs = nullptr;
+        for (int b = 0; b < c.rendered; ++b)
+            EXPECT_TRUE(filter.ProcessSilence(data)) << "block " << b;
+        EXPECT_FALSE(filter.ProcessSilence(data));
+        EXPECT_EQ(filter.blocks, 1 + c.rendered);
+    }
+}
+
 TEST(CBaseCoreDSPFilter, ProcessSilenceCases)
 {
     CBuffers outputs(1, 32, 3.0f);
