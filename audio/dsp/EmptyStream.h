@@ -31,8 +31,8 @@ public:
     float* GetWritableData() override { return &m_value; }
     int GetLength() const override { return m_length; }
     int GetStride() const override { return 0; }
-    // A NaN value counts as silent too.
-    bool IsSilent() const override { return !(m_value != 0.0f); }
+    // A NaN value counts as silent too (it compares neither below nor above zero).
+    bool IsSilent() const override { return !(m_value < 0.0f || m_value > 0.0f); }
     // True zeroes the value; false changes nothing.
     void SetSilent(bool silent) override
     {

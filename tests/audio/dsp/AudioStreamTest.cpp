@@ -110,6 +110,22 @@ TEST(CEmptyStreams, AllIndexesShareOneLocation)
     EXPECT_EQ(streams.GetAt(0).GetData()[0], 0.25f);
     streams.GetAt(0).SetSilent(true);
     EXPECT_TRUE(streams.GetAt(4).IsSilent());
+    // What a missing channel is given to hold reads as silence when it is zero or not a number.
+    const struct
+    {
+        float value;
+        bool silent;
+    } values[] = {{0.0f, true},
+                  {-0.0f, true},
+                  {std::numeric_limits<float>::quiet_NaN(), true},
+                  {-std::numeric_limits<float>::quiet_NaN(), true},
+                  {1e-40f, false},
+                  {-std::numeric_limits<float>::infinity(), false}};
+    for (const auto& v : values)
+    {
+        streams.GetAt(1).GetWritableData()[0] = v.value;
+        EXPECT_EQ(streams.GetAt(1).IsSilent(), v.silent) << v.value;
+    }
 }
 
 TEST(CAudioStreams, BuffersAndCreate)
