@@ -398,6 +398,21 @@ void CTessellar::OnInit(const CProcessSetup& setup)
             holder.GetProcessor()->Start();
 }
 
+void CTessellar::OnReset()
+{
+    // Not beside the upkeep, which hands the lines new rings.
+    const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+    for (auto& delay : m_delays)
+        delay.Clear();
+    if (m_inputMeter != nullptr)
+        m_inputMeter->Reset();
+    if (m_outputMeter != nullptr)
+        m_outputMeter->Reset();
+    for (auto& holder : m_holders)
+        if (holder.HasProcessor())
+            holder.GetProcessor()->Reset();
+}
+
 void CTessellar::Stop()
 {
     for (auto& holder : m_holders)

@@ -129,6 +129,8 @@ public:
 
 protected:
     void OnInit(const Velto::Audio::DSP::CProcessSetup& setup) override;
+    // Forgets the audio so far: the delay lines' history, the meters' readings, the slots' own state.
+    void OnReset() override;
     void ProcessBlock(const Velto::Audio::DSP::CProcessData& data) override;
     // True when any slot holds an instrument, generator or MIDI processor.
     bool KeepsProcessingWithoutInput() const override;

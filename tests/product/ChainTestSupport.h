@@ -210,7 +210,7 @@ public:
             }
         }
     }
-    void Reset() override {}
+    void Reset() override { ++resets; }
     void Stop() override { ++stops; }
     void SetBypass(bool) override {}
     bool IsBypassed() const override { return false; }
@@ -230,6 +230,7 @@ public:
     mutable int tailQueries = 0;
     int starts = 0;
     int stops = 0;
+    int resets = 0;
     int lastMIDICount = -1;
     std::vector<MIDI::CMIDIEvent> lastMIDI;
     std::pair<int, double> lastParameter{-1, 0.0};

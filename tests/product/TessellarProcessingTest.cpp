@@ -1255,6 +1255,52 @@ TEST_F(TessellarProcessing, StopAndInitStartTheHostedProcessors)
     EXPECT_EQ(plugin->processor.blocks, 1);
 }
 
+// A reset between blocks leaves nothing of the audio before it: the rows' alignment and the dry
+// path, which hold the input back by a latency, give silence after it, the meters read the floor
+// and the hosted processors are reset too.
+TEST_F(TessellarProcessing, ResetForgetsTheAudioHeldBack)
+{
+    // Row 0 reports a latency but puts out silence: row 1 and the dry path are delayed to match.
+    CFakeSettings latentSilence;
+    latentSilence.latency = 20;
+    latentSilence.silences = true;
+    auto plugin = rig.Load(8, latentSilence);
+    PowerTwoRows(rig);
+    rig.SetParam(kSumming, 1.0);
+    rig.SetParam(kMix, 50.0);
+    rig.Apply();
+    rig.Fill(0, 0.5f);
+    rig.Process();
+    rig.Impulse(0, kBlock - 4);
+    rig.Process();
+    ASSERT_GT(rig.filter.GetInputMeter()->GetEnvelope(0), 0.0);
+    ASSERT_GT(rig.filter.GetOutputMeter()->GetEnvelope(0), 0.0);
+    const int resets = plugin->processor.resets;
+    rig.filter.Reset();
+    EXPECT_EQ(plugin->processor.resets, resets + 1);
+    EXPECT_EQ(rig.filter.GetInputMeter()->GetEnvelope(0), 0.0);
+    EXPECT_EQ(rig.filter.GetOutputMeter()->GetEnvelope(0), 0.0);
+    rig.Fill(0, 0.0f);
+    rig.Process();
+    for (int f = 0; f < kBlock; ++f)
+        ASSERT_EQ(rig.Out(0, f), 0.0f) << "frame " << f;
+    // Without the reset the impulse comes out 20 samples later, half from row 1, half dry.
+    TChainRig<CTestChain> kept;
+    kept.Init(kStereo, kBlock);
+    kept.Load(8, latentSilence);
+    PowerTwoRows(kept);
+    kept.SetParam(kSumming, 1.0);
+    kept.SetParam(kMix, 50.0);
+    kept.Apply();
+    kept.Fill(0, 0.5f);
+    kept.Process();
+    kept.Impulse(0, kBlock - 4);
+    kept.Process();
+    kept.Fill(0, 0.0f);
+    kept.Process();
+    EXPECT_NEAR(kept.Out(0, 16), 1.0f, 1e-6f);
+}
+
 TEST_F(TessellarProcessing, CloneKeepsSettingsButNoPlugins)
 {
     rig.Load(0, CFakeSettings());
