@@ -97,7 +97,7 @@ inline MIDI::CMIDIEvent MakeNote(double time, int channel)
     return event;
 }
 
-// y = gain x delayed by latency samples, channel by channel; in place or not.
+// y = gain x delayed by latency samples, channel by channel, at any stride; in place or not.
 class CFakeProcessor : public Plugin::IAudioProcessor, public Plugin::IAnnouncedLatency
 {
 public:
@@ -142,15 +142,15 @@ public:
                 data.midiOutput->ReceiveEvents(*data.midiInput);
             if (m_settings.emitTime >= 0.0)
                 for (int i = 0; i < m_settings.emitCount; ++i)
-            {
+                {
                     MIDI::CMIDIEvent event = MakeNote(m_settings.emitTime + i * m_settings.emitStep, 1);
                     if (m_settings.emitCount > 1)
                     {
                         event.GetWritableData()[1] = static_cast<std::uint8_t>(i % 128);
                         event.GetWritableData()[2] = static_cast<std::uint8_t>(i / 128);
                     }
-                data.midiOutput->ReceiveEvent(event);
-            }
+                    data.midiOutput->ReceiveEvent(event);
+                }
         }
         if (data.inputs == nullptr || data.outputs == nullptr)
             return;
@@ -182,19 +182,23 @@ public:
             ++lookedUpBlocks;
             for (int c = 0; c < channels; ++c)
                 for (int f = 0; f < data.sampleCount; ++f)
-                    looked->GetSamples()[c][f] = looked->GetSamples()[c][f] * m_settings.gain + m_settings.offset;
+                    looked->GetSamples()[c][f] =
+                        looked->GetSamples()[c][f] * m_settings.gain + m_settings.offset;
             looked->NoteWrittenThrough();
             return;
         }
         for (int c = 0; c < channels; ++c)
         {
             const float* x = data.inputs->GetAt(c).GetData();
+            const int xs = data.inputs->GetAt(c).GetStride();
             const bool silent = data.inputs->GetAt(c).IsSilent();
             float* y = data.outputs->GetAt(c).GetWritableData();
+            const int ys = data.outputs->GetAt(c).GetStride();
+            const int ts = third != nullptr ? third->GetStride() : 0;
             auto& ring = m_rings[static_cast<size_t>(c)];
             for (int f = 0; f < data.sampleCount; ++f)
             {
-                const float in = silent ? 0.0f : x[f];
+                const float in = silent ? 0.0f : x[f * xs];
                 if (in == 0.0f && std::signbit(in))
                     ++negativeZeroInputs;
                 float delayed = in;
@@ -204,9 +208,9 @@ public:
                     ring[m_positions[c]] = in;
                     m_positions[c] = (m_positions[c] + 1) % ring.size();
                 }
-                y[f] = delayed * m_settings.gain + m_settings.offset;
+                y[f * ys] = delayed * m_settings.gain + m_settings.offset;
                 if (c == 0 && third != nullptr)
-                    y[f] += third->GetData()[f];
+                    y[f * ys] += third->GetData()[f * ts];
             }
         }
     }

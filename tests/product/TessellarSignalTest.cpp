@@ -1,5 +1,6 @@
 #include "ChainTestSupport.h"
 
+#include "audio/dsp/AudioStreams.h"
 #include "product/TessellarVariants.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,9 @@ struct CRunCase
     int sideChain = 0;
     // The longest block the set-up announces (the blocks go up to 64 samples).
     int announced = 64;
+    // 0: the chain's own kind of streams; 1: views of a host's buffers, one per channel; 2: views
+    // of a host's interleaved buffer. The host's output buffers hold garbage before each block.
+    int host = 0;
 };
 
 class TessellarSignal : public testing::TestWithParam<CRunCase>
@@ -238,6 +242,8 @@ TEST_P(TessellarSignal, OutputFollowsTheModelSampleBySample)
 
     const int in = rig.in;
     const int out = rig.out;
+    DSP::CAudioStreams hostInputs(in);
+    DSP::CAudioStreams hostOutputs(out);
     std::vector<std::vector<double>> input(static_cast<size_t>(in));
     std::vector<std::vector<double>> output(static_cast<size_t>(out));
     CTrajectory tr;
@@ -367,6 +373,37 @@ TEST_P(TessellarSignal, OutputFollowsTheModelSampleBySample)
         data.inputs = &rig.inputs;
         data.outputs = &rig.outputs;
         data.sampleCount = n;
+        // A host's buffers, re-pointed for every block as an adapter does, its outputs loud.
+        const int inStep = run.host == 2 ? in : 1;
+        const int outStep = run.host == 2 ? out : 1;
+        std::vector<float> hostIn(static_cast<size_t>(std::max(n * in, 1)), 0.0f);
+        std::vector<float> hostOut(static_cast<size_t>(std::max(n * out, 1)), 7.0f);
+        const auto at = [&](int c, int f, int step, int channels)
+        { return static_cast<size_t>(step == 1 ? c * n + f : f * channels + c); };
+        if (run.host != 0)
+        {
+            for (int c = 0; c < in; ++c)
+            {
+                const auto& source = rig.inputs.GetVector()[c];
+                DSP::CAudioStream& stream = hostInputs.GetStream(c);
+                stream.Set(hostIn.data(), run.host == 2 ? n * in : n, run.host == 2 ? c : c * n, inStep,
+                           false);
+                stream.SetSilent(false);
+                for (int f = 0; f < n; ++f)
+                    hostIn[at(c, f, inStep, in)] = source.IsSilent() ? 0.0f : source.GetData()[f];
+                if (source.IsSilent())
+                    stream.SetSilent(true);
+            }
+            for (int c = 0; c < out; ++c)
+            {
+                DSP::CAudioStream& stream = hostOutputs.GetStream(c);
+                stream.Set(hostOut.data(), run.host == 2 ? n * out : n, run.host == 2 ? c : c * n, outStep,
+                           false);
+                stream.SetSilent(false);
+            }
+            data.inputs = &hostInputs;
+            data.outputs = &hostOutputs;
+        }
         rig.variations.Prepare(n);
         data.variations = &rig.variations;
         rig.filter.Process(data);
@@ -375,12 +412,18 @@ TEST_P(TessellarSignal, OutputFollowsTheModelSampleBySample)
         now = later;
         for (int c = 0; c < out; ++c)
             for (int f = 0; f < n; ++f)
-                output[static_cast<size_t>(c)].push_back(rig.Out(c, f));
+            {
+                float y = rig.Out(c, f);
+                if (run.host != 0)
+                    y = hostOutputs.GetAt(c).IsSilent() ? 0.0f : hostOut[at(c, f, outStep, out)];
+                output[static_cast<size_t>(c)].push_back(y);
+            }
     }
     int lookedUp = 0;
     for (const auto& plugin : plugins)
         lookedUp += plugin->processor.lookedUpBlocks;
-    if (!run.latencies)
+    // (Samples are looked up only where they are contiguous: not in a host's interleaved buffer.)
+    if (!run.latencies && run.host != 2)
     {
         EXPECT_GT(lookedUp, 0) << "no slot wrote through the samples looked up for it";
     }
@@ -415,7 +458,14 @@ INSTANTIATE_TEST_SUITE_P(
         CRunCase{"side_chain_five_3x2_alternating", kSideChainFive, 3, 2, false, true, 2},
         CRunCase{"side_chain_five_5x3_latent", kSideChainFive, 5, 3, true, false, 0},
         CRunCase{"stereo_4x3_latent_longer_blocks", kStereo, 4, 3, true, true, 0, 5},
-        CRunCase{"side_chain_stereo_4x3_longer_blocks", kSideChainStereo, 4, 3, false, true, 2, 16}),
+        CRunCase{"side_chain_stereo_4x3_longer_blocks", kSideChainStereo, 4, 3, false, true, 2, 16},
+        CRunCase{"host_stereo_4x3_latent", kStereo, 4, 3, true, true, 0, 64, 1},
+        CRunCase{"host_side_chain_stereo_4x3_alternating", kSideChainStereo, 4, 3, false, true, 2, 64, 1},
+        CRunCase{"host_mono_to_stereo_3x3", kMonoToStereo, 3, 3, false, true, 0, 64, 1},
+        CRunCase{"interleaved_stereo_4x3_latent", kStereo, 4, 3, true, true, 0, 64, 2},
+        CRunCase{"interleaved_stereo_1x1", kStereo, 1, 1, false, true, 0, 64, 2},
+        CRunCase{"interleaved_side_chain_five_4x3_alternating", kSideChainFive, 4, 3, false, true, 2, 64, 2},
+        CRunCase{"interleaved_mono_to_eight_4x2", kMonoToEight, 4, 2, false, true, 0, 64, 2}),
     [](const testing::TestParamInfo<CRunCase>& info) { return std::string(info.param.name); });
 
 } // namespace
