@@ -3,8 +3,8 @@
 // The base of every filter of the system: it holds the descriptions of the inputs and outputs,
 // the channel counts and sample rate of the last Init, the tail and latency, and it runs the block
 // protocol: Process renders through ProcessBlock; ProcessSilence keeps rendering silent input
-// while the latency and then the tail last, then only silences the outputs (applying the block's start and end values
-// so that parameter changes are never lost).
+// while the latency and then the tail last, then only silences the outputs (applying the block's
+// start and end values so that parameter changes are never lost).
 //
 // A derived filter provides Clone (through a copy constructor that copies the base first),
 // GetProductInfo, GetProcessInfo and ProcessBlock; fills its descriptions in its constructor;
