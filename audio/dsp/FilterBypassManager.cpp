@@ -332,6 +332,30 @@ bool CFilterBypassManagerBase::ProcessSilence(const CProcessData& data)
             m_state = kSteady;
         return answer;
     }
+    if (m_state == kInputFade)
+    {
+        // The input fade runs its course as in Process, on silence: the output stays dry meanwhile
+        // and crosses over afterwards. Left waiting for input, a filter that sounds on its own (an
+        // instrument, a tail) would jump in at once when switched on, and out at once when
+        // switched off again.
+        SizeWet(outputs, n);
+        CProcessData wet = d;
+        wet.outputs = m_wetBuffers;
+        const bool answer = m_filter->ProcessSilence(wet);
+        AdvanceIdle(n);
+        if (IsRampOver(m_gain))
+        {
+            if (m_increment < 0.0f)
+                m_state = kSteady;
+            else
+            {
+                m_state = kOutputCrossfade;
+                m_gain = 0.0f;
+            }
+        }
+        CopyDry(dry, realOutputs, n);
+        return answer;
+    }
     if (m_active)
         return m_filter->ProcessSilence(d);
     SizeWet(outputs, n);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -182,6 +183,47 @@ TEST_F(Bypass, SilenceDuringACrossfadeTowardsActiveEndsActive)
     EXPECT_EQ(samples, 480);
     EXPECT_EQ(manager.GetState(), CFilterBypassManagerBase::kSteady);
     EXPECT_TRUE(manager.IsActive());
+}
+
+// An instrument on a silent track sees nothing but silent blocks: switched on and off at any
+// point of its ramps, its output (1.0 here, against a dry path of silence) never jumps.
+TEST_F(Bypass, OnSilenceEverySwitchRamps)
+{
+    Configure(256);
+    filter->SetTail(-1);
+    CBuffers out(2, 32);
+    CProcessData data;
+    data.outputs = &out.Streams();
+    data.sampleCount = 32;
+    // Block index -> bypassed from then on: through whole ramps, then reversed within the output
+    // crossfade and within the input fade.
+    const std::map<int, bool> switches = {{10, true}, {60, false}, {80, true}, {130, false},
+                                          {140, true}, {170, false}};
+    std::vector<float> output;
+    for (int block = 0; block < 230; ++block)
+    {
+        if (const auto at = switches.find(block); at != switches.end())
+            manager.SetBypass(at->second);
+        manager.ProcessSilence(data);
+        const std::vector<float> samples = out.Channel(0);
+        output.insert(output.end(), samples.begin(), samples.end());
+        if (block == 129 || block == 169)
+        {
+            EXPECT_EQ(samples.back(), 0.0f) << "bypassed by block " << block;
+        }
+    }
+    float largest = 0.0f;
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < output.size(); ++k)
+        if (std::fabs(output[k] - output[k - 1]) > largest)
+        {
+            largest = std::fabs(output[k] - output[k - 1]);
+            at = k;
+        }
+    EXPECT_LE(largest, 1.0f / 480.0f + 1e-5f) << "a jump at sample " << at;
+    EXPECT_EQ(manager.GetState(), CFilterBypassManagerBase::kSteady);
+    EXPECT_TRUE(manager.IsActive());
+    EXPECT_EQ(output.back(), 1.0f);
 }
 
 TEST_F(Bypass, MidiPassesThroughWhileBypassed)
