@@ -311,6 +311,15 @@ template <class I> I* TLocalFormulaBuilder<I>::MakeConstant(double value)
     return TFormulaKind<I>::MakeConstant(value);
 }
 
+template <class I> bool TLocalFormulaBuilder<I>::IsLibraryCall(std::string_view name, int argumentCount)
+{
+    if (argumentCount == 1)
+        return FindUnaryCall(name) != nullptr;
+    if (argumentCount == 2)
+        return FindBinaryCall(name) != nullptr;
+    return false;
+}
+
 template class TLocalFormulaBuilder<IConstant>;
 template class TLocalFormulaBuilder<IFunction>;
 template class TLocalFormulaBuilder<IBinaryFunction>;

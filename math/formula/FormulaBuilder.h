@@ -48,6 +48,8 @@ public:
 protected:
     // A constant of the builder's kind.
     static I* MakeConstant(double value);
+    // Whether the library has a function of that name taking that many arguments.
+    static bool IsLibraryCall(std::string_view name, int argumentCount);
 
 private:
     int m_depth = 0;

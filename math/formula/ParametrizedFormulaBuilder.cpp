@@ -22,11 +22,14 @@ template <class I> I* TParametrizedFunctionFormulaBuilder<I>::BuildParameter(For
     return placeholder.release();
 }
 
+// A library name with its own number of arguments that the base builder could not build failed in
+// its arguments, and they would fail again under a parameter of that name. Not building them twice
+// keeps the work linear: at every nesting level of such calls it would double.
 template <class I> I* TParametrizedFunctionFormulaBuilder<I>::BuildUnaryCall(FormulaNode node)
 {
-    if (I* result = Base::BuildUnaryCall(node))
-        return result;
     const std::string_view name = Velto::Math::GetFormulaNodeText(node);
+    if (I* result = Base::BuildUnaryCall(node); result != nullptr || Base::IsLibraryCall(name, 1))
+        return result;
     if (Velto::Math::GetFormulaNodeChildCount(node) != 1 || name.empty() || m_target == nullptr)
         return nullptr;
     // Forwards to the identity until the owner sets the function.
@@ -37,9 +40,9 @@ template <class I> I* TParametrizedFunctionFormulaBuilder<I>::BuildUnaryCall(For
 
 template <class I> I* TParametrizedFunctionFormulaBuilder<I>::BuildBinaryCall(FormulaNode node)
 {
-    if (I* result = Base::BuildBinaryCall(node))
-        return result;
     const std::string_view name = Velto::Math::GetFormulaNodeText(node);
+    if (I* result = Base::BuildBinaryCall(node); result != nullptr || Base::IsLibraryCall(name, 2))
+        return result;
     if (Velto::Math::GetFormulaNodeChildCount(node) != 2 || name.empty() || m_target == nullptr)
         return nullptr;
     // Forwards to the average until the owner sets the function.

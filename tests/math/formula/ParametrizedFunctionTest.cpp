@@ -176,6 +176,47 @@ TEST(ParametrizedFormula, InvalidFormulasLeaveNothing)
     }
 }
 
+// Counts how often a parameter is built.
+class CCountingBuilder final : public TParametrizedFunctionFormulaBuilder<IConstant>
+{
+public:
+    IConstant* BuildParameter(FormulaNode node) override
+    {
+        ++parameterBuilds;
+        return TParametrizedFunctionFormulaBuilder<IConstant>::BuildParameter(node);
+    }
+    int parameterBuilds = 0;
+};
+
+// A library call whose argument cannot be built fails whatever its name then means: building the
+// argument a second time as a parameter's would double the work at every level of nesting.
+TEST(ParametrizedFormula, ALibraryCallWithAFailingArgumentBuildsItOnce)
+{
+    struct Case
+    {
+        const char* open;
+        const char* close;
+    };
+    const Case cases[] = {{"exp(", ")"}, {"min(1, ", ")"}, {"max(", ", 2)"}};
+    for (const Case& c : cases)
+    {
+        std::string text = "a + 'text'";
+        for (int level = 0; level < 16; ++level)
+            text = c.open + text + c.close;
+        TParametrizedFunction<IConstant> target;
+        CCountingBuilder builder;
+        builder.SetTarget(&target);
+        EXPECT_EQ(std::unique_ptr<IConstant>(builder.Compile(text.c_str())), nullptr) << text;
+        builder.SetTarget(nullptr);
+        EXPECT_EQ(builder.parameterBuilds, 1) << text;
+    }
+    // A library name with another number of arguments is still a parameter.
+    std::unique_ptr<TIParametrizedFunction<IConstant>> formula(BuildParametrizedConstant("exp(1, 2) + min(3)"));
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(TakeNames(formula->GetBinaryFunctionNames()), Names{"exp"});
+    EXPECT_EQ(TakeNames(formula->GetFunctionNames()), Names{"min"});
+}
+
 TEST(ParametrizedFormula, NameIteratorsStartAtTheEnd)
 {
     std::unique_ptr<TIParametrizedFunction<IConstant>> plain(BuildParametrizedConstant("1 + 2"));
