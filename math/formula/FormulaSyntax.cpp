@@ -5,6 +5,7 @@
 #include <FormulaLexer.h>
 #include <FormulaParser.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,16 +38,61 @@ namespace
 // The formula being parsed on this thread: every report starts with it.
 thread_local const char* t_formula = nullptr;
 
+// Where a token starts in the text, the end of the text for the end of the input; -1 for a token
+// made up by the parser's recovery.
+ANTLR3_MARKER TokenPlace(pANTLR3_COMMON_TOKEN token, ANTLR3_MARKER begin, ANTLR3_MARKER end)
+{
+    if (token == nullptr)
+        return -1;
+    if (token->type == ANTLR3_TOKEN_EOF)
+        return end;
+    return token->start >= begin && token->start <= end ? token->start : -1;
+}
+
+// The line and column (both from 1) of what a report is about: the start of the token the lexer
+// could not finish, the token the parser did not expect, or the end of the text where the parser
+// wanted more. Counted in the text itself: the runtime counts the columns of the first line from
+// -1 and gives the end of the input no place at all.
+bool FindPlace(pANTLR3_BASE_RECOGNIZER recognizer, const char* text, unsigned& line, unsigned& column)
+{
+    const pANTLR3_EXCEPTION exception = recognizer->state->exception;
+    if (exception == nullptr || text == nullptr)
+        return false;
+    const auto begin = reinterpret_cast<ANTLR3_MARKER>(text);
+    const ANTLR3_MARKER end = begin + static_cast<ANTLR3_MARKER>(std::strlen(text));
+    ANTLR3_MARKER at = -1;
+    if (recognizer->type == ANTLR3_TYPE_LEXER)
+    {
+        at = recognizer->state->tokenStartCharIndex;
+        if (at < begin || at > end)
+            at = exception->index;
+    }
+    else
+    {
+        at = TokenPlace(static_cast<pANTLR3_COMMON_TOKEN>(exception->token), begin, end);
+        // A token the recovery made up has no place: the one the parser stands at has.
+        const auto* parser = static_cast<pANTLR3_PARSER>(recognizer->super);
+        if (at < 0 && parser != nullptr && parser->tstream != nullptr)
+            at = TokenPlace(parser->tstream->_LT(parser->tstream, 1), begin, end);
+    }
+    if (at < begin || at > end)
+        return false;
+    const std::string_view before(text, static_cast<std::size_t>(at - begin));
+    const std::size_t lineStart = before.rfind('\n');
+    line = static_cast<unsigned>(std::count(before.begin(), before.end(), '\n')) + 1;
+    column = static_cast<unsigned>(lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1) + 1;
+    return true;
+}
+
 void Report(pANTLR3_BASE_RECOGNIZER recognizer, const char* kind)
 {
     const char* formula = t_formula != nullptr ? t_formula : "formula";
-    const pANTLR3_EXCEPTION exception = recognizer->state->exception;
-    if (exception == nullptr || exception->charPositionInLine < 0)
-        std::fprintf(stderr, "%s: %s\n", formula, kind);
+    unsigned line = 0;
+    unsigned column = 0;
+    if (FindPlace(recognizer, t_formula, line, column))
+        std::fprintf(stderr, "%s: %s at line %u, column %u\n", formula, kind, line, column);
     else
-        std::fprintf(stderr, "%s: %s at line %u, column %d\n", formula, kind,
-                     static_cast<unsigned>(exception->line),
-                     static_cast<int>(exception->charPositionInLine) + 1);
+        std::fprintf(stderr, "%s: %s\n", formula, kind);
 }
 
 void DisplayLexicalError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8* /*tokenNames*/)

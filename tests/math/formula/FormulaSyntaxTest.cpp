@@ -148,6 +148,37 @@ TEST(FormulaSyntax, SyntaxErrorsAreCounted)
     EXPECT_EQ(syntax.GetSyntaxErrorCount(), 0);
 }
 
+// Reports name the line and the column (from 1) of the character at fault: the start of a token the
+// lexer could not finish, the token the parser did not expect, the end of the text where more was
+// wanted.
+TEST(FormulaSyntax, ErrorReportsPointAtTheFault)
+{
+    struct Case
+    {
+        const char* text;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"1 + 2)", "1 + 2): syntax error at line 1, column 6\n"},
+        {")", "): syntax error at line 1, column 1\n"},
+        {"f(,1)", "f(,1): syntax error at line 1, column 3\n"},
+        {"x y", "x y: syntax error at line 1, column 1\n"},
+        {"1 + (2", "1 + (2: syntax error at line 1, column 7\n"},
+        {"1 +\n  * 2", "1 +\n  * 2: syntax error at line 2, column 3\n"},
+        {"1 +\n(2", "1 +\n(2: syntax error at line 2, column 3\n"},
+        {"1 + 2 @", "1 + 2 @: lexical error (characters dropped) at line 1, column 7\n"},
+        {"@1", "@1: lexical error (characters dropped) at line 1, column 1\n"},
+        {"1 +\n 'text", "1 +\n 'text: lexical error (characters dropped) at line 2, column 2\n"
+                       "1 +\n 'text: syntax error at line 2, column 7\n"},
+    };
+    for (const Case& c : cases)
+    {
+        MathFormulaTest::CStderrCapture capture;
+        Parse(c.text);
+        EXPECT_EQ(capture.Take(), c.report) << c.text;
+    }
+}
+
 TEST(FormulaSyntax, NestingIsCapped)
 {
     const auto nested = [](int depth)
