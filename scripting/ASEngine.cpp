@@ -350,12 +350,20 @@ void CASEngine::MessageCallback(const asSMessageInfo* message, void* self)
 void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
 {
     auto* engine = static_cast<CASEngine*>(self);
-    if (engine == nullptr || engine->m_log == nullptr || context == nullptr)
+    if (engine == nullptr || context == nullptr)
+        return;
+    const bool overMemory = engine->m_memory->IsExceeded();
+    // This report, where the memory was asked for, is the one of the exceeded budget: the step
+    // check that ends every run still going (this one as it unwinds, and those it is nested in)
+    // does not report it again.
+    if (overMemory)
+        engine->m_stepsLeft = -2;
+    if (engine->m_log == nullptr)
         return;
     std::string text = "Exception: ";
     const char* what = context->GetExceptionString();
     // An array the budget refused ends with the add-on's "Out of memory": say which memory.
-    text += engine->m_memory->IsExceeded() ? kMemoryBudgetException : what != nullptr ? what : "";
+    text += overMemory ? kMemoryBudgetException : what != nullptr ? what : "";
     const char* section = nullptr;
     int column = 0;
     const int line = context->GetExceptionLineNumber(&column, &section);

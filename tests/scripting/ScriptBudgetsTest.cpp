@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ScriptBudgetsTest
 {
@@ -146,6 +148,13 @@ TEST_P(ScriptMemoryTest, ARunEndsWhenItGoesBeyondTheMemoryBudget)
     const SCostCase& c = GetParam();
     EXPECT_FALSE(engine.ExecuteString(c.code, &log));
     EXPECT_TRUE(Logged(c.message)) << All();
+    // Once, where the memory was asked for: not again at the next step of the run or of a run
+    // around it.
+    const std::vector<std::string> texts = Texts(log);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.rfind("Exception: ", 0) == 0; }),
+              1)
+        << All();
     EXPECT_LE(engine.GetMemoryBudget()->GetUsed(), engine.GetMemoryBudget()->GetLimit());
     log.Clear();
     EXPECT_TRUE(engine.ExecuteString(R"(string s = "still"; s += " running"; print(s);)", &log)) << All();
@@ -162,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Exception: Script exceeded its memory budget"},
         SCostCase{"WideNumberText", R"(string s = formatInt(1, "", 4000000000);)",
                   "Exception: Script exceeded its memory budget"},
-        SCostCase{"LongResize", "string s; s.resize(4000000000);", "Exception: Script exceeded its memory budget"}),
+        SCostCase{"LongResize", "string s; s.resize(4000000000);",
+                  "Exception: Script exceeded its memory budget in _LocalScript_(1:11)"},
+        SCostCase{"NestedRun", R"(exec("string s; s.resize(4000000000);"); for (int i = 0; i < 10; i++) {})",
+                  "Exception: Script exceeded its memory budget in _LocalScript_(1:11)"}),
     [](const testing::TestParamInfo<SCostCase>& info) { return std::string(info.param.name); });
 
 // The engines a factory makes share one budget: what one skin's engine holds, another of the same
