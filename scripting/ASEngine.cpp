@@ -241,6 +241,9 @@ bool CASEngine::Create(Core::IMessageLog* log)
     const int characters = m_engine->SetEngineProperty(asEP_USE_CHARACTER_LITERALS, true);
     m_engine->SetEngineProperty(asEP_MAX_STACK_SIZE, kMaxValueStack);
     m_engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, kMaxCallStack);
+    // Global variables are given their values by BuildModule, in a run with the budgets: the
+    // engine's own initialization runs a skin's code with neither a step nor a memory bound.
+    m_engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
     if (characters < 0)
         return false;
 
@@ -595,7 +598,25 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     // AngelScript refuses to build a module without any code.
     if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
         return false;
-    return m_builder->BuildModule() >= 0;
+    return m_builder->BuildModule() >= 0 && InitializeGlobals();
+}
+
+bool CASEngine::InitializeGlobals()
+{
+    if (m_module == nullptr)
+        return false;
+    bool pushed = false;
+    bool created = false;
+    asIScriptContext* context = AcquireContext(pushed, created);
+    if (context == nullptr)
+        return false;
+    BeginRun();
+    SetScriptRunning(true);
+    const int result = m_module->ResetGlobalVars(context);
+    SetScriptRunning(false);
+    EndRun();
+    ReleaseContext(context, pushed, created);
+    return result >= 0;
 }
 
 asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, const char* section, int line)

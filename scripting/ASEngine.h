@@ -145,6 +145,8 @@ private:
                                void* self);
 
     bool EnsureModule();
+    // Gives the module's global variables their values, in a run with the budgets of any other.
+    bool InitializeGlobals();
     AngelScript::asIScriptFunction* CompileLocal(const char* code, int returnTypeId, const char* section, int line);
     bool ExecuteLocal(const char* code, void* result, int typeId);
     // The context that runs a nested script of this engine: the active one when it is ours (its

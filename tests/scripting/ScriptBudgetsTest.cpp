@@ -177,6 +177,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "Exception: Script exceeded its memory budget in _LocalScript_(1:11)"}),
     [](const testing::TestParamInfo<SCostCase>& info) { return std::string(info.param.name); });
 
+// A script file's global variables are given their values when the module is built, by code of the
+// file: that code has the budgets of a run. Time stands still, so only the step or the memory
+// budget can end these.
+TEST_F(ScriptBudgetsTest, GlobalVariablesAreInitializedWithinTheBudgets)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    struct SCase
+    {
+        const char* code;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"int Spin() { int n = 0; for (int i = 0; i < 100000000; i++) n ^= i; return n; }\nint spun = Spin();\n",
+         "Exception: Script exceeded its time budget"},
+        {"array<double> huge(400000000);\n", "Exception: Script exceeded its memory budget"},
+    };
+    for (const SCase& c : cases)
+    {
+        CASEngine bounded;
+        ASSERT_TRUE(bounded.Create(nullptr));
+        bounded.SetStepBudget(100000);
+        log.Clear();
+        ASSERT_TRUE(bounded.AddScriptSection("globals", c.code, &log)) << All();
+        EXPECT_FALSE(bounded.BuildModule(&log)) << c.code;
+        EXPECT_TRUE(Logged(c.message)) << c.code << "\n" << All();
+        EXPECT_LE(bounded.GetMemoryBudget()->GetUsed(), bounded.GetMemoryBudget()->GetLimit()) << c.code;
+    }
+    // Values within the budgets are there once the module is built, for every later run.
+    log.Clear();
+    ASSERT_TRUE(engine.AddScriptSection("globals", "int Twice(int n) { return 2 * n; }\nint twenty = Twice(10);\n"
+                                                   "array<double> values(1000, 0.5);\n",
+                                        &log));
+    ASSERT_TRUE(engine.BuildModule(&log)) << All();
+    EXPECT_TRUE(engine.ExecuteString(R"(print("" + twenty + " " + values.length() + " " + values[999]);)", &log));
+    EXPECT_TRUE(Logged("20 1000 0.5")) << All();
+}
+
 // The engines a factory makes share one budget: what one skin's engine holds, another of the same
 // skin cannot take again.
 TEST(ScriptMemoryBudget, TheEnginesOfOneSkinShareTheirBudget)
