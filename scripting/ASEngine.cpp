@@ -263,6 +263,7 @@ bool CASEngine::Create(Core::IMessageLog* log)
                                          asCALL_THISCALL_ASGLOBAL, this) < 0)
         return false;
 
+    m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_context = m_engine->CreateContext();
     if (m_context == nullptr)
         return false;
@@ -306,7 +307,18 @@ void CASEngine::Release()
     if (m_context != nullptr)
         m_context->Release();
     if (m_engine != nullptr)
+    {
+        // The modules go first, while the engine still hands its contexts out through us: the
+        // destructors of their globals run as budgeted runs. At its shutdown the engine would
+        // run them in contexts of its own.
+        for (asUINT n = m_engine->GetModuleCount(); n > 0; --n)
+        {
+            if (asIScriptModule* module = m_engine->GetModuleByIndex(n - 1))
+                module->Discard();
+        }
+        m_engine->GarbageCollect(asGC_FULL_CYCLE);
         m_engine->ShutDownAndRelease();
+    }
     // The string constants go after the engine, which releases them as it shuts down.
     DeleteScriptStringFactory(m_strings);
     m_strings = nullptr;
@@ -491,6 +503,34 @@ void CASEngine::SetUpContext(asIScriptContext* context)
         return;
     context->SetExceptionCallback(asFUNCTION(ExceptionCallback), this, asCALL_CDECL);
     context->SetLineCallback(asFUNCTION(LineCallback), this, asCALL_CDECL);
+}
+
+// The engine runs script code of its own accord when it frees script objects outside a run of
+// ours: destructors of the objects a garbage collection finds, of the globals at the engine's
+// release, of what a finished run's containers held. That code is a run like any other, nested in
+// the run going on, if any.
+asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
+{
+    auto* wrapper = static_cast<CASEngine*>(self);
+    asIScriptContext* context = engine != nullptr ? engine->CreateContext() : nullptr;
+    if (context == nullptr || wrapper == nullptr)
+        return context;
+    wrapper->SetUpContext(context);
+    wrapper->BeginRun();
+    SetScriptRunning(true);
+    return context;
+}
+
+void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* context, void* self)
+{
+    if (context == nullptr)
+        return;
+    if (auto* wrapper = static_cast<CASEngine*>(self))
+    {
+        SetScriptRunning(false);
+        wrapper->EndRun();
+    }
+    context->Release();
 }
 
 void CASEngine::BeginRun()

@@ -141,6 +141,10 @@ private:
     static void MessageCallback(const AngelScript::asSMessageInfo* message, void* self);
     static void ExceptionCallback(AngelScript::asIScriptContext* context, void* self);
     static void LineCallback(AngelScript::asIScriptContext* context, void* self);
+    // The contexts the engine asks for to run script code itself: set up and budgeted as runs.
+    static AngelScript::asIScriptContext* RequestContext(AngelScript::asIScriptEngine* engine, void* self);
+    static void ReturnContext(AngelScript::asIScriptEngine* engine, AngelScript::asIScriptContext* context,
+                              void* self);
     static int IncludeCallback(const char* include, const char* from, AngelScript::CScriptBuilder* builder,
                                void* self);
 

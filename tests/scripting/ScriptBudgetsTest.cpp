@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,55 @@ TEST_F(ScriptBudgetsTest, GlobalVariablesAreInitializedWithinTheBudgets)
     ASSERT_TRUE(engine.BuildModule(&log)) << All();
     EXPECT_TRUE(engine.ExecuteString(R"(print("" + twenty + " " + values.length() + " " + values[999]);)", &log));
     EXPECT_TRUE(Logged("20 1000 0.5")) << All();
+}
+
+int g_calls = 0;
+
+void Count()
+{
+    ++g_calls;
+}
+
+// The engine itself runs script code when it frees script objects: a destructor of a global at the
+// engine's release, of a cycle the garbage collector finds, of an object a run's dictionary held.
+// That code has the budgets of a run too.
+TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    constexpr int kSteps = 10000;
+    struct SCase
+    {
+        const char* name;
+        const char* global;
+        const char* run;
+    };
+    const SCase cases[] = {
+        {"global at release", "Costly kept;\n", ""},
+        {"cycle collected", "", "{ Node a; Node b; @a.next = b; @b.next = a; }"},
+        {"held by a dictionary", "", "dictionary d; d.set(\"x\", @Costly());"},
+    };
+    for (const SCase& c : cases)
+    {
+        CMemMessageLog log;
+        auto engine = std::make_unique<CASEngine>();
+        ASSERT_TRUE(engine->Create(nullptr));
+        engine->SetStepBudget(kSteps);
+        ASSERT_GE(engine->GetEngine()->RegisterGlobalFunction("void count()", asFUNCTION(Count), asCALL_CDECL), 0);
+        const std::string code = std::string("void Spend() { for (int i = 0; i < 1000000; i++) count(); }\n"
+                                             "class Costly { ~Costly() { Spend(); } }\n"
+                                             "class Node { Node@ next; ~Node() { Spend(); } }\n") +
+                                 c.global;
+        ASSERT_TRUE(engine->AddScriptSection("main", code.c_str(), &log));
+        ASSERT_TRUE(engine->BuildModule(&log)) << c.name;
+        g_calls = 0;
+        engine->ExecuteString(c.run, &log);
+        engine->CollectGarbageFull();
+        engine->Release();
+        engine.reset();
+        EXPECT_GT(g_calls, 0) << c.name;
+        EXPECT_LE(g_calls, 2 * kSteps) << c.name;
+    }
 }
 
 // The engines a factory makes share one budget: what one skin's engine holds, another of the same
