@@ -373,7 +373,10 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
     // does not report it again.
     if (overMemory)
         engine->m_stepsLeft = -2;
-    if (engine->m_log == nullptr)
+    // An exception the script catches is the script's business; the budget's is not, since the
+    // run ends at its next step whatever the script does with it. In a nested run the answer may
+    // count a try of the run around it, which never sees the exception: those are all logged.
+    if (engine->m_log == nullptr || (!overMemory && !context->IsNested() && context->WillExceptionBeCaught()))
         return;
     std::string text = "Exception: ";
     const char* what = context->GetExceptionString();

@@ -147,6 +147,29 @@ TEST_F(ASEngineTest, LogMessagesFollowTheirFormat)
     engine.SetMessageLog(nullptr);
 }
 
+// An exception the script catches is the script's business: nothing is logged for it. One that ends
+// a run is logged, even inside a try of the run around it.
+TEST_F(ASEngineTest, ExceptionsTheScriptCatchesAreNotLogged)
+{
+    struct SCase
+    {
+        const char* code;
+        std::vector<std::string> logged;
+    };
+    const SCase cases[] = {
+        {R"(try { int[] a; a[2] = 1; } catch { print("caught"); })", {"caught"}},
+        {R"(try { array<int> a; a.removeAt(3); } catch { print("caught"); } print("on");)", {"caught", "on"}},
+        {R"(try { if (!exec("int[] a; a[2] = 1;")) print("failed"); } catch { print("caught"); })",
+         {"Exception: Index out of bounds in _LocalScript_(1:10)", "failed"}},
+    };
+    for (const SCase& c : cases)
+    {
+        log.Clear();
+        EXPECT_TRUE(engine.ExecuteString(c.code, &log)) << c.code;
+        EXPECT_EQ(Texts(log), c.logged) << c.code;
+    }
+}
+
 TEST_F(ASEngineTest, RandFollowsTheMersenneTwister)
 {
     engine.SeedRandom(0);
