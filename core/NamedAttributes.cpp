@@ -2,7 +2,9 @@
 
 #include "core/Path.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,6 +42,13 @@ private:
     const Map& m_map;
     typename Map::const_iterator m_current;
 };
+
+// Parsing never sees the process locale.
+locale_t CLocaleObject()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
 
 char* CopyName(const char* name)
 {
@@ -177,9 +186,11 @@ bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, un
     const char* value = set.GetValue(name);
     if (value == nullptr || std::strchr(value, '#') == nullptr)
         return false;
-    std::int32_t number = 0;
-    Core::ParseInteger(value + 1, number, 16);
-    const auto bits = static_cast<std::uint32_t>(number);
+    // Unsigned and as wide as a long: a signed 32-bit read would saturate a value written with its
+    // alpha in front ("#80FF0000") and turn every such colour white.
+    const locale_t cLocale = CLocaleObject();
+    const unsigned long bits = cLocale != static_cast<locale_t>(nullptr) ? strtoul_l(value + 1, nullptr, 16, cLocale)
+                                                                         : std::strtoul(value + 1, nullptr, 16);
     rgb[0] = static_cast<unsigned char>(bits >> 16);
     rgb[1] = static_cast<unsigned char>(bits >> 8);
     rgb[2] = static_cast<unsigned char>(bits);

@@ -75,8 +75,9 @@ float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, floa
 std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue);
 
 // A colour written "#RRGGBB": when the value contains '#', the characters after its first one are
-// read as a hexadecimal number and red, green and blue are its bits 16-23, 8-15 and 0-7. False
-// (rgb untouched) when the name is absent or the value has no '#'.
+// read as an unsigned hexadecimal number and red, green and blue are its bits 16-23, 8-15 and 0-7
+// (so "#AARRGGBB" gives RR, GG, BB). False (rgb untouched) when the name is absent or the value
+// has no '#'.
 bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3]);
 
 // The same for any colour type made from three 8-bit components, as TColor{r, g, b}.

@@ -136,6 +136,32 @@ TEST(NamedAttributes, Colors)
     EXPECT_EQ(GetColorAttribute(set, "white", fallback).g, 255);
 }
 
+// A value with more digits than #RRGGBB (a colour written with its alpha in front) is still read
+// as one unsigned number whose low 24 bits are the colour.
+TEST(NamedAttributes, ColorsOfMoreThanSixDigitsKeepTheirLowBits)
+{
+    struct Case
+    {
+        const char* value;
+        unsigned char r, g, b;
+    };
+    const Case cases[] = {
+        {"#80FF0000", 0xFF, 0x00, 0x00},
+        {"#FF123456", 0x12, 0x34, 0x56},
+        {"#7F00FF00", 0x00, 0xFF, 0x00},
+        {"#123456789", 0x45, 0x67, 0x89},
+    };
+    for (const Case& c : cases)
+    {
+        CNamedAttributes set;
+        set.SetValue("c", c.value);
+        const Rgb color = GetColorAttribute(set, "c", Rgb{1, 2, 3});
+        EXPECT_EQ(color.r, c.r) << c.value;
+        EXPECT_EQ(color.g, c.g) << c.value;
+        EXPECT_EQ(color.b, c.b) << c.value;
+    }
+}
+
 TEST(NamedAttributes, Paths)
 {
     CNamedAttributes set;
