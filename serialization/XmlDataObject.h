@@ -144,7 +144,9 @@ public:
     bool Parse(const char* text, std::size_t length);
     // Writes the document, indented by four spaces per level, through a temporary file in the same
     // folder and a rename: a failed save leaves the old file. False without a root element, and for
-    // a document larger than kMaxDocumentBytes, which no load would read again.
+    // a document larger than kMaxDocumentBytes, which no load would read again. A path that is a
+    // symbolic link is saved through: the link stays and the file it leads to is replaced (a link
+    // that leads nowhere is refused).
     bool SaveFile(const char* path) const;
     // The document in compact form (no indentation, no line breaks) as a new array-new text.
     bool SaveToString(char*& text) const;

@@ -409,6 +409,49 @@ TEST(XmlDataObject, SaveAndLoadFile)
     }
 }
 
+// A preset shared into a folder by a symbolic link stays a link when it is saved: the file the link
+// leads to takes the new content. A link that leads nowhere is refused and left as it is.
+TEST(XmlDataObject, SaveWritesThroughSymbolicLinks)
+{
+    CTempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("shared").c_str(), 0755), 0);
+    const std::string real = folder.File("shared/Real.preset");
+    CXmlDataObject old("Preset");
+    ASSERT_TRUE(old.WriteInt("version", 1));
+    ASSERT_TRUE(old.SaveFile(real.c_str()));
+    const std::string link = folder.File("Link.preset");
+    const std::string chain = folder.File("Chain.preset");
+    ASSERT_EQ(symlink("shared/Real.preset", link.c_str()), 0);
+    ASSERT_EQ(symlink(link.c_str(), chain.c_str()), 0);
+
+    for (const std::string& path : {link, chain})
+    {
+        CXmlDataObject preset("Preset");
+        const std::int32_t version = path == link ? 2 : 3;
+        ASSERT_TRUE(preset.WriteInt("version", version));
+        ASSERT_TRUE(preset.SaveFile(path.c_str())) << path;
+        struct stat info{};
+        ASSERT_EQ(lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "saving " << path << " kept the link";
+        ASSERT_EQ(lstat(chain.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "saving " << path << " kept the chain";
+        CXmlDataObject loaded("X");
+        ASSERT_TRUE(loaded.LoadFile(real.c_str()));
+        std::int32_t read = 0;
+        EXPECT_TRUE(loaded.ReadInt("version", read));
+        EXPECT_EQ(read, version) << "the linked file has the content saved through " << path;
+    }
+
+    const std::string dangling = folder.File("Dangling.preset");
+    ASSERT_EQ(symlink("shared/Gone.preset", dangling.c_str()), 0);
+    CXmlDataObject preset("Preset");
+    ASSERT_TRUE(preset.WriteInt("version", 4));
+    EXPECT_FALSE(preset.SaveFile(dangling.c_str()));
+    struct stat info{};
+    ASSERT_EQ(lstat(dangling.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
 TEST(XmlDataObject, ClearAndRemove)
 {
     CXmlDataObject xml("R");
