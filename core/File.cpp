@@ -21,7 +21,7 @@ namespace
 {
 
 constexpr mode_t kFolderMode = 0700;
-// Bounds the walks over trees and parents: deeper than any real folder tree, far below the stack.
+// Bounds the walks over trees: deeper than any real folder tree, far below the stack.
 constexpr int kMaxDepth = 1024;
 
 bool IsEmpty(const char* path)
@@ -187,7 +187,7 @@ void DeleteTreeAt(int parent, const char* name, int depth)
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-bool CreateFolderTreeFrom(const char* path, int depth)
+bool CreateFolderTreeFrom(const char* path)
 {
     if (IsFolder(path))
     {
@@ -205,30 +205,18 @@ bool CreateFolderTreeFrom(const char* path, int depth)
     {
         return false;
     }
-    if (CreateFolder(text.c_str()))
+    // Every folder on the way, from the first, is made when missing, so that a "." or ".." steps
+    // through folders that exist by then (as mkdir -p does). Walking up through the parents instead
+    // skips the folder before a "." or ".." and cannot make what lies behind it.
+    for (std::size_t slash = text.find('/', 1); slash != std::string::npos; slash = text.find('/', slash + 1))
     {
-        return true;
+        const std::string prefix = text.substr(0, slash);
+        if (!IsFolder(prefix.c_str()) && !CreateFolder(prefix.c_str()))
+        {
+            return false;
+        }
     }
-    if (depth >= kMaxDepth)
-    {
-        return false;
-    }
-    CPath parent(text.c_str());
-    parent.GoToParent();
-    // A parent reached only by stepping up with ".." that does not exist cannot be made here;
-    // going on would step up forever.
-    char* last = parent.GetFileName();
-    const bool stepsUp = std::strcmp(last, "..") == 0;
-    delete[] last;
-    if (stepsUp && !IsFolder(parent.GetString()))
-    {
-        return false;
-    }
-    if (!CreateFolderTreeFrom(parent.GetString(), depth + 1))
-    {
-        return false;
-    }
-    return CreateFolder(text.c_str());
+    return true;
 }
 
 } // namespace
@@ -264,7 +252,7 @@ bool CreateFolder(const char* path)
 
 bool CreateFolderTree(const char* path)
 {
-    return !IsEmpty(path) && CreateFolderTreeFrom(path, 0);
+    return !IsEmpty(path) && CreateFolderTreeFrom(path);
 }
 
 bool CopyFile(const char* source, const char* destination)

@@ -15,7 +15,8 @@ bool IsFolder(const char* path);
 // Creates one folder, readable by its owner only (0700). True also when the folder already
 // exists; false when something that is not a folder has the name.
 bool CreateFolder(const char* path);
-// Creates the folder and every missing parent (each 0700). True when the folder exists afterwards.
+// Creates the folder and every missing parent (each 0700), first to last, so "." and ".." on the
+// way step through folders made before them. True when the folder exists afterwards.
 bool CreateFolderTree(const char* path);
 // Copies the bytes of a file, creating or truncating the destination. A destination that is the
 // source file itself is refused and left untouched.

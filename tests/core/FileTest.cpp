@@ -131,6 +131,31 @@ TEST_F(FileSystem, CreateFolderTreeMakesEveryMissingParent)
     EXPECT_FALSE(fs::exists(At("a/file/d")));
 }
 
+// "." and ".." on the way step through folders that are made before them, as mkdir -p does: the
+// walk up through the parents skipped the folder before a "." or ".." and then could not make it.
+TEST_F(FileSystem, CreateFolderTreeStepsThroughDotsAndDotDots)
+{
+    const struct
+    {
+        const char* asked;
+        const char* made;
+    } cases[] = {
+        {"p/./q", "p/q"},
+        {"a/b/../c", "a/c"},
+        {"m/../n/", "n"},
+        {"u/v/./../w/.", "u/w"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(CreateFolderTree(At(c.asked).c_str())) << c.asked;
+        EXPECT_TRUE(fs::is_directory(At(c.made))) << c.asked;
+        EXPECT_EQ(Mode(At(c.made)), 0700u) << c.asked;
+    }
+    Write(At("file"), "x");
+    EXPECT_FALSE(CreateFolderTree(At("file/../t").c_str())) << "a file on the way is no folder";
+    EXPECT_FALSE(fs::exists(At("t")));
+}
+
 // With the current folder gone, a relative tree cannot be made: the walk up through ".." ends.
 TEST_F(FileSystem, CreateFolderTreeStopsWhenNoParentCanBeMade)
 {
