@@ -193,7 +193,10 @@ const CRecordedAttributes kRecorded[] = {
     {"INVISIBLE_ACTION_BUTTON", {"action_id", "action"}},
     {"SYSTEM_ACTION_BUTTON", {"action_id", "action"}},
     {"MENU_ITEM", {"action_id", "action", "checked_param_id"}},
-    {"FILE_SELECT_MENU", {"file_path_string_id", "file_name_string_id"}},
+    // The root-index parameter and the check mark of its sub-menu item are bound as well: a
+    // parameter that only they name must still be made.
+    {"FILE_SELECT_MENU",
+     {"file_path_string_id", "file_name_string_id", "root_path_index_param_id", "checked_param_id"}},
     {"VIEW_3D", {}},
 };
 

@@ -537,3 +537,39 @@ TEST(SkinMenus, AFolderMenuInsideAMenuBecomesItsSubMenuAndOneThatNeverGotThereFi
         std::filesystem::remove(tree.root / "g.wav");
     }
 }
+
+// The folder menu's root-index parameter and, inside a menu, its check mark are parameters of the
+// skin that nothing else need name: the skin's model must still make them.
+TEST(SkinMenus, TheParametersOnlyAFolderMenuNamesAreMadeAndBound)
+{
+    FolderTree tree;
+    MenuScene scene;
+    const std::string folder = tree.root.string();
+    const std::string path = WriteMenuSkin("folder-params", R"(<SKIN>
+  <MODEL>
+    <PARAM id="root" type="integer" min="-1" max="4" default="3"/>
+    <PARAM id="shown" type="boolean" default="1"/>
+    <PARAM id="inner_root" type="integer" min="-1" max="4" default="3"/>
+  </MODEL>
+  <BOX width="40" height="20">
+    <FILE_SELECT_MENU id="files" file_types="*.wav" root_path_index_param_id="root" directories=")" +
+                                                               folder + R"(" root_path=")" + folder + R"("/>
+    <POPUP_MENU id="ctx">
+      <FILE_SELECT_MENU name="Files" checked_param_id="shown" root_path_index_param_id="inner_root" file_types="*.wav" directories=")" +
+                                                               folder + R"(" root_path=")" + folder + R"("/>
+    </POPUP_MENU>
+  </BOX>
+</SKIN>)");
+    ASSERT_TRUE(scene.Open(path, {"files.Popup", "ctx.Popup"}));
+    for (const char* id : {"root", "shown", "inner_root"})
+        EXPECT_NE(scene.Find<Velto::DataModel::ICaptureParam>(id), nullptr) << id;
+
+    // Choosing "b" writes the index of the root that holds it.
+    const std::vector<std::string> shown = scene.PopUp("files.Popup", 1);
+    ASSERT_EQ(shown, (std::vector<std::string>{"sub", "  empty", "  d", "b"}));
+    auto* root = scene.Find<Velto::DataModel::ICaptureParam>("root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetValue(), 0.0);
+    // The sub-menu's item carries the check mark of its parameter.
+    EXPECT_EQ(scene.PopUp("ctx.Popup", -1).front(), "Files*");
+}
