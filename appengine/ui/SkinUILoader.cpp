@@ -11,6 +11,7 @@
 #include "datamodel/ModelState.h"
 #include "datamodel/wrappers/ConnectCommand.h"
 #include "datamodel/wrappers/WidgetWrappers.h"
+#include "graphics/ImageGraphics.h"
 #include "graphics/SimpleGraphics.h"
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/InputTargets.h"
@@ -303,17 +304,44 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
     }
     const bool backgroundHits = rightClick != nullptr ? *rightClick != '\0' : hadRightClick;
 
-    // 5. Background.
+    // 5. Background: the skin's picture, else its colour.
     Graphics::I2DGraphics* background = nullptr;
     const CSkinUIElementsHandler::CHandlerState& context = handler.GetBuildContext();
-    if (attributes.GetValue("background_color") == nullptr && context.rootContainer != nullptr)
-        background = new Graphics::C2DEmptyGraphics(true, backgroundHits);
-    else
-        background = new Graphics::CColorDrawer(
-            GetColorAttribute(attributes, "background_color", Graphics::CColor(0, 0, 0)), backgroundHits);
     GUI::IWidget* hostWidget = m_skinWidget->GetWidget();
     GUI::CLightWidget* hostLight = m_skinWidget->GetLightWidget();
     Core::C2DSize size = hostWidget != nullptr ? hostWidget->GetSize() : Core::C2DSize(0, 0);
+    // A picture drawn once or stretched gives the root its size; a tiled one, like a colour,
+    // follows the content.
+    bool followsContent = true;
+    CSkinUIElementsHandler::CLoadedImage picture = handler.LoadImageWithMasks(attributes, {"background_image"});
+    if (picture.image != nullptr)
+    {
+        auto* graphics = new Graphics::CImageGraphics(backgroundHits);
+        if (picture.alpha)
+            graphics->SetAlphaImage(*picture.image, picture.mouseMask.get(), 255);
+        else
+            graphics->SetImage(*picture.image, picture.mouseMask.get());
+        const bool repeat = AttributeEquals(attributes, "repeat", "true");
+        graphics->SetDrawMode(AttributeEquals(attributes, "stretch", "true") ? Graphics::CImageGraphics::kStretch
+                              : repeat                                      ? Graphics::CImageGraphics::kRepeat
+                                                                            : Graphics::CImageGraphics::kPlain);
+        graphics->FitSizeToImage();
+        if (!repeat)
+        {
+            size = graphics->GetSize();
+            followsContent = false;
+        }
+        background = graphics;
+    }
+    else if (attributes.GetValue("background_color") == nullptr && context.rootContainer != nullptr)
+    {
+        background = new Graphics::C2DEmptyGraphics(true, backgroundHits);
+    }
+    else
+    {
+        background = new Graphics::CColorDrawer(
+            GetColorAttribute(attributes, "background_color", Graphics::CColor(0, 0, 0)), backgroundHits);
+    }
     if (hostWidget != nullptr)
     {
         if (attributes.GetValue("width") != nullptr)
@@ -321,8 +349,8 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
         if (attributes.GetValue("height") != nullptr)
             size = Core::C2DSize(size.GetWidth(), GetIntAttribute(attributes, "height", -1));
     }
-    const bool autoWidth = attributes.GetValue("width") == nullptr;
-    const bool autoHeight = attributes.GetValue("height") == nullptr;
+    const bool autoWidth = attributes.GetValue("width") == nullptr && followsContent;
+    const bool autoHeight = attributes.GetValue("height") == nullptr && followsContent;
 
     // 6. Root of the widget tree.
     const bool lightMode = !AttributeEquals(attributes, "light_mode", "false");

@@ -809,3 +809,45 @@ TEST(SkinUILayoutElements, AFontNamedRelativeToTheSkinIsRegisteredWhileTheSkinIs
     scene.skin.Destroy();
     EXPECT_FALSE(IsApplicationFontFile(copy.string())) << "unregistered with the skin";
 }
+
+// The skin's own background picture, drawn once, tiled or stretched over the root, and the colour
+// only where the picture cannot be read. The picture: its left half green, its right half red.
+TEST(SkinUIRootElement, TheBackgroundImageIsDrawnPlainTiledOrStretchedAndSizesAPlainRoot)
+{
+    const auto folder = std::filesystem::path(WriteStandardSkin("background", "")).parent_path();
+    TessellarTest::CPixels picture = Solid(10, 10, 0xFF00C000u);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 5; x < 10; ++x)
+            picture.argb[static_cast<std::size_t>(y * 10 + x)] = 0xFFC00000u;
+    ASSERT_TRUE(TessellarTest::WritePng(picture, (folder / "bg.png").string()));
+    constexpr std::uint32_t kGreen = 0x00C000u;
+    constexpr std::uint32_t kRed = 0xC00000u;
+    struct Row
+    {
+        const char* attributes;
+        C2DSize size;
+        std::vector<std::pair<C2DPoint, std::uint32_t>> pixels;
+    };
+    const Row rows[] = {
+        {R"(background_image="bg.png" width="40" height="30")", C2DSize(40, 30),
+         {{C2DPoint(2, 2), kGreen}, {C2DPoint(7, 2), kRed}}},
+        {R"(background_image="bg.png")", C2DSize(10, 10), {{C2DPoint(2, 8), kGreen}, {C2DPoint(8, 8), kRed}}},
+        {R"(background_image="bg.png" repeat="true" width="40" height="30")", C2DSize(40, 30),
+         {{C2DPoint(12, 2), kGreen}, {C2DPoint(17, 2), kRed}, {C2DPoint(22, 25), kGreen}}},
+        {R"(background_image="bg.png" stretch="true" repeat="true" width="40" height="30")", C2DSize(40, 30),
+         {{C2DPoint(17, 2), kGreen}, {C2DPoint(22, 25), kRed}}},
+        {R"(background_image="missing.png" background_color="#0000FF" width="40" height="30")", C2DSize(40, 30),
+         {{C2DPoint(2, 2), 0x0000FFu}, {C2DPoint(30, 20), 0x0000FFu}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.attributes);
+        StandardSkinScene scene;
+        const std::string path = WriteStandardSkin("background", std::string("<SKIN ") + row.attributes + "/>");
+        ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
+        EXPECT_EQ(scene.skin.GetSize(), row.size);
+        for (const auto& [point, color] : row.pixels)
+            EXPECT_EQ(WindowPixel(scene.window, point.GetX(), point.GetY()), color)
+                << point.GetX() << ", " << point.GetY();
+    }
+}
