@@ -22,10 +22,23 @@ void CParamControl::SetEnabled(bool enabled)
     m_enabledChanged.Notify();
 }
 
+CParamControl::~CParamControl()
+{
+    // A widget deleted under the user's hand would leave its parameter held for good: hosts keep
+    // a held parameter touched and do not play its automation.
+    if (m_capturing)
+        m_controlled->StopCapture();
+}
+
 void CParamControl::Connect(ICaptureParam& object)
 {
+    const bool capturing = m_capturing && &object != m_controlled;
+    if (capturing)
+        m_controlled->StopCapture();
     m_controlled = &object;
     SetCapturedObject(object);
+    if (capturing)
+        m_controlled->StartCapture();
 }
 
 void CParamControl::StartCapture()

@@ -5,6 +5,9 @@
 // write, StopCapture after the last) and offers a fine mode that multiplies the positions count
 // by the fine ratio. Knobs, sliders, buttons, pads and native check boxes hold one.
 //
+// A gesture open when the control is destroyed ends there; one open when it connects to another
+// parameter ends on the old one and goes on on the new one.
+//
 // While disabled, SetPosition and ResetToDefault do nothing; gestures still start and end.
 // Integer (enumeration) values are clamped to the description's range before they are written,
 // so a value outside the list never reaches a parameter that does not clamp itself.
@@ -46,6 +49,8 @@ class CParamControl : public CBaseParamViewer,
 {
 public:
     explicit CParamControl(ICaptureParam& object);
+    // A gesture still open ends on the parameter.
+    ~CParamControl() override;
 
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override { return m_enabled; }

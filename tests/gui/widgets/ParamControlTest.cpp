@@ -201,6 +201,39 @@ TEST(ParamControl, ReconnectMovesEveryListener)
     EXPECT_EQ(log.events, (std::vector<std::string>{"position", "mirror"}));
 }
 
+TEST(ParamControl, AGestureEndsWhenTheControlLetsGoOfItsParameter)
+{
+    // A widget deleted while the user holds it (a skin rebuilt by what the drag changed), or a
+    // control bound to another parameter in mid-gesture, must not leave the parameter held: a
+    // host would keep it touched, its automation not played, until someone else grabbed it.
+    auto first = MakeParam(kReal, 0, 1, 0);
+    auto second = MakeParam(kReal, 0, 1, 0);
+    {
+        CParamControl control(*first);
+        control.StartCapture();
+        control.SetPosition(0.5);
+        EXPECT_TRUE(first->IsCapturing());
+    }
+    EXPECT_FALSE(first->IsCapturing()) << "deleted in mid-gesture";
+
+    CParamControl control(*first);
+    control.StartCapture();
+    control.Connect(*second);
+    EXPECT_FALSE(first->IsCapturing()) << "reconnected in mid-gesture";
+    EXPECT_TRUE(second->IsCapturing()) << "the rest of the gesture is the new parameter's";
+    control.SetPosition(0.75);
+    control.StopCapture();
+    EXPECT_FALSE(second->IsCapturing());
+    EXPECT_EQ(second->GetValue(), 0.75);
+
+    // Without a gesture, letting go touches no capture.
+    second->StartCapture();
+    {
+        CParamControl idle(*second);
+    }
+    EXPECT_TRUE(second->IsCapturing()) << "another control's gesture goes on";
+}
+
 TEST(ParamControl, EnumerationValuesStayInTheirRange)
 {
     CRawParam raw(kInteger, 0, 3, -1);
