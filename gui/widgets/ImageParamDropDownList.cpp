@@ -135,6 +135,7 @@ void CSkinParamDropDownUserControl::OnKeyDown(const GUI::IKeyEvent& event)
     auto step = [&](double direction)
     {
         m_control.StartCapture();
+        m_keyGesture = true;
         if (m >= 2)
             m_control.SetPosition(position + direction * k / (m - 1));
     };
@@ -175,12 +176,21 @@ void CSkinParamDropDownUserControl::OnKeyDown(const GUI::IKeyEvent& event)
 void CSkinParamDropDownUserControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
     if (AcceptsKeyEvent(event))
+    {
         m_control.StopCapture();
+        m_keyGesture = false;
+    }
     m_keys.OnKeyUp(event);
 }
 
 void CSkinParamDropDownUserControl::OnFocusLost(const GUI::IEvent& event)
 {
+    // The key-up of a held key goes to the widget that took the focus: the key's gesture ends here.
+    if (m_keyGesture)
+    {
+        m_keyGesture = false;
+        m_control.StopCapture();
+    }
     m_keys.OnFocusLost(event);
 }
 

@@ -95,6 +95,8 @@ private:
     GUI::IMouseTarget& m_mouse;
     GUI::IKeyboardTarget& m_keys;
     Controls::IParamControl& m_control;
+    // A key's step opened the control's capture and its key-up has not come yet.
+    bool m_keyGesture = false;
 };
 
 // Builds the action before the button that runs it.

@@ -237,30 +237,35 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
     const double page = m_control.GetStepSize();
     // "+" raises the value whatever the direction on screen; the arrows follow the screen.
     const double plus = m_control.IsReverse() ? -n : n;
+    const auto step = [this](double steps)
+    {
+        StepParam(m_control, steps, m_stepsCount);
+        m_keyGesture = true;
+    };
     switch (event.GetKeyCode())
     {
     case GUI::kKeyUp:
     case GUI::kKeyRight:
-        StepParam(m_control, n, m_stepsCount);
+        step(n);
         break;
     case GUI::kKeyDown:
     case GUI::kKeyLeft:
-        StepParam(m_control, -n, m_stepsCount);
+        step(-n);
         break;
     case GUI::kKeyPageUp:
-        StepParam(m_control, n * page, m_stepsCount);
+        step(n * page);
         break;
     case GUI::kKeyPageDown:
-        StepParam(m_control, -n * page, m_stepsCount);
+        step(-n * page);
         break;
     case GUI::kKeyCharacter:
         switch (event.GetCharacter())
         {
         case '+':
-            StepParam(m_control, plus, m_stepsCount);
+            step(plus);
             break;
         case '-':
-            StepParam(m_control, -plus, m_stepsCount);
+            step(-plus);
             break;
         case 'd':
         case 'D':
@@ -286,9 +291,25 @@ void CParamKnobKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
     m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
     if (IsParamStepKey(event))
+    {
         m_control.StopCapture();
+        m_keyGesture = false;
+    }
     if (m_delegate != nullptr)
         m_delegate->OnKeyUp(event);
+}
+
+void CParamKnobKeyboardControl::OnFocusLost(const GUI::IEvent& event)
+{
+    // Only a gesture of the keys: a drag of the same control keeps its capture until the release.
+    if (m_keyGesture)
+    {
+        m_keyGesture = false;
+        m_control.StopCapture();
+        m_control.SetFineMode(false);
+    }
+    if (m_delegate != nullptr)
+        m_delegate->OnFocusLost(event);
 }
 
 } // namespace Velto::DataModel::GUIWidgets

@@ -144,17 +144,20 @@ public:
     bool AcceptsKeyEvent(const GUI::IKeyEvent& event) override;
     void OnKeyDown(const GUI::IKeyEvent& event) override;
     void OnKeyUp(const GUI::IKeyEvent& event) override;
+    // The key-up of a held key goes to the widget that took the focus: the key's gesture ends here.
+    void OnFocusLost(const GUI::IEvent& event) override;
 
     void SetStepsCount(int steps) { m_stepsCount = steps; }
     double GetStepsCount() const { return m_stepsCount; }
     bool HasDialog() const { return m_dialog != nullptr; }
 
 private:
-
     GUI::IKeyboardTarget* m_delegate;
     GUI::CLightWidget& m_widget;
     Controls::IParamControl& m_control;
     double m_stepsCount = 60.0;
+    // A key's step opened the control's capture and its key-up has not come yet.
+    bool m_keyGesture = false;
     std::unique_ptr<IParamFineEditDialog> m_dialog;
 };
 

@@ -362,6 +362,19 @@ TEST(ImageParamDropDownList, ListsEveryPositionAndStepsWithKeys)
     EXPECT_FALSE(action.IsRunning());
 }
 
+TEST(ImageParamDropDownList, AKeyGestureEndsWhenTheFocusGoes)
+{
+    auto param = MakeParam(kInteger, 0.0, 3.0, 1.0);
+    CGUIImageParamDropDownList list(*param);
+    CPointer pointer(list);
+    pointer.Key(CKey(Velto::GUI::kKeyDown), true);
+    EXPECT_DOUBLE_EQ(param->GetValue(), 2.0);
+    EXPECT_TRUE(param->IsCapturing()) << "a held arrow keeps its gesture open";
+    // Its key-up will go to the widget that took the focus.
+    pointer.Keys().OnFocusLost(Velto::GUI::CEvent());
+    EXPECT_FALSE(param->IsCapturing());
+}
+
 TEST(ImageParamDropDownList, ASinglePositionIsOneFixedItem)
 {
     auto param = MakeParam(kReal, 0.0, 1.0, 0.0);

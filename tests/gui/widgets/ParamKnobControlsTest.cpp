@@ -198,6 +198,29 @@ TEST(ParamKnobControls, EachGestureIsOneCapture)
     EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end"}));
 }
 
+TEST(ParamKnobControls, AKeyGestureEndsWhenTheFocusGoes)
+{
+    CKnobFixture f;
+    const CKey up(Velto::GUI::kKeyUp);
+    f.knob->GetLightKeyboardTarget().OnKeyDown(up);
+    f.knob->GetLightKeyboardTarget().OnKeyDown(up);
+    EXPECT_TRUE(f.param->IsCapturing()) << "a held arrow keeps its gesture open";
+    // The key-up will go to the widget that took the focus (a click on another control, or
+    // another window made key).
+    f.knob->GetLightKeyboardTarget().OnFocusLost(Velto::GUI::CEvent());
+    EXPECT_FALSE(f.param->IsCapturing());
+    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_NEAR(f.param->GetValue(), 0.25 + 2 * kStep, 1e-9);
+
+    f.log.events.clear();
+    f.Mouse().OnLeftButtonDown(CMouse(0, 60));
+    f.knob->GetLightKeyboardTarget().OnFocusLost(Velto::GUI::CEvent());
+    f.Mouse().OnMouseDrag(CMouse(0, 30));
+    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start"})) << "a drag is not a key gesture";
+    f.Mouse().OnLeftButtonUp(CMouse(0, 30));
+    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end"}));
+}
+
 TEST(ParamKnobControls, AcceptsItsKeysOnly)
 {
     CKnobFixture f;
