@@ -129,6 +129,24 @@ void CLightWidget::SetVisible(bool visible)
         Invalidate();
     m_visibilityChanged.Notify();
     NotifyShownChanged();
+    if (!visible)
+        DropFocusFromSubtree();
+}
+
+void CLightWidget::DropFocusFromSubtree()
+{
+    // Keys typed at a hidden control would change what nobody sees.
+    IInputManager* manager = GetInputManager();
+    if (manager == nullptr)
+        return;
+    for (const CLightWidget* widget = manager->GetFocus(); widget != nullptr; widget = widget->m_parent)
+    {
+        if (widget == this)
+        {
+            manager->SetFocus(nullptr);
+            return;
+        }
+    }
 }
 
 bool CLightWidget::IsShown() const

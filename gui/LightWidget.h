@@ -248,6 +248,8 @@ private:
     void Publish(const IEvent& event);
     void OnGraphicsSizeChanged();
     void ForgetSubtree(IInputManager* manager);
+    // The focus leaves this widget or a widget under it, telling the focused one.
+    void DropFocusFromSubtree();
     Core::C2DRectangle GetRect() const { return {m_position, GetSize()}; }
     static void Reduce(Core::C2DRectangle& area, const CLightWidget& sibling, const Core::C2DRectangle& clip);
     // InvalidateRect of a rectangle that is not empty, on a widget that is shown.

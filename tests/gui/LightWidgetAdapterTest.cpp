@@ -206,6 +206,43 @@ TEST(LightWidgetAdapter, RemovingAllChildrenForgetsCaptureFocusAndHover)
     SendMouse(scene.window.GetHandle(), NSMouseMoved, 20, 20, 0);
 }
 
+TEST(LightWidgetAdapter, HidingTheFocusedWidgetOrOneAboveItTakesTheFocus)
+{
+    // A control hidden by the skin (a page switched by a preset, a script) must not go on taking
+    // the keys the user types: arrows would turn a parameter nobody sees.
+    struct
+    {
+        const char* name;
+        int x, y;
+        CPanel* AdapterScene::*hidden;
+        const char* lost;
+    } const cases[] = {
+        {"the focused widget", 15, 15, &AdapterScene::a, "a FocusLost"},
+        {"its parent", 112, 72, &AdapterScene::c, "d FocusLost"},
+    };
+    for (const auto& c : cases)
+    {
+        AdapterScene scene;
+        NSWindow* window = scene.window.GetHandle();
+        SendMouse(window, NSLeftMouseDown, c.x, c.y);
+        SendMouse(window, NSLeftMouseUp, c.x, c.y);
+        scene.log.clear();
+        (scene.*c.hidden)->SetVisible(false);
+        EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr) << c.name;
+        SendKey(window, NSKeyDown, "x");
+        SendKey(window, NSKeyUp, "x");
+        EXPECT_EQ(scene.log, std::vector<std::string>{c.lost}) << c.name;
+    }
+
+    // Hiding another widget leaves the focus where it is.
+    AdapterScene scene;
+    NSWindow* window = scene.window.GetHandle();
+    SendMouse(window, NSLeftMouseDown, 15, 15);
+    SendMouse(window, NSLeftMouseUp, 15, 15);
+    scene.b->SetVisible(false);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.a);
+}
+
 TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
 {
     // Red and blue overlap inside a half-transparent group over a white root: the group is drawn
