@@ -18,67 +18,6 @@ namespace
 constexpr float kFloatLimit = 3.4028235e38f;
 constexpr float kMinorStep = 0.003921569f; // 1/255: below it a line counts as axis-parallel
 
-enum : int
-{
-    kBelow = 1, // y > bottom
-    kAbove = 2, // y < top
-    kRight = 4,
-    kLeft = 8
-};
-
-template <class T> int OutCode(T x, T y, T left, T right, T top, T bottom)
-{
-    int code = 0;
-    if (y > bottom)
-        code |= kBelow;
-    else if (y < top)
-        code |= kAbove;
-    if (x > right)
-        code |= kRight;
-    else if (x < left)
-        code |= kLeft;
-    return code;
-}
-
-// The point on the segment at `at` along the other axis; integer products can reach 2^64, so
-// they are taken in 128 bits (division truncates).
-template <class T> T Intercept(T from, T span, T at, T start, T length)
-{
-    if constexpr (std::is_integral_v<T>)
-        return static_cast<T>(from + static_cast<__int128>(span) * (at - start) / length);
-    else
-        return from + span * (at - start) / length;
-}
-
-// Cohen-Sutherland against inclusive bounds; false when the segment lies wholly outside. T is
-// std::int64_t for integer lines or float.
-template <class T> bool Clip(T& x0, T& y0, T& x1, T& y1, T left, T right, T top, T bottom)
-{
-    int code0 = OutCode(x0, y0, left, right, top, bottom);
-    int code1 = OutCode(x1, y1, left, right, top, bottom);
-    for (;;)
-    {
-        if ((code0 | code1) == 0)
-            return true;
-        if ((code0 & code1) != 0)
-            return false;
-        const int code = code0 != 0 ? code0 : code1;
-        T x = 0, y = 0;
-        if (code & kBelow)
-            y = bottom, x = Intercept(x0, x1 - x0, bottom, y0, y1 - y0);
-        else if (code & kAbove)
-            y = top, x = Intercept(x0, x1 - x0, top, y0, y1 - y0);
-        else if (code & kRight)
-            x = right, y = Intercept(y0, y1 - y0, right, x0, x1 - x0);
-        else
-            x = left, y = Intercept(y0, y1 - y0, left, x0, x1 - x0);
-        if (code == code0)
-            x0 = x, y0 = y, code0 = OutCode(x0, y0, left, right, top, bottom);
-        else
-            x1 = x, y1 = y, code1 = OutCode(x1, y1, left, right, top, bottom);
-    }
-}
-
 // floor() for the values the Wu line meets (greater than -2^30), without a library call.
 inline int FloorToInt(float v)
 {
@@ -156,32 +95,67 @@ template <class Iterator> void TDIBSurface<Iterator>::Line(int ix0, int iy0, int
 {
     std::int64_t x0 = ix0 + std::int64_t{m_translation.GetX()}, y0 = iy0 + std::int64_t{m_translation.GetY()};
     std::int64_t x1 = ix1 + std::int64_t{m_translation.GetX()}, y1 = iy1 + std::int64_t{m_translation.GetY()};
-    if (m_right < m_left || m_bottom < m_top ||
-        !Clip<std::int64_t>(x0, y0, x1, y1, m_left, m_right, m_top, m_bottom))
-    {
+    if (m_right < m_left || m_bottom < m_top)
         return;
-    }
+    // The pixels are those of the whole line, and only the steps that land inside the clip are
+    // taken: a line cut short at the clip's edge and drawn anew from there would light other
+    // pixels, and a partial redraw would not show what a full one does.
     const bool steep = std::llabs(y1 - y0) > std::llabs(x1 - x0);
     if (steep)
         std::swap(x0, y0), std::swap(x1, y1);
     if (x0 > x1)
         std::swap(x0, x1), std::swap(y0, y1);
-    // After clipping every coordinate lies in the bitmap, so plain ints and pointer steps suffice.
-    const int dx = static_cast<int>(x1 - x0);
-    const int dy = static_cast<int>(std::llabs(y1 - y0));
+    const std::int64_t majorLow = steep ? m_top : m_left, majorHigh = steep ? m_bottom : m_right;
+    const std::int64_t minorLow = steep ? m_left : m_top, minorHigh = steep ? m_right : m_bottom;
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = std::llabs(y1 - y0);
+    const std::int64_t sign = y0 < y1 ? 1 : -1;
+    const std::int64_t half = dx / 2;
+    // Step n lies at x0 + n, and y0 + sign * k(n) with k(n) = ceil((n dy - half) / dx) minor steps
+    // taken before it (the error stays in [0, dx)); k never decreases.
+    std::int64_t first = std::max<std::int64_t>(0, majorLow - x0);
+    std::int64_t last = std::min(dx, majorHigh - x0);
+    // The minor steps that keep the line inside the clip's rows (or columns).
+    const std::int64_t kLow = sign > 0 ? minorLow - y0 : y0 - minorHigh;
+    const std::int64_t kHigh = sign > 0 ? minorHigh - y0 : y0 - minorLow;
+    if (kHigh < 0 || first > last)
+        return;
+    if (dy == 0)
+    {
+        if (kLow > 0)
+            return;
+    }
+    else
+    {
+        // k(n) >= K from n = floor(((K - 1) dx + half) / dy) + 1; k(n) <= K up to floor((K dx + half) / dy).
+        if (kLow > 0)
+            first = std::max(first, static_cast<std::int64_t>((static_cast<__int128>(kLow - 1) * dx + half) / dy + 1));
+        last = std::min(last, static_cast<std::int64_t>((static_cast<__int128>(kHigh) * dx + half) / dy));
+    }
+    if (first > last)
+        return;
+    std::int64_t steps = 0, error = half;
+    if (first > 0)
+    {
+        const __int128 numerator = static_cast<__int128>(first) * dy - half;
+        steps = static_cast<std::int64_t>(numerator <= 0 ? 0 : (numerator + dx - 1) / dx);
+        error = static_cast<std::int64_t>(half - static_cast<__int128>(first) * dy + static_cast<__int128>(steps) * dx);
+    }
+    // Every step from here to the last lies in the bitmap: plain ints and pointer steps suffice.
+    const int major = static_cast<int>(x0 + first);
+    const int minor = static_cast<int>(y0 + sign * steps);
     const std::ptrdiff_t pixel = Iterator::kUnitsPerPixel;
     const std::ptrdiff_t row = m_rowLength;
     const std::ptrdiff_t majorStep = steep ? row : pixel;
-    const std::ptrdiff_t minorStep = (steep ? pixel : row) * (y0 < y1 ? 1 : -1);
-    Unit* p = steep ? Iterator::Address(m_pixels, m_rowLength, static_cast<int>(y0), static_cast<int>(x0))
-                    : Iterator::Address(m_pixels, m_rowLength, static_cast<int>(x0), static_cast<int>(y0));
-    int error = dx / 2;
-    for (int n = 0; n <= dx; ++n, p += majorStep)
+    const std::ptrdiff_t minorStep = (steep ? pixel : row) * sign;
+    Unit* p = steep ? Iterator::Address(m_pixels, m_rowLength, minor, major)
+                    : Iterator::Address(m_pixels, m_rowLength, major, minor);
+    for (std::int64_t n = first; n <= last; ++n, p += majorStep)
     {
         Iterator::Write(p, value);
         error -= dy;
         // Branch-free minor step: the sign of the error decides, and random slopes defeat prediction.
-        const int carry = error >> 31;
+        const std::int64_t carry = error >> 63;
         p += minorStep & carry;
         error += dx & carry;
     }
@@ -209,75 +183,95 @@ template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float
 {
     x0 = Limit(x0 + m_floatTranslation.GetX()), y0 = Limit(y0 + m_floatTranslation.GetY());
     x1 = Limit(x1 + m_floatTranslation.GetX()), y1 = Limit(y1 + m_floatTranslation.GetY());
-    if (m_right < m_left || m_bottom < m_top ||
-        !Clip<float>(x0, y0, x1, y1, static_cast<float>(m_left), static_cast<float>(m_right), static_cast<float>(m_top),
-                     static_cast<float>(m_bottom)))
-    {
+    if (m_right < m_left || m_bottom < m_top)
         return;
-    }
+    // The pixels are those of the whole line, and only those inside the clip are blended: a line
+    // cut at the clip's edge would end there, with the weights of an end, and a partial redraw
+    // would not show what a full one does. So the line is walked from its own first end (or, when
+    // that lies outside the bitmap, from the bitmap's edge) whatever the clip, and each step's
+    // place is summed up the same way in every redraw.
     const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     // M is the major coordinate, m the minor one.
     float M0 = steep ? y0 : x0, m0 = steep ? x0 : y0, M1 = steep ? y1 : x1, m1 = steep ? x1 : y1;
     if (M1 < M0)
         std::swap(M0, M1), std::swap(m0, m1);
+    const int majorLow = steep ? m_top : m_left, majorHigh = steep ? m_bottom : m_right;
+    const int minorLow = steep ? m_left : m_top, minorHigh = steep ? m_right : m_bottom;
+    const int majorEnd = (steep ? m_height : m_width) - 1;
+    // Nothing of a line that passes wholly beside the clip (its pixels lie within a pixel of it).
+    if (!(M1 + 0.5f >= static_cast<float>(majorLow) - 2.0f) || !(M0 + 0.5f <= static_cast<float>(majorHigh) + 2.0f) ||
+        !(std::max(m0, m1) >= static_cast<float>(minorLow) - 2.0f) ||
+        !(std::min(m0, m1) <= static_cast<float>(minorHigh) + 2.0f))
+        return;
     const float dM = M1 - M0, dm = m1 - m0;
     const float gradient = dM == 0.0f ? 0.0f : dm / dM;
-    const int farMinor = steep ? m_right : m_bottom;
     auto plot = [&](int M, int m, int weight) {
         if (steep)
             Plot(m, M, value, weight);
         else
             Plot(M, m, value, weight);
     };
+    // Minor places this far from the clip have no pixel in it (and may lie beyond an int).
+    const float nearLow = static_cast<float>(minorLow) - 2.0f, nearHigh = static_cast<float>(minorHigh) + 2.0f;
     auto end = [&](int Me, float me, float gap) {
+        if (!(me >= nearLow && me <= nearHigh))
+            return;
         const int i = FloorToInt(me);
         const float f = me - static_cast<float>(i);
         plot(Me, i, static_cast<int>(255.0f * (1.0f - f) * gap));
-        if (i + 1 <= farMinor)
+        if (i + 1 <= minorHigh)
             plot(Me, i + 1, static_cast<int>(255.0f * gap * f));
     };
 
-    const int first = static_cast<int>(M0 + 0.5f);
-    end(first, (static_cast<float>(first) - M0) * gradient + m0, 1.0f - ((M0 + 0.5f) - static_cast<float>(first)));
-    const int last = static_cast<int>(M1 + 0.5f);
-    end(last, (static_cast<float>(last) - M1) * gradient + m1, (M1 + 0.5f) - static_cast<float>(last));
+    // An end outside the bitmap stands just outside it: it has no pixels of its own there.
+    const bool firstInside = M0 + 0.5f >= -2.0f;
+    const bool lastInside = M1 + 0.5f <= static_cast<float>(majorEnd) + 2.0f;
+    const int first = firstInside ? FloorToInt(M0 + 0.5f) : -2;
+    const int last = lastInside ? FloorToInt(M1 + 0.5f) : majorEnd + 2;
+    if (firstInside)
+        end(first, (static_cast<float>(first) - M0) * gradient + m0, 1.0f - ((M0 + 0.5f) - static_cast<float>(first)));
+    if (lastInside)
+        end(last, (static_cast<float>(last) - M1) * gradient + m1, (M1 + 0.5f) - static_cast<float>(last));
+    // The steps between the ends that reach the clip.
+    const int from = std::max(first + 1, majorLow);
+    const int to = std::min(last, majorHigh + 1);
+    if (from >= to)
+        return;
 
     if (std::fabs(dm) >= kMinorStep)
     {
         float y = (static_cast<float>(first) - M0) * gradient + m0 + gradient;
-        if (last - first > 2)
+        for (int M = first + 1; M < from; ++M)
+            y += gradient;
+        // Both neighbours of every step inside the clip, with a pixel to spare for the rounding of
+        // the sum: step through memory unchecked.
+        const float yEnd = y + gradient * static_cast<float>(to - 1 - from);
+        if (std::min(y, yEnd) >= static_cast<float>(minorLow) + 1.0f &&
+            std::max(y, yEnd) < static_cast<float>(minorHigh) - 2.0f)
         {
-            // Both neighbours of every interior step inside the clip: step through memory unchecked.
-            const float yEnd = y + gradient * static_cast<float>(last - first - 2);
-            const int low = FloorToInt(std::min(y, yEnd)), high = FloorToInt(std::max(y, yEnd)) + 1;
-            const int lowMajor = first + 1, highMajor = last - 1;
-            const bool inside = steep ? (low >= m_left && high <= m_right && lowMajor >= m_top && highMajor <= m_bottom)
-                                      : (low >= m_top && high <= m_bottom && lowMajor >= m_left && highMajor <= m_right);
-            if (inside)
-            {
-                if (steep)
-                    SmoothInterior<true>(y, gradient, first + 1, last, value);
-                else
-                    SmoothInterior<false>(y, gradient, first + 1, last, value);
-                return;
-            }
+            if (steep)
+                SmoothInterior<true>(y, gradient, from, to, value);
+            else
+                SmoothInterior<false>(y, gradient, from, to, value);
+            return;
         }
-        for (int M = first + 1; M < last; ++M)
+        for (int M = from; M < to; ++M, y += gradient)
         {
+            if (!(y >= nearLow && y <= nearHigh))
+                continue;
             const int i = FloorToInt(y);
             const int w = static_cast<int>(255.0f * (y - static_cast<float>(i))) & 255;
             if (w != 0)
                 plot(M, i + 1, w);
             if (w != 255)
                 plot(M, i, 255 - w);
-            y += gradient;
         }
         return;
     }
     const int centre = static_cast<int>(m0 + 0.5f);
     if (std::fabs(m0 - static_cast<float>(centre)) < kMinorStep)
     {
-        for (int M = first + 1; M < last; ++M)
+        for (int M = from; M < to; ++M)
         {
             const int x = steep ? centre : M, y = steep ? M : centre;
             if (x >= m_left && x <= m_right && y >= m_top && y <= m_bottom)
@@ -287,7 +281,7 @@ template <class Iterator> void TDIBSurface<Iterator>::SmoothLine(float x0, float
     }
     const int i = static_cast<int>(std::floor(m0));
     const int w = static_cast<int>(255.0f * (m0 - static_cast<float>(i))) & 255;
-    for (int M = first + 1; M < last; ++M)
+    for (int M = from; M < to; ++M)
     {
         if (w != 0)
             plot(M, i + 1, w);

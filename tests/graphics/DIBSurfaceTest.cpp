@@ -129,6 +129,53 @@ TEST(SoftwareLines, TranslationAndClipApply)
     EXPECT_EQ(clipped.Lit(), (Pixels{{2, 2}, {3, 3}, {4, 4}, {5, 5}}));
 }
 
+// A widget redrawn in part (its dirty rectangle as the clip) must show the pixels a full redraw
+// shows there: a line cut by the clip keeps the pixels of the whole line.
+TEST(SoftwareLines, AClippedLineLightsThePixelsOfTheWholeLineInsideTheClip)
+{
+    std::mt19937 random(71);
+    std::uniform_int_distribution<int> coordinate(-20, 59);
+    std::uniform_int_distribution<int> corner(0, 30), extent(1, 20);
+    for (int n = 0; n < 500; ++n)
+    {
+        const C2DPoint a(coordinate(random), coordinate(random)), b(coordinate(random), coordinate(random));
+        const C2DRectangle clip(corner(random), corner(random), extent(random), extent(random));
+        CCanvas whole(40, 40);
+        whole.surface->DrawLine(a, b);
+        CCanvas part(40, 40);
+        part.surface->ClipToRect(clip);
+        part.surface->DrawLine(a, b);
+        Pixels expected;
+        for (const auto& [x, y] : whole.Lit())
+            if (C2DPoint(x, y).IsInside(clip))
+                expected.insert({x, y});
+        ASSERT_EQ(part.Lit(), expected) << "line " << n << ": " << a.GetX() << "," << a.GetY() << " -> " << b.GetX()
+                                        << "," << b.GetY() << " clipped to " << clip.GetX() << "," << clip.GetY()
+                                        << " " << clip.GetWidth() << "x" << clip.GetHeight();
+    }
+}
+
+TEST(SoftwareLines, AClippedSmoothLineBlendsThePixelsOfTheWholeLineInsideTheClip)
+{
+    std::mt19937 random(72);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 59.0f);
+    std::uniform_int_distribution<int> corner(0, 30), extent(1, 20);
+    for (int n = 0; n < 500; ++n)
+    {
+        const C2DFloatPoint a(coordinate(random), coordinate(random)), b(coordinate(random), coordinate(random));
+        const C2DRectangle clip(corner(random), corner(random), extent(random), extent(random));
+        CCanvas whole(40, 40);
+        whole.surface->DrawLine(a, b);
+        CCanvas part(40, 40);
+        part.surface->ClipToRect(clip);
+        part.surface->DrawLine(a, b);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(part.At(x, y), C2DPoint(x, y).IsInside(clip) ? whole.At(x, y) : 0u)
+                    << "line " << n << " at " << x << "," << y;
+    }
+}
+
 TEST(SoftwareLines, ExtremeCoordinatesNeverWriteOutside)
 {
     CCanvas canvas(16, 16);
