@@ -51,14 +51,22 @@ std::uint32_t CColorScaleGraphics::ColorOf(double position, double min, double m
     return OpaquePixel(m_gradient.GetColor(std::clamp(t, 0.0, 1.0)));
 }
 
+void CColorScaleGraphics::DrawStrip(Graphics::IDrawSurface& surface, const Core::C2DRectangle& source)
+{
+    // Cut to the scale's own box, and only for this draw: graphics drawn after it on the surface
+    // must not be cut to the scale.
+    surface.SaveState();
+    surface.ClipToRect(GetBoundsRect());
+    surface.DrawBitmap(m_strip, source, GetBoundsRect());
+    surface.RestoreState();
+}
+
 void CColorScaleGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion*)
 {
     const int w = GetSize().GetWidth();
     const int h = GetSize().GetHeight();
     if (w <= 0 || h <= 0)
         return;
-    surface.ClipToRect(GetBoundsRect());
-
     const int length = m_vertical ? h : w;
     int n = length;
     const double zoomedCount = m_config.GetZoomedPositionsCount();
@@ -93,14 +101,14 @@ void CColorScaleGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::
         double p = 1.0; // the high end at the top
         for (int i = 0; i < n; ++i, p -= step)
             pixels[static_cast<std::size_t>(i) * rowWords] = ColorOf(p, min, max);
-        surface.DrawBitmap(m_strip, Core::C2DRectangle(0, 0, 1, n), GetBoundsRect());
+        DrawStrip(surface, Core::C2DRectangle(0, 0, 1, n));
     }
     else
     {
         double p = 0.0;
         for (int i = 0; i < n; ++i, p += step)
             pixels[i] = ColorOf(p, min, max);
-        surface.DrawBitmap(m_strip, Core::C2DRectangle(0, 0, n, 1), GetBoundsRect());
+        DrawStrip(surface, Core::C2DRectangle(0, 0, n, 1));
     }
 }
 

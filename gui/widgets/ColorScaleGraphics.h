@@ -48,6 +48,8 @@ public:
 private:
     void OnConfigChanged() { Invalidate(); }
     std::uint32_t ColorOf(double position, double min, double max) const;
+    // The strip's source part stretched over the scale's box.
+    void DrawStrip(Graphics::IDrawSurface& surface, const Core::C2DRectangle& source);
 
     Core::TCommand<CColorScaleGraphics> m_redrawRequester{this, &CColorScaleGraphics::OnConfigChanged};
     bool m_vertical = false;

@@ -208,6 +208,20 @@ TEST(ColorScale, ThreePositionsAreThreeBands)
     EXPECT_EQ(uniform.Pixel(150, 3), 0xFF0000u);
 }
 
+TEST(ColorScale, LeavesTheSurfacesClipAsItFoundIt)
+{
+    // Drawn among other graphics on one surface, the scale must not cut what is drawn after it.
+    ScaleRig rig(200, 10);
+    CRecordingSurface surface(300, 40);
+    surface.Translate(Velto::Core::C2DVector(50, 20));
+    rig.Graphics().Draw(surface, nullptr);
+    surface.Translate(Velto::Core::C2DVector(-50, -20));
+    EXPECT_EQ(surface.GetClipRect(), C2DRectangle(0, 0, 300, 40));
+    surface.SetFillColor(CColor(0, 255, 0));
+    surface.FillRectangle(C2DRectangle(0, 0, 300, 40));
+    EXPECT_EQ(surface.Pixel(10, 5), 0x00FF00u);
+}
+
 TEST(ColorScale, FewerThanTwoColoursDrawNothingAndReportOnce)
 {
     struct Case
