@@ -169,34 +169,39 @@ void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
     const double n = event.GetRepeatCount() > 0 ? event.GetRepeatCount() : 1;
     // "+" raises Z's value whatever its direction on screen.
     const double plus = m_z.IsReverse() ? -n : n;
+    const auto step = [this](IParamControl& control, double steps, double stepsCount)
+    {
+        StepParam(control, steps, stepsCount);
+        m_keyGesture = true;
+    };
     switch (event.GetKeyCode())
     {
     case GUI::kKeyRight:
-        StepParam(m_x, n, m_xSteps);
+        step(m_x, n, m_xSteps);
         break;
     case GUI::kKeyLeft:
-        StepParam(m_x, -n, m_xSteps);
+        step(m_x, -n, m_xSteps);
         break;
     case GUI::kKeyUp:
-        StepParam(m_y, n, m_ySteps);
+        step(m_y, n, m_ySteps);
         break;
     case GUI::kKeyDown:
-        StepParam(m_y, -n, m_ySteps);
+        step(m_y, -n, m_ySteps);
         break;
     case GUI::kKeyPageUp:
-        StepParam(m_y, n * m_y.GetStepSize(), m_ySteps);
+        step(m_y, n * m_y.GetStepSize(), m_ySteps);
         break;
     case GUI::kKeyPageDown:
-        StepParam(m_y, -n * m_y.GetStepSize(), m_ySteps);
+        step(m_y, -n * m_y.GetStepSize(), m_ySteps);
         break;
     case GUI::kKeyCharacter:
         switch (event.GetCharacter())
         {
         case '+':
-            StepParam(m_z, plus, m_zSteps);
+            step(m_z, plus, m_zSteps);
             break;
         case '-':
-            StepParam(m_z, -plus, m_zSteps);
+            step(m_z, -plus, m_zSteps);
             break;
         case 'd':
         case 'D':
@@ -230,6 +235,7 @@ void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
     {
         for (IParamControl* control : {&m_x, &m_y, &m_z})
             control->StopCapture();
+        m_keyGesture = false;
     }
     if (m_delegate != nullptr)
         m_delegate->OnKeyUp(event);
@@ -237,8 +243,14 @@ void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
 
 void CScratchPadKeyboardControl::OnFocusLost(const GUI::IEvent& event)
 {
-    for (IParamControl* control : {&m_x, &m_y, &m_z})
-        control->StopCapture();
+    // Only a gesture of the keys: a drag keeps its own to the release, and the fine-edit dialog
+    // (which takes the focus as it opens) holds its parameter while it is open.
+    if (m_keyGesture)
+    {
+        m_keyGesture = false;
+        for (IParamControl* control : {&m_x, &m_y, &m_z})
+            control->StopCapture();
+    }
     if (m_delegate != nullptr)
         m_delegate->OnFocusLost(event);
 }

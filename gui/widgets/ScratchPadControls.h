@@ -93,7 +93,6 @@ public:
     bool HasDialog() const { return m_dialog != nullptr; }
 
 private:
-
     GUI::IKeyboardTarget* m_delegate;
     GUI::CLightWidget& m_widget;
     Controls::IParamControl& m_x;
@@ -102,6 +101,8 @@ private:
     double m_xSteps = 40.0;
     double m_ySteps = 40.0;
     double m_zSteps = 40.0;
+    // A key's step opened a capture and its key-up has not come yet.
+    bool m_keyGesture = false;
     bool m_fineEdit = true;
     std::unique_ptr<IParamFineEditDialog> m_dialog;
 };

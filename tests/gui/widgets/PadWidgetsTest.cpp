@@ -234,4 +234,58 @@ TEST(ParamScratchPad, AKeyGestureEndsWhenTheFocusGoes)
     EXPECT_EQ(log.Count("end"), 1);
 }
 
+namespace
+{
+
+// A fine-edit dialog holds its parameter for as long as it is open, as the system's does.
+class CHoldingDialog final : public IParamFineEditDialog
+{
+public:
+    explicit CHoldingDialog(Velto::DataModel::Controls::IParamControl& control) : m_control(control)
+    {
+        m_control.StartCapture();
+    }
+    ~CHoldingDialog() override { m_control.StopCapture(); }
+
+private:
+    Velto::DataModel::Controls::IParamControl& m_control;
+};
+
+std::unique_ptr<IParamFineEditDialog> MakeHoldingDialog(Velto::DataModel::Controls::IParamControl& control,
+                                                        Velto::GUI::CLightWidget&, const C2DPoint&)
+{
+    return std::make_unique<CHoldingDialog>(control);
+}
+
+} // namespace
+
+TEST(ParamScratchPad, OnlyAKeyGestureEndsWhenTheFocusGoes)
+{
+    // The fine-edit dialog takes the focus as it opens: what the user types in it is one gesture.
+    SetParamFineEditDialogMaker(&MakeHoldingDialog);
+    {
+        CScratchFixture f;
+        f.Mouse().OnLeftDoubleClick(CMouse(50, 50));
+        ASSERT_TRUE(f.z->IsCapturing());
+        f.Keys().OnFocusLost(Velto::GUI::CEvent());
+        EXPECT_TRUE(f.z->IsCapturing()) << "the dialog opened by a double click holds its gesture";
+    }
+    {
+        CScratchFixture f;
+        f.Keys().OnKeyDown(CKey::Char('e'));
+        f.Keys().OnFocusLost(Velto::GUI::CEvent());
+        EXPECT_TRUE(f.z->IsCapturing()) << "the dialog opened by a key holds its gesture";
+    }
+    SetParamFineEditDialogMaker(nullptr);
+
+    CScratchFixture f;
+    f.Mouse().OnLeftButtonDown(CMouse(50, 50));
+    f.Keys().OnFocusLost(Velto::GUI::CEvent());
+    f.Mouse().OnMouseDrag(CMouse(70, 50));
+    EXPECT_TRUE(f.x->IsCapturing()) << "a drag keeps its gesture to the release";
+    f.Mouse().OnLeftButtonUp(CMouse(70, 50));
+    EXPECT_FALSE(f.x->IsCapturing());
+    EXPECT_NEAR(f.x->GetValue(), 0.7, 1e-9);
+}
+
 } // namespace PadsTest
