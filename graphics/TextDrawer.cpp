@@ -195,8 +195,17 @@ void CTextDrawer::Draw(IDrawSurface& surface, const ISimple2DRegion*)
         surface.SetFillColor(m_backgroundColor);
         surface.FillRectangle(box);
     }
-    const CCharString text = FitText(GetText(), m_fitMode, box.GetWidth(), surface);
-    surface.DrawText(text.GetString(), box, m_format);
+    // A multi-line box is cut by whole lines where the surface lays them out (the last one shown
+    // ending in "..."); fitting the whole text to one line's width would leave one line of it.
+    if ((m_format.m_flags & CTextFormat::kSingleLine) == 0)
+    {
+        surface.DrawText(GetText(), box, m_format);
+    }
+    else
+    {
+        const CCharString text = FitText(GetText(), m_fitMode, box.GetWidth(), surface);
+        surface.DrawText(text.GetString(), box, m_format);
+    }
     surface.RestoreState();
 }
 

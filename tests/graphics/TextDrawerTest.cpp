@@ -100,6 +100,34 @@ TEST(TextDrawer, DrawsEachFitModeAsItsGolden)
     }
 }
 
+// A multi-line box cuts its text by lines (the last one shown ends in "..." when more follow): a
+// fit mode must not first cut the whole text to what one line holds.
+TEST(TextDrawer, AMultiLineTextThatFitsItsBoxIsDrawnWholeInEveryFitMode)
+{
+    CText text("Gain of the left channel");
+    auto draw = [&](int mode)
+    {
+        CTextDrawer drawer(text);
+        drawer.SetAutoSize(false);
+        drawer.SetFont(LabelFont(15));
+        drawer.SetTextColor(CColor(250, 250, 240));
+        drawer.SetBackgroundColor(CColor(40, 60, 90));
+        drawer.SetTextFormat(CTextFormat(CTextFormat::kWordBreak, CTextFormat::kTop, CTextFormat::kLeft));
+        drawer.SetFitMode(mode);
+        drawer.SetSize(C2DSize(72, 60));
+        auto canvas = GraphicsTest::MakeCanvas(72, 60);
+        std::unique_ptr<IDrawSurface> surface(canvas->CreateDrawSurface(0));
+        drawer.Draw(*surface, nullptr);
+        surface.reset();
+        return GraphicsTest::Snapshot(*canvas).argb;
+    };
+    CMeasure measure;
+    ASSERT_GT(measure.Width(text.GetValue()), 72) << "the text takes more than one line";
+    const auto whole = draw(CTextDrawer::kFitNone);
+    for (const CFitGolden& c : kFitGoldens)
+        EXPECT_TRUE(draw(c.mode) == whole) << c.golden;
+}
+
 // Every width from nothing to the whole label: the cut text is the longest prefix (plus "...")
 // that fits, and it always ends on a character boundary, so it stays drawable.
 TEST(FitText, CutsAtCharacterBoundariesToTheLongestPrefixThatFits)
