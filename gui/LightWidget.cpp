@@ -113,6 +113,10 @@ void CLightWidget::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    // A greyed-out control takes no keys or wheel turns. Its children keep theirs: a disabled
+    // parent does not disable them here.
+    if (!enabled && HasFocus())
+        GetInputManager()->SetFocus(nullptr);
     UpdateState();
     m_enabledChanged.Notify();
 }

@@ -243,6 +243,31 @@ TEST(LightWidgetAdapter, HidingTheFocusedWidgetOrOneAboveItTakesTheFocus)
     EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.a);
 }
 
+TEST(LightWidgetAdapter, DisablingTheFocusedWidgetTakesTheFocus)
+{
+    // A control greyed out (by the skin or a script) must not go on taking keys and wheel turns.
+    AdapterScene scene;
+    NSWindow* window = scene.window.GetHandle();
+    SendMouse(window, NSLeftMouseDown, 15, 15);
+    SendMouse(window, NSLeftMouseUp, 15, 15);
+    scene.log.clear();
+    scene.a->SetEnabled(false);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), nullptr);
+    window->sendEvent(NSEvent::scrollEvent(BasePoint(window, 15, 15), 0, window, 1.0));
+    SendKey(window, NSKeyDown, "x");
+    SendKey(window, NSKeyUp, "x");
+    EXPECT_EQ(scene.log, std::vector<std::string>{"a FocusLost"});
+
+    // Enabling is not inherited here (d takes clicks inside the disabled c): a disabled parent
+    // leaves its child the focus.
+    SendMouse(window, NSLeftMouseDown, 112, 72);
+    SendMouse(window, NSLeftMouseUp, 112, 72);
+    ASSERT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.d);
+    scene.c->SetEnabled(true);
+    scene.c->SetEnabled(false);
+    EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.d);
+}
+
 TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
 {
     // Red and blue overlap inside a half-transparent group over a white root: the group is drawn
