@@ -290,7 +290,9 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event)
 void CParamKnobKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
 {
     m_control.SetFineMode(event.IsModifierKeyPressed(kModifierShift));
-    if (IsParamStepKey(event))
+    // Only a gesture the keys opened ends here: Shift, pressed and released for a fine drag,
+    // reaches the knob as a key too, and must not end the drag's capture.
+    if (IsParamStepKey(event) && m_keyGesture)
     {
         m_control.StopCapture();
         m_keyGesture = false;

@@ -231,7 +231,9 @@ void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event)
     const bool fine = event.IsModifierKeyPressed(kModifierShift);
     for (IParamControl* control : {&m_x, &m_y, &m_z})
         control->SetFineMode(fine);
-    if (IsParamStepKey(event))
+    // Only a gesture the keys opened ends here: Shift, pressed and released for a fine drag,
+    // reaches the pad as a key too, and must not end the drag's captures.
+    if (IsParamStepKey(event) && m_keyGesture)
     {
         for (IParamControl* control : {&m_x, &m_y, &m_z})
             control->StopCapture();

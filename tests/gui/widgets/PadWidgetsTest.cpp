@@ -288,4 +288,17 @@ TEST(ParamScratchPad, OnlyAKeyGestureEndsWhenTheFocusGoes)
     EXPECT_NEAR(f.x->GetValue(), 0.7, 1e-9);
 }
 
+TEST(ParamScratchPad, ShiftPressedAndReleasedDuringADragKeepsItsGesture)
+{
+    CScratchFixture f;
+    f.Mouse().OnLeftButtonDown(CMouse(50, 50));
+    f.Keys().OnKeyDown(CKey(Velto::GUI::kKeyShift, -1, {kModifierShift}));
+    f.Keys().OnKeyUp(CKey(Velto::GUI::kKeyShift));
+    EXPECT_TRUE(f.x->IsCapturing() && f.y->IsCapturing()) << "the drag goes on";
+    f.Mouse().OnMouseDrag(CMouse(70, 50));
+    f.Mouse().OnLeftButtonUp(CMouse(70, 50));
+    EXPECT_FALSE(f.x->IsCapturing());
+    EXPECT_NEAR(f.x->GetValue(), 0.7, 1e-9);
+}
+
 } // namespace PadsTest

@@ -221,6 +221,25 @@ TEST(ParamKnobControls, AKeyGestureEndsWhenTheFocusGoes)
     EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end"}));
 }
 
+TEST(ParamKnobControls, ShiftPressedAndReleasedDuringADragKeepsItsGesture)
+{
+    // Shift reaches the focused knob as a key of its own: its release must not end the drag's
+    // capture, or the rest of the drag is written outside any gesture.
+    CKnobFixture f;
+    const CKey shift(Velto::GUI::kKeyShift, -1, {kShift});
+    const CKey shiftUp(Velto::GUI::kKeyShift);
+    f.Mouse().OnLeftButtonDown(CMouse(0, 60));
+    f.Mouse().OnMouseDrag(CMouse(0, 50));
+    f.Keys().OnKeyDown(shift);
+    f.Mouse().OnMouseDrag(CMouse(0, 40, {kShift}));
+    f.Keys().OnKeyUp(shiftUp);
+    EXPECT_TRUE(f.param->IsCapturing()) << "the drag goes on";
+    f.Mouse().OnMouseDrag(CMouse(0, 30));
+    f.Mouse().OnLeftButtonUp(CMouse(0, 30));
+    EXPECT_EQ(f.log.events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_NEAR(f.param->GetValue(), 0.25 + 10.0 / 60 + 10.0 / 600 + 10.0 / 60, 1e-9);
+}
+
 TEST(ParamKnobControls, AcceptsItsKeysOnly)
 {
     CKnobFixture f;
