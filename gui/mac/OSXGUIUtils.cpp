@@ -254,6 +254,17 @@ void SetViewVisible(NSObject* handle, bool visible)
 {
     if (NSView* view = AsView(handle))
     {
+        // As on the Mac, a view hidden while it (or a view inside it) has the keyboard gives it
+        // up: keys typed afterwards must not reach a control nobody sees.
+        NSWindow* window = view->window();
+        if (!visible && window != nullptr)
+        {
+            const NSView* responder = AsView(window->firstResponder());
+            if (responder != nullptr && (responder == view || responder->isDescendantOf(view)))
+            {
+                window->makeFirstResponder(nullptr);
+            }
+        }
         view->setHidden(!visible);
     }
 }

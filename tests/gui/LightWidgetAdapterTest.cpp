@@ -268,6 +268,23 @@ TEST(LightWidgetAdapter, DisablingTheFocusedWidgetTakesTheFocus)
     EXPECT_EQ(scene.adapter.GetInputManager().GetFocus(), scene.d);
 }
 
+TEST(LightWidgetAdapter, HidingTheAdapterTakesTheKeyboardFromIt)
+{
+    // As on the Mac, a view hidden while it has the keyboard gives it up: keys typed after a page
+    // of controls was hidden must not reach the control focused on it.
+    AdapterScene scene;
+    NSWindow* window = scene.window.GetHandle();
+    SendMouse(window, NSLeftMouseDown, 15, 15);
+    SendMouse(window, NSLeftMouseUp, 15, 15);
+    ASSERT_TRUE(scene.adapter.HasFocus());
+    scene.log.clear();
+    scene.adapter.SetVisible(false);
+    EXPECT_FALSE(scene.adapter.HasFocus());
+    SendKey(window, NSKeyDown, "x");
+    SendKey(window, NSKeyUp, "x");
+    EXPECT_EQ(scene.log, std::vector<std::string>{"a FocusLost"});
+}
+
 TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
 {
     // Red and blue overlap inside a half-transparent group over a white root: the group is drawn
