@@ -84,7 +84,7 @@ void CGUISysParamDropDownList::RebuildItems()
     // Nothing written while the list is refilled may reach the parameter.
     const bool enabled = m_handler.enabled;
     m_handler.enabled = false;
-    const int count = m_control.GetZoomedPositionsCount();
+    const int count = std::min(m_control.GetZoomedPositionsCount(), kMaxAutomaticItems);
     if (count > 0)
     {
         RemoveAllItems();

@@ -60,8 +60,11 @@ public:
     void Invalidate() override;
     IDropDownListEventsHandler& GetEventsHandler() override { return m_handler; }
     // One item per position, with the value texts of the viewer; nothing for a continuous
-    // parameter, a list without automatic items or one without its native control.
+    // parameter, a list without automatic items or one without its native control. A range of
+    // more positions than a menu can show (a skin's integer parameter over millions of values)
+    // gets kMaxAutomaticItems items, evenly spaced over it, as every item stands for a position.
     void RebuildItems();
+    static constexpr int kMaxAutomaticItems = 1024;
     Controls::CParamControl& GetControl() { return m_control; }
     Controls::CParamTextViewer& GetTextViewer() { return m_textViewer; }
 

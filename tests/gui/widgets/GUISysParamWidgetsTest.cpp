@@ -158,6 +158,23 @@ TEST(GUISysParamDropDownList, AutomaticItemsFollowThePositionsAndAChoiceIsOneGes
         << "choosing the selected item writes it again";
 }
 
+// A skin may put a list over an integer parameter of any range: one item per value would take
+// the load minutes (200,000 values) or never end (two thousand million).
+TEST(GUISysParamDropDownList, AWideRangeGetsAMenusWorthOfItemsSpreadOverIt)
+{
+    NativeScene scene;
+    CLoggingParam logged(kInteger, 0, 2e9, 5e8);
+    CGUISysParamDropDownList list(logged, true);
+    list.GetTextViewer().GetConverter().SetValueFormat("%.0f");
+    list.GetTextViewer().GetConverter().SetContent("{value}");
+    ASSERT_TRUE(scene.Place(list, 20, 20));
+    const std::vector<std::string> items = Items(list);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(CGUISysParamDropDownList::kMaxAutomaticItems));
+    EXPECT_EQ(items.front(), "0");
+    EXPECT_EQ(items.back(), "2000000000");
+    EXPECT_EQ(list.GetSelectedItem(), 256) << "the item nearest a quarter of the way";
+}
+
 TEST(GUISysParamDropDownList, ContinuousAndOwnerFilledListsAreNotRebuilt)
 {
     NativeScene scene;
