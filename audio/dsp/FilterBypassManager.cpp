@@ -179,6 +179,20 @@ void CFilterBypassManagerBase::AdvanceIdle(int count)
     m_gain = Clamp01(m_gain + m_increment * static_cast<float>(count));
 }
 
+void CFilterBypassManagerBase::EndInputFadeWhenOver()
+{
+    if (!IsRampOver(m_gain))
+        return;
+    // Faded out: bypassed. Faded in: the output crosses back to the filter.
+    if (m_increment < 0.0f)
+        m_state = kSteady;
+    else
+    {
+        m_state = kOutputCrossfade;
+        m_gain = 0.0f;
+    }
+}
+
 bool CFilterBypassManagerBase::Crossfade(const IAudioStreams& dry, IAudioStreams& outputs, int count)
 {
     if (outputs.GetCount() == 0 || count <= 0)
@@ -281,16 +295,7 @@ void CFilterBypassManagerBase::Process(const CProcessData& data)
         wet.inputs = m_wetBuffers;
         wet.outputs = m_wetBuffers;
         m_filter->Process(wet);
-        if (IsRampOver(m_gain))
-        {
-            if (m_increment < 0.0f)
-                m_state = kSteady;
-            else
-            {
-                m_state = kOutputCrossfade;
-                m_gain = 0.0f;
-            }
-        }
+        EndInputFadeWhenOver();
         CopyDry(dry, realOutputs, n);
         break;
     }
@@ -343,16 +348,7 @@ bool CFilterBypassManagerBase::ProcessSilence(const CProcessData& data)
         wet.outputs = m_wetBuffers;
         const bool answer = m_filter->ProcessSilence(wet);
         AdvanceIdle(n);
-        if (IsRampOver(m_gain))
-        {
-            if (m_increment < 0.0f)
-                m_state = kSteady;
-            else
-            {
-                m_state = kOutputCrossfade;
-                m_gain = 0.0f;
-            }
-        }
+        EndInputFadeWhenOver();
         CopyDry(dry, realOutputs, n);
         return answer;
     }

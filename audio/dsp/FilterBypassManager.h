@@ -94,6 +94,8 @@ private:
     bool Crossfade(const IAudioStreams& dry, IAudioStreams& outputs, int count);
     static void CopyDry(const IAudioStreams& dry, IAudioStreams& outputs, int count);
     void AdvanceIdle(int count);
+    // After a block of the input fade: its next state once the ramp is over.
+    void EndInputFadeWhenOver();
 
     double m_sampleRate = 0.0;
     int m_state = kSteady;
