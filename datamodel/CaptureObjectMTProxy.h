@@ -198,15 +198,14 @@ protected:
             if (writable == nullptr || !connected)
                 return;
             holder.ApplyWrite(*writable);
-            const int requested = requestedGesture.load(std::memory_order_acquire);
-            if (requested != appliedGesture && requested != kNoGesture)
-            {
-                appliedGesture = requested;
-                if (requested == kGestureStarted)
-                    writable->StartCapture();
-                else
-                    writable->StopCapture();
-            }
+            // Each request is taken once and always passed on: the source's gesture may have been
+            // ended or started on this thread by someone else since the proxy's last request, so
+            // a request like the last one still matters (the source ignores a repeated one).
+            const int requested = requestedGesture.exchange(kNoGesture, std::memory_order_acq_rel);
+            if (requested == kGestureStarted)
+                writable->StartCapture();
+            else if (requested == kGestureEnded)
+                writable->StopCapture();
         }
 
         static constexpr int kNoGesture = -1;
@@ -235,8 +234,7 @@ protected:
         std::atomic<bool> updatePosted{false};
         std::atomic<bool> capturePosted{false};
         std::atomic<bool> writePosted{false};
-        std::atomic<int> requestedGesture{kNoGesture}; // proxy side writes
-        int appliedGesture = kNoGesture;               // source's thread
+        std::atomic<int> requestedGesture{kNoGesture}; // proxy side writes, source's thread takes
         bool connected = false;                        // source's thread
         Core::TCommand<CLink> valueListener{this, &CLink::OnSourceValueChanged};
         Core::TCommand<CLink> captureStartedListener{this, &CLink::OnSourceCaptureStarted};

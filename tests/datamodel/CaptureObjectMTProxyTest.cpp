@@ -207,6 +207,38 @@ TEST_F(MTProxyTest, WritableTextGesturesReachTheSourceInOrder)
     EXPECT_EQ(events.changed.count, 1);
 }
 
+// The source's own thread (the host, a connection on the model's side) may end or start the
+// source's gesture behind the proxy's back; the proxy's next request of the same kind as its last
+// one must still reach the source, or a drag runs on a source that is not capturing (or a source
+// the proxy reports as released goes on capturing).
+TEST_F(MTProxyTest, GestureRequestReachesTheSourceAfterTheSourceChangedItsGestureItself)
+{
+    struct SCase
+    {
+        bool requestStart; // the proxy requests this twice; the source flips in between
+    };
+    for (const SCase c : {SCase{true}, SCase{false}})
+    {
+        SCOPED_TRACE(c.requestStart ? "start twice" : "stop twice");
+        CCaptureParam source;
+        if (!c.requestStart)
+            source.StartCapture();
+        CParamMTProxy proxy(&source, &proxySide, &sourceSide);
+        c.requestStart ? proxy.StartCapture() : proxy.StopCapture();
+        sourceSide.RunAll();
+        proxySide.RunAll();
+        ASSERT_EQ(source.IsCapturing(), c.requestStart);
+        c.requestStart ? source.StopCapture() : source.StartCapture();
+        proxySide.RunAll();
+        ASSERT_EQ(proxy.IsCapturing(), !c.requestStart);
+        c.requestStart ? proxy.StartCapture() : proxy.StopCapture();
+        sourceSide.RunAll();
+        proxySide.RunAll();
+        EXPECT_EQ(source.IsCapturing(), c.requestStart);
+        EXPECT_EQ(proxy.IsCapturing(), c.requestStart);
+    }
+}
+
 TEST_F(MTProxyTest, ObjectProxyTakesTheNewestOfABurstAndWritesRaiseOnlyTheEcho)
 {
     curve.SetValue(Math::CConstantFunction(1.0));
