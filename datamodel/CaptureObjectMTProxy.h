@@ -155,16 +155,13 @@ protected:
             if (holder.StorePending(source->GetValue()))
                 Post(updatePosted, &CLink::RunUpdate);
         }
-        void OnSourceCaptureStarted()
+        // Either gesture event takes the source's state rather than its own meaning: a start that
+        // another thread delivers late (it held the event) may reach us after the end.
+        void OnSourceCaptureChanged()
         {
-            pendingCapturing.store(true, std::memory_order_release);
-            if (!capturing.load(std::memory_order_acquire))
-                Post(capturePosted, &CLink::RunCaptureSync);
-        }
-        void OnSourceCaptureEnded()
-        {
-            pendingCapturing.store(false, std::memory_order_release);
-            if (capturing.load(std::memory_order_acquire))
+            const bool now = source->IsCapturing();
+            pendingCapturing.store(now, std::memory_order_release);
+            if (capturing.load(std::memory_order_acquire) != now)
                 Post(capturePosted, &CLink::RunCaptureSync);
         }
 
@@ -237,8 +234,8 @@ protected:
         std::atomic<int> requestedGesture{kNoGesture}; // proxy side writes, source's thread takes
         bool connected = false;                        // source's thread
         Core::TCommand<CLink> valueListener{this, &CLink::OnSourceValueChanged};
-        Core::TCommand<CLink> captureStartedListener{this, &CLink::OnSourceCaptureStarted};
-        Core::TCommand<CLink> captureEndedListener{this, &CLink::OnSourceCaptureEnded};
+        Core::TCommand<CLink> captureStartedListener{this, &CLink::OnSourceCaptureChanged};
+        Core::TCommand<CLink> captureEndedListener{this, &CLink::OnSourceCaptureChanged};
     };
 
     // Waits for the source's thread; runs in place when its loop would not run the command (or

@@ -184,8 +184,16 @@ protected:
 
     // The source's thread: one counter step, nothing else.
     void OnSourceValueChanged() { m_changes.fetch_add(1, std::memory_order_acq_rel); }
-    void OnSourceCaptureStarted() { m_sourceCapturing.store(true, std::memory_order_release); }
-    void OnSourceCaptureEnded() { m_sourceCapturing.store(false, std::memory_order_release); }
+    // Either gesture event takes the source's state rather than its own meaning: a start that
+    // another thread delivers late (it held the event) may reach us after the end.
+    void OnSourceCaptureStarted()
+    {
+        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
+    }
+    void OnSourceCaptureEnded()
+    {
+        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
+    }
 
     // What an idle tick reads, side by side: changes counted by the source's thread and the count
     // the GUI side last published (written under m_lock; pending while they differ), the source's

@@ -68,8 +68,16 @@ protected:
     virtual void OnTimer();
 
     void OnSourceValueChanged() { m_valueChangePending.store(true, std::memory_order_release); }
-    void OnSourceCaptureStarted() { m_sourceCapturing.store(true, std::memory_order_release); }
-    void OnSourceCaptureEnded() { m_sourceCapturing.store(false, std::memory_order_release); }
+    // Either gesture event takes the source's state rather than its own meaning: a start that
+    // another thread delivers late (it held the event) may reach us after the end.
+    void OnSourceCaptureStarted()
+    {
+        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
+    }
+    void OnSourceCaptureEnded()
+    {
+        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
+    }
 
     // Timer thread only.
     mutable Core::CEventProvider m_valueChanged;

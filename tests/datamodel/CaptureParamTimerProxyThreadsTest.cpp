@@ -2,6 +2,7 @@
 // "GUI" thread: the writing side only raises flags, the GUI side publishes at most once per tick,
 // and when the writer stops the proxy settles on the source's final state.
 
+#include "datamodel/CaptureObjectMTProxy.h"
 #include "datamodel/CaptureParamTimerProxy.h"
 #include "datamodel/MTCaptureParam.h"
 
@@ -122,6 +123,48 @@ TEST(CaptureParamTimerProxyThreadsTest, ProxyGoesWhileTheSourceIsBeingWritten)
     }
     writing.store(false, std::memory_order_release);
     audio.join();
+}
+
+// A thread that holds the source's capture-started event (adding a listener, say) when the audio
+// thread starts a gesture delivers that start itself, later: the end of a short gesture can reach
+// the proxies before its start. They must still settle on the source's state.
+TEST(CaptureParamTimerProxyThreadsTest, GestureEndOvertakingItsStartLeavesTheProxyReleased)
+{
+    TessellarTest::CFakeTimerProvider timers;
+    CMTCaptureParam param;
+    CConstCaptureParamTimerProxy proxy(param, timers);
+    Velto::DataModel::CConstParamMTProxy pull(&param, nullptr, nullptr);
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    struct CHolder : Velto::Core::ICommand
+    {
+        CHolder(std::atomic<bool>& h, std::atomic<bool>& r) : holding(h), release(r) {}
+        void Execute() override
+        {
+            holding.store(true, std::memory_order_release);
+            while (!release.load(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        std::atomic<bool>& holding;
+        std::atomic<bool>& release;
+    } holder(holding, release);
+    param.GetCaptureStartedEvent().AddListener(&holder);
+    std::thread other(
+        [&] { dynamic_cast<Velto::System::CMTEventProvider&>(param.GetCaptureStartedEvent()).Notify(); });
+    while (!holding.load(std::memory_order_acquire))
+        std::this_thread::yield();
+
+    param.StartCapture(); // delivered by the other thread once it lets go of the event
+    param.StopCapture();
+    release.store(true, std::memory_order_release);
+    other.join();
+    timers.TickAll();
+
+    EXPECT_FALSE(param.IsCapturing());
+    EXPECT_FALSE(proxy.IsCapturing());
+    EXPECT_FALSE(pull.IsCapturing());
+    param.GetCaptureStartedEvent().DetachListener(&holder);
 }
 
 } // namespace
