@@ -186,11 +186,7 @@ protected:
     void OnSourceValueChanged() { m_changes.fetch_add(1, std::memory_order_acq_rel); }
     // Either gesture event takes the source's state rather than its own meaning: a start that
     // another thread delivers late (it held the event) may reach us after the end.
-    void OnSourceCaptureStarted()
-    {
-        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
-    }
-    void OnSourceCaptureEnded()
+    void OnSourceCaptureChanged()
     {
         m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
     }
@@ -218,9 +214,9 @@ private:
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceValueListener{
         this, &TConstCaptureObjectTimerProxy::OnSourceValueChanged};
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceCaptureStartedListener{
-        this, &TConstCaptureObjectTimerProxy::OnSourceCaptureStarted};
+        this, &TConstCaptureObjectTimerProxy::OnSourceCaptureChanged};
     Core::TCommand<TConstCaptureObjectTimerProxy> m_sourceCaptureEndedListener{
-        this, &TConstCaptureObjectTimerProxy::OnSourceCaptureEnded};
+        this, &TConstCaptureObjectTimerProxy::OnSourceCaptureChanged};
     std::int32_t m_refreshTime = kDefaultRefreshTime;
 };
 

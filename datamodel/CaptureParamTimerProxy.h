@@ -70,11 +70,7 @@ protected:
     void OnSourceValueChanged() { m_valueChangePending.store(true, std::memory_order_release); }
     // Either gesture event takes the source's state rather than its own meaning: a start that
     // another thread delivers late (it held the event) may reach us after the end.
-    void OnSourceCaptureStarted()
-    {
-        m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
-    }
-    void OnSourceCaptureEnded()
+    void OnSourceCaptureChanged()
     {
         m_sourceCapturing.store(m_source->IsCapturing(), std::memory_order_release);
     }
@@ -98,9 +94,9 @@ private:
     Core::TCommand<CConstCaptureParamTimerProxy> m_timerListener{this,
                                                                  &CConstCaptureParamTimerProxy::OnTimer};
     Core::TCommand<CConstCaptureParamTimerProxy> m_sourceCaptureStartedListener{
-        this, &CConstCaptureParamTimerProxy::OnSourceCaptureStarted};
+        this, &CConstCaptureParamTimerProxy::OnSourceCaptureChanged};
     Core::TCommand<CConstCaptureParamTimerProxy> m_sourceCaptureEndedListener{
-        this, &CConstCaptureParamTimerProxy::OnSourceCaptureEnded};
+        this, &CConstCaptureParamTimerProxy::OnSourceCaptureChanged};
     bool m_active = true; // timer thread
     std::int32_t m_refreshTime = kDefaultRefreshTime;
     System::CCriticalSection m_lock;
