@@ -255,6 +255,44 @@ bool CreateFolderTree(const char* path)
     return !IsEmpty(path) && CreateFolderTreeFrom(path);
 }
 
+bool ResolveWriteTarget(const char* path, std::string& target, int* error)
+{
+    const auto fail = [error](int why)
+    {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (IsEmpty(path))
+        return fail(ENOENT);
+    // As many links as the system itself follows before it calls the chain a loop.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop)
+    {
+        struct stat status{};
+        if (lstat(current.c_str(), &status) != 0)
+        {
+            const int why = errno;
+            target = current;
+            return why == ENOENT && hop == 0 ? true : fail(why);
+        }
+        if (!S_ISLNK(status.st_mode))
+        {
+            target = current;
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = readlink(current.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            return fail(length < 0 ? errno : ENAMETOOLONG);
+        link.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = current.rfind('/');
+        current = link[0] == '/' || slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+    }
+    return fail(ELOOP);
+}
+
 bool CopyFile(const char* source, const char* destination)
 {
     if (IsEmpty(source) || IsEmpty(destination))

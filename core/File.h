@@ -6,6 +6,8 @@
 // Symbolic links are never followed into a folder by the operations that walk a tree
 // (CopyFolder, DeleteTree), so neither can reach outside the tree or loop.
 
+#include <string>
+
 namespace Velto::System
 {
 
@@ -29,5 +31,11 @@ bool DeleteEmptyFolder(const char* path);
 // Deletes a folder with everything in it. A link is removed, never followed: a path that is a link
 // is not a folder and is left alone. Goes on after a failed entry.
 void DeleteTree(const char* path);
+// The file a write that replaces `path` must replace: `path` itself (also when nothing has the
+// name yet), or the file at the end of its symbolic links, so that a link stays a link and the
+// file it names takes the new content. False for a link that leads nowhere or round in a loop;
+// `error` (when given) then holds why, as errno does (ENOENT: `target` names where the last link
+// leads; ELOOP: a loop).
+bool ResolveWriteTarget(const char* path, std::string& target, int* error = nullptr);
 
 } // namespace Velto::System

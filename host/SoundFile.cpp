@@ -1,5 +1,6 @@
 #include "host/SoundFile.h"
 
+#include "core/File.h"
 #include "host/InterruptCleanup.h"
 
 #include <sndfile.h>
@@ -239,40 +240,12 @@ bool SameInode(int descriptor, const std::string& path)
 // not for a link that leads nowhere (cp does not write through one either) or in a loop.
 bool ResolveOutput(const std::string& path, std::string& target, std::string& why)
 {
-    constexpr int kMaxLinks = 40;
-    std::string current = path;
-    for (int hop = 0; hop < kMaxLinks; ++hop)
-    {
-        struct stat status
-        {
-        };
-        if (lstat(current.c_str(), &status) != 0)
-        {
-            if (errno == ENOENT && hop == 0)
-            {
-                target = current;
-                return true;
-            }
-            why = errno == ENOENT ? "it is a symbolic link to " + current + ", which does not exist"
-                                  : std::string(std::strerror(errno));
-            return false;
-        }
-        if (!S_ISLNK(status.st_mode))
-        {
-            target = current;
-            return true;
-        }
-        char text[PATH_MAX];
-        const ssize_t length = readlink(current.c_str(), text, sizeof(text) - 1);
-        if (length <= 0)
-        {
-            why = std::strerror(errno);
-            return false;
-        }
-        const std::string link(text, static_cast<std::size_t>(length));
-        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
-    }
-    why = "its symbolic links lead round in a loop";
+    int error = 0;
+    if (System::ResolveWriteTarget(path.c_str(), target, &error))
+        return true;
+    why = error == ENOENT  ? "it is a symbolic link to " + target + ", which does not exist"
+          : error == ELOOP ? std::string("its symbolic links lead round in a loop")
+                           : std::string(std::strerror(error));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "serialization/XmlDataObject.h"
 
 #include "core/Encodings.h"
+#include "core/File.h"
 #include "core/RegularFile.h"
 #include "serialization/StorableText.h"
 
@@ -216,39 +217,6 @@ std::string TemporaryPattern(const char* path)
     pattern += name;
     pattern += kSuffix;
     return pattern;
-}
-
-// The file a save replaces: the path itself, or the file its symbolic links lead to, so that a link
-// (a preset shared into another folder) stays a link and the file it names takes the new content.
-// False for a link that leads nowhere or round in a loop.
-bool ResolveSaveTarget(const char* path, std::string& target)
-{
-    constexpr int kMaxLinks = 40;
-    std::string current = path;
-    for (int hop = 0; hop < kMaxLinks; ++hop)
-    {
-        struct stat status{};
-        if (lstat(current.c_str(), &status) != 0)
-        {
-            if (errno != ENOENT || hop != 0)
-                return false;
-            target = current;
-            return true;
-        }
-        if (!S_ISLNK(status.st_mode))
-        {
-            target = current;
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = readlink(current.c_str(), link.data(), link.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
-            return false;
-        link.resize(static_cast<std::size_t>(length));
-        const std::size_t slash = current.rfind('/');
-        current = link[0] == '/' || slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
-    }
-    return false;
 }
 
 // Elements with at most this many attributes and children are searched directly.
@@ -715,7 +683,7 @@ bool CXmlDataObject::Parse(const char* text, std::size_t length)
 bool CXmlDataObject::SaveFile(const char* path) const
 {
     std::string target;
-    if (path == nullptr || GetElement() == nullptr || !ResolveSaveTarget(path, target))
+    if (path == nullptr || GetElement() == nullptr || !System::ResolveWriteTarget(path, target))
         return false;
     // The rename below would put a plain file in place of a folder's entry, a FIFO or a device
     // (a save to "/dev/null" replaced the device): only regular files are replaced.
