@@ -161,6 +161,7 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
     constexpr float kLeft = 0.5f;
     constexpr float kRight = 0.25f;
     std::string ioTitle;
+    std::string renameTitle;
     const std::vector<std::string> allPorts = {"p0>s0@0",  "p1>s0@0",  "p2>s0@0",  "p3>s0@0",  "p4>s0@0",
                                                "p5>s0@0",  "p6>s0@0",  "p7>s0@0",  "p8>s0@0",  "p9>s0@0",
                                                "p10>s0@0", "p11>s0@0", "p12>s0@0", "p13>s0@0", "p14>s0@0",
@@ -182,18 +183,20 @@ TEST_F(FactorySkin, EverySlotMenuItemIsOfferedAndDoesItsJob)
              EXPECT_FLOAT_EQ(heard.right, 0.125f);
          }},
         {0, "Rename...",
-         [](CProductWindow& p)
+         [&](CProductWindow& p)
          {
              p.ArmModal(
-                 [](NSWindow& panel)
+                 [&](NSWindow& panel)
                  {
+                     renameTitle = panel.title();
                      TessellarTest::SendKey(&panel, NSKeyDown, "Lows");
                      TessellarTest::SendKey(&panel, NSKeyDown, "\r");
                  });
          },
-         [](CProductWindow& p)
+         [&](CProductWindow& p)
          {
              EXPECT_EQ(p.modalRuns, 1) << "the rename field came up";
+             EXPECT_EQ(renameTitle, "Plug-in Name") << "the panel says what is typed";
              EXPECT_EQ(p.Text("slot0.custom_name"), "Lows");
              EXPECT_EQ(p.Text("slot0.name"), "Lows") << "the face shows the custom name";
              EXPECT_EQ(p.Text("slot0.status"), "Lows (Fixture Effect)");
