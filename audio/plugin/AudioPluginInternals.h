@@ -423,6 +423,8 @@ private:
     int GetFactoryCount();
     void PublishUserPresets(std::shared_ptr<CUserPresetsSnapshot> snapshot); // presetsLock
     void ChooseDefaultPreset();                                              // presetsLock
+    void SetCurrentIndexAndBank(int index);                                  // presetsLock
+    void FollowCurrentPresetFile();                                          // presetsLock
     bool WritePresetFile(const char* path);
 
     // Owned objects.

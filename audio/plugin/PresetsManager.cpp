@@ -155,6 +155,7 @@ void CAudioPluginInternalsBase::RefreshUserPresets()
     Core::CAutoLock presets(m_presetsLock);
     PublishUserPresets(std::move(snapshot));
     ChooseDefaultPreset();
+    FollowCurrentPresetFile();
 }
 
 void CAudioPluginInternalsBase::PublishUserPresets(std::shared_ptr<CUserPresetsSnapshot> snapshot)
@@ -216,28 +217,74 @@ void CAudioPluginInternalsBase::SetCurrentPreset(int index)
         return;
     {
         Core::CAutoLock presets(m_presetsLock);
-        m_currentPresetIndex = index;
+        SetCurrentIndexAndBank(index);
         const int factoryCount = GetFactoryCount();
         if (index < factoryCount)
-        {
-            m_midiState.SetCurrentBank(0);
             m_currentPresetName = m_factoryPresets->GetAt(index).GetName();
-        }
-        else
-        {
-            if (index - factoryCount < m_userPresets->presets.GetCount())
-                m_currentPresetName = m_userPresets->presets.GetAt(index - factoryCount).GetName();
-            int bank = 0;
-            for (int start : m_userPresets->bankStarts)
-            {
-                if (start > index)
-                    break;
-                ++bank;
-            }
-            m_midiState.SetCurrentBank(bank);
-        }
+        else if (index - factoryCount < m_userPresets->presets.GetCount())
+            m_currentPresetName = m_userPresets->presets.GetAt(index - factoryCount).GetName();
     }
     m_presetsChangedEvent.Notify();
+}
+
+void CAudioPluginInternalsBase::SetCurrentIndexAndBank(int index)
+{
+    m_currentPresetIndex = index;
+    if (index < GetFactoryCount())
+    {
+        m_midiState.SetCurrentBank(0);
+        return;
+    }
+    int bank = 0;
+    for (int start : m_userPresets->bankStarts)
+    {
+        if (start > index)
+            break;
+        ++bank;
+    }
+    m_midiState.SetCurrentBank(bank);
+}
+
+// Previous and next step from the preset shown. A state read from a file of the lists takes that
+// file's place in them, which a save under a new name has just made and a rescan may have moved
+// (a preset added before it), so that stepping does not start from another preset. The name stays
+// the one the file gave.
+void CAudioPluginInternalsBase::FollowCurrentPresetFile()
+{
+    const char* path = m_currentPresetFilePath.GetString();
+    if (path == nullptr || *path == '\0')
+        return;
+    struct stat current
+    {
+    };
+    const bool known = ::stat(path, &current) == 0;
+    const auto isCurrent = [&](const CXMLPresetFile* file)
+    {
+        if (file == nullptr)
+            return false;
+        if (std::strcmp(file->GetPath(), path) == 0)
+            return true;
+        // The same file reached another way (a folder link, a doubled slash).
+        struct stat other
+        {
+        };
+        return known && ::stat(file->GetPath(), &other) == 0 && other.st_dev == current.st_dev &&
+               other.st_ino == current.st_ino;
+    };
+    const int factoryCount = GetFactoryCount();
+    for (int i = 0; i < factoryCount; ++i)
+        if (isCurrent(dynamic_cast<const CXMLPresetFile*>(&m_factoryPresets->GetAt(i))))
+        {
+            SetCurrentIndexAndBank(i);
+            return;
+        }
+    const auto& user = m_userPresets->presets;
+    for (int i = 0; i < user.GetCount(); ++i)
+        if (isCurrent(user.GetItem(i)))
+        {
+            SetCurrentIndexAndBank(factoryCount + i);
+            return;
+        }
 }
 
 void CAudioPluginInternalsBase::LoadCurrentPreset()
@@ -324,6 +371,7 @@ bool CAudioPluginInternalsBase::LoadPreset(const char* path)
     {
         Core::CAutoLock presets(m_presetsLock);
         m_currentPresetFilePath = path;
+        FollowCurrentPresetFile();
     }
     m_presetsChangedEvent.Notify();
     return true;

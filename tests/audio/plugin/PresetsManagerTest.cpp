@@ -322,6 +322,32 @@ TEST_F(PresetsManager, NextAndPreviousWrapRound)
     EXPECT_EQ(Core().GetCurrentPresetIndex(), 0);
 }
 
+// Previous and next step from the preset shown: after a save under a new name, after a rescan
+// that found a preset added before the one shown, and after a listed file was loaded by its path.
+TEST_F(PresetsManager, SteppingStartsFromThePresetShown)
+{
+    WritePreset(User() / "a.preset", 0.1);
+    WritePreset(User() / "d.preset", 0.4);
+    Make();
+    Core().GetUserPresets().GetAt(0).Load(); // a
+    EXPECT_TRUE(Core().SavePreset((User() / "c.preset").c_str())); // a, c, d: c shown
+    EXPECT_EQ(Name(), "c");
+    Core().NextPreset();
+    EXPECT_EQ(Name(), "d") << "the preset after the one just saved";
+    EXPECT_DOUBLE_EQ(Param(), 0.4);
+
+    Core().PreviousPreset(); // c
+    WritePreset(User() / "b.preset", 0.2); // a, b, c, d: c moves one place on
+    Core().RefreshUserPresets();
+    Core().NextPreset();
+    EXPECT_EQ(Name(), "d") << "the preset after c, which the rescan moved";
+
+    EXPECT_TRUE(Core().LoadPreset((User() / "b.preset").c_str()));
+    Core().PreviousPreset();
+    EXPECT_EQ(Name(), "a") << "the preset before the file loaded by its path";
+    EXPECT_DOUBLE_EQ(Param(), 0.1);
+}
+
 TEST_F(PresetsManager, WithoutPresetsSteppingDoesNothing)
 {
     Make();
