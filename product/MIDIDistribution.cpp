@@ -4,6 +4,7 @@
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace PluginsFilters
 {
@@ -20,6 +21,8 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
     Reserve(eventCapacity, eventCapacity);
     m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
     m_routes.reset(new SRoute[kRouteCapacity]);
+    // Left unset: a slot's record is cleared when it is first needed.
+    m_held.reset(new SHeldNotes[kRoutedSlots]);
 }
 
 void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
@@ -34,11 +37,15 @@ void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
     }
     if (capacity > m_merge.GetCapacity())
         m_merge.Reserve(capacity);
+    // A resumed slot's input is at most what the merge or the host's port hand it, after its
+    // releases.
+    if (capacity + kMaxReleases > m_releases.GetCapacity())
+        m_releases.Reserve(capacity + kMaxReleases);
 }
 
 std::size_t CMIDIDistribution::GetReservedBytes() const
 {
-    std::size_t events = static_cast<std::size_t>(m_merge.GetCapacity());
+    std::size_t events = static_cast<std::size_t>(m_merge.GetCapacity() + m_releases.GetCapacity());
     for (int p = 0; p < m_portCount; ++p)
         events += static_cast<std::size_t>(m_ports[p].GetCapacity());
     return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
@@ -46,7 +53,7 @@ std::size_t CMIDIDistribution::GetReservedBytes() const
 
 std::size_t CMIDIDistribution::GetTouchedBytes() const
 {
-    std::size_t events = static_cast<std::size_t>(m_merge.GetBuiltCount());
+    std::size_t events = static_cast<std::size_t>(m_merge.GetBuiltCount() + m_releases.GetBuiltCount());
     for (int p = 0; p < m_portCount; ++p)
         events += static_cast<std::size_t>(m_ports[p].GetBuiltCount());
     return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
@@ -257,8 +264,94 @@ void CMIDIDistribution::SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int 
     port.LimitEvents(-1.0);
 }
 
+void CMIDIDistribution::FollowNotes(int slot, const IConstMIDIEvents& events)
+{
+    constexpr int kNoteOff = 0x80;
+    constexpr int kNoteOn = 0x90;
+    constexpr int kControlChange = 0xB0;
+    constexpr int kSustain = 64;
+    constexpr int kAllSoundOff = 120;
+    constexpr int kResetControllers = 121;
+    constexpr int kAllNotesOff = 123;
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    SHeldNotes& held = m_held[static_cast<std::size_t>(slot)];
+    const int count = events.GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const Velto::Audio::MIDI::IConstMIDIEvent& event = events.GetAt(i);
+        const std::uint8_t* bytes = event.GetData();
+        if (bytes == nullptr || event.GetSize() < 3)
+            continue;
+        const int type = bytes[0] & 0xF0;
+        const int channel = bytes[0] & 0x0F;
+        const int key = bytes[1] & 0x7F;
+        const std::uint64_t keyBit = std::uint64_t{1} << (key & 63);
+        const bool pressed = type == kNoteOn && bytes[2] != 0;
+        const bool pedalDown = type == kControlChange && key == kSustain && bytes[2] >= 64;
+        if ((pressed || pedalDown) && (m_heldSlots & bit) == 0)
+        {
+            held = SHeldNotes{};
+            m_heldSlots |= bit;
+        }
+        if ((m_heldSlots & bit) == 0)
+            continue;
+        if (pressed)
+            held.keys[channel][key >> 6] |= keyBit;
+        else if (type == kNoteOn || type == kNoteOff)
+            held.keys[channel][key >> 6] &= ~keyBit;
+        else if (type == kControlChange)
+        {
+            const auto pedal = static_cast<std::uint16_t>(1u << channel);
+            if (key == kSustain)
+                held.pedals = pedalDown ? held.pedals | pedal : held.pedals & ~pedal;
+            else if (key == kResetControllers)
+                held.pedals &= ~pedal;
+            else if (key == kAllNotesOff || key == kAllSoundOff)
+                held.keys[channel][0] = held.keys[channel][1] = 0;
+        }
+    }
+}
+
+void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
+{
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    SHeldNotes& held = m_held[static_cast<std::size_t>(slot)];
+    m_heldSlots &= ~bit;
+    m_releases.Clear();
+    m_releases.LimitEvents(-1.0);
+    Velto::Audio::MIDI::CMIDIEvent release;
+    std::uint8_t* bytes = release.GetWritableData();
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        for (int half = 0; half < 2; ++half)
+            for (std::uint64_t keys = held.keys[channel][half]; keys != 0; keys &= keys - 1)
+            {
+                bytes[0] = static_cast<std::uint8_t>(0x80 | channel);
+                bytes[1] = static_cast<std::uint8_t>(half * 64 + std::countr_zero(keys));
+                bytes[2] = 0;
+                m_releases.ReceiveEvent(release);
+            }
+        if ((held.pedals >> channel) & 1u)
+        {
+            bytes[0] = static_cast<std::uint8_t>(0xB0 | channel);
+            bytes[1] = 64;
+            bytes[2] = 0;
+            m_releases.ReceiveEvent(release);
+        }
+    }
+    if (m_releases.GetCount() == 0)
+        return;
+    if (record.midiInput != nullptr)
+        m_releases.ReceiveEvents(*record.midiInput);
+    // Stable: the releases stay ahead of the block's own events at frame 0.
+    m_releases.Sort();
+    record.midiInput = &m_releases.GetEvents();
+}
+
 void CMIDIDistribution::Advance(int sampleCount)
 {
+    m_routedBefore = m_routedNow;
+    m_routedNow = 0;
     // Most ports hold nothing in most blocks: an empty one has nothing to move on.
     for (int p = 0; p < m_portCount; ++p)
         if (m_ports[p].GetCount() != 0)

@@ -9,6 +9,12 @@
 // Every port and the merge buffer have room for kEventCapacity events a block; that room is
 // touched, and so costs memory, only where events go: an idle bus costs nothing for it.
 //
+// A slot the chain leaves out for a while (its row switched off, soloed away or beyond Rows or
+// Columns) hears nothing meanwhile, also not the note-offs of the notes it was playing: its
+// plug-in would hold them for good once the slot runs again. So the distribution follows the
+// notes (and sustain pedals) each slot was sent, and a slot that runs again after a block without
+// it first gets the releases of what it still holds, at frame 0, ahead of that block's events.
+//
 // Threads: audio thread only, inside the chain's block, but for construction and Reserve. Every
 // buffer is reserved before the first block (at construction, or by the owner while it sets up);
 // routing allocates nothing. The routing table is borrowed: the chain holds the property value
@@ -59,15 +65,27 @@ public:
     void RouteSlot(int slot, const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
                    Velto::Audio::DSP::CProcessData& record)
     {
+        if (slot < 0 || slot >= kRoutedSlots)
+        {
+            RouteFromTable(slot, hostInput, record);
+            return;
+        }
         // The default routing, inline: it is what nearly every slot has, on every block.
-        if (slot >= 0 && slot < kRoutedSlots && ((m_defaultRoutes >> slot) & 1u) != 0)
+        if (((m_defaultRoutes >> slot) & 1u) != 0)
         {
             record.midiInput = hostInput;
             record.midiOutput = nullptr;
-            return;
         }
-        RouteFromTable(slot, hostInput, record);
+        else
+            RouteFromTable(slot, hostInput, record);
+        const std::uint64_t bit = std::uint64_t{1} << slot;
+        if ((m_heldSlots & bit) != 0 && ((m_routedBefore | m_routedNow) & bit) == 0)
+            ReleaseHeld(slot, record);
+        m_routedNow |= bit;
+        if (record.midiInput != nullptr && record.midiInput->GetCount() > 0)
+            FollowNotes(slot, *record.midiInput);
     }
+
     // Port 0's events of this block (those earlier than sampleCount) to the host; target may be
     // null.
     void SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int sampleCount);
@@ -103,6 +121,22 @@ private:
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
                     int& inputs, bool& direct, Velto::Audio::DSP::CProcessData& record);
     void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
+    // What the slot was sent this block: notes and pedals pressed and released.
+    void FollowNotes(int slot, const Velto::Audio::DSP::IConstMIDIEvents& events);
+    // The slot runs after a block without it: note-offs (and pedal releases) for what it holds,
+    // at frame 0, ahead of the record's input.
+    void ReleaseHeld(int slot, Velto::Audio::DSP::CProcessData& record);
+
+    // Per slot, the notes it holds (a bit per key, per channel) and the channels whose sustain
+    // pedal is down. A slot's record is valid while its bit of m_heldSlots is set (it is cleared
+    // when the bit is set again), so that the room is touched only for slots that play.
+    struct SHeldNotes
+    {
+        std::uint64_t keys[16][2];
+        std::uint16_t pedals;
+    };
+    // The most releases one slot can be owed: every key and the pedal on every channel.
+    static constexpr int kMaxReleases = 16 * 129;
 
     int m_portCount;
     std::unique_ptr<Velto::Audio::MIDI::CBufferMIDITarget[]> m_ports;
@@ -116,6 +150,12 @@ private:
     // Bit s: slot s hears the host's input alone, on every channel, and feeds no port. Worked
     // out with the routes; 0 without a table or routes.
     std::uint64_t m_defaultRoutes = 0;
+    std::unique_ptr<SHeldNotes[]> m_held;
+    std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
+    std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block
+    std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
+    // A resumed slot's input: its releases, then what the block brings it.
+    Velto::Audio::MIDI::CBufferMIDITarget m_releases;
 };
 
 } // namespace PluginsFilters

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PluginsFilters::Tests::Hosted
@@ -613,6 +614,93 @@ TEST(TessellarHostedMIDI, WhatAVST2SlotPassesOnKeepsItsLength)
     {
         EXPECT_EQ(host.events[i].GetSize(), sizes[i]) << i;
         EXPECT_EQ(host.events[i].GetData()[0], statuses[i]) << i;
+    }
+}
+
+// A slot the chain leaves out hears nothing meanwhile, also not the release of the note it was
+// playing. When it runs again its plug-in first gets the releases of what it still holds (keys and
+// sustain pedals, at frame 0, ahead of that block's own events); otherwise the note would sound
+// for good once the user turned the row back on. A key released while the slot still ran is not
+// released again, and a slot that never stopped running gets nothing extra.
+TEST(TessellarHostedMIDI, ASlotLeftOutWhileItPlaysIsReleasedWhenItRunsAgain)
+{
+    using Change = std::vector<std::pair<int, double>>;
+    const struct
+    {
+        const char* how;
+        int slot;
+        int rows;
+        Change leaveOut;
+        Change restore;
+    } cases[] = {
+        {"its row switched off", 8, 1, {{kFirstPower, 0.0}}, {{kFirstPower, 1.0}}},
+        {"another row soloed", 9, 2, {{kFirstSolo, 1.0}}, {{kFirstSolo, 0.0}}},
+        {"Rows below its row", 9, 2, {{kRows, 1.0}}, {{kRows, 2.0}}},
+        {"Columns without its column", 8, 1, {{kColumns, 2.0}}, {{kColumns, 3.0}}},
+    };
+    constexpr int kBlock = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        CHostedChain chain(kBlock);
+        auto& rig = chain.rig;
+        chain.Arrange(c.rows, 3);
+        auto& player = chain.Load(c.slot, "VST2FixtureEffect.so");
+        auto& steady = chain.Load(0, "VST2FixtureEffect.so");
+        rig.Apply();
+
+        CEventList played;
+        played.Add(2.0, 0x90, 60, 100);
+        played.Add(3.0, 0xB2, 64, 127); // sustain pedal down, channel 3
+        played.Add(4.0, 0x91, 62, 90);
+        played.Add(9.0, 0x81, 62, 0);
+        rig.Process(false, &played);
+        ASSERT_EQ(ProbeOf(player).lastEventCount, 4);
+
+        for (const auto& [param, value] : c.leaveOut)
+            rig.SetParam(param, value);
+        rig.Apply();
+        CEventList released;
+        released.Add(1.0, 0x80, 60, 0);
+        released.Add(2.0, 0xB2, 64, 0);
+        rig.Process(false, &released);
+        ASSERT_EQ(ProbeOf(player).lastEventCount, 4) << "the slot was not left out";
+        EXPECT_EQ(ProbeOf(steady).lastEventCount, 2);
+
+        for (const auto& [param, value] : c.restore)
+            rig.SetParam(param, value);
+        rig.Apply();
+        CEventList next;
+        next.Add(0.0, 0x90, 60, 80);
+        const int steadyCalls = ProbeOf(steady).eventCalls;
+        rig.Process(false, &next);
+
+        const SVST2FixtureProbe& heard = ProbeOf(player);
+        ASSERT_EQ(heard.lastEventCount, 3);
+        const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB2, 64, 0, 0}, {0x90, 60, 80, 0}};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(heard.lastEvents[i].deltaFrames, 0);
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[i].midiData[b]), expected[i][b]);
+        }
+        EXPECT_EQ(ProbeOf(steady).eventCalls, steadyCalls + 1);
+        EXPECT_EQ(ProbeOf(steady).lastEventCount, 1) << "the slot that kept running owes nothing";
+
+        // Released once: leaving it out again now owes only the note it has since been sent.
+        for (const auto& [param, value] : c.leaveOut)
+            rig.SetParam(param, value);
+        rig.Apply();
+        rig.Process(false, &released);
+        for (const auto& [param, value] : c.restore)
+            rig.SetParam(param, value);
+        rig.Apply();
+        const CEventList nothing;
+        rig.Process(false, &nothing);
+        ASSERT_EQ(heard.lastEventCount, 1);
+        EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[0]), 0x80);
+        EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[1]), 60);
     }
 }
 
