@@ -457,29 +457,68 @@ std::int64_t CMIDISequence::GetContentFrames() const
     return std::max(endFrame, messages.empty() ? std::int64_t{0} : messages.back().frame + 1);
 }
 
-int EndWithAllNotesOff(CMIDISequence& sequence)
+CSequenceEnding EndWithAllNotesOff(CMIDISequence& sequence)
 {
+    constexpr std::uint8_t kNoteOff = 0x80;
+    constexpr std::uint8_t kNoteOn = 0x90;
     constexpr std::uint8_t kControlChange = 0xB0;
+    constexpr std::uint8_t kSustainPedal = 64;
     constexpr std::uint8_t kAllNotesOff = 123;
+    // A key struck again while it sounds may hold a voice of its own in the instrument, so each
+    // strike gets its note-off; beyond this many the key is surely released.
+    constexpr std::uint8_t kMostStrikesReleased = 16;
     bool used[16] = {};
+    bool pedalDown[16] = {};
+    std::uint8_t held[16][128] = {};
     for (const CTimedMIDIMessage& message : sequence.messages)
-        used[message.bytes[0] & 0x0Fu] = true;
+    {
+        const std::uint8_t kind = message.bytes[0] & 0xF0u;
+        const std::uint8_t channel = message.bytes[0] & 0x0Fu;
+        const std::uint8_t data = message.bytes[1] & 0x7Fu;
+        used[channel] = true;
+        if (message.size < 3)
+            continue;
+        std::uint8_t& strikes = held[channel][data];
+        if (kind == kNoteOn && message.bytes[2] > 0)
+            strikes = static_cast<std::uint8_t>(std::min<int>(strikes + 1, kMostStrikesReleased));
+        else if (kind == kNoteOff || kind == kNoteOn)
+            strikes = strikes > 0 ? static_cast<std::uint8_t>(strikes - 1) : 0;
+        else if (kind == kControlChange && data == kSustainPedal)
+            pedalDown[channel] = message.bytes[2] >= 64;
+    }
     const std::int64_t end = std::max(
         sequence.endFrame, sequence.messages.empty() ? std::int64_t{0} : sequence.messages.back().frame);
-    int added = 0;
-    for (int channel = 0; channel < 16; ++channel)
+    const auto add = [&](int status, std::uint8_t first)
     {
-        if (!used[channel])
-            continue;
         CTimedMIDIMessage message;
         message.frame = end;
-        message.bytes[0] = static_cast<std::uint8_t>(kControlChange | channel);
-        message.bytes[1] = kAllNotesOff;
+        message.bytes[0] = static_cast<std::uint8_t>(status);
+        message.bytes[1] = first;
         message.size = 3;
         sequence.messages.push_back(message);
-        ++added;
+    };
+    CSequenceEnding ending;
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        if (pedalDown[channel])
+        {
+            add(kControlChange | channel, kSustainPedal);
+            ++ending.pedalsReleased;
+        }
+        for (int key = 0; key < 128; ++key)
+            for (int strike = 0; strike < held[channel][key]; ++strike)
+            {
+                add(kNoteOff | channel, static_cast<std::uint8_t>(key));
+                ++ending.notesReleased;
+            }
     }
-    return added;
+    for (int channel = 0; channel < 16; ++channel)
+        if (used[channel])
+        {
+            add(kControlChange | channel, kAllNotesOff);
+            ++ending.channelsSilenced;
+        }
+    return ending;
 }
 
 bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,

@@ -62,9 +62,16 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
 bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, std::string& error,
                   const CMIDIFileLimits& limits = CMIDIFileLimits());
 
-// Ends the sequence with an all-notes-off message (controller 123) on every channel its messages
-// use, at its end (or with its last message when that is later), so that no note a file leaves
-// sounding rings on into the tail. Answers how many were added.
-int EndWithAllNotesOff(CMIDISequence& sequence);
+// Ends the sequence as a host's stop does, so that nothing a file leaves sounding rings on into
+// the tail: at its end (or with its last message when that is later), a sustain pedal left down
+// goes up and every note left held gets its note-off, then every channel its messages use gets an
+// all-notes-off message (controller 123), which many instruments ignore.
+struct CSequenceEnding
+{
+    int notesReleased = 0;
+    int pedalsReleased = 0;
+    int channelsSilenced = 0;
+};
+CSequenceEnding EndWithAllNotesOff(CMIDISequence& sequence);
 
 } // namespace Velto::OfflineHost

@@ -782,10 +782,14 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         if (midi.extraTracks > 0)
             Warn(options.midi + ": " + Count(midi.extraTracks, "track", "tracks") +
                  " beyond the number its header declares left out");
-        const int notesOff = EndWithAllNotesOff(job.midi);
-        if (notesOff > 0)
-            std::printf("  all notes off at its end on the %d MIDI %s it uses\n", notesOff,
-                        notesOff == 1 ? "channel" : "channels");
+        const CSequenceEnding ending = EndWithAllNotesOff(job.midi);
+        if (ending.notesReleased > 0 || ending.pedalsReleased > 0)
+            std::printf("  at its end, what it leaves held is released: %s, %s\n",
+                        Count(ending.notesReleased, "note", "notes").c_str(),
+                        Count(ending.pedalsReleased, "sustain pedal", "sustain pedals").c_str());
+        if (ending.channelsSilenced > 0)
+            std::printf("  all notes off at its end on the %d MIDI %s it uses\n", ending.channelsSilenced,
+                        ending.channelsSilenced == 1 ? "channel" : "channels");
     }
     const std::int64_t content =
         std::max(input->GetFrameCount(), job.hasMIDI ? job.midi.GetContentFrames() : 0);

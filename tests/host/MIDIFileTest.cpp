@@ -183,33 +183,46 @@ TEST(MIDIFile, CountsWhatIsLeftOutAndPlaysFilesAtTickZero)
     }
 }
 
-TEST(MIDIFile, EndsWithAllNotesOffOnEveryChannelInUse)
+// The end releases what the file leaves held, as a host's stop does (many instruments ignore the
+// all-notes-off message), then sends all notes off on every channel in use.
+TEST(MIDIFile, EndsByReleasingWhatIsHeldAndAllNotesOffOnEveryChannelInUse)
 {
-    // Notes on channels 1 and 10 (one never released), a program change on channel 3; the track
+    // Channel 1: key 60 struck and released, key 62 struck twice and released once, key 64 struck
+    // and released by a note-on of velocity 0. Channel 2: the sustain pedal pressed, released and
+    // pressed again. Channel 10: key 36 never released. Channel 3: a program change. The track
     // ends 1000 ticks after its last event.
-    const Bytes file =
-        File({Header(0, 1, 480), Track({0x00, 0x90, 60,   100,  0x00, 0x99, 36,   100,  0x0A, 0x80,
-                                        60,   0,    0x00, 0xC2, 5,    0x87, 0x68, 0xFF, 0x2F, 0x00},
-                                       false)});
+    const Bytes file = File({Header(0, 1, 480),
+                             Track({0x00, 0x90, 60,   100, 0x00, 62, 100, 0x00, 62, 90, 0x00, 64, 80, // strikes
+                                    0x00, 0x99, 36,   100,                                            // never released
+                                    0x0A, 0x80, 60,   0,   0x00, 0x80, 62, 0,    0x00, 0x90, 64, 0,   // releases
+                                    0x00, 0xB1, 64,   127, 0x00, 64,   0,  0x00, 64, 100,             // pedal
+                                    0x00, 0xC2, 5,    0x87, 0x68, 0xFF, 0x2F, 0x00},
+                                   false)});
     CMIDISequence sequence;
     std::string error;
     ASSERT_TRUE(ParseMIDIFile(file.data(), file.size(), kRate, sequence, error)) << error;
-    ASSERT_EQ(sequence.messages.size(), 4u);
-    EXPECT_EQ(EndWithAllNotesOff(sequence), 3);
-    ASSERT_EQ(sequence.messages.size(), 7u);
-    const std::uint8_t channels[] = {0, 2, 9};
-    for (int i = 0; i < 3; ++i)
+    const std::size_t read = sequence.messages.size();
+    ASSERT_EQ(read, 12u);
+    const CSequenceEnding ending = EndWithAllNotesOff(sequence);
+    EXPECT_EQ(ending.notesReleased, 2);
+    EXPECT_EQ(ending.pedalsReleased, 1);
+    EXPECT_EQ(ending.channelsSilenced, 4);
+    using Message = std::vector<int>;
+    const std::vector<Message> expected = {{0x80, 62, 0},  {0xB1, 64, 0},  {0x89, 36, 0},  {0xB0, 123, 0},
+                                           {0xB1, 123, 0}, {0xB2, 123, 0}, {0xB9, 123, 0}};
+    ASSERT_EQ(sequence.messages.size(), read + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
     {
-        const CTimedMIDIMessage& off = sequence.messages[static_cast<std::size_t>(4 + i)];
-        EXPECT_EQ(off.bytes[0], 0xB0 | channels[i]) << i;
-        EXPECT_EQ(off.bytes[1], 123) << i;
-        EXPECT_EQ(off.bytes[2], 0) << i;
-        EXPECT_EQ(off.frame, sequence.endFrame) << "at the end of the sequence";
+        const CTimedMIDIMessage& added = sequence.messages[read + i];
+        EXPECT_EQ((Message{added.bytes[0], added.bytes[1], added.bytes[2]}), expected[i]) << i;
+        EXPECT_EQ(added.size, 3) << i;
+        EXPECT_EQ(added.frame, sequence.endFrame) << "at the end of the sequence";
     }
     EXPECT_EQ(sequence.endFrame, 1010 * 50);
 
     CMIDISequence empty;
-    EXPECT_EQ(EndWithAllNotesOff(empty), 0);
+    const CSequenceEnding none = EndWithAllNotesOff(empty);
+    EXPECT_EQ(none.notesReleased + none.pedalsReleased + none.channelsSilenced, 0);
     EXPECT_TRUE(empty.messages.empty());
 }
 
