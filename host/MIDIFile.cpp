@@ -449,6 +449,22 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
     sequence.endFrame = toFrame(endSeconds);
     sequence.trackCount = tracks;
     sequence.tempoChanges = static_cast<int>(tempos.size());
+    if (ticksPerQuarter > 0)
+    {
+        CTickClock tempoClock(tempos, ticksPerQuarter, 0.0);
+        sequence.tempoMap.push_back(CTempoPoint{0, 0.0, 60e6 / kDefaultMicrosecondsPerQuarter});
+        for (const CTempoChange& change : tempos)
+        {
+            const CTempoPoint point{toFrame(tempoClock.Seconds(change.tick)),
+                                    static_cast<double>(change.tick) / ticksPerQuarter,
+                                    60e6 / change.microsecondsPerQuarter};
+            // Of changes at one time the last holds.
+            if (sequence.tempoMap.back().frame == point.frame)
+                sequence.tempoMap.back() = point;
+            else
+                sequence.tempoMap.push_back(point);
+        }
+    }
     return true;
 }
 

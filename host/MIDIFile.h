@@ -25,6 +25,14 @@ struct CTimedMIDIMessage
     int size = 0;
 };
 
+// Where a tempo starts: the frame, the quarter notes played before it, and the tempo.
+struct CTempoPoint
+{
+    std::int64_t frame = 0;
+    double quarters = 0.0;
+    double beatsPerMinute = 120.0;
+};
+
 struct CMIDISequence
 {
     // In time order; messages at the same time keep the order of their tracks, then of the file.
@@ -33,6 +41,9 @@ struct CMIDISequence
     std::int64_t endFrame = 0;
     int trackCount = 0;
     int tempoChanges = 0;
+    // The file's tempo map from its first frame on (120 quarter notes a minute until its first
+    // tempo change), for the host's transport; empty for a time-code division, which has no beat.
+    std::vector<CTempoPoint> tempoMap;
     // System exclusive messages read past.
     int skippedSysEx = 0;
     // Events after a track's end-of-track event, left out; and bytes there that read as no event.

@@ -459,6 +459,15 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
     report.budgetSeconds = quantum / m_sampleRate;
     double sum = 0.0;
 
+    // The transport follows the sequence's tempo map, as a host's does its session's, for the
+    // plug-ins that keep time with the music; a render without one leaves the transport's tempo.
+    ProToolsStandIn::SHostMIDITransport& transport = m_host->MIDI().Transport();
+    std::vector<ProToolsStandIn::SHostTempoPoint> tempoBefore = std::move(transport.tempoMap);
+    transport.tempoMap.clear();
+    if (midi != nullptr)
+        for (const CTempoPoint& point : midi->tempoMap)
+            transport.tempoMap.push_back({point.frame, point.quarters, point.beatsPerMinute});
+
     // The host's engine runs while the transport stands, from the moment an insert is placed: a
     // state restored before playback has taken hold on a block edge by the time playback starts.
     // One silent block with the transport stopped stands for that time, its output not kept.
@@ -588,6 +597,7 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
         report.latency = GetLatency(insert);
     report.tailFrames = static_cast<int>(std::max<std::int64_t>(std::min(done, capacity) - contentFrames, 0));
     report.meanBlockSeconds = report.blocks > 1 ? sum / static_cast<double>(report.blocks - 1) : 0.0;
+    transport.tempoMap = std::move(tempoBefore);
     return report;
 }
 

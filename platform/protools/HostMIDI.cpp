@@ -28,6 +28,26 @@ SInt32 OutputDescriptorOf(SInt32 nodeIndex)
     return nodeIndex >= 0 && nodeIndex < kFicMIDINodeSlots ? 1 + nodeIndex : -1;
 }
 
+// The tempo map's point in force at a sample position (the first one before it), or null
+// without a map.
+const SHostTempoPoint* TempoPointAt(const SHostMIDITransport& transport, SInt64 samplePosition)
+{
+    const std::vector<SHostTempoPoint>& map = transport.tempoMap;
+    if (map.empty())
+    {
+        return nullptr;
+    }
+    const auto after = std::upper_bound(map.begin(), map.end(), samplePosition,
+                                        [](SInt64 position, const SHostTempoPoint& point)
+                                        { return position < point.sample; });
+    return after == map.begin() ? &map.front() : &*(after - 1);
+}
+
+double TempoOf(const SHostMIDITransport& transport, const SHostTempoPoint* point)
+{
+    return point != nullptr ? point->tempo : transport.tempo;
+}
+
 } // namespace
 
 struct CHostMIDI::SClient
@@ -399,7 +419,9 @@ SInt32 CHostMIDI::GetTempo(SFicMIDIInterface* self, double* tempo)
         return -1;
     }
     ++client->host->m_blockCalls;
-    *tempo = client->host->m_transport.tempo;
+    const SHostMIDITransport& transport = client->host->m_transport;
+    *tempo = TempoOf(transport, TempoPointAt(transport, transport.playing ? transport.playingPosition
+                                                                         : transport.stoppedPosition));
     return 0;
 }
 
@@ -472,8 +494,11 @@ SInt64 TicksAt(const SHostMIDITransport& transport, SInt64 samplePosition)
     {
         return 0;
     }
+    const SHostTempoPoint* point = TempoPointAt(transport, samplePosition);
+    const SInt64 start = point != nullptr ? point->sample : 0;
     const long double quarters =
-        static_cast<long double>(samplePosition) / transport.sampleRate * transport.tempo / 60.0L;
+        (point != nullptr ? point->quarters : 0.0L) +
+        static_cast<long double>(samplePosition - start) / transport.sampleRate * TempoOf(transport, point) / 60.0L;
     return static_cast<SInt64>(std::floor(quarters * kFicMIDITicksPerQuarterNote));
 }
 

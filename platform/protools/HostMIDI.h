@@ -24,10 +24,22 @@
 namespace ProToolsStandIn
 {
 
+// Where a tempo starts: the sample position, the quarter notes before it, and the tempo.
+struct SHostTempoPoint
+{
+    SInt64 sample = 0;
+    double quarters = 0.0;
+    double tempo = 120.0;
+};
+
 struct SHostMIDITransport
 {
     double sampleRate = 48000.0;
     double tempo = 120.0; // quarter notes per minute
+    // A session whose tempo changes: its points in time order, the first at sample 0. When there
+    // are any, they give the tempo at the transport's position and the ticks at a sample position,
+    // and `tempo` is not used.
+    std::vector<SHostTempoPoint> tempoMap;
     SInt32 numerator = 4;
     SInt32 denominator = 4;
     bool playing = false;

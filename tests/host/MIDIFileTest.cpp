@@ -89,6 +89,13 @@ TEST(MIDIFile, TheDemoPhraseFollowsItsTempoMap)
     }
     EXPECT_EQ(sequence.messages.back().frame, static_cast<std::int64_t>(3.875 * kRate));
     EXPECT_EQ(sequence.endFrame, static_cast<std::int64_t>(3.875 * kRate));
+    // The transport's map: its two changes, the first at its start, the second four quarters on.
+    ASSERT_EQ(sequence.tempoMap.size(), 2u);
+    EXPECT_EQ(sequence.tempoMap[0].frame, 0);
+    EXPECT_DOUBLE_EQ(sequence.tempoMap[0].beatsPerMinute, 120.0);
+    EXPECT_EQ(sequence.tempoMap[1].frame, static_cast<std::int64_t>(2.0 * kRate));
+    EXPECT_DOUBLE_EQ(sequence.tempoMap[1].quarters, 4.0);
+    EXPECT_NEAR(sequence.tempoMap[1].beatsPerMinute, 80.0, 1e-3);
 }
 
 TEST(MIDIFile, ReadsTheFormatsCorners)
@@ -99,6 +106,9 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
         Bytes file;
         std::vector<std::int64_t> frames;
         std::int64_t endFrame;
+        // The transport's tempo map: the default tempo, or a change at the start in its place; a
+        // time-code division has no beat to give it.
+        std::size_t tempoPoints;
     };
     // At 480 ticks per quarter and the default 120 bpm a tick is 50 samples at 48 kHz.
     const SCase cases[] = {
@@ -106,21 +116,25 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
          File({Header(0, 1, 480),
                Track({0x00, 0x90, 60, 100, 0x0A, 62, 100, 0x0A, 0xC0, 5, 0x0A, 0x80, 60, 0})}),
          {0, 500, 1000, 1500},
-         1500},
+         1500,
+         1},
         {"time code: 25 frames of 40 ticks, a millisecond a tick",
          File({Header(0, 1, 0xE728), Track({0x81, 0x00, 0x90, 60, 100})}),
          {128 * 48},
-         128 * 48},
+         128 * 48,
+         0},
         {"a chunk of another kind is read past; no end-of-track event",
          File({Header(0, 1, 480), Chunk("XFIH", {1, 2, 3}), Track({0x0A, 0xB0, 7, 90}, false)}),
          {500},
-         500},
+         500,
+         1},
         {"equal times keep track order; a tempo change in a later track applies to all",
          File(
              {Header(1, 2, 480), Track({0x00, 0x90, 64, 1, 0x83, 0x60, 0x90, 64, 2}),
               Track({0x00, 0x90, 60, 1, 0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0x90, 60, 2})}),
          {0, 0, 48000, 48000},
-         48000},
+         48000,
+         1},
     };
     for (const SCase& c : cases)
     {
@@ -130,6 +144,7 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
             << c.name << ": " << error;
         EXPECT_EQ(Frames(sequence), c.frames) << c.name;
         EXPECT_EQ(sequence.endFrame, c.endFrame) << c.name;
+        EXPECT_EQ(sequence.tempoMap.size(), c.tempoPoints) << c.name;
     }
     // Track order at equal times: the first track's note 64 before the second's note 60.
     const Bytes& twoTracks = cases[3].file;
