@@ -17,6 +17,9 @@ constexpr std::uint8_t kMetaEvent = 0xFF;
 constexpr std::uint8_t kSysEx = 0xF0;
 constexpr std::uint8_t kSysExEscape = 0xF7;
 constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+// The largest meter denominator read, as a power of two (a 128th note).
+constexpr std::uint8_t kMaxMeterPower = 7;
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr double kDefaultMicrosecondsPerQuarter = 500000.0;
 
@@ -88,6 +91,13 @@ struct CTempoChange
     double microsecondsPerQuarter;
 };
 
+struct CMeterChange
+{
+    std::uint64_t tick;
+    int numerator;
+    int denominator;
+};
+
 int ChannelMessageSize(std::uint8_t status)
 {
     const std::uint8_t kind = status & 0xF0u;
@@ -134,6 +144,7 @@ struct CTrackReading
 {
     std::vector<CTickMessage>& messages;
     std::vector<CTempoChange>& tempos;
+    std::vector<CMeterChange>& meters;
     std::size_t& eventCount;
     CMIDISequence& sequence;
     std::uint64_t endTick = 0;
@@ -294,6 +305,10 @@ bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits,
                 }
                 reading.tempos.push_back(CTempoChange{tick, static_cast<double>(tempo)});
             }
+            // A time signature that gives no meter is read past, as files from the wild hold some.
+            if (event.metaType == kMetaTimeSignature && event.length >= 2 && event.body[0] > 0 &&
+                event.body[1] <= kMaxMeterPower)
+                reading.meters.push_back(CMeterChange{tick, event.body[0], 1 << event.body[1]});
             break;
         case CTrackEvent::EKind::kSysEx:
             ++reading.sequence.skippedSysEx;
@@ -382,8 +397,9 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
 
     std::vector<CTickMessage> messages;
     std::vector<CTempoChange> tempos;
+    std::vector<CMeterChange> meters;
     std::size_t eventCount = 0;
-    CTrackReading reading{messages, tempos, eventCount, sequence};
+    CTrackReading reading{messages, tempos, meters, eventCount, sequence};
     int tracks = 0;
     while (tracks < static_cast<int>(declaredTracks) && !file.AtEnd())
     {
@@ -427,6 +443,8 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
                      [](const CTickMessage& a, const CTickMessage& b) { return a.tick < b.tick; });
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const CTempoChange& a, const CTempoChange& b) { return a.tick < b.tick; });
+    std::stable_sort(meters.begin(), meters.end(),
+                     [](const CMeterChange& a, const CMeterChange& b) { return a.tick < b.tick; });
     CTickClock clock(tempos, ticksPerQuarter, secondsPerTick);
     const auto toFrame = [&](double seconds)
     { return static_cast<std::int64_t>(std::llround(seconds * sampleRate)); };
@@ -463,6 +481,21 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
                 sequence.tempoMap.back() = point;
             else
                 sequence.tempoMap.push_back(point);
+        }
+        // Bars are counted from the start; a meter that changes within a bar starts a new one.
+        sequence.meterMap.push_back(CMeterPoint{});
+        for (const CMeterChange& change : meters)
+        {
+            const CMeterPoint& last = sequence.meterMap.back();
+            const double barQuarters = 4.0 * last.numerator / last.denominator;
+            const double quarters = static_cast<double>(change.tick) / ticksPerQuarter;
+            const CMeterPoint point{quarters, last.bars + static_cast<std::int64_t>(
+                                                            std::ceil((quarters - last.quarters) / barQuarters - 1e-9)),
+                                    change.numerator, change.denominator};
+            if (last.quarters == point.quarters)
+                sequence.meterMap.back() = CMeterPoint{last.quarters, last.bars, point.numerator, point.denominator};
+            else
+                sequence.meterMap.push_back(point);
         }
     }
     return true;

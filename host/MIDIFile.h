@@ -33,6 +33,15 @@ struct CTempoPoint
     double beatsPerMinute = 120.0;
 };
 
+// Where a meter starts: the quarter notes played before it, the bars before it, and the meter.
+struct CMeterPoint
+{
+    double quarters = 0.0;
+    std::int64_t bars = 0;
+    int numerator = 4;
+    int denominator = 4;
+};
+
 struct CMIDISequence
 {
     // In time order; messages at the same time keep the order of their tracks, then of the file.
@@ -44,6 +53,8 @@ struct CMIDISequence
     // The file's tempo map from its first frame on (120 quarter notes a minute until its first
     // tempo change), for the host's transport; empty for a time-code division, which has no beat.
     std::vector<CTempoPoint> tempoMap;
+    // Its time signatures likewise (4/4 until its first).
+    std::vector<CMeterPoint> meterMap;
     // System exclusive messages read past.
     int skippedSysEx = 0;
     // Events after a track's end-of-track event, left out; and bytes there that read as no event.

@@ -459,14 +459,22 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
     report.budgetSeconds = quantum / m_sampleRate;
     double sum = 0.0;
 
-    // The transport follows the sequence's tempo map, as a host's does its session's, for the
-    // plug-ins that keep time with the music; a render without one leaves the transport's tempo.
+    // The transport follows the sequence's tempo and meter maps, as a host's does its session's,
+    // for the plug-ins that keep time with the music; a render without them leaves the transport's.
     ProToolsStandIn::SHostMIDITransport& transport = m_host->MIDI().Transport();
     std::vector<ProToolsStandIn::SHostTempoPoint> tempoBefore = std::move(transport.tempoMap);
+    std::vector<ProToolsStandIn::SHostMeterPoint> meterBefore = std::move(transport.meterMap);
     transport.tempoMap.clear();
+    transport.meterMap.clear();
     if (midi != nullptr)
+    {
         for (const CTempoPoint& point : midi->tempoMap)
             transport.tempoMap.push_back({point.frame, point.quarters, point.beatsPerMinute});
+        for (const CMeterPoint& point : midi->meterMap)
+            transport.meterMap.push_back(
+                {static_cast<SInt64>(std::llround(point.quarters * kFicMIDITicksPerQuarterNote)), point.bars,
+                 point.numerator, point.denominator});
+    }
 
     // The host's engine runs while the transport stands, from the moment an insert is placed: a
     // state restored before playback has taken hold on a block edge by the time playback starts.
@@ -598,6 +606,7 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
     report.tailFrames = static_cast<int>(std::max<std::int64_t>(std::min(done, capacity) - contentFrames, 0));
     report.meanBlockSeconds = report.blocks > 1 ? sum / static_cast<double>(report.blocks - 1) : 0.0;
     transport.tempoMap = std::move(tempoBefore);
+    transport.meterMap = std::move(meterBefore);
     return report;
 }
 

@@ -48,6 +48,35 @@ double TempoOf(const SHostMIDITransport& transport, const SHostTempoPoint* point
     return point != nullptr ? point->tempo : transport.tempo;
 }
 
+// Ticks from the session start to a sample position, rounded down.
+SInt64 TicksAt(const SHostMIDITransport& transport, SInt64 samplePosition)
+{
+    if (transport.sampleRate <= 0.0)
+    {
+        return 0;
+    }
+    const SHostTempoPoint* point = TempoPointAt(transport, samplePosition);
+    const SInt64 start = point != nullptr ? point->sample : 0;
+    const long double quarters =
+        (point != nullptr ? point->quarters : 0.0L) +
+        static_cast<long double>(samplePosition - start) / transport.sampleRate * TempoOf(transport, point) / 60.0L;
+    return static_cast<SInt64>(std::floor(quarters * kFicMIDITicksPerQuarterNote));
+}
+
+// The meter in force at a tick position: the map's point, or the transport's meter from the start.
+SHostMeterPoint MeterAt(const SHostMIDITransport& transport, SInt64 ticks)
+{
+    const std::vector<SHostMeterPoint>& map = transport.meterMap;
+    if (map.empty())
+    {
+        return SHostMeterPoint{0, 0, transport.numerator, transport.denominator};
+    }
+    const auto after = std::upper_bound(map.begin(), map.end(), ticks,
+                                        [](SInt64 position, const SHostMeterPoint& point)
+                                        { return position < point.ticks; });
+    return after == map.begin() ? map.front() : *(after - 1);
+}
+
 } // namespace
 
 struct CHostMIDI::SClient
@@ -433,8 +462,11 @@ SInt32 CHostMIDI::GetMeter(SFicMIDIInterface* self, SInt32* numerator, SInt32* d
         return -1;
     }
     ++client->host->m_blockCalls;
-    *numerator = client->host->m_transport.numerator;
-    *denominator = client->host->m_transport.denominator;
+    const SHostMIDITransport& transport = client->host->m_transport;
+    const SHostMeterPoint meter =
+        MeterAt(transport, TicksAt(transport, transport.playing ? transport.playingPosition : transport.stoppedPosition));
+    *numerator = meter.numerator;
+    *denominator = meter.denominator;
     return 0;
 }
 
@@ -483,26 +515,6 @@ SInt32 CHostMIDI::EnableDirectInput(SFicMIDIInterface* self, SInt32 index, UInt8
     client->host->Log(client, 15, index, "", enabled);
     return 0;
 }
-
-namespace
-{
-
-// Ticks from the session start to a sample position, rounded down.
-SInt64 TicksAt(const SHostMIDITransport& transport, SInt64 samplePosition)
-{
-    if (transport.sampleRate <= 0.0)
-    {
-        return 0;
-    }
-    const SHostTempoPoint* point = TempoPointAt(transport, samplePosition);
-    const SInt64 start = point != nullptr ? point->sample : 0;
-    const long double quarters =
-        (point != nullptr ? point->quarters : 0.0L) +
-        static_cast<long double>(samplePosition - start) / transport.sampleRate * TempoOf(transport, point) / 60.0L;
-    return static_cast<SInt64>(std::floor(quarters * kFicMIDITicksPerQuarterNote));
-}
-
-} // namespace
 
 SInt32 CHostMIDI::GetTickPosition(SFicMIDIInterface* self, SInt64* ticks)
 {
@@ -630,13 +642,15 @@ SInt32 CHostMIDI::GetBarInfo(SFicMIDIInterface* self, SInt32* bar, SInt32* beat,
     }
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
-    const SInt64 numerator = std::max<SInt32>(transport.numerator, 1);
-    const SInt64 ticksPerBeat = kFicMIDITicksPerQuarterNote * 4 / std::max<SInt32>(transport.denominator, 1);
     const SInt64 total = std::max<SInt64>(TicksAt(transport, samplePosition), 0);
-    const SInt64 beats = total / ticksPerBeat;
-    *bar = static_cast<SInt32>(beats / numerator + 1);
+    const SHostMeterPoint meter = MeterAt(transport, total);
+    const SInt64 numerator = std::max<SInt32>(meter.numerator, 1);
+    const SInt64 ticksPerBeat = kFicMIDITicksPerQuarterNote * 4 / std::max<SInt32>(meter.denominator, 1);
+    const SInt64 since = std::max<SInt64>(total - meter.ticks, 0);
+    const SInt64 beats = since / ticksPerBeat;
+    *bar = static_cast<SInt32>(meter.bars + beats / numerator + 1);
     *beat = static_cast<SInt32>(beats % numerator + 1);
-    *ticks = total % ticksPerBeat;
+    *ticks = since % ticksPerBeat;
     return 0;
 }
 

@@ -32,6 +32,15 @@ struct SHostTempoPoint
     double tempo = 120.0;
 };
 
+// Where a meter starts: the ticks and the bars before it, and the meter.
+struct SHostMeterPoint
+{
+    SInt64 ticks = 0;
+    SInt64 bars = 0;
+    SInt32 numerator = 4;
+    SInt32 denominator = 4;
+};
+
 struct SHostMIDITransport
 {
     double sampleRate = 48000.0;
@@ -40,6 +49,9 @@ struct SHostMIDITransport
     // are any, they give the tempo at the transport's position and the ticks at a sample position,
     // and `tempo` is not used.
     std::vector<SHostTempoPoint> tempoMap;
+    // Likewise a session whose meter changes: its points in time order, the first at tick 0; when
+    // there are any, `numerator` and `denominator` are not used.
+    std::vector<SHostMeterPoint> meterMap;
     SInt32 numerator = 4;
     SInt32 denominator = 4;
     bool playing = false;

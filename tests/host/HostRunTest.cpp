@@ -260,25 +260,28 @@ TEST(HostProgram, ThePresetSavedIsTheStateAsTheRenderLeavesIt)
     EXPECT_FLOAT_EQ(output.channels[0][9000], 2.0f * kHostFixtureGainAfter * input.channels[0][9000]);
 }
 
-// The plug-ins hear the MIDI file's tempo map as the transport's: its tempo where each block
-// starts, and the quarter notes played before it. The transport said 120 quarter notes a minute
-// whatever the file played, so a plug-in keeping time with the notes drifted from them at the
-// first change.
-TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoMap)
+// The plug-ins hear the MIDI file's tempo and meter maps as the transport's: the tempo and the
+// meter where each block starts, the quarter notes played before it and where its bar started.
+// The transport said 120 quarter notes a minute in 4/4 whatever the file played, so a plug-in
+// keeping time with the notes drifted from them at the first change.
+TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoAndMeter)
 {
     CScratch scratch;
     scratch.Write("preset.xml", OneSlotPreset(HostFixturePath("HostFixtureTempo"), kHostFixtureTempoID, 0.5));
-    // Format 1, 480 ticks a quarter note. The tempo track: 120 quarter notes a minute, 60 from
-    // tick 960 (1 s), 240 from tick 1440 (2 s). The other track: a note to tick 2400 (2.5 s).
+    // Format 1, 480 ticks a quarter note. The first track: 3/4 at 120 quarter notes a minute; 6/8
+    // and 60 from tick 960 (1 s, within the first bar: a new bar starts there); 240 from tick 1440
+    // (2 s). The other: a note to tick 3360 (3 s).
     const unsigned char file[] = {
         'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    2,    0x01, 0xE0, //
-        'M',  'T',  'r',  'k',  0,    0,    0,    27,                                     //
+        'M',  'T',  'r',  'k',  0,    0,    0,    43,                                     //
+        0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08,                                   // 3/4
         0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                                         // 500000 us
         0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,                                   // 1000000 us
+        0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,                                   // 6/8
         0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,                                   // 250000 us
         0x00, 0xFF, 0x2F, 0x00,                                                           //
         'M',  'T',  'r',  'k',  0,    0,    0,    13,                                     //
-        0x00, 0x90, 60,   100,  0x92, 0x60, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+        0x00, 0x90, 60,   100,  0x9A, 0x20, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
     scratch.Write("tempo.mid", std::string(reinterpret_cast<const char*>(file), sizeof(file)));
     const CRun run = RunHost({"--quantum", "480", "--max-tail", "0", "--midi", "tempo.mid", "-", "out.wav", "preset.xml"},
                              scratch.Path());
@@ -286,23 +289,32 @@ TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoMap)
     std::string error;
     CAudioBuffer output;
     ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
-    ASSERT_GE(output.GetFrameCount(), 120000);
+    ASSERT_GE(output.GetFrameCount(), 144000);
     struct SCase
     {
         int frame;
         double tempo;
         double quarters;
+        int numerator;
+        int denominator;
+        double barStart;
     };
     // From the second block on: the hosted plug-in's first block is its first question for the
     // time, which its host answers from the block after.
-    const SCase cases[] = {{480, 120.0, 0.02},  {24000, 120.0, 1.0}, {48000, 60.0, 2.0},   {72000, 60.0, 2.5},
-                           {96000, 240.0, 3.0}, {108000, 240.0, 4.0}, {119520, 240.0, 4.96}};
+    const SCase cases[] = {{480, 120.0, 0.02, 3, 4, 0.0},    {24000, 120.0, 1.0, 3, 4, 0.0},
+                           {48000, 60.0, 2.0, 6, 8, 2.0},    {72000, 60.0, 2.5, 6, 8, 2.0},
+                           {96000, 240.0, 3.0, 6, 8, 2.0},   {108000, 240.0, 4.0, 6, 8, 2.0},
+                           {119520, 240.0, 4.96, 6, 8, 2.0}, {132000, 240.0, 6.0, 6, 8, 5.0}};
+    const auto at = [&](int channel, int frame)
+    { return output.channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(frame)]; };
     for (const SCase& c : cases)
     {
-        EXPECT_NEAR(output.channels[0][static_cast<std::size_t>(c.frame)], c.tempo * kHostFixtureTempoScale, 1e-6)
-            << "the tempo at frame " << c.frame;
-        EXPECT_NEAR(output.channels[1][static_cast<std::size_t>(c.frame)], c.quarters * kHostFixtureTempoScale, 1e-6)
+        EXPECT_NEAR(at(0, c.frame), c.tempo * kHostFixtureTempoScale, 1e-6) << "the tempo at frame " << c.frame;
+        EXPECT_NEAR(at(1, c.frame), c.quarters * kHostFixtureTempoScale, 1e-6)
             << "the quarter notes before frame " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 1), c.numerator * kHostFixtureTempoScale, 1e-6) << "the meter at " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 2), c.denominator * kHostFixtureTempoScale, 1e-6) << "the meter at " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 3), c.barStart * kHostFixtureTempoScale, 1e-6) << "the bar at " << c.frame;
     }
 }
 

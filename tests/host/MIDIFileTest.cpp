@@ -156,6 +156,31 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
     EXPECT_EQ(sequence.messages[2].bytes[1], 64);
 }
 
+// The meter map counts bars from the start: a meter that changes within a bar starts a new bar,
+// several at one time leave the last, and a time signature that gives no meter is read past.
+TEST(MIDIFile, CountsBarsThroughItsMeterChanges)
+{
+    const Bytes file = File({Header(0, 1, 480),
+                             Track({0x00, 0xFF, 0x58, 0x04, 3, 2, 24, 8,   // 3/4
+                                    0x87, 0x40, 0xFF, 0x58, 0x04, 7, 3, 24, 8, // 7/8 at quarter 2
+                                    0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8,   // 6/8 there instead
+                                    0x8B, 0x20, 0xFF, 0x58, 0x04, 2, 9, 24, 8, // 2/512 at 5: no meter
+                                    0x00, 0xFF, 0x58, 0x04, 0, 2, 24, 8,   // 0/4: no meter
+                                    0x8B, 0x20, 0xFF, 0x58, 0x04, 4, 2, 24, 8})}); // 4/4 at quarter 8
+    CMIDISequence sequence;
+    std::string error;
+    ASSERT_TRUE(ParseMIDIFile(file.data(), file.size(), kRate, sequence, error)) << error;
+    ASSERT_EQ(sequence.meterMap.size(), 3u);
+    const CMeterPoint expected[] = {{0.0, 0, 3, 4}, {2.0, 1, 6, 8}, {8.0, 3, 4, 4}};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_DOUBLE_EQ(sequence.meterMap[i].quarters, expected[i].quarters) << i;
+        EXPECT_EQ(sequence.meterMap[i].bars, expected[i].bars) << i;
+        EXPECT_EQ(sequence.meterMap[i].numerator, expected[i].numerator) << i;
+        EXPECT_EQ(sequence.meterMap[i].denominator, expected[i].denominator) << i;
+    }
+}
+
 // What a file holds but does not play is counted, and a file whose events all lie at its start
 // still lasts as long as its last message.
 TEST(MIDIFile, CountsWhatIsLeftOutAndPlaysFilesAtTickZero)
