@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace Velto::OfflineHost
 {
@@ -83,7 +85,54 @@ struct CTickMessage
 {
     std::uint64_t tick;
     CTimedMIDIMessage message;
+    int track = 0;
 };
+
+bool IsNoteOff(const CTimedMIDIMessage& message)
+{
+    const std::uint8_t kind = message.bytes[0] & 0xF0u;
+    return message.size == 3 && (kind == 0x80 || (kind == 0x90 && message.bytes[2] == 0));
+}
+
+bool IsNoteOn(const CTimedMIDIMessage& message)
+{
+    return message.size == 3 && (message.bytes[0] & 0xF0u) == 0x90 && message.bytes[2] != 0;
+}
+
+// Of the messages of one time, the note-offs that end notes struck before it go first, as a
+// sequencer plays a note that ends where another of the same key starts in another track: the
+// second note is not cut off by the first one's end. A note-off that ends a note its own track
+// struck at that time keeps its place after it.
+void PlayEndsFirst(std::vector<CTickMessage>& messages)
+{
+    std::vector<CTickMessage> ends;
+    std::vector<CTickMessage> others;
+    std::set<std::tuple<int, int, int>> struck;
+    for (std::size_t first = 0; first < messages.size();)
+    {
+        std::size_t last = first;
+        while (last < messages.size() && messages[last].tick == messages[first].tick)
+            ++last;
+        if (last - first > 1)
+        {
+            ends.clear();
+            others.clear();
+            struck.clear();
+            for (std::size_t i = first; i < last; ++i)
+            {
+                const CTickMessage& m = messages[i];
+                const std::tuple<int, int, int> key{m.track, m.message.bytes[0] & 0x0F, m.message.bytes[1]};
+                if (IsNoteOn(m.message))
+                    struck.insert(key);
+                (IsNoteOff(m.message) && struck.count(key) == 0 ? ends : others).push_back(m);
+            }
+            std::copy(ends.begin(), ends.end(), messages.begin() + static_cast<std::ptrdiff_t>(first));
+            std::copy(others.begin(), others.end(),
+                      messages.begin() + static_cast<std::ptrdiff_t>(first + ends.size()));
+        }
+        first = last;
+    }
+}
 
 struct CTempoChange
 {
@@ -314,7 +363,7 @@ bool ReadTrack(CByteReader track, int trackIndex, const CMIDIFileLimits& limits,
             ++reading.sequence.skippedSysEx;
             break;
         case CTrackEvent::EKind::kChannel:
-            reading.messages.push_back(CTickMessage{tick, event.message});
+            reading.messages.push_back(CTickMessage{tick, event.message, trackIndex});
             break;
         }
     }
@@ -438,9 +487,11 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
         sequence.extraTracks += id == 0x4D54726Bu ? 1 : 0;
     }
 
-    // Messages at one tick stay in track order, then file order; tempo changes likewise.
+    // Messages at one tick stay in track order, then file order (but for the ends of notes struck
+    // before it); tempo changes likewise.
     std::stable_sort(messages.begin(), messages.end(),
                      [](const CTickMessage& a, const CTickMessage& b) { return a.tick < b.tick; });
+    PlayEndsFirst(messages);
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const CTempoChange& a, const CTempoChange& b) { return a.tick < b.tick; });
     std::stable_sort(meters.begin(), meters.end(),

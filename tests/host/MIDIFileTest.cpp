@@ -156,6 +156,48 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
     EXPECT_EQ(sequence.messages[2].bytes[1], 64);
 }
 
+// At one time, a note-off ending a note struck before goes ahead of the other messages, so that a
+// note of another track starting there on the same key is not cut off; one ending a note its
+// own track struck at that time keeps its place after it.
+TEST(MIDIFile, PlaysTheEndsOfNotesFirstAtOneTime)
+{
+    struct SCase
+    {
+        const char* name;
+        Bytes file;
+        // Each message's status and key, in the order played.
+        std::vector<std::pair<int, int>> played;
+    };
+    const SCase cases[] = {
+        {"a note of the first track starts where one of the second ends",
+         File({Header(1, 2, 480), Track({0x83, 0x60, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}),
+               Track({0x00, 0x90, 60, 100, 0x83, 0x60, 0x90, 60, 0})}),
+         {{0x90, 60}, {0x90, 60}, {0x90, 60}, {0x80, 60}}},
+        {"a note struck and ended at one time keeps its order",
+         File({Header(1, 2, 480), Track({0x00, 0xB0, 7, 100, 0x00, 0x90, 62, 100, 0x00, 0x80, 62, 0}),
+               Track({0x00, 0x80, 64, 0})}),
+         {{0x80, 64}, {0xB0, 7}, {0x90, 62}, {0x80, 62}}},
+    };
+    for (const SCase& c : cases)
+    {
+        CMIDISequence sequence;
+        std::string error;
+        ASSERT_TRUE(ParseMIDIFile(c.file.data(), c.file.size(), kRate, sequence, error)) << c.name << ": " << error;
+        std::vector<std::pair<int, int>> played;
+        for (const CTimedMIDIMessage& m : sequence.messages)
+            played.emplace_back(m.bytes[0], m.bytes[1]);
+        EXPECT_EQ(played, c.played) << c.name;
+    }
+    // The first case's velocities: at tick 480 the second track's end (velocity 0) comes first.
+    CMIDISequence sequence;
+    std::string error;
+    ASSERT_TRUE(ParseMIDIFile(cases[0].file.data(), cases[0].file.size(), kRate, sequence, error));
+    ASSERT_EQ(sequence.messages.size(), 4u);
+    EXPECT_EQ(sequence.messages[1].bytes[2], 0);
+    EXPECT_EQ(sequence.messages[2].bytes[2], 100);
+    EXPECT_EQ(sequence.messages[1].frame, sequence.messages[2].frame);
+}
+
 // The meter map counts bars from the start: a meter that changes within a bar starts a new bar,
 // several at one time leave the last, and a time signature that gives no meter is read past.
 TEST(MIDIFile, CountsBarsThroughItsMeterChanges)
