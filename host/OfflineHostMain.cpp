@@ -769,9 +769,12 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                       (midi.skippedSysEx == 1 ? " system exclusive message" : " system exclusive messages") +
                       " left out"
                 : "";
-        std::printf("midi: %s, %d tracks, %zu channel messages over %s, %d tempo changes%s\n",
-                    options.midi.c_str(), midi.trackCount, midi.messages.size(),
-                    Seconds(midi.GetContentFrames(), rate).c_str(), midi.tempoChanges, skipped.c_str());
+        std::printf("midi: %s, %s, %s over %s, %s%s\n", options.midi.c_str(),
+                    Count(midi.trackCount, "track", "tracks").c_str(),
+                    Count(static_cast<std::int64_t>(midi.messages.size()), "channel message", "channel messages")
+                        .c_str(),
+                    Seconds(midi.GetContentFrames(), rate).c_str(),
+                    Count(midi.tempoChanges, "tempo change", "tempo changes").c_str(), skipped.c_str());
         if (midi.eventsAfterEnd > 0 || midi.bytesAfterEnd > 0)
             Warn(options.midi + ": " + Count(midi.eventsAfterEnd, "event", "events") +
                  (midi.bytesAfterEnd > 0

@@ -307,6 +307,7 @@ TEST(HostProgram, ANoteTheMIDIFileLeavesHeldEndsWithIt)
     const CRun run =
         RunHost({"--synth", "--max-tail", "10", "--midi", "held.mid", "-", "out.wav", preset}, scratch.Path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "midi: held.mid, 1 track, 1 channel message over 0.50 s, 0 tempo changes\n")) << run.out;
     EXPECT_TRUE(Says(run.out, "at its end, what it leaves held is released: 1 note, 0 sustain pedals")) << run.out;
     EXPECT_TRUE(Says(run.out, "ended once the output had stayed below -120 dBFS for the hold")) << run.out;
     CAudioBuffer output;
