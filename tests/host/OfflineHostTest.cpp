@@ -501,13 +501,14 @@ TEST_F(DemoPresets, MIDIBeyondTheNodesRoomIsLeftOutAndCounted)
 {
     const int insert = Restore("TessellarSynth.dpm", "DemoSynth.xml");
     ASSERT_GE(insert, 0);
-    // Controller changes, all within the first block; then one more in the second.
+    // Controller changes, all within the first block in time order, as a MIDI file gives them;
+    // then one more in the second.
     constexpr int kCrowd = 20000;
     CMIDISequence crowd;
     for (int m = 0; m <= kCrowd; ++m)
     {
         CTimedMIDIMessage message;
-        message.frame = m < kCrowd ? m % 32 : 40;
+        message.frame = m < kCrowd ? m * 32 / kCrowd : 40;
         message.bytes[0] = 0xB0;
         message.bytes[1] = 1;
         message.bytes[2] = static_cast<std::uint8_t>(m % 128);
