@@ -69,6 +69,10 @@ constexpr const char* kMeterControlPrefix = "OUT:";
 constexpr double kProgressSeconds = 0.2;
 // How often a live window is served once the render has ended (about 30 frames a second).
 constexpr int kLiveViewTickMilliseconds = 33;
+// How long the window of an offline render is served before its picture, and how often: its work
+// runs on timers of real time (the meters refresh about 30 times a second).
+constexpr double kPictureSettleSeconds = 0.1;
+constexpr int kPictureSettleTickMilliseconds = 5;
 
 int Fail(const std::string& message)
 {
@@ -876,9 +880,25 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     SeedNoise();
     // The view's picture is taken three quarters into the content, while the meters show the signal.
     bool pictureTaken = false;
+    // The real time spent serving the window before its picture, which is no time of the render's.
+    double pictureWaitSeconds = 0.0;
     const auto takePicture = [&]
     {
         pictureTaken = true;
+        // An offline render outruns the window's timers: served a while first, the window shows
+        // what a user watching it would see (the meters with the signal, not at rest). A live
+        // window is served as the render plays.
+        if (!options.gui)
+        {
+            const auto begun = std::chrono::steady_clock::now();
+            const auto until = begun + std::chrono::duration<double>(kPictureSettleSeconds);
+            while (std::chrono::steady_clock::now() < until)
+            {
+                view->Run();
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPictureSettleTickMilliseconds));
+            }
+            pictureWaitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        }
         std::string report;
         if (!view->Capture(options.guiPicture, report, error))
         {
@@ -932,7 +952,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         {
             report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
                                     onProgress);
-            renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            renderSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - pictureWaitSeconds;
             // The file holds what the host heard: the insert's render through its entry points. It
             // is put in place as soon as it is whole, whatever happens after it (a window kept
             // open, the preset, the checks). A write that failed during the render (a full disk)

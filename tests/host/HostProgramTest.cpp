@@ -10,9 +10,12 @@
 #include "host/MIDIFile.h"
 #include "host/SoundFile.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
@@ -388,6 +391,32 @@ std::pair<int, int> PictureSize(const std::string& bytes)
     return {word(16), word(20)};
 }
 
+// The pixels of the picture in the green of a lit level meter (a running slot's mark is green too,
+// but small).
+int LitMeterPixels(const std::string& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    int lit = 0;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+            {
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, data + y * stride + 4 * x, sizeof(pixel));
+                const unsigned red = (pixel >> 16) & 0xFF;
+                const unsigned green = (pixel >> 8) & 0xFF;
+                const unsigned blue = pixel & 0xFF;
+                lit += green > 150 && red < 100 && blue < 128 ? 1 : 0;
+            }
+    }
+    cairo_surface_destroy(surface);
+    return lit;
+}
+
 TEST(HostProgram, OpensTheInsertsViewAsTheHostDoesAndWritesItsPicture)
 {
     CScratch scratch;
@@ -402,6 +431,8 @@ TEST(HostProgram, OpensTheInsertsViewAsTheHostDoesAndWritesItsPicture)
     EXPECT_GT(height, 300);
     EXPECT_TRUE(Says(run.out, "the insert's window, " + std::to_string(width) + " x " + std::to_string(height)))
         << run.out;
+    // The meters show the signal: the render outruns the window's timers, which are served first.
+    EXPECT_GT(LitMeterPixels(scratch.File("window.png")), 1000);
     // The render is the one the plain run gives: the view changes nothing of the sound.
     CAudioBuffer output;
     ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
