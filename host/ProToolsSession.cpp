@@ -484,8 +484,9 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             block.inputs.push_back(source[static_cast<std::size_t>(c)].data());
         for (int c = 0; c < i.outputPorts; ++c)
             block.outputs.push_back(rendered[static_cast<std::size_t>(c)].data());
-        if (midi != nullptr && i.midiClient != nullptr)
-            m_host->MIDI().FillNodeBuffer(i.midiClient, 0, packets);
+        // The host sets the node's packets in every block, none when it has none to send.
+        if (client != nullptr)
+            m_host->MIDI().FillNodeBuffer(client, 0, packets);
         m_host->MIDI().Transport().playing = false;
         m_host->MIDI().Transport().playingPosition = 0;
         m_host->RenderWorker(i.worker, block);
@@ -534,10 +535,11 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
                 block.inputs.push_back(source[static_cast<std::size_t>(c)].data() + offset);
             for (int c = 0; c < i.outputPorts; ++c)
                 block.outputs.push_back(rendered[static_cast<std::size_t>(c)].data() + offset);
-            if (midi != nullptr && client != nullptr)
+            if (client != nullptr)
             {
                 packets.clear();
-                for (; next < midi->messages.size() && midi->messages[next].frame < done + quantum; ++next)
+                for (; midi != nullptr && next < midi->messages.size() && midi->messages[next].frame < done + quantum;
+                     ++next)
                 {
                     if (packets.size() == room)
                     {

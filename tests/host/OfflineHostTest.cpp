@@ -494,6 +494,44 @@ TEST_F(DemoPresets, TheInstrumentPlaysThePhraseItIsSent)
     EXPECT_GT(PeakLevel(firstNote), 0.05f);
 }
 
+// The host fills the insert's MIDI node in every block, with nothing when it has nothing to send: a
+// render without MIDI after one with it on the same insert played the last block's messages again
+// in each of its blocks.
+TEST_F(DemoPresets, ARenderWithoutMIDIHandsTheInsertNoneOfTheLastOnes)
+{
+    const int insert = Restore("TessellarSynth.dpm", "DemoSynth.xml");
+    ASSERT_GE(insert, 0);
+    // A short note in the last block of a render.
+    CMIDISequence note;
+    for (const std::uint8_t status : {0x90, 0x80})
+    {
+        CTimedMIDIMessage message;
+        message.frame = 40;
+        message.bytes[0] = status;
+        message.bytes[1] = 60;
+        message.bytes[2] = 100;
+        message.size = 3;
+        note.messages.push_back(message);
+    }
+    note.endFrame = 41;
+    CAudioBuffer silence;
+    silence.sampleRate = kRate;
+    silence.Resize(2, 0);
+    CAudioBuffer played;
+    session.Render(insert, silence, &note, CTailPolicy::Fixed(0), played);
+    // A second of silence without MIDI: the note and its room die away.
+    silence.Resize(2, static_cast<int>(kRate));
+    CAudioBuffer after;
+    session.Render(insert, silence, nullptr, CTailPolicy::Fixed(0), after);
+    ASSERT_EQ(after.GetFrameCount(), static_cast<int>(kRate));
+    CAudioBuffer first = after;
+    for (auto& channel : first.channels)
+        channel.resize(static_cast<std::size_t>(kRate / 4));
+    for (auto& channel : after.channels)
+        channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(kRate * 3 / 4));
+    EXPECT_LT(PeakLevel(after), PeakLevel(first) / 10) << "no note struck again";
+}
+
 // A block holding more MIDI messages than the insert's MIDI node has room for sends the earliest
 // of them, and the render tells how many were left out: the node refused a block's packets whole,
 // and handed the insert the block before's again.
