@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <tuple>
 
 namespace Velto::OfflineHost
 {
@@ -94,20 +93,16 @@ bool IsNoteOff(const CTimedMIDIMessage& message)
     return message.size == 3 && (kind == 0x80 || (kind == 0x90 && message.bytes[2] == 0));
 }
 
-bool IsNoteOn(const CTimedMIDIMessage& message)
-{
-    return message.size == 3 && (message.bytes[0] & 0xF0u) == 0x90 && message.bytes[2] != 0;
-}
-
-// Of the messages of one time, the note-offs that end notes struck before it go first, as a
+// Of the messages of one time, the note-offs with which each track begins that time go first, as a
 // sequencer plays a note that ends where another of the same key starts in another track: the
-// second note is not cut off by the first one's end. A note-off that ends a note its own track
-// struck at that time keeps its place after it.
+// second note is not cut off by the first one's end. Each track keeps the order of its own
+// messages (a note struck and ended at one time, a pedal pressed before a note ends).
 void PlayEndsFirst(std::vector<CTickMessage>& messages)
 {
     std::vector<CTickMessage> ends;
     std::vector<CTickMessage> others;
-    std::set<std::tuple<int, int, int>> struck;
+    // The tracks that have had a message other than a note-off at this time.
+    std::set<int> begun;
     for (std::size_t first = 0; first < messages.size();)
     {
         std::size_t last = first;
@@ -117,14 +112,14 @@ void PlayEndsFirst(std::vector<CTickMessage>& messages)
         {
             ends.clear();
             others.clear();
-            struck.clear();
+            begun.clear();
             for (std::size_t i = first; i < last; ++i)
             {
                 const CTickMessage& m = messages[i];
-                const std::tuple<int, int, int> key{m.track, m.message.bytes[0] & 0x0F, m.message.bytes[1]};
-                if (IsNoteOn(m.message))
-                    struck.insert(key);
-                (IsNoteOff(m.message) && struck.count(key) == 0 ? ends : others).push_back(m);
+                const bool end = IsNoteOff(m.message) && begun.count(m.track) == 0;
+                if (!end)
+                    begun.insert(m.track);
+                (end ? ends : others).push_back(m);
             }
             std::copy(ends.begin(), ends.end(), messages.begin() + static_cast<std::ptrdiff_t>(first));
             std::copy(others.begin(), others.end(),
@@ -487,8 +482,8 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
         sequence.extraTracks += id == 0x4D54726Bu ? 1 : 0;
     }
 
-    // Messages at one tick stay in track order, then file order (but for the ends of notes struck
-    // before it); tempo changes likewise.
+    // Messages at one tick stay in track order, then file order (but for the note-offs with which
+    // a track begins it); tempo changes likewise.
     std::stable_sort(messages.begin(), messages.end(),
                      [](const CTickMessage& a, const CTickMessage& b) { return a.tick < b.tick; });
     PlayEndsFirst(messages);

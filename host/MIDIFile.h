@@ -45,7 +45,7 @@ struct CMeterPoint
 struct CMIDISequence
 {
     // In time order; messages at the same time keep the order of their tracks, then of the file,
-    // but for note-offs ending notes struck before that time, which go first.
+    // but for the note-offs with which a track begins that time, which go first.
     std::vector<CTimedMIDIMessage> messages;
     // Where the last track ends (its end-of-track event, or its last event), in samples.
     std::int64_t endFrame = 0;

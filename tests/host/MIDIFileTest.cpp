@@ -156,9 +156,9 @@ TEST(MIDIFile, ReadsTheFormatsCorners)
     EXPECT_EQ(sequence.messages[2].bytes[1], 64);
 }
 
-// At one time, a note-off ending a note struck before goes ahead of the other messages, so that a
-// note of another track starting there on the same key is not cut off; one ending a note its
-// own track struck at that time keeps its place after it.
+// At one time, the note-offs with which a track begins go ahead of the other messages, so that a
+// note of another track starting there on the same key is not cut off; each track keeps the order
+// of its own messages.
 TEST(MIDIFile, PlaysTheEndsOfNotesFirstAtOneTime)
 {
     struct SCase
@@ -177,6 +177,9 @@ TEST(MIDIFile, PlaysTheEndsOfNotesFirstAtOneTime)
          File({Header(1, 2, 480), Track({0x00, 0xB0, 7, 100, 0x00, 0x90, 62, 100, 0x00, 0x80, 62, 0}),
                Track({0x00, 0x80, 64, 0})}),
          {{0x80, 64}, {0xB0, 7}, {0x90, 62}, {0x80, 62}}},
+        {"a pedal pressed as a note ends keeps it sounding",
+         File({Header(0, 1, 480), Track({0x00, 0x90, 60, 100, 0x83, 0x60, 0xB0, 64, 127, 0x00, 0x80, 60, 0})}),
+         {{0x90, 60}, {0xB0, 64}, {0x80, 60}}},
     };
     for (const SCase& c : cases)
     {
