@@ -535,11 +535,13 @@ bool ParseMIDIFile(const std::uint8_t* data, std::size_t size, double sampleRate
             const CMeterPoint& last = sequence.meterMap.back();
             const double barQuarters = 4.0 * last.numerator / last.denominator;
             const double quarters = static_cast<double>(change.tick) / ticksPerQuarter;
-            const CMeterPoint point{quarters, last.bars + static_cast<std::int64_t>(
-                                                            std::ceil((quarters - last.quarters) / barQuarters - 1e-9)),
+            const CMeterPoint point{quarters,
+                                    last.bars + static_cast<std::int64_t>(std::ceil(
+                                                    (quarters - last.quarters) / barQuarters - 1e-9)),
                                     change.numerator, change.denominator};
             if (last.quarters == point.quarters)
-                sequence.meterMap.back() = CMeterPoint{last.quarters, last.bars, point.numerator, point.denominator};
+                sequence.meterMap.back() =
+                    CMeterPoint{last.quarters, last.bars, point.numerator, point.denominator};
             else
                 sequence.meterMap.push_back(point);
         }

@@ -773,12 +773,13 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                       (midi.skippedSysEx == 1 ? " system exclusive message" : " system exclusive messages") +
                       " left out"
                 : "";
-        std::printf("midi: %s, %s, %s over %s, %s%s\n", options.midi.c_str(),
-                    Count(midi.trackCount, "track", "tracks").c_str(),
-                    Count(static_cast<std::int64_t>(midi.messages.size()), "channel message", "channel messages")
-                        .c_str(),
-                    Seconds(midi.GetContentFrames(), rate).c_str(),
-                    Count(midi.tempoChanges, "tempo change", "tempo changes").c_str(), skipped.c_str());
+        std::printf(
+            "midi: %s, %s, %s over %s, %s%s\n", options.midi.c_str(),
+            Count(midi.trackCount, "track", "tracks").c_str(),
+            Count(static_cast<std::int64_t>(midi.messages.size()), "channel message", "channel messages")
+                .c_str(),
+            Seconds(midi.GetContentFrames(), rate).c_str(),
+            Count(midi.tempoChanges, "tempo change", "tempo changes").c_str(), skipped.c_str());
         if (midi.eventsAfterEnd > 0 || midi.bytesAfterEnd > 0)
             Warn(options.midi + ": " + Count(midi.eventsAfterEnd, "event", "events") +
                  (midi.bytesAfterEnd > 0
@@ -897,7 +898,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 view->Run();
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPictureSettleTickMilliseconds));
             }
-            pictureWaitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+            pictureWaitSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         }
         std::string report;
         if (!view->Capture(options.guiPicture, report, error))
@@ -953,7 +955,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             report = session.Render(first, measuredInput, job.hasMIDI ? &job.midi : nullptr, tail, measured,
                                     onProgress);
             renderSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - pictureWaitSeconds;
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() -
+                pictureWaitSeconds;
             // The file holds what the host heard: the insert's render through its entry points. It
             // is put in place as soon as it is whole, whatever happens after it (a window kept
             // open, the preset, the checks). A write that failed during the render (a full disk)

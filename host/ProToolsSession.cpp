@@ -538,7 +538,8 @@ CProToolsRenderReport CProToolsSession::RenderFor(int insert, IAudioSource& inpu
             if (client != nullptr)
             {
                 packets.clear();
-                for (; midi != nullptr && next < midi->messages.size() && midi->messages[next].frame < done + quantum;
+                for (; midi != nullptr && next < midi->messages.size() &&
+                       midi->messages[next].frame < done + quantum;
                      ++next)
                 {
                     if (packets.size() == room)

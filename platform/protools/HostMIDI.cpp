@@ -57,9 +57,9 @@ SInt64 TicksAt(const SHostMIDITransport& transport, SInt64 samplePosition)
     }
     const SHostTempoPoint* point = TempoPointAt(transport, samplePosition);
     const SInt64 start = point != nullptr ? point->sample : 0;
-    const long double quarters =
-        (point != nullptr ? point->quarters : 0.0L) +
-        static_cast<long double>(samplePosition - start) / transport.sampleRate * TempoOf(transport, point) / 60.0L;
+    const long double quarters = (point != nullptr ? point->quarters : 0.0L) +
+                                 static_cast<long double>(samplePosition - start) / transport.sampleRate *
+                                     TempoOf(transport, point) / 60.0L;
     return static_cast<SInt64>(std::floor(quarters * kFicMIDITicksPerQuarterNote));
 }
 
@@ -450,7 +450,7 @@ SInt32 CHostMIDI::GetTempo(SFicMIDIInterface* self, double* tempo)
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
     *tempo = TempoOf(transport, TempoPointAt(transport, transport.playing ? transport.playingPosition
-                                                                         : transport.stoppedPosition));
+                                                                          : transport.stoppedPosition));
     return 0;
 }
 
@@ -464,7 +464,8 @@ SInt32 CHostMIDI::GetMeter(SFicMIDIInterface* self, SInt32* numerator, SInt32* d
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
     const SHostMeterPoint meter =
-        MeterAt(transport, TicksAt(transport, transport.playing ? transport.playingPosition : transport.stoppedPosition));
+        MeterAt(transport, TicksAt(transport, transport.playing ? transport.playingPosition
+                                                                : transport.stoppedPosition));
     *numerator = meter.numerator;
     *denominator = meter.denominator;
     return 0;

@@ -301,22 +301,26 @@ TEST(HostProgram, ANoteTheMIDIFileLeavesHeldEndsWithIt)
 {
     CScratch scratch;
     // One note at tick 0, held to the end of the track a quarter note (0.5 s) later.
-    const unsigned char file[] = {'M',  'T',  'h',  'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, // format 0, 480 ticks
-                                  'M',  'T',  'r',  'k', 0, 0, 0, 9,                         //
-                                  0x00, 0x90, 60,   100,                                     // the note
-                                  0x83, 0x60, 0xFF, 0x2F, 0x00};                             // the end, 480 ticks on
+    const unsigned char file[] = {'M',  'T',  'h',  'd',  0,    0,    0, 6,
+                                  0,    0,    0,    1,    0x01, 0xE0,       // format 0, 480 ticks
+                                  'M',  'T',  'r',  'k',  0,    0,    0, 9, //
+                                  0x00, 0x90, 60,   100,                    // the note
+                                  0x83, 0x60, 0xFF, 0x2F, 0x00};            // the end, 480 ticks on
     scratch.Write("held.mid", std::string(reinterpret_cast<const char*>(file), sizeof(file)));
     const std::string preset = std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoSynth.xml";
-    const CRun run =
-        RunHost({"--synth", "--max-tail", "10", "--midi", "held.mid", "-", "out.wav", preset}, scratch.Path());
+    const CRun run = RunHost({"--synth", "--max-tail", "10", "--midi", "held.mid", "-", "out.wav", preset},
+                             scratch.Path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(Says(run.out, "midi: held.mid, 1 track, 1 channel message over 0.50 s, 0 tempo changes\n")) << run.out;
-    EXPECT_TRUE(Says(run.out, "at its end, what it leaves held is released: 1 note, 0 sustain pedals")) << run.out;
+    EXPECT_TRUE(Says(run.out, "midi: held.mid, 1 track, 1 channel message over 0.50 s, 0 tempo changes\n"))
+        << run.out;
+    EXPECT_TRUE(Says(run.out, "at its end, what it leaves held is released: 1 note, 0 sustain pedals"))
+        << run.out;
     EXPECT_TRUE(Says(run.out, "ended once the output had stayed below -120 dBFS for the hold")) << run.out;
     CAudioBuffer output;
     std::string error;
     ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
-    EXPECT_LT(output.GetFrameCount(), static_cast<int>(5 * output.sampleRate)) << "the note ends with the file";
+    EXPECT_LT(output.GetFrameCount(), static_cast<int>(5 * output.sampleRate))
+        << "the note ends with the file";
     EXPECT_GT(PeakLevel(output), 0.05f) << "the note was played";
 }
 

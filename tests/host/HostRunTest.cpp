@@ -271,20 +271,21 @@ TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoAndMeter)
     // Format 1, 480 ticks a quarter note. The first track: 3/4 at 120 quarter notes a minute; 6/8
     // and 60 from tick 960 (1 s, within the first bar: a new bar starts there); 240 from tick 1440
     // (2 s). The other: a note to tick 3360 (3 s).
-    const unsigned char file[] = {
-        'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    2,    0x01, 0xE0, //
-        'M',  'T',  'r',  'k',  0,    0,    0,    43,                                     //
-        0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08,                                   // 3/4
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                                         // 500000 us
-        0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,                                   // 1000000 us
-        0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,                                   // 6/8
-        0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,                                   // 250000 us
-        0x00, 0xFF, 0x2F, 0x00,                                                           //
-        'M',  'T',  'r',  'k',  0,    0,    0,    13,                                     //
-        0x00, 0x90, 60,   100,  0x9A, 0x20, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+    const unsigned char file[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    //
+                                  0,    1,    0,    2,    0x01, 0xE0,             // format 1, 2 tracks
+                                  'M',  'T',  'r',  'k',  0,    0,    0,    43,   //
+                                  0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, // 3/4
+                                  0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // 500000 us
+                                  0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, // 1000000 us
+                                  0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08, // 6/8
+                                  0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, // 250000 us
+                                  0x00, 0xFF, 0x2F, 0x00,                         //
+                                  'M',  'T',  'r',  'k',  0,    0,    0,    13,   //
+                                  0x00, 0x90, 60,   100,  0x9A, 0x20, 0x80, 60,   0, 0x00, 0xFF, 0x2F, 0x00};
     scratch.Write("tempo.mid", std::string(reinterpret_cast<const char*>(file), sizeof(file)));
-    const CRun run = RunHost({"--quantum", "480", "--max-tail", "0", "--midi", "tempo.mid", "-", "out.wav", "preset.xml"},
-                             scratch.Path());
+    const CRun run =
+        RunHost({"--quantum", "480", "--max-tail", "0", "--midi", "tempo.mid", "-", "out.wav", "preset.xml"},
+                scratch.Path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::string error;
     CAudioBuffer output;
@@ -309,12 +310,16 @@ TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoAndMeter)
     { return output.channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(frame)]; };
     for (const SCase& c : cases)
     {
-        EXPECT_NEAR(at(0, c.frame), c.tempo * kHostFixtureTempoScale, 1e-6) << "the tempo at frame " << c.frame;
+        EXPECT_NEAR(at(0, c.frame), c.tempo * kHostFixtureTempoScale, 1e-6)
+            << "the tempo at frame " << c.frame;
         EXPECT_NEAR(at(1, c.frame), c.quarters * kHostFixtureTempoScale, 1e-6)
             << "the quarter notes before frame " << c.frame;
-        EXPECT_NEAR(at(0, c.frame + 1), c.numerator * kHostFixtureTempoScale, 1e-6) << "the meter at " << c.frame;
-        EXPECT_NEAR(at(0, c.frame + 2), c.denominator * kHostFixtureTempoScale, 1e-6) << "the meter at " << c.frame;
-        EXPECT_NEAR(at(0, c.frame + 3), c.barStart * kHostFixtureTempoScale, 1e-6) << "the bar at " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 1), c.numerator * kHostFixtureTempoScale, 1e-6)
+            << "the meter at " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 2), c.denominator * kHostFixtureTempoScale, 1e-6)
+            << "the meter at " << c.frame;
+        EXPECT_NEAR(at(0, c.frame + 3), c.barStart * kHostFixtureTempoScale, 1e-6)
+            << "the bar at " << c.frame;
     }
 }
 

@@ -178,14 +178,16 @@ TEST(MIDIFile, PlaysTheEndsOfNotesFirstAtOneTime)
                Track({0x00, 0x80, 64, 0})}),
          {{0x80, 64}, {0xB0, 7}, {0x90, 62}, {0x80, 62}}},
         {"a pedal pressed as a note ends keeps it sounding",
-         File({Header(0, 1, 480), Track({0x00, 0x90, 60, 100, 0x83, 0x60, 0xB0, 64, 127, 0x00, 0x80, 60, 0})}),
+         File(
+             {Header(0, 1, 480), Track({0x00, 0x90, 60, 100, 0x83, 0x60, 0xB0, 64, 127, 0x00, 0x80, 60, 0})}),
          {{0x90, 60}, {0xB0, 64}, {0x80, 60}}},
     };
     for (const SCase& c : cases)
     {
         CMIDISequence sequence;
         std::string error;
-        ASSERT_TRUE(ParseMIDIFile(c.file.data(), c.file.size(), kRate, sequence, error)) << c.name << ": " << error;
+        ASSERT_TRUE(ParseMIDIFile(c.file.data(), c.file.size(), kRate, sequence, error))
+            << c.name << ": " << error;
         std::vector<std::pair<int, int>> played;
         for (const CTimedMIDIMessage& m : sequence.messages)
             played.emplace_back(m.bytes[0], m.bytes[1]);
@@ -205,13 +207,13 @@ TEST(MIDIFile, PlaysTheEndsOfNotesFirstAtOneTime)
 // several at one time leave the last, and a time signature that gives no meter is read past.
 TEST(MIDIFile, CountsBarsThroughItsMeterChanges)
 {
-    const Bytes file = File({Header(0, 1, 480),
-                             Track({0x00, 0xFF, 0x58, 0x04, 3, 2, 24, 8,   // 3/4
-                                    0x87, 0x40, 0xFF, 0x58, 0x04, 7, 3, 24, 8, // 7/8 at quarter 2
-                                    0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8,   // 6/8 there instead
-                                    0x8B, 0x20, 0xFF, 0x58, 0x04, 2, 9, 24, 8, // 2/512 at 5: no meter
-                                    0x00, 0xFF, 0x58, 0x04, 0, 2, 24, 8,   // 0/4: no meter
-                                    0x8B, 0x20, 0xFF, 0x58, 0x04, 4, 2, 24, 8})}); // 4/4 at quarter 8
+    const Bytes file =
+        File({Header(0, 1, 480), Track({0x00, 0xFF, 0x58, 0x04, 3,    2, 24, 8,     // 3/4
+                                        0x87, 0x40, 0xFF, 0x58, 0x04, 7, 3,  24, 8, // 7/8 at quarter 2
+                                        0x00, 0xFF, 0x58, 0x04, 6,    3, 24, 8,     // 6/8 there instead
+                                        0x8B, 0x20, 0xFF, 0x58, 0x04, 2, 9,  24, 8, // 2/512 at 5: no meter
+                                        0x00, 0xFF, 0x58, 0x04, 0,    2, 24, 8,     // 0/4: no meter
+                                        0x8B, 0x20, 0xFF, 0x58, 0x04, 4, 2,  24, 8})}); // 4/4 at quarter 8
     CMIDISequence sequence;
     std::string error;
     ASSERT_TRUE(ParseMIDIFile(file.data(), file.size(), kRate, sequence, error)) << error;
@@ -276,13 +278,14 @@ TEST(MIDIFile, EndsByReleasingWhatIsHeldAndAllNotesOffOnEveryChannelInUse)
     // and released by a note-on of velocity 0. Channel 2: the sustain pedal pressed, released and
     // pressed again. Channel 10: key 36 never released. Channel 3: a program change. The track
     // ends 1000 ticks after its last event.
-    const Bytes file = File({Header(0, 1, 480),
-                             Track({0x00, 0x90, 60,   100, 0x00, 62, 100, 0x00, 62, 90, 0x00, 64, 80, // strikes
-                                    0x00, 0x99, 36,   100,                                            // never released
-                                    0x0A, 0x80, 60,   0,   0x00, 0x80, 62, 0,    0x00, 0x90, 64, 0,   // releases
-                                    0x00, 0xB1, 64,   127, 0x00, 64,   0,  0x00, 64, 100,             // pedal
-                                    0x00, 0xC2, 5,    0x87, 0x68, 0xFF, 0x2F, 0x00},
-                                   false)});
+    const Bytes file =
+        File({Header(0, 1, 480),
+              Track({0x00, 0x90, 60, 100,  0x00, 62,   100,  0x00, 62,   90,   0x00, 64, 80, // strikes
+                     0x00, 0x99, 36, 100,                                                    // never released
+                     0x0A, 0x80, 60, 0,    0x00, 0x80, 62,   0,    0x00, 0x90, 64,   0,      // releases
+                     0x00, 0xB1, 64, 127,  0x00, 64,   0,    0x00, 64,   100,                // pedal
+                     0x00, 0xC2, 5,  0x87, 0x68, 0xFF, 0x2F, 0x00},
+                    false)});
     CMIDISequence sequence;
     std::string error;
     ASSERT_TRUE(ParseMIDIFile(file.data(), file.size(), kRate, sequence, error)) << error;
@@ -293,7 +296,7 @@ TEST(MIDIFile, EndsByReleasingWhatIsHeldAndAllNotesOffOnEveryChannelInUse)
     EXPECT_EQ(ending.pedalsReleased, 1);
     EXPECT_EQ(ending.channelsSilenced, 4);
     using Message = std::vector<int>;
-    const std::vector<Message> expected = {{0x80, 62, 0},  {0xB1, 64, 0},  {0x89, 36, 0},  {0xB0, 123, 0},
+    const std::vector<Message> expected = {{0x80, 62, 0},  {0xB1, 64, 0},  {0x89, 36, 0}, {0xB0, 123, 0},
                                            {0xB1, 123, 0}, {0xB2, 123, 0}, {0xB9, 123, 0}};
     ASSERT_EQ(sequence.messages.size(), read + expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
