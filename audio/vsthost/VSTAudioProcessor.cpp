@@ -505,6 +505,24 @@ void CVSTAudioProcessor::FillTimeInfo(const DSP::ITransportInfo* transport)
     CompleteTimeInfo(info);
 }
 
+VstTimeInfo* CVSTAudioProcessor::AnswerTimeRequest()
+{
+    if (!IsTimeInfoWanted())
+    {
+        SetTimeInfoWanted();
+        // The block did not fill the record (nothing had asked for it yet): an effect asking
+        // without announcing it first would otherwise read, for this block, a position of 0
+        // flagged valid wherever the transport is.
+        if (t_processing == this)
+        {
+            FillTimeInfo(m_blockTransport);
+            if (m_pieceOffset > 0)
+                AdvanceTimeInfo(m_pieceOffset);
+        }
+    }
+    return &m_timeInfo;
+}
+
 void CVSTAudioProcessor::AdvanceTimeInfo(int frames)
 {
     VstTimeInfo& info = m_timeInfo;
@@ -538,21 +556,23 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
 
     struct CProcessingScope
     {
-        CProcessingScope(CVSTAudioProcessor& processor, MIDI::IMIDITarget* target)
+        CProcessingScope(CVSTAudioProcessor& processor, const DSP::CProcessData& data)
             : m_processor(processor), m_previous(t_processing)
         {
             t_processing = &processor;
-            processor.m_blockTarget = target;
+            processor.m_blockTarget = data.midiOutput;
+            processor.m_blockTransport = data.transport;
             processor.m_pieceOffset = 0;
         }
         ~CProcessingScope()
         {
             m_processor.m_blockTarget = nullptr;
+            m_processor.m_blockTransport = nullptr;
             t_processing = m_previous;
         }
         CVSTAudioProcessor& m_processor;
         const CVSTAudioProcessor* m_previous;
-    } scope(*this, data.midiOutput);
+    } scope(*this, data);
 
     // Nearly every block has nothing waiting: no call for it. A block without an output drops
     // what waits: kept, it would reach the first block that has one, long after it was played.

@@ -118,6 +118,10 @@ public:
     bool ReceiveEffectEvents(const VstEvents* events);
     // Audio thread: the record as last filled.
     VstTimeInfo* GetTimeInfo() { return &m_timeInfo; }
+    // An effect's question for the time: the record, filled for the current piece when the
+    // question comes from inside a block before the record was wanted. From now on every block
+    // fills it.
+    VstTimeInfo* AnswerTimeRequest();
     // Any thread: from now on every block fills the time record.
     void SetTimeInfoWanted() { m_timeInfoWanted.store(true, std::memory_order_release); }
     bool IsTimeInfoWanted() const { return m_timeInfoWanted.load(std::memory_order_acquire); }
@@ -202,6 +206,7 @@ private:
     // Only written by a block that does not call the effect back: the current block's target and
     // the offset of the current piece. Audio thread, during Process.
     MIDI::IMIDITarget* m_blockTarget = nullptr;
+    const DSP::ITransportInfo* m_blockTransport = nullptr;
     int m_pieceOffset = 0;
     // MIDI to the effect: m_midiInputCapacity records per block. Audio thread.
     int m_midiInputCapacity;

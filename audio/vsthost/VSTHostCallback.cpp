@@ -127,10 +127,7 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
         return GetCurrentShellPluginID();
     case audioMasterGetTime:
         if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))
-        {
-            adapter->GetProcessor().SetTimeInfoWanted();
-            return reinterpret_cast<VstIntPtr>(adapter->GetProcessor().GetTimeInfo());
-        }
+            return reinterpret_cast<VstIntPtr>(adapter->GetProcessor().AnswerTimeRequest());
         return 0;
     case audioMasterProcessEvents:
         if (CVSTPluginAdapter* adapter = FindReadyAdapter(effect))

@@ -780,8 +780,19 @@ TEST(VSTProcessorTime, ReportsTheTransportAndItsChanges)
     transport.barStart = 10.5;
     transport.samplePosition = 96000;
 
-    // The effect asks for the time during its first block: from the second on, the record follows.
-    ProcessAndFetchTime(loaded, block, &transport);
+    // The effect asks for the time during its first block without having announced it: the
+    // record is filled for that block already, not handed over at its defaults (a position of 0
+    // flagged valid).
+    {
+        const VstTimeInfo& first = ProcessAndFetchTime(loaded, block, &transport);
+        EXPECT_EQ(first.tempo, 90.0);
+        EXPECT_EQ(first.timeSigNumerator, 7);
+        EXPECT_EQ(first.ppqPos, 12.5);
+        EXPECT_EQ(first.samplePos, 96000.0);
+        EXPECT_NE(first.flags & kVstTempoValid, 0);
+        EXPECT_EQ(first.flags & (kVstTransportPlaying | kVstTransportChanged),
+                  kVstTransportPlaying | kVstTransportChanged);
+    }
     const struct
     {
         bool playing;
@@ -789,7 +800,7 @@ TEST(VSTProcessorTime, ReportsTheTransportAndItsChanges)
         bool looping;
         VstInt32 state; // transport bits expected
     } steps[] = {
-        {true, false, false, kVstTransportPlaying | kVstTransportChanged},
+        {true, false, false, kVstTransportPlaying},
         {true, false, false, kVstTransportPlaying},
         {false, false, false, kVstTransportChanged},
         {false, false, false, 0},
