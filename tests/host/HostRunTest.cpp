@@ -300,9 +300,10 @@ TEST(HostProgram, ThePlugInsKeepTimeWithTheMIDIFilesTempoAndMeter)
         int denominator;
         double barStart;
     };
-    // From the second block on: the hosted plug-in's first block is its first question for the
-    // time, which its host answers from the block after.
-    const SCase cases[] = {{480, 120.0, 0.02, 3, 4, 0.0},    {24000, 120.0, 1.0, 3, 4, 0.0},
+    // The first block too: the hosted plug-in asks for the time there without having said it
+    // would, and is answered at once.
+    const SCase cases[] = {{0, 120.0, 0.0, 3, 4, 0.0},       {480, 120.0, 0.02, 3, 4, 0.0},
+                           {24000, 120.0, 1.0, 3, 4, 0.0},
                            {48000, 60.0, 2.0, 6, 8, 2.0},    {72000, 60.0, 2.5, 6, 8, 2.0},
                            {96000, 240.0, 3.0, 6, 8, 2.0},   {108000, 240.0, 4.0, 6, 8, 2.0},
                            {119520, 240.0, 4.96, 6, 8, 2.0}, {132000, 240.0, 6.0, 6, 8, 5.0}};
