@@ -1057,6 +1057,29 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                  "smaller --quantum sends fewer at a time)");
     }
     std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
+    // A plug-in the user relocated (or a slot they emptied) in the window while the render played
+    // is no longer missing: the run is judged by what is still missing as it ends.
+    if (options.gui && slots.missing > 0)
+    {
+        const CSlotReport now = ReadSlots(session, first, nullptr, nullptr);
+        std::string settled;
+        int count = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot)
+        {
+            const auto s = static_cast<std::size_t>(slot);
+            if (slots.states[s] != ESlot::kMissing || now.states[s] == ESlot::kMissing)
+                continue;
+            settled += (settled.empty() ? "" : ", ") + std::to_string(slot);
+            ++count;
+            slots.states[s] = now.states[s];
+            --slots.missing;
+        }
+        if (count > 0)
+            Warn(std::string(count == 1 ? "the plug-in missing from slot " : "the plug-ins missing from slots ") +
+                 settled + (count == 1 ? " was" : " were") +
+                 " relocated or removed in the window while the render played: the render is without " +
+                 (count == 1 ? "it" : "them") + " up to then");
+    }
     std::string without;
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (slots.states[static_cast<std::size_t>(slot)] == ESlot::kMissing)

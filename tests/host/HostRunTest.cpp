@@ -501,15 +501,17 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteSoundFile(m_scratch.File("input.wav").c_str(), input, error)) << error;
     }
-    // Renders input.wav into out.wav with --gui and the options.
-    bool Start(CHostProcess& host, std::vector<std::string> options = {})
+    // Renders input.wav into out.wav with --gui and the options, with these entries added to the
+    // environment.
+    bool Start(CHostProcess& host, std::vector<std::string> options = {}, std::vector<std::string> environment = {})
     {
         CLaunch launch;
         launch.arguments = std::move(options);
         launch.arguments.insert(launch.arguments.begin(), "--gui");
         launch.arguments.insert(launch.arguments.end(), {"input.wav", "out.wav", "preset.xml"});
         launch.where = m_scratch.Path();
-        launch.environment = {"DISPLAY=" + m_server.GetName(), "TESSELLAR_HEADLESS"};
+        launch.environment = std::move(environment);
+        launch.environment.insert(launch.environment.end(), {"DISPLAY=" + m_server.GetName(), "TESSELLAR_HEADLESS"});
         launch.holdInput = true;
         return host.Start(launch);
     }
@@ -649,6 +651,51 @@ TEST_F(HostWindowLive, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChai
                   !changed)
             << run.out;
     }
+}
+
+
+// A plug-in the preset names but that is missing, relocated by the user in the window while the
+// render plays, runs from then on: the run says so and does not fail as though it were still
+// missing (it said the render was written without it and ended with status 1).
+TEST_F(HostWindowLive, APlugInRelocatedWhileTheRenderPlaysIsNoLongerMissing)
+{
+    WriteInput(Ramp(2, 4.0));
+    m_scratch.Write("preset.xml", OneSlotPreset(m_scratch.File("gone/VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    // The file dialog the slot's "Relocate..." opens answers with the fixture's real place.
+    std::filesystem::create_directory(m_scratch.File("bin"));
+    m_scratch.Write("bin/zenity", "#!/bin/sh\necho '" + FixturePath("VST2FixtureEffect.so") + "'\n");
+    std::filesystem::permissions(m_scratch.File("bin/zenity"), std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    CHostProcess host;
+    ASSERT_TRUE(Start(host, {}, {"PATH=" + m_scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}));
+    const std::vector<Window> shown = WaitForPlaying(host);
+    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
+    ASSERT_TRUE(Says(host.Result().out, ", 1 missing")) << host.Result().out;
+    // The first column's slot of row 1, then its menu's second entry, "Relocate...".
+    TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 212);
+    Window menu = 0;
+    ASSERT_TRUE(WaitFor(
+        host,
+        [&]
+        {
+            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
+                if (std::find(shown.begin(), shown.end(), window) == shown.end())
+                    menu = window;
+            return menu != 0;
+        },
+        30.0))
+        << "the slot's menu did not show";
+    TessellarTest::CXvfbServer::Click(m_display, menu, 50, 31);
+    ASSERT_TRUE(WaitForLine(host, "gui: the window stays open", 60.0)) << host.Result().out << host.Result().err;
+    SendClose(m_display, shown.front());
+    ASSERT_TRUE(host.Wait(30.0));
+    const CRun run = host.Result();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.err, "the plug-in missing from slot 0 was relocated or removed in the window while the "
+                              "render played: the render is without it up to then"))
+        << run.err;
+    EXPECT_FALSE(Says(run.err, "the render was written without the missing plug-in")) << run.err;
+    EXPECT_FALSE(Says(run.out, "without the plug-in missing from slot")) << run.out;
 }
 
 } // namespace
