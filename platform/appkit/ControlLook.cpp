@@ -334,4 +334,27 @@ double MeasureText(const std::string& text, CTFontRef font)
     return width;
 }
 
+std::size_t TextIndexAt(const std::string& text, CTFontRef font, double x)
+{
+    if (text.empty() || x <= 0)
+    {
+        return 0;
+    }
+    PangoLayout* layout = Layouts().Get(text, font, 0);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(layout, static_cast<int>(std::lround(x * PANGO_SCALE)), 0, &index, &trailing);
+    std::size_t at = std::min(static_cast<std::size_t>(std::max(index, 0)), text.size());
+    // Past the middle of a character: the boundary after it.
+    for (; trailing > 0 && at < text.size(); --trailing)
+    {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        {
+            ++at;
+        }
+    }
+    return at;
+}
+
 } // namespace AppKitStandIn

@@ -65,6 +65,9 @@ double DrawText(cairo_t* cr, const std::string& text, double x, double y, double
                 CTFontRef font, CRGB colour, bool elide = true);
 // Widths are kept: the same text in the same font is measured once.
 double MeasureText(const std::string& text, CTFontRef font);
+// The byte offset in the text of the caret place nearest to `x` pixels from the text's left edge
+// (a character boundary; 0 left of the text, its size right of it).
+std::size_t TextIndexAt(const std::string& text, CTFontRef font, double x);
 // Text broken into lines at most `w` pixels wide (at words, else anywhere), in the stand-in's face
 // (bold when asked), from (x, y) down; and the height it takes.
 void DrawWrappedText(cairo_t* cr, const std::string& text, double x, double y, double w, bool bold, CRGB colour);

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSTextField.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/appkit/ControlLook.h"
@@ -108,14 +109,18 @@ Class NSTextField::classObject()
                          return YES;
                      }),
             "c@:");
-        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent*) { Field(self)->standInBeginEditing(); }),
+        add("mouseDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInMouse(e, false); }),
             "v@:@");
-        add("mouseUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
+        add("mouseDragged:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInMouse(e, true); }),
+            "v@:@");
+        add("mouseUp:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInMouseUp(e); }), "v@:@");
         add("keyDown:", objc_imp(+[](id self, SEL, NSEvent* e) { Field(self)->standInKeyDown(e); }), "v@:@");
         add("keyUp:", objc_imp(+[](id, SEL, NSEvent*) {}), "v@:@");
         add("drawRect:", objc_imp(&DrawField),
             "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
-        add("performKeyEquivalent:", objc_imp(+[](id, SEL, NSEvent*) -> BOOL { return NO; }), "c@:@");
+        add("performKeyEquivalent:",
+            objc_imp(+[](id self, SEL, NSEvent* e) -> BOOL { return Field(self)->standInKeyEquivalent(e) ? YES : NO; }),
+            "c@:@");
         add("textDidBeginEditing:",
             objc_imp(+[](id self, SEL, NSNotification*)
                      {
@@ -173,7 +178,7 @@ void NSTextField::setStringValue(const char* text)
 {
     m_text = text != nullptr ? text : "";
     m_caret = m_text.size();
-    m_allSelected = false;
+    m_anchor = m_caret;
     setNeedsDisplay(true);
 }
 
@@ -232,8 +237,27 @@ void NSTextField::selectText(id)
         window->makeFirstResponder(this);
     }
     standInBeginEditing();
-    m_allSelected = true;
+    SelectAll();
+}
+
+void NSTextField::SelectAll()
+{
+    m_anchor = 0;
+    m_caret = m_text.size();
     setNeedsDisplay(true);
+}
+
+bool NSTextField::EraseSelection()
+{
+    if (!HasSelection())
+    {
+        return false;
+    }
+    const std::size_t from = standInSelectionStart();
+    m_text.erase(from, standInSelectionEnd() - from);
+    m_caret = from;
+    m_anchor = from;
+    return true;
 }
 
 void NSTextField::Send(const char* selector, const char* notification)
@@ -250,7 +274,12 @@ void NSTextField::standInBeginEditing()
         return;
     }
     m_editing = true;
-    m_caret = m_text.size();
+    if (!HasSelection())
+    {
+        // A selection made before (select all) stays; else the caret goes to the end.
+        m_caret = m_text.size();
+        m_anchor = m_caret;
+    }
     setNeedsDisplay(true);
     Send("textDidBeginEditing:", "NSTextDidBeginEditingNotification");
 }
@@ -262,7 +291,7 @@ void NSTextField::standInEndEditing()
         return;
     }
     m_editing = false;
-    m_allSelected = false;
+    m_anchor = m_caret;
     setNeedsDisplay(true);
     Send("textDidEndEditing:", "NSTextDidEndEditingNotification");
 }
@@ -275,14 +304,10 @@ void NSTextField::Changed()
 
 void NSTextField::Insert(const std::string& text)
 {
-    if (m_allSelected)
-    {
-        m_text.clear();
-        m_caret = 0;
-        m_allSelected = false;
-    }
+    EraseSelection();
     m_text.insert(m_caret, text);
     m_caret += text.size();
+    m_anchor = m_caret;
     Changed();
 }
 
@@ -291,19 +316,22 @@ void NSTextField::standInEdit(const char* command)
     const std::string name = command;
     if (name == "selectAll:")
     {
-        m_allSelected = true;
-        setNeedsDisplay(true);
+        SelectAll();
         return;
     }
     if (name == "copy:" || name == "cut:")
     {
-        if (m_allSelected)
+        if (HasSelection())
         {
-            Clipboard() = m_text;
+            const std::size_t from = standInSelectionStart();
+            const std::size_t to = standInSelectionEnd();
+            Clipboard() = m_text.substr(from, to - from);
             if (name == "cut:" && m_editable)
             {
+                // Beginning the editing puts the caret at the end: the selection is kept.
                 standInBeginEditing();
-                m_allSelected = true;
+                m_anchor = from;
+                m_caret = to;
                 Insert("");
             }
         }
@@ -332,6 +360,7 @@ void NSTextField::standInKeyDown(NSEvent* event)
     const std::string& c = event->characters();
     if (c == "\r")
     {
+        // (A default button took Return in the window before the field saw it.)
         standInEndEditing();
         return;
     }
@@ -356,23 +385,24 @@ void NSTextField::standInKeyDown(NSEvent* event)
         return;
     }
     standInBeginEditing();
-    if (c == "\x7F" || c == "\b")
+    const bool extend = (event->modifierFlags() & NSShiftKeyMask) != 0;
+    if (c == "\x7F" || c == "\b" || c == kDelete)
     {
-        if (m_allSelected)
+        // Either key removes the selection; with none, the character before (Backspace) or after
+        // (forward Delete) the caret.
+        if (EraseSelection())
         {
-            Insert("");
+            Changed();
         }
-        else if (m_caret > 0)
+        else if (c != kDelete && m_caret > 0)
         {
             const std::size_t from = PreviousBoundary(m_text, m_caret);
             m_text.erase(from, m_caret - from);
             m_caret = from;
+            m_anchor = from;
             Changed();
         }
-    }
-    else if (c == kDelete)
-    {
-        if (m_caret < m_text.size())
+        else if (c == kDelete && m_caret < m_text.size())
         {
             m_text.erase(m_caret, NextBoundary(m_text, m_caret) - m_caret);
             Changed();
@@ -380,14 +410,29 @@ void NSTextField::standInKeyDown(NSEvent* event)
     }
     else if (c == kLeftArrowKey || c == kRightArrowKey)
     {
-        m_allSelected = false;
-        m_caret = c == kLeftArrowKey ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
+        const bool left = c == kLeftArrowKey;
+        if (HasSelection() && !extend)
+        {
+            // A selection collapses to the end the arrow points to.
+            m_caret = left ? standInSelectionStart() : standInSelectionEnd();
+        }
+        else
+        {
+            m_caret = left ? PreviousBoundary(m_text, m_caret) : NextBoundary(m_text, m_caret);
+        }
+        if (!extend)
+        {
+            m_anchor = m_caret;
+        }
         setNeedsDisplay(true);
     }
     else if (c == kHome || c == kEnd)
     {
-        m_allSelected = false;
         m_caret = c == kHome ? 0 : m_text.size();
+        if (!extend)
+        {
+            m_anchor = m_caret;
+        }
         setNeedsDisplay(true);
     }
     else if (!c.empty() && static_cast<unsigned char>(c[0]) >= 0x20 && c != "\x1b" &&
@@ -397,6 +442,128 @@ void NSTextField::standInKeyDown(NSEvent* event)
         // Printable text; the private-use function keys (U+F700 to U+F8FF) are not.
         Insert(c);
     }
+}
+
+bool NSTextField::standInKeyEquivalent(NSEvent* event)
+{
+    // The Mac's Edit menu items reach the field editor of the key window's first responder:
+    // the stand-in has no such menu, so the field takes their keys itself while it has the focus.
+    NSWindow* window = this->window();
+    if (window == nullptr || window->firstResponder() != this ||
+        (event->modifierFlags() & 0xFFFF0000u) != NSCommandKeyMask)
+    {
+        return false;
+    }
+    const std::string& c = event->charactersIgnoringModifiers();
+    const char* action = c == "x"   ? "cut:"
+                         : c == "c" ? "copy:"
+                         : c == "v" ? "paste:"
+                         : c == "a" ? "selectAll:"
+                                    : nullptr;
+    if (action == nullptr)
+    {
+        return false;
+    }
+    objc_send<void, id>(this, action, nullptr);
+    return true;
+}
+
+double NSTextField::TextLeft(double textWidth) const
+{
+    // 4 pixels in from the frame; a text (and the caret after it) too wide for that moves up to
+    // the border before anything of it is cut, as three digits in a narrow number field.
+    return std::clamp(std::floor((bounds().size.width - textWidth - 1) / 2), 1.0, 4.0);
+}
+
+void NSTextField::standInMouse(NSEvent* event, bool dragged)
+{
+    if (!m_editable || !isEnabled())
+    {
+        return;
+    }
+    const bool wasEditing = m_editing;
+    standInBeginEditing();
+    if (!m_editing)
+    {
+        return;
+    }
+    const double textWidth = MeasureText(m_text, m_font);
+    const double x = convertPointFromView(event->locationInWindow(), nullptr).x;
+    const std::size_t at = TextIndexAt(m_text, m_font, x - (TextLeft(textWidth) - (wasEditing ? m_scroll : 0.0)));
+    if (dragged)
+    {
+        m_caret = at;
+    }
+    else if (event->clickCount() >= 3)
+    {
+        SelectAll();
+    }
+    else if (event->clickCount() == 2)
+    {
+        SelectWordAt(at);
+    }
+    else if ((event->modifierFlags() & NSShiftKeyMask) != 0 && wasEditing)
+    {
+        m_caret = at;
+    }
+    else
+    {
+        m_anchor = at;
+        m_caret = at;
+    }
+    if (!dragged)
+    {
+        m_wordSelected = event->clickCount() == 2;
+    }
+    setNeedsDisplay(true);
+}
+
+void NSTextField::standInMouseUp(NSEvent* event)
+{
+    // The press of a double-click does not reach a field whose owner takes double-clicks itself
+    // (a widget's view passes on odd presses only): its release selects the word then.
+    if (event->clickCount() == 2 && !m_wordSelected && m_editing)
+    {
+        const double x = convertPointFromView(event->locationInWindow(), nullptr).x;
+        SelectWordAt(TextIndexAt(m_text, m_font, x - (TextLeft(MeasureText(m_text, m_font)) - m_scroll)));
+        setNeedsDisplay(true);
+    }
+    m_wordSelected = false;
+}
+
+void NSTextField::SelectWordAt(std::size_t at)
+{
+    // The word at the place (letters, digits and anything beyond ASCII), else the run of
+    // spaces or the one other character there.
+    const auto kind = [&](std::size_t i)
+    {
+        const auto ch = static_cast<unsigned char>(m_text[i]);
+        return ch >= 0x80 || std::isalnum(ch) != 0 || ch == '_' ? 0 : ch == ' ' ? 1 : 2;
+    };
+    std::size_t from = std::min(at, m_text.size());
+    if (from == m_text.size() && from > 0)
+    {
+        from = PreviousBoundary(m_text, from);
+    }
+    std::size_t to = from;
+    if (from < m_text.size())
+    {
+        const int wanted = kind(from);
+        to = NextBoundary(m_text, from);
+        if (wanted != 2)
+        {
+            while (from > 0 && kind(PreviousBoundary(m_text, from)) == wanted)
+            {
+                from = PreviousBoundary(m_text, from);
+            }
+            while (to < m_text.size() && kind(to) == wanted)
+            {
+                to = NextBoundary(m_text, to);
+            }
+        }
+    }
+    m_anchor = from;
+    m_caret = to;
 }
 
 void NSTextField::ScrollToCaret(double caret, double textWidth, double inner)
@@ -440,50 +607,57 @@ void NSTextField::standInDraw()
     NSWindow* window = this->window();
     const bool focused = window != nullptr && window->firstResponder() == this;
     const CRGB text = isEnabled() ? ToRGB(m_textColor, Look::kText) : Look::kDisabledText;
-    const double textWidth = m_editing ? MeasureText(m_text, m_font) : 0.0;
+    const double textWidth = m_editing || m_editable ? MeasureText(m_text, m_font) : 0.0;
     const double caret = m_editing ? MeasureText(m_text.substr(0, m_caret), m_font) : 0.0;
-    ScrollToCaret(caret, textWidth, width - 8);
+    const double inset = TextLeft(textWidth);
+    ScrollToCaret(caret, textWidth, width - 2 * inset);
+    const bool selected = HasSelection() && !m_text.empty();
+    const double selectionLeft = selected ? MeasureText(m_text.substr(0, standInSelectionStart()), m_font) : 0.0;
+    const double selectionRight = selected ? MeasureText(m_text.substr(0, standInSelectionEnd()), m_font) : 0.0;
     const auto paint = [&](cairo_t* cr)
     {
         cairo_rectangle(cr, 0, 0, width, height);
         cairo_set_source_rgb(cr, background.r, background.g, background.b);
         cairo_fill(cr);
-        if (m_bordered)
+        // The border goes on last: a text that reaches it does not cover the focus ring.
+        const auto border = [&]
         {
-            StrokeRect(cr, 0, 0, width, height, focused ? Look::kFocus : Look::kEdge, focused ? 2 : 1);
-        }
-        if (!m_editing)
-        {
-            // At rest a long text ends in an ellipsis.
-            if (m_allSelected && !m_text.empty())
+            if (m_bordered)
             {
-                cairo_rectangle(cr, 3, 3, std::min(MeasureText(m_text, m_font) + 1, width - 6), height - 6);
-                cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
-                cairo_fill(cr);
+                StrokeRect(cr, 0, 0, width, height, focused ? Look::kFocus : Look::kEdge, focused ? 2 : 1);
             }
+        };
+        if (!m_editing && !m_editable)
+        {
+            // A label too long for its place ends in an ellipsis.
             DrawText(cr, m_text, 4, 0, width - 8, height, 0, m_font, text, true);
+            border();
             return;
         }
-        // Being edited, the text is shown whole, moved sideways by the scroll and cut at the
-        // field's inner edges.
-        const double left = 4 - m_scroll;
+        // An editable field shows its text whole, moved sideways by the scroll while it is edited
+        // and cut at the field's inner edges, as much of it as fits: an ellipsis would hide what
+        // the field holds.
+        const double left = inset - m_scroll;
+        const double edge = std::min(inset, 2.0);
         cairo_save(cr);
-        cairo_rectangle(cr, 2, 2, std::max(width - 4, 0.0), std::max(height - 4, 0.0));
+        cairo_rectangle(cr, edge, edge, std::max(width - 2 * edge, 0.0), std::max(height - 2 * edge, 0.0));
         cairo_clip(cr);
-        if (m_allSelected && !m_text.empty())
+        if (selected)
         {
-            cairo_rectangle(cr, left - 1, 3, textWidth + 1, height - 6);
+            const double from = standInSelectionStart() == 0 ? left - 1 : left + selectionLeft;
+            cairo_rectangle(cr, from, 3, left + selectionRight - from, height - 6);
             cairo_set_source_rgb(cr, 0.70, 0.80, 0.98);
             cairo_fill(cr);
         }
         DrawText(cr, m_text, left, 0, textWidth + 2, height, 0, m_font, text, false);
-        if (!m_allSelected)
+        if (m_editing && !selected)
         {
             cairo_rectangle(cr, std::floor(left + caret), 4, 1, height - 8);
             cairo_set_source_rgb(cr, text.r, text.g, text.b);
             cairo_fill(cr);
         }
         cairo_restore(cr);
+        border();
     };
     if (m_editing)
     {
@@ -502,6 +676,10 @@ void NSTextField::standInDraw()
     key += KeyOf(m_font);
     key += m_bordered ? 'b' : '-';
     key += focused ? 'f' : '-';
-    key += m_allSelected ? 's' : '-';
+    key += m_editable ? 'e' : '-';
+    if (selected)
+    {
+        key += std::to_string(standInSelectionStart()) + ':' + std::to_string(standInSelectionEnd());
+    }
     m_picture->Draw(out, width, height, key, paint, true);
 }

@@ -5,6 +5,7 @@
 #include "graphics/Font.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/TextEditBox.h"
+#include "platform/appkit/ControlLook.h"
 #include "support/CountingCommand.h"
 #include "support/GoldenImage.h"
 
@@ -47,10 +48,11 @@ struct EditScene
         SendKey(Native(), NSKeyDown, characters, flags);
         SendKey(Native(), NSKeyUp, characters, flags);
     }
+    // A click in the field right of a short text: the caret goes to the end.
     void Focus()
     {
-        SendMouse(Native(), NSLeftMouseDown, 100, 30);
-        SendMouse(Native(), NSLeftMouseUp, 100, 30);
+        SendMouse(Native(), NSLeftMouseDown, 170, 30);
+        SendMouse(Native(), NSLeftMouseUp, 170, 30);
     }
 
     CPoolScope pool;
@@ -189,7 +191,8 @@ TEST(NativeTextEdit, ALongTextScrollsToKeepTheCaretInView)
 {
     EditScene scene;
     scene.text.SetValue(std::string(60, '.').c_str());
-    scene.Focus(); // the caret goes to the end
+    scene.Focus();
+    scene.Type("\xEF\x9C\xAB"); // End
     for (int k = 0; k < 6; ++k)
         scene.Type("M");
     ASSERT_EQ(scene.text.GetValue(), std::string(60, '.') + "MMMMMM");
@@ -228,4 +231,40 @@ TEST(NativeTextEdit, ALongTextScrollsToKeepTheCaretInView)
             EXPECT_LT(right, 60) << "the start shows, dots throughout";
     }
     EXPECT_EQ(scene.text.GetValue(), std::string(60, '.') + "MMMMMM") << "moving the caret changes nothing";
+}
+
+// Through the widget's view, which passes on only the odd presses of a click sequence: a click
+// puts the caret where it falls, a double-click selects the word under it, a drag selects.
+TEST(NativeTextEdit, ClicksAndDragsInTheBoxPlaceTheCaretAndSelect)
+{
+    EditScene scene;
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::pair<NSEventType, NSInteger>> presses; // at the middle of "beta"
+        const char* expected;                                    // after typing "X"
+    } const cases[] = {
+        {"click", {{NSLeftMouseDown, 1}, {NSLeftMouseUp, 1}}, "alpha beXta"},
+        {"double-click", {{NSLeftMouseDown, 1}, {NSLeftMouseUp, 1}, {NSLeftMouseDown, 2}, {NSLeftMouseUp, 2}},
+         "alpha X"},
+    };
+    // The field is 160 wide at 20; its text starts 4 pixels in. "be|ta": a pixel past the boundary.
+    const int x = 20 + 4 + static_cast<int>(AppKitStandIn::MeasureText("alpha be", nullptr)) + 1;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.text.SetValue("alpha beta");
+        for (const auto& [type, clicks] : c.presses)
+            SendMouse(scene.Native(), type, x, 30, clicks);
+        scene.Type("X");
+        EXPECT_STREQ(scene.text.GetValue(), c.expected);
+        scene.Type("\r");
+    }
+    // A drag from the start of the text to the pointer.
+    scene.text.SetValue("alpha beta");
+    SendMouse(scene.Native(), NSLeftMouseDown, 21, 30);
+    SendMouse(scene.Native(), NSLeftMouseDragged, x, 30);
+    SendMouse(scene.Native(), NSLeftMouseUp, x, 30);
+    scene.Type("X");
+    EXPECT_STREQ(scene.text.GetValue(), "Xta");
 }
