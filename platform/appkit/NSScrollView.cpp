@@ -91,6 +91,47 @@ void NSClipView::scrollTo(NSPoint offset)
     }
 }
 
+bool NSClipView::standInScrollToShow(NSRect rect)
+{
+    NSView* document = documentView();
+    if (document == nullptr)
+    {
+        return false;
+    }
+    const NSSize visible = bounds().size;
+    // Top-down in the document, as the offset is.
+    const CGFloat top = document->isFlipped() ? rect.origin.y : document->bounds().size.height - NSMaxY(rect);
+    NSPoint offset = m_offset;
+    if (NSMaxX(rect) > offset.x + visible.width)
+    {
+        offset.x = NSMaxX(rect) - visible.width;
+    }
+    if (rect.origin.x < offset.x)
+    {
+        offset.x = rect.origin.x;
+    }
+    if (top + rect.size.height > offset.y + visible.height)
+    {
+        offset.y = top + rect.size.height - visible.height;
+    }
+    if (top < offset.y)
+    {
+        offset.y = top;
+    }
+    const NSPoint before = m_offset;
+    scrollTo(offset);
+    if (before.x == m_offset.x && before.y == m_offset.y)
+    {
+        return false;
+    }
+    // The scroll bars show the new place.
+    if (NSView* scrollView = superview())
+    {
+        scrollView->setNeedsDisplay(true);
+    }
+    return true;
+}
+
 Class NSScrollView::classObject()
 {
     static const bool registered = []

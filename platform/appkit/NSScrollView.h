@@ -22,6 +22,9 @@ public:
     void scrollTo(NSPoint offset);
     // Re-places the document after a change of either size.
     void reflect() { scrollTo(m_offset); }
+    // Scrolls as little as shows the rectangle of the document (its own coordinates), its
+    // top-left corner where it is larger than the visible part; true when it moved.
+    bool standInScrollToShow(NSRect rectInDocument);
 
 protected:
     NSClipView() = default;

@@ -8,6 +8,7 @@
 #include "platform/appkit/MethodStubs.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSWindow.h"
 
 namespace
@@ -708,4 +709,26 @@ NSGraphicsContext* NSGraphicsContext::currentContext()
 void NSGraphicsContext::setCurrentContext(NSGraphicsContext* context)
 {
     t_currentContext = context;
+}
+
+bool NSView::scrollRectToVisible(NSRect rect)
+{
+    bool scrolled = false;
+    for (NSView* up = superview(); up != nullptr; up = up->superview())
+    {
+        if (!up->isKindOfClass(NSClipView::classObject()))
+        {
+            continue;
+        }
+        auto* clip = static_cast<NSClipView*>(up);
+        NSView* document = clip->documentView();
+        if (document == nullptr || !isDescendantOf(document))
+        {
+            continue;
+        }
+        // Measured again for each clip view: an inner one may just have moved the view.
+        scrolled = clip->standInScrollToShow(document->convertRectFromView(convertRectToView(rect, nullptr), nullptr)) ||
+                   scrolled;
+    }
+    return scrolled;
 }

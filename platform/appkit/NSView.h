@@ -63,6 +63,9 @@ public:
     NSPoint convertPointToView(NSPoint point, const NSView* view) const;
     NSRect convertRectToView(NSRect rect, const NSView* view) const;
     NSRect convertRectFromView(NSRect rect, const NSView* view) const;
+    // Scrolls every clip view the view lies in just far enough to show the rectangle (in the
+    // view's coordinates); true when anything moved.
+    bool scrollRectToVisible(NSRect rect);
 
     void addTrackingArea(NSTrackingArea* area);
     void removeTrackingArea(NSTrackingArea* area);

@@ -774,8 +774,14 @@ void NSWindow::selectKeyView(int direction)
         index = static_cast<std::ptrdiff_t>(views.size()) - 1;
     }
     NSView* next = views[static_cast<std::size_t>(index)];
-    if (makeFirstResponder(next) && next->isKindOfClass(NSTextField::classObject()) &&
-        static_cast<NSTextField*>(next)->isEditable())
+    if (!makeFirstResponder(next))
+    {
+        return;
+    }
+    // What the keys now go to is in view: a control below the visible part of a scrolled list
+    // would take the typing out of sight.
+    next->scrollRectToVisible(next->bounds());
+    if (next->isKindOfClass(NSTextField::classObject()) && static_cast<NSTextField*>(next)->isEditable())
     {
         static_cast<NSTextField*>(next)->selectText(nullptr);
     }

@@ -1,5 +1,6 @@
-// Text fields of the AppKit stand-in, headless: what keys and clicks do to the text, and what a
-// narrow field shows at rest.
+// Text fields and the key-view loop of the AppKit stand-in, headless: what keys and clicks do to
+// the text, what a narrow field shows at rest, and Tab bringing a field of a scrolled list into
+// view.
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,91 @@ TEST(TextField, ANarrowNumberFieldShowsItsDigitsWholeAtRestAndWhileEdited)
         EXPECT_GE(inked(InkColumns(scene.window, topDown)), inked(whole)) << "nothing scrolled away while edited";
     }
     CFRelease(font);
+}
+
+// A flipped view, as the widget layer's document views are.
+BOOL AnswerYes(id, SEL)
+{
+    return YES;
+}
+
+Class FlippedViewClass()
+{
+    static Class cls = []
+    {
+        Class made = objc_allocateClassPair(NSView::classObject(), "TextFieldTestFlippedView", 0);
+        class_addMethod(made, sel_registerName("isFlipped"), objc_imp(&AnswerYes), "c@:");
+        objc_registerClassPair(made);
+        return made;
+    }();
+    return cls;
+}
+
+// Tab through a list of fields taller than its scroll view: each field taking the focus is
+// scrolled into view, the last one at the bottom, then Tab round to the first shows the top.
+TEST(TextField, TabScrollsTheFieldTakingTheFocusIntoView)
+{
+    for (const bool flipped : {true, false})
+    {
+        SCOPED_TRACE(flipped ? "flipped document" : "bottom-up document");
+        CPool pool;
+        NSWindow* window = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 100, 300, 200), NSTitledWindowMask,
+                                                                  NSBackingStoreBuffered, true);
+        window->setReleasedWhenClosed(false);
+        auto* scroll =
+            static_cast<NSScrollView*>(NSScrollView::alloc()->initWithFrame(NSMakeRect(0, 0, 300, 200)));
+        scroll->setHasVerticalScroller(true);
+        window->contentView()->addSubview(scroll);
+        scroll->release();
+        constexpr int kRows = 30;
+        constexpr double kRowHeight = 30;
+        NSView* document = flipped ? static_cast<NSView*>(class_createInstance(FlippedViewClass(), 0)) : NSView::alloc();
+        document->initWithFrame(NSMakeRect(0, 0, 280, kRows * kRowHeight));
+        std::vector<NSTextField*> fields;
+        for (int row = 0; row < kRows; ++row)
+        {
+            const double top = row * kRowHeight + 3;
+            const double y = flipped ? top : kRows * kRowHeight - top - 24;
+            auto* field = static_cast<NSTextField*>(NSTextField::alloc()->initWithFrame(NSMakeRect(10, y, 60, 24)));
+            field->setStringValue(std::to_string(row).c_str());
+            document->addSubview(field);
+            field->release();
+            fields.push_back(field);
+        }
+        scroll->setDocumentView(document);
+        document->release();
+        scroll->tile();
+        window->makeKeyAndOrderFront();
+        window->makeFirstResponder(fields.front());
+
+        const NSRect visible = scroll->contentView()->convertRectToView(scroll->contentView()->bounds(), nullptr);
+        const auto shows = [&](NSTextField* field)
+        {
+            const NSRect r = field->convertRectToView(field->bounds(), nullptr);
+            return r.origin.y >= visible.origin.y && NSMaxY(r) <= NSMaxY(visible);
+        };
+        // The scroll view takes the focus too (its arrow keys scroll): Tab passes it on the way.
+        const auto tabTo = [&](NSTextField* wanted, NSUInteger flags)
+        {
+            for (int tab = 0; tab < 4 && window->firstResponder() != wanted; ++tab)
+                window->sendEvent(NSEvent::keyEvent(NSKeyDown, flags, window, "\t", 0));
+            return window->firstResponder() == wanted;
+        };
+        for (std::size_t row = 1; row < fields.size(); ++row)
+        {
+            ASSERT_TRUE(tabTo(fields[row], 0)) << "row " << row;
+            EXPECT_TRUE(shows(fields[row])) << "row " << row;
+        }
+        EXPECT_DOUBLE_EQ(scroll->contentView()->scrollOffset().y, (kRows - 1) * kRowHeight + 3 + 24 - 200)
+            << "the last field's row at the bottom, scrolled no further than it needs";
+        ASSERT_TRUE(tabTo(fields.front(), 0));
+        EXPECT_TRUE(shows(fields.front())) << "round to the first field, at the top";
+        EXPECT_DOUBLE_EQ(scroll->contentView()->scrollOffset().y, 3) << "no further than the field";
+        ASSERT_TRUE(tabTo(fields.back(), NSShiftKeyMask));
+        EXPECT_TRUE(shows(fields.back())) << "Shift-Tab back to the last one";
+        window->orderOut();
+        window->release();
+    }
 }
 
 } // namespace
