@@ -527,6 +527,23 @@ protected:
     {
         return WaitFor(host, [&] { return Says(host.Result().out, text); }, seconds);
     }
+    // The window that shows beside those shown before (a menu opened by a click), 0 when none
+    // came within the time.
+    Window WaitForMenu(CHostProcess& host, const std::vector<Window>& shown, double seconds = 30.0)
+    {
+        Window menu = 0;
+        WaitFor(
+            host,
+            [&]
+            {
+                for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
+                    if (std::find(shown.begin(), shown.end(), window) == shown.end())
+                        menu = window;
+                return menu != 0;
+            },
+            seconds);
+        return menu;
+    }
     // The shown top-level windows once the render plays (none when it did not come to that).
     std::vector<Window> WaitForPlaying(CHostProcess& host)
     {
@@ -588,18 +605,8 @@ TEST_F(HostWindowLive, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
     const auto start = std::chrono::steady_clock::now();
     // The empty slot of the first column, row 2: its menu.
     TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 245);
-    Window menu = 0;
-    ASSERT_TRUE(WaitFor(
-        host,
-        [&]
-        {
-            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
-                if (std::find(shown.begin(), shown.end(), window) == shown.end())
-                    menu = window;
-            return menu != 0;
-        },
-        30.0))
-        << "the slot's menu did not show";
+    const Window menu = WaitForMenu(host, shown);
+    ASSERT_NE(menu, 0u) << "the slot's menu did not show";
     ASSERT_EQ(HostTest::ReadText(m_scratch.File("out.wav")), "the old render") << "the menu came after the render";
 
     CAudioBuffer output;
@@ -673,18 +680,8 @@ TEST_F(HostWindowLive, APlugInRelocatedWhileTheRenderPlaysIsNoLongerMissing)
     ASSERT_TRUE(Says(host.Result().out, ", 1 missing")) << host.Result().out;
     // The first column's slot of row 1, then its menu's second entry, "Relocate...".
     TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 212);
-    Window menu = 0;
-    ASSERT_TRUE(WaitFor(
-        host,
-        [&]
-        {
-            for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
-                if (std::find(shown.begin(), shown.end(), window) == shown.end())
-                    menu = window;
-            return menu != 0;
-        },
-        30.0))
-        << "the slot's menu did not show";
+    const Window menu = WaitForMenu(host, shown);
+    ASSERT_NE(menu, 0u) << "the slot's menu did not show";
     TessellarTest::CXvfbServer::Click(m_display, menu, 50, 31);
     ASSERT_TRUE(WaitForLine(host, "gui: the window stays open", 60.0)) << host.Result().out << host.Result().err;
     SendClose(m_display, shown.front());
