@@ -179,6 +179,10 @@ SInt16 CHostMIDI::RegisterClient(SInt32 version, void* record, const SFicPlugInS
 
 SInt16 CHostMIDI::UnregisterClient(void* interface)
 {
+    if (m_refuseUnregistration)
+    {
+        return kClientRefused;
+    }
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
     {
         if (&it->second->object->iface == interface)

@@ -99,6 +99,8 @@ public:
     SInt32 Version() const { return m_version; }
     // Answers 0 to a registration without writing the interface (a misbehaving host).
     void SetWithholdInterface(bool withhold) { m_withholdInterface = withhold; }
+    // While on, the host refuses to let clients go (kClientRefused) and keeps them registered.
+    void SetRefuseUnregistration(bool refuse) { m_refuseUnregistration = refuse; }
     SHostMIDITransport& Transport() { return m_transport; }
     // The versions asked for, in order, and the identities given.
     const std::vector<SInt32>& RegistrationVersions() const { return m_askedVersions; }
@@ -190,6 +192,7 @@ private:
 
     SInt32 m_version = 7;
     bool m_withholdInterface = false;
+    bool m_refuseUnregistration = false;
     SHostMIDITransport m_transport;
     std::vector<SInt32> m_askedVersions;
     std::vector<SFicPlugInSpec> m_identities;

@@ -19,7 +19,11 @@ CEffectProcessMIDI::CEffectProcessMIDI()
     AddChunk(kMIDIChunkID, kMIDIChunkName, kComputedChunkSize);
 }
 
-CEffectProcessMIDI::~CEffectProcessMIDI() = default;
+CEffectProcessMIDI::~CEffectProcessMIDI()
+{
+    // An instance the host refused as a client still holds its ID: it goes back with the instance.
+    ReleaseHeldMIDIIndex();
+}
 
 CEffectGroupMIDI* CEffectProcessMIDI::FindMIDIGroup() const
 {
@@ -38,12 +42,37 @@ void CEffectProcessMIDI::SetRegistered(UInt8 registered)
     m_registered = registered;
 }
 
-SInt32 CEffectProcessMIDI::RegisterMIDIClient()
+void CEffectProcessMIDI::ClaimMIDIIndex()
 {
     if (CEffectGroupMIDI* group = FindMIDIGroup())
     {
+        // An ID this instance holds already is given back first, so that it gets the same one
+        // again rather than a second.
+        ReleaseHeldMIDIIndex();
         group->AllocateMIDIIndex(&m_midiInstanceID);
+        m_holdsMIDIIndex = true;
     }
+}
+
+void CEffectProcessMIDI::ReleaseHeldMIDIIndex()
+{
+    // Only an ID this instance claimed goes back: one it merely stores (restored while it was no
+    // client, or given back already) may be another instance's, and releasing that would let a
+    // third instance take it, so that the host shows two sets of nodes under one name.
+    if (!m_holdsMIDIIndex)
+    {
+        return;
+    }
+    m_holdsMIDIIndex = false;
+    if (CEffectGroupMIDI* group = FindMIDIGroup())
+    {
+        group->ReleaseMIDIIndex(m_midiInstanceID);
+    }
+}
+
+SInt32 CEffectProcessMIDI::RegisterMIDIClient()
+{
+    ClaimMIDIIndex();
     if (m_client == nullptr)
     {
         return kErrMIDIRefused;
@@ -63,10 +92,7 @@ SInt32 CEffectProcessMIDI::UnregisterMIDIClient()
     {
         SetRegistered(0);
     }
-    if (CEffectGroupMIDI* group = FindMIDIGroup())
-    {
-        group->ReleaseMIDIIndex(m_midiInstanceID);
-    }
+    ReleaseHeldMIDIIndex();
     return static_cast<SInt16>(answer);
 }
 
@@ -138,20 +164,13 @@ SInt32 CEffectProcessMIDI::SetChunk(UInt32 chunkID, SFicPlugInChunk* chunk)
     {
         return kErrNoMIDIClient;
     }
-    CEffectGroupMIDI* group = FindMIDIGroup();
-    if (group != nullptr)
-    {
-        group->ReleaseMIDIIndex(m_midiInstanceID);
-    }
+    ReleaseHeldMIDIIndex();
     m_midiInstanceID = restored;
     if (m_registered == 0)
     {
         return kErrNoMIDIClient;
     }
-    if (group != nullptr)
-    {
-        group->AllocateMIDIIndex(&m_midiInstanceID);
-    }
+    ClaimMIDIIndex();
     if (m_client != nullptr)
     {
         m_client->ChangeInstanceID(m_midiInstanceID);

@@ -68,11 +68,17 @@ private:
     // The group that hands out MIDI instance IDs, when the instance's type belongs to one.
     CEffectGroupMIDI* FindMIDIGroup() const;
     void SetRegistered(UInt8 registered);
+    // Takes the first free ID at or above the stored one from the group.
+    void ClaimMIDIIndex();
+    // Gives the ID back to the group when this instance holds it.
+    void ReleaseHeldMIDIIndex();
 
     ChunkDataParser m_parser;
     SInt32 m_cachedChunkSize = 0;
     SInt32 m_highestVersion = kHighestInterfaceVersion;
     UInt8 m_registered = 0;
     SInt32 m_midiInstanceID = 0;
+    // Whether the group's pool holds m_midiInstanceID for this instance.
+    bool m_holdsMIDIIndex = false;
     std::unique_ptr<IEffectMIDIClient> m_client;
 };

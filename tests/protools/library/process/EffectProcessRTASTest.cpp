@@ -596,6 +596,87 @@ TEST_F(EffectProcessRTASTest, MIDIGoesInAndOutThroughTheHostsNodes)
     EXPECT_EQ(Host().MIDI().ClientCount(), 0u);
 }
 
+// The host shows an instance's MIDI ID in its nodes' names, so no two live instances may hold one.
+// An instance gives an ID back to the group only when it holds it: not one it stored while the
+// host refused it as a client, and not twice when the host refused to let it go and it is deleted
+// later. An instance that never became a client gives its ID back when it is deleted.
+TEST_F(EffectProcessRTASTest, MIDIInstanceIDsStayUniqueThroughRefusalsAndRestores)
+{
+    const auto instance = [&](SInt32& id)
+    {
+        id = Create(kSideChainType);
+        return g_lastRTAS;
+    };
+    const auto save = [&](SInt32 id)
+    {
+        SInt32 size = 0;
+        EXPECT_EQ((Host().Call<UInt32, SInt32, UInt32, SInt32*>(65, kSideChainType, id,
+                                                                CEffectProcess::kMIDIChunkID, &size)),
+                  0);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+        EXPECT_EQ((Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(
+                      66, kSideChainType, id, CEffectProcess::kMIDIChunkID,
+                      reinterpret_cast<SFicPlugInChunk*>(bytes.data()))),
+                  0);
+        return bytes;
+    };
+    const auto restore = [&](SInt32 id, std::vector<std::uint8_t> bytes)
+    {
+        return Host().Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(
+            67, kSideChainType, id, CEffectProcess::kMIDIChunkID,
+            reinterpret_cast<SFicPlugInChunk*>(bytes.data()));
+    };
+
+    // A host that refuses the client: the instance holds 1 and is no client.
+    Host().MIDI().SetVersion(0);
+    SInt32 refusedID = 0;
+    CTestRTASProcess* refused = instance(refusedID);
+    EXPECT_FALSE(refused->IsMIDIRegistered());
+    EXPECT_EQ(refused->GetMIDIInstanceID(), 1);
+    Host().MIDI().SetVersion(7);
+    SInt32 holderID = 0;
+    CTestRTASProcess* holder = instance(holderID);
+    ASSERT_TRUE(holder->IsMIDIRegistered());
+    ASSERT_EQ(holder->GetMIDIInstanceID(), 2);
+    const std::vector<std::uint8_t> two = save(holderID);
+
+    // The refused instance stores 2 from the session, twice, without taking it from the holder.
+    EXPECT_EQ(restore(refusedID, two), CEffectProcessMIDI::kErrNoMIDIClient);
+    EXPECT_EQ(restore(refusedID, two), CEffectProcessMIDI::kErrNoMIDIClient);
+    EXPECT_EQ(refused->GetMIDIInstanceID(), 2);
+    SInt32 thirdID = 0;
+    CTestRTASProcess* third = instance(thirdID);
+    EXPECT_EQ(third->GetMIDIInstanceID(), 1);
+    EXPECT_EQ(restore(thirdID, two), 0);
+    EXPECT_EQ(third->GetMIDIInstanceID(), 3);
+
+    // The host refuses to let the holder go: its 2 goes back and another instance restores it.
+    Host().MIDI().SetRefuseUnregistration(true);
+    EXPECT_EQ((Host().Call<UInt32, SInt32>(144, kSideChainType, holderID)),
+              ProToolsStandIn::CHostMIDI::kClientRefused);
+    Host().MIDI().SetRefuseUnregistration(false);
+    EXPECT_TRUE(holder->IsMIDIRegistered());
+    SInt32 fourthID = 0;
+    CTestRTASProcess* fourth = instance(fourthID);
+    EXPECT_EQ(restore(fourthID, two), 0);
+    EXPECT_EQ(fourth->GetMIDIInstanceID(), 2);
+    // Deleting the holder unregisters it, and the 2 it gave back already stays the fourth's.
+    EXPECT_EQ((Host().Call<UInt32, SInt32>(20, kSideChainType, holderID)), 0);
+    SInt32 fifthID = 0;
+    CTestRTASProcess* fifth = instance(fifthID);
+    EXPECT_EQ(restore(fifthID, two), 0);
+    EXPECT_EQ(fifth->GetMIDIInstanceID(), 4);
+
+    // An instance the host refused gives its ID back when it goes.
+    Host().MIDI().SetVersion(0);
+    SInt32 refusedAgainID = 0;
+    EXPECT_EQ(instance(refusedAgainID)->GetMIDIInstanceID(), 1);
+    EXPECT_EQ((Host().Call<UInt32, SInt32>(20, kSideChainType, refusedAgainID)), 0);
+    Host().MIDI().SetVersion(7);
+    SInt32 lastID = 0;
+    EXPECT_EQ(instance(lastID)->GetMIDIInstanceID(), 1);
+}
+
 // The offline process of a real-time type: its shell renders with the shell's own callbacks and
 // reaches the process's block step; the host's AudioSuite requests reach it too.
 TEST_F(EffectProcessRTASTest, TheAudioSuiteProcessAnswersThroughTheHost)
