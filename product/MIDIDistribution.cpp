@@ -23,6 +23,7 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
     m_routes.reset(new SRoute[kRouteCapacity]);
     // Left unset: a slot's record is cleared when it is first needed.
     m_held.reset(new SHeldNotes[kRoutedSlots]);
+    m_sent.reset(new SHeldNotes[kRoutedSlots]);
 }
 
 void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
@@ -181,7 +182,9 @@ void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* h
 
 void CMIDIDistribution::RouteOutput(int p, CProcessData& record)
 {
-    record.midiOutput = &m_slotOutput;
+    record.midiOutput = &m_followedOutput;
+    if (p < 32)
+        m_producerPorts |= std::uint32_t{1} << p;
     auto& targets = m_slotOutput.GetTargets();
     if (targets.GetCount() < kMaxSlotOutputs)
     {
@@ -194,6 +197,8 @@ void CMIDIDistribution::RouteFromTable(int slot, const IConstMIDIEvents* hostInp
 {
     record.midiInput = nullptr;
     record.midiOutput = nullptr;
+    m_producer = slot >= 0 && slot < kRoutedSlots ? slot : -1;
+    m_producerPorts = 0;
     if (m_table == nullptr)
         return;
     const double n = record.sampleCount;
@@ -264,7 +269,8 @@ void CMIDIDistribution::SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int 
     port.LimitEvents(-1.0);
 }
 
-void CMIDIDistribution::FollowNotes(int slot, const IConstMIDIEvents& events)
+void CMIDIDistribution::Follow(SHeldNotes& held, std::uint64_t& valid, std::uint64_t bit,
+                               const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
     constexpr int kNoteOff = 0x80;
     constexpr int kNoteOn = 0x90;
@@ -273,53 +279,77 @@ void CMIDIDistribution::FollowNotes(int slot, const IConstMIDIEvents& events)
     constexpr int kAllSoundOff = 120;
     constexpr int kResetControllers = 121;
     constexpr int kAllNotesOff = 123;
+    const std::uint8_t* bytes = event.GetData();
+    if (bytes == nullptr || event.GetSize() < 3)
+        return;
+    const int type = bytes[0] & 0xF0;
+    const int channel = bytes[0] & 0x0F;
+    const int key = bytes[1] & 0x7F;
+    const std::uint64_t keyBit = std::uint64_t{1} << (key & 63);
+    const bool pressed = type == kNoteOn && bytes[2] != 0;
+    const bool pedalDown = type == kControlChange && key == kSustain && bytes[2] >= 64;
+    if ((pressed || pedalDown) && (valid & bit) == 0)
+    {
+        held = SHeldNotes{};
+        valid |= bit;
+    }
+    if ((valid & bit) == 0)
+        return;
+    if (pressed)
+        held.keys[channel][key >> 6] |= keyBit;
+    else if (type == kNoteOn || type == kNoteOff)
+        held.keys[channel][key >> 6] &= ~keyBit;
+    else if (type == kControlChange)
+    {
+        const auto pedal = static_cast<std::uint16_t>(1u << channel);
+        if (key == kSustain)
+            held.pedals = pedalDown ? held.pedals | pedal : held.pedals & ~pedal;
+        else if (key == kResetControllers)
+            held.pedals &= ~pedal;
+        else if (key == kAllNotesOff || key == kAllSoundOff)
+            held.keys[channel][0] = held.keys[channel][1] = 0;
+    }
+}
+
+void CMIDIDistribution::FollowNotes(int slot, const IConstMIDIEvents& events)
+{
     const std::uint64_t bit = std::uint64_t{1} << slot;
     SHeldNotes& held = m_held[static_cast<std::size_t>(slot)];
     const int count = events.GetCount();
     for (int i = 0; i < count; ++i)
-    {
-        const Velto::Audio::MIDI::IConstMIDIEvent& event = events.GetAt(i);
-        const std::uint8_t* bytes = event.GetData();
-        if (bytes == nullptr || event.GetSize() < 3)
-            continue;
-        const int type = bytes[0] & 0xF0;
-        const int channel = bytes[0] & 0x0F;
-        const int key = bytes[1] & 0x7F;
-        const std::uint64_t keyBit = std::uint64_t{1} << (key & 63);
-        const bool pressed = type == kNoteOn && bytes[2] != 0;
-        const bool pedalDown = type == kControlChange && key == kSustain && bytes[2] >= 64;
-        if ((pressed || pedalDown) && (m_heldSlots & bit) == 0)
-        {
-            held = SHeldNotes{};
-            m_heldSlots |= bit;
-        }
-        if ((m_heldSlots & bit) == 0)
-            continue;
-        if (pressed)
-            held.keys[channel][key >> 6] |= keyBit;
-        else if (type == kNoteOn || type == kNoteOff)
-            held.keys[channel][key >> 6] &= ~keyBit;
-        else if (type == kControlChange)
-        {
-            const auto pedal = static_cast<std::uint16_t>(1u << channel);
-            if (key == kSustain)
-                held.pedals = pedalDown ? held.pedals | pedal : held.pedals & ~pedal;
-            else if (key == kResetControllers)
-                held.pedals &= ~pedal;
-            else if (key == kAllNotesOff || key == kAllSoundOff)
-                held.keys[channel][0] = held.keys[channel][1] = 0;
-        }
-    }
+        Follow(held, m_heldSlots, bit, events.GetAt(i));
 }
 
-void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
+void CMIDIDistribution::FollowOutput(const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
-    const std::uint64_t bit = std::uint64_t{1} << slot;
-    SHeldNotes& held = m_held[static_cast<std::size_t>(slot)];
-    m_heldSlots &= ~bit;
-    m_releases.Clear();
-    m_releases.LimitEvents(-1.0);
+    if (m_producer < 0)
+        return;
+    const std::uint64_t bit = std::uint64_t{1} << m_producer;
+    SHeldNotes& sent = m_sent[static_cast<std::size_t>(m_producer)];
+    Follow(sent, m_sentSlots, bit, event);
+    if ((m_sentSlots & bit) != 0)
+        sent.ports |= m_producerPorts;
+}
+
+bool CMIDIDistribution::CFollowedOutput::ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event)
+{
+    m_owner.FollowOutput(event);
+    return m_owner.m_slotOutput.ReceiveEvent(event);
+}
+
+bool CMIDIDistribution::CFollowedOutput::ReceiveEvents(
+    const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events)
+{
+    const int count = events.GetCount();
+    for (int i = 0; i < count; ++i)
+        m_owner.FollowOutput(events.GetAt(i));
+    return m_owner.m_slotOutput.ReceiveEvents(events);
+}
+
+void CMIDIDistribution::SendReleases(const SHeldNotes& held, double time, Velto::Audio::MIDI::IMIDITarget& target)
+{
     Velto::Audio::MIDI::CMIDIEvent release;
+    release.SetTime(time);
     std::uint8_t* bytes = release.GetWritableData();
     for (int channel = 0; channel < 16; ++channel)
     {
@@ -329,16 +359,42 @@ void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
                 bytes[0] = static_cast<std::uint8_t>(0x80 | channel);
                 bytes[1] = static_cast<std::uint8_t>(half * 64 + std::countr_zero(keys));
                 bytes[2] = 0;
-                m_releases.ReceiveEvent(release);
+                target.ReceiveEvent(release);
             }
         if ((held.pedals >> channel) & 1u)
         {
             bytes[0] = static_cast<std::uint8_t>(0xB0 | channel);
             bytes[1] = 64;
             bytes[2] = 0;
-            m_releases.ReceiveEvent(release);
+            target.ReceiveEvent(release);
         }
     }
+}
+
+void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)
+{
+    for (; slots != 0; slots &= slots - 1)
+    {
+        const int slot = std::countr_zero(slots);
+        const SHeldNotes& sent = m_sent[static_cast<std::size_t>(slot)];
+        for (std::uint32_t ports = sent.ports; ports != 0; ports &= ports - 1)
+        {
+            const int p = std::countr_zero(ports);
+            if (p < m_portCount)
+                SendReleases(sent, time, m_ports[p]);
+        }
+        m_sentSlots &= ~(std::uint64_t{1} << slot);
+    }
+}
+
+void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
+{
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    const SHeldNotes& held = m_held[static_cast<std::size_t>(slot)];
+    m_heldSlots &= ~bit;
+    m_releases.Clear();
+    m_releases.LimitEvents(-1.0);
+    SendReleases(held, 0.0, m_releases);
     if (m_releases.GetCount() == 0)
         return;
     if (record.midiInput != nullptr)
@@ -350,6 +406,11 @@ void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
 
 void CMIDIDistribution::Advance(int sampleCount)
 {
+    // Put at the block's end, the releases of what slots left out sent are at the start of the
+    // next block once the ports move on.
+    if ((m_sentSlots & ~m_routedNow) != 0)
+        ReleaseSentBy(m_sentSlots & ~m_routedNow, sampleCount);
+    m_producer = -1;
     m_routedBefore = m_routedNow;
     m_routedNow = 0;
     // Most ports hold nothing in most blocks: an empty one has nothing to move on.

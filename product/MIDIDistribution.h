@@ -14,6 +14,9 @@
 // plug-in would hold them for good once the slot runs again. So the distribution follows the
 // notes (and sustain pedals) each slot was sent, and a slot that runs again after a block without
 // it first gets the releases of what it still holds, at frame 0, ahead of that block's events.
+// What a slot sends out through its routes is followed the same way: when it is left out, the
+// ports it sent notes to (the slots reading them, or the host) get the releases at the start of
+// the next block, since its plug-in, not running, will not end them.
 //
 // Threads: audio thread only, inside the chain's block, but for construction and Reserve. Every
 // buffer is reserved before the first block (at construction, or by the owner while it sets up);
@@ -123,6 +126,11 @@ private:
     void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
     // What the slot was sent this block: notes and pedals pressed and released.
     void FollowNotes(int slot, const Velto::Audio::DSP::IConstMIDIEvents& events);
+    // What the slot now running sends through its routes.
+    void FollowOutput(const Velto::Audio::MIDI::IConstMIDIEvent& event);
+    // Slots that sent notes out and did not run in this block: their ports get the releases at
+    // `time` (the block's end, which Advance makes the next block's start).
+    void ReleaseSentBy(std::uint64_t slots, double time);
     // The slot runs after a block without it: note-offs (and pedal releases) for what it holds,
     // at frame 0, ahead of the record's input.
     void ReleaseHeld(int slot, Velto::Audio::DSP::CProcessData& record);
@@ -134,6 +142,27 @@ private:
     {
         std::uint64_t keys[16][2];
         std::uint16_t pedals;
+        // For what a slot sends: the ports it sent to.
+        std::uint32_t ports;
+    };
+    // One event's part in what `held` holds, for slot bit `bit` of `valid` (a press makes the
+    // record valid, clearing it first).
+    static void Follow(SHeldNotes& held, std::uint64_t& valid, std::uint64_t bit,
+                       const Velto::Audio::MIDI::IConstMIDIEvent& event);
+    // Note-offs and pedal releases for what `held` holds, at `time`, to `target`.
+    static void SendReleases(const SHeldNotes& held, double time, Velto::Audio::MIDI::IMIDITarget& target);
+
+    // The slot output every routed slot writes to: follows what the running slot sends, then
+    // hands it to the ports of its routes.
+    class CFollowedOutput final : public Velto::Audio::MIDI::IMIDITarget
+    {
+    public:
+        explicit CFollowedOutput(CMIDIDistribution& owner) : m_owner(owner) {}
+        bool ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event) override;
+        bool ReceiveEvents(const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events) override;
+
+    private:
+        CMIDIDistribution& m_owner;
     };
     // The most releases one slot can be owed: every key and the pedal on every channel.
     static constexpr int kMaxReleases = 16 * 129;
@@ -156,6 +185,13 @@ private:
     std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
     // A resumed slot's input: its releases, then what the block brings it.
     Velto::Audio::MIDI::CBufferMIDITarget m_releases;
+    // Per slot, the notes it sent out and still sounds in the ports' readers; valid as m_held's.
+    std::unique_ptr<SHeldNotes[]> m_sent;
+    std::uint64_t m_sentSlots = 0;
+    // The slot whose outputs m_slotOutput holds (-1: none) and those outputs' ports.
+    int m_producer = -1;
+    std::uint32_t m_producerPorts = 0;
+    CFollowedOutput m_followedOutput{*this};
 };
 
 } // namespace PluginsFilters

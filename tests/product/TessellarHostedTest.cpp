@@ -704,5 +704,81 @@ TEST(TessellarHostedMIDI, ASlotLeftOutWhileItPlaysIsReleasedWhenItRunsAgain)
     }
 }
 
+
+// A slot that sends notes out (to the host, or to a bus other slots read) and is left out while
+// one sounds never sends its note-off: the ports it sent to get the release at the start of the
+// block after the first one without it, so that nothing reading them holds the note for good.
+// Notes it already ended are not released again.
+TEST(TessellarHostedMIDI, WhatASlotLeftOutSentIsReleasedWhereItWent)
+{
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 3);
+    auto& echo = chain.Load(8, "VST2FixtureEffect.so");
+    RouteSlotAndHost(rig, 8);
+    ProbeOf(echo).echoMIDI = true;
+
+    CEventList played;
+    played.Add(2.0, 0x90, 60, 100);
+    played.Add(3.0, 0x90, 64, 100);
+    played.Add(5.0, 0x80, 64, 0);
+    CEventSink host;
+    rig.Process(false, &played, &host);
+    ASSERT_EQ(host.events.size(), 3u) << "the slot sends what it is sent";
+
+    rig.SetParam(kFirstPower, 0.0);
+    rig.Apply();
+    host.events.clear();
+    const CEventList nothing;
+    rig.Process(false, &nothing, &host);
+    EXPECT_TRUE(host.events.empty());
+    rig.Process(false, &nothing, &host);
+    ASSERT_EQ(host.events.size(), 1u) << "the note still sounding is released, once";
+    EXPECT_EQ(host.events[0].GetTime(), 0.0);
+    EXPECT_EQ(host.events[0].GetData()[0], 0x80);
+    EXPECT_EQ(host.events[0].GetData()[1], 60);
+    rig.Process(false, &nothing, &host);
+    EXPECT_EQ(host.events.size(), 1u);
+}
+
+// The same through a bus: the slot reading it gets the release.
+TEST(TessellarHostedMIDI, WhatASlotLeftOutSentToABusIsReleasedInItsReader)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 3);
+    auto& echo = chain.Load(8, "VST2FixtureEffect.so");
+    auto& reader = chain.Load(56, "VST2FixtureEffect.so");
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 8, 0));
+    table->AddConnection(Connection(CMIDIRoutingTable::kPluginSlot, 8, CMIDIRoutingTable::kMIDIPort, 1, 0));
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 1, CMIDIRoutingTable::kPluginSlot, 56, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    ProbeOf(echo).echoMIDI = true;
+
+    CEventList played;
+    played.Add(2.0, 0x90, 60, 100);
+    rig.Process(false, &played);
+    ASSERT_EQ(ProbeOf(reader).lastEventCount, 1) << "the reader hears the note through the bus";
+
+    rig.SetParam(kFirstPower, 0.0);
+    rig.Apply();
+    const CEventList nothing;
+    rig.Process(false, &nothing);
+    const int calls = ProbeOf(reader).eventCalls;
+    rig.Process(false, &nothing);
+    ASSERT_EQ(ProbeOf(reader).eventCalls, calls + 1);
+    const SVST2FixtureProbe& heard = ProbeOf(reader);
+    ASSERT_EQ(heard.lastEventCount, 1);
+    EXPECT_EQ(heard.lastEvents[0].deltaFrames, 0);
+    EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[0]), 0x80);
+    EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[1]), 60);
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests::Hosted
