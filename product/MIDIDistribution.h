@@ -73,19 +73,19 @@ public:
             RouteFromTable(slot, hostInput, record);
             return;
         }
+        const std::uint64_t bit = std::uint64_t{1} << slot;
         // The default routing, inline: it is what nearly every slot has, on every block.
-        if (((m_defaultRoutes >> slot) & 1u) != 0)
+        if ((m_defaultRoutes & bit) != 0)
         {
             record.midiInput = hostInput;
             record.midiOutput = nullptr;
         }
         else
             RouteFromTable(slot, hostInput, record);
-        const std::uint64_t bit = std::uint64_t{1} << slot;
-        if ((m_heldSlots & bit) != 0 && ((m_routedBefore | m_routedNow) & bit) == 0)
+        if ((m_heldSlots & ~(m_routedBefore | m_routedNow) & bit) != 0)
             ReleaseHeld(slot, record);
         m_routedNow |= bit;
-        if (record.midiInput != nullptr && record.midiInput->GetCount() > 0)
+        if (record.midiInput != nullptr && HasEvents(*record.midiInput))
             FollowNotes(slot, *record.midiInput);
     }
 
@@ -124,6 +124,19 @@ private:
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
                     int& inputs, bool& direct, Velto::Audio::DSP::CProcessData& record);
     void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
+    // Whether a slot's input holds events. The host's input, which every slot of the default
+    // routing reads, is asked once a block: most blocks bring none.
+    bool HasEvents(const Velto::Audio::DSP::IConstMIDIEvents& input)
+    {
+        if (&input != m_countedInput)
+        {
+            if (m_countedInput != nullptr)
+                return input.GetCount() > 0;
+            m_countedInput = &input;
+            m_countedEvents = input.GetCount() > 0;
+        }
+        return m_countedEvents;
+    }
     // What the slot was sent this block: notes and pedals pressed and released.
     void FollowNotes(int slot, const Velto::Audio::DSP::IConstMIDIEvents& events);
     // What the slot now running sends through its routes.
@@ -183,6 +196,10 @@ private:
     std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
     std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block
     std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
+    // The first slot input asked for events in this block (the host's, in nearly every block), and
+    // whether it held any.
+    const Velto::Audio::DSP::IConstMIDIEvents* m_countedInput = nullptr;
+    bool m_countedEvents = false;
     // A resumed slot's input: its releases, then what the block brings it.
     Velto::Audio::MIDI::CBufferMIDITarget m_releases;
     // Per slot, the notes it sent out and still sounds in the ports' readers; valid as m_held's.
