@@ -411,7 +411,7 @@ void CMIDIDistribution::Advance(int sampleCount)
     if ((m_sentSlots & ~m_routedNow) != 0)
         ReleaseSentBy(m_sentSlots & ~m_routedNow, sampleCount);
     m_producer = -1;
-    m_countedInput = nullptr;
+    m_hostInputEvents = -1;
     m_routedBefore = m_routedNow;
     m_routedNow = 0;
     // Most ports hold nothing in most blocks: an empty one has nothing to move on.

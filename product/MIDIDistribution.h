@@ -85,7 +85,8 @@ public:
         if ((m_heldSlots & ~(m_routedBefore | m_routedNow) & bit) != 0)
             ReleaseHeld(slot, record);
         m_routedNow |= bit;
-        if (record.midiInput != nullptr && HasEvents(*record.midiInput))
+        if (record.midiInput != nullptr &&
+            (record.midiInput == hostInput ? HostInputHasEvents(*hostInput) : record.midiInput->GetCount() > 0))
             FollowNotes(slot, *record.midiInput);
     }
 
@@ -124,18 +125,14 @@ private:
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
                     int& inputs, bool& direct, Velto::Audio::DSP::CProcessData& record);
     void RouteOutput(int port, Velto::Audio::DSP::CProcessData& record);
-    // Whether a slot's input holds events. The host's input, which every slot of the default
-    // routing reads, is asked once a block: most blocks bring none.
-    bool HasEvents(const Velto::Audio::DSP::IConstMIDIEvents& input)
+    // The host's input, which every slot of the default routing reads, is asked once a block
+    // whether it holds events (most blocks bring none); Advance forgets the answer. A slot's own
+    // merged input is asked each time: the same buffer holds another slot's events next.
+    bool HostInputHasEvents(const Velto::Audio::DSP::IConstMIDIEvents& hostInput)
     {
-        if (&input != m_countedInput)
-        {
-            if (m_countedInput != nullptr)
-                return input.GetCount() > 0;
-            m_countedInput = &input;
-            m_countedEvents = input.GetCount() > 0;
-        }
-        return m_countedEvents;
+        if (m_hostInputEvents < 0)
+            m_hostInputEvents = hostInput.GetCount() > 0 ? 1 : 0;
+        return m_hostInputEvents != 0;
     }
     // What the slot was sent this block: notes and pedals pressed and released.
     void FollowNotes(int slot, const Velto::Audio::DSP::IConstMIDIEvents& events);
@@ -196,10 +193,8 @@ private:
     std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
     std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block
     std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
-    // The first slot input asked for events in this block (the host's, in nearly every block), and
-    // whether it held any.
-    const Velto::Audio::DSP::IConstMIDIEvents* m_countedInput = nullptr;
-    bool m_countedEvents = false;
+    // Whether the host's input holds events in this block: -1 not asked yet.
+    int m_hostInputEvents = -1;
     // A resumed slot's input: its releases, then what the block brings it.
     Velto::Audio::MIDI::CBufferMIDITarget m_releases;
     // Per slot, the notes it sent out and still sounds in the ports' readers; valid as m_held's.

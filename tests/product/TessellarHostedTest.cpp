@@ -780,5 +780,43 @@ TEST(TessellarHostedMIDI, WhatASlotLeftOutSentToABusIsReleasedInItsReader)
     EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[1]), 60);
 }
 
+
+// Two slots that each read their own part of the host's input (a channel each, merged for them
+// in one buffer): the second is followed by what it was sent, not by what the first was, so that
+// left out it is still released.
+TEST(TessellarHostedMIDI, ASlotReadingAChannelOfTheHostIsReleasedByWhatItWasSent)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(2, 3);
+    chain.Load(8, "VST2FixtureEffect.so");
+    auto& second = chain.Load(9, "VST2FixtureEffect.so");
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 8, 3));
+    table->AddConnection(Connection(CMIDIRoutingTable::kMIDIPort, 0, CMIDIRoutingTable::kPluginSlot, 9, 1));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+
+    CEventList played;
+    played.Add(2.0, 0x90, 60, 100); // channel 1: the second slot's
+    rig.Process(false, &played);
+    ASSERT_EQ(ProbeOf(second).lastEventCount, 1);
+
+    const CEventList nothing;
+    rig.SetParam(kFirstPower + 1, 0.0);
+    rig.Apply();
+    rig.Process(false, &nothing);
+    rig.SetParam(kFirstPower + 1, 1.0);
+    rig.Apply();
+    rig.Process(false, &nothing);
+    const SVST2FixtureProbe& heard = ProbeOf(second);
+    ASSERT_EQ(heard.lastEventCount, 1);
+    EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[0]), 0x80);
+    EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[1]), 60);
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests::Hosted
