@@ -1264,15 +1264,21 @@ TEST_F(TessellarProcessing, ResetForgetsTheAudioHeldBack)
     CFakeSettings latentSilence;
     latentSilence.latency = 20;
     latentSilence.silences = true;
-    auto plugin = rig.Load(8, latentSilence);
-    PowerTwoRows(rig);
-    rig.SetParam(kSumming, 1.0);
-    rig.SetParam(kMix, 50.0);
-    rig.Apply();
-    rig.Fill(0, 0.5f);
-    rig.Process();
-    rig.Impulse(0, kBlock - 4);
-    rig.Process();
+    // A block of signal, then an impulse near the end of the next one.
+    const auto playImpulse = [&](auto& chain)
+    {
+        auto loaded = chain.Load(8, latentSilence);
+        PowerTwoRows(chain);
+        chain.SetParam(kSumming, 1.0);
+        chain.SetParam(kMix, 50.0);
+        chain.Apply();
+        chain.Fill(0, 0.5f);
+        chain.Process();
+        chain.Impulse(0, kBlock - 4);
+        chain.Process();
+        return loaded;
+    };
+    auto plugin = playImpulse(rig);
     ASSERT_GT(rig.filter.GetInputMeter()->GetEnvelope(0), 0.0);
     ASSERT_GT(rig.filter.GetOutputMeter()->GetEnvelope(0), 0.0);
     const int resets = plugin->processor.resets;
@@ -1287,15 +1293,7 @@ TEST_F(TessellarProcessing, ResetForgetsTheAudioHeldBack)
     // Without the reset the impulse comes out 20 samples later, half from row 1, half dry.
     TChainRig<CTestChain> kept;
     kept.Init(kStereo, kBlock);
-    kept.Load(8, latentSilence);
-    PowerTwoRows(kept);
-    kept.SetParam(kSumming, 1.0);
-    kept.SetParam(kMix, 50.0);
-    kept.Apply();
-    kept.Fill(0, 0.5f);
-    kept.Process();
-    kept.Impulse(0, kBlock - 4);
-    kept.Process();
+    playImpulse(kept);
     kept.Fill(0, 0.0f);
     kept.Process();
     EXPECT_NEAR(kept.Out(0, 16), 1.0f, 1e-6f);

@@ -45,14 +45,25 @@ private:
     Velto::Core::TCommand<CCounter> m_command{this, &CCounter::Count};
 };
 
-TEST(RTASThreads, GesturesAndEditsFromAnotherThreadWaitForTheMainThread)
+// Bypass and a gain, adapted for a host that records what it is told.
+struct CGainOnRecordingHost
 {
+    CGainOnRecordingHost()
+    {
+        infos.Add(MakeParam("Bypass", 0, 0.0, 1.0, 0.0));
+        infos.Add(MakeParam("Gain", 2, -12.0, 12.0, 0.0, "dB"));
+        inputs.Fill(&host, infos, nullptr, 1);
+    }
     CParamInfos infos;
-    infos.Add(MakeParam("Bypass", 0, 0.0, 1.0, 0.0));
-    infos.Add(MakeParam("Gain", 2, -12.0, 12.0, 0.0, "dB"));
     CRecordingHost host;
     CRTASParamsAdapter inputs;
-    inputs.Fill(&host, infos, nullptr, 1);
+};
+
+TEST(RTASThreads, GesturesAndEditsFromAnotherThreadWaitForTheMainThread)
+{
+    CGainOnRecordingHost controls;
+    CRecordingHost& host = controls.host;
+    CRTASParamsAdapter& inputs = controls.inputs;
     CRTASParamAdapter& gain = inputs.Adapter(1);
     CCounter changed(gain.GetValueChangedEvent());
     CCounter started(gain.GetCaptureStartedEvent());
@@ -84,12 +95,9 @@ TEST(RTASThreads, GesturesAndEditsFromAnotherThreadWaitForTheMainThread)
 // been left with a touch it was never told was released, and kept the control touched.
 TEST(RTASThreads, GesturesThatEndAndBeginAgainBetweenTurnsLeaveTheHostUntouched)
 {
-    CParamInfos infos;
-    infos.Add(MakeParam("Bypass", 0, 0.0, 1.0, 0.0));
-    infos.Add(MakeParam("Gain", 2, -12.0, 12.0, 0.0, "dB"));
-    CRecordingHost host;
-    CRTASParamsAdapter inputs;
-    inputs.Fill(&host, infos, nullptr, 1);
+    CGainOnRecordingHost controls;
+    CRecordingHost& host = controls.host;
+    CRTASParamsAdapter& inputs = controls.inputs;
     CRTASParamAdapter& gain = inputs.Adapter(1);
     auto onAnotherThread = [](auto work) { std::thread(work).join(); };
     // The touches the host holds, as it counts them.
