@@ -66,6 +66,41 @@ void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)
 {
     m_table = table;
     BuildRoutes();
+    FollowReach();
+}
+
+void CMIDIDistribution::FollowReach()
+{
+    std::uint16_t heard[kRoutedSlots][kFollowedPorts] = {};
+    std::uint32_t feeds[kRoutedSlots] = {};
+    const int ports = std::min(m_portCount, kFollowedPorts);
+    if (m_table != nullptr)
+        for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
+        {
+            if (c.destinationType == CMIDIRoutingTable::kPluginSlot &&
+                c.sourceType == CMIDIRoutingTable::kMIDIPort && c.destinationIndex >= 0 &&
+                c.destinationIndex < kRoutedSlots && c.sourceIndex >= 0 && c.sourceIndex < ports)
+            {
+                // Channel 0 is every channel; a channel no event has lets nothing through.
+                const std::uint16_t channels = c.channel == 0 ? std::uint16_t{0xFFFF}
+                                               : c.channel >= 1 && c.channel <= 16
+                                                   ? static_cast<std::uint16_t>(1u << (c.channel - 1))
+                                                   : std::uint16_t{0};
+                heard[c.destinationIndex][c.sourceIndex] |= channels;
+            }
+            else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
+                     c.destinationType == CMIDIRoutingTable::kMIDIPort && c.sourceIndex >= 0 &&
+                     c.sourceIndex < kRoutedSlots && c.destinationIndex >= 0 && c.destinationIndex < ports)
+                feeds[c.sourceIndex] |= std::uint32_t{1} << c.destinationIndex;
+        }
+    for (int s = 0; s < kRoutedSlots; ++s)
+    {
+        for (int p = 0; p < kFollowedPorts; ++p)
+            if ((m_heard[s][p] & ~heard[s][p]) != 0)
+                m_deafened |= std::uint64_t{1} << s;
+        std::copy(heard[s], heard[s] + kFollowedPorts, m_heard[s]);
+        m_feeds[s] = feeds[s];
+    }
 }
 
 void CMIDIDistribution::BuildRoutes()
@@ -410,6 +445,20 @@ void CMIDIDistribution::Advance(int sampleCount)
     // next block once the ports move on.
     if ((m_sentSlots & ~m_routedNow) != 0)
         ReleaseSentBy(m_sentSlots & ~m_routedNow, sampleCount);
+    // A slot that ran keeps what it sent sounding where it still goes; the ports a new table no
+    // longer lets it feed will not hear the releases from it.
+    for (std::uint64_t slots = m_sentSlots; slots != 0; slots &= slots - 1)
+    {
+        const int slot = std::countr_zero(slots);
+        SHeldNotes& sent = m_sent[static_cast<std::size_t>(slot)];
+        for (std::uint32_t lost = sent.ports & ~m_feeds[slot]; lost != 0; lost &= lost - 1)
+        {
+            const int p = std::countr_zero(lost);
+            if (p < m_portCount)
+                SendReleases(sent, sampleCount, m_ports[p]);
+        }
+        sent.ports &= m_feeds[slot];
+    }
     m_producer = -1;
     m_hostInputEvents = -1;
     m_routedBefore = m_routedNow;

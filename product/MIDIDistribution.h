@@ -17,6 +17,10 @@
 // What a slot sends out through its routes is followed the same way: when it is left out, the
 // ports it sent notes to (the slots reading them, or the host) get the releases at the start of
 // the next block, since its plug-in, not running, will not end them.
+// A new routing table can do the same to a slot that runs on: one that no longer hears a port (or
+// a channel of it) that it heard is released as it would be after a block without it, and the
+// ports a slot no longer feeds get the releases of what it sent out, at the start of the next
+// block.
 //
 // Threads: audio thread only, inside the chain's block, but for construction and Reserve. Every
 // buffer is reserved before the first block (at construction, or by the owner while it sets up);
@@ -82,8 +86,9 @@ public:
         }
         else
             RouteFromTable(slot, hostInput, record);
-        if ((m_heldSlots & ~(m_routedBefore | m_routedNow) & bit) != 0)
+        if ((m_heldSlots & (~(m_routedBefore | m_routedNow) | m_deafened) & bit) != 0)
             ReleaseHeld(slot, record);
+        m_deafened &= ~bit;
         m_routedNow |= bit;
         if (record.midiInput != nullptr &&
             (record.midiInput == hostInput ? HostInputHasEvents(*hostInput) : record.midiInput->GetCount() > 0))
@@ -120,6 +125,8 @@ private:
     };
 
     void BuildRoutes();
+    // What each slot hears and feeds under the table now set; marks the slots that hear less.
+    void FollowReach();
     void RouteFromTable(int slot, const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
                         Velto::Audio::DSP::CProcessData& record);
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
@@ -193,6 +200,13 @@ private:
     std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
     std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block
     std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
+    // Per slot and port, what the table lets the slot hear of the port: bit c - 1 for channel c.
+    static constexpr int kFollowedPorts = 32;
+    std::uint16_t m_heard[kRoutedSlots][kFollowedPorts] = {};
+    // Per slot, the ports the table lets it feed, a bit per port.
+    std::uint32_t m_feeds[kRoutedSlots] = {};
+    // Bit s: a new table took away something slot s heard; it is released when it next runs.
+    std::uint64_t m_deafened = 0;
     // Whether the host's input holds events in this block: -1 not asked yet.
     int m_hostInputEvents = -1;
     // A resumed slot's input: its releases, then what the block brings it.

@@ -127,12 +127,18 @@ TEST_F(MIDIDistribution, ASlotFollowsTheTableThatReplacedItsDefaultRouting)
         {"no table", {}, false, {}, false},
     };
     CHostInput host({MakeNote(1, 1), MakeNote(2, 3)});
+    // The default routing is taken before the table changes, with no notes sounding in the slot:
+    // a table that takes their channel or port away has the slot released first.
+    const CHostInput silent({});
     for (const Case& c : cases)
     {
+        // What the previous case left sounding is released here.
+        midi.SetRoutingTable(nullptr);
+        midi.RouteSlot(3, &silent.Get(), record);
         table.connections.clear();
         Connect(kPort, 0, kSlot, 3);
-        midi.RouteSlot(3, &host.Get(), record);
-        ASSERT_EQ(record.midiInput, &host.Get()) << c.name;
+        midi.RouteSlot(3, &silent.Get(), record);
+        ASSERT_EQ(record.midiInput, &silent.Get()) << c.name;
 
         table.connections.assign(c.connections.begin(), c.connections.end());
         midi.SetRoutingTable(c.table ? &table : nullptr);
@@ -187,9 +193,11 @@ TEST_F(MIDIDistribution, ATableBeyondThePreparedRoomRoutesTheSame)
         if (large)
             for (int i = 0; i <= PluginsFilters::CMIDIDistribution::kRouteCapacity; ++i)
                 table.connections.push_back(Connection(kPort, 4, kSlot, 60, 5));
-        Connect(kSlot, 1, kPort, 2);
-        Connect(kPort, 0, kSlot, 5);
-        Connect(kPort, 2, kSlot, 5, 1);
+        // Set whole, as the chain sets a table: slot 5 hears in both the same as in the other.
+        table.connections.push_back(Connection(kSlot, 1, kPort, 2, 0));
+        table.connections.push_back(Connection(kPort, 0, kSlot, 5, 0));
+        table.connections.push_back(Connection(kPort, 2, kSlot, 5, 1));
+        midi.SetRoutingTable(&table);
         CHostInput host({MakeNote(2, 1), MakeNote(4, 2)});
         RunSlot(1, nullptr, {MakeNote(3, 1), MakeNote(1, 3)});
         midi.RouteSlot(5, &host.Get(), record);

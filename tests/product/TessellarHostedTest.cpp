@@ -818,5 +818,131 @@ TEST(TessellarHostedMIDI, ASlotReadingAChannelOfTheHostIsReleasedByWhatItWasSent
     EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[0].midiData[1]), 60);
 }
 
+// A new routing table that takes a port (or a channel of it) away from a slot while its notes
+// sound: what would end them no longer reaches the slot, so it gets the releases of what it holds
+// at the start of its next block, as a slot left out does. A table under which the slot hears as
+// much as before (or more) releases nothing.
+TEST(TessellarHostedMIDI, ASlotARoutingChangeNoLongerFeedsIsReleased)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
+    constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
+    // Port and channel of each input of the slot.
+    using Inputs = std::vector<std::pair<int, int>>;
+    const struct
+    {
+        const char* how;
+        Inputs inputs;
+        bool released;
+    } cases[] = {
+        {"no input", {}, true},
+        {"another channel", {{0, 2}}, true},
+        {"the host from a bus", {{1, 0}}, true},
+        {"the same input", {{0, 0}}, false},
+        {"a bus besides", {{0, 0}, {1, 0}}, false},
+    };
+    constexpr int kBlock = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        CHostedChain chain(kBlock);
+        auto& rig = chain.rig;
+        chain.Arrange(1, 3);
+        auto& player = chain.Load(8, "VST2FixtureEffect.so");
+        auto* table = new CMIDIRoutingTable();
+        table->AddConnection(Connection(kPort, 0, kSlot, 8, 0));
+        rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+        rig.Apply();
+
+        CEventList played;
+        played.Add(2.0, 0x90, 60, 100);
+        played.Add(3.0, 0xB0, 64, 127); // sustain pedal down
+        played.Add(4.0, 0x91, 62, 90);
+        rig.Process(false, &played);
+        ASSERT_EQ(ProbeOf(player).lastEventCount, 3);
+
+        auto* rerouted = new CMIDIRoutingTable();
+        for (const auto& [port, channel] : c.inputs)
+            rerouted->AddConnection(Connection(kPort, port, kSlot, 8, channel));
+        rig.SetProperty(kRoutingTableProperty, MakeItem(rerouted));
+        rig.Apply();
+        const int calls = ProbeOf(player).eventCalls;
+        const CEventList nothing;
+        rig.Process(false, &nothing);
+        const SVST2FixtureProbe& heard = ProbeOf(player);
+        if (!c.released)
+        {
+            EXPECT_EQ(heard.eventCalls, calls) << "the slot still hears what ends its notes";
+            continue;
+        }
+        ASSERT_EQ(heard.eventCalls, calls + 1);
+        ASSERT_EQ(heard.lastEventCount, 3);
+        const int expected[3][3] = {{0x80, 60, 0}, {0xB0, 64, 0}, {0x81, 62, 0}};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(heard.lastEvents[i].deltaFrames, 0);
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[i].midiData[b]), expected[i][b]);
+        }
+        rig.Process(false, &nothing);
+        EXPECT_EQ(heard.eventCalls, calls + 1) << "released once";
+    }
+}
+
+// A slot whose MIDI output a new table takes off the host while a note it sent sounds there: the
+// host gets the release at the start of the block after the first one under the new table, as it
+// would from a slot left out; what the slot still feeds is not released.
+TEST(TessellarHostedMIDI, WhatASlotSentWhereARoutingChangeNoLongerLetsItGoIsReleased)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
+    constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 3);
+    auto& echo = chain.Load(8, "VST2FixtureEffect.so");
+    auto& reader = chain.Load(56, "VST2FixtureEffect.so");
+    auto* table = new CMIDIRoutingTable();
+    table->AddConnection(Connection(kPort, 0, kSlot, 8, 0));
+    table->AddConnection(Connection(kSlot, 8, kPort, 0, 0));
+    table->AddConnection(Connection(kSlot, 8, kPort, 1, 0));
+    table->AddConnection(Connection(kPort, 1, kSlot, 56, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    rig.Apply();
+    ProbeOf(echo).echoMIDI = true;
+
+    CEventList played;
+    played.Add(2.0, 0x90, 60, 100);
+    CEventSink host;
+    rig.Process(false, &played, &host);
+    ASSERT_EQ(host.events.size(), 1u);
+    ASSERT_EQ(ProbeOf(reader).lastEventCount, 1);
+
+    // The host's route goes; the bus and its reader stay.
+    auto* rerouted = new CMIDIRoutingTable();
+    rerouted->AddConnection(Connection(kPort, 0, kSlot, 8, 0));
+    rerouted->AddConnection(Connection(kSlot, 8, kPort, 1, 0));
+    rerouted->AddConnection(Connection(kPort, 1, kSlot, 56, 0));
+    rig.SetProperty(kRoutingTableProperty, MakeItem(rerouted));
+    rig.Apply();
+    host.events.clear();
+    const int readerCalls = ProbeOf(reader).eventCalls;
+    const CEventList nothing;
+    rig.Process(false, &nothing, &host);
+    EXPECT_TRUE(host.events.empty());
+    rig.Process(false, &nothing, &host);
+    ASSERT_EQ(host.events.size(), 1u) << "the note still sounding in the host is released, once";
+    EXPECT_EQ(host.events[0].GetTime(), 0.0);
+    EXPECT_EQ(host.events[0].GetData()[0], 0x80);
+    EXPECT_EQ(host.events[0].GetData()[1], 60);
+    rig.Process(false, &nothing, &host);
+    EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(ProbeOf(reader).eventCalls, readerCalls) << "the bus still carries the slot's own release";
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests::Hosted
