@@ -681,6 +681,9 @@ bool HasDisplay()
 // terminal.
 void KeepViewOpen(CInsertView& view)
 {
+    // Closed while the render played: nothing is left to keep open.
+    if (view.WasClosed())
+        return;
     std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
     std::fflush(stdout);
     bool reading = true;
@@ -968,10 +971,12 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             // A live window plays in real time, so that its meters move as the sound would. As in
             // a host, the sound goes on on a thread of its own while the main thread serves the
             // window, also while a menu or a dialog holds it. The sound's thread only says how far
-            // it got: the main thread shows the progress.
+            // it got: the main thread shows the progress. Once the user closed the window nothing
+            // shows the sound as it plays: the rest is rendered at once, and the run ends with it.
             std::atomic<std::int64_t> doneFrames{0};
             std::atomic<std::int64_t> contentFrames{0};
             std::atomic<bool> ended{false};
+            std::atomic<bool> paced{true};
             std::thread player(
                 [&]
                 {
@@ -980,8 +985,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                         {
                             contentFrames.store(content, std::memory_order_relaxed);
                             doneFrames.store(done, std::memory_order_relaxed);
-                            std::this_thread::sleep_until(started + std::chrono::duration<double>(
-                                                                        static_cast<double>(done) / rate));
+                            if (paced.load(std::memory_order_relaxed))
+                                std::this_thread::sleep_until(
+                                    started +
+                                    std::chrono::duration<double>(static_cast<double>(done) / rate));
                         });
                     ended.store(true, std::memory_order_release);
                 });
@@ -994,6 +1001,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 if (view != nullptr)
                 {
                     runView();
+                    if (paced.load(std::memory_order_relaxed) && view->WasClosed())
+                        paced.store(false, std::memory_order_relaxed);
                     if (pictureDue(content > 0 && done * 4 >= content * 3))
                         viewOk = takePicture() && viewOk;
                 }
