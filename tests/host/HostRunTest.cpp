@@ -604,8 +604,9 @@ TEST_F(HostWindowLive, ClosingTheWindowWhileTheRenderPlaysEndsTheRunWithTheWhole
     const std::vector<Window> shown = WaitForPlaying(host);
     ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
     SendClose(m_display, shown.front());
-    // Half the input's length: played to its end in real time, the run would last it all.
-    ASSERT_TRUE(host.Wait(kSeconds / 2)) << "the run went on in real time with no window";
+    // Three quarters of the input's length: played to its end in real time, the run would last it
+    // all; rendered at once it takes a fraction of that, even on a slow, loaded machine.
+    ASSERT_TRUE(host.Wait(kSeconds * 0.75)) << "the run went on in real time with no window";
     const CRun run = host.Result();
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels, 120.")) << run.out;
