@@ -575,6 +575,8 @@ void CAUAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup)
 
     Start();
     AllocateBuffers();
+    if (!m_bypassSupported)
+        m_missedReleases.Reserve(kMaxMIDIEvents);
 }
 
 void CAUAudioProcessor::Start()
@@ -687,6 +689,7 @@ void CAUAudioProcessor::Process(const DSP::CProcessData& data)
         if (m_bypassed.load(std::memory_order_acquire))
         {
             m_bypassDelay.Process(data);
+            m_missedReleases.Miss(data.midiInput);
             return;
         }
         if (latency > 0)
@@ -695,23 +698,26 @@ void CAUAudioProcessor::Process(const DSP::CProcessData& data)
 
     m_blockStartSampleTime = m_timeStamp.mSampleTime;
     const int frames = std::max(0, data.sampleCount);
+    // The first block after a bypass of ours leads with what the unit missed meanwhile.
+    const DSP::IConstMIDIEvents* midiInput = m_missedReleases.TakeWith(data.midiInput);
     for (int start = 0; start < frames;)
     {
         const int slice = std::min(frames - start, m_sliceFrames);
-        RenderSlice(data, start, slice);
+        RenderSlice(data, midiInput, start, slice);
         start += slice;
     }
 }
 
-void CAUAudioProcessor::SendMIDI(const DSP::CProcessData& data, int start, int frames)
+void CAUAudioProcessor::SendMIDI(const DSP::IConstMIDIEvents* midiInput, int blockFrames, int start,
+                                 int frames)
 {
-    if (data.midiInput == nullptr)
+    if (midiInput == nullptr)
         return;
-    const bool lastSlice = start + frames >= data.sampleCount;
-    const int count = data.midiInput->GetCount();
+    const bool lastSlice = start + frames >= blockFrames;
+    const int count = midiInput->GetCount();
     for (int e = 0; e < count; ++e)
     {
-        const MIDI::IConstMIDIEvent& event = data.midiInput->GetAt(e);
+        const MIDI::IConstMIDIEvent& event = midiInput->GetAt(e);
         const int frame = EventFrame(event.GetTime());
         // Events past the block's end go with the last slice, at its last frame.
         if (frame < start || (!lastSlice && frame >= start + frames))
@@ -733,9 +739,10 @@ void CAUAudioProcessor::SendMIDI(const DSP::CProcessData& data, int start, int f
     }
 }
 
-void CAUAudioProcessor::RenderSlice(const DSP::CProcessData& data, int start, int frames)
+void CAUAudioProcessor::RenderSlice(const DSP::CProcessData& data, const DSP::IConstMIDIEvents* midiInput,
+                                    int start, int frames)
 {
-    SendMIDI(data, start, frames);
+    SendMIDI(midiInput, data.sampleCount, start, frames);
 
     const auto slice = static_cast<std::size_t>(m_sliceFrames);
     const auto byteSize = static_cast<UInt32>(4 * frames);

@@ -12,7 +12,9 @@
 // A block is rendered in slices of at most the slice size announced at Init (1024 frames when
 // Init gave none), each with its own MIDI; a unit is never asked for more frames than it accepts.
 // An output bus without channels is not rendered; a bus whose render fails gives silence. Units
-// that cannot bypass themselves are bypassed here through a delay line matching their latency.
+// that cannot bypass themselves are bypassed here through a delay line matching their latency;
+// such a unit hears no MIDI meanwhile, and the first block it renders again leads with the
+// note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
 // A latency beyond kMaxAlignedLatency is taken as 0 (no compensation) and waits to be reported.
 //
 // Real time: once Init has sized the buffers, Process allocates nothing and only try-locks (the
@@ -27,6 +29,7 @@
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/BufferMIDITarget.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "core/CriticalSection.h"
@@ -128,8 +131,11 @@ private:
     int GetOutputChannelCount() const;
 
     void CopyTransport(const DSP::ITransportInfo* transport);
-    void SendMIDI(const DSP::CProcessData& data, int start, int frames);
-    void RenderSlice(const DSP::CProcessData& data, int start, int frames);
+    // The events of a block of `blockFrames` that fall in the slice [start, start + frames).
+    void SendMIDI(const DSP::IConstMIDIEvents* midiInput, int blockFrames, int start, int frames);
+    // `midiInput`: the block's events, which may differ from the record's (see m_missedReleases).
+    void RenderSlice(const DSP::CProcessData& data, const DSP::IConstMIDIEvents* midiInput, int start,
+                     int frames);
     // What waits goes to the target, or nowhere without one.
     void DrainUnitMIDI(MIDI::IMIDITarget* target);
     // Inside a block to its target (dropped when it has none), outside one into m_unitMIDI.
@@ -152,6 +158,9 @@ private:
     // Control thread (Init); read by the audio thread's callbacks while no Init runs.
     double m_sampleRate = 44100.0;
     DSP::CMultiChannelDelay m_bypassDelay;
+    // What the unit missed while bypassed here (never for one that bypasses itself). Audio
+    // thread; room reserved by Init.
+    MIDI::CMissedReleases m_missedReleases;
 
     // Sized by Init; pointed at the block's memory by Process (audio thread).
     CBufferList m_inputBuffers;

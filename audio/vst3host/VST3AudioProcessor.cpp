@@ -392,6 +392,8 @@ void CVST3AudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setu
         ReadLatency();
         latency = GetLatency();
         m_bypassDelay.Init(latency, std::min(m_inputs.channels, m_outputs.channels));
+        if (m_bypassParam < 0)
+            m_missedReleases.Reserve(kMaxEvents);
         m_context = ProcessContext{};
         m_context.sampleRate = sampleRate;
 
@@ -641,6 +643,7 @@ void CVST3AudioProcessor::Process(const DSP::CProcessData& data)
         if (m_bypassed.load(std::memory_order_acquire))
         {
             m_bypassDelay.Process(data);
+            m_missedReleases.Miss(data.midiInput);
             if (changes)
                 CallWithoutSamples(true, data.transport);
             m_lock.Unlock();
@@ -653,10 +656,12 @@ void CVST3AudioProcessor::Process(const DSP::CProcessData& data)
     }
 
     FillContext(data.transport);
+    // The first block after a bypass of ours leads with what the plug-in missed meanwhile.
+    const DSP::IConstMIDIEvents* midiInput = m_missedReleases.TakeWith(data.midiInput);
     for (int start = 0; start < data.sampleCount;)
     {
         const int frames = std::min(data.sampleCount - start, m_pieceFrames);
-        ProcessPiece(data, start, frames);
+        ProcessPiece(data, midiInput, start, frames);
         start += frames;
         AdvanceContext(frames);
     }
@@ -668,16 +673,17 @@ void CVST3AudioProcessor::Process(const DSP::CProcessData& data)
     m_processed.store(true, std::memory_order_release);
 }
 
-void CVST3AudioProcessor::QueueEvents(const DSP::CProcessData& data, int start, int frames)
+void CVST3AudioProcessor::QueueEvents(const DSP::IConstMIDIEvents* midiInput, int blockFrames, int start,
+                                      int frames)
 {
-    if (data.midiInput == nullptr)
+    if (midiInput == nullptr)
         return;
-    const int total = std::min(data.midiInput->GetCount(), kMaxEvents);
+    const int total = std::min(midiInput->GetCount(), kMaxEvents);
     const bool mapControllers = m_midiMapping != nullptr && m_busCounts.eventInputs > 0;
     for (int e = 0; e < total; ++e)
     {
-        const MIDI::IConstMIDIEvent& midi = data.midiInput->GetAt(e);
-        const int frame = EventFrame(midi.GetTime(), data.sampleCount);
+        const MIDI::IConstMIDIEvent& midi = midiInput->GetAt(e);
+        const int frame = EventFrame(midi.GetTime(), blockFrames);
         if (frame < start || frame >= start + frames)
             continue;
         const int offset = frame - start;
@@ -762,7 +768,8 @@ void CVST3AudioProcessor::SendOutputEvents(const DSP::CProcessData& data, int st
     m_outputChanges->clearQueue();
 }
 
-void CVST3AudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start, int frames)
+void CVST3AudioProcessor::ProcessPiece(const DSP::CProcessData& data, const DSP::IConstMIDIEvents* midiInput,
+                                       int start, int frames)
 {
     m_blockSinceSetUp = true;
     const int blockInputs = data.inputs != nullptr ? data.inputs->GetCount() : 0;
@@ -808,7 +815,7 @@ void CVST3AudioProcessor::ProcessPiece(const DSP::CProcessData& data, int start,
         m_outputs.pointers[static_cast<std::size_t>(c)] = target;
     }
 
-    QueueEvents(data, start, frames);
+    QueueEvents(midiInput, data.sampleCount, start, frames);
 
     Steinberg::Vst::ProcessData call{};
     call.processMode = Steinberg::Vst::kRealtime;
@@ -978,7 +985,7 @@ void CVST3AudioProcessor::FlushParameterChanges()
         return;
     }
     const DSP::CProcessData silence;
-    ProcessPiece(silence, 0, 1);
+    ProcessPiece(silence, nullptr, 0, 1);
 }
 
 void CVST3AudioProcessor::ResyncValues()

@@ -15,6 +15,8 @@
 //   them to; program changes to the program-change parameter; notes and polyphonic pressure go as
 //   events.
 // - A plug-in without a bypass parameter is bypassed here, through a delay matching its latency.
+//   It hears no MIDI meanwhile; the first block it runs again leads with the note-offs and pedal
+//   releases it missed (CMissedReleases), so that no note is left sounding.
 // - restartComponent: a new latency is taken at once (the component is deactivated and activated
 //   again, the bypass delay grows, GetLatency answers it and the latency event fires, so the chain
 //   re-aligns); changed values are read again from the controller and their parameters notified.
@@ -34,6 +36,7 @@
 
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/vst3host/VST3ComponentHandler.h"
@@ -162,8 +165,11 @@ private:
     bool QueueParameterChanges();
     void FillContext(const DSP::ITransportInfo* transport);
     void AdvanceContext(int frames);
-    void ProcessPiece(const DSP::CProcessData& data, int start, int frames);
-    void QueueEvents(const DSP::CProcessData& data, int start, int frames);
+    // `midiInput`: the block's events, which may differ from the record's (see m_missedReleases).
+    void ProcessPiece(const DSP::CProcessData& data, const DSP::IConstMIDIEvents* midiInput, int start,
+                      int frames);
+    // The events of a block of `blockFrames` that fall in [start, start + frames).
+    void QueueEvents(const DSP::IConstMIDIEvents* midiInput, int blockFrames, int start, int frames);
     void SendOutputEvents(const DSP::CProcessData& data, int start, int frames);
     void CompleteOutputs(const DSP::CProcessData& data);
     void PassThrough(const DSP::CProcessData& data);
@@ -200,6 +206,9 @@ private:
     DSP::CMultiChannelDelay m_bypassDelay; // under the lock
     int m_maxBlockSize = 0;                // control thread
     int m_pieceFrames = 0;                 // written by Init under the lock
+    // What the plug-in missed while bypassed here (never for one with a bypass parameter). Under
+    // the lock; room reserved by Init.
+    MIDI::CMissedReleases m_missedReleases;
 
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_bypassed{false};

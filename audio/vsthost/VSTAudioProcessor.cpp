@@ -406,6 +406,8 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     // Resumed first: the latency many effects set only then sizes the bypass delay.
     Start();
     AllocateChannelBuffers();
+    if (!m_softBypass)
+        m_missedReleases.Reserve(m_midiInputCapacity);
 }
 
 void CVSTAudioProcessor::SendSampleRateAndBlockSize()
@@ -594,6 +596,7 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         if (IsBypassed())
         {
             m_bypassDelay.Process(data);
+            m_missedReleases.Miss(data.midiInput);
             return;
         }
         // Nothing to keep for a switch without latency.
@@ -604,12 +607,14 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     const int inputs = std::min(effectInputs, m_inputCapacity);
     const int outputs = std::min(effectOutputs, m_outputCapacity);
     const int frames = data.sampleCount;
+    // The first block after a bypass of ours leads with what the effect missed meanwhile.
+    const DSP::IConstMIDIEvents* midiInput = m_missedReleases.TakeWith(data.midiInput);
     for (int start = 0; start < frames;)
     {
         const int piece = std::min(frames - start, m_pieceFrames);
         m_pieceOffset = start;
-        if (data.midiInput != nullptr)
-            SendEvents(data, start, piece);
+        if (midiInput != nullptr)
+            SendEvents(*midiInput, frames, start, piece);
         if (!ProcessLookedUp(data, start, piece, inputs, outputs))
             ProcessStreams(data, start, piece, inputs, outputs);
         start += piece;
@@ -745,16 +750,15 @@ void CVSTAudioProcessor::ProcessStreams(const DSP::CProcessData& data, int start
     }
 }
 
-void CVSTAudioProcessor::SendEvents(const DSP::CProcessData& data, int start, int frames)
+void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int blockFrames, int start,
+                                    int frames)
 {
-    if (data.midiInput == nullptr)
-        return;
-    const int total = std::min(data.midiInput->GetCount(), m_midiInputCapacity);
-    const bool lastPiece = start + frames >= data.sampleCount;
+    const int total = std::min(midiInput.GetCount(), m_midiInputCapacity);
+    const bool lastPiece = start + frames >= blockFrames;
     int count = 0;
     for (int e = 0; e < total; ++e)
     {
-        const MIDI::IConstMIDIEvent& event = data.midiInput->GetAt(e);
+        const MIDI::IConstMIDIEvent& event = midiInput.GetAt(e);
         const int frame = EventFrame(event.GetTime());
         // Events past the block's end go with the last piece, at its last frame.
         if (frame < start || (!lastPiece && frame >= start + frames))

@@ -11,7 +11,8 @@
 // its own events; before Init, and while stopped, the effect is not called and the outputs are
 // silent. Effects that cannot bypass themselves are bypassed here through a delay line matching
 // their latency, fed with the last samples of every block while not bypassed so that switching is
-// seamless.
+// seamless. Such an effect hears no MIDI while bypassed; the first block it runs again leads with
+// the note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
 //
 // Latency: the effect's initialDelay is read when the effect is made, right after every resume
 // (many effects set it only then) and whenever the effect announces a change through the host
@@ -42,6 +43,7 @@
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/dsp/ProcessInfo.h"
 #include "audio/midi/BufferMIDITarget.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/vsthost/VSTHostParamsAdapter.h"
@@ -161,8 +163,9 @@ private:
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
     void AdvanceTimeInfo(int frames);
-    // Sends the block's events that fall in [start, start + frames); times become piece-relative.
-    void SendEvents(const DSP::CProcessData& data, int start, int frames);
+    // Sends the events of a block of `blockFrames` that fall in [start, start + frames); times
+    // become piece-relative.
+    void SendEvents(const DSP::IConstMIDIEvents& midiInput, int blockFrames, int start, int frames);
     // One piece of the block, in place on the channels the caller looked up (CInPlaceChannels) when
     // the effect can take them as they are; false (nothing done) otherwise.
     bool ProcessLookedUp(const DSP::CProcessData& data, int start, int frames, int inputs, int outputs);
@@ -231,6 +234,9 @@ private:
     // A VstEvents block whose m_midiInputCapacity slots point at m_midiRecords. Audio thread.
     std::unique_ptr<unsigned char[]> m_eventsBlock;
     std::unique_ptr<VstMidiEvent[]> m_midiRecords;
+    // What the effect missed while bypassed here (never for one that bypasses itself). Audio
+    // thread; room reserved by Init.
+    MIDI::CMissedReleases m_missedReleases;
 
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -604,6 +605,70 @@ TEST(AUAudioProcessor, BypassThroughTheUnitOrThroughALatencyDelay)
     EXPECT_EQ(delay.Unit().GetRenderCount(), delayRenders);
     EXPECT_EQ(second.Out(0)[0], first.In(0)[256 - 64]);
     EXPECT_EQ(second.Out(0)[64], 5000.0f);
+}
+
+// A unit bypassed here is not rendered and hears no MIDI meanwhile: an instrument would hold the
+// notes released then for good. The first block it renders leads with the releases at frame 0,
+// ahead of its own events, once; a bypass without releases adds nothing.
+TEST(AUAudioProcessor, GivesAUnitTheReleasesItMissedWhileBypassedHere)
+{
+    using SMessage = std::array<UInt8, 3>;
+    struct SCase
+    {
+        const char* what;
+        std::vector<SMessage> missed;
+        std::vector<SMessage> owed;
+        bool silenced; // the fake synth follows note-offs alone
+    };
+    const SCase cases[] = {
+        {"note-off and pedal up", {{0x80, 60, 0}, {0xB0, 64, 0}}, {{0x80, 60, 0}, {0xB0, 64, 0}}, true},
+        {"all notes off", {{0xB0, 123, 0}}, {{0xB0, 123, 0}}, false},
+        {"no release", {{0x90, 62, 0x7F}, {0xB0, 64, 0x7F}}, {}, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SOpened opened = Open(AudioUnitStandIn::kFakeSynth);
+        ASSERT_TRUE(opened);
+        ASSERT_FALSE(opened.Processor().HasSoftBypass());
+        opened.Processor().Init(48000.0, MakeSetup(256, 0));
+        CBlock block(0, 2, 256);
+        CEventList events;
+        events.Add(0.0, {0x90, 60, 127});
+        events.Add(0.0, {0xB0, 64, 127});
+        block.data.midiInput = &events;
+        opened.Processor().Process(block.data);
+
+        opened.Processor().SetBypass(true);
+        events.Clear();
+        for (const SMessage& m : c.missed)
+            events.Add(10.0, {m[0], m[1], m[2]});
+        opened.Processor().Process(block.data);
+        const auto& received = opened.Unit().GetReceivedMIDI();
+        const std::size_t heard = received.size();
+        EXPECT_EQ(heard, 2u) << c.what;
+
+        opened.Processor().SetBypass(false);
+        events.Clear();
+        events.Add(5.0, {0xB0, 7, 100});
+        opened.Processor().Process(block.data);
+        ASSERT_EQ(received.size(), heard + c.owed.size() + 1) << c.what;
+        for (std::size_t e = 0; e < c.owed.size(); ++e)
+        {
+            EXPECT_EQ(received[heard + e].bytes, c.owed[e]) << c.what << " " << e;
+            EXPECT_EQ(received[heard + e].offsetFrames, 0u) << c.what << " " << e;
+        }
+        EXPECT_EQ(received.back().bytes, (SMessage{0xB0, 7, 100})) << c.what;
+        EXPECT_EQ(received.back().offsetFrames, 5u) << c.what;
+        // Released at the block's start, the note held from before the bypass is silent.
+        double sum = 0.0;
+        for (int k = 0; k < 256; ++k)
+            sum += std::fabs(block.Out(0)[k]);
+        EXPECT_EQ(sum == 0.0, c.silenced) << c.what;
+
+        events.Clear();
+        opened.Processor().Process(block.data);
+        EXPECT_EQ(received.size(), heard + c.owed.size() + 1) << c.what;
+    }
 }
 
 TEST(AUAudioProcessor, TailAndLatencyInSamples)

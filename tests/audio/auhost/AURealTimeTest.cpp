@@ -63,6 +63,9 @@ TEST(AURealTime, ProcessingAllocatesNothingAfterTheFirstBlock)
             Velto::Tests::CAllocationScope scope;
             for (int b = 0; b < 20; ++b)
             {
+                // A unit bypassed here gets the releases it missed when it runs again.
+                if (c.bypass)
+                    opened.Processor().SetBypass(b % 2 == 0);
                 transport.playing = b % 3 != 0;
                 opened.Processor().Process(block.data);
                 target.Clear();

@@ -386,6 +386,97 @@ TEST(VST3AudioProcessor, PluginBypassGoesThroughItsParameter)
     EXPECT_FLOAT_EQ(block.Out(0)[10], 11.0f * 0.25f);
 }
 
+// A plug-in bypassed here hears no MIDI meanwhile: an instrument would hold the notes released then
+// for good. The first block it runs leads with their note-offs at offset 0, ahead of its own
+// events; a bypass without releases adds nothing. A plug-in with a bypass parameter keeps hearing
+// its MIDI.
+TEST(VST3AudioProcessor, GivesAPluginTheReleasesItMissedWhileBypassedHere)
+{
+    using Steinberg::Vst::Event;
+    struct SCase
+    {
+        const char* what;
+        std::uint8_t missed[2][3];
+        std::vector<int> owedPitches;
+    };
+    const SCase cases[] = {
+        {"note-off and pedal up", {{0x80, 60, 0}, {0xB0, 64, 0}}, {60}},
+        {"note-on of velocity 0", {{0x90, 60, 0}, {0x80, 62, 0}}, {60, 62}},
+        {"no release", {{0x90, 62, 100}, {0xB0, 64, 127}}, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        CManualTimers timers;
+        SLoaded loaded("VST3FixtureInstrument", kInstrumentCid);
+        ASSERT_TRUE(loaded);
+        auto& processor = loaded.Processor();
+        ASSERT_EQ(processor.GetBypassParamIndex(), -1);
+        processor.Init(48000.0, MakeSetup(256));
+        CBlock block(0, 2, 256);
+        CEventList events;
+        events.Add(0.0, 0x90, 60, 127);
+        events.Add(0.0, 0xB0, 64, 127);
+        block.data.midiInput = &events;
+        processor.Process(block.data);
+
+        processor.SetBypass(true);
+        events.Clear();
+        for (const auto& m : c.missed)
+            events.Add(10.0, m[0], m[1], m[2]);
+        processor.Process(block.data);
+        const SVST3FixtureLog& log = loaded.Log();
+        const int heard = log.eventCount;
+        EXPECT_EQ(heard, 1) << c.what;
+
+        processor.SetBypass(false);
+        events.Clear();
+        events.Add(5.0, 0x91, 64, 127);
+        processor.Process(block.data);
+        const int owed = static_cast<int>(c.owedPitches.size());
+        ASSERT_EQ(log.eventCount, heard + owed + 1) << c.what;
+        for (int e = 0; e < owed; ++e)
+        {
+            const SVST3FixtureEvent& got = log.events[heard + e];
+            EXPECT_EQ(got.type, Event::kNoteOffEvent) << c.what;
+            EXPECT_EQ(got.offset, 0) << c.what;
+            EXPECT_EQ(got.channel, 0) << c.what;
+            EXPECT_EQ(got.pitch, c.owedPitches[static_cast<std::size_t>(e)]) << c.what;
+        }
+        EXPECT_EQ(log.events[heard + owed].type, Event::kNoteOnEvent) << c.what;
+        EXPECT_EQ(log.events[heard + owed].offset, 5) << c.what;
+        // The note held from before the bypass was released at the block's start; the new one sounds
+        // from its offset.
+        if (owed > 0)
+        {
+            EXPECT_FLOAT_EQ(block.Out(0)[2], 0.0f) << c.what;
+        }
+        EXPECT_FLOAT_EQ(block.Out(0)[10], 0.5f) << c.what;
+
+        // Given once: the next block has only its own events.
+        events.Clear();
+        processor.Process(block.data);
+        EXPECT_EQ(log.eventCount, heard + owed + 1) << c.what;
+    }
+
+    // A plug-in that bypasses itself through its parameter is called, and hears its MIDI.
+    CManualTimers timers;
+    SLoaded own("VST3FixtureSingle", kSingleCid);
+    ASSERT_TRUE(own);
+    own.Processor().Init(48000.0, MakeSetup(64));
+    own.Processor().SetBypass(true);
+    CBlock block(2, 2, 64);
+    CEventList events;
+    events.Add(3.0, 0x80, 60, 0);
+    block.data.midiInput = &events;
+    own.Processor().Process(block.data);
+    ASSERT_EQ(own.Log().eventCount, 1);
+    EXPECT_EQ(own.Log().events[0].offset, 3);
+    own.Processor().SetBypass(false);
+    events.Clear();
+    own.Processor().Process(block.data);
+    EXPECT_EQ(own.Log().eventCount, 1);
+}
+
 // A new latency asked for by the plug-in is taken at once and announced; values it changed are
 // read again, and the parameter is notified once.
 TEST(VST3AudioProcessor, RestartWithANewLatencyIsHonoured)

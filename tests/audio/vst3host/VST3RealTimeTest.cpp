@@ -87,6 +87,11 @@ TEST(VST3RealTime, BypassAndBusyLockNeitherAllocateNorWait)
     ASSERT_TRUE(loaded);
     loaded.Processor().Init(48000.0, MakeSetup(512));
     CBlock block(2, 2, 512);
+    // Releases missed while bypassed lead the next block.
+    CEventList events;
+    events.Add(0.0, 0x90, 60, 100);
+    events.Add(10.0, 0x80, 60, 0);
+    block.data.midiInput = &events;
     loaded.Processor().Process(block.data);
 
     CRealTimeRegion region;

@@ -485,6 +485,112 @@ TEST(VSTProcessor, LetsAnEffectThatCanBypassDoItItself)
     EXPECT_EQ(FindLastFixtureCall(loaded.Probe(), effSetBypass)->value, 0);
 }
 
+// An effect bypassed here hears no MIDI meanwhile: the note-offs and pedal releases played then
+// would never reach it, and the notes it held would sound for good once it ran again. The first
+// block it runs leads with them at frame 0, ahead of its own events, in the one event list of the
+// block; the next block has only its own. A release is kept though the key is struck again (the
+// effect still holds the note from before), and what is not a release stays missed.
+TEST(VSTProcessor, GivesAnEffectTheReleasesItMissedWhileBypassedHere)
+{
+    using SMessage = std::vector<std::uint8_t>;
+    struct SCase
+    {
+        const char* what;
+        std::vector<SMessage> missed;
+        std::vector<SMessage> owed;
+    };
+    const SCase cases[] = {
+        {"note-off and pedal up", {{0x80, 60, 40}, {0xB0, 64, 0}}, {{0x80, 60, 0}, {0xB0, 64, 0}}},
+        {"note-on of velocity 0", {{0x93, 61, 0}}, {{0x83, 61, 0}}},
+        {"key struck again",
+         {{0x80, 60, 0}, {0x90, 60, 100}, {0x80, 100, 0}},
+         {{0x80, 60, 0}, {0x80, 100, 0}}},
+        {"all notes off, all sound off", {{0xB2, 120, 0}, {0xB1, 123, 0}}, {{0xB1, 123, 0}, {0xB2, 120, 0}}},
+        {"controllers reset", {{0xB4, 121, 0}}, {{0xB4, 64, 0}}},
+        {"no release", {{0x90, 62, 100}, {0xB0, 64, 127}, {0xB0, 7, 20}, {0xE0, 0, 0}}, {}},
+        {"no MIDI", {}, {}},
+    };
+    SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    ASSERT_FALSE(processor.HasSoftBypass());
+    processor.Init(48000.0, MakeSetup(256));
+    const SVST2FixtureProbe& probe = loaded.Probe();
+    CBlock block(2, 2, 256);
+    CEventList events;
+    auto play = [&](const std::vector<SMessage>& messages, double time)
+    {
+        events.Clear();
+        for (const SMessage& m : messages)
+            events.Add(time, m[0], m[1], m[2]);
+        block.data.midiInput = &events;
+        processor.Process(block.data);
+    };
+    // What the effect got in the last block's one event call, with each event's frame.
+    auto received = [&]
+    {
+        std::vector<std::vector<int>> got;
+        for (int i = 0; i < probe.lastEventCount; ++i)
+        {
+            const VstMidiEvent& e = probe.lastEvents[i];
+            got.push_back(
+                {e.deltaFrames, static_cast<unsigned char>(e.midiData[0]), e.midiData[1], e.midiData[2]});
+        }
+        return got;
+    };
+    for (const SCase& c : cases)
+    {
+        play({{0x90, 60, 100}, {0xB0, 64, 127}}, 0.0);
+        processor.SetBypass(true);
+        const int calls = probe.eventCalls;
+        play(c.missed, 10.0);
+        EXPECT_EQ(probe.eventCalls, calls) << c.what;
+
+        processor.SetBypass(false);
+        play({{0x90, 64, 90}}, 5.0);
+        EXPECT_EQ(probe.eventCalls, calls + 1) << c.what;
+        std::vector<std::vector<int>> expected;
+        for (const SMessage& m : c.owed)
+            expected.push_back({0, m[0], m[1], m[2]});
+        expected.push_back({5, 0x90, 64, 90});
+        EXPECT_EQ(received(), expected) << c.what;
+
+        play({{0x90, 65, 90}}, 7.0);
+        EXPECT_EQ(received(), (std::vector<std::vector<int>>{{7, 0x90, 65, 90}})) << c.what;
+        // Without events of its own, the first block after the bypass still hands them on.
+        processor.SetBypass(true);
+        play(c.missed, 10.0);
+        processor.SetBypass(false);
+        block.data.midiInput = nullptr;
+        const int before = probe.eventCalls;
+        processor.Process(block.data);
+        EXPECT_EQ(probe.eventCalls, before + (c.owed.empty() ? 0 : 1)) << c.what;
+        if (!c.owed.empty())
+        {
+            EXPECT_EQ(static_cast<int>(received().size()), static_cast<int>(c.owed.size())) << c.what;
+        }
+    }
+
+    // An effect that bypasses itself keeps hearing its MIDI, and gets nothing twice.
+    SLoaded own = LoadFixture("VST2FixtureChunk.so");
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own.Processor().HasSoftBypass());
+    own.Processor().Init(48000.0, MakeSetup(256));
+    own.Processor().SetBypass(true);
+    events.Clear();
+    events.Add(10.0, 0x80, 60, 0);
+    block.data.midiInput = &events;
+    own.Processor().Process(block.data);
+    EXPECT_EQ(own.Probe().eventCalls, 1);
+    EXPECT_EQ(own.Probe().lastEventCount, 1);
+    own.Processor().SetBypass(false);
+    events.Clear();
+    events.Add(5.0, 0x90, 64, 90);
+    own.Processor().Process(block.data);
+    ASSERT_EQ(own.Probe().lastEventCount, 1);
+    EXPECT_EQ(static_cast<unsigned char>(own.Probe().lastEvents[0].midiData[0]), 0x90);
+}
+
 TEST(VSTProcessor, TranslatesTheTailAnswer)
 {
     SLoaded loaded = LoadFixture("VST2FixtureEffect.so");

@@ -73,6 +73,12 @@ TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
     ASSERT_TRUE(loaded);
     loaded.Processor().Init(48000.0, MakeSetup(512));
     CBlock block(2, 2, 512);
+    // Releases missed while bypassed lead the next block.
+    CEventList events;
+    events.Add(0.0, 0x90, 60, 100);
+    events.Add(10.0, 0x80, 60, 0);
+    events.Add(20.0, 0xB0, 64, 0);
+    block.data.midiInput = &events;
     loaded.Processor().Process(block.data);
 
     CRealTimeRegion region;
@@ -89,6 +95,7 @@ TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
     {
         EXPECT_EQ(region.Locks(), 0);
     }
+    EXPECT_EQ(loaded.Probe().lastEventCount, 5);
 }
 
 // Real plug-ins through the adapter: what allocates here is ours or theirs, and neither may.
