@@ -1,6 +1,8 @@
 #include "product/MIDIDistribution.h"
 
+#include "audio/midi/ChannelMessageBytes.h"
 #include "audio/midi/MIDIEventAccessors.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
 #include <algorithm>
@@ -307,13 +309,7 @@ void CMIDIDistribution::SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int 
 void CMIDIDistribution::Follow(SHeldNotes& held, std::uint64_t& valid, std::uint64_t bit,
                                const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
-    constexpr int kNoteOff = 0x80;
-    constexpr int kNoteOn = 0x90;
-    constexpr int kControlChange = 0xB0;
-    constexpr int kSustain = 64;
-    constexpr int kAllSoundOff = 120;
-    constexpr int kResetControllers = 121;
-    constexpr int kAllNotesOff = 123;
+    using namespace Velto::Audio::MIDI::ChannelMessageBytes;
     const std::uint8_t* bytes = event.GetData();
     if (bytes == nullptr || event.GetSize() < 3)
         return;
@@ -321,8 +317,8 @@ void CMIDIDistribution::Follow(SHeldNotes& held, std::uint64_t& valid, std::uint
     const int channel = bytes[0] & 0x0F;
     const int key = bytes[1] & 0x7F;
     const std::uint64_t keyBit = std::uint64_t{1} << (key & 63);
-    const bool pressed = type == kNoteOn && bytes[2] != 0;
-    const bool pedalDown = type == kControlChange && key == kSustain && bytes[2] >= 64;
+    const bool pressed = type == kNoteOnStatus && bytes[2] != 0;
+    const bool pedalDown = type == kControlChangeStatus && key == kSustainPedal && bytes[2] >= kPedalDownFrom;
     if ((pressed || pedalDown) && (valid & bit) == 0)
     {
         held = SHeldNotes{};
@@ -332,14 +328,14 @@ void CMIDIDistribution::Follow(SHeldNotes& held, std::uint64_t& valid, std::uint
         return;
     if (pressed)
         held.keys[channel][key >> 6] |= keyBit;
-    else if (type == kNoteOn || type == kNoteOff)
+    else if (type == kNoteOnStatus || type == kNoteOffStatus)
         held.keys[channel][key >> 6] &= ~keyBit;
-    else if (type == kControlChange)
+    else if (type == kControlChangeStatus)
     {
         const auto pedal = static_cast<std::uint16_t>(1u << channel);
-        if (key == kSustain)
+        if (key == kSustainPedal)
             held.pedals = pedalDown ? held.pedals | pedal : held.pedals & ~pedal;
-        else if (key == kResetControllers)
+        else if (key == kResetAllControllers)
             held.pedals &= ~pedal;
         else if (key == kAllNotesOff || key == kAllSoundOff)
             held.keys[channel][0] = held.keys[channel][1] = 0;
@@ -381,29 +377,10 @@ bool CMIDIDistribution::CFollowedOutput::ReceiveEvents(
     return m_owner.m_slotOutput.ReceiveEvents(events);
 }
 
-void CMIDIDistribution::SendReleases(const SHeldNotes& held, double time, Velto::Audio::MIDI::IMIDITarget& target)
+void CMIDIDistribution::SendReleases(const SHeldNotes& held, double time,
+                                     Velto::Audio::MIDI::IMIDITarget& target)
 {
-    Velto::Audio::MIDI::CMIDIEvent release;
-    release.SetTime(time);
-    std::uint8_t* bytes = release.GetWritableData();
-    for (int channel = 0; channel < 16; ++channel)
-    {
-        for (int half = 0; half < 2; ++half)
-            for (std::uint64_t keys = held.keys[channel][half]; keys != 0; keys &= keys - 1)
-            {
-                bytes[0] = static_cast<std::uint8_t>(0x80 | channel);
-                bytes[1] = static_cast<std::uint8_t>(half * 64 + std::countr_zero(keys));
-                bytes[2] = 0;
-                target.ReceiveEvent(release);
-            }
-        if ((held.pedals >> channel) & 1u)
-        {
-            bytes[0] = static_cast<std::uint8_t>(0xB0 | channel);
-            bytes[1] = 64;
-            bytes[2] = 0;
-            target.ReceiveEvent(release);
-        }
-    }
+    Velto::Audio::MIDI::SendReleases(held.keys, held.pedals, 0, 0, time, target);
 }
 
 void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)

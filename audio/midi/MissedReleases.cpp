@@ -1,5 +1,7 @@
 #include "audio/midi/MissedReleases.h"
 
+#include "audio/midi/ChannelMessageBytes.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -9,13 +11,7 @@ namespace Velto::Audio::MIDI
 namespace
 {
 
-constexpr int kNoteOff = 0x80;
-constexpr int kNoteOn = 0x90;
-constexpr int kControlChange = 0xB0;
-constexpr int kSustain = 64;
-constexpr int kAllSoundOff = 120;
-constexpr int kResetControllers = 121;
-constexpr int kAllNotesOff = 123;
+using namespace ChannelMessageBytes;
 
 } // namespace
 
@@ -39,11 +35,12 @@ void CMissedReleases::Miss(const Events* events)
         const int channel = bytes[0] & 0x0F;
         const int key = bytes[1] & 0x7F;
         const auto channelBit = static_cast<std::uint16_t>(1u << channel);
-        const bool control = type == kControlChange;
-        if (type == kNoteOff || (type == kNoteOn && bytes[2] == 0))
+        const bool control = type == kControlChangeStatus;
+        if (type == kNoteOffStatus || (type == kNoteOnStatus && bytes[2] == 0))
             m_keys[channel][key >> 6] |= std::uint64_t{1} << (key & 63);
         // Resetting the controllers lifts the pedal too.
-        else if (control && ((key == kSustain && bytes[2] < 64) || key == kResetControllers))
+        else if (control &&
+                 ((key == kSustainPedal && bytes[2] < kPedalDownFrom) || key == kResetAllControllers))
             m_pedals |= channelBit;
         else if (control && key == kAllNotesOff)
             m_allNotesOff |= channelBit;
@@ -55,31 +52,39 @@ void CMissedReleases::Miss(const Events* events)
     }
 }
 
-const CMissedReleases::Events* CMissedReleases::Merge(const Events* events)
+void SendReleases(const std::uint64_t (&keys)[16][2], std::uint16_t pedals, std::uint16_t allNotesOff,
+                  std::uint16_t allSoundOff, double time, IMIDITarget& target)
 {
-    m_input.Clear();
     CMIDIEvent release;
+    release.SetTime(time);
     std::uint8_t* bytes = release.GetWritableData();
     auto send = [&](int status, int data1)
     {
         bytes[0] = static_cast<std::uint8_t>(status);
         bytes[1] = static_cast<std::uint8_t>(data1);
         bytes[2] = 0;
-        m_input.ReceiveEvent(release);
+        target.ReceiveEvent(release);
     };
     for (int channel = 0; channel < 16; ++channel)
     {
         for (int half = 0; half < 2; ++half)
-            for (std::uint64_t keys = m_keys[channel][half]; keys != 0; keys &= keys - 1)
-                send(kNoteOff | channel, half * 64 + std::countr_zero(keys));
-        if ((m_pedals >> channel) & 1u)
-            send(kControlChange | channel, kSustain);
-        if ((m_allNotesOff >> channel) & 1u)
-            send(kControlChange | channel, kAllNotesOff);
-        if ((m_allSoundOff >> channel) & 1u)
-            send(kControlChange | channel, kAllSoundOff);
-        m_keys[channel][0] = m_keys[channel][1] = 0;
+            for (std::uint64_t held = keys[channel][half]; held != 0; held &= held - 1)
+                send(kNoteOffStatus | channel, half * 64 + std::countr_zero(held));
+        if ((pedals >> channel) & 1u)
+            send(kControlChangeStatus | channel, kSustainPedal);
+        if ((allNotesOff >> channel) & 1u)
+            send(kControlChangeStatus | channel, kAllNotesOff);
+        if ((allSoundOff >> channel) & 1u)
+            send(kControlChangeStatus | channel, kAllSoundOff);
     }
+}
+
+const CMissedReleases::Events* CMissedReleases::Merge(const Events* events)
+{
+    m_input.Clear();
+    SendReleases(m_keys, m_pedals, m_allNotesOff, m_allSoundOff, 0.0, m_input);
+    for (auto& channel : m_keys)
+        channel[0] = channel[1] = 0;
     m_pedals = m_allNotesOff = m_allSoundOff = 0;
     m_owed = false;
     // In the order they come, after the releases: not sorted, so that none of them goes ahead.

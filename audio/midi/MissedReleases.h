@@ -21,6 +21,12 @@
 namespace Velto::Audio::MIDI
 {
 
+// Releases at `time` into `target`, channel after channel: a note-off for each key set in `keys`
+// (bit k % 64 of keys[c][k / 64] for key k on channel c + 1), then a sustain pedal release, an
+// all-notes-off and an all-sound-off where bit c of the mask is set. Nothing allocated.
+void SendReleases(const std::uint64_t (&keys)[16][2], std::uint16_t pedals, std::uint16_t allNotesOff,
+                  std::uint16_t allSoundOff, double time, IMIDITarget& target);
+
 class CMissedReleases
 {
 public:
