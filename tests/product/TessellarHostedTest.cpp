@@ -705,6 +705,23 @@ TEST(TessellarHostedMIDI, ASlotLeftOutWhileItPlaysIsReleasedWhenItRunsAgain)
 }
 
 
+// Three blocks without input after a slot stopped sending to the host: the first brings nothing
+// (the slot's own release may still come), the second the note-off of `key` at its start, the
+// third nothing more.
+template <class Rig> void ExpectHostReleasedOnce(Rig& rig, CEventSink& host, int key)
+{
+    const CEventList nothing;
+    rig.Process(false, &nothing, &host);
+    EXPECT_TRUE(host.events.empty());
+    rig.Process(false, &nothing, &host);
+    ASSERT_EQ(host.events.size(), 1u) << "the note still sounding in the host is released, once";
+    EXPECT_EQ(host.events[0].GetTime(), 0.0);
+    EXPECT_EQ(host.events[0].GetData()[0], 0x80);
+    EXPECT_EQ(host.events[0].GetData()[1], key);
+    rig.Process(false, &nothing, &host);
+    EXPECT_EQ(host.events.size(), 1u);
+}
+
 // A slot that sends notes out (to the host, or to a bus other slots read) and is left out while
 // one sounds never sends its note-off: the ports it sent to get the release at the start of the
 // block after the first one without it, so that nothing reading them holds the note for good.
@@ -730,16 +747,7 @@ TEST(TessellarHostedMIDI, WhatASlotLeftOutSentIsReleasedWhereItWent)
     rig.SetParam(kFirstPower, 0.0);
     rig.Apply();
     host.events.clear();
-    const CEventList nothing;
-    rig.Process(false, &nothing, &host);
-    EXPECT_TRUE(host.events.empty());
-    rig.Process(false, &nothing, &host);
-    ASSERT_EQ(host.events.size(), 1u) << "the note still sounding is released, once";
-    EXPECT_EQ(host.events[0].GetTime(), 0.0);
-    EXPECT_EQ(host.events[0].GetData()[0], 0x80);
-    EXPECT_EQ(host.events[0].GetData()[1], 60);
-    rig.Process(false, &nothing, &host);
-    EXPECT_EQ(host.events.size(), 1u);
+    ExpectHostReleasedOnce(rig, host, 60);
 }
 
 // The same through a bus: the slot reading it gets the release.
@@ -931,16 +939,7 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhereARoutingChangeNoLongerLetsItGoIsRele
     rig.Apply();
     host.events.clear();
     const int readerCalls = ProbeOf(reader).eventCalls;
-    const CEventList nothing;
-    rig.Process(false, &nothing, &host);
-    EXPECT_TRUE(host.events.empty());
-    rig.Process(false, &nothing, &host);
-    ASSERT_EQ(host.events.size(), 1u) << "the note still sounding in the host is released, once";
-    EXPECT_EQ(host.events[0].GetTime(), 0.0);
-    EXPECT_EQ(host.events[0].GetData()[0], 0x80);
-    EXPECT_EQ(host.events[0].GetData()[1], 60);
-    rig.Process(false, &nothing, &host);
-    EXPECT_EQ(host.events.size(), 1u);
+    ExpectHostReleasedOnce(rig, host, 60);
     EXPECT_EQ(ProbeOf(reader).eventCalls, readerCalls) << "the bus still carries the slot's own release";
 }
 
