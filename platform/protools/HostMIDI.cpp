@@ -28,19 +28,30 @@ SInt32 OutputDescriptorOf(SInt32 nodeIndex)
     return nodeIndex >= 0 && nodeIndex < kFicMIDINodeSlots ? 1 + nodeIndex : -1;
 }
 
-// The tempo map's point in force at a sample position (the first one before it), or null
-// without a map.
-const SHostTempoPoint* TempoPointAt(const SHostMIDITransport& transport, SInt64 samplePosition)
+// The point of a map (in order of `at`) in force at a position: the last one at or before it, the
+// first one before the map starts, or null for an empty map.
+template <class Point> const Point* PointAt(const std::vector<Point>& map, SInt64 position, SInt64 Point::*at)
 {
-    const std::vector<SHostTempoPoint>& map = transport.tempoMap;
     if (map.empty())
     {
         return nullptr;
     }
-    const auto after = std::upper_bound(map.begin(), map.end(), samplePosition,
-                                        [](SInt64 position, const SHostTempoPoint& point)
-                                        { return position < point.sample; });
+    const auto after = std::upper_bound(map.begin(), map.end(), position,
+                                        [at](SInt64 p, const Point& point) { return p < point.*at; });
     return after == map.begin() ? &map.front() : &*(after - 1);
+}
+
+// Where the transport stands: the play position while it plays, else where it stopped.
+SInt64 CurrentPosition(const SHostMIDITransport& transport)
+{
+    return transport.playing ? transport.playingPosition : transport.stoppedPosition;
+}
+
+// The tempo map's point in force at a sample position (the first one before it), or null
+// without a map.
+const SHostTempoPoint* TempoPointAt(const SHostMIDITransport& transport, SInt64 samplePosition)
+{
+    return PointAt(transport.tempoMap, samplePosition, &SHostTempoPoint::sample);
 }
 
 double TempoOf(const SHostMIDITransport& transport, const SHostTempoPoint* point)
@@ -66,15 +77,8 @@ SInt64 TicksAt(const SHostMIDITransport& transport, SInt64 samplePosition)
 // The meter in force at a tick position: the map's point, or the transport's meter from the start.
 SHostMeterPoint MeterAt(const SHostMIDITransport& transport, SInt64 ticks)
 {
-    const std::vector<SHostMeterPoint>& map = transport.meterMap;
-    if (map.empty())
-    {
-        return SHostMeterPoint{0, 0, transport.numerator, transport.denominator};
-    }
-    const auto after = std::upper_bound(map.begin(), map.end(), ticks,
-                                        [](SInt64 position, const SHostMeterPoint& point)
-                                        { return position < point.ticks; });
-    return after == map.begin() ? map.front() : *(after - 1);
+    const SHostMeterPoint* point = PointAt(transport.meterMap, ticks, &SHostMeterPoint::ticks);
+    return point != nullptr ? *point : SHostMeterPoint{0, 0, transport.numerator, transport.denominator};
 }
 
 } // namespace
@@ -453,8 +457,7 @@ SInt32 CHostMIDI::GetTempo(SFicMIDIInterface* self, double* tempo)
     }
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
-    *tempo = TempoOf(transport, TempoPointAt(transport, transport.playing ? transport.playingPosition
-                                                                          : transport.stoppedPosition));
+    *tempo = TempoOf(transport, TempoPointAt(transport, CurrentPosition(transport)));
     return 0;
 }
 
@@ -467,9 +470,7 @@ SInt32 CHostMIDI::GetMeter(SFicMIDIInterface* self, SInt32* numerator, SInt32* d
     }
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
-    const SHostMeterPoint meter =
-        MeterAt(transport, TicksAt(transport, transport.playing ? transport.playingPosition
-                                                                : transport.stoppedPosition));
+    const SHostMeterPoint meter = MeterAt(transport, TicksAt(transport, CurrentPosition(transport)));
     *numerator = meter.numerator;
     *denominator = meter.denominator;
     return 0;
@@ -530,7 +531,7 @@ SInt32 CHostMIDI::GetTickPosition(SFicMIDIInterface* self, SInt64* ticks)
     }
     ++client->host->m_blockCalls;
     const SHostMIDITransport& transport = client->host->m_transport;
-    *ticks = TicksAt(transport, transport.playing ? transport.playingPosition : transport.stoppedPosition);
+    *ticks = TicksAt(transport, CurrentPosition(transport));
     return 0;
 }
 
