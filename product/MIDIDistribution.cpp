@@ -71,29 +71,49 @@ void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)
     FollowReach();
 }
 
+template <class Connection>
+bool CMIDIDistribution::ReadConnection(const Connection& c, int& slot, SRoute& route) const
+{
+    if (c.destinationType == CMIDIRoutingTable::kPluginSlot && c.sourceType == CMIDIRoutingTable::kMIDIPort)
+    {
+        slot = c.destinationIndex;
+        route = SRoute{static_cast<std::int16_t>(c.sourceIndex), static_cast<std::int8_t>(c.channel), true};
+    }
+    else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
+             c.destinationType == CMIDIRoutingTable::kMIDIPort)
+    {
+        slot = c.sourceIndex;
+        route = SRoute{static_cast<std::int16_t>(c.destinationIndex), 0, false};
+    }
+    else
+        return false;
+    // Connections to ports that do not exist are skipped, as the lookup skips them.
+    const int port = route.input ? c.sourceIndex : c.destinationIndex;
+    return slot >= 0 && slot < kRoutedSlots && port >= 0 && port < m_portCount;
+}
+
 void CMIDIDistribution::FollowReach()
 {
     std::uint16_t heard[kRoutedSlots][kFollowedPorts] = {};
     std::uint32_t feeds[kRoutedSlots] = {};
-    const int ports = std::min(m_portCount, kFollowedPorts);
     if (m_table != nullptr)
         for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
         {
-            if (c.destinationType == CMIDIRoutingTable::kPluginSlot &&
-                c.sourceType == CMIDIRoutingTable::kMIDIPort && c.destinationIndex >= 0 &&
-                c.destinationIndex < kRoutedSlots && c.sourceIndex >= 0 && c.sourceIndex < ports)
+            int slot = -1;
+            SRoute route{};
+            if (!ReadConnection(c, slot, route) || route.port >= kFollowedPorts)
+                continue;
+            if (route.input)
             {
                 // Channel 0 is every channel; a channel no event has lets nothing through.
                 const std::uint16_t channels = c.channel == 0 ? std::uint16_t{0xFFFF}
                                                : c.channel >= 1 && c.channel <= 16
                                                    ? static_cast<std::uint16_t>(1u << (c.channel - 1))
                                                    : std::uint16_t{0};
-                heard[c.destinationIndex][c.sourceIndex] |= channels;
+                heard[slot][route.port] |= channels;
             }
-            else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
-                     c.destinationType == CMIDIRoutingTable::kMIDIPort && c.sourceIndex >= 0 &&
-                     c.sourceIndex < kRoutedSlots && c.destinationIndex >= 0 && c.destinationIndex < ports)
-                feeds[c.sourceIndex] |= std::uint32_t{1} << c.destinationIndex;
+            else
+                feeds[slot] |= std::uint32_t{1} << route.port;
         }
     for (int s = 0; s < kRoutedSlots; ++s)
     {
@@ -111,27 +131,6 @@ void CMIDIDistribution::BuildRoutes()
     m_defaultRoutes = 0;
     if (m_table == nullptr)
         return;
-    const auto mine = [this](const CMIDIRoutingTable::MIDIConnection& c, int& slot, SRoute& route)
-    {
-        if (c.destinationType == CMIDIRoutingTable::kPluginSlot &&
-            c.sourceType == CMIDIRoutingTable::kMIDIPort)
-        {
-            slot = c.destinationIndex;
-            route =
-                SRoute{static_cast<std::int16_t>(c.sourceIndex), static_cast<std::int8_t>(c.channel), true};
-        }
-        else if (c.sourceType == CMIDIRoutingTable::kPluginSlot &&
-                 c.destinationType == CMIDIRoutingTable::kMIDIPort)
-        {
-            slot = c.sourceIndex;
-            route = SRoute{static_cast<std::int16_t>(c.destinationIndex), 0, false};
-        }
-        else
-            return false;
-        // Connections to ports that do not exist are skipped, as the lookup skips them.
-        const int port = route.input ? c.sourceIndex : c.destinationIndex;
-        return slot >= 0 && slot < kRoutedSlots && port >= 0 && port < m_portCount;
-    };
     int counts[kRoutedSlots] = {};
     int total = 0;
     for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
@@ -141,7 +140,7 @@ void CMIDIDistribution::BuildRoutes()
         // A channel a route cannot hold leaves the table to the lookup on every block.
         if (c.channel < -128 || c.channel > 127)
             return;
-        if (mine(c, slot, route))
+        if (ReadConnection(c, slot, route))
         {
             ++counts[slot];
             ++total;
@@ -159,7 +158,7 @@ void CMIDIDistribution::BuildRoutes()
     {
         int slot = -1;
         SRoute route{};
-        if (mine(c, slot, route))
+        if (ReadConnection(c, slot, route))
             m_routes[static_cast<std::size_t>(next[slot]++)] = route;
     }
     m_routed = true;

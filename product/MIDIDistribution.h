@@ -90,8 +90,8 @@ public:
             ReleaseHeld(slot, record);
         m_deafened &= ~bit;
         m_routedNow |= bit;
-        if (record.midiInput != nullptr &&
-            (record.midiInput == hostInput ? HostInputHasEvents(*hostInput) : record.midiInput->GetCount() > 0))
+        if (record.midiInput != nullptr && (record.midiInput == hostInput ? HostInputHasEvents(*hostInput)
+                                                                          : record.midiInput->GetCount() > 0))
             FollowNotes(slot, *record.midiInput);
     }
 
@@ -127,6 +127,10 @@ private:
     void BuildRoutes();
     // What each slot hears and feeds under the table now set; marks the slots that hear less.
     void FollowReach();
+    // Whether a connection of the table routes a port to a slot or a slot to a port that exists:
+    // then the slot, and the route it makes. (A template only so that this header need not know
+    // the table's connection type.)
+    template <class Connection> bool ReadConnection(const Connection& c, int& slot, SRoute& route) const;
     void RouteFromTable(int slot, const Velto::Audio::DSP::IConstMIDIEvents* hostInput,
                         Velto::Audio::DSP::CProcessData& record);
     void RouteInput(int port, int channel, const Velto::Audio::DSP::IConstMIDIEvents* hostInput, double n,
@@ -176,7 +180,8 @@ private:
     public:
         explicit CFollowedOutput(CMIDIDistribution& owner) : m_owner(owner) {}
         bool ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event) override;
-        bool ReceiveEvents(const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events) override;
+        bool ReceiveEvents(
+            const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events) override;
 
     private:
         CMIDIDistribution& m_owner;
