@@ -1358,9 +1358,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
     RunFirstColumn(block);
     RunMiddleSection(block);
     RunLastColumn(block);
+    AlignLastColumn(block);
     RunOutputStage(block);
     MixDryAndWet(block);
-    AlignLastColumn(block);
     FinishMIDI(block);
     GuardOutput(block);
     MeterOutput(block);
@@ -1954,10 +1954,19 @@ void CTessellar::MixDryAndWet(CBlock& block)
 
 void CTessellar::AlignLastColumn(CBlock& block)
 {
-    // Where the slots ran on the outputs themselves, the samples looked up for them still stand
-    // (the line takes them only for the streams they were looked up from).
-    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, block.outputs,
-                block.work == block.outputs ? &m_workChannels : nullptr);
+    // On the wet signal, before the mix: the dry path waits for the whole chain's latency already,
+    // so a channel that no slot of the column delays is held back in the wet signal alone (after
+    // the mix it would hold the dry signal back twice). Only the channels the host hears.
+    IAudioStreams* wet = block.wet;
+    if (block.out < block.wide && wet->GetCount() > block.out)
+    {
+        m_wetMain.Set(wet, 0, block.out);
+        wet = &m_wetMain;
+    }
+    // Where the slots ran on the working streams, the samples looked up for them still stand (the
+    // line takes them only for the streams they were looked up from).
+    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, wet,
+                wet == block.work ? &m_workChannels : nullptr);
 }
 
 // MIDI to the host; the ports move on.

@@ -281,6 +281,8 @@ private:
                                                             Velto::Audio::DSP::IAudioStreams>;
     CStreamWindow m_rowMain;
     CStreamWindow m_sumMain;
+    // The wet channels the host hears, for the last column's alignment of a narrowing chain.
+    CStreamWindow m_wetMain;
     // The last block left out the idle side chain (audio thread, and set-up, which clears it).
     bool m_sideChainWasIdle = false;
     // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.

@@ -708,6 +708,43 @@ TEST_F(TessellarProcessing, LatencyAlignmentWithALatentRow)
         ASSERT_NEAR(rig.Out(0, f), f == 17 ? 0.5f * 2.0f + 0.5f : 0.0f, 1e-5f) << f;
 }
 
+// A stereo plug-in with latency in the last column of a quad chain: the two channels it does not
+// reach wait for it in the wet signal, and the dry signal, already delayed by the chain's latency,
+// meets every wet channel at the same frame, whatever the mix.
+TEST_F(TessellarProcessing, LastColumnAlignmentKeepsTheDrySignalAligned)
+{
+    constexpr int kQuad = 3;
+    constexpr int kLatency = 10;
+    constexpr int kAt = 5;
+    struct SCase
+    {
+        int columns;
+        double mix;
+    };
+    for (const SCase& c : {SCase{2, 50.0}, SCase{2, 0.0}, SCase{3, 50.0}, SCase{3, 100.0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, mix " << c.mix);
+        TChainRig<CTestChain> local;
+        local.Init(kQuad, kBlock);
+        CFakeSettings stereo;
+        stereo.channels = 2;
+        stereo.latency = kLatency;
+        local.Load(8 * CTessellar::kLastColumn, stereo);
+        local.SetParam(kColumns, c.columns);
+        local.SetParam(kRows, 1);
+        local.SetParam(kMix, c.mix);
+        local.Apply();
+        ASSERT_EQ(local.filter.GetLatency(), kLatency);
+        for (int k = 0; k < 4; ++k)
+            local.Impulse(k, kAt);
+        local.Process();
+        for (int k = 0; k < 4; ++k)
+            for (int f = 0; f < kBlock; ++f)
+                ASSERT_NEAR(local.Out(k, f), f == kAt + kLatency ? 1.0f : 0.0f, 1e-6f)
+                    << "channel " << k << " frame " << f;
+    }
+}
+
 // A plug-in that reports its delay only from inside its first block: that very block is already
 // mixed aligned, parallel row and dry path alike.
 TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
