@@ -362,10 +362,11 @@ void CProcessorIOMap::Process(Plugin::IAudioProcessor& processor, const CProcess
                 }
                 m_outputStreams.SetItem(i, block.outputs, k);
                 // An output written in place over an input that another pin still reads goes to a
-                // spare stream and is copied to its channel after processing.
+                // spare stream and is copied to its channel after processing. Unrouted inputs are
+                // read by the pin of the channel's own number.
                 if (block.inputs != nullptr && k < pathInputs)
                 {
-                    const int reader = EntryAt(m_inputsReverse, k);
+                    const int reader = m_inputsCount >= 0 ? EntryAt(m_inputsReverse, k) : k < directInputs ? k : -1;
                     if (reader != -1 && reader != i && StreamsOverlap(block.inputs->GetAt(k), block.outputs->GetAt(k)) &&
                         spareOutputs != nullptr && k < spareOutputs->GetCount())
                         m_outputStreams.SetItem(i, spareOutputs, k);

@@ -269,5 +269,42 @@ TEST(ProcessorIOMap, InPlaceOutputOverAnInputStillToBeReadGoesToTheSpare)
     EXPECT_EQ(path.Out(0), 100.0f + 2.0f);
 }
 
+// A plug-in that reads each input just before it writes the output of the same number, as most
+// do, run in place with its outputs crossed: each output must be made of the input it was meant
+// to read, not of the other output written over it, whether the inputs are routed or not.
+TEST(ProcessorIOMap, CrossedOutputsInPlaceDoNotFeedThePlugInItsOwnOutput)
+{
+    class CChannelByChannel final : public CProbeProcessor
+    {
+    public:
+        CChannelByChannel() : CProbeProcessor(2, 2) {}
+        void Process(const CProcessData& data) override
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                const float in = data.inputs->GetAt(i).GetData()[0];
+                IAudioStream& out = data.outputs->GetAt(i);
+                for (int k = 0; k < data.sampleCount; ++k)
+                    out.GetWritableData()[k * out.GetStride()] = 100.0f * static_cast<float>(i + 1) + in;
+            }
+        }
+    };
+    for (const bool routedInputs : {false, true})
+    {
+        SCOPED_TRACE(routedInputs ? "inputs routed" : "inputs not routed");
+        CChannelByChannel processor;
+        CPath path(2, 2, true);
+        CProcessorIOMap map;
+        if (routedInputs)
+            map.SetInputsCount(2);
+        map.SetOutputsCount(2);
+        map.SetOutputMap(0, 1);
+        map.SetOutputMap(1, 0);
+        map.Process(processor, path.block, &path.spareStreams, -1, -1);
+        EXPECT_EQ(path.Out(1), 100.0f + 1.0f);
+        EXPECT_EQ(path.Out(0), 200.0f + 2.0f);
+    }
+}
+
 } // namespace
 } // namespace Velto::Audio::DSP
