@@ -1304,6 +1304,8 @@ struct CTessellar::CBlock
     IAudioStreams* middle = nullptr;
     // What the output stage reads: the last column's output, or its input when no slot ran there.
     IAudioStreams* wet = nullptr;
+    // The samples of the wet streams as looked up this block, or null.
+    const Velto::Audio::DSP::CInPlaceChannels* wetChannels = nullptr;
     int dryChannels = 0;
     // The dry signal waits in its ring until the mix, which reads it back with the latency the
     // slots reported once they ran.
@@ -1745,7 +1747,8 @@ void CTessellar::RunLastColumn(CBlock& block)
     CProcessData last = block.InPlace(block.middle);
     const bool onSum = block.middle == block.sum;
     const Velto::Audio::DSP::CInPlaceChannels& channels = onSum ? m_sumChannels : m_workChannels;
-    for (int r = 0, ran = 0; r < block.rows; ++r)
+    int ran = 0;
+    for (int r = 0; r < block.rows; ++r)
     {
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
@@ -1755,6 +1758,7 @@ void CTessellar::RunLastColumn(CBlock& block)
         block.wetChecked = RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
     }
     block.wet = block.middle;
+    block.wetChannels = !onSum ? &m_workChannels : ran > 0 ? &m_sumChannels : nullptr;
     block.lastLatency = LastColumnLatency();
 }
 
@@ -1963,10 +1967,9 @@ void CTessellar::AlignLastColumn(CBlock& block)
         m_wetMain.Set(wet, 0, block.out);
         wet = &m_wetMain;
     }
-    // Where the slots ran on the working streams, the samples looked up for them still stand (the
-    // line takes them only for the streams they were looked up from).
-    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, wet,
-                wet == block.work ? &m_workChannels : nullptr);
+    // The samples looked up for the column's slots still stand (the line takes them only for the
+    // streams they were looked up from).
+    DelayColumn(block, kLastColumnDelay, 8 * kLastColumn, block.lastLatency, wet, block.wetChannels);
 }
 
 // MIDI to the host; the ports move on.
