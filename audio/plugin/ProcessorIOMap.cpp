@@ -336,9 +336,23 @@ void CProcessorIOMap::Process(Plugin::IAudioProcessor& processor, const CProcess
             {
                 const int k = EntryAt(m_inputsMap, i);
                 if (k >= 0 && k < pathInputs)
+                {
                     m_inputStreams.SetItem(i, block.inputs, k);
+                    // Unrouted outputs are written to the channel of their own number: in place,
+                    // output k would write over channel k before this pin reads it, so the pin
+                    // reads a copy made first.
+                    if (m_outputsCount < 0 && k != i && k < directOutputs && k < pathOutputs &&
+                        spareOutputs != nullptr && k < spareOutputs->GetCount() &&
+                        StreamsOverlap(block.inputs->GetAt(k), block.outputs->GetAt(k)))
+                    {
+                        CopyStream(block.inputs->GetAt(k), spareOutputs->GetAt(k), n);
+                        m_inputStreams.SetItem(i, spareOutputs, k);
+                    }
+                }
                 else
+                {
                     m_inputStreams.SetItem(i, &silent, 0);
+                }
             }
             copy.inputs = &m_inputStreams;
         }

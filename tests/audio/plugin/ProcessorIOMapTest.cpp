@@ -270,9 +270,10 @@ TEST(ProcessorIOMap, InPlaceOutputOverAnInputStillToBeReadGoesToTheSpare)
 }
 
 // A plug-in that reads each input just before it writes the output of the same number, as most
-// do, run in place with its outputs crossed: each output must be made of the input it was meant
-// to read, not of the other output written over it, whether the inputs are routed or not.
-TEST(ProcessorIOMap, CrossedOutputsInPlaceDoNotFeedThePlugInItsOwnOutput)
+// do, run in place with its inputs or its outputs crossed (or two inputs on one channel): each
+// output must be made of the input it was meant to read, never of an output written over it,
+// whichever direction is routed.
+TEST(ProcessorIOMap, RoutedPinsInPlaceNeverFeedThePlugInItsOwnOutput)
 {
     class CChannelByChannel final : public CProbeProcessor
     {
@@ -289,20 +290,42 @@ TEST(ProcessorIOMap, CrossedOutputsInPlaceDoNotFeedThePlugInItsOwnOutput)
             }
         }
     };
-    for (const bool routedInputs : {false, true})
+    // Channel k holds k + 1; output pin i = 100 (i + 1) + what input pin i reads. -1: not routed.
+    struct SCase
     {
-        SCOPED_TRACE(routedInputs ? "inputs routed" : "inputs not routed");
+        const char* name;
+        int inputs[2];
+        int outputs[2];
+        float out0;
+        float out1;
+    };
+    const SCase cases[] = {
+        {"outputs crossed, inputs not routed", {-1, -1}, {1, 0}, 202.0f, 101.0f},
+        {"outputs crossed, inputs straight", {0, 1}, {1, 0}, 202.0f, 101.0f},
+        {"inputs crossed, outputs not routed", {1, 0}, {-1, -1}, 102.0f, 201.0f},
+        {"both inputs on channel 1, outputs not routed", {0, 0}, {-1, -1}, 101.0f, 201.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         CChannelByChannel processor;
         CPath path(2, 2, true);
         CProcessorIOMap map;
-        if (routedInputs)
+        if (c.inputs[0] >= 0)
+        {
             map.SetInputsCount(2);
-        map.SetOutputsCount(2);
-        map.SetOutputMap(0, 1);
-        map.SetOutputMap(1, 0);
+            map.SetInputMap(0, c.inputs[0]);
+            map.SetInputMap(1, c.inputs[1]);
+        }
+        if (c.outputs[0] >= 0)
+        {
+            map.SetOutputsCount(2);
+            map.SetOutputMap(0, c.outputs[0]);
+            map.SetOutputMap(1, c.outputs[1]);
+        }
         map.Process(processor, path.block, &path.spareStreams, -1, -1);
-        EXPECT_EQ(path.Out(1), 100.0f + 1.0f);
-        EXPECT_EQ(path.Out(0), 200.0f + 2.0f);
+        EXPECT_EQ(path.Out(0), c.out0);
+        EXPECT_EQ(path.Out(1), c.out1);
     }
 }
 
