@@ -1,9 +1,13 @@
 #include "gui/mac/FileDialog.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "core/AutoreleasePool.h"
 #include "core/Path.h"
+#include "gui/mac/OSXGUIUtils.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSString.h"
@@ -38,12 +42,17 @@ const char* OrNull(const Core::CCharString& text)
     return text.IsEmpty() ? nullptr : text.GetString();
 }
 
-// True when the last component of the path has a '.'; folders with one do not count.
-bool LastComponentHasDot(const std::string& path)
+// The last component of the path: folders with a '.' in their names say nothing of the file's type.
+std::string LastComponent(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return path.find('.', start) != std::string::npos;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWithExtension(const std::string& name, const std::string& extension)
+{
+    return !extension.empty() && name.size() > extension.size() + 1 &&
+           name.compare(name.size() - extension.size() - 1, std::string::npos, "." + extension) == 0;
 }
 
 } // namespace
@@ -143,21 +152,79 @@ void CFileDialog::GetFirstDisplay(Core::CCharString& folder, Core::CCharString& 
     }
 }
 
+std::string CFileDialog::WithDefaultExtension(const std::string& chosen) const
+{
+    if (m_defaultExtension.IsEmpty())
+    {
+        return chosen;
+    }
+    const std::string name = LastComponent(chosen);
+    const std::string extension = m_defaultExtension.GetString();
+    bool typed = EndsWithExtension(name, extension);
+    if (m_hasTypes && !m_types.empty())
+    {
+        // A name that ends in none of the allowed types gets the extension, as the Mac's save panel
+        // gives it: a dot inside the name ("Lead v1.5") makes no file of another type, and the
+        // file must stay one that the folder's listings of this type find.
+        typed = typed || std::any_of(m_types.begin(), m_types.end(),
+                                     [&](const std::string& type) { return EndsWithExtension(name, type); });
+    }
+    else
+    {
+        // Every type allowed: any extension the user gave stands.
+        typed = name.find('.') != std::string::npos;
+    }
+    return typed ? chosen : chosen + "." + extension;
+}
+
+bool CFileDialog::ConfirmReplace(const std::string& path) const
+{
+    const std::string name = LastComponent(path);
+    const std::string title = "“" + name + "” already exists. Do you want to replace it?";
+    const std::string text =
+        "A file with the same name already exists. Replacing it will overwrite its current contents.";
+    CMessageBoxParams params;
+    params.title = title.c_str();
+    params.text = text.c_str();
+    params.buttons[0] = "Cancel";
+    params.buttons[1] = "Replace";
+    params.buttonCount = 2;
+    params.style = 3;
+    return OSXGUIUtils::ShowMessageBox(params) == 1;
+}
+
 bool CFileDialog::Show(NSObject*, char*& path)
 {
     path = nullptr;
     CAutoreleasePool pool;
     m_panel->setTreatsFilePackagesAsDirectories(m_browseBundles);
-    const bool ok = RunModal();
+    const Core::CCharString proposed = m_defaultFile;
+    bool ok = false;
+    std::string chosen;
+    for (;;)
+    {
+        ok = RunModal();
+        if (!ok)
+        {
+            break;
+        }
+        const std::string answered = m_panel->filename();
+        chosen = WithDefaultExtension(answered);
+        // The panel asked before replacing the file it answered; one that only the added extension
+        // names is asked for here, or a save would silently replace it. Cancel goes back to the
+        // panel with the name the user gave.
+        struct stat existing
+        {
+        };
+        if (chosen == answered || ::stat(chosen.c_str(), &existing) != 0 || ConfirmReplace(chosen))
+        {
+            break;
+        }
+        m_defaultFile = answered.c_str();
+    }
+    m_defaultFile = proposed;
     if (ok)
     {
-        std::string chosen = m_panel->filename();
-        // Only the name decides: a folder such as "My.Presets" must not stop the extension.
-        if (!m_defaultExtension.IsEmpty() && !LastComponentHasDot(chosen))
-        {
-            chosen += ".";
-            chosen += m_defaultExtension.GetString();
-        }
         path = CopyText(chosen.c_str());
     }
     return ok;

@@ -50,6 +50,10 @@ public:
 protected:
     explicit CFileDialog(NSSavePanel* panel);
     virtual bool RunModal() = 0;
+    // The chosen path with the default extension where its name lacks one it may keep.
+    std::string WithDefaultExtension(const std::string& chosen) const;
+    // Whether the user agrees to replace the existing file at the path.
+    bool ConfirmReplace(const std::string& path) const;
     // The folder and file the panel opens with: a file given as a path names the folder too.
     void GetFirstDisplay(Core::CCharString& folder, Core::CCharString& file) const;
     NSObject* MakeTypesArray() const;
@@ -76,7 +80,9 @@ class CFileSaveDialog : public CFileDialog
 {
 public:
     CFileSaveDialog();
-    // Without the dot ("preset"); added to a chosen name that has no extension.
+    // Without the dot ("preset"); added to a chosen name that ends in none of the allowed types
+    // (with every type allowed: that has no extension). A file that only the added extension names
+    // is replaced only once the user agreed.
     void SetDefaultExtension(const char* extension);
 
 protected:

@@ -233,7 +233,9 @@ std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& requ
     std::vector<std::string> arguments = {"zenity", "--file-selection"};
     if (request.kind == Request::Save)
     {
+        // The Mac's save panel asks before it answers a file that exists.
         arguments.emplace_back("--save");
+        arguments.emplace_back("--confirm-overwrite");
     }
     const bool packages = PicksPackages(request);
     if (request.kind == Request::ChooseFolder || packages)

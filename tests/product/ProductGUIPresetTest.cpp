@@ -1,10 +1,12 @@
 // The values of the skin the window shows go through the presets the user saves and loads.
 
 #include "ProductGUITestSupport.h"
+#include "platform/appkit/NSAlert.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace ProductGUIPresetTests
 {
@@ -58,6 +60,128 @@ TEST(ProductGUIPreset, TheSkinsValuesGoThroughASavedPresetAlsoInGroupsThatHoldTh
         }
         std::error_code ignored;
         fs::remove_all(folder, ignored);
+    }
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string PresetName(CProductGUI& rig)
+{
+    char* name = rig.Core().GetCurrentPresetName();
+    std::string text = name != nullptr ? name : "";
+    delete[] name;
+    return text;
+}
+
+// "Save As..." in the factory skin's presets menu, the save panel answering the names in turn
+// (an empty one cancels it) and the question before a replace answered `replace`; what the panel
+// and the question were asked is kept.
+struct SSaveAs
+{
+    int panels = 0;
+    std::vector<std::string> questions;
+};
+
+SSaveAs SaveAs(CProductGUI& rig, std::vector<std::string> names, bool replace)
+{
+    SSaveAs seen;
+    NSSavePanel::standInSetAnswerHook(
+        [&](const NSSavePanel::Request&)
+        {
+            NSSavePanel::Answer answer;
+            if (seen.panels < static_cast<int>(names.size()) &&
+                !names[static_cast<std::size_t>(seen.panels)].empty())
+            {
+                answer.ok = true;
+                answer.path = (rig.Folder() / names[static_cast<std::size_t>(seen.panels)]).string();
+            }
+            ++seen.panels;
+            return answer;
+        });
+    NSAlert::standInSetResponder(
+        [&](NSAlert& alert) -> NSInteger
+        {
+            seen.questions.push_back(alert.messageText());
+            const std::vector<std::string> buttons = alert.buttonTitles();
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                if (buttons[i] == (replace ? "Replace" : "Cancel"))
+                    return NSAlertFirstButtonReturn + static_cast<NSInteger>(i);
+            return NSAlertFirstButtonReturn;
+        });
+    EXPECT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenPresetsMenu(); }, "Save As..."));
+    NSAlert::standInSetResponder(nullptr);
+    NSSavePanel::standInSetAnswerHook(nullptr);
+    return seen;
+}
+
+// The preset file keeps the type the presets menu and the load dialog list, whatever dot the
+// name holds; a file that only the added extension names is replaced only once the user agreed,
+// and declining takes them back to the panel.
+TEST(ProductGUIPreset, SaveAsGivesEveryNameThePresetTypeAndAsksBeforeReplacingAFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> answers;
+        bool replace;
+        const char* file;  // where the state lands, in the rig's folder ("" nowhere)
+        int panels;        // panels shown
+        int questions;     // replace questions asked
+        const char* shown; // the preset name then shown (with a file)
+    };
+    const Case cases[] = {
+        {"a dot in the name", {"Lead v1.5"}, true, "Lead v1.5.preset", 1, 0, "Lead v1.5"},
+        {"another type's extension", {"Warm.xml"}, true, "Warm.xml.preset", 1, 0, "Warm.xml"},
+        {"the type given", {"Bright.preset"}, true, "Bright.preset", 1, 0, "Bright"},
+        {"an existing preset, replaced", {"Kept"}, true, "Kept.preset", 1, 1, "Kept"},
+        {"declined, then cancelled", {"Kept", ""}, false, "", 2, 1, ""},
+        {"declined, then another name", {"Kept", "Other"}, false, "Other.preset", 2, 1, "Other"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CProductGUI rig;
+        ASSERT_TRUE(rig.IsOpen());
+        const fs::path kept = rig.Folder() / "Kept.preset";
+        const std::string old = "<?xml version=\"1.0\"?>\n<Preset version=\"4\" progName=\"Kept\"/>\n";
+        std::ofstream(kept) << old;
+        rig.Param(3).SetValue(42.0);
+        rig.Run();
+        const std::string before = PresetName(rig);
+
+        const SSaveAs seen = SaveAs(rig, c.answers, c.replace);
+        rig.Run();
+        EXPECT_EQ(seen.panels, c.panels);
+        ASSERT_EQ(static_cast<int>(seen.questions.size()), c.questions);
+        if (c.questions > 0)
+        {
+            EXPECT_EQ(seen.questions[0],
+                      "\u201cKept.preset\u201d already exists. Do you want to replace it?");
+        }
+        if (*c.file != '\0')
+        {
+            const fs::path saved = rig.Folder() / c.file;
+            ASSERT_TRUE(fs::exists(saved));
+            EXPECT_NE(ReadFile(saved).find("p3=\"42\""), std::string::npos) << "the file holds the state";
+            EXPECT_EQ(PresetName(rig), c.shown);
+        }
+        else
+        {
+            EXPECT_EQ(PresetName(rig), before);
+        }
+        const bool replacing = std::string(c.file) == "Kept.preset";
+        if (!replacing)
+        {
+            EXPECT_EQ(ReadFile(kept), old) << "the existing preset is left as it was";
+        }
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(rig.Folder()))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, *c.file != '\0' && !replacing ? 2 : 1) << "no file lands anywhere else";
     }
 }
 

@@ -117,7 +117,7 @@ TEST(FileDialog, OpenHandsTheFirstDisplayAndTypesToThePanelAndTheAnswerBack)
     pool->drain();
 }
 
-TEST(FileDialog, SaveAddsTheDefaultExtensionOnlyWhenTheNameHasNone)
+TEST(FileDialog, SaveAddsTheDefaultExtensionWhenTheNameEndsInNoAllowedType)
 {
     struct Case
     {
@@ -129,7 +129,9 @@ TEST(FileDialog, SaveAddsTheDefaultExtensionOnlyWhenTheNameHasNone)
         // A dot in a folder name is no extension of the file.
         {"/home/u/My.Presets/Warm", "/home/u/My.Presets/Warm.preset"},
         {"/home/u/Presets/Warm.preset", "/home/u/Presets/Warm.preset"},
-        {"/home/u/Presets/Warm.xml", "/home/u/Presets/Warm.xml"},
+        // A dot inside the name, or another type's extension, makes no file of another type.
+        {"/home/u/Presets/Lead v1.5", "/home/u/Presets/Lead v1.5.preset"},
+        {"/home/u/Presets/Warm.xml", "/home/u/Presets/Warm.xml.preset"},
     };
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     for (const Case& c : cases)
@@ -181,9 +183,9 @@ TEST(FileDialog, ZenityGetsEachSettingAsOneArgumentWithoutAShell)
     request.allTypes = false;
     request.types = {"preset", "xml"};
     EXPECT_EQ(NSSavePanel::standInZenityArguments(request),
-              (std::vector<std::string>{"zenity", "--file-selection", "--save", "--title=Save Preset As",
-                                        "--filename=/home/u/it's; $(rm -rf ~)/a b.preset",
-                                        "--file-filter=*.preset *.xml"}));
+              (std::vector<std::string>{
+                  "zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save Preset As",
+                  "--filename=/home/u/it's; $(rm -rf ~)/a b.preset", "--file-filter=*.preset *.xml"}));
 }
 
 TEST(FileDialog, AnOpenPanelForPackagesAloneChoosesAFolder)
