@@ -17,6 +17,7 @@
 #include "serialization/IncrementalHistoryManager.h"
 #include "serialization/ObjectClipboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -58,6 +59,17 @@ DataModel::CAction* MakeMenuAction(const std::string& caption, std::function<voi
     action->GetActionInfo().SetName(caption.c_str());
     action->SetEnabled(enabled);
     return action;
+}
+
+// The file name a preset's name proposes: the name comes with the state (a session, a preset
+// from anywhere) and names one file in the folder, never a path that leads out of it.
+std::string PresetFileName(const std::string& name)
+{
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '-');
+    if (file.empty() || file == "." || file == "..")
+        return "Preset File";
+    return file;
 }
 
 // Bank numbers have at least three digits; the text grows with larger numbers.
@@ -178,7 +190,7 @@ void CAudioPluginSkinGUI::SavePreset()
         else
         {
             System::CPath proposal(dataPath->GetUserPresetsFolder());
-            proposal.Append(m_currentPresetName.c_str());
+            proposal.Append(PresetFileName(m_currentPresetName).c_str());
             dialog.SetDefaultFile(proposal.GetString());
         }
     }

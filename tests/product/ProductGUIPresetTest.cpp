@@ -2,6 +2,7 @@
 
 #include "ProductGUITestSupport.h"
 #include "platform/appkit/NSAlert.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,48 @@ TEST(ProductGUIPreset, SaveAsGivesEveryNameThePresetTypeAndAsksBeforeReplacingAF
         for (const auto& entry : fs::directory_iterator(rig.Folder()))
             files += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(files, *c.file != '\0' && !replacing ? 2 : 1) << "no file lands anywhere else";
+    }
+}
+
+// The name a state brings (a session, a preset from anywhere) proposes one file in the user
+// presets folder to "Save As...", never a path that leads out of it.
+TEST(ProductGUIPreset, SaveAsProposesAFileInTheUserPresetsFolderWhateverTheNameHolds)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Warm Pad", "Warm Pad"},
+        {"../../../../../../tmp/Evil", "..-..-..-..-..-..-tmp-Evil"},
+        {"Bass/Lead", "Bass-Lead"},
+        {"..", "Preset File"},
+        {"/", "-"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CProductGUI rig;
+        ASSERT_TRUE(rig.IsOpen());
+        Velto::Serialization::CXmlDataObject chunk("Preset");
+        chunk.WriteInt("version", 4);
+        chunk.WriteString("progName", c.name);
+        ASSERT_TRUE(rig.Core().DeSerializePresetState(chunk));
+        rig.Run();
+        ASSERT_EQ(PresetName(rig), c.name);
+
+        NSSavePanel::Request asked;
+        NSSavePanel::standInSetAnswerHook(
+            [&](const NSSavePanel::Request& request)
+            {
+                asked = request;
+                return NSSavePanel::Answer{};
+            });
+        EXPECT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenPresetsMenu(); }, "Save As..."));
+        NSSavePanel::standInSetAnswerHook(nullptr);
+        const fs::path folder = rig.Core().GetStaticSettings().GetDataPath().GetUserPresetsFolder();
+        EXPECT_EQ((fs::path(asked.directory) / "").lexically_normal(), (folder / "").lexically_normal());
+        EXPECT_EQ(asked.file, c.file);
     }
 }
 
