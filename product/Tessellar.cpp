@@ -547,15 +547,23 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
 
 void CTessellar::ForwardControls(const IConstFilterProperties& values)
 {
-    if (m_mappingTable == nullptr)
-        return;
     // Most sets that reach here move no control: the table is not looked at then.
     const CFlagReader isFlagged(values, kParamKind);
     const int first = isFlagged.Next(kFirstControl, kFirstControl + kControlCount);
     if (first == kFirstControl + kControlCount)
         return;
+    // A block's end values take effect after the block, but a control they move together with a
+    // new table goes where the new table maps it: an undo that takes a mapping back, and the
+    // control's value with it, must not push that value into the parameter the mapping leaves.
+    IPropertyValueItem* held = m_mappingTable;
+    const auto& items = values.GetCustomPropertyValues();
+    if (items.GetCount() > kMappingTableProperty &&
+        CFlagReader(values, kCustomPropertyKind)(kMappingTableProperty))
+        held = items.GetValue(kMappingTableProperty);
+    if (held == nullptr)
+        return;
     const auto* table = static_cast<const CParamsMappingTable*>(
-        m_mappingTable->Get().GetInterface(Velto::Runtime::TTypeInfo<CParamsMappingTable>::TypeId));
+        held->Get().GetInterface(Velto::Runtime::TTypeInfo<CParamsMappingTable>::TypeId));
     if (table == nullptr)
         return;
     const int last = kFirstControl + std::min(table->entries.GetCount(), kControlCount);

@@ -1407,5 +1407,46 @@ TEST_F(TessellarProcessing, ControlsReachTheirMappedParameters)
     EXPECT_EQ(processor.lastParameter.first, -1);
 }
 
+// A block that moves a control and brings a new mapping table with it (an undo taking back a
+// mapping and the control's value at once, a preset): the control's value goes where the new
+// table maps it, never into the parameter the old table mapped.
+TEST_F(TessellarProcessing, AControlMovedWithANewTableGoesWhereTheNewTableMapsIt)
+{
+    CFakeSettings settings;
+    settings.params = 3;
+    auto plugin = rig.Load(8, settings);
+    const auto tableMapping = [](int param)
+    {
+        auto* table = new PluginHost::CParamsMappingTable(45);
+        if (param >= 0)
+            table->entries[0] = {8, param};
+        return MakeItem(table);
+    };
+    rig.SetProperty(kMappingTableProperty, tableMapping(2));
+    rig.Apply();
+    auto& processor = plugin->processor;
+    const struct
+    {
+        const char* name;
+        int mapped; // the parameter the new table maps control 0 to, -1 none
+        double value;
+        std::pair<int, double> expected;
+    } cases[] = {
+        {"the mapping taken back", -1, 20.0, {-1, 0.0}},
+        {"mapped again, elsewhere", 1, 60.0, {1, 6.0}},
+        {"moved to another parameter", 0, 30.0, {0, 3.0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor.lastParameter = {-1, 0.0};
+        rig.SetParam(kFirstControl, c.value);
+        rig.SetProperty(kMappingTableProperty, tableMapping(c.mapped));
+        rig.Process(true);
+        EXPECT_EQ(processor.lastParameter.first, c.expected.first);
+        EXPECT_NEAR(processor.lastParameter.second, c.expected.second, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace PluginsFilters::Tests
