@@ -330,6 +330,11 @@ void CAudioPluginInternalsBase::EndProcessing()
 
 const DSP::IConstFilterPropertiesVariations* CAudioPluginInternalsBase::PrepareBlock(int sampleCount)
 {
+    // A state being read reaches the filter whole, in the first block after it: taken in pieces, a
+    // value read early would meet the objects of before (a control restored before the mapping
+    // that goes with it moves the parameter the mapping left). Its changes wait where they are.
+    if (m_loadingState.load(std::memory_order_acquire))
+        return nullptr;
     if (CollectInputChanges(true) == nullptr)
         return nullptr;
     m_variations.Prepare(sampleCount);

@@ -220,5 +220,46 @@ TEST_F(AudioPluginInternalsState, InternalDSPStateIsSavedUnderTheCoreLock)
     EXPECT_EQ(filter->GetState().value.load(), 17);
 }
 
+// A block that comes while a state is read (the host's audio thread, an undo on the GUI thread)
+// takes none of it: the state reaches the filter whole in the first block after the read, never a
+// value read early together with the objects of before.
+TEST_F(AudioPluginInternalsState, ABlockDuringAStateReadTakesNoneOfItAndTheNextTakesItWhole)
+{
+    CTestFilterConfig config;
+    config.params = 2;
+    config.internalState = true;
+    Make(config);
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = 64;
+    setup.variationCapacity = 2;
+    Core().SetProcessingInfo(44100.0, setup);
+    auto& params = *Core().GetHostInputParams();
+    params.GetAt(1).SetValue(0.75);
+    const std::string saved = Write();
+    params.GetAt(1).SetValue(0.0);
+
+    ASSERT_TRUE(Core().BeginProcessing());
+    if (Core().PrepareBlock(64) != nullptr)
+        Core().CommitVariations();
+    bool tookDuringRead = false;
+    filter->GetState().onRead = [&]
+    {
+        // The input values are read by now.
+        ASSERT_EQ(params.GetAt(1).GetValue(), 0.75);
+        tookDuringRead = Core().PrepareBlock(64) != nullptr;
+        if (tookDuringRead)
+            Core().CommitVariations();
+    };
+    ASSERT_TRUE(Read(saved));
+    filter->GetState().onRead = nullptr;
+    EXPECT_FALSE(tookDuringRead) << "a block during the read took part of the state";
+
+    const DSP::IConstFilterPropertiesVariations* variations = Core().PrepareBlock(64);
+    ASSERT_NE(variations, nullptr) << "the block after the read takes the state";
+    EXPECT_EQ(variations->GetEndProperties().GetParamValues().GetValue(0), 0.75);
+    Core().CommitVariations();
+    Core().EndProcessing();
+}
+
 } // namespace
 } // namespace Velto::Audio::Plugin::Test

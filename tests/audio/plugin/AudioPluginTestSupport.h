@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,13 @@ public:
         if (!stream.ReadInt("value", read))
             return false;
         value.store(read);
+        if (onRead)
+            onRead();
         return true;
     }
     std::atomic<int> value{0};
+    // Runs as a state is read, after its input values.
+    std::function<void()> onRead;
 };
 
 // Copies its inputs to its outputs; its output parameters and strings take the values the test
