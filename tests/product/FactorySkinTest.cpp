@@ -562,6 +562,48 @@ TEST_F(FactorySkin, UndoAndRedoOfAPresetWithAKeptRecordRestoreTheSlot)
     EXPECT_NE(text.find("<plugin" + std::to_string(kFixtureEffectID + 1) + " "), std::string::npos) << text;
 }
 
+// A hosted parameter mapped from the slot's menu, the mapping undone and redone from the main menu
+// while the host renders: the parameter stays where the user left it. The undo brings back the
+// control's value and the table without the mapping at once, and the control's old value was
+// sent through the mapping being taken back.
+TEST_F(FactorySkin, UndoAndRedoOfAMappingLeaveTheMappedParameterWhereItWas)
+{
+    product.user.chosen = FixtureEffect();
+    product.ChooseFromSlotMenu(0, "Load VST...");
+    ASSERT_NE(product.Hosted(0), nullptr);
+    const auto mix = [&] { return product.Hosted(0)->GetAudioProcessor()->GetParams().GetAt(1).GetValue(); };
+    // Moved as its editor moves it: an edit the slot records as an undo step.
+    DataModel::ICaptureParam& param = product.Hosted(0)->GetAudioProcessor()->GetParams().GetAt(1);
+    param.StartCapture();
+    param.SetValue(0.5);
+    param.StopCapture();
+    product.Idle();
+    product.Render(0.5f, 0.25f);
+    const double before = mix();
+    ASSERT_EQ(before, 0.5);
+
+    product.ChooseFromSlotMenu(0, "Params Map|Mix");
+    ASSERT_EQ(product.MappedParameters(0), (std::vector<int>{1}));
+    product.Render(0.5f, 0.25f);
+    EXPECT_DOUBLE_EQ(mix(), before) << "mapping moves nothing";
+
+    const auto fromMenu = [&](const std::string& path)
+    {
+        product.ArmMenu(path);
+        product.Click(kMenuButtonX, kMenuButtonY);
+        product.Idle();
+        NSMenu::standInSetTrackingHook(nullptr);
+    };
+    fromMenu("Undo");
+    product.Render(0.5f, 0.25f);
+    EXPECT_TRUE(product.MappedParameters(0).empty());
+    EXPECT_DOUBLE_EQ(mix(), before) << "undo leaves the parameter where it was";
+    fromMenu("Redo");
+    product.Render(0.5f, 0.25f);
+    EXPECT_EQ(product.MappedParameters(0), (std::vector<int>{1}));
+    EXPECT_DOUBLE_EQ(mix(), before);
+}
+
 // Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
 // its own); a right click or a Control-click on the window where no control takes it gets there.
 TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)
