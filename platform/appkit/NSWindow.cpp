@@ -860,7 +860,15 @@ void NSWindow::sendEvent(NSEvent* event)
         return;
     }
     retain();
-    NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow()));
+    // Only an event of the pointer says where it is: a key carries no place, and a menu that a key
+    // opens pops up where the mouse is, not at the window's corner.
+    switch (event->type())
+    {
+    case NSKeyDown:
+    case NSKeyUp:
+    case NSFlagsChanged: break;
+    default: NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow())); break;
+    }
     const char* selector = nullptr;
     switch (event->type())
     {

@@ -604,6 +604,29 @@ TEST_F(FactorySkin, UndoAndRedoOfAMappingLeaveTheMappedParameterWhereItWas)
     EXPECT_DOUBLE_EQ(mix(), before);
 }
 
+// Return on the focused "Menu" button opens the main menu where the mouse is, as the click did: a
+// key carries no place of its own, and the menu came up at the window's corner instead.
+TEST_F(FactorySkin, AMenuThatAKeyOpensComesWhereTheMouseIs)
+{
+    std::vector<NSPoint> corners;
+    NSMenu::standInSetTrackingHook(
+        [&](NSMenu&, NSWindow& shown) -> NSMenuItem*
+        {
+            const NSRect frame = shown.frame();
+            corners.push_back(NSMakePoint(frame.origin.x, frame.origin.y + frame.size.height));
+            return nullptr;
+        });
+    product.Click(kMenuButtonX, kMenuButtonY);
+    product.Idle();
+    TessellarTest::SendKey(product.Native(), NSKeyDown, "\r");
+    TessellarTest::SendKey(product.Native(), NSKeyUp, "\r");
+    product.Idle();
+    NSMenu::standInSetTrackingHook(nullptr);
+    ASSERT_EQ(corners.size(), 2u) << "the click and the key each opened the menu";
+    EXPECT_EQ(corners[1].x, corners[0].x);
+    EXPECT_EQ(corners[1].y, corners[0].y);
+}
+
 // Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
 // its own); a right click or a Control-click on the window where no control takes it gets there.
 TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)
