@@ -73,6 +73,7 @@ public:
 
     SInt16 Register(void* object, SInt32 kind) override
     {
+        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         m_host.m_structures[object].kind = kind;
         m_host.Log("register", kind);
         return 0;
@@ -80,6 +81,7 @@ public:
 
     SInt16 Unregister(void* object) override
     {
+        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         const bool known = m_host.m_structures.erase(object) != 0;
         m_host.Log("unregister", known ? 0 : -1);
         return known ? 0 : -1;
@@ -87,6 +89,7 @@ public:
 
     SInt16 Describe(void* object, SFicStructureDescription* description) override
     {
+        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         const auto found = m_host.m_structures.find(object);
         if (found == m_host.m_structures.end() || description == nullptr || description->fByteSize < 0 ||
             (description->fWords == nullptr && description->fByteSize != 0))
@@ -612,6 +615,9 @@ SInt16 CProToolsHost::UnregisterMIDIClientEntry(void* context, void* interface)
 
 bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
 {
+    // Other threads may render other workers, and the main thread publish new ones, meanwhile: the
+    // table is read under its lock, the worker called outside it.
+    std::unique_lock<std::mutex> lock(m_structuresLock);
     const auto found = m_structures.find(const_cast<void*>(worker));
     if (found == m_structures.end())
     {
@@ -670,6 +676,7 @@ bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
         entries[3 + i] = &ports[i];
     }
     entries[2] = data->second.hostBlock->data();
+    lock.unlock();
     SFicRenderContext context{};
     context.fFallbackBuffer = m_fallback.data();
     context.fVariableFrameCount = block.frames;

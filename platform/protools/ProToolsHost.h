@@ -7,11 +7,13 @@
 // sends is logged for tests; DebugStr and the plug-in's text messages go to the host's message log.
 //
 // One host at a time per process (the host callback is a plain C function). Everything runs on
-// the calling thread.
+// the calling thread, except RenderWorker: threads of their own may render published workers while
+// the main thread makes and deletes instances (not the workers being rendered).
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -227,7 +229,8 @@ private:
     FicRoutineLookupProc m_lookUp = nullptr;
     bool m_open = false;
     std::vector<SHostEvent> m_events;
-    std::map<void*, SHostStructure> m_structures;
+    std::map<void*, SHostStructure> m_structures; // written on the main thread, under the lock
+    mutable std::mutex m_structuresLock;            // and read under it by render threads
     std::map<SInt16, SInt16> m_messageAnswers;
     std::map<OSType, std::pair<SInt16, SInt32>> m_gestalts;
     SInt16 m_structureServiceAnswer = 0;
