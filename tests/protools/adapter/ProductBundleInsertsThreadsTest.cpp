@@ -28,7 +28,6 @@ namespace
 {
 
 constexpr std::uint32_t kMaker = 0x74726E77; // 'trnw'
-constexpr UInt32 kStereoType = 0x30303130;   // '0010'
 constexpr SInt32 kFrames = 32;
 constexpr float kIn = 0.25f;
 
@@ -75,6 +74,23 @@ public:
             return ::testing::AssertionFailure() << "the start answered " << started;
         if (const SInt32 opened = host.Call<SInt32>(91, 3); opened != 0)
             return ::testing::AssertionFailure() << "the plug-in's opening answered " << opened;
+        // The first type with two inputs and two outputs.
+        SInt16 types = 0;
+        host.Call<SInt16*>(22, &types);
+        for (SInt32 t = 1; t <= types && type == 0; ++t)
+        {
+            UInt32 maker = 0;
+            UInt32 product = 0;
+            UInt32 id = 0;
+            SInt16 in = 0;
+            SInt16 out = 0;
+            if (host.Call<SInt32, UInt32*, UInt32*, UInt32*>(6, t, &maker, &product, &id) == 0 &&
+                host.Call<UInt32, SInt32, SInt16*>(10, id, 0, &in) == 0 &&
+                host.Call<UInt32, SInt32, SInt16*>(17, id, 0, &out) == 0 && in == 2 && out == 2)
+                type = id;
+        }
+        if (type == 0)
+            return ::testing::AssertionFailure() << "no stereo type";
         return ::testing::AssertionSuccess();
     }
     ~CSession() { host.ClosePlugIn(); }
@@ -84,25 +100,25 @@ public:
     {
         const std::set<const void*> before = Workers();
         SInsert insert;
-        if ((host.Call<UInt32, SInt32*>(19, kStereoType, &insert.id)) != 0)
+        if ((host.Call<UInt32, SInt32*>(19, type, &insert.id)) != 0)
             return SInsert();
         for (const void* worker : Workers())
             if (before.count(worker) == 0)
                 insert.worker = worker;
         return insert;
     }
-    SInt32 Delete(const SInsert& insert) { return host.Call<UInt32, SInt32>(20, kStereoType, insert.id); }
+    SInt32 Delete(const SInsert& insert) { return host.Call<UInt32, SInt32>(20, type, insert.id); }
 
     std::vector<std::uint8_t> Chunk(const SInsert& insert)
     {
         SInt32 size = 0;
-        if (host.Call<UInt32, SInt32, UInt32, SInt32*>(65, kStereoType, insert.id, kMaker, &size) != 0 ||
+        if (host.Call<UInt32, SInt32, UInt32, SInt32*>(65, type, insert.id, kMaker, &size) != 0 ||
             size <= static_cast<SInt32>(kFicPlugInChunkHeaderSize))
             return {};
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
         chunk->fSize = size;
-        if (host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, kStereoType, insert.id, kMaker, chunk) != 0)
+        if (host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(66, type, insert.id, kMaker, chunk) != 0)
             return {};
         return bytes;
     }
@@ -117,7 +133,7 @@ public:
     SInt32 Restore(const SInsert& insert, std::vector<std::uint8_t> bytes)
     {
         auto* chunk = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
-        return host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, kStereoType, insert.id, kMaker, chunk);
+        return host.Call<UInt32, SInt32, UInt32, SFicPlugInChunk*>(67, type, insert.id, kMaker, chunk);
     }
     // Restores a state text under the insert's own chunk header.
     SInt32 Restore(const SInsert& insert, const std::string& text)
@@ -132,6 +148,7 @@ public:
     }
 
     ProToolsStandIn::CProToolsHost host;
+    UInt32 type = 0;
 
 private:
     std::set<const void*> Workers() const
@@ -229,6 +246,41 @@ TEST(ProductBundleInserts, InsertsMadeAndDeletedInAnyOrderKeepTheirOwnState)
     }
 }
 
+// Both bundles, one session each: inserts made and deleted first-made first and in the middle,
+// and made again after all went, give back to the host everything they took (its structures, its
+// control listeners, its MIDI clients) and keep their own states.
+TEST(ProductBundleInserts, EachBundlesInsertsGiveBackWhatTheyTook)
+{
+    for (const char* name : {"TessellarFx", "TessellarSynth"})
+    {
+        SCOPED_TRACE(name);
+        CSession session;
+        ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/" + name + ".dpm"));
+        const std::size_t structures = session.host.Structures().size();
+        const std::size_t listeners = session.host.Listeners().size();
+        const std::size_t midiClients = session.host.MIDI().ClientCount();
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            SInsert inserts[4] = {session.Make(), session.Make(), session.Make()};
+            ASSERT_EQ(session.Restore(inserts[1], GainState("-6")), 0);
+            ASSERT_EQ(session.Delete(inserts[0]), 0);
+            inserts[3] = session.Make();
+            for (const SInsert& insert : inserts)
+                ASSERT_NE(insert.worker, nullptr);
+            ASSERT_EQ(session.Restore(inserts[3], session.Chunk(inserts[1])), 0);
+            EXPECT_EQ(session.Text(inserts[3]), session.Text(inserts[1]));
+            EXPECT_NE(session.Text(inserts[2]), session.Text(inserts[1]));
+            ASSERT_EQ(session.Delete(inserts[2]), 0);
+            ASSERT_EQ(session.Delete(inserts[1]), 0);
+            ASSERT_EQ(session.Delete(inserts[3]), 0);
+            EXPECT_EQ(session.host.Structures().size(), structures);
+            EXPECT_EQ(session.host.Listeners().size(), listeners);
+            EXPECT_EQ(session.host.MIDI().ClientCount(), midiClients);
+        }
+    }
+}
+
 // One insert's chunk restored into another gives it the same state; the two stay apart afterwards.
 TEST(ProductBundleInserts, AChunkOfOneInsertRestoredIntoAnother)
 {
@@ -249,7 +301,7 @@ TEST(ProductBundleInserts, AChunkOfOneInsertRestoredIntoAnother)
     UInt8 equal = 1;
     std::vector<std::uint8_t> ofA = session.Chunk(a);
     ASSERT_EQ((session.host.Call<UInt32, SInt32, SFicPlugInChunk*, UInt8*>(
-                  128, kStereoType, b.id, reinterpret_cast<SFicPlugInChunk*>(ofA.data()), &equal)),
+                  128, session.type, b.id, reinterpret_cast<SFicPlugInChunk*>(ofA.data()), &equal)),
               0);
     EXPECT_EQ(equal, 0);
     ASSERT_EQ(session.Delete(a), 0);
@@ -258,56 +310,75 @@ TEST(ProductBundleInserts, AChunkOfOneInsertRestoredIntoAnother)
 
 // Two inserts render on threads of their own, as the host's engine runs them, while the main
 // thread makes a third, restores states into it and deletes it again: every block of the two
-// keeps their own gain.
+// keeps their own gain. Once with the chain's own gain, once with the same hosted plug-in in all
+// three (the third loads it while the others run it).
+struct SThreadsCase
+{
+    const char* what;
+    std::string states[3];
+    float gains[3];
+};
+
 TEST(ProductBundleInserts, TwoInsertsRenderOnThreadsWhileAThirdIsMadeAndRestored)
 {
-    CSession session;
-    ASSERT_TRUE(session.Open());
-    const SInsert a = session.Make();
-    const SInsert b = session.Make();
-    ASSERT_NE(a.worker, nullptr);
-    ASSERT_NE(b.worker, nullptr);
-    ASSERT_EQ(session.Restore(a, GainState("-6")), 0);
-    ASSERT_EQ(session.Restore(b, GainState("6")), 0);
-    ASSERT_NEAR(GainOf(session, a), kHalf, 1e-4f);
-    ASSERT_NEAR(GainOf(session, b), kDouble, 1e-4f);
-
-    std::atomic<bool> stop{false};
-    std::atomic<int> wrongBlocks{0};
-    std::atomic<int> blocks[2] = {0, 0};
-    auto render = [&](const SInsert& insert, float gain, std::atomic<int>& count)
-    {
-        CBlocks buffers;
-        while (!stop.load())
-        {
-            if (!buffers.Render(session.host, insert.worker, 1) || !(std::fabs(buffers.Gain() - gain) < 1e-4f))
-                wrongBlocks.fetch_add(1);
-            count.fetch_add(1);
-        }
+    const SThreadsCase cases[] = {
+        {"out gain", {GainState("-6"), GainState("6"), GainState("-20")}, {kHalf, kDouble, kTenth}},
+        {"hosted plug-in", {FixtureState(0.25), FixtureState(0.75), FixtureState(0.05)}, {0.5f, 1.5f, 0.1f}},
     };
-    std::thread first(render, a, kHalf, std::ref(blocks[0]));
-    std::thread second(render, b, kDouble, std::ref(blocks[1]));
-    for (int round = 0; round < 3; ++round)
+    for (const SThreadsCase& c : cases)
     {
-        SCOPED_TRACE(round);
-        const SInsert c = session.Make();
-        ASSERT_NE(c.worker, nullptr);
-        EXPECT_EQ(session.Restore(c, GainState("-20")), 0);
-        EXPECT_NEAR(GainOf(session, c), kTenth, 1e-4f);
-        EXPECT_EQ(session.Restore(c, session.Chunk(c)), 0);
-        EXPECT_EQ(session.Delete(c), 0);
+        SCOPED_TRACE(c.what);
+        CSession session;
+        ASSERT_TRUE(session.Open());
+        const SInsert a = session.Make();
+        const SInsert b = session.Make();
+        ASSERT_NE(a.worker, nullptr);
+        ASSERT_NE(b.worker, nullptr);
+        ASSERT_EQ(session.Restore(a, c.states[0]), 0);
+        ASSERT_EQ(session.Restore(b, c.states[1]), 0);
+        ASSERT_NEAR(GainOf(session, a), c.gains[0], 1e-4f);
+        ASSERT_NEAR(GainOf(session, b), c.gains[1], 1e-4f);
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrongBlocks{0};
+        std::atomic<int> blocks[2] = {0, 0};
+        auto render = [&](const SInsert& insert, float gain, std::atomic<int>& count)
+        {
+            CBlocks buffers;
+            while (!stop.load())
+            {
+                if (!buffers.Render(session.host, insert.worker, 1) || !(std::fabs(buffers.Gain() - gain) < 1e-4f))
+                    wrongBlocks.fetch_add(1);
+                count.fetch_add(1);
+            }
+        };
+        std::thread first(render, a, c.gains[0], std::ref(blocks[0]));
+        std::thread second(render, b, c.gains[1], std::ref(blocks[1]));
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            const SInsert third = session.Make();
+            EXPECT_NE(third.worker, nullptr);
+            EXPECT_EQ(session.Restore(third, c.states[2]), 0);
+            if (third.worker != nullptr)
+            {
+                EXPECT_NEAR(GainOf(session, third), c.gains[2], 1e-4f);
+            }
+            EXPECT_EQ(session.Restore(third, session.Chunk(third)), 0);
+            EXPECT_EQ(session.Delete(third), 0);
+        }
+        // Each thread has rendered while the main thread worked.
+        while (blocks[0].load() < 100 || blocks[1].load() < 100)
+            std::this_thread::yield();
+        stop.store(true);
+        first.join();
+        second.join();
+        EXPECT_EQ(wrongBlocks.load(), 0);
+        EXPECT_NEAR(GainOf(session, a), c.gains[0], 1e-4f);
+        EXPECT_NEAR(GainOf(session, b), c.gains[1], 1e-4f);
+        ASSERT_EQ(session.Delete(a), 0);
+        ASSERT_EQ(session.Delete(b), 0);
     }
-    // Each thread has rendered while the main thread worked.
-    while (blocks[0].load() < 100 || blocks[1].load() < 100)
-        std::this_thread::yield();
-    stop.store(true);
-    first.join();
-    second.join();
-    EXPECT_EQ(wrongBlocks.load(), 0);
-    EXPECT_NEAR(GainOf(session, a), kHalf, 1e-4f);
-    EXPECT_NEAR(GainOf(session, b), kDouble, 1e-4f);
-    ASSERT_EQ(session.Delete(a), 0);
-    ASSERT_EQ(session.Delete(b), 0);
 }
 
 // The same hosted plug-in in two inserts: each runs an instance of its own with the state its
