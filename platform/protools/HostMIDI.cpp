@@ -433,7 +433,8 @@ SInt32 CHostMIDI::PrepareInput(SFicMIDIInterface* self, SInt32 a, SInt32 b)
         return -1;
     }
     ++client->host->m_blockCalls;
-    client->host->m_lastPrepare = {a, b};
+    client->host->m_lastPrepare[0].store(a);
+    client->host->m_lastPrepare[1].store(b);
     return 0;
 }
 

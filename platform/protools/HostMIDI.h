@@ -12,6 +12,7 @@
 // the like are logged. A call of an entry beyond the version the client registered with is a
 // fault of the client and counted (OutOfVersionCalls).
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -118,10 +119,10 @@ public:
     std::vector<SHostMIDICall> Calls(const void* clientRecord) const;
     std::vector<SHostMIDICall> CallsOf(const void* clientRecord, SInt32 entry) const;
     // Entries called beyond the registered version, by any client.
-    int OutOfVersionCalls() const { return m_outOfVersionCalls; }
+    int OutOfVersionCalls() const { return m_outOfVersionCalls.load(); }
     // Calls of the per-block entries (prepare input and the transport) by any client.
-    int BlockCalls() const { return m_blockCalls; }
-    std::pair<SInt32, SInt32> LastPrepareInput() const { return m_lastPrepare; }
+    int BlockCalls() const { return m_blockCalls.load(); }
+    std::pair<SInt32, SInt32> LastPrepareInput() const { return {m_lastPrepare[0].load(), m_lastPrepare[1].load()}; }
     // Puts the packets into the buffer of the client's registered input node (0-15, or
     // kFicMIDIAnyChannelNodeIndex) and sets its count: 0, or -9145 when there is no such client
     // or node, or the packets do not fit.
@@ -197,9 +198,10 @@ private:
     std::vector<SInt32> m_askedVersions;
     std::vector<SFicPlugInSpec> m_identities;
     std::map<const void*, std::unique_ptr<SClient>> m_clients; // by client record
-    int m_outOfVersionCalls = 0;
-    int m_blockCalls = 0;
-    std::pair<SInt32, SInt32> m_lastPrepare{0, 0};
+    // Counted by the per-block entries, which the render threads of several clients call at once.
+    std::atomic<int> m_outOfVersionCalls{0};
+    std::atomic<int> m_blockCalls{0};
+    std::atomic<SInt32> m_lastPrepare[2] = {0, 0};
 };
 
 } // namespace ProToolsStandIn
