@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace
@@ -95,6 +96,60 @@ TEST_F(InsertViewTest, TheSkinsSlotsShowWhatTheInsertsSlotsHold)
     // Without an open view nothing is read.
     view.Close();
     EXPECT_EQ(view.ReadObject("slot1.name", text, value), CInsertView::EObject::kNone);
+}
+
+// Views of several inserts open at once, the first-made insert closed and removed while the others
+// show theirs, and a view opened again after every insert went: each shows its own insert's slots.
+TEST_F(InsertViewTest, ViewsOfManyInsertsComeAndGoInAnyOrder)
+{
+    const std::string withFixture =
+        MakePreset("p1=\"3\" p2=\"2\"", SlotRecord(0, FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
+    const std::string empty = MakePreset("p1=\"3\" p2=\"2\"", "");
+    CProToolsSession session;
+    const int first = HostTest::OpenInsertWithState(session, withFixture);
+    ASSERT_GE(first, 0);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::string error;
+        const int a = round == 0 ? first : session.Insert(2, 2, error);
+        const int b = session.Insert(2, 2, error);
+        const int c = session.Insert(2, 2, error);
+        ASSERT_GE(a, 0) << error;
+        ASSERT_GE(b, 0) << error;
+        ASSERT_GE(c, 0) << error;
+        ASSERT_TRUE(session.SetState(a, withFixture));
+        ASSERT_TRUE(session.SetState(b, empty));
+        ASSERT_TRUE(session.SetState(c, withFixture));
+        auto viewA = std::make_unique<CInsertView>(session, a);
+        CInsertView viewB(session, b);
+        CInsertView viewC(session, c);
+        for (CInsertView* view : {viewA.get(), &viewB, &viewC})
+            ASSERT_TRUE(view->Open(error)) << error;
+        EXPECT_EQ(ReadShownSlot(*viewA, 0).name, "Fixture Effect");
+        EXPECT_EQ(ReadShownSlot(viewB, 0).name, "No Plug-in");
+
+        viewA->Close();
+        viewA.reset();
+        session.Remove(a);
+        for (CInsertView* view : {&viewB, &viewC})
+        {
+            view->Run();
+            std::string report;
+            ASSERT_TRUE(view->Capture("", report, error)) << error;
+            EXPECT_EQ(report, "");
+        }
+        EXPECT_EQ(ReadShownSlot(viewB, 0).name, "No Plug-in");
+        EXPECT_EQ(ReadShownSlot(viewC, 0).name, "Fixture Effect");
+        EXPECT_EQ(ReadShownSlot(viewC, 0).loaded, 1.0);
+
+        viewC.Close();
+        session.Remove(c);
+        viewB.Run();
+        EXPECT_EQ(ReadShownSlot(viewB, 0).name, "No Plug-in");
+        viewB.Close();
+        session.Remove(b);
+    }
 }
 
 } // namespace
