@@ -98,8 +98,8 @@ TEST_F(InsertViewTest, TheSkinsSlotsShowWhatTheInsertsSlotsHold)
     EXPECT_EQ(view.ReadObject("slot1.name", text, value), CInsertView::EObject::kNone);
 }
 
-// Views of several inserts open at once, the first-made insert closed and removed while the others
-// show theirs, and a view opened again after every insert went: each shows its own insert's slots.
+// Views of several inserts open at once, the first-made insert removed while the others show
+// theirs, and views opened again after every insert went: each shows its own insert's slots.
 TEST_F(InsertViewTest, ViewsOfManyInsertsComeAndGoInAnyOrder)
 {
     const std::string withFixture =
@@ -129,9 +129,13 @@ TEST_F(InsertViewTest, ViewsOfManyInsertsComeAndGoInAnyOrder)
         EXPECT_EQ(ReadShownSlot(*viewA, 0).name, "Fixture Effect");
         EXPECT_EQ(ReadShownSlot(viewB, 0).name, "No Plug-in");
 
-        viewA->Close();
-        viewA.reset();
+        // The host closes the window and removes the insert; or (the second time) removes the
+        // insert with its window still open and disposes of the window after.
+        if (round == 0)
+            viewA->Close();
         session.Remove(a);
+        viewB.Run();
+        viewA.reset();
         for (CInsertView* view : {&viewB, &viewC})
         {
             view->Run();
