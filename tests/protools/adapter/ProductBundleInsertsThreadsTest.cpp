@@ -413,7 +413,13 @@ TEST(ProductBundleInserts, TheSameHostedPlugInInTwoInsertsKeepsTwoStates)
 class CModelsBundle
 {
 public:
-    CModelsBundle()
+    static constexpr const char* kInstanceModel = R"(<MODEL id="instance">
+  <PARAM id="fromGlobal" min="0" max="10" persistent="true"/>
+  <PARAM id="fromShared" min="0" max="10" persistent="true"/>
+  <PARAM_LINK from="globals.level" to="fromGlobal"/>
+  <PARAM_LINK from="shared.trim" to="fromShared"/>
+</MODEL>)";
+    explicit CModelsBundle(const char* instanceModel = kInstanceModel)
         : m_root(std::filesystem::temp_directory_path() / ("tessellar-inserts-models-" + std::to_string(getpid())))
     {
         namespace fs = std::filesystem;
@@ -427,12 +433,7 @@ public:
             << R"(<MODEL id="globals"><PARAM id="level" min="0" max="10" default="4" exposed="true" persistent="true"/></MODEL>)";
         std::ofstream(models / "shared.model")
             << R"(<MODEL id="shared"><PARAM id="trim" min="0" max="10" default="3" exposed="true"/></MODEL>)";
-        std::ofstream(models / "model.model") << R"(<MODEL id="instance">
-  <PARAM id="fromGlobal" min="0" max="10" persistent="true"/>
-  <PARAM id="fromShared" min="0" max="10" persistent="true"/>
-  <PARAM_LINK from="globals.level" to="fromGlobal"/>
-  <PARAM_LINK from="shared.trim" to="fromShared"/>
-</MODEL>)";
+        std::ofstream(models / "model.model") << instanceModel;
     }
     ~CModelsBundle()
     {
@@ -442,6 +443,12 @@ public:
     CModelsBundle(const CModelsBundle&) = delete;
     CModelsBundle& operator=(const CModelsBundle&) = delete;
     std::string Path() const { return (m_root / "TessellarFx.dpm").string(); }
+    void WriteInstanceModel(const char* text) const
+    {
+        std::ofstream(m_root / "TessellarFx.dpm" / "Contents" / "Resources" / "TessellarFx data" / "Model" /
+                      "model.model")
+            << text;
+    }
 
 private:
     std::filesystem::path m_root;
@@ -476,6 +483,46 @@ TEST(ProductBundleInserts, TheModelsOfTheProcessOutliveTheFirstInsertAndComeBack
             EXPECT_NE(text.find(value), std::string::npos) << value;
         ASSERT_EQ(session.Delete(c), 0);
     }
+}
+
+constexpr const char* kSetsGlobalModel = R"(<MODEL id="instance">
+  <PARAM id="toGlobal" min="0" max="10" default="4" persistent="true"/>
+  <PARAM id="fromGlobal" min="0" max="10" persistent="true"/>
+  <PARAM_LINK from="toGlobal" to="globals.level"/>
+  <PARAM_LINK from="globals.level" to="fromGlobal"/>
+</MODEL>)";
+
+// The global model holds one value for every insert: set through one insert's state, the others
+// show it, and it is still there for an insert made after all went.
+TEST(ProductBundleInserts, AGlobalModelValueSetInOneInsertReachesTheOthersAndOutlivesThem)
+{
+    // An instance value that sets the global one, and one that follows it.
+    CModelsBundle bundle(kSetsGlobalModel);
+    CSession session;
+    ASSERT_TRUE(session.Open(bundle.Path()));
+    const SInsert a = session.Make();
+    const SInsert b = session.Make();
+    std::string text = session.Text(a);
+    const std::string was = R"(name="toGlobal" value="4")";
+    const std::size_t at = text.find(was);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, was.size(), R"(name="toGlobal" value="7")");
+    ASSERT_EQ(session.Restore(a, text), 0);
+    EXPECT_NE(session.Text(a).find(R"(name="fromGlobal" value="7")"), std::string::npos);
+    EXPECT_NE(session.Text(b).find(R"(name="fromGlobal" value="7")"), std::string::npos) << session.Text(b);
+    ASSERT_EQ(session.Delete(a), 0);
+    ASSERT_EQ(session.Delete(b), 0);
+    // Inserts whose instance model only follows the global value: the next finds it as it was left.
+    bundle.WriteInstanceModel(R"(<MODEL id="instance">
+  <PARAM id="fromGlobal" min="0" max="10" persistent="true"/>
+  <PARAM_LINK from="globals.level" to="fromGlobal"/>
+</MODEL>)");
+    const SInsert c = session.Make();
+    EXPECT_NE(session.Text(c).find(R"(name="fromGlobal" value="7")"), std::string::npos) << session.Text(c);
+    ASSERT_EQ(session.Delete(c), 0);
+    // The user's global value goes back to its default for the tests after this one.
+    bundle.WriteInstanceModel(kSetsGlobalModel);
+    ASSERT_EQ(session.Delete(session.Make()), 0);
 }
 
 } // namespace
