@@ -309,8 +309,8 @@ TEST(ProductBundleInserts, AChunkOfOneInsertRestoredIntoAnother)
 }
 
 // Two inserts render on threads of their own, as the host's engine runs them, while the main
-// thread makes a third, restores states into it and deletes it again: every block of the two
-// keeps their own gain. Once with the chain's own gain, once with the same hosted plug-in in all
+// thread makes a third, restores states into it and deletes it again, and restores the first's
+// own state into it as it renders: every block of the two keeps their own gain. Once with the chain's own gain, once with the same hosted plug-in in all
 // three (the third loads it while the others run it).
 struct SThreadsCase
 {
@@ -366,6 +366,7 @@ TEST(ProductBundleInserts, TwoInsertsRenderOnThreadsWhileAThirdIsMadeAndRestored
             }
             EXPECT_EQ(session.Restore(third, session.Chunk(third)), 0);
             EXPECT_EQ(session.Delete(third), 0);
+            EXPECT_EQ(session.Restore(a, session.Chunk(a)), 0);
         }
         // Each thread has rendered while the main thread worked.
         while (blocks[0].load() < 100 || blocks[1].load() < 100)
