@@ -615,9 +615,15 @@ SInt16 CProToolsHost::UnregisterMIDIClientEntry(void* context, void* interface)
 
 bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
 {
+    SHostWorkerCall call;
+    return FindWorkerCall(worker, call) && RenderWorker(call, block);
+}
+
+bool CProToolsHost::FindWorkerCall(const void* worker, SHostWorkerCall& call) const
+{
     // Other threads may render other workers, and the main thread publish new ones, meanwhile: the
-    // table is read under its lock, the worker called outside it.
-    std::unique_lock<std::mutex> lock(m_structuresLock);
+    // table is read under its lock.
+    const std::lock_guard<std::mutex> lock(m_structuresLock);
     const auto found = m_structures.find(const_cast<void*>(worker));
     if (found == m_structures.end())
     {
@@ -644,13 +650,13 @@ bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
     }
     at += static_cast<std::size_t>(blockCount - 1);
     FicDescriptionWord inputCount = 0;
-    if (!next(&inputCount) || inputCount != block.inputs.size())
+    if (!next(&inputCount))
     {
         return false;
     }
     at += static_cast<std::size_t>(inputCount);
     FicDescriptionWord outputCount = 0;
-    if (!next(&outputCount) || outputCount != block.outputs.size())
+    if (!next(&outputCount))
     {
         return false;
     }
@@ -659,11 +665,20 @@ bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
     {
         return false;
     }
+    call.callback = reinterpret_cast<FicRenderCallbackProc>(callback);
+    call.hostBlock = data->second.hostBlock->data();
+    call.inputs = static_cast<std::size_t>(inputCount);
+    call.outputs = static_cast<std::size_t>(outputCount);
+    return true;
+}
 
+bool CProToolsHost::RenderWorker(const SHostWorkerCall& call, SHostRenderBlock& block) const
+{
     // Fixed arrays: the host's render path allocates nothing, so that tests can watch the
     // plug-in's.
     const std::size_t portCount = block.inputs.size() + block.outputs.size();
-    if (portCount > kMaxRenderPorts)
+    if (call.callback == nullptr || call.inputs != block.inputs.size() || call.outputs != block.outputs.size() ||
+        portCount > kMaxRenderPorts)
     {
         return false;
     }
@@ -675,15 +690,14 @@ bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
             i < block.inputs.size() ? block.inputs[i] : block.outputs[i - block.inputs.size()];
         entries[3 + i] = &ports[i];
     }
-    entries[2] = data->second.hostBlock->data();
-    lock.unlock();
+    entries[2] = call.hostBlock;
     SFicRenderContext context{};
-    context.fFallbackBuffer = m_fallback.data();
+    context.fFallbackBuffer = const_cast<float*>(m_fallback.data());
     context.fVariableFrameCount = block.frames;
     context.fMIDINodeValue = block.midiNodeValue;
     context.fProcessWord = block.processWord;
 
-    reinterpret_cast<FicRenderCallbackProc>(callback)(entries, &context);
+    call.callback(entries, &context);
 
     for (std::size_t j = 0; j < block.outputs.size(); ++j)
     {

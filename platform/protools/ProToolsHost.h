@@ -99,6 +99,16 @@ struct SHostRenderBlock
     SInt32 processWord = 0;   // the context's process word
 };
 
+// A published worker as the host's engine keeps it for rendering: what RenderWorker looks up, found
+// once, so that a render thread need not read the host's tables.
+struct SHostWorkerCall
+{
+    FicRenderCallbackProc callback = nullptr;
+    void* hostBlock = nullptr;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+};
+
 class CProToolsHost
 {
 public:
@@ -162,6 +172,12 @@ public:
     // worker is not published, has no callback or data block, or the buffers do not match its
     // ports (at most kMaxRenderPorts). Allocates nothing.
     bool RenderWorker(const void* worker, SHostRenderBlock& block);
+    // What RenderWorker finds of a published worker; false when it could not render it. The call
+    // stays good until the worker is unpublished.
+    bool FindWorkerCall(const void* worker, SHostWorkerCall& call) const;
+    // RenderWorker with a call found before: reads nothing of the host's but its fallback buffer,
+    // takes no lock and allocates nothing, so that render threads can be watched on their own.
+    bool RenderWorker(const SHostWorkerCall& call, SHostRenderBlock& block) const;
     // What a failed block's outputs point at: kFallbackFrames samples of silence.
     const float* FallbackBuffer() const { return m_fallback.data(); }
     static constexpr std::size_t kFallbackFrames = 4096;

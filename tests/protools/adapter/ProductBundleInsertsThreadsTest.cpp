@@ -8,6 +8,7 @@
 #include "platform/protools/FicTypes.h"
 #include "platform/protools/HostMIDI.h"
 #include "platform/protools/ProToolsHost.h"
+#include "support/RealTimeRegion.h"
 
 #include <atomic>
 #include <cmath>
@@ -172,11 +173,17 @@ struct CBlocks
     // Renders `count` blocks through the worker; false when the host could not call it.
     bool Render(ProToolsStandIn::CProToolsHost& host, const void* worker, int count)
     {
+        ProToolsStandIn::SHostWorkerCall call;
+        return host.FindWorkerCall(worker, call) && Render(host, call, count);
+    }
+    // The same with the worker found before, as a render thread of the host's engine does.
+    bool Render(const ProToolsStandIn::CProToolsHost& host, const ProToolsStandIn::SHostWorkerCall& call, int count)
+    {
         block.inputs = {in[0].data(), in[1].data(), in[2].data()};
         for (int i = 0; i < count; ++i)
         {
             block.outputs = {out[0].data(), out[1].data()};
-            if (!host.RenderWorker(worker, block))
+            if (!host.RenderWorker(call, block))
                 return false;
         }
         return true;
@@ -310,7 +317,8 @@ TEST(ProductBundleInserts, AChunkOfOneInsertRestoredIntoAnother)
 
 // Two inserts render on threads of their own, as the host's engine runs them, while the main
 // thread makes a third, restores states into it and deletes it again, and restores the first's
-// own state into it as it renders: every block of the two keeps their own gain. Once with the chain's own gain, once with the same hosted plug-in in all
+// own state into it as it renders: every block of the two keeps their own gain, and their threads
+// neither allocate nor wait for a lock. Once with the chain's own gain, once with the same hosted plug-in in all
 // three (the third loads it while the others run it).
 struct SThreadsCase
 {
@@ -342,18 +350,33 @@ TEST(ProductBundleInserts, TwoInsertsRenderOnThreadsWhileAThirdIsMadeAndRestored
         std::atomic<bool> stop{false};
         std::atomic<int> wrongBlocks{0};
         std::atomic<int> blocks[2] = {0, 0};
-        auto render = [&](const SInsert& insert, float gain, std::atomic<int>& count)
+        // What the render threads did that an audio thread must not: allocate, free, wait for a lock.
+        std::atomic<int> allocations{0};
+        std::atomic<int> locks{0};
+        auto render = [&](ProToolsStandIn::SHostWorkerCall call, float gain, std::atomic<int>& count)
         {
             CBlocks buffers;
+            // A block on this thread first: what a plug-in sets up once may allocate.
+            buffers.Render(session.host, call, 1);
+            Velto::Tests::CRealTimeRegion region;
             while (!stop.load())
             {
-                if (!buffers.Render(session.host, insert.worker, 1) || !(std::fabs(buffers.Gain() - gain) < 1e-4f))
+                const bool rendered = buffers.Render(session.host, call, 1);
+                region.Pause();
+                if (!rendered || !(std::fabs(buffers.Gain() - gain) < 1e-4f))
                     wrongBlocks.fetch_add(1);
                 count.fetch_add(1);
+                region.Resume();
             }
+            region.Close();
+            allocations.fetch_add(region.Allocations());
+            locks.fetch_add(region.Locks());
         };
-        std::thread first(render, a, c.gains[0], std::ref(blocks[0]));
-        std::thread second(render, b, c.gains[1], std::ref(blocks[1]));
+        ProToolsStandIn::SHostWorkerCall calls[2];
+        ASSERT_TRUE(session.host.FindWorkerCall(a.worker, calls[0]));
+        ASSERT_TRUE(session.host.FindWorkerCall(b.worker, calls[1]));
+        std::thread first(render, calls[0], c.gains[0], std::ref(blocks[0]));
+        std::thread second(render, calls[1], c.gains[1], std::ref(blocks[1]));
         for (int round = 0; round < 3; ++round)
         {
             SCOPED_TRACE(round);
@@ -375,6 +398,8 @@ TEST(ProductBundleInserts, TwoInsertsRenderOnThreadsWhileAThirdIsMadeAndRestored
         first.join();
         second.join();
         EXPECT_EQ(wrongBlocks.load(), 0);
+        EXPECT_EQ(allocations.load(), 0);
+        EXPECT_EQ(locks.load(), 0);
         EXPECT_NEAR(GainOf(session, a), c.gains[0], 1e-4f);
         EXPECT_NEAR(GainOf(session, b), c.gains[1], 1e-4f);
         ASSERT_EQ(session.Delete(a), 0);
