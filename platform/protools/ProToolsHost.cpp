@@ -73,7 +73,6 @@ public:
 
     SInt16 Register(void* object, SInt32 kind) override
     {
-        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         m_host.m_structures[object].kind = kind;
         m_host.Log("register", kind);
         return 0;
@@ -81,7 +80,6 @@ public:
 
     SInt16 Unregister(void* object) override
     {
-        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         const bool known = m_host.m_structures.erase(object) != 0;
         m_host.Log("unregister", known ? 0 : -1);
         return known ? 0 : -1;
@@ -89,7 +87,6 @@ public:
 
     SInt16 Describe(void* object, SFicStructureDescription* description) override
     {
-        const std::lock_guard<std::mutex> lock(m_host.m_structuresLock);
         const auto found = m_host.m_structures.find(object);
         if (found == m_host.m_structures.end() || description == nullptr || description->fByteSize < 0 ||
             (description->fWords == nullptr && description->fByteSize != 0))
@@ -621,9 +618,6 @@ bool CProToolsHost::RenderWorker(const void* worker, SHostRenderBlock& block)
 
 bool CProToolsHost::FindWorkerCall(const void* worker, SHostWorkerCall& call) const
 {
-    // Other threads may render other workers, and the main thread publish new ones, meanwhile: the
-    // table is read under its lock.
-    const std::lock_guard<std::mutex> lock(m_structuresLock);
     const auto found = m_structures.find(const_cast<void*>(worker));
     if (found == m_structures.end())
     {

@@ -7,13 +7,12 @@
 // sends is logged for tests; DebugStr and the plug-in's text messages go to the host's message log.
 //
 // One host at a time per process (the host callback is a plain C function). Everything runs on
-// the calling thread, except RenderWorker: threads of their own may render published workers while
-// the main thread makes and deletes instances (not the workers being rendered).
+// the calling thread, except the render of a worker call found beforehand (FindWorkerCall): threads
+// of their own may render such calls while the main thread makes and deletes other instances.
 
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,10 +172,10 @@ public:
     // ports (at most kMaxRenderPorts). Allocates nothing.
     bool RenderWorker(const void* worker, SHostRenderBlock& block);
     // What RenderWorker finds of a published worker; false when it could not render it. The call
-    // stays good until the worker is unpublished.
+    // stays good until the worker is unpublished. On the thread that makes and deletes instances.
     bool FindWorkerCall(const void* worker, SHostWorkerCall& call) const;
     // RenderWorker with a call found before: reads nothing of the host's but its fallback buffer,
-    // takes no lock and allocates nothing, so that render threads can be watched on their own.
+    // takes no lock and allocates nothing. Any thread.
     bool RenderWorker(const SHostWorkerCall& call, SHostRenderBlock& block) const;
     // What a failed block's outputs point at: kFallbackFrames samples of silence.
     const float* FallbackBuffer() const { return m_fallback.data(); }
@@ -245,8 +244,7 @@ private:
     FicRoutineLookupProc m_lookUp = nullptr;
     bool m_open = false;
     std::vector<SHostEvent> m_events;
-    std::map<void*, SHostStructure> m_structures; // written on the main thread, under the lock
-    mutable std::mutex m_structuresLock;            // and read under it by render threads
+    std::map<void*, SHostStructure> m_structures;
     std::map<SInt16, SInt16> m_messageAnswers;
     std::map<OSType, std::pair<SInt16, SInt32>> m_gestalts;
     SInt16 m_structureServiceAnswer = 0;
