@@ -628,8 +628,9 @@ bool CAUAudioProcessor::IsBypassed() const
 
 void CAUAudioProcessor::SetParameterValue(int index, double value)
 {
-    if (index >= 0 && index < m_params.GetCount())
-        m_params.GetItem(index)->SetValue(value);
+    // The chain's controls arrive here inside its blocks: the unit's listeners hear of it at the
+    // next upkeep.
+    m_params.SetValueFromHost(index, value);
 }
 
 // ---- Processing --------------------------------------------------------------------------------

@@ -72,8 +72,13 @@ public:
     // -1 for an endless tail, else samples.
     int GetTailSize() const override;
     int GetLatency() const override;
-    // Nothing to make room for; no new counts are followed.
-    bool Upkeep() override { return false; }
+    // Announces the parameter changes SetParameterValue made on the audio thread; nothing to make
+    // room for, no new counts are followed.
+    bool Upkeep() override
+    {
+        m_params.AnnouncePending();
+        return false;
+    }
     long long TakeRefusedLatency() override
     {
         return m_refusedLatency.exchange(0, std::memory_order_acq_rel);

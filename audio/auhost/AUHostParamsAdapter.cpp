@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -338,12 +339,11 @@ double CAUHostParamAdapter::GetValue() const
     return value;
 }
 
-void CAUHostParamAdapter::SetValue(double value)
+double CAUHostParamAdapter::ValueToSet(double value) const
 {
-    if (m_audioUnit == nullptr)
-        return;
-    if (std::isnan(value))
-        return;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (m_audioUnit == nullptr || std::isnan(value))
+        return none;
     // Out of the unit's range (an infinite value from a damaged record, say) is clamped to it.
     const double low = m_info.GetMin();
     const double high = m_info.GetMax();
@@ -351,10 +351,35 @@ void CAUHostParamAdapter::SetValue(double value)
         value = std::clamp(value, low, high);
     const double present = GetValue();
     if (std::isnan(present) || value == present)
+        return none;
+    return value;
+}
+
+void CAUHostParamAdapter::SetValue(double value)
+{
+    value = ValueToSet(value);
+    if (std::isnan(value))
         return;
     AudioUnitSetParameter(m_audioUnit, m_parameterID, kAudioUnitScope_Global, 0,
                           static_cast<AudioUnitParameterValue>(value), 0);
     Announce(kAudioUnitEvent_ParameterValueChange);
+}
+
+bool CAUHostParamAdapter::SetValueFromHost(double value)
+{
+    value = ValueToSet(value);
+    if (std::isnan(value))
+        return false;
+    AudioUnitSetParameter(m_audioUnit, m_parameterID, kAudioUnitScope_Global, 0,
+                          static_cast<AudioUnitParameterValue>(value), 0);
+    m_announcePending.store(true, std::memory_order_release);
+    return true;
+}
+
+void CAUHostParamAdapter::AnnouncePending()
+{
+    if (m_announcePending.exchange(false, std::memory_order_acq_rel) && m_audioUnit != nullptr)
+        Announce(kAudioUnitEvent_ParameterValueChange);
 }
 
 void CAUHostParamAdapter::StartCapture()
@@ -398,6 +423,23 @@ CAUHostParamsAdapter::CAUHostParamsAdapter(AudioUnit unit)
         SetItem(i, param);
         param->SetUnit(unit, ids[static_cast<std::size_t>(i)]);
     }
+}
+
+void CAUHostParamsAdapter::SetValueFromHost(int index, double value)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    if (CAUHostParamAdapter* param = GetItem(index); param != nullptr && param->SetValueFromHost(value))
+        m_anyPending.store(true, std::memory_order_release);
+}
+
+void CAUHostParamsAdapter::AnnouncePending()
+{
+    if (!m_anyPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (int i = 0; i < GetCount(); ++i)
+        if (CAUHostParamAdapter* param = GetItem(i))
+            param->AnnouncePending();
 }
 
 void CAUHostParamsAdapter::Detach()

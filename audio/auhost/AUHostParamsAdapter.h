@@ -98,6 +98,12 @@ public:
     // Sets the unit's value and announces the change, unless the value is the present one (or
     // either is not a number). The value-changed event comes from the listener.
     void SetValue(double value) override;
+    // Audio thread (the processor's SetParameterValue): sets the unit's value like SetValue, but
+    // an announcement locks and allocates, so it waits for AnnouncePending. True when the value
+    // changed.
+    bool SetValueFromHost(double value);
+    // Off the audio thread: announces a change SetValueFromHost left, once.
+    void AnnouncePending();
     // Announce a gesture; a repeated start or a stop without a start sends nothing.
     void StartCapture() override;
     void StopCapture() override;
@@ -114,6 +120,8 @@ private:
                         AudioUnitParameterValue value);
     void Announce(AudioUnitEventType type) const;
     void DisposeListener();
+    // The clamped value to set, or NaN when nothing is to be set.
+    double ValueToSet(double value) const;
 
     AudioUnitParameterID m_parameterID = 0;
     AudioUnit m_audioUnit = nullptr;
@@ -123,6 +131,8 @@ private:
     mutable System::CMTEventProvider m_captureEnded;
     // Written by gestures from the GUI and by the listener on the main thread.
     std::atomic<bool> m_capturing{false};
+    // Set by SetValueFromHost, taken by AnnouncePending.
+    std::atomic<bool> m_announcePending{false};
     CAUParamInfoAdapter m_info;
 };
 
@@ -140,6 +150,13 @@ public:
 
     // Detaches every parameter from the unit (before the unit is closed).
     void Detach();
+    // Audio thread: parameter `index` set through SetValueFromHost; out of range does nothing.
+    void SetValueFromHost(int index, double value);
+    // Off the audio thread: the announcements SetValueFromHost left.
+    void AnnouncePending();
+
+private:
+    std::atomic<bool> m_anyPending{false};
 };
 
 } // namespace Velto::Audio::AUHost

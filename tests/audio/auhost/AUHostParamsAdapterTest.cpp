@@ -173,13 +173,20 @@ TEST(AUHostParamsAdapter, ChangesFromAnySourceReachTheListenersOnTheMainRunLoop)
     EXPECT_EQ(ended.count, 2);
     EXPECT_EQ(gain.GetValue(), 1.75);
 
-    // Through the processor, by index; outside the list nothing happens.
+    // Through the processor, by index (the chain's controls, inside its blocks): the unit takes it
+    // at once, listeners hear of it once the upkeep announced it; outside the list nothing happens.
     opened.Processor().SetParameterValue(0, 0.25);
     opened.Processor().SetParameterValue(6, 0.25);
     opened.Processor().SetParameterValue(-1, 0.25);
-    DeliverEvents();
     EXPECT_EQ(gain.GetValue(), 0.25);
+    DeliverEvents();
+    EXPECT_EQ(changed.count, 2);
+    EXPECT_FALSE(opened.Processor().Upkeep());
+    DeliverEvents();
     EXPECT_EQ(changed.count, 3);
+    EXPECT_FALSE(opened.Processor().Upkeep());
+    DeliverEvents();
+    EXPECT_EQ(changed.count, 3) << "announced once";
 
     gain.GetValueChangedEvent().DetachListener(&changed);
     gain.GetCaptureStartedEvent().DetachListener(&started);

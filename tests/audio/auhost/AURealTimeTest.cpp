@@ -1,5 +1,6 @@
 // Once set up, the Audio Unit processor must not allocate or free per block: slices, MIDI both
-// ways, host callbacks, copied streams and the bypass delay included.
+// ways, host callbacks, copied streams, the bypass delay and parameter values set by the chain
+// included.
 
 #include "AUHostTestSupport.h"
 
@@ -67,6 +68,8 @@ TEST(AURealTime, ProcessingAllocatesNothingAfterTheFirstBlock)
                 if (c.bypass)
                     opened.Processor().SetBypass(b % 2 == 0);
                 transport.playing = b % 3 != 0;
+                // The chain forwards its mapped controls to the unit's parameters in its blocks.
+                opened.Processor().SetParameterValue(0, 0.05 * b);
                 opened.Processor().Process(block.data);
                 target.Clear();
             }
