@@ -488,6 +488,11 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
             holder.SetPropertyValue(item);
         const std::uint64_t bit = std::uint64_t{1} << i;
         m_loadedSlots = holder.HasProcessor() ? m_loadedSlots | bit : m_loadedSlots & ~bit;
+        // A plug-in restored with a state (a preset, a session, an undo) has its own values for
+        // the parameters the controls drive; the controls, which the host automates and shows,
+        // decide, whether or not they moved with it.
+        if (item != nullptr && holder.HasProcessor())
+            m_renewedSlots |= bit;
         if (holder.HasProcessor())
         {
             const Velto::Audio::DSP::CAutoAudioIOMapper mapper(0, 0);
@@ -547,33 +552,30 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
 
 void CTessellar::ForwardControls(const IConstFilterProperties& values)
 {
+    const std::uint64_t renewed = m_renewedSlots;
+    m_renewedSlots = 0;
+    if (m_mappingTable == nullptr)
+        return;
     // Most sets that reach here move no control: the table is not looked at then.
     const CFlagReader isFlagged(values, kParamKind);
     const int first = isFlagged.Next(kFirstControl, kFirstControl + kControlCount);
-    if (first == kFirstControl + kControlCount)
-        return;
-    // A block's end values take effect after the block, but a control they move together with a
-    // new table goes where the new table maps it: an undo that takes a mapping back, and the
-    // control's value with it, must not push that value into the parameter the mapping leaves.
-    IPropertyValueItem* held = m_mappingTable;
-    const auto& items = values.GetCustomPropertyValues();
-    if (items.GetCount() > kMappingTableProperty &&
-        CFlagReader(values, kCustomPropertyKind)(kMappingTableProperty))
-        held = items.GetValue(kMappingTableProperty);
-    if (held == nullptr)
+    if (first == kFirstControl + kControlCount && renewed == 0)
         return;
     const auto* table = static_cast<const CParamsMappingTable*>(
-        held->Get().GetInterface(Velto::Runtime::TTypeInfo<CParamsMappingTable>::TypeId));
+        m_mappingTable->Get().GetInterface(Velto::Runtime::TTypeInfo<CParamsMappingTable>::TypeId));
     if (table == nullptr)
         return;
     const int last = kFirstControl + std::min(table->entries.GetCount(), kControlCount);
-    for (int f = first; f < last; f = isFlagged.Next(f + 1, last))
+    const int from = renewed != 0 ? kFirstControl : first;
+    for (int f = from; f < last; f = renewed != 0 ? f + 1 : isFlagged.Next(f + 1, last))
     {
         const int k = f - kFirstControl;
         const auto& entry = table->entries[k];
         const int s = entry.pluginPropIndex;
         const int p = entry.paramIndex;
         if (s < 0 || p < 0 || s >= kSlotCount || !m_holders[s].HasProcessor())
+            continue;
+        if (renewed != 0 && !isFlagged(f) && (renewed >> s & 1) == 0)
             continue;
         Velto::Audio::Plugin::IAudioProcessor* processor = m_holders[s].GetProcessor();
         const Velto::Audio::Plugin::IConstPluginParams& params =
@@ -1301,6 +1303,8 @@ struct CTessellar::CBlock
     int middleColumns = 0;
     // Rows from which the row gains took the start values.
     int firstGainRow = 0;
+    // The end values take a table or plug-in: their controls are forwarded once those are in.
+    bool forwardAtEnd = false;
     IAudioStreams* outputs = nullptr;
     // The streams the first and last columns run on: ours when the chain narrows (more inputs
     // than outputs), the host's outputs otherwise.
@@ -1401,7 +1405,12 @@ void CTessellar::TakeStartValues(CBlock& block)
             m_mixStep = static_cast<float>(
                 (MixPercent(Param(end, kMix)) - MixPercent(Param(start, kMix))) * 0.01 / block.n);
         ForwardControls(start);
-        ForwardControls(end);
+        // The end's table and plug-ins are taken when the block ends: its controls go with them,
+        // not to the parameters the table of the start names.
+        const CFlagReader endObjects(end, kCustomPropertyKind);
+        block.forwardAtEnd = endObjects.Next(0, kCustomPropertyCount) < kCustomPropertyCount;
+        if (!block.forwardAtEnd)
+            ForwardControls(end);
     }
     block.in = GetInputChannelCount();
     block.out = GetOutputChannelCount();
@@ -2024,6 +2033,8 @@ void CTessellar::TakeEndValues(CBlock& block)
             if (r >= block.firstGainRow || !m_rowEnabled[r])
                 SetRowGains(r, end, stored);
     UpdateFromParameters(end, true);
+    if (block.forwardAtEnd)
+        ForwardControls(end);
 }
 
 } // namespace PluginsFilters

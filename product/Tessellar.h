@@ -287,6 +287,9 @@ private:
     bool m_sideChainWasIdle = false;
     // The slots whose holders have a plug-in (bit per slot), kept where their values are taken.
     std::uint64_t m_loadedSlots = 0;
+    // Slots that took a new plug-in value since the controls were last forwarded (bit per slot):
+    // their mapped parameters are set from the controls, moved or not.
+    std::uint64_t m_renewedSlots = 0;
     // UsedSlots, kept where the rows and columns are taken.
     std::uint64_t m_usedSlots = 0;
     // The block length the five sets above were last fitted to; -1 once they were sized anew.

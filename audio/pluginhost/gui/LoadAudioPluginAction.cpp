@@ -798,10 +798,22 @@ bool CLoadAudioPluginAction::ToggleParamMapping(CParamsMappingTable& table, int 
         target = count;
     }
     table.entries[target] = CParamsMappingTable::PluginParamIndex(m_slotIndex, paramIndex);
-    Plugin::IAudioProcessor* processor = Processor();
-    if (target < controls && m_mappingControls[static_cast<std::size_t>(target)] != nullptr && processor != nullptr &&
-        paramIndex < processor->GetParams().GetCount())
+    m_controlsToSync.emplace_back(target, paramIndex);
+    return true;
+}
+
+void CLoadAudioPluginAction::SyncMappedControls()
+{
+    const std::vector<std::pair<int, int>> mapped = std::move(m_controlsToSync);
+    m_controlsToSync.clear();
+    for (const auto& [target, paramIndex] : mapped)
     {
+        // A reaction to the new table may have disconnected the action or replaced its plug-in.
+        Plugin::IAudioProcessor* processor = Processor();
+        if (target >= static_cast<int>(m_mappingControls.size()) ||
+            m_mappingControls[static_cast<std::size_t>(target)] == nullptr || processor == nullptr ||
+            paramIndex >= processor->GetParams().GetCount())
+            continue;
         // The control starts where the parameter is, so that its next move does not make it jump.
         IParam& control = *m_mappingControls[static_cast<std::size_t>(target)];
         const DataModel::ICaptureParam& param = processor->GetParams().GetAt(paramIndex);
@@ -812,7 +824,6 @@ bool CLoadAudioPluginAction::ToggleParamMapping(CParamsMappingTable& table, int 
                                     control.GetInfo().GetName())
                                        .c_str());
     }
-    return true;
 }
 
 bool CLoadAudioPluginAction::UpdateParamMapping(int paramIndex)
@@ -829,6 +840,7 @@ bool CLoadAudioPluginAction::UpdateParamMapping(int paramIndex)
     // The property may have been disconnected by a reaction to the new table.
     if (m_mappingProperty != nullptr)
         m_mappingProperty->StopCapture();
+    SyncMappedControls();
     return ok;
 }
 

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velto::Runtime
@@ -157,7 +158,13 @@ public:
     // Maps the parameter to the first free control, or unmaps it when it is mapped; -1 unmaps every
     // parameter of this slot. False when the table has no free control or no mapping property is bound.
     bool UpdateParamMapping(int paramIndex);
+    // A control it maps is set to its parameter's value by SyncMappedControls, which the caller runs
+    // once the table is the property's value and its gesture has ended.
     bool ToggleParamMapping(CParamsMappingTable& table, int paramIndex);
+    // Sets each control that ToggleParamMapping mapped since the last call to its parameter's value.
+    // The chain takes a new table from the property only after its gesture, but control values at
+    // once: set sooner, a control would drive, for a block or more, the parameter it drove before.
+    void SyncMappedControls();
     void ReleasePlugin();
     // The audio settings a newly created hosted plug-in starts with, read from the model now.
     DSP::AudioInitInfo GetAudioInitInfo() const;
@@ -310,6 +317,8 @@ private:
     std::vector<IString*> m_mappingNames;
 
     std::vector<std::unique_ptr<CMappedParameter>> m_mapped;
+    // Controls mapped by ToggleParamMapping and not yet set: (control, parameter index).
+    std::vector<std::pair<int, int>> m_controlsToSync;
     std::vector<std::unique_ptr<CParamLearner>> m_learners;
     // Listeners let go of while one of them may still be on the stack; freed at the next safe point.
     std::vector<std::unique_ptr<CParameterListener>> m_retired;

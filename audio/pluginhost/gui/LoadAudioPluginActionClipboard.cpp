@@ -254,6 +254,10 @@ void CLoadAudioPluginAction::PasteWithMap()
         m_mappingProperty->SetValue(copy);
     if (m_mappingProperty != nullptr)
         m_mappingProperty->StopCapture();
+    if (mapped)
+        SyncMappedControls();
+    else
+        m_controlsToSync.clear();
 
     if (failed && m_hostWidget != nullptr)
         GUI::ShowErrorMessage(m_hostWidget->GetOwnerHandle(),

@@ -154,6 +154,7 @@ void CLoadAudioPluginAction::MapAllParams()
     // The property object outlives this action's binding to it, which a reaction may drop.
     property->SetValue(copy);
     property->StopCapture();
+    SyncMappedControls();
 }
 
 void CLoadAudioPluginAction::ToggleLearnMode()
