@@ -93,7 +93,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, CFBundleRef bundle, const 
     const VstInt32 programs = GetEffectProgramCount(m_effect);
     m_presets.GetVector().SetSize(programs, false);
     for (VstInt32 i = 0; i < programs; ++i)
-        m_presets.GetVector()[i] = CVSTPreset(i, m_effect);
+        m_presets.GetVector()[i] = CVSTPreset(i, m_effect, &m_processor.GetParamsAdapter());
 
     if ((m_effect->flags & effFlagsHasEditor) != 0)
         m_editor = std::make_unique<CVSTEditorAdapter>(m_effect);

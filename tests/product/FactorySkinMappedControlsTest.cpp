@@ -1,6 +1,6 @@
 // The forty controls mapped to a hosted plug-in's parameters, as a user meets them in the product's
 // window with the VST 2 effect fixture in slot 0: mapped from the slot's menu while the chain runs,
-// and loaded with a preset.
+// loaded with a preset, and following the plug-in's own program change through a restore.
 
 #include "FactorySkinSupport.h"
 
@@ -125,6 +125,36 @@ TEST_F(FactorySkinMappedControls, APresetSetsTheMappedParametersFromItsControlsE
         EXPECT_FLOAT_EQ(Probe()->params[0], 0.7f) << "the parameter is where its control shows it";
         EXPECT_FLOAT_EQ(Probe()->params[1], 0.0f) << "a parameter no control drives keeps the preset's value";
     }
+}
+
+TEST_F(FactorySkinMappedControls, AProgramOfThePluginMovesItsMappedControlAndSurvivesARestore)
+{
+    ASSERT_TRUE(LoadFixture());
+    Probe()->programsSetMode = true;
+    Probe()->params[2] = 0.5f;
+    product.ChooseFromSlotMenu(0, "Params Map|Map All Params");
+    product.Render(0.5f, 0.5f);
+    EXPECT_NEAR(Control(2), 50.0, 1e-4);
+
+    product.ChooseFromSlotMenu(0, "Presets|Second");
+    product.Idle();
+    EXPECT_FLOAT_EQ(Probe()->params[2], 1.0f);
+    EXPECT_NEAR(Control(2), 100.0, 1e-4) << "Control 03 follows Mode";
+    product.Render(0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(Probe()->params[2], 1.0f);
+
+    // The session is saved, the host moves the control, the session is restored.
+    Velto::Serialization::CXmlDataObject state("Preset");
+    ASSERT_TRUE(product.Core().SerializeTo(state));
+    product.SetChainValue(ControlIndex(2), 0.0);
+    product.Render(0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(Probe()->params[2], 0.0f);
+    ASSERT_TRUE(product.Core().DeSerializeFrom(state));
+    product.Idle();
+    product.Render(0.5f, 0.5f);
+    product.Idle();
+    EXPECT_NEAR(Control(2), 100.0, 1e-4);
+    EXPECT_FLOAT_EQ(Probe()->params[2], 1.0f) << "the program's value came back";
 }
 
 } // namespace
