@@ -138,6 +138,10 @@ void CLoadAudioPluginAction::MapAllParams()
         for (int i = 0; i < count && !failed; ++i)
             failed = !ToggleParamMapping(copy, i);
     }
+    // The property object outlives this action's binding to it, which a reaction may drop.
+    property->SetValue(copy);
+    property->StopCapture();
+    SyncMappedControls();
     if (failed)
     {
         if (m_message != nullptr)
@@ -151,10 +155,6 @@ void CLoadAudioPluginAction::MapAllParams()
                                     "All parameters could not be mapped: not enough controls available.",
                                     "Not Enough Controls for All Parameters");
     }
-    // The property object outlives this action's binding to it, which a reaction may drop.
-    property->SetValue(copy);
-    property->StopCapture();
-    SyncMappedControls();
 }
 
 void CLoadAudioPluginAction::ToggleLearnMode()
