@@ -309,15 +309,15 @@ void CMIDIDistribution::Follow(SHeldNotes& held, std::uint64_t& valid, std::uint
                                const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
     using namespace Velto::Audio::MIDI::ChannelMessageBytes;
-    const std::uint8_t* bytes = event.GetData();
-    if (bytes == nullptr || event.GetSize() < 3)
+    SChannelMessage message;
+    if (!ReadChannelMessage(event.GetData(), event.GetSize(), message))
         return;
-    const int type = bytes[0] & 0xF0;
-    const int channel = bytes[0] & 0x0F;
-    const int key = bytes[1] & 0x7F;
+    const int type = message.type;
+    const int channel = message.channel;
+    const int key = message.number;
     const std::uint64_t keyBit = std::uint64_t{1} << (key & 63);
-    const bool pressed = type == kNoteOnStatus && bytes[2] != 0;
-    const bool pedalDown = type == kControlChangeStatus && key == kSustainPedal && bytes[2] >= kPedalDownFrom;
+    const bool pressed = type == kNoteOnStatus && message.value != 0;
+    const bool pedalDown = type == kControlChangeStatus && key == kSustainPedal && message.value >= kPedalDownFrom;
     if ((pressed || pedalDown) && (valid & bit) == 0)
     {
         held = SHeldNotes{};

@@ -28,19 +28,19 @@ void CMissedReleases::Miss(const Events* events)
     for (int i = 0; i < count; ++i)
     {
         const IConstMIDIEvent& event = events->GetAt(i);
-        const std::uint8_t* bytes = event.GetData();
-        if (bytes == nullptr || event.GetSize() < 3)
+        SChannelMessage message;
+        if (!ReadChannelMessage(event.GetData(), event.GetSize(), message))
             continue;
-        const int type = bytes[0] & 0xF0;
-        const int channel = bytes[0] & 0x0F;
-        const int key = bytes[1] & 0x7F;
+        const int type = message.type;
+        const int channel = message.channel;
+        const int key = message.number;
         const auto channelBit = static_cast<std::uint16_t>(1u << channel);
         const bool control = type == kControlChangeStatus;
-        if (type == kNoteOffStatus || (type == kNoteOnStatus && bytes[2] == 0))
+        if (type == kNoteOffStatus || (type == kNoteOnStatus && message.value == 0))
             m_keys[channel][key >> 6] |= std::uint64_t{1} << (key & 63);
         // Resetting the controllers lifts the pedal too.
         else if (control &&
-                 ((key == kSustainPedal && bytes[2] < kPedalDownFrom) || key == kResetAllControllers))
+                 ((key == kSustainPedal && message.value < kPedalDownFrom) || key == kResetAllControllers))
             m_pedals |= channelBit;
         else if (control && key == kAllNotesOff)
             m_allNotesOff |= channelBit;
