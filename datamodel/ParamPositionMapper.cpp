@@ -33,7 +33,12 @@ double ConformValue(double value, double min, double max, std::int32_t type)
     {
     case kParamTypeBoolean:
     case kParamTypeTrigger:
-        return (value - min) > (max - min) * 0.5 ? max : min;
+    {
+        // The nearer end wins, whichever way the range runs; the midpoint gives min.
+        const double offset = value - min;
+        const double half = (max - min) * 0.5;
+        return (max < min ? offset < half : offset > half) ? max : min;
+    }
     case kParamTypeInteger:
         return RoundToSignificantDigits(value, -1);
     default:

@@ -20,8 +20,9 @@ inline constexpr std::int32_t kParamTypeInteger = 1; // also enumerations
 inline constexpr std::int32_t kParamTypeReal = 2;    // the default kind
 inline constexpr std::int32_t kParamTypeTrigger = 3; // two states, like boolean
 
-// Types 0 and 3 snap to min or max (the midpoint gives min), type 1 rounds to the nearest integer
-// (halves away from zero), every other type leaves the value alone. Nothing clamps to [min, max].
+// Types 0 and 3 snap to the nearer of min and max, also when max is below min (the midpoint gives
+// min), type 1 rounds to the nearest integer (halves away from zero), every other type leaves the
+// value alone. Nothing clamps to [min, max].
 double ConformValue(double value, double min, double max, std::int32_t type);
 
 // Rounds to `digits` significant digits; digits <= 0 rounds to an integer. The number of integer

@@ -39,6 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SConformCase{-3.0, 0, 1, 0, 0.0},       // boolean snaps, never clamps beyond
                     SConformCase{0.7, 0, 1, 3, 1.0},        // trigger behaves as boolean
                     SConformCase{kNaN, 0, 1, 0, 0.0},       // NaN snaps to min
+                    SConformCase{0.7, 1, 0, 0, 1.0},        // inverted: the nearer end, here min
+                    SConformCase{0.2, 1, 0, 3, 0.0},        // inverted: here max
+                    SConformCase{0.5, 1, 0, 0, 1.0},        // inverted: the midpoint still gives min
+                    SConformCase{-3.0, 1, 0, 0, 0.0},       // inverted: beyond max snaps to max
+                    SConformCase{9.0, 8, 2, 0, 8.0},        // inverted, away from zero
+                    SConformCase{kNaN, 1, 0, 0, 1.0},       // inverted: NaN snaps to min
+                    SConformCase{3.0, 2, 2, 0, 2.0},        // empty range
                     SConformCase{2.5, 0, 10, 1, 3.0},       // halves away from zero
                     SConformCase{-2.5, -10, 10, 1, -3.0},   //
                     SConformCase{2.49, 0, 10, 1, 2.0},      //
@@ -120,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SMapperCase{"not clamped", false, 2, 0, 10, 20, 2.0, -0.5, -5.0},
                     SMapperCase{"integer conforms", false, 1, 0, 10, 2.6, 0.3, 0.44, 4.0},
                     SMapperCase{"boolean conforms", false, 0, 0, 1, 0.4, 0.0, 0.6, 1.0},
+                    // A switch whose range runs downwards: 0.7 lies nearer its min (1).
+                    SMapperCase{"inverted boolean", false, 0, 1, 0, 0.7, 0.0, 0.6, 0.0},
+                    SMapperCase{"inverted boolean, low", false, 0, 1, 0, 0.2, 1.0, 0.4, 1.0},
+                    SMapperCase{"inverted log boolean", true, 0, 100, 1, 90, 0.0, 0.9, 1.0},
                     SMapperCase{"log min", true, 2, 20, 20000, 20, 0.0, 0.0, 20.0},
                     SMapperCase{"log max", true, 2, 20, 20000, 20000, 1.0, 1.0, 20000.0},
                     SMapperCase{"log middle", true, 2, 20, 20000, std::sqrt(20.0 * 20000.0), 0.5, 0.5,
