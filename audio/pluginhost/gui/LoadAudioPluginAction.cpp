@@ -765,7 +765,6 @@ void CLoadAudioPluginAction::UpdateMappedParameters()
 
 bool CLoadAudioPluginAction::ToggleParamMapping(CParamsMappingTable& table, int paramIndex)
 {
-    const int controls = static_cast<int>(m_mappingControls.size());
     if (paramIndex == -1)
     {
         for (int j = 0; j < table.entries.GetCount(); ++j)
@@ -774,7 +773,6 @@ bool CLoadAudioPluginAction::ToggleParamMapping(CParamsMappingTable& table, int 
         return true;
     }
     bool wasMapped = false;
-    int target = -1;
     for (int j = 0; j < table.entries.GetCount(); ++j)
     {
         auto& entry = table.entries[j];
@@ -783,11 +781,17 @@ bool CLoadAudioPluginAction::ToggleParamMapping(CParamsMappingTable& table, int 
             entry.Reset();
             wasMapped = true;
         }
-        else if (target == -1 && entry.IsEmpty())
-            target = j;
     }
-    if (wasMapped)
-        return true;
+    return wasMapped || MapToFreeControl(table, paramIndex);
+}
+
+bool CLoadAudioPluginAction::MapToFreeControl(CParamsMappingTable& table, int paramIndex)
+{
+    const int controls = static_cast<int>(m_mappingControls.size());
+    int target = -1;
+    for (int j = 0; j < table.entries.GetCount() && target == -1; ++j)
+        if (table.entries[j].IsEmpty())
+            target = j;
     if (target == -1)
     {
         const int count = table.entries.GetCount();

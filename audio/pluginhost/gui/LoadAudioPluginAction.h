@@ -161,6 +161,9 @@ public:
     // A control it maps is set to its parameter's value by SyncMappedControls, which the caller runs
     // once the table is the property's value and its gesture has ended.
     bool ToggleParamMapping(CParamsMappingTable& table, int paramIndex);
+    // Maps the parameter to the first free control even when another control drives it already, as
+    // a hand-made table may have it. False when no control is free.
+    bool MapToFreeControl(CParamsMappingTable& table, int paramIndex);
     // Sets each control that ToggleParamMapping mapped since the last call to its parameter's value.
     // The chain takes a new table from the property only after its gesture, but control values at
     // once: set sooner, a control would drive, for a block or more, the parameter it drove before.

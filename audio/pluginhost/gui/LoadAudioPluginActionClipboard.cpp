@@ -243,7 +243,9 @@ void CLoadAudioPluginAction::PasteWithMap()
         // No parameter has a negative index (and -1 would clear the slot's mappings).
         if (index < 0)
             continue;
-        if (!ToggleParamMapping(copy, index))
+        // The paste emptied the slot's mappings: a parameter listed twice was driven by two controls
+        // and gets two again, where a toggle would take back the first.
+        if (!MapToFreeControl(copy, index))
         {
             failed = true;
             break;

@@ -215,6 +215,24 @@ TEST(SlotClipboard, AFailedPasteLeavesTheSlotAndItsMappingsAlone)
     System::GetSystemClipboard().Clear();
 }
 
+// A hand-made table may have two controls drive one parameter: the copy lists the parameter twice
+// and the paste gives it two controls again.
+TEST(SlotClipboard, PasteWithMapKeepsTwoControlsOnOneParameter)
+{
+    System::GetSystemClipboard().Clear();
+    CSourceSlot source;
+    SetEntries(source.rig, {{3, 1}, {-1, -1}, {3, 1}, {3, 2}});
+    source.rig.Choose({"Copy"});
+
+    CMenuSlotRig other(6);
+    SetEntries(other, {{-1, -1}, {7, 1}});
+    other.Choose({"Paste with Map"});
+    ASSERT_TRUE(other.action.IsPluginLoaded());
+    EXPECT_EQ(Entries(other), (std::vector<std::pair<int, int>>{{3, 1}, {7, 1}, {3, 1}, {3, 2}}));
+    EXPECT_TRUE(other.user.alerts.empty());
+    System::GetSystemClipboard().Clear();
+}
+
 TEST(SlotClipboard, PasteWithMapReportsControlsRunningOut)
 {
     System::GetSystemClipboard().Clear();
