@@ -325,8 +325,9 @@ double CParamViewerConfig::PositionToValue(double position) const
     {
     case kParamTypeBoolean:
     case kParamTypeTrigger:
-        // Against half the span, not the midpoint of the range.
-        return value > (m_max - m_min) * 0.5 ? m_max : m_min;
+        // The nearer end, as the description conforms it: a switch whose range does not start at 0,
+        // or runs downwards, still reaches both ends.
+        return Objects::ConformValue(value, m_min, m_max, m_info->GetType());
     case kParamTypeReal:
         return value;
     default:

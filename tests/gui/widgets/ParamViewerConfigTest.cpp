@@ -298,7 +298,7 @@ TEST(ParamViewerConfig, PositionsZoomOffOrContinuousKeepsTheCount)
 // ---------------------------------------------------------------------------------------------
 // Values by type
 
-TEST(ParamViewerConfig, BooleansSnapAgainstHalfTheSpan)
+TEST(ParamViewerConfig, BooleansSnapToTheNearerEnd)
 {
     CParamInfo unit(kBoolean, 0, 1, 0);
     CParamViewerConfig config(unit);
@@ -306,11 +306,23 @@ TEST(ParamViewerConfig, BooleansSnapAgainstHalfTheSpan)
     EXPECT_EQ(config.PositionToValue(0.5), 1.0);
     EXPECT_EQ(config.ValueToPosition(1, true), 1.0);
 
-    // Half the span (1), not the midpoint (3): every value of 2..4 lies above it.
-    CParamInfo shifted(kTrigger, 2, 4, 2);
-    CParamViewerConfig high(shifted);
-    EXPECT_EQ(high.PositionToValue(0.0), 4.0);
-    EXPECT_EQ(high.PositionToValue(1.0), 4.0);
+    // A range that does not start at 0, and one that runs downwards, through the description's
+    // curve and without it: each end of the travel reaches its own end of the range.
+    for (const bool curve : {true, false})
+    {
+        SCOPED_TRACE(curve);
+        CParamInfo shifted(kTrigger, 2, 4, 2);
+        CParamViewerConfig high(shifted);
+        high.SetUseParameterCurve(curve);
+        EXPECT_EQ(high.PositionToValue(0.0), 2.0);
+        EXPECT_EQ(high.PositionToValue(1.0), 4.0);
+
+        CParamInfo inverted(kBoolean, 1, 0, 1);
+        CParamViewerConfig down(inverted);
+        down.SetUseParameterCurve(curve);
+        EXPECT_EQ(down.PositionToValue(0.0), 1.0);
+        EXPECT_EQ(down.PositionToValue(1.0), 0.0);
+    }
 }
 
 struct RoundCase
