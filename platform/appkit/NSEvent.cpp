@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/appkit/X11Bridge.h"
+
 namespace
 {
 objc_class g_eventClass{"NSEvent", NSObject::classObject()};
@@ -80,7 +82,14 @@ NSEvent* NSEvent::retyped(const NSEvent& original, NSEventType type)
 
 NSPoint NSEvent::mouseLocation()
 {
+    // On a display the pointer may have left our windows, which then hear nothing of where it went.
+    NSPoint moved;
+    const bool fromDisplay = AppKitStandIn::CX11Bridge::PointerMoved(moved);
     std::lock_guard<std::mutex> guard(g_mouseLock);
+    if (fromDisplay)
+    {
+        g_mouse = moved;
+    }
     return g_mouse;
 }
 

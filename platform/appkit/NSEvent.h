@@ -65,7 +65,8 @@ public:
     CGFloat deltaY() const { return m_deltaY; }
     NSWindow* window() const { return m_window; }
 
-    // The pointer in screen coordinates (bottom-up), as last reported by an event.
+    // The pointer in screen coordinates (bottom-up), as last reported by an event, or where the
+    // display's pointer went since.
     static NSPoint mouseLocation();
     static void setMouseLocation(NSPoint location);
 

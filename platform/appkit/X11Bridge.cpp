@@ -23,6 +23,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSThread.h"
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/corefoundation/CFRunLoop.h"
@@ -253,6 +254,8 @@ public:
         // The work area follows the window manager (which may come and go).
         XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
         ReadWorkArea();
+        NSPoint unused;
+        PointerMoved(unused);
         // Windows made before kept places on the screen assumed then: the same distance from the
         // top-left corner on this one, and on it.
         for (NSWindow* window : NSWindow::standInAllWindows())
@@ -292,6 +295,32 @@ public:
     }
 
     Display* GetDisplay() const { return m_display; }
+
+    // The server's pointer, when it went somewhere since the bridge last knew its place (from an
+    // event of the pointer it passed on, or an earlier look): the windows hear nothing of a pointer
+    // outside them. False when it stayed, so that where the events put it stands.
+    bool PointerMoved(NSPoint& location)
+    {
+        Window root = 0;
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        int inWindowX = 0;
+        int inWindowY = 0;
+        unsigned int state = 0;
+        if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &inWindowX,
+                           &inWindowY, &state))
+        {
+            return false; // on another screen of the display
+        }
+        if (m_pointerKnown && x == m_pointerX && y == m_pointerY)
+        {
+            return false;
+        }
+        PointerAt(x, y);
+        location = NSMakePoint(x, NSScreen::mainScreen()->frame().size.height - 1 - y);
+        return true;
+    }
     unsigned long long SentPixels() const { return m_sentPixels; }
     bool SharesMemory() const { return m_shm; }
 
@@ -1226,6 +1255,8 @@ private:
                 m_lastX = button.x;
                 m_lastY = button.y;
             }
+            if (!button.send_event)
+                PointerAt(button.x_root, button.y_root);
             window->sendEvent(NSEvent::mouseEvent(type, at, flags, window, m_clicks));
             break;
         }
@@ -1241,6 +1272,8 @@ private:
             {
                 type = NSRightMouseDragged;
             }
+            if (!motion.send_event)
+                PointerAt(motion.x_root, motion.y_root);
             window->sendEvent(
                 NSEvent::mouseEvent(type, Base(*window, motion.x, motion.y), Modifiers(motion.state), window, 0));
             break;
@@ -1361,6 +1394,16 @@ private:
     int m_lastX = 0;
     int m_lastY = 0;
     NSInteger m_clicks = 0;
+    bool m_pointerKnown = false;
+    int m_pointerX = 0;
+    int m_pointerY = 0;
+
+    void PointerAt(int x, int y)
+    {
+        m_pointerKnown = true;
+        m_pointerX = x;
+        m_pointerY = y;
+    }
 };
 
 CBridge* g_bridge = nullptr;
@@ -1505,6 +1548,17 @@ unsigned long CX11Bridge::GetXWindow(NSWindow* window)
 void* CX11Bridge::GetDisplay()
 {
     return g_bridge != nullptr ? g_bridge->GetDisplay() : nullptr;
+}
+
+bool CX11Bridge::PointerMoved(NSPoint& location)
+{
+    if (g_bridge == nullptr || !NSThread::isMainThread())
+    {
+        return false;
+    }
+    const bool moved = g_bridge->PointerMoved(location);
+    DetachIfLost();
+    return moved && g_bridge != nullptr;
 }
 
 unsigned long long CX11Bridge::SentPixelCount()

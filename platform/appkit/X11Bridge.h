@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "platform/appkit/AppKitTypes.h"
+
 class NSWindow;
 
 namespace AppKitStandIn
@@ -55,6 +57,10 @@ public:
     static unsigned long CreateEmbedWindow(NSWindow* window, int x, int y, int width, int height);
     static void MoveResizeEmbedWindow(unsigned long embed, int x, int y, int width, int height);
     static void DestroyEmbedWindow(unsigned long embed);
+    // Where the display's pointer is (screen coordinates, bottom-up) when it moved since the
+    // bridge last knew: outside our windows no event tells. False when it stayed, without a
+    // display, or off the main thread.
+    static bool PointerMoved(NSPoint& location);
     // Test side: the X11 window of a stand-in window (0 when none), and the display itself.
     static unsigned long GetXWindow(NSWindow* window);
     static void* GetDisplay();

@@ -8,6 +8,10 @@
 #include "support/XvfbDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <utility>
+#include <vector>
 
 namespace FactorySkinTest
 {
@@ -117,6 +121,74 @@ TEST_F(FactorySkinOnDisplay, TheScreenShowsEachSlotsStateAndAClickOnASlotOpensIt
     EXPECT_TRUE(CXvfbDisplay::Settle([&] { return lamp(0) == 0xE0A83Au; }, [&] { product.Idle(1); }))
         << std::hex << lamp(0);
     EXPECT_EQ(product.SlotState(0), 2);
+    product.Close();
+}
+
+// Return on the focused "Menu" button opens the main menu where the pointer is, also when the
+// pointer left the window since the click: the window hears nothing of a pointer outside it, and
+// the menu came where the pointer had last been inside. The pointer is warped, as a hand moves it;
+// no window manager is needed for the window to miss it.
+TEST_F(FactorySkinOnDisplay, AMenuThatAKeyOpensComesWhereThePointerIsOutsideTheWindow)
+{
+    CProductWindow product;
+    ASSERT_TRUE(product.Open());
+    const Core::C2DSize size = product.GUI().GetSize();
+    Window window = 0;
+    ASSERT_TRUE(
+        CXvfbDisplay::Settle([&] { return (window = FindWindow(size.GetWidth(), size.GetHeight())) != 0; },
+                             [&] { product.Idle(1); }))
+        << "the product's window on the screen";
+    Display* display = CXvfbDisplay::GetDisplay();
+    XWindowAttributes where;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &where));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+
+    // Where each menu's top-left corner came, on the screen (top-down).
+    std::vector<std::pair<int, int>> corners;
+    NSMenu::standInSetTrackingHook(
+        [&](NSMenu&, NSWindow& shown) -> NSMenuItem*
+        {
+            const NSRect frame = shown.frame();
+            corners.emplace_back(static_cast<int>(frame.origin.x),
+                                 screenHeight - static_cast<int>(frame.origin.y + frame.size.height));
+            return nullptr;
+        });
+    const auto pointerTo = [&](int x, int y)
+    {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+        XSync(display, False);
+    };
+    const int buttonX = where.x + kMenuButtonX;
+    const int buttonY = where.y + kMenuButtonY;
+    pointerTo(buttonX, buttonY);
+    ClickOn(window, Button1, kMenuButtonX, kMenuButtonY);
+    ASSERT_TRUE(CXvfbDisplay::Settle([&] { return corners.size() == 1; }, [&] { product.Idle(1); }))
+        << "the click opened the main menu";
+
+    // Left of the window, near its top, where the menu has room on the screen.
+    const int outsideX = where.x / 2;
+    const int outsideY = where.y + 20;
+    ASSERT_GE(where.x, 10) << "room left of the window";
+    pointerTo(outsideX, outsideY);
+    for (const int type : {KeyPress, KeyRelease})
+    {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.keycode = XKeysymToKeycode(display, XK_Return);
+        event.xkey.same_screen = True;
+        XSendEvent(display, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+    ASSERT_TRUE(CXvfbDisplay::Settle([&] { return corners.size() == 2; }, [&] { product.Idle(1); }))
+        << "Return on the focused button opened the main menu";
+    NSMenu::standInSetTrackingHook(nullptr);
+    // The menu keeps its place beside the pointer, wherever the screen let it lie.
+    const int besideX = corners[0].first - buttonX;
+    const int besideY = corners[0].second - buttonY;
+    EXPECT_EQ(corners[1].first - outsideX, besideX) << "menu at x " << corners[1].first;
+    EXPECT_EQ(corners[1].second - outsideY, besideY) << "menu at y " << corners[1].second;
     product.Close();
 }
 
