@@ -47,7 +47,8 @@ Class NSPopUpButton::classObject()
                          {
                              button->standInOpenMenu();
                          }
-                         else if (button->superview() != nullptr)
+                         else if ((button->window() == nullptr || !button->window()->standInTabKey(event)) &&
+                                  button->superview() != nullptr)
                          {
                              objc_msgSendTyped<void, NSEvent*>(button->superview(), selector, event);
                          }

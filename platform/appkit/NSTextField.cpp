@@ -376,11 +376,11 @@ void NSTextField::standInKeyDown(NSEvent* event)
     }
     if (c == "\t" || c == "\x19")
     {
-        // Tab ends editing and moves the focus on, as the window does for every view.
+        // Tab ends editing and moves the focus on.
         standInEndEditing();
         if (NSWindow* window = this->window())
         {
-            objc_send<void, NSEvent*>(window, "keyDown:", event);
+            window->standInTabKey(event);
         }
         return;
     }

@@ -69,6 +69,13 @@ NSView* NativeHitTest(id self, SEL, NSPoint point)
 {
     return static_cast<NSView*>(self)->standInNativeHitTest(point);
 }
+
+// A view that takes the keyboard is a stop of Tab unless its class says otherwise (a view that
+// takes the keyboard only when clicked, as a label does).
+BOOL CanBecomeKeyView(id self, SEL)
+{
+    return objc_send<BOOL>(self, "acceptsFirstResponder");
+}
 } // namespace
 
 Class NSView::classObject()
@@ -98,7 +105,7 @@ void NSView::RegisterMethods(Class cls)
                     "c@:");
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
                     "c@:");
-    class_addMethod(cls, sel_registerName("canBecomeKeyView"), objc_imp(&No), "c@:");
+    class_addMethod(cls, sel_registerName("canBecomeKeyView"), objc_imp(&CanBecomeKeyView), "c@:");
     class_addMethod(cls, sel_registerName("isOpaque"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("isFlipped"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("acceptsFirstMouse:"), objc_imp(&NoForEvent), "c@:@");

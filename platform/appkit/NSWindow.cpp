@@ -75,15 +75,7 @@ BOOL YesForSender(id, SEL, id)
 // What reaches the window unhandled: Tab and Shift-Tab move the focus.
 void WindowKeyDown(id self, SEL, NSEvent* event)
 {
-    const std::string& c = event->characters();
-    if (c == "\t" && (event->modifierFlags() & NSShiftKeyMask) == 0)
-    {
-        static_cast<NSWindow*>(self)->selectNextKeyView(nullptr);
-    }
-    else if (c == "\x19" || (c == "\t" && (event->modifierFlags() & NSShiftKeyMask) != 0))
-    {
-        static_cast<NSWindow*>(self)->selectPreviousKeyView(nullptr);
-    }
+    static_cast<NSWindow*>(self)->standInTabKey(event);
 }
 
 void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
@@ -93,7 +85,7 @@ void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
         return;
     }
     const bool enabled = !view->isKindOfClass(NSControl::classObject()) || static_cast<NSControl*>(view)->isEnabled();
-    if (enabled && objc_send<BOOL>(view, "acceptsFirstResponder"))
+    if (enabled && objc_send<BOOL>(view, "canBecomeKeyView"))
     {
         out.push_back(view);
     }
@@ -704,6 +696,27 @@ void NSWindow::selectNextKeyView(id)
 void NSWindow::selectPreviousKeyView(id)
 {
     selectKeyView(-1);
+}
+
+bool NSWindow::standInTabKey(NSEvent* event)
+{
+    if (event == nullptr || event->type() != NSKeyDown)
+    {
+        return false;
+    }
+    const std::string& c = event->characters();
+    const bool shift = (event->modifierFlags() & NSShiftKeyMask) != 0;
+    if (c == "\t" && !shift)
+    {
+        selectNextKeyView(nullptr);
+        return true;
+    }
+    if (c == "\x19" || (c == "\t" && shift))
+    {
+        selectPreviousKeyView(nullptr);
+        return true;
+    }
+    return false;
 }
 
 void NSWindow::selectKeyView(int direction)

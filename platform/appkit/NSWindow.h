@@ -140,11 +140,18 @@ public:
     id firstResponder() const { return m_firstResponder; }
     bool makeFirstResponder(id responder);
     void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
-    // Moves the focus to the next (previous) view that takes it, in reading order (top to
-    // bottom, then left to right), round the end; a text field taken so has its text selected.
+    // Moves the focus to the next (previous) view that can be a key view ("canBecomeKeyView",
+    // which a view answers as "acceptsFirstResponder" unless its class says otherwise), in reading
+    // order (top to bottom, then left to right), round the end; a text field taken so has its
+    // text selected.
     // Tab and Shift-Tab that no view takes come here.
     void selectNextKeyView(id sender);
     void selectPreviousKeyView(id sender);
+    // A control's Tab: Tab and Shift-Tab move the focus on (true); any other key is not one
+    // (false). Controls take Tab here, as the Mac's do through insertTab:, and not through the
+    // window's keyDown:, which a window's class may give another use (a dialog handing its keys
+    // to the window it belongs to).
+    bool standInTabKey(NSEvent* event);
     void recalculateKeyViewLoop() {}
     // The title-bar buttons (owned by the window).
     NSButton* standardWindowButton(NSUInteger kind) const;

@@ -5,9 +5,12 @@
 
 #include "FactorySkinSupport.h"
 
+#include "appengine/plugingui/GeneralSettingsPane.h"
+#include "appengine/plugingui/PluginSettingsDialog.h"
 #include "appengine/ui/GUISkinAboutDialog.h"
 #include "audio/pluginhost/gui/AudioPluginIOWindow.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
+#include "gui/widgets/GUISysBoundTextWidgets.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
 #include "gui/widgets/WidgetInputEvents.h"
 #include "platform/appkit/NSPopUpButton.h"
@@ -625,6 +628,78 @@ TEST_F(FactorySkin, AMenuThatAKeyOpensComesWhereTheMouseIs)
     ASSERT_EQ(corners.size(), 2u) << "the click and the key each opened the menu";
     EXPECT_EQ(corners[1].x, corners[0].x);
     EXPECT_EQ(corners[1].y, corners[0].y);
+}
+
+// Where Tab takes the focus in a dialog, once round from the view that has it: each view that
+// took it, that one first.
+std::vector<id> TabStops(NSWindow& window)
+{
+    std::vector<id> stops{window.firstResponder()};
+    for (int step = 0; step < 64; ++step)
+    {
+        window.sendEvent(NSEvent::keyEvent(NSKeyDown, 0, &window, "\t", 48));
+        window.sendEvent(NSEvent::keyEvent(NSKeyUp, 0, &window, "\t", 48));
+        if (window.firstResponder() == stops.front())
+            break;
+        stops.push_back(window.firstResponder());
+    }
+    return stops;
+}
+
+// Tab in the dialogs the factory skin opens goes from control to control, as they read, and
+// round: the labels (drawn in views of their own that take the keyboard when clicked) are no
+// stops. They were: Tab seemed to go nowhere once or twice between two controls, and the user lost
+// the focus.
+TEST_F(FactorySkin, TabInItsDialogsGoesFromControlToControl)
+{
+    product.user.chosen = FixtureEffect();
+    product.ChooseFromSlotMenu(0, "Load VST...");
+    ASSERT_NE(product.Hosted(0), nullptr);
+    const auto handle = [](auto& widget) -> id { return widget.GetHandle(); };
+
+    std::vector<id> ioStops;
+    std::vector<id> ioControls;
+    product.ArmModal(
+        [&](NSWindow& shown)
+        {
+            auto* window = dynamic_cast<CAudioPluginIOWindow*>(GUI::CWindowBase::GetWindowFromHandle(&shown));
+            ASSERT_NE(window, nullptr);
+            ChooseListItem(*window->GetInputsCountList(), 3); // "2 Inputs": two channel rows with labels
+            ioControls = {handle(*window->GetInputsCountList()),  handle(*window->GetOutputsCountList()),
+                          handle(window->GetInputChannelList(0)), handle(window->GetInputChannelList(1)),
+                          handle(window->GetOkButton()),          handle(window->GetCancelButton())};
+            ASSERT_TRUE(shown.makeFirstResponder(ioControls.front()));
+            ioStops = TabStops(shown);
+            window->GetCancelButton().PerformClick();
+        });
+    product.ChooseFromSlotMenu(0, "Audio I/O...");
+    ASSERT_EQ(product.modalRuns, 1) << "the audio I/O window came up";
+    EXPECT_EQ(ioStops, ioControls) << "the counts, the channels of the inputs, Ok and Cancel";
+
+    std::vector<id> settingsStops;
+    std::vector<id> settingsControls;
+    product.ArmModal(
+        [&](NSWindow& shown)
+        {
+            auto* dialog = dynamic_cast<Audio::Plugin::CPluginSettingsDialog*>(
+                GUI::CWindowBase::GetWindowFromHandle(&shown));
+            ASSERT_NE(dialog, nullptr);
+            dialog->GetTabs().SetCurrentTab(0);
+            Audio::Plugin::CGeneralSettingsPane& general = dialog->GetGeneralPane();
+            ASSERT_NE(general.GetRefreshField(), nullptr) << "the global settings";
+            settingsControls = {handle(dialog->GetTabs()),         handle(general.GetPathField()),
+                                handle(general.GetBrowseButton()), handle(*general.GetRefreshField()),
+                                handle(dialog->GetOkButton()),     handle(dialog->GetCancelButton())};
+            ASSERT_TRUE(shown.makeFirstResponder(settingsControls.front()));
+            settingsStops = TabStops(shown);
+            dialog->GetCancelButton().PerformClick();
+        });
+    product.ArmMenu("Global Settings...");
+    product.Click(kMenuButtonX, kMenuButtonY);
+    product.Idle();
+    NSMenu::standInSetTrackingHook(nullptr);
+    ASSERT_EQ(product.modalRuns, 1) << "the settings dialog came up";
+    EXPECT_EQ(settingsStops, settingsControls) << "the tabs, the path and Browse, the rate, Ok and Cancel";
 }
 
 // Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
