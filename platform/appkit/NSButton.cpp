@@ -277,6 +277,7 @@ void NSButton::standInDraw()
                         }
                         CRGB face = Look::kFace;
                         CRGB label = text;
+                        bool defaultFace = false;
                         if (m_pressed)
                         {
                             face = Look::kPressedFace;
@@ -289,10 +290,18 @@ void NSButton::standInDraw()
                         {
                             face = Look::kDefaultFace;
                             label = CRGB{1, 1, 1};
+                            defaultFace = true;
                         }
                         const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
                         FillRoundedRect(cr, 1, 1, width - 2, height - 2, radius, face,
                                         focused ? Look::kFocus : Look::kEdge);
+                        if (focused && defaultFace)
+                        {
+                            // The focus ring's blue is lost on the default button's own: a light
+                            // line inside its edge shows the focus there.
+                            FillRoundedRect(cr, 3, 3, width - 6, height - 6, std::max(0.0, radius - 2), face,
+                                            CRGB{1, 1, 1});
+                        }
                         DrawText(cr, m_title, 4, 0, width - 8, height, 1, nullptr, label);
                     });
 }

@@ -702,6 +702,53 @@ TEST_F(FactorySkin, TabInItsDialogsGoesFromControlToControl)
     EXPECT_EQ(settingsStops, settingsControls) << "the tabs, the path and Browse, the rate, Ok and Cancel";
 }
 
+// Tab onto Ok, the audio I/O window's default button, shows it: the focus ring's blue edge was
+// lost on the button's own blue face, and the user could not see where the focus was.
+TEST_F(FactorySkin, TheFocusOnTheDefaultButtonShows)
+{
+    product.user.chosen = FixtureEffect();
+    product.ChooseFromSlotMenu(0, "Load VST...");
+    ASSERT_NE(product.Hosted(0), nullptr);
+    std::uint32_t unfocused = 0;
+    std::uint32_t focused = 0;
+    std::uint32_t face = 0;
+    product.ArmModal(
+        [&](NSWindow& shown)
+        {
+            auto* window = dynamic_cast<CAudioPluginIOWindow*>(GUI::CWindowBase::GetWindowFromHandle(&shown));
+            ASSERT_NE(window, nullptr);
+            auto* ok = static_cast<NSView*>(window->GetOkButton().GetHandle());
+            int width = 0;
+            int height = 0;
+            ASSERT_NE(shown.standInPixels(&width, &height), nullptr);
+            // Just inside the edge at the middle of the top, and the face further in, above the
+            // title.
+            const NSRect place = ok->convertRectToView(ok->bounds(), nullptr);
+            const int x = static_cast<int>(place.origin.x + place.size.width / 2);
+            const int top = height - static_cast<int>(NSMaxY(place));
+            const auto look = [&](id responder, int y)
+            {
+                EXPECT_TRUE(shown.makeFirstResponder(responder));
+                shown.displayIfNeeded();
+                return TessellarTest::PixelAt(&shown, x, y);
+            };
+            unfocused = look(window->GetCancelButton().GetHandle(), top + 3);
+            face = look(window->GetCancelButton().GetHandle(), top + 5);
+            focused = look(ok, top + 3);
+            shown.displayIfNeeded();
+            EXPECT_TRUE(shown.standInWritePNG(
+                TessellarTest::BuildOutputPath("factory_skin_audio_io_ok_focused.png").c_str()));
+            window->GetCancelButton().PerformClick();
+        });
+    product.ChooseFromSlotMenu(0, "Audio I/O...");
+    ASSERT_EQ(product.modalRuns, 1) << "the audio I/O window came up";
+    EXPECT_EQ(unfocused, face) << "not focused, the button is its face there";
+    const auto light = [](std::uint32_t pixel)
+    { return (pixel >> 16 & 0xFF) > 0xD0 && (pixel >> 8 & 0xFF) > 0xD0 && (pixel & 0xFF) > 0xD0; };
+    EXPECT_FALSE(light(face)) << std::hex << face;
+    EXPECT_TRUE(light(focused)) << "focused, a light line in from its edge: " << std::hex << focused;
+}
+
 // Once a right click reaches the skin widget, it opens the main menu (the skin names no menu of
 // its own); a right click or a Control-click on the window where no control takes it gets there.
 TEST_F(FactorySkin, ARightClickWhereNoControlTakesItOpensTheMainMenu)
