@@ -453,14 +453,19 @@ void CVST3AudioProcessor::SetBypass(bool bypassed)
 bool CVST3AudioProcessor::IsBypassed() const
 {
     if (m_bypassParam >= 0 && m_controller != nullptr)
-        return m_controller->getParamNormalized(m_params.GetParamID(m_bypassParam)) > 0.5;
+        return m_params.GetNormalizedValue(m_bypassParam) > 0.5;
     return m_bypassed.load(std::memory_order_acquire);
 }
 
 void CVST3AudioProcessor::SetParameterValue(int index, double value)
 {
-    if (index >= 0 && index < m_params.GetCount())
-        m_params.GetItem(index)->SetValueFromHost(value);
+    m_params.SetValueFromHost(index, value);
+}
+
+bool CVST3AudioProcessor::Upkeep()
+{
+    m_params.ApplyPending();
+    return m_ioChanged.load(std::memory_order_acquire);
 }
 
 bool CVST3AudioProcessor::QueueParameterChanges()
@@ -876,6 +881,8 @@ void CVST3AudioProcessor::CompleteOutputs(const DSP::CProcessData& data)
 
 void CVST3AudioProcessor::OnTimer()
 {
+    // Also before a set-up: the plug-in's editor shows what the host set.
+    m_params.ApplyPending();
     if (!m_initialised.load(std::memory_order_acquire))
         return;
     if (m_processed.exchange(false, std::memory_order_acq_rel))
@@ -973,6 +980,8 @@ void CVST3AudioProcessor::ApplyRestart(Steinberg::int32 flags)
 
 void CVST3AudioProcessor::FlushParameterChanges()
 {
+    // The controller's state is saved too (outside the lock: the controller may restart).
+    m_params.ApplyPending();
     const Core::CAutoLock lock(m_lock);
     if (m_processor == nullptr || !m_initialised.load(std::memory_order_acquire) ||
         !m_started.load(std::memory_order_acquire))
@@ -1003,6 +1012,9 @@ void CVST3AudioProcessor::ResyncValuesLocked()
     {
         const Steinberg::Vst::ParamID id = m_params.GetParamID(i);
         if (id == Steinberg::Vst::kNoParamId)
+            continue;
+        // The host's value that the controller is about to take is newer than the controller's.
+        if (i < m_params.GetCount() && m_params.GetItem(i)->IsHostSetPending())
             continue;
         const double stored = m_params.GetNormalizedValue(i);
         const double current = m_controller->getParamNormalized(id);

@@ -98,16 +98,21 @@ public:
     void Stop() override;
     // Through the plug-in's bypass parameter when it has one, else bypassed here.
     void SetBypass(bool bypassed) override;
+    // Any thread, the audio thread too: the bypass parameter's value as the component has it (or
+    // will have it with the next block); the controller is not asked.
     bool IsBypassed() const override;
     const Plugin::IConstPluginParams& GetParams() const override { return m_params; }
     Plugin::IPluginParams& GetParams() override { return m_params; }
+    // Audio thread (the chain's mapped controls): the component has the value with the next block;
+    // the controller, not to be called here, at the next upkeep or timer period.
     void SetParameterValue(int index, double value) override;
 
     // Controller thread (the component handler).
     Steinberg::tresult OnRestartComponent(Steinberg::int32 flags) override;
 
-    // True while new buses or arrangements the plug-in announced wait for a set-up.
-    bool Upkeep() override { return m_ioChanged.load(std::memory_order_acquire); }
+    // Off the audio thread: the controller takes the values SetParameterValue left for it. True
+    // while new buses or arrangements the plug-in announced wait for a set-up.
+    bool Upkeep() override;
     long long TakeRefusedLatency() override
     {
         return m_refusedLatency.exchange(0, std::memory_order_acq_rel);

@@ -163,13 +163,22 @@ void CVST3HostParamAdapter::Detach()
     m_value.store(nullptr, std::memory_order_release);
 }
 
+double CVST3HostParamAdapter::CurrentNormalized(IEditController& controller) const
+{
+    if (IsHostSetPending())
+    {
+        if (const std::atomic<double>* slot = m_value.load(std::memory_order_acquire))
+            return slot->load(std::memory_order_acquire);
+    }
+    return controller.getParamNormalized(GetID());
+}
+
 double CVST3HostParamAdapter::GetValue() const
 {
     IEditController* controller = GetController();
     if (controller == nullptr)
         return 0.0;
-    const Steinberg::Vst::ParamID id = GetID();
-    return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+    return controller->normalizedParamToPlain(GetID(), CurrentNormalized(*controller));
 }
 
 void CVST3HostParamAdapter::Store(double normalized)
@@ -196,7 +205,7 @@ void CVST3HostParamAdapter::SetValue(double value)
     double normalized = 0.0;
     if (!ToNormalized(*controller, id, value, normalized))
         return;
-    if (!Differs(normalized, controller->getParamNormalized(id)))
+    if (!Differs(normalized, CurrentNormalized(*controller)))
         return;
     Store(normalized);
     {
@@ -208,18 +217,34 @@ void CVST3HostParamAdapter::SetValue(double value)
         m_valueChanged.Notify();
 }
 
-void CVST3HostParamAdapter::SetValueFromHost(double value)
+bool CVST3HostParamAdapter::SetValueFromHost(double value)
 {
     IEditController* controller = GetController();
     if (controller == nullptr || IsReadOnly())
-        return;
-    const Steinberg::Vst::ParamID id = GetID();
+        return false;
     double normalized = 0.0;
-    if (!ToNormalized(*controller, id, value, normalized))
-        return;
+    if (!ToNormalized(*controller, GetID(), value, normalized))
+        return false;
     Store(normalized);
-    const CReentrance inside(m_reentrance);
-    controller->setParamNormalized(id, normalized);
+    m_hostSets.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+void CVST3HostParamAdapter::ApplyPending()
+{
+    const unsigned sets = m_hostSets.load(std::memory_order_acquire);
+    if (sets == m_hostSetsApplied.load(std::memory_order_acquire))
+        return;
+    IEditController* controller = GetController();
+    const std::atomic<double>* slot = m_value.load(std::memory_order_acquire);
+    if (controller != nullptr && slot != nullptr)
+    {
+        // The slot's latest value: a later set from the host, the framework or the editor
+        // supersedes the one that raised the count.
+        const CReentrance inside(m_reentrance);
+        controller->setParamNormalized(GetID(), slot->load(std::memory_order_acquire));
+    }
+    m_hostSetsApplied.store(sets, std::memory_order_release);
 }
 
 void CVST3HostParamAdapter::StartCapture()
@@ -318,8 +343,30 @@ void CVST3HostParamsAdapter::OnParamEdited(Steinberg::Vst::ParamID id, double no
         GetItem(element)->NotifyEdited();
 }
 
+void CVST3HostParamsAdapter::SetValueFromHost(int index, double value)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    if (CVST3HostParamAdapter* element = GetItem(index);
+        element != nullptr && element->SetValueFromHost(value))
+        m_anyPending.store(true, std::memory_order_release);
+}
+
+void CVST3HostParamsAdapter::ApplyPending()
+{
+    const std::lock_guard<std::mutex> applying(m_applying);
+    if (!m_anyPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (int i = 0; i < GetCount(); ++i)
+    {
+        if (CVST3HostParamAdapter* element = GetItem(i))
+            element->ApplyPending();
+    }
+}
+
 void CVST3HostParamsAdapter::Detach()
 {
+    const std::lock_guard<std::mutex> applying(m_applying);
     for (int i = 0; i < GetCount(); ++i)
     {
         if (CVST3HostParamAdapter* element = GetItem(i))

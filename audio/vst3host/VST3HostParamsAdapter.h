@@ -12,11 +12,13 @@
 // controller reports back from inside SetValue's setParamNormalized is not notified again (the
 // element's reentrance count tells them apart).
 //
-// Threads: SetValue, SetValueFromHost and OnParamEdited come from framework threads and from the
-// plug-in's controller thread; the audio processor reads the values on the audio thread and on its
-// timer thread. Each value is one std::atomic<double>, and a "changed" flag set after every store
-// lets the reader skip the scan when nothing changed. Events are multi-thread providers notified
-// on the thread that made the change. Detach runs on the control thread; afterwards every element
+// Threads: SetValue and OnParamEdited come from framework threads and from the plug-in's controller
+// thread; SetValueFromHost comes from the audio thread, where the controller must not be called:
+// the value goes to the component at once and to the controller at the next ApplyPending, off the
+// audio thread. The audio processor reads the values on the audio thread and on its timer thread.
+// Each value is one std::atomic<double>, and a "changed" flag set after every store lets the
+// reader skip the scan when nothing changed. Events are multi-thread providers notified on the
+// thread that made the change. Detach runs on the control thread; afterwards every element
 // answers 0, null or false and ignores SetValue.
 
 #include "core/CharString.h"
@@ -30,6 +32,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace Velto::Audio::VST3Host
@@ -115,10 +118,20 @@ public:
     // A value whose normalized form differs from the controller's is stored for the component,
     // set on the controller and notified once. An unchanged value does nothing.
     void SetValue(double value) override;
-    // The processor's SetParameterValue: stored and set on the controller, not notified.
+    // The processor's SetParameterValue, on the audio thread: stored for the component and left
+    // for ApplyPending to set on the controller; not notified. Until then GetValue answers it.
     // For both: a NaN is ignored and other values are clamped to the parameter's range; a
-    // read-only parameter takes neither.
-    void SetValueFromHost(double value);
+    // read-only parameter takes neither. True when stored.
+    bool SetValueFromHost(double value);
+    // Off the audio thread, one caller at a time: the controller takes the value SetValueFromHost
+    // left, once.
+    void ApplyPending();
+    // A value SetValueFromHost left waits for ApplyPending.
+    bool IsHostSetPending() const
+    {
+        return m_hostSets.load(std::memory_order_acquire) !=
+               m_hostSetsApplied.load(std::memory_order_acquire);
+    }
 
     // Notified only on a change of state.
     void StartCapture() override;
@@ -144,6 +157,8 @@ public:
 
 private:
     void Store(double normalized);
+    // The normalized value as it stands: the host's while the controller has not taken it yet.
+    double CurrentNormalized(Steinberg::Vst::IEditController& controller) const;
 
     int m_index = -1;
     Steinberg::Vst::ParameterInfo m_parameterInfo{};
@@ -156,6 +171,10 @@ private:
     CVST3ParamInfoAdapter m_info;
     std::atomic<std::atomic<double>*> m_value{nullptr};
     std::atomic<bool>* m_changed = nullptr;
+    // Counted by SetValueFromHost; the count ApplyPending last gave the controller. They differ
+    // while the controller lags behind the component.
+    std::atomic<unsigned> m_hostSets{0};
+    std::atomic<unsigned> m_hostSetsApplied{0};
 };
 
 class CVST3HostParamsAdapter
@@ -179,6 +198,11 @@ public:
     // The VST 3 parameter index of any parameter, else -1.
     int FindParamIndex(Steinberg::Vst::ParamID id) const;
 
+    // Audio thread: element `index` set from the host (SetValueFromHost); outside the list nothing.
+    void SetValueFromHost(int index, double value);
+    // Off the audio thread: the controller takes the values the host set since the last call.
+    void ApplyPending();
+
     // Any thread: the controller's edit of a value (the component handler's performEdit).
     void OnParamEdited(Steinberg::Vst::ParamID id, double normalizedValue);
 
@@ -192,7 +216,7 @@ public:
     void MarkChanged() { m_changed.store(true, std::memory_order_release); }
 
     // Control thread: each element forgets the controller and its value; the list releases the
-    // controller.
+    // controller (after an ApplyPending in progress).
     void Detach();
     Steinberg::Vst::IEditController* GetController() const { return m_controller; }
 
@@ -204,6 +228,11 @@ private:
     std::unordered_map<Steinberg::Vst::ParamID, int> m_automatable;
     std::unordered_map<Steinberg::Vst::ParamID, int> m_all;
     std::atomic<bool> m_changed{false};
+    // Raised by SetValueFromHost, taken by ApplyPending.
+    std::atomic<bool> m_anyPending{false};
+    // Keeps ApplyPending callers (the upkeep, the timer, a flush) and Detach apart, so that an
+    // older value never lands on the controller after a newer one. Never taken on the audio thread.
+    std::mutex m_applying;
 };
 
 } // namespace Velto::Audio::VST3Host

@@ -208,6 +208,118 @@ TEST(VST3HostParams, EditsOfParametersOutsideTheListStillReachTheComponent)
         processor.GetParams().GetAt(i).GetValueChangedEvent().DetachListener(&changed);
 }
 
+// A mapped control moves a parameter from inside the chain's blocks: the component takes the value
+// with the next block, the controller (whose thread the audio thread is not) only at the next
+// upkeep or timer period, once; the value reads back at once meanwhile.
+TEST(VST3HostParams, ValuesFromTheHostReachTheControllerOffTheAudioThread)
+{
+    CManualTimers timers;
+    SLoaded loaded("VST3FixtureEffect", kEffectCid);
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    processor.Init(48000.0, MakeSetup(64));
+    CBlock block(2, 2, 64);
+    processor.Process(block.data);
+    Steinberg::Vst::IEditController* controller = processor.GetParamsAdapter().GetController();
+    ASSERT_NE(controller, nullptr);
+    auto& gain = processor.GetParams().GetAt(0);
+    const SVST3FixtureLog& log = loaded.Log();
+
+    enum class EOffTheAudioThread
+    {
+        kUpkeep,
+        kTimer,
+        kFlushBeforeASave
+    };
+    struct Case
+    {
+        EOffTheAudioThread way;
+        const char* offTheAudioThread;
+        double plain;
+    };
+    const Case cases[] = {{EOffTheAudioThread::kUpkeep, "upkeep", 1.5},
+                          {EOffTheAudioThread::kTimer, "timer", 0.5},
+                          {EOffTheAudioThread::kFlushBeforeASave, "flush before a save", 1.25}};
+    for (const Case& c : cases)
+    {
+        const double before = controller->getParamNormalized(kFixtureGainId);
+        const int sets = log.setParamNormalizedCalls;
+        const int gets = log.getParamNormalizedCalls;
+        // The audio thread: the control, then the block.
+        processor.SetParameterValue(0, c.plain);
+        processor.Process(block.data);
+        EXPECT_EQ(log.setParamNormalizedCalls, sets) << c.offTheAudioThread;
+        EXPECT_EQ(log.getParamNormalizedCalls, gets) << c.offTheAudioThread;
+        EXPECT_DOUBLE_EQ(log.gain, c.plain / 2.0) << "the component has it";
+        EXPECT_DOUBLE_EQ(gain.GetValue(), c.plain) << c.offTheAudioThread;
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureGainId), before);
+
+        switch (c.way)
+        {
+        case EOffTheAudioThread::kUpkeep:
+            EXPECT_FALSE(processor.Upkeep());
+            break;
+        case EOffTheAudioThread::kTimer:
+            timers.Tick();
+            break;
+        case EOffTheAudioThread::kFlushBeforeASave:
+            processor.FlushParameterChanges();
+            break;
+        }
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureGainId), c.plain / 2.0)
+            << c.offTheAudioThread;
+        EXPECT_EQ(log.setParamNormalizedCalls, sets + 1) << c.offTheAudioThread;
+        EXPECT_FALSE(processor.Upkeep());
+        timers.Tick();
+        EXPECT_EQ(log.setParamNormalizedCalls, sets + 1) << "once";
+        EXPECT_DOUBLE_EQ(gain.GetValue(), c.plain);
+    }
+
+    // The controller announces new values of its own while the host's waits: the host's stays.
+    processor.SetParameterValue(0, 1.5);
+    EXPECT_EQ(loaded.probe.Restart(Steinberg::Vst::kParamValuesChanged), Steinberg::kResultOk);
+    EXPECT_DOUBLE_EQ(gain.GetValue(), 1.5);
+    processor.Upkeep();
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureGainId), 0.75);
+
+    // The framework sets the value the controller still holds while the host's waits: it is a
+    // change, and the later value stays.
+    ASSERT_DOUBLE_EQ(controller->getParamNormalized(kFixtureGainId), 0.75);
+    processor.SetParameterValue(0, 0.5);
+    gain.SetValue(1.5);
+    EXPECT_DOUBLE_EQ(processor.GetParamsAdapter().GetNormalizedValue(0), 0.75);
+    processor.Upkeep();
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureGainId), 0.75);
+    EXPECT_DOUBLE_EQ(gain.GetValue(), 1.5);
+}
+
+// The chain asks whether a plug-in is bypassed inside its blocks: the bypass parameter's value as
+// the component has it answers, without asking the controller, also one the host just set.
+TEST(VST3HostParams, BypassIsReadWithoutTheController)
+{
+    CManualTimers timers;
+    SLoaded loaded("VST3FixtureSingle", kSingleCid);
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    ASSERT_EQ(processor.GetBypassParamIndex(), 1);
+    processor.Init(48000.0, MakeSetup(64));
+    const SVST3FixtureLog& log = loaded.Log();
+    for (const double value : {1.0, 0.0})
+    {
+        const int gets = log.getParamNormalizedCalls;
+        processor.SetParameterValue(1, value);
+        EXPECT_EQ(processor.IsBypassed(), value > 0.5);
+        EXPECT_EQ(log.getParamNormalizedCalls, gets);
+        processor.Upkeep();
+        EXPECT_EQ(processor.IsBypassed(), value > 0.5);
+    }
+    processor.SetBypass(true);
+    EXPECT_TRUE(processor.IsBypassed());
+    // The plug-in's editor turns it off.
+    loaded.probe.ControllerEdit(kFixtureSingleBypassId, 0.0);
+    EXPECT_FALSE(processor.IsBypassed());
+}
+
 TEST(VST3HostParams, DetachedParametersAnswerNothing)
 {
     CManualTimers timers;

@@ -106,6 +106,35 @@ TEST(VST3RealTime, BypassAndBusyLockNeitherAllocateNorWait)
     ExpectRealTime(region, "bypass");
 }
 
+// The chain's mapped controls move parameters inside its blocks. The Latent plug-in restarts with a
+// new latency whenever its controller's value changes: that happens at the upkeep, not here.
+TEST(VST3RealTime, MappedControlsMovingParametersNeitherAllocateNorWait)
+{
+    CManualTimers timers;
+    SLoaded loaded("VST3FixtureLatent", kLatentCid);
+    ASSERT_TRUE(loaded);
+    auto& processor = loaded.Processor();
+    processor.Init(48000.0, MakeSetup(512));
+    CBlock block(2, 2, 512);
+    processor.Process(block.data);
+    const int restarts = loaded.Log().restartCalls;
+
+    CRealTimeRegion region;
+    for (int b = 1; b <= 10; ++b)
+    {
+        processor.SetParameterValue(0, 50.0 * b);
+        processor.Process(block.data);
+    }
+    region.Close();
+    ExpectRealTime(region, "mapped controls");
+    EXPECT_EQ(loaded.Log().restartCalls, restarts);
+    EXPECT_EQ(loaded.Log().latency, 500u) << "the component took the values";
+
+    processor.Upkeep();
+    EXPECT_EQ(loaded.Log().restartCalls, restarts + 1);
+    EXPECT_EQ(processor.GetLatency(), 500);
+}
+
 TEST(VST3RealTime, TheThirdPartyModuleRunsWithoutAllocating)
 {
     SKIP_WITHOUT_DPF_MODULE();
