@@ -26,6 +26,19 @@ template <class T> T* Query(Steinberg::FUnknown* object)
     return static_cast<T*>(result);
 }
 
+// COM identity: the two pointers reach one object.
+inline bool SameObject(Steinberg::FUnknown* a, Steinberg::FUnknown* b)
+{
+    auto* ua = Query<Steinberg::FUnknown>(a);
+    auto* ub = Query<Steinberg::FUnknown>(b);
+    const bool same = ua != nullptr && ua == ub;
+    if (ua != nullptr)
+        ua->release();
+    if (ub != nullptr)
+        ub->release();
+    return same;
+}
+
 // Whether a value changed; NaN on either side counts as no change.
 inline bool Differs(double a, double b)
 {

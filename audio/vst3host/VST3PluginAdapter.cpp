@@ -22,19 +22,6 @@ namespace
 
 using Steinberg::kResultOk;
 
-// COM identity: the two pointers reach one object.
-bool SameObject(Steinberg::FUnknown* a, Steinberg::FUnknown* b)
-{
-    auto* ua = Query<Steinberg::FUnknown>(a);
-    auto* ub = Query<Steinberg::FUnknown>(b);
-    const bool same = ua != nullptr && ua == ub;
-    if (ua != nullptr)
-        ua->release();
-    if (ub != nullptr)
-        ub->release();
-    return same;
-}
-
 // A stream the plug-in writes its state into; released at the end of the scope.
 struct SGrowingStream
 {

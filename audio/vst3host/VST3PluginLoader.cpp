@@ -313,8 +313,12 @@ CVST3PluginAdapter* CreateVST3PluginAdapter(const char* path, const FUID& classI
         return fail("the component did not initialise");
     }
 
-    // A single-object plug-in is its own controller, initialised already as the component.
+    // A single-object plug-in is its own controller, initialised already as the component. A
+    // component that answers with a controller object of its own has it initialised like a separate
+    // one: the adapter terminates it as one.
     Steinberg::Vst::IEditController* controller = Query<Steinberg::Vst::IEditController>(component);
+    if (controller != nullptr && !SameObject(component, controller))
+        controller->initialize(host.get());
     if (controller == nullptr)
         controller = CreateController(*factory, *component, *host);
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -101,6 +102,26 @@ TEST(VST3ThirdPartyModule, AValueSetBeforeAnyBlockIsInTheSavedState)
     block.FillRamp();
     other->GetProcessor().Process(block.data);
     EXPECT_NEAR(block.Out(0)[3], 1.5f * 4.0f, 1e-4) << "the restored component runs at the edited gain";
+}
+
+// The module's component answers for a controller object of its own: the controller is initialised
+// before use and terminated once, as the module checks (it reports a breach on its error output).
+TEST(VST3ThirdPartyModule, ItsControllerIsInitialisedBeforeItIsTerminated)
+{
+    SKIP_WITHOUT_DPF_MODULE();
+    CManualTimers timers;
+    const auto list = Velto::Audio::VST3Host::ListVST3AudioModuleClasses(DPFModulePath().c_str());
+    ASSERT_EQ(list.GetCount(), 1);
+    testing::internal::CaptureStderr();
+    {
+        std::unique_ptr<CVST3PluginAdapter> adapter(
+            Velto::Audio::VST3Host::CreateVST3PluginAdapter(DPFModulePath().c_str(), list[0].classId));
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_FALSE(adapter->IsSingleObject());
+        adapter->GetProcessor().Init(48000.0, MakeSetup(256, 2, 2, 0));
+    }
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reported.find("assertion failure"), std::string::npos) << reported;
 }
 
 } // namespace
