@@ -579,6 +579,7 @@ void CLoadAudioPluginAction::DrainHostedEvents()
     if (m_token.IsCancelled())
         return;
     ResynchronizeCaptureCount();
+    FollowPluginBypass();
     if (!m_relay.TakePending())
         return;
     ++m_handlerDepth;
@@ -595,6 +596,18 @@ void CLoadAudioPluginAction::DrainHostedEvents()
             m_mapped[i]->Deliver();
     --m_handlerDepth;
     FreeRetired();
+}
+
+void CLoadAudioPluginAction::FollowPluginBypass()
+{
+    // A plug-in's own bypass control (in its editor, or a program it loads) bypasses it as surely as
+    // the slot menu does: the slot's face and status follow it rather than keep what the menu set.
+    Plugin::IAudioProcessor* processor = Processor();
+    if (m_bypass == nullptr || processor == nullptr)
+        return;
+    const double bypassed = processor->IsBypassed() ? 1.0 : 0.0;
+    if (m_bypass->GetValue() != bypassed)
+        m_bypass->SetValue(bypassed);
 }
 
 void CLoadAudioPluginAction::ResynchronizeCaptureCount()

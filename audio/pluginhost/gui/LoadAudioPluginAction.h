@@ -213,6 +213,8 @@ public:
     void PostToModelThread(std::function<void()> work);
     // Model thread: picks up hosted-parameter events left by other threads (the drain timer's work).
     void DrainHostedEvents();
+    // Model thread: the slot's bypass value takes the plug-in's, where the plug-in changed it.
+    void FollowPluginBypass();
 
     // The hosted-parameter tracking listeners (any thread).
     void OnHostedCaptureStarted();

@@ -6,6 +6,7 @@
 #include "audio/pluginhost/gui/PluginEditorWindow.h"
 #include "audio/vst3host/VST3PluginPropertyValue.h"
 #include "audio/vsthost/VSTPluginPropertyValue.h"
+#include "fixtures/vst3_plugins/VST3FixtureProbe.h"
 #include "core/Clipboard.h"
 #include "serialization/ObjectClipboard.h"
 #include "serialization/Preset.h"
@@ -221,6 +222,50 @@ TEST(SlotMenu, BypassAndTrackUndoToggleBackAndForth)
     EXPECT_EQ(bypassCaptures.count, 0) << "bypass is written directly";
     rig.Param("slot.bypass").GetCaptureStartedEvent().DetachListener(&bypassCaptures);
     rig.Param("slot.track_undo").GetCaptureStartedEvent().DetachListener(&undoCaptures);
+}
+
+// A plug-in with a bypass parameter of its own, moved in its editor: the slot's face, status and
+// menu follow the plug-in, and the menu's Bypass then acts from where the plug-in stands.
+TEST(SlotMenu, BypassFollowsThePluginsOwnBypassControl)
+{
+    CMenuSlotRig rig;
+    Audio::VST3Host::CVST3PluginPropertyValue value;
+    value.LoadPlugin((std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureSingle.vst3").c_str(),
+                     Steinberg::FUID(VST3_FIXTURE_SINGLE_CID));
+    rig.Property().SetValue(value);
+    Audio::Plugin::IAudioPlugin* plugin = rig.Plugin();
+    ASSERT_NE(plugin, nullptr);
+    Audio::Plugin::IAudioProcessor* processor = plugin->GetAudioProcessor();
+    ASSERT_NE(processor, nullptr);
+    DataModel::ICaptureParam* bypass = nullptr;
+    for (int i = 0; i < processor->GetParams().GetCount(); ++i)
+        if (std::string(processor->GetParams().GetAt(i).GetInfo().GetName()) == "Bypass")
+            bypass = &processor->GetParams().GetAt(i);
+    ASSERT_NE(bypass, nullptr);
+    const auto status = [&rig] { return std::string(rig.String("slot.status").GetValue()); };
+    ASSERT_EQ(status().find("bypassed"), std::string::npos);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool bypassed;
+    };
+    const std::vector<Step> steps = {
+        {"the editor's Bypass on", [&] { bypass->SetValue(bypass->GetInfo().GetMax()); }, true},
+        {"the editor's Bypass off", [&] { bypass->SetValue(bypass->GetInfo().GetMin()); }, false},
+        {"the editor's Bypass on again", [&] { bypass->SetValue(bypass->GetInfo().GetMax()); }, true},
+        {"the menu's Bypass", [&] { rig.Choose({"Bypass"}); }, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act();
+        rig.model.timers.TickAll();
+        EXPECT_EQ(processor->IsBypassed(), step.bypassed);
+        EXPECT_EQ(rig.Param("slot.bypass").GetValue(), step.bypassed ? 1.0 : 0.0);
+        EXPECT_EQ(status().find(", bypassed") != std::string::npos, step.bypassed) << status();
+    }
 }
 
 TEST(SlotMenu, TheEditorItemsShowHideAndCentreTheEditor)
