@@ -446,6 +446,48 @@ TEST_F(FactorySkin, SlotFacesTellApartEmptyRunningBypassedNotRunAndMissing)
 // A name longer than a slot's face holds shows as many whole lines as the face has room for, the
 // last ending in "...": nothing of it is drawn over the face's edges or cut by them. Slot 9 below,
 // with a short name, shows what the edges look like.
+// A VST 3 plug-in with a bypass parameter of its own, switched from its editor: its slot's face
+// shows what the plug-in does, not what the slot menu last set.
+TEST_F(FactorySkin, APluginBypassedFromItsOwnEditorShowsBypassedOnItsSlot)
+{
+    product.user.chosen = std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureSingle.vst3";
+    product.ChooseFromSlotMenu(0, "Load VST3...");
+    product.Idle();
+    Audio::Plugin::IAudioPlugin* plugin = product.Hosted(0);
+    ASSERT_NE(plugin, nullptr);
+    Audio::Plugin::IPluginParams& params = plugin->GetAudioProcessor()->GetParams();
+    DataModel::ICaptureParam* bypass = nullptr;
+    for (int i = 0; i < params.GetCount(); ++i)
+        if (std::string(params.GetAt(i).GetInfo().GetName()) == "Bypass")
+            bypass = &params.GetAt(i);
+    ASSERT_NE(bypass, nullptr);
+    ASSERT_EQ(product.SlotState(0), 1);
+
+    struct SStep
+    {
+        const char* what;
+        bool bypassed;
+    };
+    for (const SStep& step : {SStep{"on", true}, SStep{"off", false}, SStep{"on again", true}})
+    {
+        SCOPED_TRACE(std::string("the plug-in's Bypass ") + step.what);
+        bypass->StartCapture();
+        bypass->SetValue(step.bypassed ? bypass->GetInfo().GetMax() : bypass->GetInfo().GetMin());
+        bypass->StopCapture();
+        product.Idle();
+        EXPECT_EQ(product.SlotState(0), step.bypassed ? 2 : 1);
+        const std::string status = product.Text("slot0.status");
+        EXPECT_EQ(status.find(", bypassed") != std::string::npos, step.bypassed) << status;
+        const std::uint32_t lamp = product.Pixel(FaceX(0) + kLampOffsetX, FaceY(0));
+        EXPECT_EQ(lamp, step.bypassed ? 0xE0A83Au : 0x40C060u) << std::hex << lamp;
+    }
+    // The slot menu's Bypass acts from where the plug-in stands: it switches the bypass off.
+    product.ChooseFromSlotMenu(0, "Bypass");
+    product.Idle();
+    EXPECT_EQ(product.SlotState(0), 1);
+    EXPECT_LE(bypass->GetValue(), bypass->GetInfo().GetMin());
+}
+
 TEST_F(FactorySkin, ALongSlotNameStaysInsideItsFace)
 {
     const std::string fixture = FixtureEffectPath();
