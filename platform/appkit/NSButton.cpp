@@ -32,8 +32,7 @@ void MouseUp(id self, SEL, NSEvent* event)
 void KeyDown(id self, SEL selector, NSEvent* event)
 {
     auto* button = static_cast<NSButton*>(self);
-    NSWindow* window = button->window();
-    if (!button->standInKeyDown(event) && (window == nullptr || !window->standInTabKey(event)))
+    if (!button->standInKeyDown(event) && !button->standInTabKey(event))
     {
         // Not ours: up the responder chain (the window clicks its default button on Return).
         id next = button->superview() != nullptr ? static_cast<id>(button->superview()) : button->window();

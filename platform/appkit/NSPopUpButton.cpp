@@ -47,8 +47,7 @@ Class NSPopUpButton::classObject()
                          {
                              button->standInOpenMenu();
                          }
-                         else if ((button->window() == nullptr || !button->window()->standInTabKey(event)) &&
-                                  button->superview() != nullptr)
+                         else if (!button->standInTabKey(event) && button->superview() != nullptr)
                          {
                              objc_msgSendTyped<void, NSEvent*>(button->superview(), selector, event);
                          }

@@ -162,9 +162,7 @@ Class NSScrollView::classObject()
         add("keyDown:",
             objc_imp(+[](id self, SEL selector, NSEvent* e)
                      {
-                         NSWindow* window = Scroll(self)->window();
-                         if (!Scroll(self)->standInKeyDown(e) &&
-                             (window == nullptr || !window->standInTabKey(e)) &&
+                         if (!Scroll(self)->standInKeyDown(e) && !Scroll(self)->standInTabKey(e) &&
                              Scroll(self)->superview() != nullptr)
                          {
                              objc_msgSendTyped<void, NSEvent*>(Scroll(self)->superview(), selector, e);

@@ -76,9 +76,7 @@ Class NSTabView::classObject()
         add("keyDown:",
             objc_imp(+[](id self, SEL selector, NSEvent* e)
                      {
-                         NSWindow* window = Tabs(self)->window();
-                         if (!Tabs(self)->standInKeyDown(e) &&
-                             (window == nullptr || !window->standInTabKey(e)) &&
+                         if (!Tabs(self)->standInKeyDown(e) && !Tabs(self)->standInTabKey(e) &&
                              Tabs(self)->superview() != nullptr)
                          {
                              objc_msgSendTyped<void, NSEvent*>(Tabs(self)->superview(), selector, e);

@@ -378,10 +378,7 @@ void NSTextField::standInKeyDown(NSEvent* event)
     {
         // Tab ends editing and moves the focus on.
         standInEndEditing();
-        if (NSWindow* window = this->window())
-        {
-            window->standInTabKey(event);
-        }
+        standInTabKey(event);
         return;
     }
     standInBeginEditing();

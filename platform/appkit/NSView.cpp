@@ -157,6 +157,12 @@ NSWindow* NSView::window() const
     return view->m_window;
 }
 
+bool NSView::standInTabKey(NSEvent* event) const
+{
+    NSWindow* owner = window();
+    return owner != nullptr && owner->standInTabKey(event);
+}
+
 bool NSView::isDescendantOf(const NSView* ancestor) const
 {
     for (const NSView* view = this; view != nullptr; view = view->m_superview)

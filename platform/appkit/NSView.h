@@ -42,6 +42,10 @@ public:
     void addSubview(NSView* view, NSInteger place, NSView* other);
     void removeFromSuperview();
     NSWindow* window() const;
+    // A control's Tab or Shift-Tab moves the focus in its window, as the Mac's controls do through
+    // insertTab: before the key goes up the responder chain. False for any other key, or outside a
+    // window.
+    bool standInTabKey(NSEvent* event) const;
     bool isDescendantOf(const NSView* view) const;
 
     bool isHidden() const { return m_hidden; }
