@@ -13,6 +13,12 @@ add_library(tessellar_sanitize INTERFACE)
 if(TESSELLAR_SANITIZE STREQUAL "asan")
   target_compile_options(tessellar_sanitize INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Each memory access checked by a call into the run time rather than by a check written out in
+  # place: the same checks, but the compiler has a fraction of the branches to lay out and
+  # allocate registers for, which is most of what it spends on our sanitized test code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tessellar_sanitize INTERFACE --param=asan-instrumentation-with-call-threshold=0)
+  endif()
   target_link_options(tessellar_sanitize INTERFACE -fsanitize=address,undefined)
 elseif(TESSELLAR_SANITIZE STREQUAL "tsan")
   target_compile_options(tessellar_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
