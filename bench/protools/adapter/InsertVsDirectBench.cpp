@@ -19,7 +19,8 @@
 // the insert as made, meters on, against a copy of the block; with "automation" it times the value
 // plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
 // hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
-// topology.
+// topology. "DirectDemoAgainstItself": the demo's direct host against a second one, the floor of
+// the measurement on the machine it runs on.
 //
 // Before timing, every benchmark checks that each slot it means to time holds its plug-in, loaded,
 // and that the plug-in processes: an equal output alone cannot tell (a missing pass-through slot
@@ -655,6 +656,47 @@ void BM_InsertDemoChain(benchmark::State& state)
     TimeInsertAgainst(state, insert, ring, runReference, "direct_us", automate ? &automation : nullptr);
 }
 
+// The measurement's own floor: the direct host timed against a second direct host, set up alike
+// and alternated the same way. Its ratio is what the machine alone makes of two equal hosts (each
+// has its own plug-in instances, so their memory lies apart as the insert's does from the direct
+// host's); the insert's ratio is only readable against it.
+void BM_DirectDemoAgainstItself(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const std::string preset = ReadFile(std::string(TESSELLAR_SOURCE_DIR) + "/host/presets/DemoChain.xml");
+    CDirectDemo first(frames);
+    CDirectDemo second(frames);
+    if (preset.empty() || !first.IsOpen() || !second.IsOpen())
+    {
+        state.SkipWithError("the demo preset or a plug-in is missing: install Debian's dpf-plugins-vst");
+        return;
+    }
+    const float mix = static_cast<float>(70.0 * 0.01);
+    for (CDirectDemo* demo : {&first, &second})
+    {
+        demo->SetParameters(preset);
+        demo->SetMix(mix, mix);
+    }
+    CInputRing ring(kSignal, frames);
+    int firstBlock = 0;
+    int secondBlock = 0;
+    const auto times = Velto::Bench::Alternate(
+        state, kStretchBlocks,
+        [&]
+        {
+            first.Run(ring.At(firstBlock, 0), ring.At(firstBlock, 1), nullptr);
+            firstBlock = (firstBlock + 1) % ring.GetBlocks();
+        },
+        [&]
+        {
+            second.Run(ring.At(secondBlock, 0), ring.At(secondBlock, 1), nullptr);
+            secondBlock = (secondBlock + 1) % ring.GetBlocks();
+        });
+    if (first.GetOutput().samples != second.GetOutput().samples && firstBlock == secondBlock)
+        state.SkipWithError("two direct hosts of the same chain render apart");
+    Report(state, times, "direct_us");
+}
+
 void BM_InsertEmptyChain(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -798,6 +840,10 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
 
 BENCHMARK(BM_InsertDemoChain)
     ->ArgsProduct({{32, 64, 512, 1024}, {kSignal, kSilence, kTail, kAutomation}})
+    ->ArgNames({"frames", "input"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectDemoAgainstItself)
+    ->ArgsProduct({{32, 512}, {kSignal}})
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEmptyChain)
