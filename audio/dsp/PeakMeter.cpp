@@ -134,6 +134,11 @@ template <int L> void RunMeterLanes(CMeterLane* lanes, int n, const CMeterCoeffi
 
 // Segments of a block whose envelopes run side by side in the block-wise form below.
 constexpr int kSegments = 8;
+// The shortest block metered in the block-wise form. Its code runs to several kilobytes, passed
+// through once per block: on a short block, between a host's plug-ins, fetching it into the
+// instruction cache costs more than stepping the samples one by one (at 32 samples the per-sample
+// loop is ahead, at 64 the block-wise form).
+constexpr int kMinBlockWiseSamples = 33;
 
 // One release step: no attack time, no hold.
 inline double ReleaseStep(double envelope, double e, double release)
@@ -962,7 +967,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         pending = 0;
     };
     const bool blockWise =
-        attack == 0.0 && holdSamples == 0 && data.sampleCount > 0 && release >= 0.0 && release < 1.0;
+        attack == 0.0 && holdSamples == 0 && data.sampleCount >= kMinBlockWiseSamples && release >= 0.0 &&
+        release < 1.0;
     const int segment = data.sampleCount / kSegments;
     if (blockWise && (release != m_segmentPowerBase || segment != m_segmentPowerLength))
     {

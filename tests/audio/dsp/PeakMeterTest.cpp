@@ -246,9 +246,10 @@ TEST(CPeakMeterOutputs, SingleChannelNamesAndPrivateOutputs)
 
 // Channels are metered two at a time; whichever channels are silent at the floor and skipped,
 // each channel must read exactly what a meter of that channel alone reads.
-// Channels are metered two at a time, in the sample-by-sample form (attack or hold set) and in the
-// block-wise form (neither), whose vector loop reads four samples at a time and leaves a remainder
-// when a segment (an eighth of the block) is not a multiple of four.
+// Channels are metered two at a time, in the sample-by-sample form (attack or hold set, or a block
+// too short for the other) and in the block-wise form (neither, on longer blocks), whose vector
+// loop reads four samples at a time and leaves a remainder when a segment (an eighth of the block)
+// is not a multiple of four.
 struct CAloneCase
 {
     const char* name;
@@ -335,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, CPeakMeterChannels,
                          ::testing::Values(CAloneCase{"SampleBySample", 1.0, 2.0, 300},
                                            CAloneCase{"BlockWiseWithRemainder", 0.0, 0.0, 300},
                                            CAloneCase{"BlockWiseWhole", 0.0, 0.0, 512},
-                                           CAloneCase{"BlockWiseShortSegments", 0.0, 0.0, 24}),
+                                           CAloneCase{"BlockWiseShortest", 0.0, 0.0, 33},
+                                           CAloneCase{"ShortBlock", 0.0, 0.0, 32}),
                          [](const ::testing::TestParamInfo<CAloneCase>& info) { return info.param.name; });
 
 // The meter against a plain sample-by-sample follower of the same coefficients. Where the block-wise
@@ -510,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, PeakMeterAgainstReference,
                                            // The peak hold falls past its hold time, above a decaying
                                            // envelope or among new highs of noise.
                                            CMeterCase{"DecayingNoise512", 400.0, 1500.0, 0.0, 0.0, 512, 6},
-                                           CMeterCase{"DecayingNoiseShortHold", 400.0, 20.0, 0.0, 0.0, 32, 6},
+                                           CMeterCase{"DecayingNoiseShortHold", 400.0, 20.0, 0.0, 0.0, 40, 6},
                                            CMeterCase{"DecayingNoiseOddBlock", 400.0, 50.0, 0.0, 0.0, 301, 6},
                                            CMeterCase{"DecayingNoiseShortBlock", 400.0, 0.0, 0.0, 0.0, 7, 6},
                                            CMeterCase{"DecayingNoiseLongRelease", 3000.0, 10.0, 0.0, 0.0, 1024, 6},
