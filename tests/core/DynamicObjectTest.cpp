@@ -34,10 +34,10 @@ using Velto::Runtime::CDynamicObject;
 using Velto::Runtime::IDynamicObject;
 using Velto::Runtime::QueryInterface;
 
-struct CTracked : ILower, IUpper
+struct CTrackedInterfaces : ILower, IUpper
 {
-    explicit CTracked(std::atomic<int>& deaths) : m_deaths(deaths) {}
-    ~CTracked() override { ++m_deaths; }
+    explicit CTrackedInterfaces(std::atomic<int>& deaths) : m_deaths(deaths) {}
+    ~CTrackedInterfaces() override { ++m_deaths; }
     std::atomic<int>& m_deaths;
 };
 
@@ -54,7 +54,7 @@ TEST(CDynamicObject, EmptyObjectAnswersNullForEveryId)
 TEST(CDynamicObject, MembersAreFoundByCaseSensitiveId)
 {
     std::atomic<int> deaths{0};
-    CTracked target(deaths);
+    CTrackedInterfaces target(deaths);
     CDynamicObject object;
     EXPECT_TRUE(object.AddMember<ILower>(&target, Velto::Core::kBorrowed));
     EXPECT_EQ(QueryInterface<IUpper>(&object), nullptr) << "ids differing in letter case are different members";
@@ -81,14 +81,17 @@ TEST(CDynamicObject, RefusedHolderIsDeletedWithWhatItOwns)
 {
     std::atomic<int> deaths{0};
     CDynamicObject object;
-    auto* first = new CTracked(deaths);
+    auto* first = new CTrackedInterfaces(deaths);
     EXPECT_TRUE(object.AddMember(new TOwnership<ILower>(first, Velto::Core::kOwned), "{id}"));
-    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTracked(deaths), Velto::Core::kOwned), "{id}"));
+    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTrackedInterfaces(deaths), Velto::Core::kOwned),
+                                  "{id}"));
     EXPECT_EQ(deaths.load(), 1) << "the second holder and its object are gone";
     EXPECT_EQ(object.GetInterface("{id}"), static_cast<ILower*>(first));
 
-    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTracked(deaths), Velto::Core::kOwned), ""));
-    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTracked(deaths), Velto::Core::kOwned), nullptr));
+    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTrackedInterfaces(deaths), Velto::Core::kOwned),
+                                  ""));
+    EXPECT_FALSE(object.AddMember(new TOwnership<ILower>(new CTrackedInterfaces(deaths), Velto::Core::kOwned),
+                                  nullptr));
     EXPECT_EQ(deaths.load(), 3);
     EXPECT_FALSE(object.AddMember(nullptr, "{other}"));
 }
@@ -96,11 +99,11 @@ TEST(CDynamicObject, RefusedHolderIsDeletedWithWhatItOwns)
 TEST(CDynamicObject, DestructionDeletesOnlyOwnedObjects)
 {
     std::atomic<int> deaths{0};
-    CTracked borrowed(deaths);
+    CTrackedInterfaces borrowed(deaths);
     {
         CDynamicObject object(100);
         EXPECT_GE(object.GetBucketCount(), 100u);
-        object.AddMember<ILower>(new CTracked(deaths), Velto::Core::kOwned);
+        object.AddMember<ILower>(new CTrackedInterfaces(deaths), Velto::Core::kOwned);
         object.AddMember<IUpper>(&borrowed, Velto::Core::kBorrowed);
     }
     EXPECT_EQ(deaths.load(), 1);

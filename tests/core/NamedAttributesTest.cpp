@@ -179,7 +179,7 @@ TEST(NamedAttributes, Paths)
     EXPECT_EQ(path("missing", "/skins/"), "<null>");
 }
 
-struct ReplaceCase
+struct DelimitedReplaceCase
 {
     const char* text;
     bool changed;
@@ -191,7 +191,7 @@ TEST(NamedAttributes, ReplaceDelimitedNames)
     CNamedAttributes set;
     set.SetValue("A", "/a");
     set.SetValue("B", "b");
-    const ReplaceCase cases[] = {
+    const DelimitedReplaceCase cases[] = {
         {"%A%/x.xml", true, "/a/x.xml"},
         {"no delimiter", false, "no delimiter"},
         {"%Z%/x", false, "%Z%/x"},

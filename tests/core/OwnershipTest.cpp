@@ -13,13 +13,13 @@ using Velto::Core::TOwnership;
 using Velto::Core::TOwnershipWithClone;
 
 // Counts its own destructions into a shared tally.
-class CTracked
+class CTrackedValue
 {
 public:
-    explicit CTracked(int* deaths, int value = 0) : m_deaths(deaths), m_value(value) {}
-    virtual ~CTracked() { ++*m_deaths; }
+    explicit CTrackedValue(int* deaths, int value = 0) : m_deaths(deaths), m_value(value) {}
+    virtual ~CTrackedValue() { ++*m_deaths; }
 
-    virtual CTracked* Clone() const { return new CTracked(m_deaths, m_value); }
+    virtual CTrackedValue* Clone() const { return new CTrackedValue(m_deaths, m_value); }
     int GetValue() const { return m_value; }
     void SetValue(int value) { m_value = value; }
 
@@ -52,10 +52,10 @@ TEST_P(OwnershipSet, DeletesOnlyAnOwnedObjectThatIsReplaced)
 {
     const SetCase& c = GetParam();
     int deaths = 0;
-    CTracked* first = new CTracked(&deaths);
-    CTracked* second = c.sameObject ? first : new CTracked(&deaths);
+    CTrackedValue* first = new CTrackedValue(&deaths);
+    CTrackedValue* second = c.sameObject ? first : new CTrackedValue(&deaths);
     {
-        TOwnership<CTracked> holder(first, c.firstOwned);
+        TOwnership<CTrackedValue> holder(first, c.firstOwned);
         holder.Set(second, c.secondOwned);
         EXPECT_EQ(deaths, c.deathsAfterSet);
         EXPECT_EQ(holder.GetObject(), second);
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnershipSet,
 
 TEST(TOwnership, EmptyHolderOwnsNothingAndDestroysQuietly)
 {
-    TOwnership<CTracked> holder;
+    TOwnership<CTrackedValue> holder;
     EXPECT_EQ(holder.GetObject(), nullptr);
     EXPECT_EQ(holder.GetOwned(), kOwned);
     EXPECT_FALSE(holder);
@@ -92,7 +92,7 @@ TEST(TOwnership, EmptyHolderOwnsNothingAndDestroysQuietly)
 TEST(TOwnership, SettingNullDeletesAnOwnedObject)
 {
     int deaths = 0;
-    TOwnership<CTracked> holder(new CTracked(&deaths), kOwned);
+    TOwnership<CTrackedValue> holder(new CTrackedValue(&deaths), kOwned);
     holder.Set(nullptr, kOwned);
     EXPECT_EQ(deaths, 1);
     holder.Reset();
@@ -102,10 +102,10 @@ TEST(TOwnership, SettingNullDeletesAnOwnedObject)
 TEST(TOwnership, NamedFactoriesKeepTheFlag)
 {
     int deaths = 0;
-    CTracked borrowed(&deaths);
+    CTrackedValue borrowed(&deaths);
     {
-        auto owning = TOwnership<CTracked>::Owning(new CTracked(&deaths));
-        auto borrowing = TOwnership<CTracked>::Borrowing(&borrowed);
+        auto owning = TOwnership<CTrackedValue>::Owning(new CTrackedValue(&deaths));
+        auto borrowing = TOwnership<CTrackedValue>::Borrowing(&borrowed);
         EXPECT_TRUE(owning.IsOwned());
         EXPECT_FALSE(borrowing.IsOwned());
         EXPECT_EQ(borrowing.GetOwned(), 0);
@@ -117,12 +117,12 @@ TEST(TOwnership, MoveHandsTheObjectOverOnce)
 {
     int deaths = 0;
     {
-        TOwnership<CTracked> from(new CTracked(&deaths, 7), kOwned);
-        TOwnership<CTracked> to(std::move(from));
+        TOwnership<CTrackedValue> from(new CTrackedValue(&deaths, 7), kOwned);
+        TOwnership<CTrackedValue> to(std::move(from));
         EXPECT_EQ(from.GetObject(), nullptr);
         EXPECT_EQ(to->GetValue(), 7);
 
-        TOwnership<CTracked> other(new CTracked(&deaths, 8), kOwned);
+        TOwnership<CTrackedValue> other(new CTrackedValue(&deaths, 8), kOwned);
         other = std::move(to); // the 8 goes
         EXPECT_EQ(deaths, 1);
         EXPECT_EQ(other->GetValue(), 7);
@@ -133,8 +133,8 @@ TEST(TOwnership, MoveHandsTheObjectOverOnce)
 TEST(TOwnership, ReleaseGivesUpWithoutDeleting)
 {
     int deaths = 0;
-    TOwnership<CTracked> holder(new CTracked(&deaths), kOwned);
-    CTracked* object = holder.Release();
+    TOwnership<CTrackedValue> holder(new CTrackedValue(&deaths), kOwned);
+    CTrackedValue* object = holder.Release();
     EXPECT_EQ(holder.GetObject(), nullptr);
     EXPECT_EQ(deaths, 0);
     delete object;
@@ -143,19 +143,19 @@ TEST(TOwnership, ReleaseGivesUpWithoutDeleting)
 TEST(TOwnership, TypeErasedViewReachesTheObject)
 {
     int deaths = 0;
-    TOwnership<const CTracked> holder(new CTracked(&deaths, 3), kOwned);
+    TOwnership<const CTrackedValue> holder(new CTrackedValue(&deaths, 3), kOwned);
     Velto::Core::IVoid& erased = holder;
-    EXPECT_EQ(static_cast<const CTracked*>(erased.GetConst())->GetValue(), 3);
+    EXPECT_EQ(static_cast<const CTrackedValue*>(erased.GetConst())->GetValue(), 3);
     EXPECT_EQ(erased.Get(), erased.GetConst());
 }
 
 TEST(TOwnershipWithClone, CopyOwnsAnIndependentClone)
 {
     int deaths = 0;
-    CTracked borrowed(&deaths, 5);
-    TOwnershipWithClone<CTracked> original(&borrowed, kBorrowed);
+    CTrackedValue borrowed(&deaths, 5);
+    TOwnershipWithClone<CTrackedValue> original(&borrowed, kBorrowed);
     {
-        TOwnershipWithClone<CTracked> copy(original);
+        TOwnershipWithClone<CTrackedValue> copy(original);
         ASSERT_NE(copy.GetObject(), nullptr);
         EXPECT_NE(copy.GetObject(), &borrowed);
         EXPECT_EQ(copy.GetOwned(), kOwned);
@@ -168,8 +168,8 @@ TEST(TOwnershipWithClone, CopyOwnsAnIndependentClone)
 
 TEST(TOwnershipWithClone, CopyOfAnEmptyHolderIsEmpty)
 {
-    TOwnershipWithClone<const CTracked> empty;
-    TOwnershipWithClone<const CTracked> copy(empty);
+    TOwnershipWithClone<const CTrackedValue> empty;
+    TOwnershipWithClone<const CTrackedValue> copy(empty);
     EXPECT_EQ(copy.GetObject(), nullptr);
     EXPECT_EQ(copy.GetOwned(), kOwned);
 }
@@ -177,8 +177,8 @@ TEST(TOwnershipWithClone, CopyOfAnEmptyHolderIsEmpty)
 TEST(TOwnershipWithClone, AssignmentClonesAndDeletesTheOldObject)
 {
     int deaths = 0;
-    TOwnershipWithClone<const CTracked> source(new CTracked(&deaths, 1), kOwned);
-    TOwnershipWithClone<const CTracked> target(new CTracked(&deaths, 2), kOwned);
+    TOwnershipWithClone<const CTrackedValue> source(new CTrackedValue(&deaths, 1), kOwned);
+    TOwnershipWithClone<const CTrackedValue> target(new CTrackedValue(&deaths, 2), kOwned);
     target = source;
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(target->GetValue(), 1);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace Velto::System;
 using Args = std::vector<std::string>;
 
-std::string Take(char* text)
+std::string TakeText(char* text)
 {
     std::unique_ptr<char[]> owned(text);
     return owned ? std::string(owned.get()) : std::string("<null>");
@@ -31,7 +31,7 @@ std::string Folder(void (*get)(char*&))
 {
     char* folder = reinterpret_cast<char*>(1);
     get(folder);
-    return Take(folder);
+    return TakeText(folder);
 }
 
 class SystemFolders : public testing::Test
@@ -91,7 +91,7 @@ TEST_F(SystemFolders, TempFilesAreNewOwnerOnlyFilesWithUniqueNames)
     {
         char* path = reinterpret_cast<char*>(1);
         ASSERT_TRUE(MakeTempFilePath("preset", path));
-        const std::string made = Take(path);
+        const std::string made = TakeText(path);
         const fs::path file(made);
         EXPECT_EQ(file.parent_path(), m_root);
         const std::string name = file.filename().string();
