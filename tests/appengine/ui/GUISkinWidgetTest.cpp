@@ -262,7 +262,7 @@ public:
     Velto::Core::CEventProvider event;
 };
 
-struct CCounter final : Velto::Core::ICommand
+struct CExecuteCounter final : Velto::Core::ICommand
 {
     void Execute() override { ++count; }
     int count = 0;
@@ -302,7 +302,7 @@ TEST(GUISkinWidget, AModelChangePostedBeforeTheSkinWentIsNotDelivered)
     SkinScene scene;
     const std::string path = WriteSkin("posted", kSkin);
     ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
-    CCounter changed;
+    CExecuteCounter changed;
     scene.skin.GetModelChangedEvent().AddListener(changed);
 
     LastBoundBox()->param->SetValue(8.0);

@@ -121,7 +121,7 @@ struct CTextEditSkinScene
 
 // Rows of 20 pixels, 4 apart: the parameter box, the string box, a box with the parameter's
 // tooltip, the value text control and the string field.
-const char* const kSkin = R"(<SKIN background_color="#203040" spacing="4">
+const char* const kTextEditSkin = R"(<SKIN background_color="#203040" spacing="4">
   <MODEL>
     <PARAM id="gain" min="0" max="10" default="2"/>
     <STRING id="name" default="Init"/>
@@ -140,7 +140,7 @@ using namespace TextEditElementsTest;
 TEST(SkinUITextEditElements, NativeFieldsWriteTheirObjectsWhenTheSkinAsks)
 {
     CTextEditSkinScene scene;
-    ASSERT_TRUE(scene.Open(kSkin));
+    ASSERT_TRUE(scene.Open(kTextEditSkin));
     Velto::DataModel::ICaptureParam* gain = scene.Param("gain");
     Velto::DataModel::ICaptureString* name = scene.String("name");
     ASSERT_NE(gain, nullptr);
@@ -172,7 +172,7 @@ TEST(SkinUITextEditElements, NativeFieldsWriteTheirObjectsWhenTheSkinAsks)
 TEST(SkinUITextEditElements, TheValueTextDragsAndTheStringFieldResetsAndOpensItsPanel)
 {
     CTextEditSkinScene scene;
-    ASSERT_TRUE(scene.Open(kSkin));
+    ASSERT_TRUE(scene.Open(kTextEditSkin));
     Velto::DataModel::ICaptureParam* gain = scene.Param("gain");
     Velto::DataModel::ICaptureString* name = scene.String("name");
     ASSERT_NE(gain, nullptr);
