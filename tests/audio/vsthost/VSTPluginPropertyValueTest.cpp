@@ -680,10 +680,10 @@ namespace
 {
 
 // An undo step's incremental snapshot: only changed keys, missing ones mean "unchanged".
-class CIncrementalStream final : public Velto::Serialization::IReadDataStream
+class CIncrementalSnapshot final : public Velto::Serialization::IReadDataStream
 {
 public:
-    explicit CIncrementalStream(const CMemDataObject& data) : m_data(data) {}
+    explicit CIncrementalSnapshot(const CMemDataObject& data) : m_data(data) {}
     bool IsIncremental() const override { return true; }
     bool ReadBool(const char* k, bool& v) const override { return m_data.ReadBool(k, v); }
     bool ReadInt(const char* k, std::int32_t& v) const override { return m_data.ReadInt(k, v); }
@@ -734,7 +734,7 @@ TEST(VSTPluginPropertyValue, IncrementalSnapshotChangesOnlyThePluginState)
     snapshot.WriteBool("savedState", true);
     snapshot.WriteObject(key.c_str(), CRecordFields(state));
 
-    EXPECT_TRUE(value.DeSerializeFrom(CIncrementalStream(snapshot)));
+    EXPECT_TRUE(value.DeSerializeFrom(CIncrementalSnapshot(snapshot)));
     EXPECT_EQ(value.GetSharedPlugin(), running);
     EXPECT_NE(value.GetPluginName().GetLength(), 0);
 
