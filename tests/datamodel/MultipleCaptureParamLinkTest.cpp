@@ -5,6 +5,7 @@
 #include "math/LibraryFunction.h"
 
 #include "Counter.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,12 @@
 using namespace Velto;
 using namespace Velto::DataModel::Objects;
 using Velto::Tests::CCounter;
+using TessellarTest::kNaN;
 
 namespace
 {
 
 using Graphics::GetAggregateByName;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A source that holds whatever it is given, NaN included (a plain parameter clamps a NaN). Its
 // value is read when the link is enabled.

@@ -20,7 +20,7 @@ namespace
 using TessellarTest::kNaN;
 using TessellarTest::kInf;
 
-std::string TextOf(const IParamValueToText& converter, double value)
+std::string ValueTextOf(const IParamValueToText& converter, double value)
 {
     char* text = nullptr;
     converter.ValueToText(value, text);
@@ -117,10 +117,10 @@ TEST_P(ValueToTextTest, ExpandsTheContent)
     converter.SetSignificantDigits(c.digits);
     converter.SetDropTrailingZeros(c.drop);
     converter.SetAddSpaceAfterValue(c.space);
-    EXPECT_EQ(TextOf(converter, c.value), c.expected) << c.name;
+    EXPECT_EQ(ValueTextOf(converter, c.value), c.expected) << c.name;
     // A clone shows the same.
     const std::unique_ptr<IParamValueToText> clone(converter.Clone());
-    EXPECT_EQ(TextOf(*clone, c.value), c.expected) << c.name;
+    EXPECT_EQ(ValueTextOf(*clone, c.value), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,12 +211,12 @@ TEST(ValueToTextTest, SkinFormatsAreValidatedBeforeUse)
         EXPECT_STREQ(converter.GetValueFormat(), "%.1f");
     }
     EXPECT_EQ(changed.count, 0);
-    EXPECT_EQ(TextOf(converter, 2.25), "2.2");
+    EXPECT_EQ(ValueTextOf(converter, 2.25), "2.2");
 
     // A bad format given at construction falls back to the real default.
     CParamValueToText fallback("%s%s%s", false, "{value}");
     EXPECT_STREQ(fallback.GetValueFormat(), "%.2f");
-    EXPECT_EQ(TextOf(fallback, 1), "1.00");
+    EXPECT_EQ(ValueTextOf(fallback, 1), "1.00");
     converter.GetEventProvider().DetachListener(&changed.command);
 }
 
@@ -287,10 +287,10 @@ TEST(FormatParamValueTextTest, FormatByType)
 TEST(OffTextTest, ThresholdAndCeiling)
 {
     const CParamValueToTextWithOffThreshold threshold(0.0, "%.1f", "Off");
-    EXPECT_EQ(TextOf(threshold, 0.0), "Off");
-    EXPECT_EQ(TextOf(threshold, -5.0), "Off");
-    EXPECT_EQ(TextOf(threshold, 0.1), "0.1");
-    EXPECT_EQ(TextOf(threshold, kNaN), "nan");
+    EXPECT_EQ(ValueTextOf(threshold, 0.0), "Off");
+    EXPECT_EQ(ValueTextOf(threshold, -5.0), "Off");
+    EXPECT_EQ(ValueTextOf(threshold, 0.1), "0.1");
+    EXPECT_EQ(ValueTextOf(threshold, kNaN), "nan");
     double value = 3.0;
     EXPECT_TRUE(threshold.TextToValue("Off", value));
     EXPECT_EQ(value, 0.0);
@@ -299,17 +299,17 @@ TEST(OffTextTest, ThresholdAndCeiling)
     EXPECT_FALSE(threshold.TextToValue("off", value));
 
     const CParamValueToTextWithOffCeiling ceiling(100.0, "%.1f", "Max", false, "{value} %");
-    EXPECT_EQ(TextOf(ceiling, 100.0), "Max");
-    EXPECT_EQ(TextOf(ceiling, kNaN), "Max");
-    EXPECT_EQ(TextOf(ceiling, 99.9), "99.9 %");
+    EXPECT_EQ(ValueTextOf(ceiling, 100.0), "Max");
+    EXPECT_EQ(ValueTextOf(ceiling, kNaN), "Max");
+    EXPECT_EQ(ValueTextOf(ceiling, 99.9), "99.9 %");
     EXPECT_TRUE(ceiling.TextToValue("Max", value));
     EXPECT_EQ(value, 100.0);
 
     // Clones keep the off text and the limit.
     const std::unique_ptr<IParamValueToText> clone(threshold.Clone());
-    EXPECT_EQ(TextOf(*clone, -1.0), "Off");
+    EXPECT_EQ(ValueTextOf(*clone, -1.0), "Off");
     const std::unique_ptr<IParamValueToText> ceilingClone(ceiling.Clone());
-    EXPECT_EQ(TextOf(*ceilingClone, 150.0), "Max");
+    EXPECT_EQ(ValueTextOf(*ceilingClone, 150.0), "Max");
 }
 
 // Under a locale whose decimal separator is a comma, texts still use and read a point.
@@ -319,7 +319,7 @@ TEST(LocaleTest, NumbersIgnoreTheProcessLocale)
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr)
         GTEST_SKIP() << "no German locale installed";
     const CParamValueToText converter("%.2f", true, "{value}");
-    const std::string shown = TextOf(converter, 1500.0);
+    const std::string shown = ValueTextOf(converter, 1500.0);
     double value = 0.0;
     const bool read = converter.TextToValue("2.75", value);
     char* text = nullptr;
