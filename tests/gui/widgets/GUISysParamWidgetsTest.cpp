@@ -15,14 +15,13 @@ using Velto::Core::C2DPoint;
 using Velto::Core::C2DSize;
 using Velto::DataModel::GUIWidgets::CGUISysParamCheckBox;
 using Velto::DataModel::GUIWidgets::CGUISysParamDropDownList;
+using WidgetsTest::kBoolean;
+using WidgetsTest::kInteger;
+using WidgetsTest::kReal;
 using WidgetsTest::MakeParam;
 
 namespace
 {
-
-constexpr std::int32_t kBoolean = 0;
-constexpr std::int32_t kInteger = 1;
-constexpr std::int32_t kReal = 2;
 
 // A window whose content widget the native controls are made in.
 struct NativeScene
