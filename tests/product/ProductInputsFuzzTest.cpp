@@ -31,6 +31,8 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace FactorySkinTest;
+// Named apart: files compiled with this one bring TessellarTest::CProductWindow in by a using-directive.
+using CFuzzedProduct = FactorySkinTest::CProductWindow;
 using Velto::Audio::Plugin::CAudioPluginSkinGUI;
 
 // Rounds run until this much time has passed (or their count is reached).
@@ -180,7 +182,7 @@ NSMenuItem* WalkAndChoose(NSMenu& menu, std::mt19937& random, bool choose, const
 }
 
 // The GUI still shows a skin and the chain runs a block.
-void ExpectWorking(CProductWindow& product, const std::string& round)
+void ExpectWorking(CFuzzedProduct& product, const std::string& round)
 {
     EXPECT_TRUE(product.GUI().GetSkinWidget().IsLoaded()) << round;
     product.Render(0.25f, -0.25f);
@@ -188,7 +190,7 @@ void ExpectWorking(CProductWindow& product, const std::string& round)
 
 // Rounds of a folder of random entries listed by the menu that `open` shows; one round in
 // `chooseOneIn` chooses one of the entries.
-void FuzzFolderMenu(CProductWindow& product, const fs::path& folder, const std::string& ending,
+void FuzzFolderMenu(CFuzzedProduct& product, const fs::path& folder, const std::string& ending,
                     const std::string& seed, unsigned randomSeed, unsigned chooseOneIn,
                     const std::function<void()>& open)
 {
@@ -232,7 +234,7 @@ std::string SeedPreset()
 
 TEST(ProductInputsFuzz, PastedPresetsOfAnyShapeLeaveTheGUIAndTheChainWorking)
 {
-    CProductWindow product;
+    CFuzzedProduct product;
     ASSERT_TRUE(product.Open());
     ASSERT_TRUE(product.LoadPreset(SeedPreset()));
     Velto::System::IClipboard& clipboard = Velto::System::GetSystemClipboard();
@@ -273,7 +275,7 @@ TEST(ProductInputsFuzz, PastedPresetsOfAnyShapeLeaveTheGUIAndTheChainWorking)
 
 TEST(ProductInputsFuzz, PresetsFoldersOfAnyShapeMakeAMenuWhoseEveryPresetLoadsOrIsRefused)
 {
-    CProductWindow product;
+    CFuzzedProduct product;
     ASSERT_TRUE(product.Open());
     FuzzFolderMenu(product, product.GUI().GetConnections().GetDataPath()->GetUserPresetsFolder(), ".preset",
                    SeedPreset(), 86, 2,
@@ -286,7 +288,7 @@ TEST(ProductInputsFuzz, PresetsFoldersOfAnyShapeMakeAMenuWhoseEveryPresetLoadsOr
 
 TEST(ProductInputsFuzz, SkinsFoldersOfAnyShapeMakeAMenuWhoseEverySkinLoadsOrFallsBack)
 {
-    CProductWindow product;
+    CFuzzedProduct product;
     ASSERT_TRUE(product.Open());
     const std::string seed = R"(<SKIN background_color="#203040" width="300" height="200"><ROW spacing="2">)"
                              R"(<TEXT value="$PLUGIN_NAME$" font_size="18" width="120" height="22"/>)"
