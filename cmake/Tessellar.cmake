@@ -113,7 +113,12 @@ function(tessellar_tests name)
     # Test files are many and small beside GoogleTest's headers: compiling them in batches keeps a
     # clean build within reach of a two-core machine. Files of one program share a translation unit
     # then, so names in their anonymous namespaces must not clash (shared values live in support/).
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TESSELLAR_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    # Every batch generates again the inline and template code (GoogleTest, std::string, our
+    # containers) that the program's other batches generate too, so fewer, larger batches cost less
+    # compile time: batches of sixteen took a sixth less compile CPU than batches of eight (three
+    # programs compiled side by side), and no compile job grew past 2.5 GB.
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TESSELLAR_UNITY_TESTS}
+                          UNITY_BUILD_BATCH_SIZE ${TESSELLAR_UNITY_TESTS_BATCH})
     # -pthread everywhere: some libraries bring it (and its _REENTRANT) through pkg-config, and the
     # shared header is only taken by programs compiled with the same macros.
     target_compile_options(${exe} PRIVATE -pthread)
