@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -602,18 +603,36 @@ bool EachDemoEffectCounts(int frames, const std::string& preset, std::string& er
     return true;
 }
 
+// The demo preset's Mix of 70%, as the chain takes it.
+const float kDemoMix = static_cast<float>(70.0 * 0.01);
+
+// Reads the demo's preset as shipped and sets each direct host as the preset sets the chain.
+// Empty, the benchmark skipped, when the preset or a plug-in is
+// missing.
+std::string SetUpDirectDemos(benchmark::State& state, std::initializer_list<CDirectDemo*> demos)
+{
+    const std::string preset = ReadFile(std::string(TESSELLAR_SOURCE_DIR) + "/host/presets/DemoChain.xml");
+    if (preset.empty() || !std::all_of(demos.begin(), demos.end(), [](CDirectDemo* d) { return d->IsOpen(); }))
+    {
+        state.SkipWithError("the demo preset or a plug-in is missing: install Debian's dpf-plugins-vst");
+        return std::string();
+    }
+    for (CDirectDemo* demo : demos)
+    {
+        demo->SetParameters(preset);
+        demo->SetMix(kDemoMix, kDemoMix);
+    }
+    return preset;
+}
+
 void BM_InsertDemoChain(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
     const int input = static_cast<int>(state.range(1));
-    const std::string preset = ReadFile(std::string(TESSELLAR_SOURCE_DIR) + "/host/presets/DemoChain.xml");
     CDirectDemo direct(frames);
-    if (preset.empty() || !direct.IsOpen())
-    {
-        state.SkipWithError("the demo preset or a plug-in is missing: install Debian's dpf-plugins-vst");
+    const std::string preset = SetUpDirectDemos(state, {&direct});
+    if (preset.empty())
         return;
-    }
-    direct.SetParameters(preset);
     CInsertHost insert;
     std::string error;
     if (!insert.Open(frames, preset, error))
@@ -628,9 +647,6 @@ void BM_InsertDemoChain(benchmark::State& state)
         return;
     }
     CInputRing ring(input, frames);
-    // The preset's Mix of 70%, as the chain takes it.
-    const float mix = static_cast<float>(70.0 * 0.01);
-    direct.SetMix(mix, mix);
     // Both hear the same blocks from here on: first the signal, which only an insert whose four
     // slots all run renders as the direct host does, then the benchmark's input.
     CInputRing signal(kSignal, frames);
@@ -650,7 +666,7 @@ void BM_InsertDemoChain(benchmark::State& state)
     const auto runReference = [&](int block)
     {
         if (automate)
-            direct.SetMix((block & 1) != 0 ? 0.35f : mix, (block & 1) != 0 ? mix : 0.35f);
+            direct.SetMix((block & 1) != 0 ? 0.35f : kDemoMix, (block & 1) != 0 ? kDemoMix : 0.35f);
         direct.Run(ring.At(block, 0), ring.At(block, 1), automate ? &automation.notes.list : nullptr);
     };
     TimeInsertAgainst(state, insert, ring, runReference, "direct_us", automate ? &automation : nullptr);
@@ -663,20 +679,10 @@ void BM_InsertDemoChain(benchmark::State& state)
 void BM_DirectDemoAgainstItself(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
-    const std::string preset = ReadFile(std::string(TESSELLAR_SOURCE_DIR) + "/host/presets/DemoChain.xml");
     CDirectDemo first(frames);
     CDirectDemo second(frames);
-    if (preset.empty() || !first.IsOpen() || !second.IsOpen())
-    {
-        state.SkipWithError("the demo preset or a plug-in is missing: install Debian's dpf-plugins-vst");
+    if (SetUpDirectDemos(state, {&first, &second}).empty())
         return;
-    }
-    const float mix = static_cast<float>(70.0 * 0.01);
-    for (CDirectDemo* demo : {&first, &second})
-    {
-        demo->SetParameters(preset);
-        demo->SetMix(mix, mix);
-    }
     CInputRing ring(kSignal, frames);
     int firstBlock = 0;
     int secondBlock = 0;
@@ -692,7 +698,7 @@ void BM_DirectDemoAgainstItself(benchmark::State& state)
             second.Run(ring.At(secondBlock, 0), ring.At(secondBlock, 1), nullptr);
             secondBlock = (secondBlock + 1) % ring.GetBlocks();
         });
-    if (first.GetOutput().samples != second.GetOutput().samples && firstBlock == secondBlock)
+    if (first.GetOutput().samples != second.GetOutput().samples)
         state.SkipWithError("two direct hosts of the same chain render apart");
     Report(state, times, "direct_us");
 }
