@@ -939,10 +939,35 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
     return variations == nullptr && gain.GetGain() == 1.0f && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX, sixteen samples a step, loaded before they are stored as below.
+[[gnu::target("avx")]] void CleanCopyWide(const float* x, float* y, int n)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+    {
+        const __m256 a = _mm256_loadu_ps(x + k);
+        const __m256 b = _mm256_loadu_ps(x + k + 8);
+        _mm256_storeu_ps(y + k, _mm256_add_ps(a, zero));
+        _mm256_storeu_ps(y + k + 8, _mm256_add_ps(b, zero));
+    }
+    for (; k < n; ++k)
+        y[k] = x[k] + 0.0f;
+}
+#endif
+
 // y = x + 0 over contiguous samples, eight a step: two vector registers of any x86-64, loaded
 // before they are stored, so that y may be x itself.
 void CleanCopy(const float* x, float* y, int n)
 {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+    {
+        CleanCopyWide(x, y, n);
+        return;
+    }
+#endif
     using CFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
     int k = 0;
     for (; k + 8 <= n; k += 8)
@@ -1089,6 +1114,15 @@ namespace
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The bits of a register's eight lanes, or'ed together.
+[[gnu::target("avx")]] inline std::uint32_t OrOfLanes(__m256 any)
+{
+    const __m128 half = _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
+    std::uint32_t lanes[4];
+    _mm_storeu_ps(reinterpret_cast<float*>(lanes), half);
+    return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
 // Where the processor has AVX, sixteen samples a step (the OR in the floating-point domain, which
 // AVX has at this width).
 [[gnu::target("avx")]] std::uint32_t NonFiniteBitsWide(const float* const* channels, int count, int n)
@@ -1111,10 +1145,7 @@ namespace
             any = _mm256_or_ps(any, _mm256_sub_ps(a, a));
         }
     }
-    const __m128 half = _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
-    std::uint32_t lanes[4];
-    _mm_storeu_ps(reinterpret_cast<float*>(lanes), half);
-    const std::uint32_t bits = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    const std::uint32_t bits = OrOfLanes(any);
     return whole == n ? bits : bits | NonFiniteTailBits(channels, count, whole, n);
 }
 #endif
@@ -1864,12 +1895,59 @@ std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict 
     return nonFinite;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX, the loops above eight samples a step: each result the same
+// difference, product and sum, rounded one by one (no fused multiply-add), and the check's OR in
+// the floating-point domain, which AVX has at this width. `wet` may be `out` itself.
+template <bool Along>
+[[gnu::target("avx")]] std::uint32_t MixWide(const float* dry, const float* wet, float* out, int n, float m,
+                                             const float* course)
+{
+    const __m256 steady = _mm256_set1_ps(m);
+    __m256 any = _mm256_setzero_ps();
+    int f = 0;
+    for (; f + 8 <= n; f += 8)
+    {
+        const __m256 d = _mm256_loadu_ps(dry + f);
+        const __m256 w = _mm256_loadu_ps(wet + f);
+        const __m256 k = Along ? _mm256_loadu_ps(course + f) : steady;
+        const __m256 y = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(w, d), k));
+        _mm256_storeu_ps(out + f, y);
+        any = _mm256_or_ps(any, _mm256_sub_ps(y, y));
+    }
+    std::uint32_t nonFinite = OrOfLanes(any);
+    for (; f < n; ++f)
+    {
+        const float y = dry[f] + (wet[f] - dry[f]) * (Along ? course[f] : m);
+        out[f] = y;
+        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+    }
+    return nonFinite;
+}
+
+[[gnu::target("avx")]] std::uint32_t MixRunsWide(const float* dry, int dryRun, const float* dryRest, const float* from,
+                                                 float* wet, int n, float m, const float* course)
+{
+    const float* in = from != nullptr ? from : wet;
+    const int rest = n - dryRun;
+    if (course != nullptr)
+        return MixWide<true>(dry, in, wet, dryRun, m, course) |
+               MixWide<true>(dryRest, in + dryRun, wet + dryRun, rest, m, course + dryRun);
+    return MixWide<false>(dry, in, wet, dryRun, m, nullptr) |
+           MixWide<false>(dryRest, in + dryRun, wet + dryRun, rest, m, nullptr);
+}
+#endif
+
 // One channel's mix over the dry samples' two runs (`dryRun` from `dry`, the rest from
 // `dryRest`), with the ramp's `course` or, without one, at `m`: the wet samples read in place, or
 // from `from` where the chain left them, the results in `wet`.
 std::uint32_t MixRuns(const float* dry, int dryRun, const float* dryRest, const float* from, float* wet, int n,
                       float m, const float* course)
 {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+        return MixRunsWide(dry, dryRun, dryRest, from, wet, n, m, course);
+#endif
     const int rest = n - dryRun;
     if (from != nullptr && course != nullptr)
         return MixAlongFrom(dry, from, wet, dryRun, course) |

@@ -14,6 +14,23 @@ namespace Velto::Audio::DSP
 namespace
 {
 
+// p *= gain over contiguous samples while the thread flushes (see below). One product and one sum
+// per sample however wide the registers are, so the wide form gives the same bits as this one.
+[[gnu::always_inline]] inline void ScaleFlushing(float* p, int n, float gain)
+{
+    for (int i = 0; i < n; ++i)
+        p[i] = p[i] * gain + 0.0f;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSELLAR_SCALE_WIDE 1
+// Where the processor has AVX, eight samples to a register.
+[[gnu::target("avx")]] void ScaleFlushingWide(float* p, int n, float gain)
+{
+    ScaleFlushing(p, n, gain);
+}
+#endif
+
 void Scale(float* p, int stride, int n, float gain)
 {
     if (gain >= 1.0f)
@@ -31,8 +48,14 @@ void Scale(float* p, int stride, int n, float gain)
     // product otherwise) in a loop the compiler widens.
     if (stride == 1 && CDenormalsGuard::IsFlushing())
     {
-        for (int i = 0; i < n; ++i)
-            p[i] = p[i] * gain + 0.0f;
+#ifdef TESSELLAR_SCALE_WIDE
+        if (__builtin_cpu_supports("avx"))
+        {
+            ScaleFlushingWide(p, n, gain);
+            return;
+        }
+#endif
+        ScaleFlushing(p, n, gain);
         return;
     }
     if (stride == 1)

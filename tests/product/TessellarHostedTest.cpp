@@ -504,28 +504,36 @@ TEST(TessellarNonFinite, ABadSampleAnywhereInABlockMutesTheSlot)
 // dry path), the host gets no NaN: the channel is zeroed for the block.
 TEST(TessellarNonFinite, TheHostGetsNoNonFiniteSample)
 {
-    for (const double mix : {100.0, 50.0})
+    // Bad samples within the mix's whole registers and among the last few samples past them.
+    const struct
     {
-        SCOPED_TRACE(mix);
-        TChainRig<CStereoChain> rig;
-        rig.Init(kStereo, 32);
-        rig.SetParam(kMix, mix);
-        rig.Apply();
-        rig.Fill(0, 0.5f);
-        rig.Fill(1, 0.5f);
-        rig.inputs.GetVector()[0].GetSamples()[7] = std::nanf("");
-        rig.inputs.GetVector()[1].GetSamples()[9] = -INFINITY;
-        rig.Process();
-        for (int f = 0; f < 32; ++f)
+        int n;
+        int left;
+        int right;
+    } blocks[] = {{32, 7, 9}, {37, 35, 36}};
+    for (const auto& b : blocks)
+        for (const double mix : {100.0, 50.0})
         {
-            ASSERT_TRUE(std::isfinite(rig.Out(0, f))) << f;
-            ASSERT_TRUE(std::isfinite(rig.Out(1, f))) << f;
+            SCOPED_TRACE(testing::Message() << b.n << " samples, mix " << mix);
+            TChainRig<CStereoChain> rig;
+            rig.Init(kStereo, b.n);
+            rig.SetParam(kMix, mix);
+            rig.Apply();
+            rig.Fill(0, 0.5f);
+            rig.Fill(1, 0.5f);
+            rig.inputs.GetVector()[0].GetSamples()[b.left] = std::nanf("");
+            rig.inputs.GetVector()[1].GetSamples()[b.right] = -INFINITY;
+            rig.Process();
+            for (int f = 0; f < b.n; ++f)
+            {
+                ASSERT_TRUE(std::isfinite(rig.Out(0, f))) << f;
+                ASSERT_TRUE(std::isfinite(rig.Out(1, f))) << f;
+            }
+            rig.Fill(0, 0.5f);
+            rig.Fill(1, 0.5f);
+            rig.Process();
+            EXPECT_EQ(rig.Out(0, b.n - 1), 0.5f) << "the next block passes";
         }
-        rig.Fill(0, 0.5f);
-        rig.Fill(1, 0.5f);
-        rig.Process();
-        EXPECT_EQ(rig.Out(0, 31), 0.5f) << "the next block passes";
-    }
 
     // A last slot whose output is finite, but so loud that the output gain takes it past the float
     // range.

@@ -1,6 +1,7 @@
 #include "DSPTestSupport.h"
 
 #include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/DynamicAudioStream.h"
 #include "audio/dsp/EmptyStream.h"
 
@@ -209,6 +210,37 @@ TEST(StreamUtilities, ApplyGainTable)
     ApplyGain(stream, 0.5f, 2);
     EXPECT_TRUE(IsPositiveZero(signs[0]));
     EXPECT_TRUE(IsPositiveZero(signs[1]));
+}
+
+// While the thread flushes, as blocks run, contiguous samples are scaled eight or more at a time:
+// every length, its last samples past the whole registers included, gives each sample's own
+// product, with subnormal products and negative zeros as +0.
+TEST(StreamUtilities, ApplyGainWhileFlushingGivesEachSamplesProduct)
+{
+    const CDenormalsGuard flushing;
+    if (!CDenormalsGuard::IsFlushing())
+        GTEST_SKIP() << "no flush-to-zero mode on this processor";
+    for (const int n : {1, 7, 8, 9, 15, 16, 17, 37, 512})
+    {
+        SCOPED_TRACE(n);
+        std::vector<float> samples(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(i)] = i % 5 == 4   ? -0.0f
+                                                   : i % 7 == 6 ? -1.5e-38f
+                                                                : 0.37f * static_cast<float>(i - n / 2);
+        const std::vector<float> before = samples;
+        CAudioStream stream(samples.data(), n);
+        ApplyGain(stream, 0.5f, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = before[static_cast<std::size_t>(i)];
+            const float y = samples[static_cast<std::size_t>(i)];
+            if (x == 0.0f || std::fabs(x) < 2 * std::numeric_limits<float>::min())
+                EXPECT_TRUE(IsPositiveZero(y)) << i << ": " << y;
+            else
+                EXPECT_EQ(y, x * 0.5f) << i;
+        }
+    }
 }
 
 TEST(StreamUtilities, ApplyGainToAList)
