@@ -130,6 +130,52 @@ template <class Stored> Stored FromModel(const char* value, const char*)
     return value;
 }
 
+// What a wrapper does apart from reading and writing its owner: its own three events, the relay of
+// the owner's events into them, and the gesture state. It is the same for every owner, description
+// and value type, so it is compiled once here rather than again for each kind of wrapper (there are
+// dozens, and each copy of the listeners and events is a good deal of code).
+class CWrapperEvents
+{
+public:
+    CWrapperEvents(Core::IEventProvider* ownerValueChanged, Core::IEventProvider* ownerCaptureStarted,
+                   Core::IEventProvider* ownerCaptureEnded);
+    ~CWrapperEvents();
+
+    CWrapperEvents(const CWrapperEvents&) = delete;
+    CWrapperEvents& operator=(const CWrapperEvents&) = delete;
+
+    // Stops relaying and forgets the owner's events; the gesture is over.
+    void Disconnect();
+
+    Core::IEventProvider& GetValueChangedEvent() const { return m_valueChanged; }
+    Core::IEventProvider& GetCaptureStartedEvent() const { return m_captureStarted; }
+    Core::IEventProvider& GetCaptureEndedEvent() const { return m_captureEnded; }
+    bool IsCapturing() const { return m_capturing; }
+
+    void NotifyValueChanged() const;
+    void SetCapturing(bool capturing);
+    bool HasOwnerValueChanged() const { return m_ownerValueChanged != nullptr; }
+    bool HasOwnerCaptureStarted() const { return m_ownerCaptureStarted != nullptr; }
+    bool HasOwnerCaptureEnded() const { return m_ownerCaptureEnded != nullptr; }
+
+private:
+    void DetachFromOwner();
+    void OnOwnerValueChanged();
+    void OnOwnerCaptureStarted();
+    void OnOwnerCaptureEnded();
+
+    Core::IEventProvider* m_ownerCaptureStarted;
+    Core::IEventProvider* m_ownerCaptureEnded;
+    Core::IEventProvider* m_ownerValueChanged;
+    mutable Core::CEventProvider m_valueChanged;
+    mutable Core::CEventProvider m_captureStarted;
+    mutable Core::CEventProvider m_captureEnded;
+    Core::TCommand<CWrapperEvents> m_valueChangedListener{this, &CWrapperEvents::OnOwnerValueChanged};
+    Core::TCommand<CWrapperEvents> m_captureStartedListener{this, &CWrapperEvents::OnOwnerCaptureStarted};
+    Core::TCommand<CWrapperEvents> m_captureEndedListener{this, &CWrapperEvents::OnOwnerCaptureEnded};
+    bool m_capturing = false;
+};
+
 } // namespace WrapperDetail
 
 // GetterOwner is the class that declares the getter (a base of Owner, such as IConstParamInfo for
@@ -148,30 +194,19 @@ public:
     TConstCaptureValueWrapper(Owner* owner, Getter getter, Core::IEventProvider* ownerValueChanged = nullptr,
                               Core::IEventProvider* ownerCaptureStarted = nullptr,
                               Core::IEventProvider* ownerCaptureEnded = nullptr)
-        : m_owner(owner), m_getter(getter), m_ownerCaptureStarted(ownerCaptureStarted),
-          m_ownerCaptureEnded(ownerCaptureEnded), m_ownerValueChanged(ownerValueChanged)
+        : m_owner(owner), m_getter(getter), m_events(ownerValueChanged, ownerCaptureStarted, ownerCaptureEnded)
     {
-        if (m_ownerCaptureStarted != nullptr)
-            m_ownerCaptureStarted->AddListener(m_captureStartedListener);
-        if (m_ownerCaptureEnded != nullptr)
-            m_ownerCaptureEnded->AddListener(m_captureEndedListener);
-        if (m_ownerValueChanged != nullptr)
-            m_ownerValueChanged->AddListener(m_valueChangedListener);
     }
 
-    ~TConstCaptureValueWrapper() override { DetachFromOwner(); }
+    ~TConstCaptureValueWrapper() override = default;
 
     TConstCaptureValueWrapper(const TConstCaptureValueWrapper&) = delete;
     TConstCaptureValueWrapper& operator=(const TConstCaptureValueWrapper&) = delete;
 
     void Disconnect() override
     {
-        DetachFromOwner();
+        m_events.Disconnect();
         m_owner = nullptr;
-        m_ownerCaptureStarted = nullptr;
-        m_ownerCaptureEnded = nullptr;
-        m_ownerValueChanged = nullptr;
-        m_capturing = false;
     }
 
     const IConstInfo& GetInfo() const override { return m_info; }
@@ -184,68 +219,28 @@ public:
         return WrapperDetail::ToModel((owner->*m_getter)());
     }
 
-    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChanged; }
-    Core::IEventProvider& GetCaptureStartedEvent() const override { return m_captureStarted; }
-    Core::IEventProvider& GetCaptureEndedEvent() const override { return m_captureEnded; }
-    bool IsCapturing() const override { return m_capturing; }
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_events.GetValueChangedEvent(); }
+    Core::IEventProvider& GetCaptureStartedEvent() const override { return m_events.GetCaptureStartedEvent(); }
+    Core::IEventProvider& GetCaptureEndedEvent() const override { return m_events.GetCaptureEndedEvent(); }
+    bool IsCapturing() const override { return m_events.IsCapturing(); }
 
     // The wrapper's own description, which its creator fills in.
     CInfo& GetDescription() { return m_info; }
     Owner* GetOwner() const { return m_owner; }
 
 protected:
-    void NotifyValueChanged() const { m_valueChanged.Notify(); }
-    void SetCapturing(bool capturing)
-    {
-        if (m_capturing == capturing)
-            return;
-        m_capturing = capturing;
-        (capturing ? m_captureStarted : m_captureEnded).Notify();
-    }
-    bool HasOwnerValueChanged() const { return m_ownerValueChanged != nullptr; }
-    bool HasOwnerCaptureStarted() const { return m_ownerCaptureStarted != nullptr; }
-    bool HasOwnerCaptureEnded() const { return m_ownerCaptureEnded != nullptr; }
+    void NotifyValueChanged() const { m_events.NotifyValueChanged(); }
+    void SetCapturing(bool capturing) { m_events.SetCapturing(capturing); }
+    bool HasOwnerValueChanged() const { return m_events.HasOwnerValueChanged(); }
+    bool HasOwnerCaptureStarted() const { return m_events.HasOwnerCaptureStarted(); }
+    bool HasOwnerCaptureEnded() const { return m_events.HasOwnerCaptureEnded(); }
 
     CInfo m_info;
     Owner* m_owner;
 
 private:
-    void DetachFromOwner()
-    {
-        if (m_ownerCaptureStarted != nullptr)
-            m_ownerCaptureStarted->DetachListener(&m_captureStartedListener);
-        if (m_ownerCaptureEnded != nullptr)
-            m_ownerCaptureEnded->DetachListener(&m_captureEndedListener);
-        if (m_ownerValueChanged != nullptr)
-            m_ownerValueChanged->DetachListener(&m_valueChangedListener);
-    }
-
-    void OnOwnerValueChanged() { m_valueChanged.Notify(); }
-    void OnOwnerCaptureStarted()
-    {
-        m_capturing = true;
-        m_captureStarted.Notify();
-    }
-    void OnOwnerCaptureEnded()
-    {
-        m_capturing = false;
-        m_captureEnded.Notify();
-    }
-
     Getter m_getter;
-    Core::IEventProvider* m_ownerCaptureStarted;
-    Core::IEventProvider* m_ownerCaptureEnded;
-    Core::IEventProvider* m_ownerValueChanged;
-    mutable Core::CEventProvider m_valueChanged;
-    mutable Core::CEventProvider m_captureStarted;
-    mutable Core::CEventProvider m_captureEnded;
-    Core::TCommand<TConstCaptureValueWrapper> m_valueChangedListener{
-        this, &TConstCaptureValueWrapper::OnOwnerValueChanged};
-    Core::TCommand<TConstCaptureValueWrapper> m_captureStartedListener{
-        this, &TConstCaptureValueWrapper::OnOwnerCaptureStarted};
-    Core::TCommand<TConstCaptureValueWrapper> m_captureEndedListener{
-        this, &TConstCaptureValueWrapper::OnOwnerCaptureEnded};
-    bool m_capturing = false;
+    WrapperDetail::CWrapperEvents m_events;
 };
 
 template <class Owner, class IConstInfo, class CInfo, class Value, class Stored,
