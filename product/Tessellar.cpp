@@ -940,20 +940,27 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Where the processor has AVX, sixteen samples a step, loaded before they are stored as below.
+// The first `count` lanes (0 to 8) of a register, as the mask of a masked load or store: the last
+// few samples of a block past its whole registers go in one step, with no loop of their own (a
+// loop the compiler would widen again, code fetched anew every block).
+[[gnu::target("avx")]] inline __m256i LanesBelow(int count)
+{
+    alignas(32) static const std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - count));
+}
+
+// Where the processor has AVX, eight samples a step, each loaded before it is stored as below.
 [[gnu::target("avx")]] void CleanCopyWide(const float* x, float* y, int n)
 {
     const __m256 zero = _mm256_setzero_ps();
     int k = 0;
-    for (; k + 16 <= n; k += 16)
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(y + k, _mm256_add_ps(_mm256_loadu_ps(x + k), zero));
+    if (k < n)
     {
-        const __m256 a = _mm256_loadu_ps(x + k);
-        const __m256 b = _mm256_loadu_ps(x + k + 8);
-        _mm256_storeu_ps(y + k, _mm256_add_ps(a, zero));
-        _mm256_storeu_ps(y + k + 8, _mm256_add_ps(b, zero));
+        const __m256i lanes = LanesBelow(n - k);
+        _mm256_maskstore_ps(y + k, lanes, _mm256_add_ps(_mm256_maskload_ps(x + k, lanes), zero));
     }
-    for (; k < n; ++k)
-        y[k] = x[k] + 0.0f;
 }
 #endif
 
@@ -1898,10 +1905,11 @@ std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // Where the processor has AVX, the loops above eight samples a step: each result the same
 // difference, product and sum, rounded one by one (no fused multiply-add), and the check's OR in
-// the floating-point domain, which AVX has at this width. `wet` may be `out` itself.
+// the floating-point domain, which AVX has at this width. `wet` may be `out` itself. Lanes past
+// the last sample read as zeros, whose results are finite and not stored.
 template <bool Along>
-[[gnu::target("avx")]] std::uint32_t MixWide(const float* dry, const float* wet, float* out, int n, float m,
-                                             const float* course)
+[[gnu::target("avx"), gnu::noinline]] std::uint32_t MixWide(const float* dry, const float* wet, float* out, int n,
+                                                            float m, const float* course)
 {
     const __m256 steady = _mm256_set1_ps(m);
     __m256 any = _mm256_setzero_ps();
@@ -1909,32 +1917,33 @@ template <bool Along>
     for (; f + 8 <= n; f += 8)
     {
         const __m256 d = _mm256_loadu_ps(dry + f);
-        const __m256 w = _mm256_loadu_ps(wet + f);
         const __m256 k = Along ? _mm256_loadu_ps(course + f) : steady;
-        const __m256 y = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(w, d), k));
+        const __m256 y = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(wet + f), d), k));
         _mm256_storeu_ps(out + f, y);
         any = _mm256_or_ps(any, _mm256_sub_ps(y, y));
     }
-    std::uint32_t nonFinite = OrOfLanes(any);
-    for (; f < n; ++f)
+    if (f < n)
     {
-        const float y = dry[f] + (wet[f] - dry[f]) * (Along ? course[f] : m);
-        out[f] = y;
-        nonFinite |= std::bit_cast<std::uint32_t>(y - y);
+        const __m256i lanes = LanesBelow(n - f);
+        const __m256 d = _mm256_maskload_ps(dry + f, lanes);
+        const __m256 k = Along ? _mm256_maskload_ps(course + f, lanes) : steady;
+        const __m256 y = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(wet + f, lanes), d), k));
+        _mm256_maskstore_ps(out + f, lanes, y);
+        any = _mm256_or_ps(any, _mm256_sub_ps(y, y));
     }
-    return nonFinite;
+    return OrOfLanes(any);
 }
 
-[[gnu::target("avx")]] std::uint32_t MixRunsWide(const float* dry, int dryRun, const float* dryRest, const float* from,
-                                                 float* wet, int n, float m, const float* course)
+std::uint32_t MixRunsWide(const float* dry, int dryRun, const float* dryRest, const float* from, float* wet, int n,
+                          float m, const float* course)
 {
     const float* in = from != nullptr ? from : wet;
     const int rest = n - dryRun;
     if (course != nullptr)
         return MixWide<true>(dry, in, wet, dryRun, m, course) |
-               MixWide<true>(dryRest, in + dryRun, wet + dryRun, rest, m, course + dryRun);
+               (rest > 0 ? MixWide<true>(dryRest, in + dryRun, wet + dryRun, rest, m, course + dryRun) : 0u);
     return MixWide<false>(dry, in, wet, dryRun, m, nullptr) |
-           MixWide<false>(dryRest, in + dryRun, wet + dryRun, rest, m, nullptr);
+           (rest > 0 ? MixWide<false>(dryRest, in + dryRun, wet + dryRun, rest, m, nullptr) : 0u);
 }
 #endif
 
