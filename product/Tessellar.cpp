@@ -26,8 +26,10 @@
 #include <string>
 #include <utility>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+// The chain's per-sample passes have forms for AVX registers, chosen at run time.
+#define TESSELLAR_CHAIN_WIDE 1
 #endif
 
 namespace PluginsFilters
@@ -939,7 +941,7 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
     return variations == nullptr && gain.GetGain() == 1.0f && Velto::Audio::DSP::CDenormalsGuard::IsFlushing();
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
 // The first `count` lanes (0 to 8) of a register, as the mask of a masked load or store: the last
 // few samples of a block past its whole registers go in one step, with no loop of their own (a
 // loop the compiler would widen again, code fetched anew every block).
@@ -968,7 +970,7 @@ bool OnlyCleans(const CGain& gain, const IConstFilterPropertiesVariations* varia
 // before they are stored, so that y may be x itself.
 void CleanCopy(const float* x, float* y, int n)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
     if (__builtin_cpu_supports("avx"))
     {
         CleanCopyWide(x, y, n);
@@ -1120,7 +1122,7 @@ namespace
     return bits;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
 // The bits of a register's eight lanes, or'ed together.
 [[gnu::target("avx")]] inline std::uint32_t OrOfLanes(__m256 any)
 {
@@ -1159,7 +1161,7 @@ namespace
 
 std::uint32_t NonFiniteBits(const float* const* channels, int count, int n)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
     // A read of what the run-time library found at start-up.
     if (__builtin_cpu_supports("avx"))
         return NonFiniteBitsWide(channels, count, n);
@@ -1902,7 +1904,7 @@ std::uint32_t MixAlongFrom(const float* __restrict dry, const float* __restrict 
     return nonFinite;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
 // Where the processor has AVX, the loops above eight samples a step: each result the same
 // difference, product and sum, rounded one by one (no fused multiply-add), and the check's OR in
 // the floating-point domain, which AVX has at this width. `wet` may be `out` itself. Lanes past
@@ -1953,7 +1955,7 @@ std::uint32_t MixRunsWide(const float* dry, int dryRun, const float* dryRest, co
 std::uint32_t MixRuns(const float* dry, int dryRun, const float* dryRest, const float* from, float* wet, int n,
                       float m, const float* course)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TESSELLAR_CHAIN_WIDE
     if (__builtin_cpu_supports("avx"))
         return MixRunsWide(dry, dryRun, dryRest, from, wet, n, m, course);
 #endif
