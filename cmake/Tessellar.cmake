@@ -11,8 +11,16 @@ endif()
 
 add_library(tessellar_sanitize INTERFACE)
 if(TESSELLAR_SANITIZE STREQUAL "asan")
+  # Test code leaves out the four checks that guard nearly every pointer access and member call:
+  # in GoogleTest's macros and the templates a test instantiates they make the sanitized test
+  # programs twice as costly to compile (a datamodel batch: 73 s and 47 MB of object code, 38 s
+  # and 16 MB without them), which a two-core build cannot afford. The libraries and programs we
+  # ship keep every check, and a null dereference in a test still stops it under AddressSanitizer.
+  # Inline code of our headers that a test program instantiates too is linked from the test's copy.
+  set(test_code "$<BOOL:$<TARGET_PROPERTY:TESSELLAR_TEST_CODE>>")
   target_compile_options(tessellar_sanitize INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    "$<${test_code}:-fno-sanitize=alignment,null,vptr,pointer-overflow>")
   # Each memory access checked by a call into the run time rather than by a check written out in
   # place: the same checks, but the compiler has a fraction of the branches to lay out and
   # allocate registers for, which is most of what it spends on our sanitized test code.
@@ -109,7 +117,7 @@ function(tessellar_tests name)
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     tessellar_link(${exe} PRIVATE ${ARG_LIBS})
     # Exported symbols let modules opened by a test (fixtures) reach the framework in the test program.
-    set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+    set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON TESSELLAR_TEST_CODE ON)
     # Test files are many and small beside GoogleTest's headers: compiling them in batches keeps a
     # clean build within reach of a two-core machine. Files of one program share a translation unit
     # then, so names in their anonymous namespaces must not clash (shared values live in support/).
