@@ -134,11 +134,12 @@ template <int L> void RunMeterLanes(CMeterLane* lanes, int n, const CMeterCoeffi
 
 // Segments of a block whose envelopes run side by side in the block-wise form below.
 constexpr int kSegments = 8;
-// The shortest block metered in the block-wise form. Its code runs to several kilobytes, passed
-// through once per block: on a short block, between a host's plug-ins, fetching it into the
-// instruction cache costs more than stepping the samples one by one (at 32 samples the per-sample
-// loop is ahead, at 64 the block-wise form).
-constexpr int kMinBlockWiseSamples = 33;
+// The shortest block metered in the block-wise form. Stepping sample by sample is one chain of
+// dependent double operations per channel, a dozen cycles a sample; the block-wise form breaks it
+// into segments but its code runs to a few kilobytes, fetched again every block between a host's
+// plug-ins. At 32 samples (segments of four) it is ahead through the chain on the processors we
+// measured; shorter blocks step sample by sample.
+constexpr int kMinBlockWiseSamples = 32;
 
 // One release step: no attack time, no hold.
 inline double ReleaseStep(double envelope, double e, double release)

@@ -336,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, CPeakMeterChannels,
                          ::testing::Values(CAloneCase{"SampleBySample", 1.0, 2.0, 300},
                                            CAloneCase{"BlockWiseWithRemainder", 0.0, 0.0, 300},
                                            CAloneCase{"BlockWiseWhole", 0.0, 0.0, 512},
-                                           CAloneCase{"BlockWiseShortest", 0.0, 0.0, 33},
-                                           CAloneCase{"ShortBlock", 0.0, 0.0, 32}),
+                                           CAloneCase{"BlockWiseShortest", 0.0, 0.0, 32},
+                                           CAloneCase{"ShortBlock", 0.0, 0.0, 31}),
                          [](const ::testing::TestParamInfo<CAloneCase>& info) { return info.param.name; });
 
 // The meter against a plain sample-by-sample follower of the same coefficients. Where the block-wise
@@ -494,6 +494,7 @@ TEST_P(PeakMeterAgainstReference, ReadingsFollowTheSampleBySampleForm)
 INSTANTIATE_TEST_SUITE_P(Settings, PeakMeterAgainstReference,
                          ::testing::Values(CMeterCase{"Defaults512", 400.0, 1500.0, 0.0, 0.0, 512, 0},
                                            CMeterCase{"Defaults32", 400.0, 1500.0, 0.0, 0.0, 32, 0},
+                                           CMeterCase{"DecayingNoiseShortestBlockWise", 400.0, 20.0, 0.0, 0.0, 32, 6},
                                            CMeterCase{"OddBlock", 400.0, 1500.0, 0.0, 0.0, 301, 1},
                                            CMeterCase{"BlockBelowTheSegments", 400.0, 1500.0, 0.0, 0.0, 7, 0},
                                            CMeterCase{"FastRelease", 1.0, 1500.0, 0.0, 0.0, 256, 1},
