@@ -135,10 +135,11 @@ template <int L> void RunMeterLanes(CMeterLane* lanes, int n, const CMeterCoeffi
 // Segments of a block whose envelopes run side by side in the block-wise form below.
 constexpr int kSegments = 8;
 // The shortest block metered in the block-wise form. Stepping sample by sample is one chain of
-// dependent double operations per channel, a dozen cycles a sample; the block-wise form breaks it
-// into segments but its code runs to a few kilobytes, fetched again every block between a host's
-// plug-ins. At 32 samples (segments of four) it is ahead through the chain on the processors we
-// measured; shorter blocks step sample by sample.
+// dependent double operations per channel, about a dozen cycles a sample; the block-wise form
+// breaks it into segments, but its code runs to a few kilobytes, fetched again every block between
+// a host's plug-ins. Where the two cross depends on the processor's front end: at 32 samples the
+// block-wise form measured ahead through the chain on an AMD EPYC, the per-sample loop on an
+// earlier Intel server; at 64 the block-wise form on both.
 constexpr int kMinBlockWiseSamples = 32;
 
 // One release step: no attack time, no hold.
