@@ -676,15 +676,19 @@ bool CProToolsHost::RenderWorker(const SHostWorkerCall& call, SHostRenderBlock& 
     {
         return false;
     }
-    SFicPortBuffer ports[kMaxRenderPorts] = {};
-    void* entries[3 + kMaxRenderPorts] = {};
+    // Only the entries the worker reads are filled: clearing all of them would cost every block
+    // about a kilobyte of stores that a host's engine does not make.
+    SFicPortBuffer ports[kMaxRenderPorts];
+    void* entries[3 + kMaxRenderPorts];
+    entries[0] = nullptr;
+    entries[1] = nullptr;
+    entries[2] = call.hostBlock;
     for (std::size_t i = 0; i < portCount; ++i)
     {
         ports[i].fSamples =
             i < block.inputs.size() ? block.inputs[i] : block.outputs[i - block.inputs.size()];
         entries[3 + i] = &ports[i];
     }
-    entries[2] = call.hostBlock;
     SFicRenderContext context{};
     context.fFallbackBuffer = const_cast<float*>(m_fallback.data());
     context.fVariableFrameCount = block.frames;

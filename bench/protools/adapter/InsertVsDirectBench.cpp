@@ -246,13 +246,14 @@ public:
         m_block.frames = frames;
         m_block.midiNodeValue = 1024;
         m_block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(m_insert)), m_sideChain.data());
-        if (m_worker == nullptr || m_block.inputs.size() < 2)
+        // As a host's engine renders: the worker's call is found once, not looked up every block.
+        if (m_worker == nullptr || m_block.inputs.size() < 2 || !m_session.GetHost().FindWorkerCall(m_worker, m_call))
             return false;
         // As the host's engine does before playback: one silent block with the transport stopped,
         // in which the restored state takes hold.
         m_block.outputs = {m_output->Channel(0), m_output->Channel(1)};
         m_session.GetHost().MIDI().Transport().playing = false;
-        if (!m_session.GetHost().RenderWorker(m_worker, m_block))
+        if (!m_session.GetHost().RenderWorker(m_call, m_block))
             return false;
         m_session.GetHost().MIDI().Transport().playing = true;
         return true;
@@ -269,7 +270,7 @@ public:
             midi.FillNodeBuffer(m_midiClient, 0, *packets);
         midi.Transport().playingPosition = m_position;
         m_position += m_frames;
-        return m_session.GetHost().RenderWorker(m_worker, m_block);
+        return m_session.GetHost().RenderWorker(m_call, m_block);
     }
 
     CProToolsSession& GetSession() { return m_session; }
@@ -303,6 +304,7 @@ private:
     int m_insert = -1;
     int m_frames = 0;
     const void* m_worker = nullptr;
+    ProToolsStandIn::SHostWorkerCall m_call;
     const void* m_midiClient = nullptr;
     std::vector<float> m_sideChain;
     std::unique_ptr<CStereo> m_output;
