@@ -273,14 +273,18 @@ bool CProcessorHolder::StaysWithin(int channels)
         return true;
     if (m_ioMap != nullptr)
         return false;
-    // A set-up in progress may be rebuilding the configuration the counts are read from.
-    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
-        return false;
     int inputs = 0;
     int outputs = 0;
-    ReadChannelCounts(*m_processor, inputs, outputs);
-    if (m_sharedPlugin != nullptr)
-        m_sharedPlugin->LeaveProcessing();
+    // Counts read since the last change are what the next Process reads too: they need no entry.
+    // Otherwise a set-up in progress may be rebuilding the configuration they are read from.
+    if (!KnownChannelCounts(inputs, outputs))
+    {
+        if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+            return false;
+        RereadChannelCounts(*m_processor, inputs, outputs);
+        if (m_sharedPlugin != nullptr)
+            m_sharedPlugin->LeaveProcessing();
+    }
     if (m_inputLimit >= 0)
         inputs = std::min(inputs, m_inputLimit);
     if (m_outputLimit >= 0)

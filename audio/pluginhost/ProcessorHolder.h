@@ -137,15 +137,19 @@ private:
     unsigned ChangeCount() const { return m_changeCount->load(std::memory_order_acquire); }
     // The processor's input and output counts for this block: those kept, while its change count
     // says they hold.
+    // The counts read since the processor last announced a change; false when there are none.
+    bool KnownChannelCounts(int& inputs, int& outputs) const
+    {
+        if (m_changeCount == nullptr || !m_channelsKnown || ChangeCount() != m_channelsCount)
+            return false;
+        inputs = m_processorInputs;
+        outputs = m_processorOutputs;
+        return true;
+    }
     void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
     {
-        if (m_changeCount != nullptr && m_channelsKnown && ChangeCount() == m_channelsCount)
-        {
-            inputs = m_processorInputs;
-            outputs = m_processorOutputs;
-            return;
-        }
-        RereadChannelCounts(processor, inputs, outputs);
+        if (!KnownChannelCounts(inputs, outputs))
+            RereadChannelCounts(processor, inputs, outputs);
     }
     void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     void FillFrom(const DSP::CProcessData& data, int first) const;

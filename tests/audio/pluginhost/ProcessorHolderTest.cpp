@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The holder keeps a counting processor's channel counts between blocks. What the processor sees
 // after its configuration changed, or after the slot took another processor, must be the new
-// counts: stale ones hand over streams the processor no longer has, or hide ones it now has.
+// counts: stale ones hand over streams the processor no longer has, or hide ones it now has. The
+// chain's question whether the slot stays within two channels (which decides whether the block
+// leaves an idle side chain out) must follow the same counts, asked before the next block too.
 struct CRecountCase
 {
     const char* name;
@@ -126,6 +128,7 @@ struct CRecountCase
     int replacement;
     int seenInputs, seenOutputs;
     std::vector<float> expected; // first sample of each of the path's four outputs
+    bool withinTwoBefore, withinTwoAfter;
 };
 
 class HolderRecount : public HolderFixture, public ::testing::WithParamInterface<CRecountCase>
@@ -150,11 +153,13 @@ TEST_P(HolderRecount, ReadsTheCountsAgainAfterASetUpOrANewValue)
     NumberInputs(path);
     holder->Process(path.block, &path.scratch);
     ASSERT_EQ(first->seenOutputs, c.firstSeenOutputs);
+    EXPECT_EQ(holder->StaysWithin(2), c.withinTwoBefore);
 
     if (c.initIndex >= 0)
         setUp(*first, c.initIndex);
     else
         Give(MakeValue(new CCountingFakeProcessor(c.replacement, c.replacement)));
+    EXPECT_EQ(holder->StaysWithin(2), c.withinTwoAfter);
     CSlotPath next(4, 4);
     NumberInputs(next);
     holder->Process(next.block, &next.scratch);
@@ -171,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HolderRecount,
     ::testing::Values(
         // Set up for 2 -> 2: outputs 2 and 3 now get the dry inputs.
-        CRecountCase{"InitNarrows", kFourOrTwo, -1, 4, 1, 0, 2, 2, {2, 22, 21, 31}},
+        CRecountCase{"InitNarrows", kFourOrTwo, -1, 4, 1, 0, 2, 2, {2, 22, 21, 31}, false, true},
         // Set up from 2 -> 2 for 4 -> 4: every output is processed.
-        CRecountCase{"InitWidens", kFourOrTwo, 1, 2, 0, 0, 4, 4, {2, 22, 42, 62}},
+        CRecountCase{"InitWidens", kFourOrTwo, 1, 2, 0, 0, 4, 4, {2, 22, 42, 62}, true, false},
         // A new value whose processor has the same change count but more channels.
-        CRecountCase{"NewValueWider", {DSP::CIOConfiguration(2, 2)}, -1, 2, -1, 4, 4, 4, {2, 22, 42, 62}},
+        CRecountCase{"NewValueWider", {DSP::CIOConfiguration(2, 2)}, -1, 2, -1, 4, 4, 4, {2, 22, 42, 62}, true, false},
         // And one with a single channel: its output is spread over the first two.
-        CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}}),
+        CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}, false, true}),
     [](const ::testing::TestParamInfo<CRecountCase>& info) { return std::string(info.param.name); });
 
 struct CLatencyCase
