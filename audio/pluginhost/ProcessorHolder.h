@@ -135,8 +135,6 @@ private:
     void ReadLatency(const Plugin::IAudioProcessor& processor);
     void RereadLatency();
     unsigned ChangeCount() const { return m_changeCount->load(std::memory_order_acquire); }
-    // The processor's input and output counts for this block: those kept, while its change count
-    // says they hold.
     // The counts read since the processor last announced a change; false when there are none.
     bool KnownChannelCounts(int& inputs, int& outputs) const
     {
@@ -146,6 +144,8 @@ private:
         outputs = m_processorOutputs;
         return true;
     }
+    // The processor's input and output counts for this block: those kept, while its change count
+    // says they hold.
     void ReadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)
     {
         if (!KnownChannelCounts(inputs, outputs))

@@ -247,7 +247,8 @@ public:
         m_block.midiNodeValue = 1024;
         m_block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(m_insert)), m_sideChain.data());
         // As a host's engine renders: the worker's call is found once, not looked up every block.
-        if (m_worker == nullptr || m_block.inputs.size() < 2 || !m_session.GetHost().FindWorkerCall(m_worker, m_call))
+        if (m_worker == nullptr || m_block.inputs.size() < 2 ||
+            !m_session.GetHost().FindWorkerCall(m_worker, m_call))
             return false;
         // As the host's engine does before playback: one silent block with the transport stopped,
         // in which the restored state takes hold.

@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Set up from 2 -> 2 for 4 -> 4: every output is processed.
         CRecountCase{"InitWidens", kFourOrTwo, 1, 2, 0, 0, 4, 4, {2, 22, 42, 62}, true, false},
         // A new value whose processor has the same change count but more channels.
-        CRecountCase{"NewValueWider", {DSP::CIOConfiguration(2, 2)}, -1, 2, -1, 4, 4, 4, {2, 22, 42, 62}, true, false},
+        CRecountCase{"NewValueWider", {DSP::CIOConfiguration(2, 2)}, -1, 2, -1, 4, 4, 4, {2, 22, 42, 62}, true,
+                     false},
         // And one with a single channel: its output is spread over the first two.
         CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}, false, true}),
     [](const ::testing::TestParamInfo<CRecountCase>& info) { return std::string(info.param.name); });
