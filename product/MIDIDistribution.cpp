@@ -226,6 +226,7 @@ void CMIDIDistribution::RouteOutput(int p, CProcessData& record)
     {
         Velto::Audio::MIDI::IMIDITarget* port = &m_ports[p];
         targets.SetCount(targets.GetCount() + 1, port);
+        MarkWritten(p);
     }
 }
 
@@ -392,7 +393,10 @@ void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)
         {
             const int p = std::countr_zero(ports);
             if (p < m_portCount)
+            {
                 SendReleases(sent, time, m_ports[p]);
+                MarkWritten(p);
+            }
         }
         m_sentSlots &= ~(std::uint64_t{1} << slot);
     }
@@ -431,7 +435,10 @@ void CMIDIDistribution::Advance(int sampleCount)
         {
             const int p = std::countr_zero(lost);
             if (p < m_portCount)
+            {
                 SendReleases(sent, sampleCount, m_ports[p]);
+                MarkWritten(p);
+            }
         }
         sent.ports &= m_feeds[slot];
     }
@@ -439,10 +446,24 @@ void CMIDIDistribution::Advance(int sampleCount)
     m_hostInputEvents = -1;
     m_routedBefore = m_routedNow;
     m_routedNow = 0;
-    // Most ports hold nothing in most blocks: an empty one has nothing to move on.
-    for (int p = 0; p < m_portCount; ++p)
-        if (m_ports[p].GetCount() != 0)
-            m_ports[p].Advance(sampleCount);
+    // Most ports hold nothing in most blocks: only those written to, or still holding later
+    // events, have anything to move on.
+    const auto advance = [&](int p)
+    {
+        CBufferMIDITarget& port = m_ports[p];
+        if (port.GetCount() == 0)
+            return;
+        port.Advance(sampleCount);
+        if (port.GetCount() != 0)
+            MarkWritten(p);
+    };
+    std::uint64_t written = m_writtenPorts;
+    m_writtenPorts = 0;
+    for (; written != 0; written &= written - 1)
+        if (const int p = std::countr_zero(written); p < m_portCount)
+            advance(p);
+    for (int p = kMarkedPorts; p < m_portCount; ++p)
+        advance(p);
 }
 
 } // namespace PluginsFilters

@@ -113,7 +113,12 @@ public:
     std::size_t GetTouchedBytes() const;
 
     int GetPortCount() const { return m_portCount; }
-    Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port) { return m_ports[port]; }
+    // A port handed out may be written to: Advance then looks at it.
+    Velto::Audio::MIDI::CBufferMIDITarget& GetPort(int port)
+    {
+        MarkWritten(port);
+        return m_ports[port];
+    }
 
 private:
     // One connection of a slot, in table order: a port that feeds it, or a port it feeds.
@@ -124,6 +129,11 @@ private:
         bool input;
     };
 
+    void MarkWritten(int port)
+    {
+        if (port >= 0 && port < kMarkedPorts)
+            m_writtenPorts |= std::uint64_t{1} << port;
+    }
     void BuildRoutes();
     // What each slot hears and feeds under the table now set; marks the slots that hear less.
     void FollowReach();
@@ -219,6 +229,11 @@ private:
     // Per slot, the notes it sent out and still sounds in the ports' readers; valid as m_held's.
     std::unique_ptr<SHeldNotes[]> m_sent;
     std::uint64_t m_sentSlots = 0;
+    // Bit p: port p was written to since the last Advance, or kept events for the next block.
+    // Ports past the mask are always asked: most blocks write to none, and each port is its own
+    // cache line to read.
+    static constexpr int kMarkedPorts = 64;
+    std::uint64_t m_writtenPorts = 0;
     // The slot whose outputs m_slotOutput holds (-1: none) and those outputs' ports.
     int m_producer = -1;
     std::uint32_t m_producerPorts = 0;

@@ -182,6 +182,26 @@ TEST_F(MIDIDistribution, MergedPortIsLimitedToTheBlock)
     EXPECT_EQ(Times(record.midiInput), (std::vector<double>{4}));
 }
 
+// An event further ahead than the next block moves on with every block, though nothing writes to
+// its port again. (A controller change: a note would have its release sent when the slot stops.)
+TEST_F(MIDIDistribution, AnEventBlocksAheadArrivesInItsOwnBlock)
+{
+    Connect(kSlot, 1, kPort, 2);
+    Connect(kPort, 2, kSlot, 5);
+    MIDI::CMIDIEvent volume = MakeNote(2 * kHostBlock + 4, 1);
+    volume.GetWritableData()[0] = 0xB0;
+    volume.GetWritableData()[1] = 7;
+    RunSlot(1, nullptr, {volume});
+    std::vector<std::vector<double>> heard;
+    for (int b = 0; b < 3; ++b)
+    {
+        midi.RouteSlot(5, nullptr, record);
+        heard.push_back(Times(record.midiInput));
+        midi.Advance(kHostBlock);
+    }
+    EXPECT_EQ(heard, (std::vector<std::vector<double>>{{}, {}, {4}}));
+}
+
 // Routes are worked out in advance up to a capacity; a larger table is looked up per block and
 // must route the same.
 TEST_F(MIDIDistribution, ATableBeyondThePreparedRoomRoutesTheSame)
