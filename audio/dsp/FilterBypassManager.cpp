@@ -45,7 +45,8 @@ CFilterBypassManagerBase::CFilterBypassManagerBase(CDynamicAudioStreams* wetBuff
 CFilterBypassManagerBase::CFilterBypassManagerBase(const CFilterBypassManagerBase& other)
     : m_wetBuffers(other.m_wetBuffers), m_sampleRate(other.m_sampleRate), m_state(other.m_state),
       m_gain(other.m_gain), m_increment(other.m_increment), m_active(other.m_active),
-      m_filter(other.m_filter), m_delayLines(other.m_delayLines), m_latency(other.GetLatency())
+      m_filter(other.m_filter), m_filterInputs(other.m_filterInputs), m_filterOutputs(other.m_filterOutputs),
+      m_delayLines(other.m_delayLines), m_latency(other.GetLatency())
 {
 }
 
@@ -64,6 +65,8 @@ void CFilterBypassManagerBase::Configure(IFilter* filter, double sampleRate, int
         inputs = m_filter->GetIOConfiguration().GetInputs().GetCount();
         outputs = m_filter->GetIOConfiguration().GetOutputs().GetCount();
     }
+    m_filterInputs = inputs;
+    m_filterOutputs = outputs;
     m_wetBuffers->GetVector().SetSize(std::max(inputs, outputs), false);
     m_delayLines.GetVector().SetSize(inputs, false);
     for (int i = 0; i < m_wetBuffers->GetCount() && maxBlockSize > 0; ++i)
@@ -234,9 +237,8 @@ void CFilterBypassManagerBase::Process(const CProcessData& data)
         d.midiOutput = &m_dummyMidi;
     }
     const int n = d.sampleCount;
-    const IIOConfiguration& configuration = m_filter->GetIOConfiguration();
-    const int inputs = configuration.GetInputs().GetCount();
-    const int outputs = configuration.GetOutputs().GetCount();
+    const int inputs = m_filterInputs;
+    const int outputs = m_filterOutputs;
     CEmptyStreams none(0, n);
     IAudioStreams& realOutputs = data.outputs != nullptr ? *data.outputs : none;
     IAudioStreams& dry = DelayDry(d.inputs, n);
@@ -320,9 +322,8 @@ bool CFilterBypassManagerBase::ProcessSilence(const CProcessData& data)
         d.midiOutput = &m_dummyMidi;
     }
     const int n = d.sampleCount;
-    const IIOConfiguration& configuration = m_filter->GetIOConfiguration();
-    const int inputs = configuration.GetInputs().GetCount();
-    const int outputs = configuration.GetOutputs().GetCount();
+    const int inputs = m_filterInputs;
+    const int outputs = m_filterOutputs;
     CEmptyStreams silence(inputs, n);
     CEmptyStreams none(0, n);
     IAudioStreams& realOutputs = data.outputs != nullptr ? *data.outputs : none;

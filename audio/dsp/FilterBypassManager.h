@@ -83,6 +83,9 @@ public:
     float GetIncrement() const { return m_increment; }
     bool IsActive() const { return m_active; }
     IFilter* GetFilter() const { return m_filter; }
+    // The filter's input and output channels as configured, which the buffers are sized for.
+    int GetFilterInputCount() const { return m_filterInputs; }
+    int GetFilterOutputCount() const { return m_filterOutputs; }
     const IAudioStreams& GetDelayLines() const { return m_delayLines; }
 
 protected:
@@ -104,6 +107,10 @@ private:
     float m_increment = 0.0f;
     bool m_active = true;
     IFilter* m_filter = nullptr;
+    // Read at Configure: asked of the filter every block, the counts cost a walk through several
+    // of its objects, each likely out of the cache once the block's plug-ins have run.
+    int m_filterInputs = 0;
+    int m_filterOutputs = 0;
     CDynamicAudioStreams m_delayLines;
     std::atomic<int> m_latency{0};
     CEmptyStreams m_noStreams{0, 0};

@@ -193,6 +193,8 @@ void CRTASPluginInstance::Configure(double sampleRate, int maxBlockSize, int hos
     m_core.SetProcessingInfo(sampleRate, setup);
     m_sampleRate = sampleRate;
     m_sideChain.store(inputBuses.GetCount() > 1, std::memory_order_release);
+    m_sideChainChannels.store(inputBuses.GetCount() > 1 ? inputBuses.GetAt(1).GetChannelCount() : 0,
+                              std::memory_order_release);
     m_hostOutputChannels.store(std::max(hostOutputs, outputs), std::memory_order_release);
 }
 
@@ -314,11 +316,11 @@ void CRTASPluginInstance::Render(const SBlock& block)
         return;
     }
     const int frames = std::max(block.frames, 0);
-    const IIOConfiguration& io = filter->GetIOConfiguration();
-    const int inputCount = std::min(io.GetInputs().GetCount(), m_inputStreamCount);
-    const int outputCount = std::min(io.GetOutputs().GetCount(), m_outputStreamCount);
-    const int sideChainChannels =
-        io.GetInputBuses().GetCount() >= 2 ? io.GetInputBuses().GetAt(1).GetChannelCount() : 0;
+    // The filter's channels as last configured, which its bypass manager keeps.
+    Velto::Audio::DSP::CFilterBypassManager& bypass = m_core.GetBypassManager();
+    const int inputCount = std::min(bypass.GetFilterInputCount(), m_inputStreamCount);
+    const int outputCount = std::min(bypass.GetFilterOutputCount(), m_outputStreamCount);
+    const int sideChainChannels = m_sideChainChannels.load(std::memory_order_acquire);
     const int hostInputs = block.inputs != nullptr ? std::clamp(block.hostInputs, 0, inputCount) : 0;
     const int hostOutputs =
         block.outputs != nullptr ? std::clamp(std::min(block.hostOutputs, GetHostOutputChannels()), 0, outputCount) : 0;
@@ -378,7 +380,6 @@ void CRTASPluginInstance::Render(const SBlock& block)
         const std::vector<Velto::Audio::MIDI::CMIDIEvent>& m_events;
     } events(m_blockEvents);
 
-    Velto::Audio::DSP::CFilterBypassManager& bypass = m_core.GetBypassManager();
     bypass.SetBypass(IsBypassed());
     const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations = m_core.PrepareBlock(frames);
     Velto::Audio::DSP::CProcessData data;

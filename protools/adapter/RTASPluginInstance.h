@@ -147,6 +147,7 @@ private:
     Velto::Audio::Plugin::CMIDICCMessage m_blockCCMessage;     // audio thread
     std::atomic<bool> m_bypassed{false};      // main thread writes, audio thread reads
     std::atomic<bool> m_sideChain{false};     // main thread writes, audio thread reads
+    std::atomic<int> m_sideChainChannels{0};  // main thread writes, audio thread reads
     std::atomic<int> m_hostOutputChannels{0}; // main thread writes, audio thread reads
     double m_sampleRate = 44100.0;            // main thread
 };
