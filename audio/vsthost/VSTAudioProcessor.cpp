@@ -9,6 +9,7 @@
 #include "audio/vsthost/VSTEffect.h"
 #include "audio/vsthost/VSTHostCallback.h"
 #include "core/Lock.h"
+#include "core/Thread.h"
 #include "core/TimeSource.h"
 
 #include <algorithm>
@@ -21,10 +22,6 @@ namespace Velto::Audio::VSTHost
 
 namespace
 {
-
-// The processor whose Process runs on this thread: MIDI the effect sends from inside its
-// processReplacing may go straight to the block's target, with no lock.
-thread_local const CVSTAudioProcessor* t_processing = nullptr;
 
 // The least the bypass delay holds, whatever the latency when it was sized.
 constexpr int kBypassDelayRoom = 1024;
@@ -515,7 +512,7 @@ VstTimeInfo* CVSTAudioProcessor::AnswerTimeRequest()
         // The block did not fill the record (nothing had asked for it yet): an effect asking
         // without announcing it first would otherwise read, for this block, a position of 0
         // flagged valid wherever the transport is.
-        if (t_processing == this)
+        if (IsProcessingOnThisThread())
         {
             FillTimeInfo(m_blockTransport);
             if (m_pieceOffset > 0)
@@ -559,9 +556,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     struct CProcessingScope
     {
         CProcessingScope(CVSTAudioProcessor& processor, const DSP::CProcessData& data)
-            : m_processor(processor), m_previous(t_processing)
+            : m_processor(processor)
         {
-            t_processing = &processor;
+            processor.m_processingThread.store(System::GetCurrentThreadId(), std::memory_order_relaxed);
             processor.m_blockTarget = data.midiOutput;
             processor.m_blockTransport = data.transport;
             processor.m_pieceOffset = 0;
@@ -570,10 +567,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         {
             m_processor.m_blockTarget = nullptr;
             m_processor.m_blockTransport = nullptr;
-            t_processing = m_previous;
+            m_processor.m_processingThread.store(System::ThreadId{}, std::memory_order_relaxed);
         }
         CVSTAudioProcessor& m_processor;
-        const CVSTAudioProcessor* m_previous;
     } scope(*this, data);
 
     // Nearly every block has nothing waiting: no call for it. A block without an output drops
@@ -836,7 +832,7 @@ bool CVSTAudioProcessor::ReceiveEffectEvents(const VstEvents* events)
 {
     if (events == nullptr || events->numEvents <= 0)
         return false;
-    if (t_processing == this)
+    if (IsProcessingOnThisThread())
     {
         // A block without a MIDI output sends them nowhere.
         if (m_blockTarget == nullptr)

@@ -48,6 +48,7 @@
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/vsthost/VSTHostParamsAdapter.h"
 #include "core/CriticalSection.h"
+#include "core/Thread.h"
 #include "platform/vst2/VST2.h"
 
 #include <atomic>
@@ -205,6 +206,16 @@ private:
     // Set under m_lock when m_effectMIDI took events, cleared under it when they left: a block
     // with nothing waiting (nearly all of them) does not touch the lock.
     std::atomic<bool> m_effectMIDIWaiting{false};
+
+    // The thread running Process (none outside it): MIDI the effect sends from inside its
+    // processReplacing may go straight to the block's target, with no lock. A field of the
+    // processor, not a thread-local: in a loaded module every thread-local access is a call.
+    std::atomic<System::ThreadId> m_processingThread{};
+    bool IsProcessingOnThisThread() const
+    {
+        return System::IsSameThread(m_processingThread.load(std::memory_order_relaxed),
+                                    System::GetCurrentThreadId());
+    }
 
     // Only written by a block that does not call the effect back: the current block's target and
     // the offset of the current piece. Audio thread, during Process.
