@@ -368,10 +368,10 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_preGainInputStrides.SetSize(main, false);
     m_rowGainSamples.SetSize(main, false);
     m_rowGainStrides.SetSize(main, false);
-    m_inGainInputs.SetSize(main, false);
-    m_inGainInputStrides.SetSize(main, false);
-    m_inGainOutputs.SetSize(main, false);
-    m_inGainOutputStrides.SetSize(main, false);
+    m_gainInputs.SetSize(main, false);
+    m_gainInputStrides.SetSize(main, false);
+    m_gainOutputs.SetSize(main, false);
+    m_gainOutputStrides.SetSize(main, false);
     m_mixCourse.SetSize(block, false);
     for (int k = 0; k < main; ++k)
         m_rowGainStrides[k] = 1;
@@ -1611,18 +1611,17 @@ void CTessellar::SetUpWorkingStreams(CBlock& block)
     }
 }
 
-// The input gain over samples looked up here, as the row gains run: the filter's own path would
-// ask every stream through its record and set up a block of its own for a few multiplies.
-void CTessellar::RunInputGain(CBlock& block)
+// The input or output gain over samples looked up here, as the row gains run: the filter's own path
+// would ask every stream through its record and set up a block of its own for a few multiplies.
+void CTessellar::RunStreamGain(CGain* gain, int param, const CProcessData& record, int channels,
+                               const IConstFilterPropertiesVariations* variations)
 {
-    const CProcessData& record = block.record;
-    const int channels = block.main;
-    const int n = block.n;
-    CGain* gain = m_inputGain.get();
-    if (channels <= 0 || n <= 0 || channels > m_inGainInputs.GetCount() || !gain->TakesChannels(channels) ||
-        record.inputs->GetCount() < channels || record.outputs->GetCount() < channels)
+    const int n = record.sampleCount;
+    if (channels <= 0 || n <= 0 || channels > m_gainInputs.GetCount() || !gain->TakesChannels(channels) ||
+        record.inputs == nullptr || record.outputs == nullptr || record.inputs->GetCount() < channels ||
+        record.outputs->GetCount() < channels)
     {
-        RunGain(gain, kInGain, record, block.GainVariations(kInGain));
+        RunGain(gain, param, record, variations);
         return;
     }
     // As the filter gathers them: every input asked for reading before any output for writing.
@@ -1632,19 +1631,19 @@ void CTessellar::RunInputGain(CBlock& block)
         const Velto::Audio::DSP::IAudioStream& in =
             inPlace ? std::as_const(record.outputs->GetAt(c)) : std::as_const(*record.inputs).GetAt(c);
         const float* x = in.GetData();
-        m_inGainInputs[c] = x;
-        m_inGainInputStrides[c] = x != nullptr ? in.GetStride() : 0;
+        m_gainInputs[c] = x;
+        m_gainInputStrides[c] = x != nullptr ? in.GetStride() : 0;
     }
     for (int c = 0; c < channels; ++c)
     {
         Velto::Audio::DSP::IAudioStream& out = record.outputs->GetAt(c);
         float* y = out.GetWritableData();
-        m_inGainOutputs[c] = y;
-        m_inGainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
+        m_gainOutputs[c] = y;
+        m_gainOutputStrides[c] = y != nullptr ? out.GetStride() : 0;
     }
-    const CGain::CChannels samples{m_inGainInputs.GetData(), m_inGainInputStrides.GetData(),
-                                   m_inGainOutputs.GetData(), m_inGainOutputStrides.GetData(), channels};
-    RunOnSamples(*gain, samples, n, GainWindow(block.GainVariations(kInGain), kInGain));
+    const CGain::CChannels samples{m_gainInputs.GetData(), m_gainInputStrides.GetData(),
+                                   m_gainOutputs.GetData(), m_gainOutputStrides.GetData(), channels};
+    RunOnSamples(*gain, samples, n, GainWindow(variations, param));
 }
 
 // Input gain and input meter.
@@ -1653,7 +1652,7 @@ void CTessellar::RunInputStage(CBlock& block)
     CProcessData& record = block.record;
     if (m_inputGain != nullptr && record.inputs != nullptr)
     {
-        RunInputGain(block);
+        RunStreamGain(m_inputGain.get(), kInGain, record, block.main, block.GainVariations(kInGain));
         CopyChannels(*record.inputs, *record.outputs, block.main, block.wide, block.n);
     }
     record.inputs = block.work;
@@ -1831,7 +1830,7 @@ void CTessellar::RunOutputStage(CBlock& block)
     if (m_outputGain != nullptr &&
         !(MixesThisBlock() && OnlyCleans(*m_outputGain, block.GainVariations(kOutGain))))
     {
-        RunGain(m_outputGain.get(), kOutGain, last, block.GainVariations(kOutGain));
+        RunStreamGain(m_outputGain.get(), kOutGain, last, block.main, block.GainVariations(kOutGain));
         gainChannels = block.main;
     }
     // The mix computes every output sample it covers from the dry and wet ones: it reads those wet

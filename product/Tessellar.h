@@ -161,6 +161,11 @@ private:
     // The block's changes as gain `param` sees them (null for none).
     const Velto::Audio::DSP::IConstFilterPropertiesVariations* GainWindow(
         const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations, int param);
+    // The input or output gain over the record's first `channels` streams, looked up for it; through
+    // RunGain when they cannot be.
+    void RunStreamGain(Velto::Audio::DSP::Filters::CGain* gain, int param,
+                       const Velto::Audio::DSP::CProcessData& record, int channels,
+                       const Velto::Audio::DSP::IConstFilterPropertiesVariations* variations);
     // A row's pre gain (`pre`, from the pre gains' streams to the row) or post gain (in place on
     // the row) over samples looked up for it; through RunGain when they cannot be.
     void RunRowGain(Velto::Audio::DSP::Filters::CGain* gain, int param, bool pre, int channels,
@@ -216,7 +221,6 @@ private:
     void FeedDryPath(CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
-    void RunInputGain(CBlock& block);
     void RunFirstColumn(CBlock& block);
     void RunMiddleSection(CBlock& block);
     void RunRow(CBlock& block, int row, int& preGainChannels);
@@ -358,11 +362,11 @@ private:
     Velto::Core::TDynamicVector<int> m_preGainInputStrides;
     Velto::Core::TDynamicVector<float*> m_rowGainSamples;
     Velto::Core::TDynamicVector<int> m_rowGainStrides;
-    // The input gain's samples, looked up for each block (sized by OnInit).
-    Velto::Core::TDynamicVector<const float*> m_inGainInputs;
-    Velto::Core::TDynamicVector<int> m_inGainInputStrides;
-    Velto::Core::TDynamicVector<float*> m_inGainOutputs;
-    Velto::Core::TDynamicVector<int> m_inGainOutputStrides;
+    // The input and output gains' samples, looked up for each gain (sized by OnInit).
+    Velto::Core::TDynamicVector<const float*> m_gainInputs;
+    Velto::Core::TDynamicVector<int> m_gainInputStrides;
+    Velto::Core::TDynamicVector<float*> m_gainOutputs;
+    Velto::Core::TDynamicVector<int> m_gainOutputStrides;
 };
 
 } // namespace PluginsFilters
