@@ -383,6 +383,14 @@ void CMIDIDistribution::SendReleases(const SHeldNotes& held, double time,
     Velto::Audio::MIDI::SendReleases(held.keys, held.pedals, 0, 0, time, target);
 }
 
+void CMIDIDistribution::SendReleasesToPort(const SHeldNotes& held, double time, int p)
+{
+    if (p >= m_portCount)
+        return;
+    SendReleases(held, time, m_ports[p]);
+    MarkWritten(p);
+}
+
 void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)
 {
     for (; slots != 0; slots &= slots - 1)
@@ -390,14 +398,7 @@ void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)
         const int slot = std::countr_zero(slots);
         const SHeldNotes& sent = m_sent[static_cast<std::size_t>(slot)];
         for (std::uint32_t ports = sent.ports; ports != 0; ports &= ports - 1)
-        {
-            const int p = std::countr_zero(ports);
-            if (p < m_portCount)
-            {
-                SendReleases(sent, time, m_ports[p]);
-                MarkWritten(p);
-            }
-        }
+            SendReleasesToPort(sent, time, std::countr_zero(ports));
         m_sentSlots &= ~(std::uint64_t{1} << slot);
     }
 }
@@ -432,14 +433,7 @@ void CMIDIDistribution::Advance(int sampleCount)
         const int slot = std::countr_zero(slots);
         SHeldNotes& sent = m_sent[static_cast<std::size_t>(slot)];
         for (std::uint32_t lost = sent.ports & ~m_feeds[slot]; lost != 0; lost &= lost - 1)
-        {
-            const int p = std::countr_zero(lost);
-            if (p < m_portCount)
-            {
-                SendReleases(sent, sampleCount, m_ports[p]);
-                MarkWritten(p);
-            }
-        }
+            SendReleasesToPort(sent, sampleCount, std::countr_zero(lost));
         sent.ports &= m_feeds[slot];
     }
     m_producer = -1;

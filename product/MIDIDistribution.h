@@ -182,6 +182,8 @@ private:
                        const Velto::Audio::MIDI::IConstMIDIEvent& event);
     // Note-offs and pedal releases for what `held` holds, at `time`, to `target`.
     static void SendReleases(const SHeldNotes& held, double time, Velto::Audio::MIDI::IMIDITarget& target);
+    // The same to port p when it exists, which Advance then moves on.
+    void SendReleasesToPort(const SHeldNotes& held, double time, int p);
 
     // The slot output every routed slot writes to: follows what the running slot sends, then
     // hands it to the ports of its routes.
