@@ -86,6 +86,13 @@ public:
     bool Flush(const CProcessData& data);
     // Writes the inputs into the rings without producing output.
     void Feed(const CProcessData& data);
+    // A block the rings do not take: each starts again from silence when it is next written, and
+    // until then Recall and RecallInPlace refuse it.
+    void SkipBlock()
+    {
+        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
+            m_unrecorded[c] = 1;
+    }
     // After Feed of sampleCount samples: the first `channels` outputs get what Process would have
     // given for those samples with the delays set now, so a delay may still be chosen after the
     // input was taken. False, nothing written, when some ring holds fewer than the delay plus

@@ -781,13 +781,20 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
 // row's line, which carried no delay and kept no history, starts its delay from silence instead of
 // replaying the samples from before; from the latency on, both rows are aligned. A row before the
 // latent one in the block's order is aligned from the next block on, one after it in the same block.
+// The dry signal, mixed in, starts its delay from silence in the block the latency comes in.
 TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
 {
     constexpr int kLatency = 10;
     constexpr int kUndelayedBlocks = 3;
-    for (const int latentRow : {0, 1})
+    struct SCase
     {
-        SCOPED_TRACE(testing::Message() << "latent row " << latentRow);
+        int latentRow;
+        double mix;
+    };
+    for (const SCase& c : {SCase{0, 100.0}, SCase{1, 100.0}, SCase{0, 50.0}, SCase{1, 50.0}})
+    {
+        const int latentRow = c.latentRow;
+        SCOPED_TRACE(testing::Message() << "latent row " << latentRow << ", mix " << c.mix);
         TChainRig<CTestChain> local;
         local.Init(kStereo, kBlock);
         CFakeSettings late;
@@ -796,6 +803,7 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
         local.Load(8 + latentRow, late);
         PowerTwoRows(local);
         local.SetParam(kSumming, 1.0);
+        local.SetParam(kMix, c.mix);
         local.Apply();
         // Distinct samples throughout, so that any sample from before would show.
         const auto x = [](int t) { return t < 0 ? 0.0f : 1.0f + static_cast<float>(t) / 1024.0f; };
@@ -818,12 +826,64 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
                 const float latent = t < start ? x(t) : t - kLatency < start ? 0.0f : x(t - kLatency);
                 const int from = otherFrom * kBlock;
                 const float other = t < from ? x(t) : t - kLatency < from ? 0.0f : x(t - kLatency);
-                ASSERT_EQ(local.Out(0, f), latent + other) << "block " << b << ", frame " << f;
-                ASSERT_EQ(local.Out(1, f), latent + other) << "block " << b << ", frame " << f;
+                if (c.mix == 100.0)
+                {
+                    ASSERT_EQ(local.Out(0, f), latent + other) << "block " << b << ", frame " << f;
+                    ASSERT_EQ(local.Out(1, f), latent + other) << "block " << b << ", frame " << f;
+                    continue;
+                }
+                const float dry = latent;
+                const float mixed = 0.5f * dry + 0.5f * (latent + other);
+                ASSERT_NEAR(local.Out(0, f), mixed, 1e-5f) << "block " << b << ", frame " << f;
+                ASSERT_NEAR(local.Out(1, f), mixed, 1e-5f) << "block " << b << ", frame " << f;
             }
         }
         EXPECT_EQ(local.filter.GetLatency(), kLatency);
         EXPECT_EQ(local.filter.GetDelayLine(1 - latentRow).GetChannelDelay(0), kLatency);
+    }
+}
+
+// A host that renders in place hands the same samples as inputs and outputs, and the slots run on
+// the outputs: the dry signal the mix meets is still the input, not what a slot made of it.
+TEST_F(TessellarProcessing, TheDrySignalIsTheInputWhetherTheHostRendersInPlaceOrApart)
+{
+    for (const bool inPlace : {false, true})
+    {
+        SCOPED_TRACE(inPlace ? "in place" : "apart");
+        TChainRig<CTestChain> local;
+        local.Init(kStereo, kBlock);
+        CFakeSettings doubling;
+        doubling.gain = 2.0f;
+        local.Load(0, doubling);
+        local.SetParam(kColumns, 1);
+        local.SetParam(kRows, 1);
+        local.SetParam(kMix, 50.0);
+        local.Apply();
+        std::vector<float> samples[4];
+        for (auto& channel : samples)
+            channel.assign(kBlock, 0.0f);
+        float* inputs[2] = {samples[0].data(), samples[1].data()};
+        float* outputs[2] = {inPlace ? inputs[0] : samples[2].data(), inPlace ? inputs[1] : samples[3].data()};
+        const auto x = [](int t, int c) { return 0.25f + static_cast<float>(t % 97) / 256.0f + 0.125f * c; };
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < kBlock; ++f)
+                    inputs[c][f] = x(b * kBlock + f, c);
+            DSP::CAudioStreams in(inputs, 2);
+            DSP::CAudioStreams out(outputs, 2);
+            in.SetBuffers(inputs, kBlock);
+            out.SetBuffers(outputs, kBlock);
+            DSP::CProcessData data;
+            data.inputs = &in;
+            data.outputs = &out;
+            data.sampleCount = kBlock;
+            local.filter.Process(data);
+            for (int c = 0; c < 2; ++c)
+                for (int f = 0; f < kBlock; ++f)
+                    ASSERT_NEAR(outputs[c][f], 1.5f * x(b * kBlock + f, c), 1e-5f)
+                        << "block " << b << ", channel " << c << ", frame " << f;
+        }
     }
 }
 
