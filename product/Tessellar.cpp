@@ -1709,8 +1709,17 @@ void CTessellar::RunInputStage(CBlock& block)
     }
     record.inputs = block.work;
     record.outputs = block.work;
+    // Looked up once for the meter and the first column, which run on the same streams.
+    m_workChannels.LookUp(*block.work);
     if (!m_metersOn || m_inputMeter == nullptr)
         return;
+    // The side chain's copies, when idle, are silent.
+    const int metered = block.sideChainIdle ? block.main : block.in;
+    if (m_workChannels.Recount() >= metered)
+    {
+        m_inputMeter->ProcessSamples(m_workChannels.GetSamples(), metered, block.n);
+        return;
+    }
     if (!block.sideChainIdle)
     {
         m_inputMeter->Process(record);
@@ -1725,7 +1734,6 @@ void CTessellar::RunInputStage(CBlock& block)
 // host may move them between blocks, not within one.
 void CTessellar::RunFirstColumn(CBlock& block)
 {
-    m_workChannels.LookUp(*block.work);
     for (int r = 0, ran = 0; r < block.rows; ++r)
         if (m_holders[r].HasProcessor())
             RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
@@ -2172,6 +2180,14 @@ void CTessellar::MeterOutput(CBlock& block)
 {
     if (!m_metersOn || m_outputMeter == nullptr)
         return;
+    // The outputs are the working streams as looked up for the block, unless a stage made one
+    // silent since.
+    if (block.work == block.outputs && m_workChannels.GetStreams() == block.outputs &&
+        m_workChannels.GetCount() >= block.out && m_workChannels.Hold())
+    {
+        m_outputMeter->ProcessSamples(m_workChannels.GetSamples(), block.out, block.n);
+        return;
+    }
     m_outputMeter->Process(block.InPlace(block.outputs));
 }
 

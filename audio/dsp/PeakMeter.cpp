@@ -671,6 +671,9 @@ bool IsZeroBlock(const float* x, int stride, int n)
         return n <= 0 || std::fabs(x[0]) == 0.0f;
     if (stride != 1)
         return false;
+    // A block of signal nearly always says so at its first sample.
+    if (n > 0 && std::fabs(x[0]) != 0.0f)
+        return false;
     constexpr int kChunk = 16;
     int i = 0;
     for (; i + kChunk <= n; i += kChunk)
@@ -933,6 +936,29 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         return;
     if (data.variations != nullptr)
         SetProperties(data.variations->GetStartProperties());
+    const IAudioStreams& inputs = *data.inputs;
+    MeterChannels(data.sampleCount,
+                  [&inputs](int c)
+                  {
+                      const IAudioStream& stream = inputs.GetAt(c);
+                      return CBlockChannel{stream.GetData(), stream.GetStride(), stream.IsSilent()};
+                  });
+    if (data.variations != nullptr)
+        SetProperties(data.variations->GetEndProperties());
+}
+
+void CPeakMeter::ProcessSamples(const float* const* channels, int count, int n)
+{
+    samplesWithoutInput = 0;
+    MeterChannels(n,
+                  [channels, count](int c)
+                  {
+                      return c < count ? CBlockChannel{channels[c], 1, false} : CBlockChannel{nullptr, 1, true};
+                  });
+}
+
+template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& channelAt)
+{
     const double floor = GetFloor();
     const double attack = GetAttackCoefficient();
     const double release = GetReleaseCoefficient();
@@ -961,17 +987,17 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     const auto run = [&]
     {
         if (pending == 2)
-            RunMeterLanes<2>(lanes, data.sampleCount, k);
+            RunMeterLanes<2>(lanes, n, k);
         else if (pending == 1)
-            RunMeterLanes<1>(lanes, data.sampleCount, k);
+            RunMeterLanes<1>(lanes, n, k);
         for (int l = 0; l < pending; ++l)
             storeLane(lanes[l]);
         pending = 0;
     };
     const bool blockWise =
-        attack == 0.0 && holdSamples == 0 && data.sampleCount >= kMinBlockWiseSamples && release >= 0.0 &&
+        attack == 0.0 && holdSamples == 0 && n >= kMinBlockWiseSamples && release >= 0.0 &&
         release < 1.0;
-    const int segment = data.sampleCount / kSegments;
+    const int segment = n / kSegments;
     if (blockWise && (release != m_segmentPowerBase || segment != m_segmentPowerLength))
     {
         m_segmentPowerBase = release;
@@ -981,11 +1007,11 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     const double releasePower = m_segmentPower;
     // The peak hold may fall in the block-wise form where it only falls, towards an envelope below it.
     const bool holdMayFall = blockWise && holdAttack == 0.0 && holdDecay > 0.0 && holdDecay <= 1.0;
-    if (holdMayFall && (holdDecay != m_holdFall.holdDecay || data.sampleCount != m_holdFall.length))
+    if (holdMayFall && (holdDecay != m_holdFall.holdDecay || n != m_holdFall.length))
     {
         m_holdFall.holdDecay = holdDecay;
-        m_holdFall.length = data.sampleCount;
-        m_holdFall.blockPower = std::pow(holdDecay, data.sampleCount);
+        m_holdFall.length = n;
+        m_holdFall.blockPower = std::pow(holdDecay, n);
         m_holdFall.segmentPower = std::pow(holdDecay, segment);
     }
     // Block-wise lanes also go two at a time, for the same reason.
@@ -1005,10 +1031,10 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
         {
             CMeterLane& lane = blockLanes[l];
             if (!lane.holdFalls)
-                FinishReleaseOnlyLane(lane, data.sampleCount, release, releasePower, segment, runs[l]);
-            else if (!FinishFallingLane(lane, data.sampleCount, release, releasePower, segment, runs[l],
+                FinishReleaseOnlyLane(lane, n, release, releasePower, segment, runs[l]);
+            else if (!FinishFallingLane(lane, n, release, releasePower, segment, runs[l],
                                         holdDecay, m_holdFall))
-                FinishLaneWithNewHigh(lane, data.sampleCount, release, releasePower, segment, runs[l], holdDecay,
+                FinishLaneWithNewHigh(lane, n, release, releasePower, segment, runs[l], holdDecay,
                                       meterHold);
             storeLane(lane);
         }
@@ -1018,18 +1044,20 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     {
         const CChannelState& state = m_channels[c];
         const CHoldState& hold = m_holds[c];
-        const IAudioStream& stream = data.inputs->GetAt(c);
+        const CBlockChannel channel = channelAt(c);
         const double envelope = state.envelope.load(std::memory_order_relaxed);
         const double peakHold = hold.peakHold.load(std::memory_order_relaxed);
-        if (stream.IsSilent() && envelope <= floor && peakHold <= floor)
+        if (channel.silent && envelope <= floor && peakHold <= floor)
             continue;
-        const float* x = stream.GetData();
-        if (x == nullptr)
-            continue;
-        const int stride = stream.GetStride();
+        const float* x = channel.x;
+        const int stride = channel.stride;
         // Silence, a side chain nobody feeds, the end of a tail: the readings only fall, worked
         // out for the whole block at once.
-        if (data.sampleCount > 0 && IsZeroBlock(x, stride, data.sampleCount))
+        const bool zeros = x != nullptr ? n > 0 && IsZeroBlock(x, stride, n)
+                                        : channel.silent;
+        if (x == nullptr && !zeros)
+            continue;
+        if (zeros)
         {
             CMeterLane zero;
             zero.x = x;
@@ -1042,14 +1070,14 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
             zero.holdCounter = hold.holdCounter;
             zero.channel = c;
             zero.holdFalls = false;
-            FallOverZeros(zero, data.sampleCount, k, m_zeroFall);
+            FallOverZeros(zero, n, k, m_zeroFall);
             storeLane(zero);
             continue;
         }
         // The block-wise form, when it applies: no attack time, no envelope hold, contiguous
         // samples, and a peak hold that stays held throughout the block or is past its hold time
         // (a hold running out within the block steps sample by sample).
-        const bool held = static_cast<long long>(hold.holdCounter) + data.sampleCount <= meterHold;
+        const bool held = static_cast<long long>(hold.holdCounter) + n <= meterHold;
         const bool falls = holdMayFall && hold.holdCounter >= meterHold && peakHold > 0.0;
         const bool whole = blockWise && stride == 1 && state.holdCounter == 0 && (held || falls);
         CMeterLane& lane = whole ? blockLanes[blockPending] : lanes[pending];
@@ -1074,8 +1102,6 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     }
     run();
     runBlockWise();
-    if (data.variations != nullptr)
-        SetProperties(data.variations->GetEndProperties());
 }
 
 void CPeakMeter::UpdateOutputParams()

@@ -131,6 +131,11 @@ public:
     // The floor: FromdB(minimum level), approximated from the exponent bits.
     double GetFloor() const;
 
+    // For an owner that has looked up its streams' samples itself (contiguous): the same as Process
+    // over streams with these samples, the meter's channels from `count` on silent. It runs as the
+    // calling thread flushes denormals and takes no variations.
+    void ProcessSamples(const float* const* channels, int count, int n);
+
 protected:
     // Needs Init's sample rate and all seven values; anything less is ignored.
     void ApplyInputParamValues(const IConstParamValues& values) override;
@@ -138,6 +143,15 @@ protected:
     void ProcessBlock(const CProcessData& data) override;
 
 private:
+    // A channel's samples as a block gives them.
+    struct CBlockChannel
+    {
+        const float* x; // null: no samples
+        int stride;
+        bool silent;
+    };
+    template <class TChannelAt> void MeterChannels(int n, TChannelAt&& channelAt);
+
     struct CChannelState
     {
         int holdCounter = 0;

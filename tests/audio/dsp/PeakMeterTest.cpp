@@ -340,6 +340,63 @@ INSTANTIATE_TEST_SUITE_P(Forms, CPeakMeterChannels,
                                            CAloneCase{"ShortBlock", 0.0, 0.0, 31}),
                          [](const ::testing::TestParamInfo<CAloneCase>& info) { return info.param.name; });
 
+// An owner that looked its samples up itself gets the readings of Process over streams holding
+// them, the channels past those it gives silent: in both forms, and as a channel falls silent while
+// its readings are above the floor, or comes back.
+TEST(CPeakMeterSamples, ReadAsProcessOverTheStreams)
+{
+    constexpr int kChannels = 4;
+    for (const int block : {32, 31, 300})
+    {
+        SCOPED_TRACE(block);
+        const auto makeMeter = []
+        {
+            CPeakMeterParams params;
+            params.channelCount = kChannels;
+            auto meter = std::make_unique<CPeakMeter>(params);
+            CProcessSetup setup;
+            setup.resetToDefaults = true;
+            meter->Init(48000.0, setup);
+            CFilterProperties properties;
+            properties.SetDefaults(*meter);
+            meter->SetProperties(properties);
+            return meter;
+        };
+        auto streams = makeMeter();
+        auto samples = makeMeter();
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> sample(-1.2f, 1.2f);
+        for (int b = 0; b < 16; ++b)
+        {
+            const int count = b % 4 == 3 ? 2 : b % 4 == 1 ? 3 : kChannels;
+            CBuffers in(kChannels, block, 0.0f);
+            std::vector<const float*> given;
+            for (int c = 0; c < kChannels; ++c)
+            {
+                for (int k = 0; k < block && c < count; ++k)
+                    in.At(c, k) = sample(random) * static_cast<float>(c + 1) / kChannels;
+                in.Stream(c).SetSilent(c >= count);
+                given.push_back(&in.At(c, 0));
+            }
+            CBuffers out(0, block);
+            CProcessData data;
+            data.inputs = &in.Streams();
+            data.outputs = &out.Streams();
+            data.sampleCount = block;
+            streams->Process(data);
+            samples->ProcessSamples(given.data(), count, block);
+            for (int c = 0; c < kChannels; ++c)
+            {
+                ASSERT_EQ(samples->GetEnvelope(c), streams->GetEnvelope(c)) << "block " << b << " channel " << c;
+                ASSERT_EQ(samples->GetPeakHold(c), streams->GetPeakHold(c)) << "block " << b << " channel " << c;
+                ASSERT_EQ(samples->GetMaximum(c), streams->GetMaximum(c)) << "block " << b << " channel " << c;
+                ASSERT_EQ(samples->IsClipped(c), streams->IsClipped(c)) << "block " << b << " channel " << c;
+            }
+        }
+        EXPECT_GT(samples->GetEnvelope(kChannels - 1), 0.0) << "the last channel was metered";
+    }
+}
+
 // The meter against a plain sample-by-sample follower of the same coefficients. Where the block-wise
 // form applies (no attack time, no hold) the envelope may differ by rounding only; the peak hold,
 // the maximum and the clip flag follow from it exactly. Short meter holds make blocks alternate
