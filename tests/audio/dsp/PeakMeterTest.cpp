@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -174,6 +175,26 @@ TEST_F(PeakMeterFixture, SilentInputAtTheFloorCostsNothing)
     Feed(0.0f, 16, true);
     EXPECT_EQ(meter.GetEnvelope(0), 0.0);
     EXPECT_NEAR(meter.GetFloor(), 0.000965, 2e-6);
+}
+
+// A silent stream that carries no samples (a host's unconnected input) reads as silence: the
+// readings fall from where the signal left them, as over a stream of zeros.
+TEST_F(PeakMeterFixture, SilenceWithoutSamplesFallsAsZerosDo)
+{
+    Init();
+    Feed(0.5f, 256);
+    ASSERT_EQ(meter.GetEnvelope(0), 0.5);
+    CAudioStreams none(1);
+    none.GetStream(0).SetSilent(true);
+    ASSERT_EQ(std::as_const(none).GetAt(0).GetData(), nullptr);
+    CBuffers out(0, 4096);
+    CProcessData data;
+    data.inputs = &none;
+    data.outputs = &out.Streams();
+    data.sampleCount = 4096;
+    meter.Process(data);
+    EXPECT_NEAR(meter.GetEnvelope(0), 0.5 * std::pow(meter.GetReleaseCoefficient(), 4096), 1e-12);
+    EXPECT_EQ(meter.GetPeakHold(0), 0.5) << "still held";
 }
 
 TEST_F(PeakMeterFixture, ReadingsInDecibels)
