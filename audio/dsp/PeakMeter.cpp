@@ -984,6 +984,21 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
             state.clipped.store(true, std::memory_order_relaxed);
         hold.peakHold.store(lane.peakHold, std::memory_order_relaxed);
     };
+    const auto loadLane = [&](CMeterLane& lane, int c, const float* x, int stride)
+    {
+        const CChannelState& state = m_channels[c];
+        const CHoldState& hold = m_holds[c];
+        lane.x = x;
+        lane.stride = stride;
+        lane.envelope = state.envelope.load(std::memory_order_relaxed);
+        lane.peakHold = hold.peakHold.load(std::memory_order_relaxed);
+        lane.maximum = state.maximum.load(std::memory_order_relaxed);
+        lane.clipped = state.clipped.load(std::memory_order_relaxed);
+        lane.counter = state.holdCounter;
+        lane.holdCounter = hold.holdCounter;
+        lane.channel = c;
+        lane.holdFalls = static_cast<long long>(hold.holdCounter) + n > meterHold;
+    };
     const auto run = [&]
     {
         if (pending == 2)
@@ -1005,6 +1020,33 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
         m_segmentPower = std::pow(release, segment);
     }
     const double releasePower = m_segmentPower;
+    // The first two channels carrying signal whose peak holds stay held, the common case (a stereo
+    // meter, or one whose other channels are an idle side chain): they go straight into the
+    // block-wise form, as the loop below would take them, without its sorting; it goes on from there.
+    int first = 0;
+    if (blockWise && channels >= 2)
+    {
+        const CBlockChannel pair[2] = {channelAt(0), channelAt(1)};
+        const auto heldSignal = [&](const CBlockChannel& channel, int c)
+        {
+            return !channel.silent && channel.x != nullptr && channel.stride == 1 && std::fabs(channel.x[0]) != 0.0f &&
+                   m_channels[c].holdCounter == 0 && static_cast<long long>(m_holds[c].holdCounter) + n <= meterHold;
+        };
+        if (heldSignal(pair[0], 0) && heldSignal(pair[1], 1))
+        {
+            const float* xs[2] = {pair[0].x, pair[1].x};
+            CSegmentRuns runs[2];
+            StepSegments<2>(xs, segment, release, runs);
+            for (int c = 0; c < 2; ++c)
+            {
+                CMeterLane lane;
+                loadLane(lane, c, xs[c], 1);
+                FinishReleaseOnlyLane(lane, n, release, releasePower, segment, runs[c]);
+                storeLane(lane);
+            }
+            first = 2;
+        }
+    }
     // The peak hold may fall in the block-wise form where it only falls, towards an envelope below it.
     const bool holdMayFall = blockWise && holdAttack == 0.0 && holdDecay > 0.0 && holdDecay <= 1.0;
     if (holdMayFall && (holdDecay != m_holdFall.holdDecay || n != m_holdFall.length))
@@ -1040,7 +1082,7 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
         }
         blockPending = 0;
     };
-    for (int c = 0; c < channels; ++c)
+    for (int c = first; c < channels; ++c)
     {
         const CChannelState& state = m_channels[c];
         const CHoldState& hold = m_holds[c];
@@ -1060,16 +1102,8 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
         if (zeros)
         {
             CMeterLane zero;
-            zero.x = x;
-            zero.stride = stride;
-            zero.envelope = envelope;
-            zero.peakHold = peakHold;
-            zero.maximum = state.maximum.load(std::memory_order_relaxed);
+            loadLane(zero, c, x, stride);
             zero.clipped = false;
-            zero.counter = state.holdCounter;
-            zero.holdCounter = hold.holdCounter;
-            zero.channel = c;
-            zero.holdFalls = false;
             FallOverZeros(zero, n, k, m_zeroFall);
             storeLane(zero);
             continue;
@@ -1081,16 +1115,7 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
         const bool falls = holdMayFall && hold.holdCounter >= meterHold && peakHold > 0.0;
         const bool whole = blockWise && stride == 1 && state.holdCounter == 0 && (held || falls);
         CMeterLane& lane = whole ? blockLanes[blockPending] : lanes[pending];
-        lane.x = x;
-        lane.stride = stride;
-        lane.envelope = envelope;
-        lane.peakHold = peakHold;
-        lane.maximum = state.maximum.load(std::memory_order_relaxed);
-        lane.clipped = state.clipped.load(std::memory_order_relaxed);
-        lane.counter = state.holdCounter;
-        lane.holdCounter = hold.holdCounter;
-        lane.channel = c;
-        lane.holdFalls = !held;
+        loadLane(lane, c, x, stride);
         if (whole)
         {
             if (++blockPending == 2)

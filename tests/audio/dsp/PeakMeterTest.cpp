@@ -308,6 +308,9 @@ TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
         return meter;
     };
     auto together = makeMeter(kChannels);
+    // Channels 1 and 2 followed by two silent ones (an idle side chain), the shape the block-wise
+    // form takes in one go.
+    auto stereo = makeMeter(4);
     std::vector<std::unique_ptr<CPeakMeter>> alone;
     for (int c = 0; c < kChannels; ++c)
         alone.push_back(makeMeter(1));
@@ -331,6 +334,18 @@ TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
         data.outputs = &out.Streams();
         data.sampleCount = kBlock;
         together->Process(data);
+        CBuffers pair(4, kBlock, 0.0f);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int k = 0; k < kBlock; ++k)
+                pair.At(c, k) = in.At(c + 1, k);
+            pair.Stream(c).SetSilent(in.Stream(c + 1).IsSilent());
+        }
+        pair.Stream(2).SetSilent(true);
+        pair.Stream(3).SetSilent(true);
+        CProcessData stereoData = data;
+        stereoData.inputs = &pair.Streams();
+        stereo->Process(stereoData);
         for (int c = 0; c < kChannels; ++c)
         {
             CBuffers one(1, kBlock);
@@ -349,6 +364,15 @@ TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
                 << "block " << block << " channel " << c;
             ASSERT_EQ(together->IsClipped(c), reference.IsClipped(0))
                 << "block " << block << " channel " << c;
+            if (c != 1 && c != 2)
+            {
+                ASSERT_EQ(stereo->GetEnvelope(c == 0 ? 2 : 3), 0.0) << "block " << block;
+                continue;
+            }
+            ASSERT_EQ(stereo->GetEnvelope(c - 1), reference.GetEnvelope(0)) << "block " << block << " stereo " << c;
+            ASSERT_EQ(stereo->GetPeakHold(c - 1), reference.GetPeakHold(0)) << "block " << block << " stereo " << c;
+            ASSERT_EQ(stereo->GetMaximum(c - 1), reference.GetMaximum(0)) << "block " << block << " stereo " << c;
+            ASSERT_EQ(stereo->IsClipped(c - 1), reference.IsClipped(0)) << "block " << block << " stereo " << c;
         }
     }
 }
