@@ -1471,8 +1471,8 @@ void CTessellar::TakeStartValues(CBlock& block)
     if (block.sideChainIdle)
     {
         block.wide = block.main;
-        m_rowMain.Set(&m_row, 0, block.main);
-        m_sumMain.Set(&m_sum, 0, block.main);
+        m_rowMain.Set(&m_row, block.main);
+        m_sumMain.Set(&m_sum, block.main);
         block.row = &m_rowMain;
         block.sum = &m_sumMain;
     }
@@ -2142,7 +2142,7 @@ void CTessellar::AlignLastColumn(CBlock& block)
     IAudioStreams* wet = block.wet;
     if (block.out < block.wide && wet->GetCount() > block.out)
     {
-        m_wetMain.Set(wet, 0, block.out);
+        m_wetMain.Set(wet, block.out);
         wet = &m_wetMain;
     }
     // The samples looked up for the column's slots still stand (the line takes them only for the

@@ -34,16 +34,17 @@
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/pluginhost/ProcessorHolder.h"
-#include "core/VectorAdapter.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
 #include "product/ParamWindow.h"
 #include "product/TessellarParams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace Velto::Audio::DSP
 {
@@ -281,9 +282,28 @@ private:
         Velto::Audio::DSP::IAudioStreams* m_rest = nullptr;
     };
     CJoinedStreams m_meterStreams;
+    // The first streams of a set. Asked for its count many times a block, it keeps the count it
+    // was set to: the sets it shows are not resized within a block.
+    class CStreamWindow final : public Velto::Audio::DSP::IAudioStreams
+    {
+    public:
+        void Set(Velto::Audio::DSP::IAudioStreams* source, int count)
+        {
+            m_source = source;
+            m_count = std::clamp(count, 0, source->GetCount());
+        }
+        int GetCount() const override { return m_count; }
+        const Velto::Audio::DSP::IAudioStream& GetAt(int index) const override
+        {
+            return std::as_const(*m_source).GetAt(index);
+        }
+        Velto::Audio::DSP::IAudioStream& GetAt(int index) override { return m_source->GetAt(index); }
+
+    private:
+        Velto::Audio::DSP::IAudioStreams* m_source = nullptr;
+        int m_count = 0;
+    };
     // The main channels of the rows' streams and of their sum, for a block without the side chain.
-    using CStreamWindow = Velto::Containers::TVectorAdapter<Velto::Audio::DSP::IAudioStream, Velto::Audio::DSP::IAudioStream,
-                                                            Velto::Audio::DSP::IAudioStreams>;
     CStreamWindow m_rowMain;
     CStreamWindow m_sumMain;
     // The wet channels the host hears, for the last column's alignment of a narrowing chain.
