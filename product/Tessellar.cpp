@@ -1748,8 +1748,12 @@ void CTessellar::DelayColumn(const CBlock& block, int delayIndex, int firstSlot,
 {
     auto& delay = m_delays[delayIndex];
     AlignColumn(delay, firstSlot, 1, block.rows, latency, block.wide);
+    const Velto::Audio::DSP::CInPlaceChannels* offered = lookedUp != nullptr ? lookedUp->Offer(false) : nullptr;
+    // Nearly every block: a column without latency whose line keeps no history.
+    if (delay.SkipIfUndelayed())
+        return;
     CProcessData d = block.InPlace(streams);
-    d.inPlace = lookedUp != nullptr ? lookedUp->Offer(false) : nullptr;
+    d.inPlace = offered;
     if (block.columns >= 2)
         delay.Process(d);
     else

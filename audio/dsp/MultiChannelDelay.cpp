@@ -429,12 +429,8 @@ void CMultiChannelDelay::Process(const CProcessData& data)
     m_flushedSamples = 0;
     // A line without history whose every channel is undelayed leaves streams it runs in place on as
     // they are: nothing to look at (every ring misses the block, as each channel's would).
-    if (data.inputs == data.outputs && !m_historyUndelayed && m_uniform && m_uniformDelay < 1)
-    {
-        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
-            SkipUndelayed(c);
+    if (data.inputs == data.outputs && SkipIfUndelayed())
         return;
-    }
     const int count = data.sampleCount;
     const int channels = GetChannelCount();
     // In place (as the chain runs its lines) each stream is looked up once for both sides.

@@ -93,6 +93,16 @@ public:
         for (int c = 0; c < m_unrecorded.GetCount(); ++c)
             m_unrecorded[c] = 1;
     }
+    // For a block run in place: when the line keeps no history and delays no channel, the block
+    // leaves the streams as they are and the rings miss it, as Process would have it; true then.
+    bool SkipIfUndelayed()
+    {
+        if (m_historyUndelayed || !m_uniform || m_uniformDelay >= 1)
+            return false;
+        m_flushedSamples = 0;
+        SkipBlock();
+        return true;
+    }
     // After Feed of sampleCount samples: the first `channels` outputs get what Process would have
     // given for those samples with the delays set now, so a delay may still be chosen after the
     // input was taken. False, nothing written, when some ring holds fewer than the delay plus
