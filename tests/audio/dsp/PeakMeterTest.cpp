@@ -72,6 +72,34 @@ protected:
     CFilterProperties properties;
 };
 
+// A meter at 48 kHz with the default settings but for its attack and hold times.
+std::unique_ptr<CPeakMeter> MakeMeter(int channels, double attack = 0.0, double hold = 0.0)
+{
+    CPeakMeterParams params;
+    params.channelCount = channels;
+    auto meter = std::make_unique<CPeakMeter>(params);
+    CProcessSetup setup;
+    setup.resetToDefaults = true;
+    meter->Init(48000.0, setup);
+    CFilterProperties properties;
+    properties.SetDefaults(*meter);
+    properties.GetParamValues().SetValue(CPeakMeter::kHold, hold);
+    properties.GetParamValues().SetValue(CPeakMeter::kAttack, attack);
+    meter->SetProperties(properties);
+    return meter;
+}
+
+// One block of `in`'s streams through the meter's Process.
+void ProcessStreams(CPeakMeter& meter, IAudioStreams& in, int n)
+{
+    CBuffers out(0, n);
+    CProcessData data;
+    data.inputs = &in;
+    data.outputs = &out.Streams();
+    data.sampleCount = n;
+    meter.Process(data);
+}
+
 TEST_F(PeakMeterFixture, CoefficientsFromTheParameters)
 {
     Init();
@@ -187,12 +215,7 @@ TEST_F(PeakMeterFixture, SilenceWithoutSamplesFallsAsZerosDo)
     CAudioStreams none(1);
     none.GetStream(0).SetSilent(true);
     ASSERT_EQ(std::as_const(none).GetAt(0).GetData(), nullptr);
-    CBuffers out(0, 4096);
-    CProcessData data;
-    data.inputs = &none;
-    data.outputs = &out.Streams();
-    data.sampleCount = 4096;
-    meter.Process(data);
+    ProcessStreams(meter, none, 4096);
     EXPECT_NEAR(meter.GetEnvelope(0), 0.5 * std::pow(meter.GetReleaseCoefficient(), 4096), 1e-12);
     EXPECT_EQ(meter.GetPeakHold(0), 0.5) << "still held";
 }
@@ -288,25 +311,12 @@ class CPeakMeterChannels : public ::testing::TestWithParam<CAloneCase>
 {
 };
 
+
 TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
 {
     constexpr int kChannels = 5;
     const int kBlock = GetParam().block;
-    const auto makeMeter = [](int channels)
-    {
-        CPeakMeterParams params;
-        params.channelCount = channels;
-        auto meter = std::make_unique<CPeakMeter>(params);
-        CProcessSetup setup;
-        setup.resetToDefaults = true;
-        meter->Init(48000.0, setup);
-        CFilterProperties properties;
-        properties.SetDefaults(*meter);
-        properties.GetParamValues().SetValue(CPeakMeter::kHold, GetParam().hold);
-        properties.GetParamValues().SetValue(CPeakMeter::kAttack, GetParam().attack);
-        meter->SetProperties(properties);
-        return meter;
-    };
+    const auto makeMeter = [](int channels) { return MakeMeter(channels, GetParam().attack, GetParam().hold); };
     auto together = makeMeter(kChannels);
     // Channels 1 and 2 followed by two silent ones (an idle side chain), the shape the block-wise
     // form takes in one go.
@@ -343,9 +353,7 @@ TEST_P(CPeakMeterChannels, EachChannelReadsAsIfMeteredAlone)
         }
         pair.Stream(2).SetSilent(true);
         pair.Stream(3).SetSilent(true);
-        CProcessData stereoData = data;
-        stereoData.inputs = &pair.Streams();
-        stereo->Process(stereoData);
+        ProcessStreams(*stereo, pair.Streams(), kBlock);
         for (int c = 0; c < kChannels; ++c)
         {
             CBuffers one(1, kBlock);
@@ -394,21 +402,8 @@ TEST(CPeakMeterSamples, ReadAsProcessOverTheStreams)
     for (const int block : {32, 31, 300})
     {
         SCOPED_TRACE(block);
-        const auto makeMeter = []
-        {
-            CPeakMeterParams params;
-            params.channelCount = kChannels;
-            auto meter = std::make_unique<CPeakMeter>(params);
-            CProcessSetup setup;
-            setup.resetToDefaults = true;
-            meter->Init(48000.0, setup);
-            CFilterProperties properties;
-            properties.SetDefaults(*meter);
-            meter->SetProperties(properties);
-            return meter;
-        };
-        auto streams = makeMeter();
-        auto samples = makeMeter();
+        auto streams = MakeMeter(kChannels);
+        auto samples = MakeMeter(kChannels);
         std::mt19937 random(3);
         std::uniform_real_distribution<float> sample(-1.2f, 1.2f);
         for (int b = 0; b < 16; ++b)
@@ -423,12 +418,7 @@ TEST(CPeakMeterSamples, ReadAsProcessOverTheStreams)
                 in.Stream(c).SetSilent(c >= count);
                 given.push_back(&in.At(c, 0));
             }
-            CBuffers out(0, block);
-            CProcessData data;
-            data.inputs = &in.Streams();
-            data.outputs = &out.Streams();
-            data.sampleCount = block;
-            streams->Process(data);
+            ProcessStreams(*streams, in.Streams(), block);
             samples->ProcessSamples(given.data(), count, block);
             for (int c = 0; c < kChannels; ++c)
             {
