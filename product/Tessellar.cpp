@@ -1371,8 +1371,11 @@ struct CTessellar::CBlock
     int firstLatency = 0;
     int middleLatency = 0;
     int lastLatency = 0;
-    // Rows that ran and were summed.
+    // Rows that ran and were summed; rows that will be, and whether the last of them took the
+    // average as it was summed.
     int summedRows = 0;
+    int rowsToSum = 0;
+    bool averaged = false;
     // The last column's last slot ran and its output was checked for non-finite samples.
     bool wetChecked = false;
     // Every output channel came out of the mix's widened loops, all finite.
@@ -1819,6 +1822,13 @@ void CTessellar::RunRow(CBlock& block, int r, int& preGainChannels)
     AlignRow(block, r);
     rowRecord.inPlace = m_rowChannels.Offer(false);
     m_delays[r].Process(rowRecord);
+    // The last of several averaged rows is summed and averaged in one pass.
+    if (m_averageRows && block.rowsToSum > 1 && block.summedRows + 1 == block.rowsToSum)
+    {
+        Velto::Audio::DSP::AddStreamsScaled(m_row, m_sum, n, 1.0f / static_cast<float>(block.rowsToSum));
+        block.averaged = true;
+        return;
+    }
     Velto::Audio::DSP::AddStreams(m_row, m_sum, n);
 }
 
@@ -1834,6 +1844,8 @@ void CTessellar::RunMiddleSection(CBlock& block)
     CProcessData work = block.InPlace(block.work);
     work.inPlace = m_workChannels.Offer(false);
     int preGainChannels = -1;
+    for (int r = 0; r < block.rows; ++r)
+        block.rowsToSum += block.columns >= 3 && m_rowEnabled[r] ? 1 : 0;
     for (int r = 0; r < block.rows; ++r)
     {
         if (block.columns < 3 || !m_rowEnabled[r])
@@ -1852,7 +1864,7 @@ void CTessellar::RunMiddleSection(CBlock& block)
     {
         m_delays[kMiddleDelay].Feed(work);
         block.middle = block.sum;
-        if (m_averageRows && block.summedRows > 0)
+        if (m_averageRows && block.summedRows > 0 && !block.averaged)
             Velto::Audio::DSP::ApplyGain(*block.sum, 1.0f / static_cast<float>(block.summedRows), n);
     }
     else

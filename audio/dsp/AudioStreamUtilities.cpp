@@ -115,12 +115,24 @@ bool IsFading(float position)
         d[i] = s[i] + d[i];
 }
 
+// d = (s + d) g + 0 over contiguous samples: AddContiguous and then ScaleFlushing, rounding for
+// rounding, in one pass.
+[[gnu::always_inline]] inline void AddScaledFlushing(const float* s, float* d, int n, float gain)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = (s[i] + d[i]) * gain + 0.0f;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TESSELLAR_SUM_WIDE 1
 // Where the processor has AVX, eight samples to a register.
 [[gnu::target("avx")]] void AddContiguousWide(const float* s, float* d, int n)
 {
     AddContiguous(s, d, n);
+}
+[[gnu::target("avx")]] void AddScaledFlushingWide(const float* s, float* d, int n, float gain)
+{
+    AddScaledFlushing(s, d, n, gain);
 }
 #endif
 
@@ -222,6 +234,38 @@ void AddStreams(const CDynamicStreams& source, CDynamicStreams& destination, int
         AddOwned(from[i], to[i], count);
     for (int i = n; i < to.GetCount(); ++i)
         AddOwned(from[n - 1], to[i], count);
+}
+
+void AddStreamsScaled(const CDynamicStreams& source, CDynamicStreams& destination, int count, float gain)
+{
+    const auto& from = source.GetVector();
+    auto& to = destination.GetVector();
+    const int n = std::min(from.GetCount(), to.GetCount());
+    const bool fused = count > 0 && gain < 1.0f && CDenormalsGuard::IsFlushing();
+    for (int i = 0; i < to.GetCount(); ++i)
+    {
+        CDynamicAudioStream& d = to[i];
+        if (n > 0)
+        {
+            const CDynamicAudioStream& s = from[std::min(i, n - 1)];
+            const float* x = s.CDynamicAudioStream::IsSilent() ? nullptr : s.CDynamicAudioStream::GetData();
+            float* y = x != nullptr && fused ? d.CDynamicAudioStream::GetWritableData() : nullptr;
+            if (y != nullptr)
+            {
+#ifdef TESSELLAR_SUM_WIDE
+                if (__builtin_cpu_supports("avx"))
+                {
+                    AddScaledFlushingWide(x, y, count, gain);
+                    continue;
+                }
+#endif
+                AddScaledFlushing(x, y, count, gain);
+                continue;
+            }
+            AddOwned(s, d, count);
+        }
+        ApplyGain(d, gain, count);
+    }
 }
 
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count)

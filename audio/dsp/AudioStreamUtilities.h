@@ -39,6 +39,10 @@ using CDynamicStreams = Velto::CoreUtilities::TDynamicCollection<CDynamicAudioSt
 // The same as the form above, on the lists' own streams, without asking each stream through its
 // interface: a chain sums several such lists a block.
 void AddStreams(const CDynamicStreams& source, CDynamicStreams& destination, int count);
+// AddStreams, then ApplyGain over every destination stream: for the last of several lists summed
+// and averaged, in one pass where the gain's own pass would be the flushing one (below unity, the
+// thread flushing denormals), with the same results.
+void AddStreamsScaled(const CDynamicStreams& source, CDynamicStreams& destination, int count, float gain);
 
 // A silent source covering a destination of exactly `count` samples only flags it silent.
 void CopyStream(const IAudioStream& source, IAudioStream& destination, int count);

@@ -460,6 +460,58 @@ TEST(StreamUtilities, AddOwnedStreamsMatchesTheInterfaceForm)
                 }
 }
 
+// The last of several averaged rows: summed and scaled in one pass, bit for bit what adding and
+// then scaling gives, flushing or not, over signs of zero, products that fall below the normal range
+// and silent sources (whose destinations are still scaled).
+#if defined(__SSE__) || defined(__x86_64__)
+TEST(StreamUtilities, AddStreamsScaledMatchesAddingThenScaling)
+{
+    constexpr int kLength = 37;
+    const auto fill = [](CDynamicStreams& list, int count, float base, bool silent)
+    {
+        list.GetVector().SetSize(count, false);
+        for (int i = 0; i < count; ++i)
+        {
+            CDynamicAudioStream& stream = list.GetVector()[i];
+            stream.GetSamples().SetSize(kLength, false);
+            for (int k = 0; k < kLength; ++k)
+                stream.GetSamples()[k] = k % 6 == 1   ? -0.0f
+                                         : k % 6 == 3 ? base * 1.5e-38f
+                                                      : base * (0.37f * static_cast<float>(i + 1) + 0.011f * k);
+            stream.SetSilent(silent);
+        }
+    };
+    for (const bool flushing : {true, false})
+        for (const float gain : {0.5f, 1.0f / 3.0f, 1.0f, 2.0f})
+            for (const auto& [sources, destinations] : {std::pair{2, 2}, std::pair{1, 3}, std::pair{0, 2}})
+                for (const bool silentSources : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << (flushing ? "flushing, " : "") << "gain " << gain << ", "
+                                                    << sources << " -> " << destinations
+                                                    << (silentSources ? ", silent sources" : ""));
+                    CDynamicStreams from, fused, reference;
+                    fill(from, sources, 1.0f, silentSources);
+                    fill(fused, destinations, -2.0f, false);
+                    fill(reference, destinations, -2.0f, false);
+                    const unsigned int saved = _mm_getcsr();
+                    _mm_setcsr(flushing ? saved | CDenormalsGuard::kFlushBits : saved & ~CDenormalsGuard::kFlushBits);
+                    AddStreams(from, reference, kLength);
+                    for (int i = 0; i < destinations; ++i)
+                        ApplyGain(reference.GetVector()[i], gain, kLength);
+                    AddStreamsScaled(from, fused, kLength, gain);
+                    _mm_setcsr(saved);
+                    for (int i = 0; i < destinations; ++i)
+                    {
+                        ASSERT_EQ(fused.GetVector()[i].IsSilent(), reference.GetVector()[i].IsSilent()) << i;
+                        for (int k = 0; k < kLength; ++k)
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(fused.GetVector()[i].GetSamples()[k]),
+                                      std::bit_cast<std::uint32_t>(reference.GetVector()[i].GetSamples()[k]))
+                                << "stream " << i << " sample " << k;
+                    }
+                }
+}
+#endif
+
 TEST(StreamUtilities, AddSkipsSilentSources)
 {
     CBuffers source(1, 2, 5.0f);
