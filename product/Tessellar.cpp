@@ -1544,8 +1544,12 @@ void CTessellar::FitStreamsToBlock(const CBlock& block)
         FitStreams(m_wide, n);
         FitStreams(m_dry, n);
         m_fittedFrames = n;
+        m_rowChannels.Forget();
+        m_sumChannels.Forget();
     }
-    m_rowChannels.LookUp(*block.row);
+    // The rows' streams and their sum are ours: their samples move only when fitted (above).
+    if (!m_rowChannels.Renew(*block.row))
+        m_rowChannels.LookUp(*block.row);
 }
 
 // The dry path, delayed by the chain's latency. The input is only taken here; the mix reads it
@@ -1885,7 +1889,7 @@ void CTessellar::RunLastColumn(CBlock& block)
         const int slot = 8 * kLastColumn + r;
         if (!m_holders[slot].HasProcessor())
             continue;
-        if (onSum && ran == 0)
+        if (onSum && ran == 0 && !m_sumChannels.Renew(*block.sum))
             m_sumChannels.LookUp(*block.sum);
         block.wetChecked = RunSlot(slot, last, block.data.midiInput, channels, ran++ > 0);
     }

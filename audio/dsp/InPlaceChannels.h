@@ -40,6 +40,19 @@ public:
     // stream stays silent). False, and nothing held, when one is strided or has no samples, or
     // there are more than kMaxChannels.
     bool LookUp(IAudioStreams& streams);
+    // A new block on the samples looked up last, for a set whose samples have not moved since (its
+    // owner sizes them and knows): the channels as LookUp leaves them, without asking the streams.
+    // False, nothing changed, unless the last look-up was of this set and held.
+    bool Renew(const IAudioStreams& streams)
+    {
+        if (m_streams != &streams)
+            return false;
+        m_held = m_count;
+        m_writtenThrough = false;
+        return true;
+    }
+    // After the owner moved the samples: the next Renew fails.
+    void Forget() { m_streams = nullptr; }
 
     // For the next processor of a run: these samples, or null when they do not hold. `afterProcessor`:
     // the last thing done to the streams was the processor before in the same run (the caller did

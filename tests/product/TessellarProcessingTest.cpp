@@ -887,6 +887,43 @@ TEST_F(TessellarProcessing, TheDrySignalIsTheInputWhetherTheHostRendersInPlaceOr
     }
 }
 
+// A block longer than the set-up's: the chain's own streams grow, and the rows and the last column
+// run on their new samples, not on those looked up for the blocks before.
+TEST_F(TessellarProcessing, ABlockLongerThanTheSetUpsRunsOnTheGrownStreams)
+{
+    TChainRig<CTestChain> local;
+    local.Init(kStereo, 16);
+    CFakeSettings twice, thrice, half;
+    twice.gain = 2.0f;
+    thrice.gain = 3.0f;
+    half.gain = 0.5f;
+    local.Load(8, twice);
+    local.Load(9, thrice);
+    local.Load(8 * CTessellar::kLastColumn, half);
+    PowerTwoRows(local);
+    local.SetParam(kSumming, 1.0);
+    local.Apply();
+    for (const int frames : {16, 16, 64, 64, 16})
+    {
+        SCOPED_TRACE(frames);
+        if (frames > local.inputs.GetVector()[0].GetSamples().GetCount())
+        {
+            SizeStreams(local.inputs, local.in, frames);
+            SizeStreams(local.outputs, local.out, frames);
+        }
+        local.block = frames;
+        const float x = 0.125f * static_cast<float>(frames / 16);
+        local.Fill(0, x);
+        local.Fill(1, -x);
+        local.Process();
+        for (int f = 0; f < frames; ++f)
+        {
+            ASSERT_EQ(local.Out(0, f), 2.5f * x) << f;
+            ASSERT_EQ(local.Out(1, f), -2.5f * x) << f;
+        }
+    }
+}
+
 TEST_F(TessellarProcessing, LatencyBeyondTheDefaultRingIsAlignedAfterInit)
 {
     CFakeSettings latent;

@@ -68,6 +68,37 @@ public:
     mutable int asked = 0;
 };
 
+// Renewed for the set looked up last, as a look-up leaves it (every stream held, no note), without
+// asking a stream; not for another set, nor once forgotten, nor after a refused look-up.
+TEST(CInPlaceChannels, RenewsOnlyTheSetLookedUpLast)
+{
+    float samples[2][8] = {};
+    CAskedStream left(samples[0], 8);
+    CAskedStream right(samples[1], 8);
+    DSPTest::CStreamList pair{&left, &right};
+    CBuffers other(2, 8);
+    CInPlaceChannels channels;
+    EXPECT_FALSE(channels.Renew(pair)) << "nothing looked up";
+    ASSERT_TRUE(channels.LookUp(pair));
+    right.SetSilent(true);
+    ASSERT_EQ(channels.Recount(), 1);
+    channels.NoteWrittenThrough();
+    const int asked = left.asked + right.asked;
+    ASSERT_TRUE(channels.Renew(pair));
+    EXPECT_EQ(left.asked + right.asked, asked);
+    EXPECT_EQ(channels.GetHeldCount(), 2);
+    EXPECT_EQ(channels.GetSamples()[1], samples[1]);
+    EXPECT_EQ(channels.Offer(true)->GetHeldCount(), 1) << "no note: the streams are asked";
+    EXPECT_FALSE(channels.Renew(other.Streams()));
+    channels.Forget();
+    EXPECT_FALSE(channels.Renew(pair));
+    ASSERT_TRUE(channels.LookUp(pair));
+    CBuffers empty(2, 8);
+    empty.Stream(0).Set(nullptr, 0, 0, 1, false);
+    EXPECT_FALSE(channels.LookUp(empty.Streams()));
+    EXPECT_FALSE(channels.Renew(pair));
+}
+
 TEST(CInPlaceChannels, OfferedWithoutAQuestionOnlyRightAfterAProcessorWroteThroughThem)
 {
     float samples[2][8] = {};
