@@ -1,5 +1,6 @@
 #include "audio/dsp/PeakMeter.h"
 
+#include "audio/dsp/DenormalsGuard.h"
 #include "audio/dsp/FilterPropertiesVariations.h"
 #include "audio/dsp/PointerVector.h"
 #include "datamodel/EnumToText.h"
@@ -949,6 +950,8 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
 
 void CPeakMeter::ProcessSamples(const float* const* channels, int count, int n)
 {
+    // As Process: a hosted plug-in run before may have left the thread not flushing.
+    const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
     MeterChannels(n,
                   [channels, count](int c)

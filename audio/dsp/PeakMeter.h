@@ -132,8 +132,8 @@ public:
     double GetFloor() const;
 
     // For an owner that has looked up its streams' samples itself (contiguous): the same as Process
-    // over streams with these samples, the meter's channels from `count` on silent. It runs as the
-    // calling thread flushes denormals and takes no variations.
+    // over streams with these samples, the meter's channels from `count` on silent. It takes no
+    // variations.
     void ProcessSamples(const float* const* channels, int count, int n);
 
 protected:
