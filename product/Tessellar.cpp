@@ -372,7 +372,6 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     m_gainInputStrides.SetSize(main, false);
     m_gainOutputs.SetSize(main, false);
     m_gainOutputStrides.SetSize(main, false);
-    m_dryInputs.SetSize(main, false);
     m_mixCourse.SetSize(block, false);
     for (int k = 0; k < main; ++k)
         m_rowGainStrides[k] = 1;
@@ -1363,9 +1362,6 @@ struct CTessellar::CBlock
     // The dry signal waits in its ring until the mix, which reads it back with the latency the
     // slots reported once they ran.
     bool dryPending = false;
-    // At latency 0 the dry signal stays in the host's inputs, which nothing writes before the mix
-    // (see LookUpDryInputs); the ring skips such blocks.
-    bool dryInPlace = false;
     // The latencies of the first column, of the middle section's widest row and of the last
     // column, as their slots ran.
     int firstLatency = 0;
@@ -1575,14 +1571,6 @@ void CTessellar::FeedDryPath(CBlock& block)
     dry.inputs = data.inputs;
     dry.outputs = &m_dry;
     block.dryPending = latency + n <= m_delays[kDryDelay].GetChannelCapacity(0);
-    // Copying every block into the ring only to read it straight back is most of the dry path's
-    // cost; a latency that comes later restarts the ring from silence, as the delayed wet path does.
-    block.dryInPlace = latency == 0 && block.dryPending && LookUpDryInputs(block);
-    if (block.dryInPlace)
-    {
-        m_delays[kDryDelay].SkipBlock();
-        return;
-    }
     if (block.dryPending)
     {
         m_delays[kDryDelay].Feed(dry);
@@ -1592,46 +1580,6 @@ void CTessellar::FeedDryPath(CBlock& block)
         m_delays[kDryDelay].Process(dry);
         SpreadDry(m_dry, block.dryChannels, n);
     }
-}
-
-// Whether the mix can read the dry signal from the host's inputs: each main one silent or
-// contiguous, and apart from every host output (a host that renders in place hands the same
-// samples as both, and the slots run on the outputs).
-bool CTessellar::LookUpDryInputs(const CBlock& block)
-{
-    const IAudioStreams& inputs = *block.data.inputs;
-    const IAudioStreams& outputs = *block.outputs;
-    const int n = block.n;
-    const int channels = block.dryChannels;
-    if (channels > m_dryInputs.GetCount())
-        return false;
-    const float** dry = m_dryInputs.GetData();
-    for (int c = 0; c < channels; ++c)
-    {
-        const Velto::Audio::DSP::IAudioStream& in = inputs.GetAt(c);
-        const float* x = in.IsSilent() ? nullptr : in.GetData();
-        if (x != nullptr && in.GetStride() != 1)
-            return false;
-        dry[c] = x;
-    }
-    const auto at = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    const int outs = outputs.GetCount();
-    for (int k = 0; k < outs; ++k)
-    {
-        const Velto::Audio::DSP::IAudioStream& out = outputs.GetAt(k);
-        const float* y = out.GetData();
-        if (y == nullptr)
-            continue;
-        const std::uintptr_t first = at(y);
-        const std::uintptr_t end = first + (static_cast<std::uintptr_t>(n - 1) *
-                                                static_cast<std::uintptr_t>(std::max(out.GetStride(), 1)) +
-                                            1) *
-                                               sizeof(float);
-        for (int c = 0; c < channels; ++c)
-            if (dry[c] != nullptr && at(dry[c]) < end && first < at(dry[c] + n))
-                return false;
-    }
-    return true;
 }
 
 // The working signal: the input copied where the slots run.
@@ -2075,23 +2023,12 @@ void CTessellar::MixDryAndWet(CBlock& block)
         return;
     const int n = block.n;
     auto& dryLine = m_delays[kDryDelay];
-    bool fromInput = block.dryInPlace && block.dryChannels > 0;
-    bool fromRing = block.dryPending && block.dryChannels > 0 && !fromInput;
+    const bool fromRing = block.dryPending && block.dryChannels > 0;
     if (block.dryPending)
     {
         // The latency of the whole chain as it ran this block, as far as the ring reaches.
         dryLine.SetDelay(std::min(block.firstLatency + block.middleLatency + block.lastLatency,
                                   dryLine.GetChannelCapacity(0) - n));
-    }
-    if (fromInput && dryLine.GetChannelDelay(0) != 0)
-    {
-        // A latency announced during the block: the ring starts from silence with it.
-        CProcessData dry = block.record;
-        dry.inputs = block.data.inputs;
-        dry.outputs = &m_dry;
-        dryLine.Feed(dry);
-        fromInput = false;
-        fromRing = true;
     }
     IAudioStreams& outputs = *block.outputs;
     const int channels = std::min({block.main, block.out, outputs.GetCount()});
@@ -2117,9 +2054,7 @@ void CTessellar::MixDryAndWet(CBlock& block)
         const float* dry = nullptr;
         const float* dryRest = nullptr;
         int dryRun = n;
-        if (fromInput)
-            dry = m_dryInputs[std::min(i, block.dryChannels - 1)];
-        else if (fromRing)
+        if (fromRing)
             dryLine.RecallInPlace(std::min(i, block.dryChannels - 1), n, dry, dryRun, dryRest);
         else if (dryCount > 0)
             dry = m_dry.GetAt(std::min(i, dryCount - 1)).GetData();

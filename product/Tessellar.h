@@ -220,7 +220,6 @@ private:
     bool IsSideChainIdle(const CBlock& block);
     void FitStreamsToBlock(const CBlock& block);
     void FeedDryPath(CBlock& block);
-    bool LookUpDryInputs(const CBlock& block);
     void SetUpWorkingStreams(CBlock& block);
     void RunInputStage(CBlock& block);
     void RunFirstColumn(CBlock& block);
@@ -388,9 +387,6 @@ private:
     Velto::Core::TDynamicVector<int> m_gainInputStrides;
     Velto::Core::TDynamicVector<float*> m_gainOutputs;
     Velto::Core::TDynamicVector<int> m_gainOutputStrides;
-    // The host's input samples the mix reads as its dry signal at latency 0, one entry per main
-    // channel (null: silent), looked up for each block (sized by OnInit).
-    Velto::Core::TDynamicVector<const float*> m_dryInputs;
 };
 
 } // namespace PluginsFilters

@@ -781,7 +781,8 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
 // row's line, which carried no delay and kept no history, starts its delay from silence instead of
 // replaying the samples from before; from the latency on, both rows are aligned. A row before the
 // latent one in the block's order is aligned from the next block on, one after it in the same block.
-// The dry signal, mixed in, starts its delay from silence in the block the latency comes in.
+// The dry signal, mixed in, keeps its history: from the block the latency comes in it is the input
+// that many samples before, samples from before that block included.
 TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
 {
     constexpr int kLatency = 10;
@@ -832,7 +833,7 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
                     ASSERT_EQ(local.Out(1, f), latent + other) << "block " << b << ", frame " << f;
                     continue;
                 }
-                const float dry = latent;
+                const float dry = t < start ? x(t) : x(t - kLatency);
                 const float mixed = 0.5f * dry + 0.5f * (latent + other);
                 ASSERT_NEAR(local.Out(0, f), mixed, 1e-5f) << "block " << b << ", frame " << f;
                 ASSERT_NEAR(local.Out(1, f), mixed, 1e-5f) << "block " << b << ", frame " << f;
