@@ -938,11 +938,16 @@ void CPeakMeter::ProcessBlock(const CProcessData& data)
     if (data.variations != nullptr)
         SetProperties(data.variations->GetStartProperties());
     const IAudioStreams& inputs = *data.inputs;
+    // A silent stream whose channel reads at the floor is not asked for its samples (which could
+    // clear them for nothing).
     MeterChannels(data.sampleCount,
-                  [&inputs](int c)
+                  [&inputs](int c, bool atFloor)
                   {
                       const IAudioStream& stream = inputs.GetAt(c);
-                      return CBlockChannel{stream.GetData(), stream.GetStride(), stream.IsSilent()};
+                      const bool silent = stream.IsSilent();
+                      if (silent && atFloor)
+                          return CBlockChannel{nullptr, 1, true};
+                      return CBlockChannel{stream.GetData(), stream.GetStride(), silent};
                   });
     if (data.variations != nullptr)
         SetProperties(data.variations->GetEndProperties());
@@ -954,7 +959,7 @@ void CPeakMeter::ProcessSamples(const float* const* channels, int count, int n)
     const CDenormalsGuard denormals;
     samplesWithoutInput = 0;
     MeterChannels(n,
-                  [channels, count](int c)
+                  [channels, count](int c, bool)
                   {
                       return c < count ? CBlockChannel{channels[c], 1, false} : CBlockChannel{nullptr, 1, true};
                   });
@@ -1029,7 +1034,12 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
     int first = 0;
     if (blockWise && channels >= 2)
     {
-        const CBlockChannel pair[2] = {channelAt(0), channelAt(1)};
+        const auto atFloor = [&](int c)
+        {
+            return m_channels[c].envelope.load(std::memory_order_relaxed) <= floor &&
+                   m_holds[c].peakHold.load(std::memory_order_relaxed) <= floor;
+        };
+        const CBlockChannel pair[2] = {channelAt(0, atFloor(0)), channelAt(1, atFloor(1))};
         const auto heldSignal = [&](const CBlockChannel& channel, int c)
         {
             return !channel.silent && channel.x != nullptr && channel.stride == 1 && std::fabs(channel.x[0]) != 0.0f &&
@@ -1089,10 +1099,11 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
     {
         const CChannelState& state = m_channels[c];
         const CHoldState& hold = m_holds[c];
-        const CBlockChannel channel = channelAt(c);
         const double envelope = state.envelope.load(std::memory_order_relaxed);
         const double peakHold = hold.peakHold.load(std::memory_order_relaxed);
-        if (channel.silent && envelope <= floor && peakHold <= floor)
+        const bool atFloor = envelope <= floor && peakHold <= floor;
+        const CBlockChannel channel = channelAt(c, atFloor);
+        if (channel.silent && atFloor)
             continue;
         const float* x = channel.x;
         const int stride = channel.stride;

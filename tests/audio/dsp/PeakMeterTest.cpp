@@ -203,6 +203,14 @@ TEST_F(PeakMeterFixture, SilentInputAtTheFloorCostsNothing)
     Feed(0.0f, 16, true);
     EXPECT_EQ(meter.GetEnvelope(0), 0.0);
     EXPECT_NEAR(meter.GetFloor(), 0.000965, 2e-6);
+    // Not even the stream's samples are asked for: a clear they wait for stays pending.
+    CBuffers in(1, 16, 0.5f);
+    in.Stream(0).SetDeferredClear(true);
+    in.Stream(0).SetSilent(true);
+    ASSERT_TRUE(in.Stream(0).IsClearPending());
+    ProcessStreams(meter, in.Streams(), 16);
+    EXPECT_TRUE(in.Stream(0).IsClearPending());
+    EXPECT_EQ(meter.GetEnvelope(0), 0.0);
 }
 
 // A silent stream that carries no samples (a host's unconnected input) reads as silence: the
