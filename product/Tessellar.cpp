@@ -1796,11 +1796,12 @@ void CTessellar::RunMiddleSection(CBlock& block)
     CProcessData work = block.InPlace(block.work);
     work.inPlace = m_workChannels.Offer(false);
     int preGainChannels = -1;
+    const auto runs = [&](int r) { return block.columns >= 3 && m_rowEnabled[r]; };
     for (int r = 0; r < block.rows; ++r)
-        block.rowsToSum += block.columns >= 3 && m_rowEnabled[r] ? 1 : 0;
+        block.rowsToSum += runs(r) ? 1 : 0;
     for (int r = 0; r < block.rows; ++r)
     {
-        if (block.columns < 3 || !m_rowEnabled[r])
+        if (!runs(r))
         {
             AlignRow(block, r);
             m_delays[r].Feed(work);

@@ -86,21 +86,15 @@ public:
     bool Flush(const CProcessData& data);
     // Writes the inputs into the rings without producing output.
     void Feed(const CProcessData& data);
-    // A block the rings do not take: each starts again from silence when it is next written, and
-    // until then Recall and RecallInPlace refuse it.
-    void SkipBlock()
-    {
-        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
-            m_unrecorded[c] = 1;
-    }
     // For a block run in place: when the line keeps no history and delays no channel, the block
-    // leaves the streams as they are and the rings miss it, as Process would have it; true then.
+    // leaves the streams as they are and every ring misses it, as Process would have it; true then.
     bool SkipIfUndelayed()
     {
         if (m_historyUndelayed || !m_uniform || m_uniformDelay >= 1)
             return false;
         m_flushedSamples = 0;
-        SkipBlock();
+        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
+            SkipUndelayed(c);
         return true;
     }
     // After Feed of sampleCount samples: the first `channels` outputs get what Process would have
