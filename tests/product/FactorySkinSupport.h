@@ -20,6 +20,9 @@
 #include "audio/pluginhost/MIDIRoutingTable.h"
 #include "audio/pluginhost/ParamsMappingTable.h"
 #include "audio/pluginhost/gui/LoadAudioPluginActionFactory.h"
+#include "core/Command.h"
+#include "core/MessageLoop.h"
+#include "core/WaitableEvent.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
@@ -138,6 +141,39 @@ inline NSMenuItem* FindItem(NSMenu& menu, const std::string& path)
     }
     return nullptr;
 }
+
+// Holds a message loop inside a command of its own for the helper's lifetime: none of its timers
+// runs meanwhile. A loop that does not run is left as it is.
+class CParkedLoop : private Core::ICommand
+{
+public:
+    explicit CParkedLoop(System::CMessageLoop& loop)
+    {
+        // Queued on a stopped loop, the command would run after the helper is gone.
+        m_parked = loop.IsRunning() && loop.InvokeAsync(this, false) && m_entered.Wait(-1);
+    }
+    ~CParkedLoop() override
+    {
+        m_release.Signal();
+        if (m_parked)
+            m_left.Wait(-1);
+    }
+    CParkedLoop(const CParkedLoop&) = delete;
+    CParkedLoop& operator=(const CParkedLoop&) = delete;
+
+private:
+    void Execute() override
+    {
+        m_entered.Signal();
+        m_release.Wait(-1);
+        m_left.Signal();
+    }
+
+    System::CEvent m_entered;
+    System::CEvent m_release;
+    System::CEvent m_left;
+    bool m_parked = false;
+};
 
 // The first frame of both outputs of one rendered block.
 struct SHeard
@@ -352,9 +388,15 @@ public:
         data.outputs = m_outputs.get();
         data.sampleCount = kBlock;
         SHeard heard;
-        // A new slot value reaches the chain at the start of a block: the second block hears it.
-        for (int round = 0; round < 2; ++round)
-            m_plugin->GetProcessor().Process(data);
+        {
+            // The core's own loop (its watchdog and upkeep) takes locks a block only tries, and a
+            // block that finds one taken leaves its new values for the next or plays silence: a
+            // host's next blocks make up for it, these two could not.
+            const CParkedLoop parked(Core().GetMessageLoop());
+            // A new slot value reaches the chain at the start of a block: the second block hears it.
+            for (int round = 0; round < 2; ++round)
+                m_plugin->GetProcessor().Process(data);
+        }
         const auto sample = [this](int c)
         {
             const DSP::CAudioStream& stream = m_outputs->GetStream(c);
