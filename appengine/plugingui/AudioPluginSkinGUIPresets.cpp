@@ -135,6 +135,7 @@ void CAudioPluginSkinGUI::LoadPreset()
     IPresetsManager* presets = m_connections.GetPresetsManager();
     if (presets == nullptr)
         return;
+    OnPresetPoll();
     GUI::Dialogs::CFileOpenDialog dialog;
     dialog.SetTitle("Load Preset");
     if (const IAudioPluginDataPath* dataPath = m_connections.GetDataPath())
@@ -166,7 +167,12 @@ void CAudioPluginSkinGUI::LoadPreset()
 void CAudioPluginSkinGUI::SaveCurrentPreset()
 {
     IPresetsManager* presets = m_connections.GetPresetsManager();
-    if (presets == nullptr || m_currentPresetFile.empty())
+    if (presets == nullptr)
+        return;
+    // A preset loaded since the last poll (by the host, a program change, a state restored) is
+    // the one saved: the file of the preset before would otherwise get the new settings.
+    OnPresetPoll();
+    if (m_currentPresetFile.empty())
         return;
     if (!presets->SavePreset(m_currentPresetFile.c_str()))
     {
@@ -181,6 +187,7 @@ void CAudioPluginSkinGUI::SavePreset()
     IPresetsManager* presets = m_connections.GetPresetsManager();
     if (presets == nullptr)
         return;
+    OnPresetPoll();
     GUI::Dialogs::CFileSaveDialog dialog;
     dialog.SetTitle("Save Preset As");
     if (const IAudioPluginDataPath* dataPath = m_connections.GetDataPath())
@@ -417,6 +424,8 @@ void CAudioPluginSkinGUI::BuildPresetsMenu(GUI::IMenu& menu)
     IPresetsManager* presets = m_connections.GetPresetsManager();
     if (presets == nullptr)
         return;
+    // "Save" is offered for the preset loaded now, not for the one the last poll saw.
+    OnPresetPoll();
     IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
     const bool numbered = settings != nullptr && settings->GetProgramChangeChannel() >= 0;
     if (presets->GetPresets().GetCount() == 0 && presets->GetUserPresets().GetCount() == 0)

@@ -2,10 +2,12 @@
 
 #include "ProductGUITestSupport.h"
 #include "platform/appkit/NSAlert.h"
+#include "platform/corefoundation/CFRunLoop.h"
 #include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -226,6 +228,36 @@ TEST(ProductGUIPreset, SaveAsProposesAFileInTheUserPresetsFolderWhateverTheNameH
         EXPECT_EQ((fs::path(asked.directory) / "").lexically_normal(), (folder / "").lexically_normal());
         EXPECT_EQ(asked.file, c.file);
     }
+}
+
+// "Save" right after another preset was loaded (by the host, a program change), before the
+// window's poll has seen it, saves to that preset's file: the one before keeps its own.
+TEST(ProductGUIPreset, SaveRightAfterAnotherPresetLoadedWritesThatPresetsFile)
+{
+    CProductGUI rig;
+    ASSERT_TRUE(rig.IsOpen());
+    const fs::path first = rig.Folder() / "First.preset";
+    const fs::path second = rig.Folder() / "Second.preset";
+    rig.Param(3).SetValue(10.0);
+    ASSERT_TRUE(rig.Core().SavePreset(first.c_str()));
+    rig.Param(3).SetValue(20.0);
+    ASSERT_TRUE(rig.Core().SavePreset(second.c_str()));
+    ASSERT_TRUE(rig.Core().LoadPreset(first.c_str()));
+    // The window's poll takes the first preset in.
+    const auto polled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < polled)
+        rig.Run();
+    const std::string firstFile = ReadFile(first);
+
+    // The window's timers stand still from here: no poll sees the second preset come.
+    CFStandIn::SetManualClock(true, 0.0);
+    ASSERT_TRUE(rig.Core().LoadPreset(second.c_str()));
+    rig.Param(3).SetValue(30.0);
+    EXPECT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenPresetsMenu(); }, "Save"));
+    CFStandIn::SetManualClock(false);
+
+    EXPECT_TRUE(ReadFile(first) == firstFile) << "the preset before keeps its file";
+    EXPECT_NE(ReadFile(second).find("p3=\"30\""), std::string::npos) << "the preset loaded now is saved";
 }
 
 } // namespace
