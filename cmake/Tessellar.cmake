@@ -35,6 +35,24 @@ elseif(NOT TESSELLAR_SANITIZE STREQUAL "none")
   message(FATAL_ERROR "TESSELLAR_SANITIZE must be none, asan or tsan")
 endif()
 
+# The counts are named after each object's path within the build tree, so that the tree that
+# counted and the tree that uses them may lie apart.
+if(TESSELLAR_PROFILE STREQUAL "generate")
+  add_compile_options(-fprofile-generate=${TESSELLAR_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
+                      -fprofile-update=prefer-atomic)
+  add_link_options(-fprofile-generate=${TESSELLAR_PROFILE_DIR})
+  # The counting code makes GCC 12 see overflows that are not there (-Wstringop-overflow); this
+  # build only runs to count.
+  target_compile_options(tessellar_warnings INTERFACE -Wno-error)
+elseif(TESSELLAR_PROFILE STREQUAL "use")
+  # Code the run did not reach is still optimised for speed; a source changed since the run falls
+  # back to the ordinary optimisation, function by function.
+  add_compile_options(-fprofile-use=${TESSELLAR_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
+                      -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch)
+elseif(NOT TESSELLAR_PROFILE STREQUAL "")
+  message(FATAL_ERROR "TESSELLAR_PROFILE must be empty, generate or use")
+endif()
+
 # Our libraries register their types from static initialisers, so a consumer must keep
 # every object file of them, referenced or not: link them whole.
 # A folder's library is named after its path (audio/dsp -> audio_dsp). Decide by name, not by

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The system's main job, end to end: a Release build of both bundles and the offline host, which
-# drives a bundle through its Pro Tools entry points as the host does: effect types, an insert
+# The system's main job, end to end: the Release build of both bundles and the offline host as it
+# ships (scripts/release.sh), which drives a bundle through its Pro Tools entry points as the host
+# does: effect types, an insert
 # handed a preset that puts real VST 2 plug-ins (Debian's dpf-plugins-vst) into serial and parallel
 # slots of the chain as its state chunk, the slots and rows read from the insert, renders of the
 # host's 32-frame quantum with the tail the chain needs, the state saved as a preset file; then the
@@ -19,9 +20,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # TESSELLAR_JOBS: how many compile jobs (all cores by default).
-cmake --build "$build" -j "${TESSELLAR_JOBS:-$(nproc)}" --target tessellar-host tessellar-demo
+"$root/scripts/release.sh" tessellar-host tessellar-demo
 
 run() {
   echo "== tessellar-host $*"
