@@ -20,7 +20,8 @@ before=$(stamp)
 cmake --build "$train" -j "$jobs" --target tessellar-host
 # Counted again only when the counting build changed: the counts of one source stay its counts.
 if [ "$before" != "$(stamp)" ] || [ ! -d "$data" ] || [ ! -f "$build/.profile-used" ]; then
-  rm -rf "$data"
+  # A run that stops half way leaves no mark of counts taken: the next one counts again.
+  rm -rf "$data" "$build/.profile-used"
   (
     cd "$train"
     TESSELLAR_HEADLESS=1 ./tessellar-host --gui-png profile-gui.png >/dev/null
