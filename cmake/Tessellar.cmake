@@ -49,6 +49,9 @@ elseif(TESSELLAR_PROFILE STREQUAL "use")
   # back to the ordinary optimisation, function by function.
   add_compile_options(-fprofile-use=${TESSELLAR_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
                       -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch)
+  # GCC reports "missing counts" for a changed function's callers with no option to turn off:
+  # shown, they do not stop the build (the sanitized builds keep every warning an error).
+  target_compile_options(tessellar_warnings INTERFACE -Wno-error)
 elseif(NOT TESSELLAR_PROFILE STREQUAL "")
   message(FATAL_ERROR "TESSELLAR_PROFILE must be empty, generate or use")
 endif()

@@ -173,6 +173,18 @@ namespace
     AddContiguous(s, d, count);
 }
 
+[[gnu::always_inline]] inline void AddScaledFlushingFastest(const float* s, float* d, int count, float gain)
+{
+#ifdef TESSELLAR_SUM_WIDE
+    if (__builtin_cpu_supports("avx"))
+    {
+        AddScaledFlushingWide(s, d, count, gain);
+        return;
+    }
+#endif
+    AddScaledFlushing(s, d, count, gain);
+}
+
 [[gnu::always_inline]] inline void Add(const IAudioStream& source, IAudioStream& destination, int count)
 {
     if (source.IsSilent())
@@ -252,14 +264,7 @@ void AddStreamsScaled(const CDynamicStreams& source, CDynamicStreams& destinatio
             float* y = x != nullptr && fused ? d.CDynamicAudioStream::GetWritableData() : nullptr;
             if (y != nullptr)
             {
-#ifdef TESSELLAR_SUM_WIDE
-                if (__builtin_cpu_supports("avx"))
-                {
-                    AddScaledFlushingWide(x, y, count, gain);
-                    continue;
-                }
-#endif
-                AddScaledFlushing(x, y, count, gain);
+                AddScaledFlushingFastest(x, y, count, gain);
                 continue;
             }
             AddOwned(s, d, count);

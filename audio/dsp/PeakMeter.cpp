@@ -1032,6 +1032,9 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
     // meter, or one whose other channels are an idle side chain): they go straight into the
     // block-wise form, as the loop below would take them, without its sorting; it goes on from there.
     int first = 0;
+    // The channels asked for here, which the loop below takes as they are when they go there.
+    CBlockChannel pair[2] = {};
+    int asked = 0;
     if (blockWise && channels >= 2)
     {
         const auto atFloor = [&](int c)
@@ -1039,7 +1042,9 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
             return m_channels[c].envelope.load(std::memory_order_relaxed) <= floor &&
                    m_holds[c].peakHold.load(std::memory_order_relaxed) <= floor;
         };
-        const CBlockChannel pair[2] = {channelAt(0, atFloor(0)), channelAt(1, atFloor(1))};
+        pair[0] = channelAt(0, atFloor(0));
+        pair[1] = channelAt(1, atFloor(1));
+        asked = 2;
         const auto heldSignal = [&](const CBlockChannel& channel, int c)
         {
             return !channel.silent && channel.x != nullptr && channel.stride == 1 && std::fabs(channel.x[0]) != 0.0f &&
@@ -1102,7 +1107,7 @@ template <class TChannelAt> void CPeakMeter::MeterChannels(int n, TChannelAt&& c
         const double envelope = state.envelope.load(std::memory_order_relaxed);
         const double peakHold = hold.peakHold.load(std::memory_order_relaxed);
         const bool atFloor = envelope <= floor && peakHold <= floor;
-        const CBlockChannel channel = channelAt(c, atFloor);
+        const CBlockChannel channel = c < asked ? pair[c] : channelAt(c, atFloor);
         if (channel.silent && atFloor)
             continue;
         const float* x = channel.x;
