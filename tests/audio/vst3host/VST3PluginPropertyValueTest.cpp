@@ -38,7 +38,7 @@ using TessellarTest::FromXml;
 using TessellarTest::ReadString;
 using TessellarTest::ToXml;
 
-// What a plug-in writes as its state.
+// What a plug-in writes as its state, with a key of another writer: kept as well.
 struct CSavedState final : public Velto::Serialization::ISerialize
 {
     bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
@@ -47,7 +47,8 @@ struct CSavedState final : public Velto::Serialization::ISerialize
         static const unsigned char controller[] = {9, 8, 7};
         return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", true) &&
                stream.WriteData("chunk", chunk, sizeof(chunk)) &&
-               stream.WriteData("controllerChunk", controller, sizeof(controller));
+               stream.WriteData("controllerChunk", controller, sizeof(controller)) &&
+               stream.WriteString("editorWidth", "640");
     }
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -20,50 +22,61 @@ void WriteHead(CMemDataObject& record, std::int32_t version)
     record.WriteInt("uniqueID", 77);
 }
 
-TEST(VSTStateData, KeepsTheParametersOfARecord)
+// Every key goes back as it came, in the order the effect writes its record (the parameters by
+// number), whatever gaps the parameters have, whether a chunk is beside them or the record is
+// older than the program entries; keys no effect writes go last.
+TEST(VSTStateData, KeepsEveryKeyOfARecord)
 {
-    CMemDataObject record;
-    WriteHead(record, 2);
-    record.WriteDouble("p0", 0.1);
-    record.WriteDouble("p1", 0.2);
-    record.WriteDouble("p3", 0.4); // after a gap: not part of the list
-    record.WriteInt("programNumber", 3);
-    record.WriteString("programName", "Three");
-    record.WriteString("foreign", "not ours");
+    struct SCase
+    {
+        const char* name;
+        std::int32_t version;
+        bool chunk;
+        std::vector<int> params;
+        std::vector<std::string> order; // the keys as written back
+    };
+    const SCase cases[] = {
+        {"a gap", 2, false, {0, 3},
+         {"version", "bypassed", "uniqueID", "p0", "p3", "programNumber", "programName", "foreign"}},
+        {"no first parameter", 2, false, {1},
+         {"version", "bypassed", "uniqueID", "p1", "programNumber", "programName", "foreign"}},
+        {"past ten", 2, false, {10, 2, 0},
+         {"version", "bypassed", "uniqueID", "p0", "p2", "p10", "programNumber", "programName", "foreign"}},
+        {"a chunk beside them", 2, true, {0, 1, 2},
+         {"version", "bypassed", "uniqueID", "chunk", "p0", "p1", "p2", "programNumber", "programName", "foreign"}},
+        {"an old record", 1, true, {0},
+         {"version", "bypassed", "uniqueID", "chunk", "p0", "programNumber", "programName", "foreign"}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMemDataObject record;
+        WriteHead(record, c.version);
+        const unsigned char chunk[3] = {1, 2, 3};
+        if (c.chunk)
+            record.WriteData("chunk", chunk, 3);
+        for (const int p : c.params)
+            record.WriteDouble(("p" + std::to_string(p)).c_str(), p / 16.0);
+        record.WriteInt("programNumber", 3);
+        record.WriteString("programName", "Three");
+        record.WriteString("foreign", "not ours");
 
-    CVSTStateData state;
-    EXPECT_TRUE(state.DeSerializeFrom(record));
-    const CMemDataObject& kept = state.GetRecord();
-    EXPECT_EQ(kept.GetCount(), 7);
-    EXPECT_TRUE(kept.HasValue("p0") && kept.HasValue("p1"));
-    EXPECT_FALSE(kept.HasValue("p3"));
-    EXPECT_FALSE(kept.HasValue("foreign"));
-
-    CKeyOrderStream written;
-    EXPECT_TRUE(state.SerializeTo(written));
-    EXPECT_EQ(written.GetCount(), 7);
-    double p1 = 0.0;
-    char* name = nullptr;
-    EXPECT_TRUE(written.ReadDouble("p1", p1) && p1 == 0.2);
-    ASSERT_TRUE(written.ReadString("programName", name));
-    std::unique_ptr<char[]> owned(name);
-    EXPECT_STREQ(name, "Three");
-}
-
-TEST(VSTStateData, AChunkRecordHasNoParameterList)
-{
-    CMemDataObject record;
-    WriteHead(record, 1);
-    const unsigned char chunk[3] = {1, 2, 3};
-    record.WriteData("chunk", chunk, 3);
-    record.WriteDouble("p0", 0.5);
-    record.WriteInt("programNumber", 1);
-
-    CVSTStateData state;
-    EXPECT_TRUE(state.DeSerializeFrom(record)) << "a version 1 record has no program entries";
-    EXPECT_TRUE(state.GetRecord().HasValue("chunk"));
-    EXPECT_FALSE(state.GetRecord().HasValue("p0"));
-    EXPECT_FALSE(state.GetRecord().HasValue("programNumber"));
+        CVSTStateData state;
+        EXPECT_TRUE(state.DeSerializeFrom(record));
+        CKeyOrderStream written;
+        EXPECT_TRUE(state.SerializeTo(written));
+        EXPECT_EQ(written.keys, c.order);
+        for (const int p : c.params)
+        {
+            double value = -1.0;
+            EXPECT_TRUE(written.ReadDouble(("p" + std::to_string(p)).c_str(), value) && value == p / 16.0) << p;
+        }
+        char* name = nullptr;
+        ASSERT_TRUE(written.ReadString("programName", name));
+        std::unique_ptr<char[]> owned(name);
+        EXPECT_STREQ(name, "Three");
+        EXPECT_EQ(written.HasValue("chunk"), c.chunk);
+    }
 }
 
 TEST(VSTStateData, ACompleteRecordReplacesWhatWasKept)
@@ -88,6 +101,7 @@ TEST(VSTStateData, ACompleteRecordReplacesWhatWasKept)
     EXPECT_FALSE(kept.HasValue("p1"));
     EXPECT_FALSE(kept.HasValue("p2"));
     EXPECT_FALSE(kept.HasValue("programName"));
+    EXPECT_EQ(kept.GetCount(), 5);
 
     // An incremental record changes only what it holds.
     CIncrementalStream changes;
