@@ -170,6 +170,46 @@ private:
     std::vector<std::string>& m_keys;
 };
 
+// Compares what is written with the entries of a record.
+class CRecordMatcher final : public IWriteDataStream
+{
+public:
+    explicit CRecordMatcher(const CMemDataObject& record) : m_record(record) {}
+
+    bool WriteBool(const char* key, bool value) override { return Take(key, value); }
+    bool WriteInt(const char* key, std::int32_t value) override { return Take(key, value); }
+    bool WriteInt64(const char* key, std::int64_t value) override { return Take(key, value); }
+    bool WriteFloat(const char* key, float value) override { return Take(key, value); }
+    bool WriteDouble(const char* key, double value) override { return Take(key, value); }
+    bool WriteString(const char* key, const char* text) override { return Take(key, text); }
+    bool WriteData(const char* key, const void* data, std::int32_t length) override
+    {
+        const CDataBuffer* buffer = key != nullptr ? m_record.FindBuffer(key) : nullptr;
+        return Count(buffer != nullptr && buffer->IsEqual(data, length));
+    }
+    bool WriteObject(const char*, const ISerialize&) override { return Count(false); }
+    const IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    bool Matched() const { return m_matching && m_written == m_record.GetCount(); }
+
+private:
+    template <class T> bool Take(const char* key, T value)
+    {
+        const CDataBuffer* buffer = key != nullptr ? m_record.FindBuffer(key) : nullptr;
+        return Count(buffer != nullptr && buffer->IsEqual(value));
+    }
+    bool Count(bool matches)
+    {
+        m_matching = m_matching && matches;
+        ++m_written;
+        return true;
+    }
+
+    const CMemDataObject& m_record;
+    bool m_matching = true;
+    int m_written = 0;
+};
+
 // Keys with the numbers in them compared as numbers: "p2" before "p10", "p02" after "p2".
 bool NaturalLess(const std::string& a, const std::string& b)
 {
@@ -267,6 +307,12 @@ bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&
         return true;
     }
     return false;
+}
+
+bool CRecordKeyCopier::Matches(const CMemDataObject& record, const ISerialize& object)
+{
+    CRecordMatcher matcher(record);
+    return object.SerializeTo(matcher) && matcher.Matched();
 }
 
 bool CRecordKeyCopier::WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,

@@ -81,6 +81,10 @@ public:
     static bool WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,
                              const std::function<int(const std::string&)>& rank);
 
+    // True when `object` writes exactly the entries of the record: the same keys, kinds and
+    // values (nested objects never match).
+    static bool Matches(const CMemDataObject& record, const ISerialize& object);
+
     // The position of `key` among `keys` (the order a record is written in), or their count for
     // any other key.
     template <std::size_t N>

@@ -1,0 +1,96 @@
+// tessellar-host with plug-ins that test the hosting's edges, as a user runs it: a VST 3 plug-in
+// refusing the state a preset holds for it.
+
+#include "HostTestSettings.h"
+#include "fixtures/vst3_plugins/VST3FixtureProbe.h"
+#include "host/PluginListing.h"
+#include "host/SoundFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Velto::OfflineHost;
+using HostTest::CRun;
+using HostTest::CScratch;
+using HostTest::MakePreset;
+using HostTest::Ramp;
+using HostTest::RunHost;
+using HostTest::Says;
+
+constexpr const char* kEffectClassId = "54465833454646010000000000000001";
+
+// The state child of a VST 3 record of the effect fixture: its component state and its
+// controller state, in base64.
+std::string VST3EffectState(const std::string& chunk, const std::string& controllerChunk)
+{
+    return std::string("<plugin") + kEffectClassId + " version=\"1\" bypassed=\"0\" chunk=\"" + chunk +
+           "\" controllerChunk=\"" + controllerChunk + "\"/>";
+}
+
+// A slot record of the effect fixture holding `state`.
+std::string VST3EffectRecord(int slot, const std::string& state)
+{
+    std::string record = FormatSlotRecord(
+        "VST 3", slot, std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureEffect", kEffectClassId);
+    const std::size_t keyAt = record.find("><") + 2;
+    const std::string key = record.substr(keyAt, record.find(' ', keyAt) - keyAt);
+    const std::size_t end = record.find("/></obj");
+    record.replace(end, 2,
+                   " savedState=\"1\" pluginName=\"Fixture Effect\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>" +
+                       state + "</" + key + ">");
+    return record;
+}
+
+// A plug-in that refuses the state the preset holds for it is there and runs, with its own values
+// (the effect fixture's own gain, 0.5, is unity; a component that took the state plays at 0.25,
+// half): the run does not fail, the log names the plug-in and what it refused, and the preset
+// saved as the render leaves it holds the state it refused, as it came.
+TEST(HostPlugIns, APlugInRefusingItsStateRunsAndTheStateIsSavedAsItCame)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* chunk;
+        const char* controllerChunk;
+        float gain;
+        const char* refusal;
+    };
+    const SCase cases[] = {
+        // "TFX3", version 1, one double of three: cut short.
+        {"component", "VEZYMwEAAAAAAAAAAADQPw==", "VEZDMwAAAAAAAPA/", 1.0f,
+         "its component refused its saved state (setState answered kResultFalse)"},
+        // A whole state at gain 0.25; a controller state of another plug-in ("XXXX").
+        {"controller", "VEZYMwEAAAAAAAAAAADQPwAAAAAAAAAAAAAAAAAAAAA=", "WFhYWAAAAAAAAPA/", 0.5f,
+         "its controller refused its saved state (setState answered kResultFalse)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CScratch scratch;
+        std::string error;
+        const CAudioBuffer input = Ramp(2, 0.1);
+        ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
+        const std::string state = VST3EffectState(c.chunk, c.controllerChunk);
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", VST3EffectRecord(0, state)));
+        const CRun run = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(Says(run.out, "1 plug-in running, 0 missing")) << run.out;
+        EXPECT_TRUE(Says(run.err, std::string("Fixture Effect: ") + c.refusal +
+                                      "; it runs with its own values, and the slot keeps the state it refused as it "
+                                      "came until the plug-in is changed"))
+            << run.err;
+        EXPECT_TRUE(Says(HostTest::ReadText(scratch.File("saved.xml")), state))
+            << HostTest::ReadText(scratch.File("saved.xml"));
+        CAudioBuffer output;
+        ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+        ASSERT_GT(output.GetFrameCount(), 2000);
+        EXPECT_FLOAT_EQ(output.channels[0][2000], c.gain * input.channels[0][2000]);
+    }
+}
+
+} // namespace
