@@ -1,6 +1,7 @@
 // tessellar-host with plug-ins that test the hosting's edges, as a user runs it: a VST 3 plug-in
-// refusing the state a preset holds for it.
+// refusing the state a preset holds for it, a VST 2 instrument played thousands of notes at once.
 
+#include "HostFixture.h"
 #include "HostTestSettings.h"
 #include "fixtures/vst3_plugins/VST3FixtureProbe.h"
 #include "host/PluginListing.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,42 @@ TEST(HostPlugIns, APlugInRefusingItsStateRunsAndTheStateIsSavedAsItCame)
         ASSERT_GT(output.GetFrameCount(), 2000);
         EXPECT_FLOAT_EQ(output.channels[0][2000], c.gain * input.channels[0][2000]);
     }
+}
+
+// A MIDI file of 4,096 note-ons at its first tick, as the chain's MIDI bus carries in a block:
+// the VST 2 instrument gets every one of them, in order.
+TEST(HostPlugIns, AVST2InstrumentGetsEveryNoteOfABlockInOrder)
+{
+    constexpr int kNotes = 4096;
+    CScratch scratch;
+    scratch.Write("preset.xml",
+                  MakePreset("p1=\"1\" p2=\"1\"",
+                             HostTest::SlotRecord(0, std::string(TESSELLAR_HOST_FIXTURES_DIR) + "/HostFixtureMIDICount",
+                                                  kHostFixtureMIDICountID, 0.5)));
+    // Format 0, 480 ticks a quarter note; note k is k % 128 at velocity 1 + k / 128.
+    std::string track;
+    for (int k = 0; k < kNotes; ++k)
+        track += std::string{'\0', static_cast<char>(0x90), static_cast<char>(k % 128), static_cast<char>(1 + k / 128)};
+    track += std::string{'\0', static_cast<char>(0xFF), 0x2F, '\0'};
+    const auto word = [](std::uint32_t value, int bytes)
+    {
+        std::string text;
+        for (int b = bytes - 1; b >= 0; --b)
+            text += static_cast<char>((value >> (8 * b)) & 0xFF);
+        return text;
+    };
+    scratch.Write("many.mid", "MThd" + word(6, 4) + word(0, 2) + word(1, 2) + word(480, 2) + "MTrk" +
+                                  word(static_cast<std::uint32_t>(track.size()), 4) + track);
+    const CRun run = RunHost({"--synth", "--quantum", "256", "--max-tail", "0.05", "--midi", "many.mid", "-",
+                              "out.wav", "preset.xml"},
+                             scratch.Path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::string error;
+    CAudioBuffer output;
+    ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
+    ASSERT_GT(output.GetFrameCount(), 1000);
+    EXPECT_EQ(output.channels[0][1000], kNotes * kHostFixtureMIDIScale) << "received";
+    EXPECT_EQ(output.channels[1][1000], kNotes * kHostFixtureMIDIScale) << "in order";
 }
 
 } // namespace

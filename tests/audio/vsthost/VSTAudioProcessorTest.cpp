@@ -237,7 +237,8 @@ TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
             events.Add(static_cast<double>(i), 0x90, 60, 100);
         block.data.midiInput = &events;
         processor.Process(block.data);
-        EXPECT_EQ(loaded.Probe().lastEventCount, std::min(100, c.room)) << c.file;
+        EXPECT_EQ(loaded.Probe().lastEventCount, 100 % c.room) << c.file << ": the last list";
+        EXPECT_EQ(loaded.Probe().receivedNotes, 100) << c.file;
     }
 }
 
@@ -645,14 +646,14 @@ TEST(VSTProcessor, SendsTheBlocksMIDIWithEachPiece)
     EXPECT_EQ(sent.midiData[2], 100);
     EXPECT_EQ(sent.flags, 0);
 
-    // More than a list holds: the first 2048 go.
+    // Thousands in one list.
     CEventList many;
     for (int i = 0; i < 3000; ++i)
         many.Add(i % 512, 0x90, 60, 1);
     block.data.midiInput = &many;
     loaded.Processor().Process(block.data);
     EXPECT_EQ(probe.eventCalls, 2);
-    EXPECT_EQ(probe.lastEventCount, 2048);
+    EXPECT_EQ(probe.lastEventCount, 3000);
 
     // No events: nothing is sent.
     block.data.midiInput = nullptr;
@@ -801,10 +802,10 @@ TEST(VSTProcessor, HandsEffectMIDIFromOutsideABlockToTheNextBlock)
     loaded.Processor().Process(block.data);
     EXPECT_EQ(target.events.size(), 3u);
 
-    // The buffer holds 2048 events between two blocks; more are refused.
-    EXPECT_EQ(sendFromEditor(3000), 0);
+    // The buffer holds what a bus carries in a block between two blocks; more are refused.
+    EXPECT_EQ(sendFromEditor(5000), 0);
     loaded.Processor().Process(block.data);
-    EXPECT_EQ(target.events.size(), 3u + 2048u);
+    EXPECT_EQ(target.events.size(), 3u + Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents);
 }
 
 // A block without a MIDI output (a slot whose output is routed nowhere) has nowhere to send what
