@@ -1,5 +1,6 @@
 // tessellar-host with plug-ins that test the hosting's edges, as a user runs it: a VST 3 plug-in
-// refusing the state a preset holds for it, a VST 2 instrument played thousands of notes at once.
+// refusing the state a preset holds for it, a VST 2 instrument played thousands of notes at once,
+// and plug-ins listed from the folders in the plug-in folders.
 
 #include "HostFixture.h"
 #include "HostTestSettings.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,74 @@ TEST(HostPlugIns, AVST2InstrumentGetsEveryNoteOfABlockInOrder)
     ASSERT_GT(output.GetFrameCount(), 1000);
     EXPECT_EQ(output.channels[0][1000], kNotes * kHostFixtureMIDIScale) << "received";
     EXPECT_EQ(output.channels[1][1000], kNotes * kHostFixtureMIDIScale) << "in order";
+}
+
+// Plug-ins are listed from the folders in the plug-in folders too (as Debian's packages keep
+// theirs in lsp-plugins/ or iem.at/), to kMaxFolderDepth below them, each folder once; what is
+// passed over is named with the reason.
+TEST(HostPlugIns, ListsThePlugInsInFoldersAndNamesWhatItPassesOver)
+{
+    namespace fs = std::filesystem;
+    CScratch scratch;
+    const std::string root = scratch.File("plugins");
+    const auto folder = [](const std::string& path) { fs::create_directories(path); };
+    const auto link = [](const std::string& target, const std::string& path) { fs::create_symlink(target, path); };
+    folder(root + "/lsp/sub");
+    folder(root + "/iem.at");
+    folder(root + "/x.so");
+    link(HostTest::FixturePath("VST2FixtureEffect.so"), root + "/VST2FixtureEffect.so");
+    link(HostTest::FixturePath("VST2FixturePassThrough.so"), root + "/lsp/sub/VST2FixturePassThrough.so");
+    link(HostTest::FixturePath("VST2FixtureChunk.so"), root + "/iem.at/VST2FixtureChunk.so");
+    link(std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureEffect.vst3", root + "/VST3FixtureEffect.vst3");
+    scratch.Write("plugins/fake.vst3", "a file");
+    link(root, root + "/loop");
+    link(root + "/lsp", root + "/twin");
+    std::string deep = root;
+    for (int d = 1; d <= kMaxFolderDepth + 1; ++d)
+        deep += "/d" + std::to_string(d);
+    folder(deep);
+    const std::string deepest = deep.substr(0, deep.rfind('/'));
+    link(HostTest::FixturePath("VST2FixtureEffect.so"), deepest + "/Deep.so");
+    link(HostTest::FixturePath("VST2FixtureEffect.so"), deep + "/Deeper.so");
+
+    const CRun run = RunHost({"--list", "plugins"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Says(run.out, "5 plug-ins found")) << run.out;
+    for (const std::string& file : {root + "/VST2FixtureEffect.so", root + "/lsp/sub/VST2FixturePassThrough.so",
+                                    root + "/iem.at/VST2FixtureChunk.so", root + "/VST3FixtureEffect.vst3",
+                                    deepest + "/Deep.so"})
+        EXPECT_TRUE(Says(run.out, "      " + file + "\n")) << file << "\n" << run.out;
+    const std::string passed = "tessellar-host: warning: ";
+    for (const std::string& line :
+         {root + "/fake.vst3 was passed over: a file named as a bundle (.vst3), which is a folder",
+          root + "/loop was passed over: it leads back to " + root + ", which holds it: a loop",
+          root + "/twin was passed over: it is " + root + "/lsp again, whose plug-ins are listed already",
+          root + "/x.so was passed over: a folder named as a shared object (.so): only a file is opened as one",
+          deep + " was passed over: it lies more than 8 folders below " + root +
+              ", deeper than plug-in folders are searched"})
+        EXPECT_TRUE(Says(run.err, passed + line + "\n")) << line << "\n" << run.err;
+
+    // Folders taken as the system's are searched alike, each for its own kind.
+    CScanOptions options;
+    options.scanner = TESSELLAR_HOST_PROGRAM;
+    options.vst2Folders = {scratch.File("vst")};
+    options.vst3Folders = {scratch.File("vst3")};
+    folder(scratch.File("vst/maker"));
+    folder(scratch.File("vst3/maker"));
+    link(HostTest::FixturePath("VST2FixtureEffect.so"), scratch.File("vst/maker/VST2FixtureEffect.so"));
+    link(std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureEffect.vst3",
+         scratch.File("vst3/maker/VST3FixtureEffect.vst3"));
+    link(std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureEffect.vst3",
+         scratch.File("vst/VST3FixtureEffect.vst3"));
+    const CPluginListing listing = ListPlugins(options);
+    ASSERT_EQ(listing.plugins.size(), 2u);
+    EXPECT_EQ(listing.plugins[0].kind, "VST 2");
+    EXPECT_EQ(listing.plugins[0].file, scratch.File("vst/maker/VST2FixtureEffect.so"));
+    EXPECT_EQ(listing.plugins[1].kind, "VST 3");
+    EXPECT_EQ(listing.plugins[1].file, scratch.File("vst3/maker/VST3FixtureEffect.vst3"));
+    ASSERT_EQ(listing.passedOver.size(), 1u);
+    EXPECT_EQ(listing.passedOver[0].file, scratch.File("vst/VST3FixtureEffect.vst3"));
+    EXPECT_EQ(listing.passedOver[0].reason, "a VST 3 bundle in a folder of VST 2 plug-ins");
 }
 
 } // namespace
