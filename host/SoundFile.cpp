@@ -16,8 +16,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits>
 #include <numbers>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -458,6 +460,60 @@ std::string ErrorText(int error)
     return std::strerror(error);
 }
 
+// A mode's permission bits as ls shows them: "rw-r--r--".
+std::string PermissionText(mode_t mode)
+{
+    std::string text = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        if ((mode & (0400u >> bit)) == 0)
+            text[static_cast<std::size_t>(bit)] = '-';
+    return text;
+}
+
+std::string UserName(uid_t user)
+{
+    const passwd* entry = getpwuid(user);
+    return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "user " + std::to_string(user);
+}
+
+std::string GroupName(gid_t group)
+{
+    const struct group* entry = getgrgid(group);
+    return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : "group " + std::to_string(group);
+}
+
+// Why `error` keeps the output from being replaced, with what is really in the way: the file
+// itself (`file`: its status, when the file is what refused) or the folder the new file is made
+// in, beside it, to be renamed over it.
+std::string WhatIsInTheWay(int error, const std::string& target, const struct stat* file)
+{
+    const std::string said = ErrorText(error);
+    const std::string folder = FolderOf(target);
+    if (error == EROFS)
+        return said + " (the file system that holds " + folder + " is mounted read-only)";
+    if (error != EACCES && error != EPERM)
+        return said;
+    if (file != nullptr)
+    {
+        if ((file->st_mode & 0222) == 0)
+            return said + " (the file is write-protected)";
+        const bool owner = (file->st_mode & 0200) != 0;
+        const bool group = (file->st_mode & 0020) != 0;
+        const std::string who = owner && group ? "only its owner and the group " + GroupName(file->st_gid)
+                                : group        ? "only the group " + GroupName(file->st_gid)
+                                               : "only its owner";
+        return said + " (the file belongs to " + UserName(file->st_uid) + ", and " + who +
+               " may write it: " + PermissionText(file->st_mode) + ")";
+    }
+    struct stat place
+    {
+    };
+    if (stat(folder.c_str(), &place) == 0 && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return said + " (the folder " + folder + " is not writable for this user: " + PermissionText(place.st_mode) +
+               ", owned by " + UserName(place.st_uid) + "; the render is made in it, beside the file, and put in its place)";
+    return said;
+}
+
 } // namespace
 
 void CAudioBuffer::Resize(int channelCount, int frames)
@@ -742,7 +798,7 @@ bool CSoundFileWriter::OpenTemporary(std::string& why)
         // Other errors are the folder's, which a named file would meet too.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         {
-            why = ErrorText(errno);
+            why = WhatIsInTheWay(errno, m_target, nullptr);
             return false;
         }
     }
@@ -755,7 +811,7 @@ bool CSoundFileWriter::OpenTemporary(std::string& why)
         const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
         if (descriptor < 0)
         {
-            why = ErrorText(errno);
+            why = WhatIsInTheWay(errno, m_target, nullptr);
             return false;
         }
         const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
@@ -806,7 +862,7 @@ bool CSoundFileWriter::Create(const char* path, int channels, double sampleRate,
     }
     // A file the user may not write is not replaced behind its back, as cp does not without -f.
     if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail(ErrorText(errno) + " (the file is write-protected)");
+        return fail(WhatIsInTheWay(errno, m_target, &existing));
     RemoveLeftovers(FolderOf(m_target), NameOf(m_target), m_removed);
     if (!OpenTemporary(why))
         return fail(why);
