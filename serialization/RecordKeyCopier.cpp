@@ -280,7 +280,8 @@ bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<
     return false;
 }
 
-bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& handled)
+bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& handled,
+                                     const std::function<bool(const std::string&)>& numbers)
 {
     const auto other = [&handled](const std::string& key) { return !handled(key); };
     CKeyFilter filter(m_record, other);
@@ -290,7 +291,14 @@ bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&
             return false;
         if (xml->GetElement() != nullptr)
             ForEachXmlAttribute(*xml->GetElement(),
-                                [&filter](const char* name, const char* text) { filter.WriteString(name, text); });
+                                [&](const char* name, const char* text)
+                                {
+                                    double value = 0.0;
+                                    if (numbers != nullptr && numbers(name) && xml->ReadDouble(name, value))
+                                        filter.WriteDouble(name, value);
+                                    else
+                                        filter.WriteString(name, text);
+                                });
         return true;
     }
     if (const auto* memory = dynamic_cast<const CMemDataObject*>(&m_stream))

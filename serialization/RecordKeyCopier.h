@@ -66,9 +66,10 @@ public:
 
     // Every value of the stream under a key `handled` does not claim, kept as the stream stores it:
     // with its own type from a memory data object or an undo state, as its text from an XML data
-    // object (which keeps no types). False, with nothing copied, for a stream whose keys cannot be
-    // listed.
-    bool CopyOtherKeys(const std::function<bool(const std::string&)>& handled);
+    // object (which keeps no types), but for the keys `numbers` names, kept as doubles where their
+    // text reads as one. False, with nothing copied, for a stream whose keys cannot be listed.
+    bool CopyOtherKeys(const std::function<bool(const std::string&)>& handled,
+                       const std::function<bool(const std::string&)>& numbers = nullptr);
 
     // The keys of the values a stream holds (not its child objects): an XML data object's
     // attributes in document order, a memory data object's or an undo state's entries in no

@@ -2,11 +2,11 @@
 
 #include "serialization/RecordKeyCopier.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace Velto::Audio::VSTHost
 {
@@ -46,9 +46,7 @@ bool IsParameterKey(const std::string& key)
 {
     if (key.size() < 2 || key[0] != 'p' || (key[1] == '0' && key.size() > 2))
         return false;
-    int index = 0;
-    const auto [end, error] = std::from_chars(key.data() + 1, key.data() + key.size(), index);
-    return error == std::errc() && end == key.data() + key.size();
+    return std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool CVSTStateData::SerializeTo(Serialization::IWriteDataStream& stream) const
@@ -83,21 +81,9 @@ bool CVSTStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream
 
     // Every parameter the record holds, gaps and a chunk beside them or not: the effect, once
     // found, takes what it can of them, and what it cannot goes back into the document anyway.
+    // A parameter of an XML document is a text until read as a number.
     const auto known = [](const std::string& key) { return IsKnownKey(key) && !IsParameterKey(key); };
-    if (copy.CopyOtherKeys(known))
-    {
-        // Taken as they were stored; a value of an XML document is a text until read as a number.
-        std::vector<std::string> keys;
-        Serialization::CRecordKeyCopier::ListValueKeys(m_record, keys);
-        for (const std::string& key : keys)
-        {
-            double value = 0.0;
-            if (IsParameterKey(key) && !m_record.ReadDouble(key.c_str(), value) &&
-                stream.ReadDouble(key.c_str(), value))
-                m_record.WriteDouble(key.c_str(), value);
-        }
-    }
-    else
+    if (!copy.CopyOtherKeys(known, IsParameterKey))
     {
         char key[16] = "p";
         for (int i = 0; i < kMaxStoredParams; ++i)

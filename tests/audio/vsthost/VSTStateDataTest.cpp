@@ -24,7 +24,8 @@ void WriteHead(CMemDataObject& record, std::int32_t version)
 
 // Every key goes back as it came, in the order the effect writes its record (the parameters by
 // number), whatever gaps the parameters have, whether a chunk is beside them or the record is
-// older than the program entries; keys no effect writes go last.
+// older than the program entries; keys no effect writes (a "p" with a leading zero or a sign is no
+// parameter) go last.
 TEST(VSTStateData, KeepsEveryKeyOfARecord)
 {
     struct SCase
@@ -37,15 +38,15 @@ TEST(VSTStateData, KeepsEveryKeyOfARecord)
     };
     const SCase cases[] = {
         {"a gap", 2, false, {0, 3},
-         {"version", "bypassed", "uniqueID", "p0", "p3", "programNumber", "programName", "foreign"}},
+         {"version", "bypassed", "uniqueID", "p0", "p3", "programNumber", "programName", "foreign", "p-1", "p01"}},
         {"no first parameter", 2, false, {1},
-         {"version", "bypassed", "uniqueID", "p1", "programNumber", "programName", "foreign"}},
+         {"version", "bypassed", "uniqueID", "p1", "programNumber", "programName", "foreign", "p-1", "p01"}},
         {"past ten", 2, false, {10, 2, 0},
-         {"version", "bypassed", "uniqueID", "p0", "p2", "p10", "programNumber", "programName", "foreign"}},
+         {"version", "bypassed", "uniqueID", "p0", "p2", "p10", "programNumber", "programName", "foreign", "p-1", "p01"}},
         {"a chunk beside them", 2, true, {0, 1, 2},
-         {"version", "bypassed", "uniqueID", "chunk", "p0", "p1", "p2", "programNumber", "programName", "foreign"}},
+         {"version", "bypassed", "uniqueID", "chunk", "p0", "p1", "p2", "programNumber", "programName", "foreign", "p-1", "p01"}},
         {"an old record", 1, true, {0},
-         {"version", "bypassed", "uniqueID", "chunk", "p0", "programNumber", "programName", "foreign"}},
+         {"version", "bypassed", "uniqueID", "chunk", "p0", "programNumber", "programName", "foreign", "p-1", "p01"}},
     };
     for (const SCase& c : cases)
     {
@@ -60,6 +61,8 @@ TEST(VSTStateData, KeepsEveryKeyOfARecord)
         record.WriteInt("programNumber", 3);
         record.WriteString("programName", "Three");
         record.WriteString("foreign", "not ours");
+        record.WriteDouble("p01", 0.5);
+        record.WriteDouble("p-1", 0.5);
 
         CVSTStateData state;
         EXPECT_TRUE(state.DeSerializeFrom(record));
