@@ -280,10 +280,10 @@ bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<
     return false;
 }
 
-bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& handled,
-                                     const std::function<bool(const std::string&)>& numbers)
+bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& numbers)
 {
-    const auto other = [&handled](const std::string& key) { return !handled(key); };
+    const auto other = [this](const std::string& key)
+    { return std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end(); };
     CKeyFilter filter(m_record, other);
     if (const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&m_stream))
     {

@@ -64,12 +64,12 @@ public:
         return Settle(key, false);
     }
 
-    // Every value of the stream under a key `handled` does not claim, kept as the stream stores it:
-    // with its own type from a memory data object or an undo state, as its text from an XML data
-    // object (which keeps no types), but for the keys `numbers` names, kept as doubles where their
-    // text reads as one. False, with nothing copied, for a stream whose keys cannot be listed.
-    bool CopyOtherKeys(const std::function<bool(const std::string&)>& handled,
-                       const std::function<bool(const std::string&)>& numbers = nullptr);
+    // Every value of the stream that no copy above took (a key its reader does not know, or one it
+    // knows holding another kind), kept as the stream stores it: with its own type from a memory
+    // data object or an undo state, as its text from an XML data object (which keeps no types),
+    // but for the keys `numbers` names, kept as doubles where their text reads as one. False, with
+    // nothing copied, for a stream whose keys cannot be listed.
+    bool CopyOtherKeys(const std::function<bool(const std::string&)>& numbers = nullptr);
 
     // The keys of the values a stream holds (not its child objects): an XML data object's
     // attributes in document order, a memory data object's or an undo state's entries in no
@@ -120,13 +120,17 @@ public:
 private:
     bool Settle(const char* key, bool copied)
     {
-        if (!copied && !m_stream.IsIncremental())
+        if (copied)
+            m_taken.emplace_back(key);
+        else if (!m_stream.IsIncremental())
             m_record.RemoveValue(key);
         return copied;
     }
 
     const IReadDataStream& m_stream;
     CMemDataObject& m_record;
+    // The keys the copies above took.
+    std::vector<std::string> m_taken;
 };
 
 } // namespace Velto::Serialization

@@ -3,7 +3,6 @@
 #include "audio/auhost/AUStateKeys.h"
 #include "serialization/RecordKeyCopier.h"
 
-#include <iterator>
 #include <string>
 
 namespace Velto::Audio::AUHost
@@ -36,7 +35,7 @@ bool CAUStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream)
     complete = copy.CopyInt(kKeySubType) && complete;
     complete = copy.CopyInt(kKeyManufacturer) && complete;
     complete = copy.CopyData(kKeyChunk) && complete;
-    copy.CopyOtherKeys([](const std::string& key) { return KeyRank(key) < static_cast<int>(std::size(kStateKeys)); });
+    copy.CopyOtherKeys();
     return complete || stream.IsIncremental();
 }
 

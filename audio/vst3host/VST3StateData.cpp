@@ -2,7 +2,6 @@
 
 #include "serialization/RecordKeyCopier.h"
 
-#include <iterator>
 #include <string>
 
 namespace Velto::Audio::VST3Host
@@ -35,7 +34,7 @@ bool CVST3StateData::DeSerializeFrom(const Serialization::IReadDataStream& strea
     complete = copy.CopyBool("bypassed") && complete;
     complete = copy.CopyData("chunk") && complete;
     copy.CopyData("controllerChunk");
-    copy.CopyOtherKeys([](const std::string& key) { return KeyRank(key) < static_cast<int>(std::size(kStateKeys)); });
+    copy.CopyOtherKeys();
     return complete || stream.IsIncremental();
 }
 

@@ -35,11 +35,6 @@ int KeyRank(const std::string& key)
     return 7;
 }
 
-bool IsKnownKey(const std::string& key)
-{
-    return KeyRank(key) < 7;
-}
-
 } // namespace
 
 bool IsParameterKey(const std::string& key)
@@ -82,8 +77,7 @@ bool CVSTStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream
     // Every parameter the record holds, gaps and a chunk beside them or not: the effect, once
     // found, takes what it can of them, and what it cannot goes back into the document anyway.
     // A parameter of an XML document is a text until read as a number.
-    const auto known = [](const std::string& key) { return IsKnownKey(key) && !IsParameterKey(key); };
-    if (!copy.CopyOtherKeys(known, IsParameterKey))
+    if (!copy.CopyOtherKeys(IsParameterKey))
     {
         char key[16] = "p";
         for (int i = 0; i < kMaxStoredParams; ++i)

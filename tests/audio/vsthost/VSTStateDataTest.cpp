@@ -1,10 +1,14 @@
 #include "VSTHostTestSupport.h"
 
 #include "audio/vsthost/VSTStateData.h"
+#include "serialization/RecordKeyCopier.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,94 @@ TEST(VSTStateData, ACompleteRecordReplacesWhatWasKept)
     EXPECT_TRUE(kept.ReadDouble("p0", p0) && p0 == 0.25);
     EXPECT_TRUE(kept.HasValue("uniqueID"));
     EXPECT_TRUE(kept.HasValue("programNumber"));
+}
+
+// The keys of the values of a record, sorted.
+std::vector<std::string> SortedKeys(const Velto::Serialization::IReadDataStream& record)
+{
+    std::vector<std::string> keys;
+    EXPECT_TRUE(Velto::Serialization::CRecordKeyCopier::ListValueKeys(record, keys));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string Printed(const Velto::Serialization::CXmlDataObject& xml)
+{
+    char* text = nullptr;
+    EXPECT_TRUE(xml.SaveToString(text));
+    const std::unique_ptr<char[]> owned(text);
+    return text != nullptr ? text : "";
+}
+
+// Records of any keys, in documents and in memory: the effect's own keys of the wrong kind,
+// parameters of any index and kind, keys of other writers of every kind. Every key goes back, and
+// a record kept, written, read and written again is the same document.
+TEST(VSTStateData, FuzzedRecordsKeepEveryKey)
+{
+    std::mt19937 random(1122);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const char* const known[] = {"version", "bypassed", "uniqueID", "chunk", "programNumber", "programName"};
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        const bool document = round % 2 == 0;
+        Velto::Serialization::CXmlDataObject xml("Record");
+        CMemDataObject memory;
+        Velto::Serialization::IWriteDataStream& source = document ? static_cast<Velto::Serialization::IWriteDataStream&>(xml)
+                                                                  : memory;
+        const int keys = pick(24);
+        for (int k = 0; k < keys; ++k)
+        {
+            std::string key;
+            switch (pick(3))
+            {
+            case 0:
+                key = known[pick(6)];
+                break;
+            case 1:
+                key = "p" + std::to_string(pick(3) == 0 ? pick(100000) : pick(40));
+                break;
+            default:
+                key = std::string(1, static_cast<char>('a' + pick(26))) + std::to_string(pick(1000)) +
+                      (pick(2) == 0 ? ".x" : "");
+                break;
+            }
+            const unsigned char bytes[3] = {static_cast<unsigned char>(pick(256)), 0, 7};
+            switch (pick(5))
+            {
+            case 0:
+                source.WriteInt(key.c_str(), pick(1 << 20) - (1 << 19));
+                break;
+            case 1:
+                source.WriteBool(key.c_str(), pick(2) == 0);
+                break;
+            case 2:
+                source.WriteDouble(key.c_str(), pick(1000) / 7.0);
+                break;
+            case 3:
+                source.WriteString(key.c_str(), std::to_string(pick(50)).c_str());
+                break;
+            default:
+                source.WriteData(key.c_str(), bytes, 1 + pick(3));
+                break;
+            }
+        }
+        const Velto::Serialization::IReadDataStream& read = document ? static_cast<const Velto::Serialization::IReadDataStream&>(xml)
+                                                                     : memory;
+        // Kept and written into a document, three times over.
+        std::vector<std::unique_ptr<Velto::Serialization::CXmlDataObject>> passes;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            CVSTStateData state;
+            state.DeSerializeFrom(pass == 0 ? read : *passes.back());
+            passes.push_back(std::make_unique<Velto::Serialization::CXmlDataObject>("Record"));
+            state.SerializeTo(*passes.back());
+        }
+        EXPECT_EQ(SortedKeys(*passes[0]), SortedKeys(read));
+        // A number of the effect's own keys is read as the effect reads it (a document's "52.8" for
+        // an integer is 52): the record settles after one pass.
+        EXPECT_EQ(Printed(*passes[2]), Printed(*passes[1]));
+    }
 }
 
 // A missing effect's settings survive until it is found again.
