@@ -255,37 +255,17 @@ bool NaturalLess(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<std::string>& keys)
+namespace
 {
-    keys.clear();
-    if (const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&stream))
-    {
-        if (xml->GetLayout() != CXmlBaseDataObject::kAttributeLayout)
-            return false;
-        if (xml->GetElement() != nullptr)
-            ForEachXmlAttribute(*xml->GetElement(), [&keys](const char* name, const char*) { keys.emplace_back(name); });
-        return true;
-    }
-    CValueKeyCollector collector(keys);
-    if (const auto* memory = dynamic_cast<const CMemDataObject*>(&stream))
-    {
-        memory->CopyTo(collector);
-        return true;
-    }
-    if (const auto* snapshot = dynamic_cast<const CIncrementalMemDataObject*>(&stream))
-    {
-        snapshot->CopyTo(collector);
-        return true;
-    }
-    return false;
-}
 
-bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& numbers)
+// Writes every value of a stream into `target`: with its own type from a memory data object or an
+// undo state (their child objects too), as its text from an XML data object in the attribute
+// layout, but for the keys `numbers` names, as doubles where their text reads as one. False for a
+// stream whose values cannot be listed.
+bool CopyValues(const IReadDataStream& stream, IWriteDataStream& target,
+                const std::function<bool(const std::string&)>& numbers)
 {
-    const auto other = [this](const std::string& key)
-    { return std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end(); };
-    CKeyFilter filter(m_record, other);
-    if (const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&m_stream))
+    if (const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&stream))
     {
         if (xml->GetLayout() != CXmlBaseDataObject::kAttributeLayout)
             return false;
@@ -295,26 +275,44 @@ bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&
                                 {
                                     double value = 0.0;
                                     if (numbers != nullptr && numbers(name) && xml->ReadDouble(name, value))
-                                        filter.WriteDouble(name, value);
+                                        target.WriteDouble(name, value);
                                     else
-                                        filter.WriteString(name, text);
+                                        target.WriteString(name, text);
                                 });
         return true;
     }
-    if (const auto* memory = dynamic_cast<const CMemDataObject*>(&m_stream))
+    // What the target does not take is its own business: the values were listed.
+    if (const auto* memory = dynamic_cast<const CMemDataObject*>(&stream))
     {
-        // The stream may be the record itself: its entries are taken before any is written.
-        if (memory == &m_record)
-            return true;
-        memory->CopyTo(filter);
+        memory->CopyTo(target);
         return true;
     }
-    if (const auto* snapshot = dynamic_cast<const CIncrementalMemDataObject*>(&m_stream))
+    if (const auto* snapshot = dynamic_cast<const CIncrementalMemDataObject*>(&stream))
     {
-        snapshot->CopyTo(filter);
+        snapshot->CopyTo(target);
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<std::string>& keys)
+{
+    keys.clear();
+    CValueKeyCollector collector(keys);
+    return CopyValues(stream, collector, nullptr);
+}
+
+bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& numbers)
+{
+    // The stream is the record itself: what it holds is kept already.
+    if (&m_stream == static_cast<const IReadDataStream*>(&m_record))
+        return true;
+    const auto other = [this](const std::string& key)
+    { return std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end(); };
+    CKeyFilter filter(m_record, other);
+    return CopyValues(m_stream, filter, numbers);
 }
 
 bool CRecordKeyCopier::Matches(const CMemDataObject& record, const ISerialize& object)

@@ -47,6 +47,14 @@ public:
     bool IsKept() const { return m_record != nullptr; }
     const Record* GetRecord() const { return m_record.get(); }
 
+    // What the plug-in's state is saved as: the kept record while it stands (see WriteKept), else
+    // the plug-in's own state. True when the stream took it.
+    bool Write(IWriteDataStream& stream, const WriteOwn& writeOwn)
+    {
+        bool written = false;
+        return WriteKept(stream, writeOwn, written) ? written : writeOwn(stream);
+    }
+
     // Writes the kept record, with `written` receiving the stream's answer, while the plug-in still
     // writes what it wrote when it refused the record (or could not write its state then, nor
     // since). Otherwise the record is forgotten and the answer is false: the caller writes the

@@ -142,11 +142,7 @@ Plugin::IPluginEditor* CAUPluginAdapter::GetEditor()
 
 bool CAUPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool written = false;
-    if (m_refused.WriteKept(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); },
-                            written))
-        return written;
-    return WriteOwnState(stream);
+    return m_refused.Write(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
 }
 
 bool CAUPluginAdapter::WriteOwnState(Serialization::IWriteDataStream& stream) const

@@ -272,11 +272,7 @@ void CVST3PluginAdapter::BuildPresets()
 
 bool CVST3PluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool written = false;
-    if (m_refused.WriteKept(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); },
-                            written))
-        return written;
-    return WriteOwnState(stream);
+    return m_refused.Write(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
 }
 
 bool CVST3PluginAdapter::WriteOwnState(Serialization::IWriteDataStream& stream) const
