@@ -1,7 +1,10 @@
 #include "host/HostOptions.h"
 
+#include "host/PluginListing.h"
+
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace Velto::OfflineHost
 {
@@ -44,10 +47,11 @@ std::string HostUsage()
            "Renders INPUT.wav (\"-\": no audio, for MIDI alone) through the chain PRESET.xml\n"
            "describes into OUTPUT.wav, driving the product bundle through its Pro Tools\n"
            "entry points as the host does. Without files it runs the demo. OUTPUT.wav is\n"
-           "replaced only once the render is whole; a symbolic link is written through, a\n"
-           "write-protected file is not replaced. The run fails (exit status 1) when a plug-in\n"
-           "the preset names is missing (the render is written without it) or when the\n"
-           "render holds samples that are NaN or infinite.\n"
+           "replaced only once the render is whole; a symbolic link is written through; a\n"
+           "file the user may not write, or one in a folder the user may not write, is not\n"
+           "replaced. The run fails (exit status 1) when a plug-in the preset names is\n"
+           "missing (the render is written without it) or when the render holds samples\n"
+           "that are NaN or infinite.\n"
            "\n"
            "  --synth               use the instrument bundle, TessellarSynth\n"
            "  --midi FILE.mid       play a Standard MIDI File (format 0 or 1) into the insert;\n"
@@ -68,13 +72,21 @@ std::string HostUsage()
            "                        that row off (the demo does this)\n"
            "  --bundles FOLDER      where the bundles are (product/bundles beside the program)\n"
            "  --list [FOLDER...]    list the plug-ins in the plug-in folders (or in the folders\n"
-           "                        given) with the path and pluginID a preset names them by;\n"
-           "                        each file is opened by a process of its own, and those\n"
-           "                        that do not list are named with the reason\n"
+           "                        given) and in the folders in them, " +
+           std::to_string(kMaxFolderDepth) + " deep, with the path\n"
+           "                        and pluginID a preset names them by; each file is opened\n"
+           "                        by a process of its own, and those that do not list, and\n"
+           "                        what is passed over, are named with the reason\n"
            "  --scan-limit SECONDS  with --list: how long one file may take, 1 to 600 (20)\n"
            "  --params SLOT|chain   list the parameters of slot SLOT (0 to 63) of the preset,\n"
            "                        or the chain's own, with their preset keys; no render\n"
-           "  --help                print this text\n";
+           "  --help                print this text\n"
+           "\n"
+           "The plug-in folders, which --list reads and in which a preset's relative plug-in\n"
+           "paths are looked for, in this order (~ is the user's home folder):\n"
+           "  VST 2  /usr/lib/vst, /usr/lib/lxvst, /usr/local/lib/vst, /usr/local/lib/lxvst,\n"
+           "         ~/.vst, ~/.lxvst\n"
+           "  VST 3  /usr/lib/vst3, /usr/local/lib/vst3, ~/.vst3\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& words, CHostOptions& options, std::string& error)

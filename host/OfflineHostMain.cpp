@@ -1273,6 +1273,8 @@ int RunList(const CHostOptions& options, const char* argv0)
         Warn(file.file + " did not list as a plug-in: " + file.reason +
              (lines.empty() ? "" : "; the last lines it printed:" + lines));
     }
+    for (const CUnlistedFile& passed : listing.passedOver)
+        Warn(passed.file + " was passed over: " + passed.reason);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
@@ -30,6 +31,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -42,33 +45,6 @@ namespace
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The entries of a folder that may be plug-ins: files named *.so and folders named *<extension>.
-std::vector<std::string> Candidates(const std::string& folder, const std::string& bundleExtension)
-{
-    std::vector<std::string> files;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return files;
-    while (const dirent* entry = readdir(directory))
-    {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.')
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat status
-        {
-        };
-        if (stat(path.c_str(), &status) != 0)
-            continue;
-        if ((S_ISREG(status.st_mode) && EndsWith(name, ".so")) ||
-            (S_ISDIR(status.st_mode) && EndsWith(name, bundleExtension)))
-            files.push_back(path);
-    }
-    closedir(directory);
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 std::string Text(const Core::CCharString& text)
@@ -462,12 +438,136 @@ void ScanAll(const CScanOptions& options, std::vector<CCandidate>& candidates)
     }
 }
 
-void AddCandidates(const std::string& folder, const std::string& extension, const char* kind,
-                   std::vector<CCandidate>& candidates)
+// How a folder's entries are taken: which kind of plug-in a shared object is scanned as, and which
+// bundles (folders named *.vst, *.vst3) are plug-ins of the folder's kind.
+struct CFolderKind
 {
-    for (const std::string& file : Candidates(folder, extension))
-        candidates.push_back(CCandidate{kind, file, {}, "", false, ""});
-}
+    const char* sharedObject; // "vst2", "vst3" or "any"
+    bool vst2Bundles;
+    bool vst3Bundles;
+};
+
+// Walks plug-in folders and the folders in them, to kMaxFolderDepth below each: every file that
+// may be a plug-in becomes a candidate, in the order of their paths; what looks like a plug-in
+// but is not taken as one, and every folder not walked, is passed over with the reason. Each
+// folder is walked once, however many names or links lead to it (known by device and inode).
+class CFolderWalk
+{
+public:
+    CFolderWalk(std::vector<CCandidate>& candidates, std::vector<CUnlistedFile>& passedOver)
+        : m_candidates(candidates), m_passedOver(passedOver)
+    {
+    }
+
+    void Walk(const std::string& root, const CFolderKind& kind)
+    {
+        struct stat status
+        {
+        };
+        // A plug-in folder that is not there holds nothing; the listing says so beside its name.
+        if (stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return;
+        m_ancestors.clear();
+        WalkFolder(root, status, kind, 0, root);
+    }
+
+private:
+    using FolderId = std::pair<dev_t, ino_t>;
+
+    void PassOver(const std::string& path, const std::string& reason)
+    {
+        m_passedOver.push_back(CUnlistedFile{path, reason, ""});
+    }
+
+    void WalkFolder(const std::string& folder, const struct stat& status, const CFolderKind& kind, int depth,
+                    const std::string& root)
+    {
+        const FolderId id{status.st_dev, status.st_ino};
+        for (const auto& [ancestor, path] : m_ancestors)
+            if (ancestor == id)
+            {
+                PassOver(folder, "it leads back to " + path + ", which holds it: a loop");
+                return;
+            }
+        if (const auto walked = m_walked.find(id); walked != m_walked.end())
+        {
+            PassOver(folder, "it is " + walked->second + " again, whose plug-ins are listed already");
+            return;
+        }
+        m_walked.emplace(id, folder);
+        DIR* directory = opendir(folder.c_str());
+        if (directory == nullptr)
+        {
+            PassOver(folder, std::string("it cannot be read: ") + std::strerror(errno));
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(directory))
+        {
+            const std::string name = entry->d_name;
+            if (!name.empty() && name[0] != '.')
+                names.push_back(name);
+        }
+        closedir(directory);
+        std::sort(names.begin(), names.end());
+        m_ancestors.emplace_back(id, folder);
+        for (const std::string& name : names)
+            Take(folder + "/" + name, name, kind, depth, root);
+        m_ancestors.pop_back();
+    }
+
+    void Take(const std::string& path, const std::string& name, const CFolderKind& kind, int depth,
+              const std::string& root)
+    {
+        const bool sharedObject = EndsWith(name, ".so");
+        const bool vst2Bundle = EndsWith(name, std::string(".") + Audio::VSTHost::GetVSTPluginExtension());
+        const bool vst3Bundle = EndsWith(name, std::string(".") + Audio::VST3Host::GetVST3BundleExtension());
+        const bool pluginName = sharedObject || vst2Bundle || vst3Bundle;
+        struct stat status
+        {
+        };
+        if (stat(path.c_str(), &status) != 0)
+        {
+            if (pluginName)
+                PassOver(path, std::string("it cannot be looked at: ") + std::strerror(errno));
+            return;
+        }
+        if (S_ISDIR(status.st_mode))
+        {
+            if (vst2Bundle || vst3Bundle)
+            {
+                if (vst2Bundle ? kind.vst2Bundles : kind.vst3Bundles)
+                    m_candidates.push_back(CCandidate{vst2Bundle ? "vst2" : "vst3", path, {}, "", false, ""});
+                else
+                    PassOver(path, vst2Bundle ? "a VST 2 bundle in a folder of VST 3 plug-ins"
+                                              : "a VST 3 bundle in a folder of VST 2 plug-ins");
+            }
+            else if (sharedObject)
+                PassOver(path, "a folder named as a shared object (.so): only a file is opened as one");
+            else if (depth >= kMaxFolderDepth)
+                PassOver(path, "it lies more than " + std::to_string(kMaxFolderDepth) + " folders below " + root +
+                                   ", deeper than plug-in folders are searched");
+            else
+                WalkFolder(path, status, kind, depth + 1, root);
+            return;
+        }
+        if (!pluginName)
+            return;
+        if (!S_ISREG(status.st_mode))
+            PassOver(path, "it is neither a file nor a folder");
+        else if (sharedObject)
+            m_candidates.push_back(CCandidate{kind.sharedObject, path, {}, "", false, ""});
+        else
+            PassOver(path, std::string("a file named as a bundle (") + (vst3Bundle ? ".vst3" : ".vst") +
+                               "), which is a folder");
+    }
+
+    std::vector<CCandidate>& m_candidates;
+    std::vector<CUnlistedFile>& m_passedOver;
+    // The folders walked, with the path first walked to each; the folders holding the one walked.
+    std::map<FolderId, std::string> m_walked;
+    std::vector<std::pair<FolderId, std::string>> m_ancestors;
+};
 
 } // namespace
 
@@ -486,22 +586,17 @@ CPluginListing ListPlugins(const CScanOptions& options)
     CPluginListing listing;
     listing.vst2Folders = options.vst2Folders;
     listing.vst3Folders = options.vst3Folders;
-    const std::string vst2Extension = std::string(".") + Audio::VSTHost::GetVSTPluginExtension();
-    const std::string vst3Extension = std::string(".") + Audio::VST3Host::GetVST3BundleExtension();
     std::vector<CCandidate> candidates;
+    CFolderWalk walk(candidates, listing.passedOver);
     for (const std::string& folder : options.vst2Folders)
-        AddCandidates(folder, vst2Extension, "vst2", candidates);
+        walk.Walk(folder, CFolderKind{"vst2", true, false});
     for (const std::string& folder : options.vst3Folders)
-        AddCandidates(folder, vst3Extension, "vst3", candidates);
+        walk.Walk(folder, CFolderKind{"vst3", false, true});
     for (const std::string& folder : options.folders)
     {
         listing.vst2Folders.push_back(folder);
         listing.vst3Folders.push_back(folder);
-        for (const std::string& file : Candidates(folder, vst2Extension))
-            candidates.push_back(CCandidate{EndsWith(file, vst2Extension) ? "vst2" : "any", file, {}, "", false, ""});
-        for (const std::string& file : Candidates(folder, vst3Extension))
-            if (EndsWith(file, vst3Extension))
-                candidates.push_back(CCandidate{"vst3", file, {}, "", false, ""});
+        walk.Walk(folder, CFolderKind{"any", true, true});
     }
     ScanAll(options, candidates);
     // The record's path is the form the plug-in reads against this system's plug-in folders.

@@ -1,8 +1,11 @@
 #pragma once
 
 // The plug-ins a preset can name on this system: every VST 2 and VST 3 plug-in in the plug-in
-// folders (or in folders given), with the name, the kind, and the exact "path" and "pluginID" a
-// slot record needs. The files are opened by scanner processes (the host program run with
+// folders (or in folders given) and in the folders in them, to kMaxFolderDepth below, with the
+// name, the kind, and the exact "path" and "pluginID" a slot record needs. Each folder is read
+// once, whatever names or links lead to it; what looks like a plug-in but is not taken as one (a
+// folder named *.so, a file named *.vst3, a bundle of the other kind), and every folder passed
+// over (too deep, a loop, one read already, unreadable), is named with the reason. The files are opened by scanner processes (the host program run with
 // --scan-plugin), each file within a time limit, so that a plug-in that crashes, exits or hangs
 // when it is opened, prints, or leaks, costs the listing that file alone: it is listed with why it
 // did not list and the last lines it printed, and a new scanner goes on after it.
@@ -35,6 +38,9 @@ struct CUnlistedFile
     std::string output;
 };
 
+// How many folders below a plug-in folder its plug-ins are looked for.
+inline constexpr int kMaxFolderDepth = 8;
+
 struct CPluginListing
 {
     // The folders scanned for each kind.
@@ -42,6 +48,8 @@ struct CPluginListing
     std::vector<std::string> vst3Folders;
     std::vector<CListedPlugin> plugins;
     std::vector<CUnlistedFile> unusable;
+    // What was not opened, and why (no output).
+    std::vector<CUnlistedFile> passedOver;
 };
 
 struct CScanOptions
@@ -51,7 +59,7 @@ struct CScanOptions
     // The longest one file's scan may take; the scanner is then killed.
     double timeLimitSeconds = 20.0;
     // Folders scanned as the system's VST 2 and VST 3 folders are: every .so and .vst in the
-    // first as VST 2, every .so and .vst3 in the second as VST 3.
+    // first as VST 2, every .so and .vst3 in the second as VST 3, in them and in their folders.
     std::vector<std::string> vst2Folders;
     std::vector<std::string> vst3Folders;
     // Folders of the user's: .vst3 as VST 3, .vst as VST 2, .so as whichever entry point it has.

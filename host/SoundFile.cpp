@@ -16,8 +16,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits>
 #include <numbers>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -201,6 +203,165 @@ std::vector<int> UsualPositions(int channels)
     }
 }
 
+// The WAVE speaker bit of a channel position; 0 for a position no speaker bit names.
+std::uint32_t SpeakerBit(int position)
+{
+    switch (position)
+    {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+        return 0x1;
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+        return 0x2;
+    case SF_CHANNEL_MAP_MONO:
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+        return 0x4;
+    case SF_CHANNEL_MAP_LFE:
+        return 0x8;
+    case SF_CHANNEL_MAP_REAR_LEFT:
+        return 0x10;
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+        return 0x20;
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+        return 0x40;
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+        return 0x80;
+    case SF_CHANNEL_MAP_REAR_CENTER:
+        return 0x100;
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+        return 0x200;
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+        return 0x400;
+    case SF_CHANNEL_MAP_TOP_CENTER:
+        return 0x800;
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        return 0x1000;
+    case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+        return 0x2000;
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+        return 0x4000;
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+        return 0x8000;
+    case SF_CHANNEL_MAP_TOP_REAR_CENTER:
+        return 0x10000;
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+        return 0x20000;
+    default:
+        return 0;
+    }
+}
+
+// The speaker mask of the positions. A mask lists its channels in the order of its bits, so
+// positions that are not named by rising bits have none: 0, speakers not given.
+std::uint32_t SpeakerMask(const std::vector<int>& positions)
+{
+    std::uint32_t mask = 0;
+    std::uint32_t last = 0;
+    for (const int position : positions)
+    {
+        const std::uint32_t bit = SpeakerBit(position);
+        if (bit <= last)
+            return 0;
+        mask |= bit;
+        last = bit;
+    }
+    return mask;
+}
+
+// Bytes of the format chunks. The plain one is WAVEFORMATEX with an extension of 0 bytes, as
+// common tools write float files. The extensible one carries 2 bytes past the 22 of its extension
+// (and says so in its size): a reader that takes a float sub-format for a plain float format then
+// finds the extension size it looks for after the 22 bytes instead of warning that it is missing.
+constexpr std::uint32_t kPlainFormatBytes = 18;
+constexpr std::uint32_t kExtensibleFormatBytes = 42;
+constexpr std::uint16_t kWaveFormatFloat = 3;
+constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
+constexpr unsigned char kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr unsigned char kAmbisonicFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
+                                                        0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+
+std::uint32_t HeaderBytes(const CWaveFormat& format)
+{
+    // RIFF header, format chunk, fact chunk, data chunk header.
+    return 12 + 8 + (format.extensible ? kExtensibleFormatBytes : kPlainFormatBytes) + 12 + 8;
+}
+
+// The most sample bytes a WAV file's 32-bit sizes can count behind the header.
+std::uint64_t MaxDataBytes(const CWaveFormat& format)
+{
+    return 0xFFFFFFFFull - (HeaderBytes(format) - 8);
+}
+
+// Everything before the samples: RIFF and WAVE, the format, the frame count (fact), the data
+// chunk's header. Nothing in it depends on when or where it was written.
+std::vector<unsigned char> WaveHeader(const CWaveFormat& format, std::uint64_t frames)
+{
+    std::vector<unsigned char> header;
+    const auto put = [&header](std::uint64_t value, int bytes)
+    {
+        for (int b = 0; b < bytes; ++b)
+            header.push_back(static_cast<unsigned char>(value >> (8 * b)));
+    };
+    const auto tag = [&header](const char* name) { header.insert(header.end(), name, name + 4); };
+    const std::uint32_t blockAlign = 4u * static_cast<std::uint32_t>(format.channels);
+    const std::uint64_t dataBytes = frames * blockAlign;
+    tag("RIFF");
+    put(HeaderBytes(format) - 8 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(format.extensible ? kExtensibleFormatBytes : kPlainFormatBytes, 4);
+    put(format.extensible ? kWaveFormatExtensible : kWaveFormatFloat, 2);
+    put(static_cast<std::uint64_t>(format.channels), 2);
+    put(format.sampleRate, 4);
+    put(static_cast<std::uint64_t>(format.sampleRate) * blockAlign, 4);
+    put(blockAlign, 2);
+    put(32, 2);
+    if (format.extensible)
+    {
+        put(kExtensibleFormatBytes - kPlainFormatBytes, 2);
+        put(32, 2); // valid bits
+        put(format.mask, 4);
+        const unsigned char* guid = format.ambisonic ? kAmbisonicFloatSubFormat : kFloatSubFormat;
+        header.insert(header.end(), guid, guid + 16);
+        put(0, 2);
+    }
+    else
+    {
+        put(0, 2);
+    }
+    tag("fact");
+    put(4, 4);
+    put(frames, 4);
+    tag("data");
+    put(dataBytes, 4);
+    return header;
+}
+
+// Writes all of it, going on after interruptions and short writes; false with errno set.
+bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t count, off_t at = -1)
+{
+    while (count > 0)
+    {
+        const ssize_t written = at >= 0 ? pwrite(descriptor, bytes, count, at) : write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+        if (at >= 0)
+            at += written;
+    }
+    return true;
+}
+
 // Whether `entry` is the name of a temporary file that a writer of `name` makes.
 bool IsTemporaryName(const std::string& entry, const std::string& name)
 {
@@ -297,6 +458,60 @@ std::string RandomLetters()
 std::string ErrorText(int error)
 {
     return std::strerror(error);
+}
+
+// A mode's permission bits as ls shows them: "rw-r--r--".
+std::string PermissionText(mode_t mode)
+{
+    std::string text = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        if ((mode & (0400u >> bit)) == 0)
+            text[static_cast<std::size_t>(bit)] = '-';
+    return text;
+}
+
+std::string UserName(uid_t user)
+{
+    const passwd* entry = getpwuid(user);
+    return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "user " + std::to_string(user);
+}
+
+std::string GroupName(gid_t group)
+{
+    const struct group* entry = getgrgid(group);
+    return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : "group " + std::to_string(group);
+}
+
+// Why `error` keeps the output from being replaced, with what is really in the way: the file
+// itself (`file`: its status, when the file is what refused) or the folder the new file is made
+// in, beside it, to be renamed over it.
+std::string WhatIsInTheWay(int error, const std::string& target, const struct stat* file)
+{
+    const std::string said = ErrorText(error);
+    const std::string folder = FolderOf(target);
+    if (error == EROFS)
+        return said + " (the file system that holds " + folder + " is mounted read-only)";
+    if (error != EACCES && error != EPERM)
+        return said;
+    if (file != nullptr)
+    {
+        if ((file->st_mode & 0222) == 0)
+            return said + " (the file is write-protected)";
+        const bool owner = (file->st_mode & 0200) != 0;
+        const bool group = (file->st_mode & 0020) != 0;
+        const std::string who = owner && group ? "only its owner and the group " + GroupName(file->st_gid)
+                                : group        ? "only the group " + GroupName(file->st_gid)
+                                               : "only its owner";
+        return said + " (the file belongs to " + UserName(file->st_uid) + ", and " + who +
+               " may write it: " + PermissionText(file->st_mode) + ")";
+    }
+    struct stat place
+    {
+    };
+    if (stat(folder.c_str(), &place) == 0 && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return said + " (the folder " + folder + " is not writable for this user: " + PermissionText(place.st_mode) +
+               ", owned by " + UserName(place.st_uid) + "; the render is made in it, beside the file, and put in its place)";
+    return said;
 }
 
 } // namespace
@@ -553,9 +768,7 @@ CSoundFileWriter::~CSoundFileWriter()
 
 void CSoundFileWriter::Abandon()
 {
-    if (m_file != nullptr)
-        sf_close(File(m_file));
-    m_file = nullptr;
+    m_open = false;
     if (!m_temporary.empty())
     {
         unlink(m_temporary.c_str());
@@ -585,7 +798,7 @@ bool CSoundFileWriter::OpenTemporary(std::string& why)
         // Other errors are the folder's, which a named file would meet too.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         {
-            why = ErrorText(errno);
+            why = WhatIsInTheWay(errno, m_target, nullptr);
             return false;
         }
     }
@@ -598,7 +811,7 @@ bool CSoundFileWriter::OpenTemporary(std::string& why)
         const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
         if (descriptor < 0)
         {
-            why = ErrorText(errno);
+            why = WhatIsInTheWay(errno, m_target, nullptr);
             return false;
         }
         const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
@@ -649,52 +862,70 @@ bool CSoundFileWriter::Create(const char* path, int channels, double sampleRate,
     }
     // A file the user may not write is not replaced behind its back, as cp does not without -f.
     if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail(ErrorText(errno) + " (the file is write-protected)");
+        return fail(WhatIsInTheWay(errno, m_target, &existing));
     RemoveLeftovers(FolderOf(m_target), NameOf(m_target), m_removed);
     if (!OpenTemporary(why))
         return fail(why);
     // Keep the rights of the file being replaced; a new file gets rw-r--r--.
     fchmod(m_descriptor, exists ? (existing.st_mode & 07777) : 0644);
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(std::lround(sampleRate));
-    info.channels = channels;
-    info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open_fd(m_descriptor, SFM_WRITE, &info, SF_FALSE);
-    if (file == nullptr)
-        return fail(sf_strerror(nullptr));
-    m_file = file;
-    // Ambisonic channels are no speakers.
-    std::vector<int> positions = layout.positions.size() == static_cast<std::size_t>(channels) ? layout.positions
-                                 : layout.ambisonic                                           ? std::vector<int>()
-                                                                                              : UsualPositions(channels);
-    if (!positions.empty())
-        sf_command(file, SFC_SET_CHANNEL_MAP_INFO, positions.data(), static_cast<int>(positions.size() * sizeof(int)));
-    if (layout.ambisonic)
-        sf_command(file, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT);
+    // As common tools write them: mono and stereo on their usual speakers in the plain float
+    // format; the extensible format where it says more (other speakers, more channels, Ambisonic
+    // channels, which are no speakers).
+    const std::vector<int> positions = layout.positions.size() == static_cast<std::size_t>(channels)
+                                           ? layout.positions
+                                           : UsualPositions(channels);
+    m_format = CWaveFormat{};
+    m_format.channels = channels;
+    m_format.sampleRate = static_cast<std::uint32_t>(std::lround(sampleRate));
+    m_format.ambisonic = layout.ambisonic;
+    m_format.mask = layout.ambisonic ? 0 : SpeakerMask(positions);
+    m_format.extensible =
+        channels > 2 || layout.ambisonic || m_format.mask != SpeakerMask(UsualPositions(channels));
+    const std::vector<unsigned char> header = WaveHeader(m_format, 0);
+    if (!WriteAll(m_descriptor, header.data(), header.size()))
+        return fail(ErrorText(errno));
+    m_frames = 0;
+    m_open = true;
     m_channels = channels;
     m_interleaved.assign(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(channels), 0.0f);
+    m_bytes.assign(m_interleaved.size() * sizeof(float), 0);
     m_error.clear();
     return true;
 }
 
 bool CSoundFileWriter::Write(const float* const* channels, int count, int frames)
 {
-    if (m_file == nullptr)
+    if (!m_open)
         return false;
+    const std::uint64_t blockAlign = 4u * static_cast<std::uint64_t>(m_channels);
     for (int done = 0; done < frames;)
     {
         const int chunk = std::min(frames - done, kChunkFrames);
+        if ((m_frames + static_cast<std::uint64_t>(chunk)) * blockAlign > MaxDataBytes(m_format))
+        {
+            m_error = "the render is longer than the 4 GiB a WAV file can hold";
+            m_open = false;
+            return false;
+        }
         for (int f = 0; f < chunk; ++f)
             for (int c = 0; c < m_channels; ++c)
                 m_interleaved[static_cast<std::size_t>(f * m_channels + c)] =
                     c < count ? channels[c][done + f] : 0.0f;
-        if (sf_writef_float(File(m_file), m_interleaved.data(), chunk) != chunk)
+        const std::size_t samples = static_cast<std::size_t>(chunk) * static_cast<std::size_t>(m_channels);
+        for (std::size_t i = 0; i < samples; ++i)
         {
-            m_error = sf_strerror(File(m_file));
-            sf_close(File(m_file));
-            m_file = nullptr;
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &m_interleaved[i], sizeof(bits));
+            for (std::size_t b = 0; b < 4; ++b)
+                m_bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+        }
+        if (!WriteAll(m_descriptor, m_bytes.data(), 4 * samples))
+        {
+            m_error = ErrorText(errno);
+            m_open = false;
             return false;
         }
+        m_frames += static_cast<std::uint64_t>(chunk);
         done += chunk;
     }
     return true;
@@ -729,20 +960,19 @@ bool CSoundFileWriter::LinkUnnamed(std::string& why)
 
 bool CSoundFileWriter::Commit(std::string& error)
 {
-    if (m_file == nullptr)
+    if (!m_open)
     {
         error = "cannot write " + m_path + ": " + (m_error.empty() ? std::string("no file open") : m_error);
         Abandon();
         return false;
     }
-    const int closed = sf_close(File(m_file));
-    m_file = nullptr;
-    const bool synced = closed == 0 && fsync(m_descriptor) == 0;
-    const int syncError = errno;
+    m_open = false;
+    // The sizes the header could not know before the last frame.
+    const std::vector<unsigned char> header = WaveHeader(m_format, m_frames);
+    const bool synced = WriteAll(m_descriptor, header.data(), header.size(), 0) && fsync(m_descriptor) == 0;
     if (!synced)
     {
-        error =
-            "cannot finish " + m_path + ": " + (closed != 0 ? sf_error_number(closed) : ErrorText(syncError));
+        error = "cannot finish " + m_path + ": " + ErrorText(errno);
         Abandon();
         return false;
     }

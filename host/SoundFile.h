@@ -13,6 +13,17 @@
 namespace Velto::OfflineHost
 {
 
+// How a float WAV file is laid out: its channels and rate, and for WAVE_FORMAT_EXTENSIBLE the
+// speaker mask and whether the channels are Ambisonic B-format.
+struct CWaveFormat
+{
+    int channels = 0;
+    std::uint32_t sampleRate = 0;
+    bool extensible = false;
+    std::uint32_t mask = 0;
+    bool ambisonic = false;
+};
+
 // Planar audio held whole in memory (tests and short signals).
 struct CAudioBuffer
 {
@@ -142,8 +153,11 @@ private:
     CChannelLayout m_layout;
 };
 
-// A 32-bit float WAV file (WAVE_FORMAT_EXTENSIBLE, with its speaker positions and a fact chunk)
-// written through a temporary file beside it and renamed over it once whole: a failed, abandoned
+// A 32-bit float WAV file as common tools write one: the plain float format and a fact chunk for
+// mono and stereo on their usual speakers, WAVE_FORMAT_EXTENSIBLE (with the speaker mask) for more
+// channels, other speakers or Ambisonic channels. Nothing else is written (no PEAK chunk, whose
+// time stamp would make two renders of the same differ), so the same render gives the same bytes.
+// Written through a temporary file beside it and renamed over it once whole: a failed, abandoned
 // or interrupted write leaves what was there before, and no temporary file. Where the file system
 // has them, the temporary file has no name until it is whole (O_TMPFILE), so that not even a
 // SIGKILL leaves it behind; elsewhere it is named OUTPUT.tessellar-XXXXXX, locked while it is
@@ -162,11 +176,14 @@ public:
     // false with the reason. An existing `path` must be a regular file the user may write (as cp
     // replaces one without -f); it keeps its permissions. Speaker positions for the channels come
     // from `layout`, or the usual ones for the count (mono, stereo, 3.0, quad, 5.0, 5.1, 6.1,
-    // 7.1) when it names none. Temporary files that interrupted writers of the same output left
-    // beside it, and that no live writer holds, are removed first.
+    // 7.1) when it names none; positions no speaker mask can say in their order give a mask of
+    // none. Temporary files that interrupted writers of the same output left beside it, and that
+    // no live writer holds, are removed first.
     bool Create(const char* path, int channels, double sampleRate, std::string& error,
                 const CChannelLayout& layout = CChannelLayout());
-    // Writes the first `channels` given to Create (silence for those `count` lacks).
+    // Writes the first `channels` given to Create (silence for those `count` lacks). False, and
+    // nothing more is written, when a write fails or the file would outgrow what a WAV file's
+    // sizes can count (4 GiB).
     bool Write(const float* const* channels, int count, int frames) override;
     // Finishes the file and renames it over the path; false with the reason (the temporary file
     // is then removed).
@@ -185,7 +202,8 @@ private:
     bool OpenTemporary(std::string& why);
     bool LinkUnnamed(std::string& why);
 
-    void* m_file = nullptr; // SNDFILE
+    // Open for writing: created and neither failed nor committed.
+    bool m_open = false;
     int m_descriptor = -1;
     std::string m_path;
     std::string m_target;
@@ -193,7 +211,10 @@ private:
     std::string m_temporary;
     bool m_unnamed = false;
     int m_channels = 0;
+    CWaveFormat m_format;
+    std::uint64_t m_frames = 0;
     std::vector<float> m_interleaved;
+    std::vector<unsigned char> m_bytes;
     std::string m_error;
     std::vector<std::string> m_removed;
 };

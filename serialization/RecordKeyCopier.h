@@ -3,12 +3,17 @@
 // Copies single keys of a stream into a kept memory record, the way saved plug-in states are kept
 // while their plug-in is missing: a key the stream has replaces the kept one; a key a complete
 // stream lacks is dropped from the record; an incremental stream leaves what it does not mention.
+// A kept record is written back whole: the keys its reader does not know go with it.
 
 #include "core/DataStream.h"
 #include "serialization/MemDataObject.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Velto::Serialization
 {
@@ -59,6 +64,39 @@ public:
         return Settle(key, false);
     }
 
+    // Every value of the stream that no copy above took (a key its reader does not know, or one it
+    // knows holding another kind), kept as the stream stores it: with its own type from a memory
+    // data object or an undo state, as its text from an XML data object (which keeps no types),
+    // but for the keys `numbers` names, kept as doubles where their text reads as one. False, with
+    // nothing copied, for a stream whose keys cannot be listed.
+    bool CopyOtherKeys(const std::function<bool(const std::string&)>& numbers = nullptr);
+
+    // The keys of the values a stream holds (not its child objects): an XML data object's
+    // attributes in document order, a memory data object's or an undo state's entries in no
+    // particular order. False for a stream whose keys cannot be listed.
+    static bool ListValueKeys(const IReadDataStream& stream, std::vector<std::string>& keys);
+
+    // Every entry of the record, with its type, ordered by `rank` (lower first) and, within a
+    // rank, by key with the numbers in keys compared as numbers ("p2" before "p10"): a record is
+    // written back in an order of its own, not the store's. True when every write was taken.
+    static bool WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,
+                             const std::function<int(const std::string&)>& rank);
+
+    // True when `object` writes exactly the entries of the record: the same keys, kinds and
+    // values (nested objects never match).
+    static bool Matches(const CMemDataObject& record, const ISerialize& object);
+
+    // The position of `key` among `keys` (the order a record is written in), or their count for
+    // any other key.
+    template <std::size_t N>
+    static int RankAmong(const std::string& key, const char* const (&keys)[N])
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            if (key == keys[k])
+                return static_cast<int>(k);
+        return static_cast<int>(N);
+    }
+
     // A kept data entry back into a stream (a kept damaged text as that text); true when the
     // record has none.
     static bool WriteData(const CMemDataObject& record, IWriteDataStream& stream, const char* key)
@@ -82,13 +120,17 @@ public:
 private:
     bool Settle(const char* key, bool copied)
     {
-        if (!copied && !m_stream.IsIncremental())
+        if (copied)
+            m_taken.emplace_back(key);
+        else if (!m_stream.IsIncremental())
             m_record.RemoveValue(key);
         return copied;
     }
 
     const IReadDataStream& m_stream;
     CMemDataObject& m_record;
+    // The keys the copies above took.
+    std::vector<std::string> m_taken;
 };
 
 } // namespace Velto::Serialization

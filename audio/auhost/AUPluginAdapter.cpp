@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::AUHost
 {
@@ -55,22 +56,25 @@ bool WriteClassInfo(AudioUnit unit, Serialization::IWriteDataStream& stream, boo
     return stream.WriteData(kKeyChunk, CFDataGetBytePtr(data.object), static_cast<std::int32_t>(written));
 }
 
-// Parses a binary property list and hands it to the unit as its class information; false when the
-// bytes are not a property list or the unit refuses it.
-bool ApplyClassInfo(AudioUnit unit, const unsigned char* bytes, std::int32_t length)
+// Parses a binary property list and hands it to the unit as its class information; "" when the
+// unit took it, else why not.
+std::string ApplyClassInfo(AudioUnit unit, const unsigned char* bytes, std::int32_t length)
 {
     CReleaser<CFReadStreamRef> input(
         CFReadStreamCreateWithBytesNoCopy(kCFAllocatorDefault, bytes, length, kCFAllocatorNull));
     if (input.object == nullptr || !CFReadStreamOpen(input.object))
-        return false;
+        return "its saved state could not be read";
     CFPropertyListFormat format = kCFPropertyListBinaryFormat_v1_0;
     CReleaser<CFPropertyListRef> classInfo(CFPropertyListCreateFromStream(
         kCFAllocatorDefault, input.object, 0, kCFPropertyListImmutable, &format, nullptr));
     CFReadStreamClose(input.object);
     if (classInfo.object == nullptr)
-        return false;
-    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
-                                &classInfo.object, sizeof(classInfo.object)) == noErr;
+        return "its saved state is not a property list";
+    const OSStatus status = AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                                 &classInfo.object, sizeof(classInfo.object));
+    return status == noErr ? std::string()
+                           : "it refused its saved state (setting its class information answered " +
+                                 std::to_string(status) + ")";
 }
 
 } // namespace
@@ -138,6 +142,11 @@ Plugin::IPluginEditor* CAUPluginAdapter::GetEditor()
 
 bool CAUPluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
+    return m_refused.Write(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
+}
+
+bool CAUPluginAdapter::WriteOwnState(Serialization::IWriteDataStream& stream) const
+{
     bool written = stream.WriteInt(kKeyVersion, kStateVersion);
     written = stream.WriteBool(kKeyBypassed, m_processor.IsBypassed()) && written;
     written = stream.WriteInt(kKeyType, static_cast<std::int32_t>(m_identifier.type)) && written;
@@ -162,6 +171,7 @@ bool CAUPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& str
     const bool identityRead = typeRead && subTypeRead && manufacturerRead;
     const CAUIdentifier recorded{static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(subType),
                                  static_cast<std::uint32_t>(manufacturer)};
+    m_stateRefusal.clear();
     if (identityRead && recorded != m_identifier)
         return false;
 
@@ -180,11 +190,16 @@ bool CAUPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& str
     std::int32_t length = 0;
     const bool chunkRead = stream.ReadData(kKeyChunk, data, length);
     std::unique_ptr<unsigned char[]> chunk(data);
-    bool chunkApplied = chunkRead;
     if (chunkRead && length > 0 && chunk != nullptr)
-        chunkApplied = ApplyClassInfo(GetUnit(), chunk.get(), length);
-
-    return (identityRead && bypassRead && chunkApplied) || stream.IsIncremental();
+    {
+        m_stateRefusal = ApplyClassInfo(GetUnit(), chunk.get(), length);
+        // Run on with its own values, the unit must not save them over the record it refused.
+        if (!m_stateRefusal.empty())
+            m_refused.Keep(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
+        else
+            m_refused.Forget();
+    }
+    return (identityRead && bypassRead && chunkRead && m_stateRefusal.empty()) || stream.IsIncremental();
 }
 
 } // namespace Velto::Audio::AUHost

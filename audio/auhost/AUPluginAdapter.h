@@ -12,18 +12,25 @@
 //   "chunk"              data  the unit's class information as a binary property list, when the
 //                              unit gives it
 //
+// A unit that refuses the class information it is given runs on with its own values, but the
+// record it refused is kept and written in the place of its own state until the unit's own state
+// changes (see RefusedRecord.h).
+//
 // Threads: construction, destruction, state and presets on the control thread (the GUI side of the
 // hosting layer); the processor is driven from the audio thread.
 
 #include "audio/auhost/AUAudioProcessor.h"
 #include "audio/auhost/AUIdentifier.h"
 #include "audio/auhost/AUPreset.h"
+#include "audio/auhost/AUStateData.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "core/Collection.h"
+#include "serialization/RefusedRecord.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Velto::Audio::AUHost
 {
@@ -41,12 +48,17 @@ public:
     CAUPluginAdapter& operator=(const CAUPluginAdapter&) = delete;
     ~CAUPluginAdapter() override;
 
-    // True when every write was taken; a unit without class information writes no "chunk".
+    // True when every write was taken; a unit without class information writes no "chunk". The
+    // kept record instead, as long as a refused one is kept.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // A record of another unit changes nothing and answers false. Otherwise the version, bypass and
     // class information are applied; true when all were read and the class information was taken
-    // by the unit, else the stream's IsIncremental.
+    // by the unit, else the stream's IsIncremental. Class information the unit refuses is kept.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
+    // Why the unit refused the class information the last DeSerializeFrom gave it; "" when it took
+    // it, or was given none.
+    const std::string& GetStateRefusal() const { return m_stateRefusal; }
+    bool KeepsRefusedRecord() const { return m_refused.IsKept(); }
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return &m_processor; }
@@ -64,6 +76,9 @@ public:
     static int GetCategoryCode(std::uint32_t type);
 
 private:
+    // The unit's own state, whatever record is kept.
+    bool WriteOwnState(Serialization::IWriteDataStream& stream) const;
+
     DSP::CFilterProductInfo m_productInfo;
     CAUIdentifier m_identifier;
     CAUAudioProcessor m_processor;
@@ -72,6 +87,9 @@ private:
         m_presets;
     // Goes before the processor closes the unit.
     std::unique_ptr<CAUEditorAdapter> m_editor;
+    std::string m_stateRefusal;
+    // Forgotten by a save once the unit's own state has changed.
+    mutable Serialization::TRefusedRecord<CAUStateData> m_refused;
 };
 
 } // namespace Velto::Audio::AUHost

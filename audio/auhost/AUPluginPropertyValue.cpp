@@ -1,5 +1,6 @@
 #include "audio/auhost/AUPluginPropertyValue.h"
 
+#include "audio/auhost/AUPluginAdapter.h"
 #include "audio/auhost/AUPluginLoader.h"
 #include "serialization/StorableText.h"
 
@@ -122,7 +123,15 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
         SetMissing(m_pluginName.GetString(), "its saved state does not decode");
     }
     if (hasState)
-        whole = ReadStateChild(stream, stateKey.GetString(), m_savedState.get()) && whole;
+    {
+        const bool stateRead = ReadStateChild(stream, stateKey.GetString(), m_savedState.get());
+        // A unit that refused its state runs with its own values and keeps the record it refused.
+        const auto* adapter = GetPlugin() != nullptr ? dynamic_cast<const CAUPluginAdapter*>(&GetPlugin()->Get()) : nullptr;
+        if (!incremental && adapter != nullptr && !adapter->GetStateRefusal().empty())
+            ReportRefusedState(adapter->GetStateRefusal().c_str());
+        else
+            whole = stateRead && whole;
+    }
     if (!whole && !incremental)
         ReportPartialRecord(m_pluginName.GetString());
     // A record that names a unit is never dropped: read in part, it still holds the unit (running,

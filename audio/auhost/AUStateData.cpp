@@ -3,8 +3,7 @@
 #include "audio/auhost/AUStateKeys.h"
 #include "serialization/RecordKeyCopier.h"
 
-#include <cstdint>
-#include <memory>
+#include <string>
 
 namespace Velto::Audio::AUHost
 {
@@ -12,33 +11,23 @@ namespace Velto::Audio::AUHost
 namespace
 {
 
-// One kept entry back into a stream with the type it was read with; absent entries are skipped.
-bool WriteKept(const Serialization::CMemDataObject& record, Serialization::IWriteDataStream& stream,
-               const char* key)
+// The order the adapter writes its record in; keys it does not write go last.
+int KeyRank(const std::string& key)
 {
-    if (!record.HasValue(key))
-        return true;
-    std::int32_t number = 0;
-    if (record.ReadInt(key, number))
-        return stream.WriteInt(key, number);
-    bool flag = false;
-    if (record.ReadBool(key, flag))
-        return stream.WriteBool(key, flag);
-    return Serialization::CRecordKeyCopier::WriteData(record, stream, key);
+    return Serialization::CRecordKeyCopier::RankAmong(key, kStateKeys);
 }
 
 } // namespace
 
 bool CAUStateData::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool written = true;
-    for (const char* key : kStateKeys)
-        written = WriteKept(m_record, stream, key) && written;
-    return written;
+    return Serialization::CRecordKeyCopier::WriteOrdered(m_record, stream, KeyRank);
 }
 
 bool CAUStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
+    if (!stream.IsIncremental())
+        m_record.Clear();
     Serialization::CRecordKeyCopier copy(stream, m_record);
     bool complete = copy.CopyInt(kKeyVersion);
     complete = copy.CopyBool(kKeyBypassed) && complete;
@@ -46,6 +35,7 @@ bool CAUStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream)
     complete = copy.CopyInt(kKeySubType) && complete;
     complete = copy.CopyInt(kKeyManufacturer) && complete;
     complete = copy.CopyData(kKeyChunk) && complete;
+    copy.CopyOtherKeys();
     return complete || stream.IsIncremental();
 }
 

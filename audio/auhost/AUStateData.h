@@ -2,8 +2,9 @@
 
 // The saved state of an Audio Unit that could not be opened. The hosting layer keeps it in the
 // unit's place so that saving writes the record back unchanged until the unit is installed again.
-// Reading copies the record's keys ("version", "bypassed", "auId.type", "auId.subType",
-// "auId.manufacturer", "chunk") with their types; writing gives them back in that order.
+// Reading copies every key of the record: the unit's ("version", "bypassed", "auId.type",
+// "auId.subType", "auId.manufacturer", "chunk") with their types, any other as it was stored;
+// writing gives them back in that order, the others after them.
 //
 // Threads: the control thread.
 
@@ -26,8 +27,8 @@ public:
 
     // Every kept entry under its key and type, in record order; true when the stream took them all.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
-    // True when all six keys were read, otherwise the stream's IsIncremental. A key the stream
-    // lacks is dropped, unless the stream is incremental (then the kept value stays).
+    // True when all six keys were read, otherwise the stream's IsIncremental. A complete record
+    // replaces the kept one; an incremental one changes the keys it holds.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     const Serialization::CMemDataObject& GetRecord() const { return m_record; }

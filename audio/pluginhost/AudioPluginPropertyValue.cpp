@@ -255,6 +255,15 @@ void CAudioPluginPropertyValue::ReportPartialRecord(const char* what)
                          ": the slot record was read in part; what it lacks keeps the plug-in's own values");
 }
 
+void CAudioPluginPropertyValue::ReportRefusedState(const char* reason) const
+{
+    const Core::CCharString name = GetPluginName();
+    Plugin::ReportHostingProblem(std::string(name.GetString() != nullptr ? name.GetString() : "") + ": " +
+                                 (reason != nullptr ? reason : "") +
+                                 "; it runs with its own values, and the slot keeps the state it refused "
+                                 "as it came until the plug-in is changed");
+}
+
 namespace
 {
 

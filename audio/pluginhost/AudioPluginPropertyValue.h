@@ -115,6 +115,9 @@ protected:
     void SetMissing(const char* what, const char* reason);
     // Reports to the hosting log that the record of the plug-in named `what` was read in part.
     static void ReportPartialRecord(const char* what);
+    // Reports to the hosting log that the held plug-in refused the state it was given, `reason`
+    // saying how: it runs with its own values, and its format keeps the record it refused.
+    void ReportRefusedState(const char* reason) const;
     // Reports, once, a latency the held processor refused as beyond what is aligned.
     void ReportRefusedLatency();
     // Sets the problem of the record being read ("" clears it); kinds clear it as they begin.

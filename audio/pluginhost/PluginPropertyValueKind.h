@@ -7,10 +7,12 @@
 // state it keeps for a plug-in that does not run.
 //
 // TPathPluginPropertyValue (the kinds that name a plug-in by a path and an id: VST 2 and VST 3):
-// loading, installing a plug-in into the value with the kept state going over to it (or, when it
-// refuses that state, staying kept), and reading what follows a record's reference: its state and
-// name, with the damaged, foreign and refused states kept as they came. Each kind says how it
-// loads, which id a loaded plug-in has, and how it stores its reference.
+// loading, installing a plug-in into the value with the kept state going over to it, and reading
+// what follows a record's reference: its state and name, with the damaged and foreign states kept
+// as they came. A plug-in that refuses the state it is given runs on with its own values and
+// keeps the refused record itself (the format's adapter writes it back until the plug-in
+// changes); the refusal is reported. Each kind says how it loads, which id a loaded plug-in has,
+// and how it stores its reference.
 
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
@@ -129,9 +131,7 @@ public:
     // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
     // bundle is not loaded: the value then keeps the reference and a saved state.
     bool LoadPlugin(const char* path, IdArg id);
-    // Loads the same plug-in (same id) from another path; false leaves the value unchanged, but
-    // for a plug-in that loads and refuses the kept state (then the value names the new path,
-    // keeps the state and reports why).
+    // Loads the same plug-in (same id) from another path; false leaves the value unchanged.
     bool ReloadFrom(const char* path);
 
     const Core::CCharString& GetPath() const { return m_path; }
@@ -162,25 +162,20 @@ protected:
 
     // Takes a loaded plug-in (null: loading failed) for `path` and `id` (for a plug-in, the id it
     // has, as GetLoadedId answers it). Without one the value keeps a saved state, filled from the
-    // plug-in that goes when it has the same id. With one, the plug-in takes the kept state; when it
-    // refuses it, the state stays kept and the plug-in goes.
+    // plug-in that goes when it has the same id. With one, the plug-in takes the kept state (a
+    // refusal is reported).
     void InstallPlugin(Plugin::IAudioPlugin* plugin, const char* path, IdArg id);
 
     // What follows a record's reference, once any load is done: the record's map (`map`, set up
-    // for the plug-in now held), the state and the name. A state the plug-in cannot decode, or
-    // refuses, is kept as it came and the slot reported missing; one stored for another plug-in
-    // is the record's problem. `whole` says whether the reference was read whole; the answer,
+    // for the plug-in now held), the state and the name. A state that does not decode is kept as
+    // it came and the slot reported missing; one the plug-in refuses is reported; one stored for
+    // another plug-in is the record's problem. `whole` says whether the reference was read whole; the answer,
     // whether the whole record was (a record read in part is reported).
     bool ReadRecordState(const Serialization::IReadDataStream& stream, const DSP::CProcessorIOMap& map, bool whole);
 
     Core::CCharString m_path;
     Core::CCharString m_pluginName;
     Id m_id{};
-
-private:
-    // The running plug-in goes; the record's state under `key` (else "plugin") is kept as it came,
-    // and the slot reported missing for `reason`.
-    void KeepRefusedState(const Serialization::IReadDataStream& stream, const char* key, const std::string& reason);
 };
 
 template <class Derived, class SavedState, class Id>
@@ -235,7 +230,6 @@ bool TPathPluginPropertyValue<Derived, SavedState, Id>::ReloadFrom(const char* p
         return false;
     }
     InstallPlugin(plugin, path, m_id);
-    // A plug-in that refuses the kept state does not stay.
     return this->GetPlugin() != nullptr;
 }
 
@@ -271,12 +265,7 @@ void TPathPluginPropertyValue<Derived, SavedState, Id>::InstallPlugin(Plugin::IA
             plugin->DeSerializeFrom(record);
         const std::string refusal = GetStateRefusal();
         if (!refusal.empty())
-        {
-            // The kept state stays kept, for this plug-in or the next.
-            CAudioPluginPropertyValue::InstallPlugin(nullptr);
-            this->SetMissing(m_path.GetString(), refusal.c_str());
-            return;
-        }
+            this->ReportRefusedState(refusal.c_str());
         this->m_savedState.reset();
     }
 }
@@ -309,24 +298,12 @@ bool TPathPluginPropertyValue<Derived, SavedState, Id>::ReadRecordState(const Se
     const std::string refusal =
         !incremental && stream.ReadBool("savedState", stateHanded) && stateHanded ? GetStateRefusal() : std::string();
     if (!refusal.empty())
-        KeepRefusedState(stream, key.c_str(), refusal);
+        this->ReportRefusedState(refusal.c_str());
     else
         whole = stateRead && whole;
     if (!whole && !incremental && foreign.empty())
         CAudioPluginPropertyValue::ReportPartialRecord(m_path.GetString());
     return whole;
-}
-
-template <class Derived, class SavedState, class Id>
-void TPathPluginPropertyValue<Derived, SavedState, Id>::KeepRefusedState(const Serialization::IReadDataStream& stream,
-                                                                         const char* key, const std::string& reason)
-{
-    const Core::CCharString path = m_path;
-    // Going, the plug-in leaves what it now holds (its own defaults, not the record's) as the
-    // kept state; the record's own state replaces it.
-    InstallPlugin(nullptr, path.GetString(), m_id);
-    this->ReadStateChild(stream, key, this->m_savedState.get());
-    this->SetMissing(path.GetString(), reason.c_str());
 }
 
 } // namespace Velto::Audio::PluginHost

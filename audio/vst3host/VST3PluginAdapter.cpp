@@ -272,6 +272,11 @@ void CVST3PluginAdapter::BuildPresets()
 
 bool CVST3PluginAdapter::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
+    return m_refused.Write(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
+}
+
+bool CVST3PluginAdapter::WriteOwnState(Serialization::IWriteDataStream& stream) const
+{
     // An edit not yet sent to the component would be missing from its state.
     m_processor->FlushParameterChanges();
     bool written = stream.WriteInt("version", kStateVersion);
@@ -314,12 +319,12 @@ bool CVST3PluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& s
     {
         SReadStream state(chunk.get(), length);
         const Steinberg::tresult answer = m_component->setState(state.stream);
-        // A refused state is not the plug-in's: saved next, its own defaults would replace the
-        // record. The owner keeps the record instead.
+        // Its controller's state belongs with the component state it refused: neither is given.
         if (answer != Steinberg::kResultOk)
         {
             m_stateRefusal =
                 "its component refused its saved state (setState answered " + ResultText(answer) + ")";
+            KeepRefusedRecord(stream);
             return false;
         }
         stateSet = true;
@@ -346,7 +351,16 @@ bool CVST3PluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& s
     // The component has the values of its new state: the host's record of what it sent follows.
     if (stateSet)
         m_processor->ResyncValues();
+    if (!m_stateRefusal.empty())
+        KeepRefusedRecord(stream);
+    else if (stateSet)
+        m_refused.Forget();
     return (complete && m_stateRefusal.empty()) || stream.IsIncremental();
+}
+
+void CVST3PluginAdapter::KeepRefusedRecord(const Serialization::IReadDataStream& stream)
+{
+    m_refused.Keep(stream, [this](Serialization::IWriteDataStream& own) { return WriteOwnState(own); });
 }
 
 } // namespace Velto::Audio::VST3Host

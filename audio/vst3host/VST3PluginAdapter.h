@@ -11,6 +11,11 @@
 //
 // The blocks are the plug-in's own formats, stored as they are.
 //
+// A plug-in that refuses the state it is given (its component's or its controller's setState does
+// not answer kResultOk) runs on with its own values, but the record it refused is kept and written
+// in the place of its own state until the plug-in's own state changes (see RefusedRecord.h): a
+// document read and saved again keeps the settings the plug-in could not take.
+//
 // A plug-in's controller is the component itself (a single-object plug-in) or an object of the
 // class the component names (getControllerClassId). A single object is initialised, connected and
 // terminated once, as the component. The editor wraps the controller's "editor" view when it can be
@@ -28,10 +33,12 @@
 #include "audio/vst3host/VST3ComponentHandler.h"
 #include "audio/vst3host/VST3HostApplication.h"
 #include "audio/vst3host/VST3Preset.h"
+#include "audio/vst3host/VST3StateData.h"
 #include "core/Collection.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "platform/vst3/IComponent.h"
 #include "platform/vst3/IEditController.h"
+#include "serialization/RefusedRecord.h"
 
 #include <memory>
 #include <string>
@@ -59,15 +66,18 @@ public:
     ~CVST3PluginAdapter() override;
 
     // True when "version", "bypassed" and "chunk" were written (and "controllerChunk" whenever the
-    // controller gave a state).
+    // controller gave a state); the kept record instead, as long as a refused one is kept.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Missing keys change nothing; true when "version", "bypassed" and "chunk" were read and the
     // plug-in took what it was given, else the stream's IsIncremental. A component that refuses
-    // its state gets nothing more of the record (its controller neither).
+    // its state gets nothing more of the record (its controller neither); a refused record is
+    // kept, and a state taken forgets it.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
     // Why the plug-in refused the state the last DeSerializeFrom gave it ("its component refused
     // its saved state (setState answered kResultFalse)"); "" when it took it, or was given none.
     const std::string& GetStateRefusal() const { return m_stateRefusal; }
+    // True while a refused record is kept to be written in the place of the plug-in's state.
+    bool KeepsRefusedRecord() const { return m_refused.IsKept(); }
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
     Plugin::IAudioProcessor* GetAudioProcessor() override { return m_processor.get(); }
@@ -86,6 +96,9 @@ public:
 private:
     void ConnectParts(bool connect);
     void BuildPresets();
+    // The plug-in's own state, whatever record is kept.
+    bool WriteOwnState(Serialization::IWriteDataStream& stream) const;
+    void KeepRefusedRecord(const Serialization::IReadDataStream& stream);
 
     DSP::CFilterProductInfo m_productInfo;
     CFBundleRef m_bundle;
@@ -99,6 +112,8 @@ private:
     CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>>
         m_presets;
     std::string m_stateRefusal;
+    // Forgotten by a save once the plug-in's own state has changed.
+    mutable Serialization::TRefusedRecord<CVST3StateData> m_refused;
 };
 
 // The framework's category code for a class's sub-categories text (a prefix test).

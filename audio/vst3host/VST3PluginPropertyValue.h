@@ -8,11 +8,11 @@
 // inside any of them are written relative, and a relative path is looked for in each in turn.
 //
 // A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
-// value again gives back the record it was read from. So is a plug-in that refuses the state the
-// record holds for it: it is not run with its own defaults, which the next save would write over
-// the record. Only an existing module folder (".vst3") or
-// shared object (".so") whose path holds no "." or ".." component is ever loaded; anything else
-// read from a document counts as missing.
+// value again gives back the record it was read from. A plug-in that refuses the state the record
+// holds for it runs with its own values, and the refusal is reported; its adapter writes the
+// record back as it came until the plug-in is changed. Only an existing module folder (".vst3")
+// or shared object (".so") whose path holds no "." or ".." component is ever loaded; anything
+// else read from a document counts as missing.
 //
 // Threads: the control thread. Values published to the audio side must not be read into in place
 // (a changed path would free the plug-in the audio side still runs): ReadCopy reads a record into

@@ -2,8 +2,9 @@
 
 // The saved state of a VST 3 plug-in that could not be loaded. The hosting layer keeps it in the
 // plug-in's place so that saving writes the record back unchanged until the plug-in is found
-// again. It keeps the keys of the plug-in's state record with their types ("version" int,
-// "bypassed" bool, "chunk" and "controllerChunk" data) and writes them back in that order.
+// again. It keeps every key of the record: those of the plug-in's state record with their types
+// ("version" int, "bypassed" bool, "chunk" and "controllerChunk" data), written back in that
+// order, and any other as it was stored, written after them.
 //
 // Threads: the control thread.
 
@@ -27,7 +28,7 @@ public:
     // The kept keys in record order; true when the stream took them all.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // True when "version", "bypassed" and "chunk" were read, else the stream's IsIncremental. A
-    // key the stream lacks is dropped, unless the stream is incremental (then the kept value stays).
+    // complete record replaces the kept one; an incremental one changes the keys it holds.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     const Serialization::CMemDataObject& GetRecord() const { return m_record; }

@@ -749,8 +749,9 @@ void CVSTAudioProcessor::ProcessStreams(const DSP::CProcessData& data, int start
 void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int blockFrames, int start,
                                     int frames)
 {
-    const int total = std::min(midiInput.GetCount(), m_midiInputCapacity);
+    const int total = midiInput.GetCount();
     const bool lastPiece = start + frames >= blockFrames;
+    auto* events = reinterpret_cast<VstEvents*>(m_eventsBlock.get());
     int count = 0;
     for (int e = 0; e < total; ++e)
     {
@@ -759,6 +760,12 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
         // Events past the block's end go with the last piece, at its last frame.
         if (frame < start || (!lastPiece && frame >= start + frames))
             continue;
+        if (count == m_midiInputCapacity)
+        {
+            events->numEvents = count;
+            Dispatch(m_effect, effProcessEvents, 0, 0, events);
+            count = 0;
+        }
         VstMidiEvent& record = m_midiRecords[static_cast<std::size_t>(count++)];
         record = VstMidiEvent{};
         record.type = kVstMidiType;
@@ -773,7 +780,6 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
     }
     if (count == 0)
         return;
-    auto* events = reinterpret_cast<VstEvents*>(m_eventsBlock.get());
     events->numEvents = count;
     Dispatch(m_effect, effProcessEvents, 0, 0, events);
 }

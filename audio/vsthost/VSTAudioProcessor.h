@@ -66,10 +66,13 @@ class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor,
                                        public Plugin::IProcessorUpkeep
 {
 public:
-    // MIDI room per block, each way: effects that say they take MIDI (or are instruments), and
-    // effects that say they send it, get kMaxMIDIEvents; the others kQuietMIDIEvents, enough for
-    // what a host sends every slot by default without holding thousands of records per slot.
-    static constexpr int kMaxMIDIEvents = 2048;
+    // MIDI room, each way: effects that say they take MIDI (or are instruments), and effects that
+    // say they send it, get kMaxMIDIEvents, what one of the chain's MIDI buses carries in a block;
+    // the others kQuietMIDIEvents, enough for what a host sends every slot by default without
+    // holding thousands of records per slot. A piece of a block with more events than the room
+    // goes to the effect in several lists, in order, each sent before the piece is processed:
+    // every event reaches it.
+    static constexpr int kMaxMIDIEvents = 4096;
     static constexpr int kQuietMIDIEvents = 64;
     // The block size announced when Init is given none.
     static constexpr int kDefaultBlockSize = 1024;
@@ -164,8 +167,8 @@ private:
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
     void AdvanceTimeInfo(int frames);
-    // Sends the events of a block of `blockFrames` that fall in [start, start + frames); times
-    // become piece-relative.
+    // Sends the events of a block of `blockFrames` that fall in [start, start + frames), as many
+    // lists as the room needs; times become piece-relative.
     void SendEvents(const DSP::IConstMIDIEvents& midiInput, int blockFrames, int start, int frames);
     // One piece of the block, in place on the channels the caller looked up (CInPlaceChannels) when
     // the effect can take them as they are; false (nothing done) otherwise.

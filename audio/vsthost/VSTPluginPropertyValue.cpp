@@ -11,12 +11,8 @@
 
 #include <charconv>
 #include <cstring>
-#include <map>
 #include <new>
-#include <optional>
 #include <string>
-#include <variant>
-#include <vector>
 
 VELTO_REGISTER_PLUGIN_PROPERTY_VALUE(Velto::Audio::VSTHost::CVSTPluginPropertyValue)
 
@@ -38,101 +34,6 @@ std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
     const auto* adapter = dynamic_cast<CVSTPluginAdapter*>(plugin);
     return adapter != nullptr ? adapter->GetUniqueID() : fallback;
 }
-
-// The saved state written in the order the effect itself writes it, so that a record kept for a
-// missing plug-in goes back into the document unchanged (the holder's own order is unspecified).
-class COrderedState final : public Serialization::ISerialize, private Serialization::IWriteDataStream
-{
-public:
-    explicit COrderedState(const CVSTStateData& state) : m_state(state) {}
-
-    bool SerializeTo(Serialization::IWriteDataStream& stream) const override
-    {
-        m_entries.clear();
-        m_collected = true;
-        auto* self = const_cast<COrderedState*>(this);
-        bool ok =
-            m_state.GetRecord().CopyTo(*static_cast<Serialization::IWriteDataStream*>(self)) && m_collected;
-        static const char* const kHead[] = {"version", "bypassed", "uniqueID", "chunk"};
-        for (const char* key : kHead)
-            ok = WriteOne(stream, key) && ok;
-        for (int i = 0;; ++i)
-        {
-            const std::string key = "p" + std::to_string(i);
-            if (m_entries.find(key) == m_entries.end())
-                break;
-            ok = WriteOne(stream, key) && ok;
-        }
-        ok = WriteOne(stream, "programNumber") && ok;
-        ok = WriteOne(stream, "programName") && ok;
-        while (!m_entries.empty())
-            ok = WriteOne(stream, m_entries.begin()->first) && ok;
-        return ok;
-    }
-
-private:
-    using Bytes = std::vector<unsigned char>;
-    using Entry = std::variant<bool, std::int32_t, std::int64_t, float, double, std::string, Bytes>;
-
-    bool WriteOne(Serialization::IWriteDataStream& stream, const std::string& key) const
-    {
-        const auto found = m_entries.find(key);
-        if (found == m_entries.end())
-            return true;
-        const Entry entry = std::move(found->second);
-        m_entries.erase(found);
-        const char* name = key.c_str();
-        switch (entry.index())
-        {
-        case 0:
-            return stream.WriteBool(name, std::get<0>(entry));
-        case 1:
-            return stream.WriteInt(name, std::get<1>(entry));
-        case 2:
-            return stream.WriteInt64(name, std::get<2>(entry));
-        case 3:
-            return stream.WriteFloat(name, std::get<3>(entry));
-        case 4:
-            return stream.WriteDouble(name, std::get<4>(entry));
-        case 5:
-            return stream.WriteString(name, std::get<5>(entry).c_str());
-        default:
-        {
-            const Bytes& bytes = std::get<6>(entry);
-            return stream.WriteData(name, bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        }
-        }
-    }
-
-    bool Keep(const char* key, Entry entry)
-    {
-        m_entries[key] = std::move(entry);
-        return true;
-    }
-    bool WriteBool(const char* key, bool value) override { return Keep(key, value); }
-    bool WriteInt(const char* key, std::int32_t value) override { return Keep(key, value); }
-    bool WriteInt64(const char* key, std::int64_t value) override { return Keep(key, value); }
-    bool WriteFloat(const char* key, float value) override { return Keep(key, value); }
-    bool WriteDouble(const char* key, double value) override { return Keep(key, value); }
-    bool WriteString(const char* key, const char* text) override
-    {
-        return Keep(key, std::string(text != nullptr ? text : ""));
-    }
-    bool WriteData(const char* key, const void* data, std::int32_t length) override
-    {
-        if (length < 0 || (data == nullptr && length > 0))
-            return m_collected = false;
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        return Keep(key, Bytes(bytes, bytes + length));
-    }
-    // A state record holds no nested objects.
-    bool WriteObject(const char*, const Serialization::ISerialize&) override { return m_collected = false; }
-    const Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
-
-    const CVSTStateData& m_state;
-    mutable std::map<std::string, Entry> m_entries;
-    mutable bool m_collected = true;
-};
 
 } // namespace
 
@@ -272,10 +173,7 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
     ok = stream.WriteInt("pluginID", m_id) && ok;
-    std::optional<COrderedState> kept;
-    if (m_savedState != nullptr)
-        kept.emplace(*m_savedState);
-    return WriteStateAndName(stream, GetStateKey().c_str(), kept ? &*kept : nullptr) && ok;
+    return WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
 }
 
 bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)

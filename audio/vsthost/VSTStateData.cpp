@@ -1,11 +1,12 @@
 #include "audio/vsthost/VSTStateData.h"
 
-#include "core/CharString.h"
 #include "serialization/RecordKeyCopier.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <string>
 
 namespace Velto::Audio::VSTHost
 {
@@ -13,18 +14,46 @@ namespace Velto::Audio::VSTHost
 namespace
 {
 
-// A parameter list in a stored record is bounded like the parameters of a live effect.
+// Where a stream's keys cannot be listed, the parameters looked for are bounded like those of a
+// live effect.
 constexpr int kMaxStoredParams = 65536;
+
+constexpr const char* kHeadKeys[] = {"version", "bypassed", "uniqueID", "chunk"};
+constexpr const char* kProgramKeys[] = {"programNumber", "programName"};
+
+// The rank of a key in the order the effect writes its record; keys it does not write go last.
+int KeyRank(const std::string& key)
+{
+    for (int k = 0; k < 4; ++k)
+        if (key == kHeadKeys[k])
+            return k;
+    if (IsParameterKey(key))
+        return 4;
+    for (int k = 0; k < 2; ++k)
+        if (key == kProgramKeys[k])
+            return 5 + k;
+    return 7;
+}
 
 } // namespace
 
+bool IsParameterKey(const std::string& key)
+{
+    if (key.size() < 2 || key[0] != 'p' || (key[1] == '0' && key.size() > 2))
+        return false;
+    return std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool CVSTStateData::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    return m_record.CopyTo(stream);
+    return Serialization::CRecordKeyCopier::WriteOrdered(m_record, stream, KeyRank);
 }
 
 bool CVSTStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream)
 {
+    // A complete record replaces the whole one kept, whatever keys each has.
+    if (!stream.IsIncremental())
+        m_record.Clear();
     Serialization::CRecordKeyCopier copy(stream, m_record);
     bool complete = copy.CopyInt("version");
     std::int32_t version = 2;
@@ -32,30 +61,29 @@ bool CVSTStateData::DeSerializeFrom(const Serialization::IReadDataStream& stream
 
     complete = copy.CopyBool("bypassed") && complete;
     complete = copy.CopyInt("uniqueID") && complete;
-    const bool hasChunk = copy.CopyData("chunk");
+    copy.CopyData("chunk");
     if (version >= 2)
     {
         complete = copy.CopyInt("programNumber") && complete;
         complete = copy.CopyString("programName") && complete;
     }
-    if (!hasChunk)
+    else
+    {
+        // Written back as they came, though an effect reading a record this old takes none of them.
+        copy.CopyInt("programNumber");
+        copy.CopyString("programName");
+    }
+
+    // Every parameter the record holds, gaps and a chunk beside them or not: the effect, once
+    // found, takes what it can of them, and what it cannot goes back into the document anyway.
+    // A parameter of an XML document is a text until read as a number.
+    if (!copy.CopyOtherKeys(IsParameterKey))
     {
         char key[16] = "p";
-        auto setIndex = [&key](int i) { *std::to_chars(key + 1, key + sizeof(key) - 1, i).ptr = '\0'; };
-        int i = 0;
-        for (; i < kMaxStoredParams; ++i)
+        for (int i = 0; i < kMaxStoredParams; ++i)
         {
-            setIndex(i);
-            if (!copy.CopyDouble(key))
-                break;
-        }
-        // A complete record replaces the whole list: drop what an earlier, longer one left.
-        for (++i; i < kMaxStoredParams && !stream.IsIncremental(); ++i)
-        {
-            setIndex(i);
-            if (!m_record.HasValue(key))
-                break;
-            m_record.RemoveValue(key);
+            *std::to_chars(key + 1, key + sizeof(key) - 1, i).ptr = '\0';
+            copy.CopyDouble(key);
         }
     }
     return complete || stream.IsIncremental();

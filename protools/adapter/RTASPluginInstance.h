@@ -10,8 +10,9 @@
 //
 // Why this shape: the host's audio thread must never wait. The render path only tries the core's
 // locks (a busy core renders silence for that block), re-points streams made once for the largest
-// configuration, keeps room for 2048 MIDI events, and leaves every host call and listener
-// notification that its output refresh causes to the main thread (DeliverPending).
+// configuration, keeps room for as many MIDI events as a block of the chain carries, and leaves
+// every host call and listener notification that its output refresh causes to the main thread
+// (DeliverPending).
 //
 // Threads: construction, Configure, SetSampleRate, ApplyControlValue, DeliverPending and the
 // chunk on the host's main thread; Render on the audio thread; SetBypass any thread.
@@ -66,7 +67,8 @@ public:
     // The host MIDI input buffer's room unless the block says otherwise: 16 KiB of 16-byte packets.
     static constexpr std::int32_t kMaxMIDIPackets = 1024;
     // Events kept for the core per block; later ones still reach its controller handling.
-    static constexpr int kMaxBlockEvents = 2048;
+    // As many as one of the chain's MIDI buses carries in a block.
+    static constexpr int kMaxBlockEvents = 4096;
     // Samples at or below this magnitude count as silence.
     static constexpr float kSilenceThreshold = 1e-10f;
 

@@ -2,10 +2,14 @@
 // option accepts rather than the usage alone.
 
 #include "host/HostOptions.h"
+#include "host/PresetFile.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSString.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -118,6 +122,30 @@ TEST(HostOptions, AWrongRunSaysWhatIsWrongAndWhatIsAccepted)
         std::string error;
         EXPECT_FALSE(ParseHostOptions(c.words, options, error)) << testing::PrintToString(c.words);
         EXPECT_NE(error.find(c.said), std::string::npos) << testing::PrintToString(c.words) << ": " << error;
+    }
+}
+
+// The help names the plug-in folders the host reads, in the order it reads them, with the home
+// folder as "~".
+TEST(HostOptions, TheHelpNamesThePlugInFoldersRead)
+{
+    const std::string usage = Velto::OfflineHost::HostUsage();
+    const std::string home = NSHomeDirectory()->UTF8String();
+    for (const auto& [kind, folders] :
+         {std::pair{"  VST 2  ", Velto::OfflineHost::GetVST2Folders()},
+          std::pair{"  VST 3  ", Velto::OfflineHost::GetVST3Folders()}})
+    {
+        std::size_t at = usage.find(kind);
+        ASSERT_NE(at, std::string::npos) << kind;
+        ASSERT_FALSE(folders.empty());
+        for (std::string folder : folders)
+        {
+            if (folder.rfind(home + "/", 0) == 0)
+                folder = "~" + folder.substr(home.size());
+            const std::size_t named = usage.find(folder, at);
+            EXPECT_NE(named, std::string::npos) << folder << " after " << kind << "\n" << usage;
+            at = named == std::string::npos ? at : named + folder.size();
+        }
     }
 }
 

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -188,57 +190,109 @@ std::uint32_t Word(const std::string& bytes, std::size_t at, int count)
     return value;
 }
 
+// The ids of a RIFF file's chunks, in order.
+std::vector<std::string> ChunkIds(const std::string& file)
+{
+    std::vector<std::string> ids;
+    for (std::size_t at = 12; at + 8 <= file.size();)
+    {
+        const std::uint32_t size = Word(file, at + 4, 4);
+        ids.push_back(file.substr(at, 4));
+        at += 8 + size + (size & 1u);
+    }
+    return ids;
+}
+
+// As common tools write float files: mono and stereo on their usual speakers in the plain float
+// format (format tag 3, an extension of 0 bytes), anything else WAVE_FORMAT_EXTENSIBLE with its
+// speaker mask (none for positions a mask cannot say in their order, or Ambisonic channels); a
+// fact chunk with the frame count, and no other chunk (no PEAK chunk with the time it was made).
 TEST(SoundFileWriter, WritesTheHeaderOtherToolsExpect)
 {
     CScratch scratch;
+    constexpr int L = SF_CHANNEL_MAP_LEFT;
+    constexpr int R = SF_CHANNEL_MAP_RIGHT;
+    constexpr int C = SF_CHANNEL_MAP_CENTER;
+    constexpr int LFE = SF_CHANNEL_MAP_LFE;
     struct SCase
     {
         int channels;
+        bool extensible;
         std::uint32_t mask;
         CChannelLayout layout;
     };
     const SCase cases[] = {
-        {1, 0x4, {}},   {2, 0x3, {}},    {3, 0x7, {}},     {4, 0x33, {}}, {5, 0x37, {}},
-        {6, 0x3F, {}},  {7, 0x70F, {}},  {8, 0x63F, {}},   {9, 0x0, {}},
-        // An input's own positions are kept: here left, right, centre and LFE.
-        {4, 0xF, {{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE}, false}},
-        {4, 0x0, {{}, true}},
+        {1, false, 0, {}},
+        {2, false, 0, {}},
+        {1, false, 0, {{SF_CHANNEL_MAP_MONO}, false}},
+        {2, false, 0, {{L, R}, false}},
+        {3, true, 0x7, {}},
+        {4, true, 0x33, {}},
+        {5, true, 0x37, {}},
+        {6, true, 0x3F, {}},
+        {7, true, 0x70F, {}},
+        {8, true, 0x63F, {}},
+        {9, true, 0x0, {}},
+        // An input's own positions are kept: a left channel alone, centre and LFE, and left,
+        // right, centre and LFE; right before left is no order a mask can say.
+        {1, true, 0x1, {{L}, false}},
+        {2, true, 0xC, {{C, LFE}, false}},
+        {4, true, 0xF, {{L, R, C, LFE}, false}},
+        {2, true, 0x0, {{R, L}, false}},
+        {4, true, 0x0, {{}, true}},
+        {2, true, 0x0, {{}, true}},
     };
     for (const SCase& c : cases)
     {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, mask " + std::to_string(c.mask));
         const std::string path = scratch.File("layout.wav");
         CAudioBuffer audio;
         audio.sampleRate = 48000.0;
         audio.Resize(c.channels, 100);
+        audio.channels[0][7] = 0.5f;
         std::string error;
         {
             CSoundFileWriter writer;
             ASSERT_TRUE(writer.Create(path.c_str(), c.channels, 48000.0, error, c.layout)) << error;
-            ASSERT_TRUE(WriteInPieces(writer, audio, 100));
+            ASSERT_TRUE(WriteInPieces(writer, audio, 60));
             ASSERT_TRUE(writer.Commit(error)) << error;
         }
         const std::string file = HostTest::ReadText(path);
+        EXPECT_EQ(ChunkIds(file), (std::vector<std::string>{"fmt ", "fact", "data"}));
+        EXPECT_EQ(Word(file, 4, 4), file.size() - 8) << "the RIFF size";
         const std::string format = FindChunk(file, "fmt ");
-        ASSERT_EQ(format.size(), 40u) << c.channels << ": an extensible format chunk";
-        EXPECT_EQ(Word(format, 0, 2), 0xFFFEu) << c.channels;
+        ASSERT_EQ(format.size(), c.extensible ? 42u : 18u);
+        EXPECT_EQ(Word(format, 0, 2), c.extensible ? 0xFFFEu : 3u);
         EXPECT_EQ(Word(format, 2, 2), static_cast<std::uint32_t>(c.channels));
+        EXPECT_EQ(Word(format, 4, 4), 48000u);
+        EXPECT_EQ(Word(format, 8, 4), 48000u * 4u * static_cast<std::uint32_t>(c.channels)) << "bytes a second";
+        EXPECT_EQ(Word(format, 12, 2), 4u * static_cast<std::uint32_t>(c.channels)) << "bytes a frame";
         EXPECT_EQ(Word(format, 14, 2), 32u) << "bits per sample";
-        EXPECT_EQ(Word(format, 16, 2), 22u) << "the extension's size";
-        EXPECT_EQ(Word(format, 18, 2), 32u) << "valid bits";
-        EXPECT_EQ(Word(format, 20, 4), c.mask) << c.channels << " channels";
-        EXPECT_EQ(Word(format, 24, 2), 3u) << "the float sub-format";
+        EXPECT_EQ(Word(format, 16, 2), format.size() - 18) << "the extension's size";
+        if (c.extensible)
+        {
+            EXPECT_EQ(Word(format, 18, 2), 32u) << "valid bits";
+            EXPECT_EQ(Word(format, 20, 4), c.mask);
+            EXPECT_EQ(Word(format, 24, 2), 3u) << "a float sub-format";
+            EXPECT_EQ(Word(format, 40, 2), 0u);
+        }
         const std::string fact = FindChunk(file, "fact");
-        ASSERT_EQ(fact.size(), 4u) << "a float file has its frame count in a fact chunk";
+        ASSERT_EQ(fact.size(), 4u);
         EXPECT_EQ(Word(fact, 0, 4), 100u);
+        EXPECT_EQ(FindChunk(file, "data").size(), 100u * 4u * static_cast<std::size_t>(c.channels));
 
-        // Read back as it was written, positions included.
+        // Read back as it was written, samples and positions.
         CSoundFileReader reader;
         ASSERT_TRUE(reader.Open(path.c_str(), error)) << error;
-        EXPECT_EQ(reader.GetChannelLayout().ambisonic, c.layout.ambisonic) << c.channels;
-        if (!c.layout.positions.empty())
+        EXPECT_EQ(reader.GetWarning(), "");
+        EXPECT_EQ(reader.GetChannelLayout().ambisonic, c.layout.ambisonic);
+        if (c.mask != 0 && !c.layout.positions.empty())
         {
             EXPECT_EQ(reader.GetChannelLayout().positions, c.layout.positions);
         }
+        CAudioBuffer back;
+        ASSERT_TRUE(ReadSoundFile(path.c_str(), back, error)) << error;
+        EXPECT_EQ(back.channels, audio.channels);
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "audio/auhost/AUStateData.h"
 #include "platform/corefoundation/CFPropertyList.h"
+#include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -199,16 +201,25 @@ TEST(AUStateData, KeepsTheRecordAndWritesItBackInOrder)
     record.WriteData("chunk", chunk, 3);
     record.WriteString("foreign", "not ours");
 
+    // Every key, those of another writer last.
     Velto::Audio::AUHost::CAUStateData state;
     EXPECT_TRUE(state.DeSerializeFrom(record));
-    EXPECT_EQ(state.GetRecord().GetCount(), 6);
-    EXPECT_FALSE(state.GetRecord().HasValue("foreign"));
+    EXPECT_EQ(state.GetRecord().GetCount(), 7);
+    Velto::Serialization::CXmlDataObject written("State");
+    EXPECT_TRUE(state.SerializeTo(written));
+    char* text = nullptr;
+    ASSERT_TRUE(written.SaveToString(text));
+    const std::unique_ptr<char[]> owned(text);
+    EXPECT_NE(std::string(text).find("<State version=\"1\" bypassed=\"1\" auId.type=\"1\" auId.subType=\"2\" "
+                                     "auId.manufacturer=\"3\" chunk=\"AQID\" foreign=\"not ours\"/>"),
+              std::string::npos)
+        << text;
 
     // A snapshot keeps what it leaves out; a complete record drops it.
     CIncrementalRecord snapshot;
     snapshot.WriteBool("bypassed", false);
     EXPECT_TRUE(state.DeSerializeFrom(snapshot));
-    EXPECT_EQ(state.GetRecord().GetCount(), 6);
+    EXPECT_EQ(state.GetRecord().GetCount(), 7);
     CMemDataObject partial;
     partial.WriteInt("version", 1);
     EXPECT_FALSE(state.DeSerializeFrom(partial));

@@ -1,7 +1,9 @@
 #include "AUHostTestSupport.h"
 
 #include "audio/auhost/AUPluginPropertyValue.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "audio/plugin/ProcessorIOMap.h"
+#include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "serialization/XmlDataObject.h"
 #include "support/RecordStreams.h"
@@ -167,6 +169,67 @@ TEST(AUPluginPropertyValue, RecordsReadInPartAreKept)
     EXPECT_EQ(kept.GetPlugin(), nullptr);
     EXPECT_STREQ(kept.GetMissingReason(), "its saved state does not decode");
     EXPECT_EQ(ToXml(kept), damaged);
+}
+
+// A unit given class information it refuses (another unit's, or bytes that are no property list)
+// runs with its own values and the log names it; the record goes back as it came, save after
+// save, until the unit is changed, and then the unit's own state does.
+TEST(AUPluginPropertyValue, AStateTheUnitRefusesIsKeptWhileItRunsWithItsOwnValues)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    const auto chunkOf = [](const std::string& record)
+    {
+        const std::string::size_type at = record.find("chunk=\"") + 7;
+        return record.substr(at, record.find('"', at) - at);
+    };
+    CAUPluginPropertyValue delay;
+    ASSERT_TRUE(delay.OpenComponent(IdOf(AudioUnitStandIn::kFakeDelayEffect), "Delay"));
+    CAUPluginPropertyValue source;
+    source.Init({48000.0, 256, 2, 2, 1, 1});
+    ASSERT_TRUE(source.OpenComponent(IdOf(AudioUnitStandIn::kFakeGainEffect), "My Gain"));
+    source.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).SetValue(0.4);
+    const std::string own = ToXml(source);
+    struct SCase
+    {
+        std::string chunk;
+        const char* refusal;
+    };
+    const SCase cases[] = {
+        {chunkOf(ToXml(delay)), "it refused its saved state (setting its class information answered -10851)"},
+        {"YnBsaXN0MDAJCAc=", "its saved state is not a property list"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.refusal);
+        std::string record = own;
+        record.replace(record.find(chunkOf(own)), chunkOf(own).size(), c.chunk);
+        Velto::CoreUtilities::CMemMessageLog log;
+        Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+        CAUPluginPropertyValue value;
+        value.Init({48000.0, 256, 2, 2, 1, 1});
+        EXPECT_TRUE(FromXml(value, record));
+        Velto::Audio::Plugin::SetHostingMessageLog(previous);
+        ASSERT_NE(value.GetPlugin(), nullptr) << "it runs";
+        auto& gain = value.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0);
+        EXPECT_NE(static_cast<float>(gain.GetValue()), 0.4f) << "with its own values";
+        ASSERT_EQ(log.GetEntryCount(), 1);
+        EXPECT_EQ(std::string(log.GetEntry(0)->GetText()),
+                  std::string("Gain: ") + c.refusal +
+                      "; it runs with its own values, and the slot keeps the state it refused as it came until "
+                      "the plug-in is changed");
+        EXPECT_EQ(ToXml(value), record);
+        EXPECT_EQ(ToXml(value), record);
+
+        gain.SetValue(0.7);
+        const std::string changed = ToXml(value);
+        EXPECT_NE(chunkOf(changed), c.chunk);
+        CAUPluginPropertyValue reread;
+        reread.Init({48000.0, 256, 2, 2, 1, 1});
+        EXPECT_TRUE(FromXml(reread, changed));
+        ASSERT_NE(reread.GetPlugin(), nullptr);
+        EXPECT_FLOAT_EQ(static_cast<float>(reread.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).GetValue()),
+                        0.7f);
+    }
 }
 
 TEST(AUPluginPropertyValue, AMissingUnitIsWrittenBackUnchanged)

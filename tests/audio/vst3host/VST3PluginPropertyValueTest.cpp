@@ -38,7 +38,7 @@ using TessellarTest::FromXml;
 using TessellarTest::ReadString;
 using TessellarTest::ToXml;
 
-// What a plug-in writes as its state.
+// What a plug-in writes as its state, with a key of another writer: kept as well.
 struct CSavedState final : public Velto::Serialization::ISerialize
 {
     bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
@@ -47,7 +47,8 @@ struct CSavedState final : public Velto::Serialization::ISerialize
         static const unsigned char controller[] = {9, 8, 7};
         return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", true) &&
                stream.WriteData("chunk", chunk, sizeof(chunk)) &&
-               stream.WriteData("controllerChunk", controller, sizeof(controller));
+               stream.WriteData("controllerChunk", controller, sizeof(controller)) &&
+               stream.WriteString("editorWidth", "640");
     }
 };
 
@@ -175,69 +176,118 @@ TEST(VST3PluginPropertyValue, RecordsReadInPartStillLoadTheirPlugin)
               link + ": the slot record was read in part; what it lacks keeps the plug-in's own values");
 }
 
-// A record whose state the plug-in refuses (the effect fixture's state cut short, as a state
-// truncated on the way) does not run the plug-in with its own defaults, which the next save would
-// write over the record: the slot keeps the record as it came, is missing with the plug-in's
-// answer as the reason, and the log says so. The same holds when a plug-in is found again for a
-// kept record that it refuses.
-TEST(VST3PluginPropertyValue, AStateThePluginRefusesIsKeptAsItCame)
+// A record with a state of the effect fixture: its component reads "TFX3", version 1 and three
+// doubles (refusing less), its controller "TFC3" and a double (refusing anything else).
+std::string RefusableRecord(const char* path, bool wholeComponentState, bool goodControllerState)
 {
-    CHomeWithModules home;
-    const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
-    CManualTimers timers;
-    // "TFX3", version 1, then one of the three values the component reads.
-    struct CCutShortState final : public Velto::Serialization::ISerialize
+    struct CState final : public Velto::Serialization::ISerialize
     {
+        bool whole;
+        bool goodController;
         bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
         {
-            const double gain = 0.25;
-            unsigned char chunk[16] = {'T', 'F', 'X', '3', 1, 0, 0, 0};
-            std::memcpy(chunk + 8, &gain, sizeof(gain));
+            const double values[3] = {0.25, 0.0, 0.0};
+            unsigned char chunk[32] = {'T', 'F', 'X', '3', 1, 0, 0, 0};
+            std::memcpy(chunk + 8, values, sizeof(values));
             static const unsigned char controller[] = {'T', 'F', 'C', '3', 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+            static const unsigned char stranger[] = {'X', 'X', 'X', 'X', 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
             return stream.WriteInt("version", 1) && stream.WriteBool("bypassed", false) &&
-                   stream.WriteData("chunk", chunk, sizeof(chunk)) &&
-                   stream.WriteData("controllerChunk", controller, sizeof(controller));
+                   stream.WriteData("chunk", chunk, whole ? 32 : 16) &&
+                   stream.WriteData("controllerChunk", goodController ? controller : stranger, sizeof(controller));
         }
-    };
+    } state;
+    state.whole = wholeComponentState;
+    state.goodController = goodControllerState;
     char id[Steinberg::FUID::kStringSize] = {};
     kEffectCid.toString(id);
     CXmlDataObject xml("Value");
     xml.WriteObject("ioMap", CProcessorIOMap());
     xml.WriteString("type", "vst3");
-    xml.WriteString("path", "Effect");
+    xml.WriteString("path", path);
     xml.WriteString("pluginID", id);
     xml.WriteBool("savedState", true);
-    xml.WriteObject((std::string("plugin") + id).c_str(), CCutShortState());
+    xml.WriteObject((std::string("plugin") + id).c_str(), state);
     xml.WriteString("pluginName", "Fixture Effect");
     char* text = nullptr;
-    ASSERT_TRUE(xml.SaveToString(text));
-    const std::string record = text;
+    EXPECT_TRUE(xml.SaveToString(text));
+    const std::string record = text != nullptr ? text : "";
     delete[] text;
+    return record;
+}
 
-    CProbe probe("VST3FixtureEffect");
-    Velto::CoreUtilities::CMemMessageLog log;
-    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
-    CVST3PluginPropertyValue value;
-    EXPECT_TRUE(FromXml(value, record)) << "a record that names a plug-in is never dropped";
-    EXPECT_EQ(value.GetPlugin(), nullptr) << "not run with its own defaults";
-    EXPECT_STREQ(value.GetMissingReason(),
-                 "its component refused its saved state (setState answered kResultFalse)");
-    EXPECT_GE(probe.Log().componentSetStateFailures, 1);
-    EXPECT_EQ(ToXml(value), record) << "written back as it came";
+// The record's state child, as written.
+std::string StateChild(const std::string& record)
+{
+    const std::string::size_type at = record.find("<plugin");
+    return at == std::string::npos ? "" : record.substr(at, record.find("/>", at) + 2 - at);
+}
 
-    // Found again for the kept record (as the slot menu relocates it): refused again, kept again.
-    EXPECT_FALSE(value.ReloadFrom(link.c_str()));
-    EXPECT_EQ(value.GetPlugin(), nullptr);
-    EXPECT_EQ(ToXml(value), record);
-    Velto::Audio::Plugin::SetHostingMessageLog(previous);
-    ASSERT_EQ(log.GetEntryCount(), 2);
-    for (int i = 0; i < 2; ++i)
+// A plug-in that refuses the state a record holds for it (the effect fixture's component given its
+// state cut short, as a state truncated on the way; its controller given a state of another
+// plug-in) runs with its own values, and the log names it. The record is not lost to them: it is
+// written back as it came, save after save, until the plug-in is changed; then its own state is.
+// The same holds for a plug-in found again for a missing slot's record that it refuses.
+TEST(VST3PluginPropertyValue, AStateThePluginRefusesIsKeptWhileItRunsWithItsOwnValues)
+{
+    CHomeWithModules home;
+    const std::string link = home.Link("VST3FixtureEffect", "Effect.vst3");
+    CManualTimers timers;
+    struct SCase
     {
-        const std::string entry = log.GetEntry(i)->GetText();
-        EXPECT_NE(entry.find("Effect.vst3: plug-in missing (its component refused its saved state (setState "
-                             "answered kResultFalse)); the slot keeps its record"),
-                  std::string::npos)
-            << entry;
+        const char* name;
+        bool wholeComponentState;
+        double gain; // after the refusal (plain, twice the normalized value): its own, or the state its
+                     // component took
+        const char* refusal;
+    };
+    const SCase cases[] = {
+        {"component", false, 1.0, "its component refused its saved state (setState answered kResultFalse)"},
+        {"controller", true, 0.5, "its controller refused its saved state (setState answered kResultFalse)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string record = RefusableRecord("Effect", c.wholeComponentState, false);
+        CProbe probe("VST3FixtureEffect");
+        Velto::CoreUtilities::CMemMessageLog log;
+        Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+        CVST3PluginPropertyValue value;
+        value.Init(StereoInitInfo());
+        EXPECT_TRUE(FromXml(value, record));
+        ASSERT_NE(value.GetPlugin(), nullptr) << "it runs";
+        EXPECT_STREQ(value.GetMissingReason(), "");
+        auto& gain = value.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0);
+        EXPECT_DOUBLE_EQ(gain.GetValue(), c.gain);
+        EXPECT_EQ(ToXml(value), record) << "written back as it came";
+        EXPECT_EQ(ToXml(value), record) << "and again: a save keeps it";
+
+        // Found again for a missing slot's record (as the slot menu relocates it): the same.
+        const std::string missing = RefusableRecord("Elsewhere/Effect", c.wholeComponentState, false);
+        CVST3PluginPropertyValue relocated;
+        relocated.Init(StereoInitInfo());
+        EXPECT_TRUE(FromXml(relocated, missing));
+        ASSERT_EQ(relocated.GetPlugin(), nullptr);
+        EXPECT_TRUE(relocated.ReloadFrom(link.c_str()));
+        ASSERT_NE(relocated.GetPlugin(), nullptr);
+        EXPECT_EQ(StateChild(ToXml(relocated)), StateChild(missing));
+        Velto::Audio::Plugin::SetHostingMessageLog(previous);
+        const std::string said = std::string("Fixture Effect: ") + c.refusal +
+                                 "; it runs with its own values, and the slot keeps the state it refused as it "
+                                 "came until the plug-in is changed";
+        ASSERT_EQ(log.GetEntryCount(), 3) << "the refusal, the missing slot, the refusal when found";
+        EXPECT_EQ(std::string(log.GetEntry(0)->GetText()), said);
+        EXPECT_EQ(std::string(log.GetEntry(2)->GetText()), said);
+
+        // Changed by the user: its own state is saved from then on.
+        gain.SetValue(0.75);
+        const std::string changed = ToXml(value);
+        EXPECT_NE(StateChild(changed), StateChild(record));
+        CVST3PluginPropertyValue reread;
+        reread.Init(StereoInitInfo());
+        EXPECT_TRUE(FromXml(reread, changed));
+        ASSERT_NE(reread.GetPlugin(), nullptr);
+        EXPECT_DOUBLE_EQ(reread.GetPlugin()->Get().GetAudioProcessor()->GetParams().GetAt(0).GetValue(), 0.75);
+        EXPECT_EQ(ToXml(reread), changed);
     }
 }
 

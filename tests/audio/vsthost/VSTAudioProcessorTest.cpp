@@ -171,6 +171,61 @@ TEST(VSTProcessor, ReadsTheLatencySetOnResumeAndAnnouncedInABlock)
         ASSERT_EQ(block.Out(0)[k], static_cast<float>(kFrames + k - 48 + 1)) << k;
 }
 
+// An effect that changes one side of its channel counts inside a block, the other staying, and
+// announces it: the processor asks for a set-up (Upkeep), which takes the new counts, and the
+// blocks after it run with them. Fewer outputs alone need no more room, so only the announcement
+// tells of them.
+TEST(VSTProcessor, FollowsAnnouncedCountsWhereOnlyOneSideChanges)
+{
+    struct SCase
+    {
+        const char* name;
+        VstInt32 inputs;
+        VstInt32 outputs;
+    };
+    for (const SCase c : {SCase{"outputs 2 to 1", 2, 1}, SCase{"inputs 2 to 1", 1, 2}})
+    {
+        SCOPED_TRACE(c.name);
+        constexpr int kFrames = 64;
+        SLoaded loaded = LoadFixture("VST2FixtureIOChange.so");
+        ASSERT_TRUE(loaded);
+        auto& processor = loaded.Processor();
+        processor.Init(48000.0, MakeSetup(kFrames));
+        SVST2FixtureProbe& probe = loaded.Probe();
+        probe.ioChangeBlock = 2;
+        probe.ioChangeInputs = c.inputs;
+        probe.ioChangeOutputs = c.outputs;
+        CBlock block(2, 2, kFrames);
+        block.FillRamp();
+        processor.Process(block.data);
+        EXPECT_FALSE(processor.Upkeep()) << "nothing announced yet";
+        processor.Process(block.data);
+        EXPECT_EQ(probe.ioChangedAnswer, 1);
+        EXPECT_TRUE(processor.Upkeep()) << "a set-up is asked for";
+
+        processor.Init(48000.0, MakeSetup(kFrames));
+        EXPECT_FALSE(processor.Upkeep());
+        EXPECT_EQ(processor.GetProcessInfo().GetInputs().GetCount(), c.inputs);
+        EXPECT_EQ(processor.GetProcessInfo().GetOutputs().GetCount(), c.outputs);
+        EXPECT_EQ(processor.GetIOConfiguration().GetInputs().GetCount(), c.inputs);
+        EXPECT_EQ(processor.GetIOConfiguration().GetOutputs().GetCount(), c.outputs);
+        EXPECT_EQ(probe.outputArrangementChannels, c.outputs);
+        EXPECT_EQ(probe.inputArrangementChannels, c.inputs);
+
+        CBlock after(2, 2, kFrames);
+        after.FillRamp();
+        processor.Process(after.data);
+        for (int k = 0; k < kFrames; ++k)
+        {
+            ASSERT_EQ(after.Out(0)[k], after.In(0)[k]) << k;
+            if (c.outputs == 2)
+            {
+                ASSERT_EQ(after.Out(1)[k], 2.0f * after.In(0)[k]) << "its one input on both outputs, " << k;
+            }
+        }
+    }
+}
+
 // An effect that is resumed before any Init still hears the rate and block size first.
 TEST(VSTProcessor, AResumeIsPrecededByTheRateAndBlockSize)
 {
@@ -237,7 +292,8 @@ TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
             events.Add(static_cast<double>(i), 0x90, 60, 100);
         block.data.midiInput = &events;
         processor.Process(block.data);
-        EXPECT_EQ(loaded.Probe().lastEventCount, std::min(100, c.room)) << c.file;
+        EXPECT_EQ(loaded.Probe().lastEventCount, 100 % c.room) << c.file << ": the last list";
+        EXPECT_EQ(loaded.Probe().receivedNotes, 100) << c.file;
     }
 }
 
@@ -645,14 +701,14 @@ TEST(VSTProcessor, SendsTheBlocksMIDIWithEachPiece)
     EXPECT_EQ(sent.midiData[2], 100);
     EXPECT_EQ(sent.flags, 0);
 
-    // More than a list holds: the first 2048 go.
+    // Thousands in one list.
     CEventList many;
     for (int i = 0; i < 3000; ++i)
         many.Add(i % 512, 0x90, 60, 1);
     block.data.midiInput = &many;
     loaded.Processor().Process(block.data);
     EXPECT_EQ(probe.eventCalls, 2);
-    EXPECT_EQ(probe.lastEventCount, 2048);
+    EXPECT_EQ(probe.lastEventCount, 3000);
 
     // No events: nothing is sent.
     block.data.midiInput = nullptr;
@@ -801,10 +857,10 @@ TEST(VSTProcessor, HandsEffectMIDIFromOutsideABlockToTheNextBlock)
     loaded.Processor().Process(block.data);
     EXPECT_EQ(target.events.size(), 3u);
 
-    // The buffer holds 2048 events between two blocks; more are refused.
-    EXPECT_EQ(sendFromEditor(3000), 0);
+    // The buffer holds what a bus carries in a block between two blocks; more are refused.
+    EXPECT_EQ(sendFromEditor(5000), 0);
     loaded.Processor().Process(block.data);
-    EXPECT_EQ(target.events.size(), 3u + 2048u);
+    EXPECT_EQ(target.events.size(), 3u + Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents);
 }
 
 // A block without a MIDI output (a slot whose output is routed nowhere) has nowhere to send what

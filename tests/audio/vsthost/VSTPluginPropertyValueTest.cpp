@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -81,10 +82,18 @@ private:
     Velto::Core::IMessageLog* m_previous;
 };
 
-// What an effect writes as its state.
+// What an effect writes as its state: a chunk, or parameters p0 to p(params - 1); or, for a
+// record no effect of ours wrote, the parameters `indices` beside a chunk or not, and a key of
+// another writer.
 struct CSavedEffectState final : public Velto::Serialization::ISerialize
 {
-    CSavedEffectState(std::int32_t id, bool withChunk, int params = 12) : id(id), withChunk(withChunk), params(params)
+    CSavedEffectState(std::int32_t id, bool withChunk, int params = 12) : id(id), withChunk(withChunk)
+    {
+        for (int i = 0; i < params && !withChunk; ++i)
+            indices.push_back(i);
+    }
+    CSavedEffectState(std::int32_t id, bool withChunk, std::vector<int> indices, const char* extra)
+        : id(id), withChunk(withChunk), indices(std::move(indices)), extra(extra)
     {
     }
     bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override
@@ -94,35 +103,38 @@ struct CSavedEffectState final : public Velto::Serialization::ISerialize
                   stream.WriteInt("uniqueID", id);
         if (withChunk)
             ok = ok && stream.WriteData("chunk", chunk, 4);
-        else
-        {
-            for (int i = 0; i < params && ok; ++i)
-                ok = stream.WriteDouble(("p" + std::to_string(i)).c_str(), i / 11.0);
-        }
-        return ok && stream.WriteInt("programNumber", 3) && stream.WriteString("programName", "Long Tail");
+        for (const int i : indices)
+            ok = ok && stream.WriteDouble(("p" + std::to_string(i)).c_str(), i / 11.0);
+        ok = ok && stream.WriteInt("programNumber", 3) && stream.WriteString("programName", "Long Tail");
+        return ok && (extra == nullptr || stream.WriteString(extra, "kept"));
     }
     std::int32_t id;
     bool withChunk;
-    int params;
+    std::vector<int> indices;
+    const char* extra = nullptr;
 };
 
 // A VST 2 record as a document would hold it for a plug-in that is not here.
-std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = true, int params = 12)
+std::string MissingRecord(const char* path, const CSavedEffectState& state)
 {
     CXmlDataObject xml("Value");
     xml.WriteObject("ioMap", CProcessorIOMap());
     xml.WriteString("type", "vst");
     xml.WriteString("path", path);
-    xml.WriteInt("pluginID", id);
+    xml.WriteInt("pluginID", state.id);
     xml.WriteBool("savedState", true);
-    const CSavedEffectState state(id, withChunk, params);
-    xml.WriteObject(("plugin" + std::to_string(static_cast<std::uint32_t>(id))).c_str(), state);
+    xml.WriteObject(("plugin" + std::to_string(static_cast<std::uint32_t>(state.id))).c_str(), state);
     xml.WriteString("pluginName", "Echo Deluxe");
     char* text = nullptr;
     EXPECT_TRUE(xml.SaveToString(text));
     std::string result = text;
     delete[] text;
     return result;
+}
+
+std::string MissingRecord(const char* path, std::int32_t id, bool withChunk = true, int params = 12)
+{
+    return MissingRecord(path, CSavedEffectState(id, withChunk, params));
 }
 
 TEST(VSTPluginPropertyValue, PortablePathsAreRelativeToTheFolderAndWithoutExtension)
@@ -273,6 +285,12 @@ TEST(VSTPluginPropertyValue, MissingPluginIsWrittenBackByteIdentical)
         MissingRecord("Gone/Params", 7, false),
         // Far more parameters than an element keeps itself: read and written in linear time.
         MissingRecord("Gone/Wide", 9, false, 40000),
+        // Every key, whatever it is: parameters after a gap, without the first, beside a chunk,
+        // and a key no effect writes.
+        MissingRecord("Gone/Gap", CSavedEffectState(5, false, {0, 3}, nullptr)),
+        MissingRecord("Gone/Second", CSavedEffectState(5, false, {1}, nullptr)),
+        MissingRecord("Gone/Both", CSavedEffectState(5, true, {0, 1, 2, 10}, nullptr)),
+        MissingRecord("Gone/Other", CSavedEffectState(5, false, {0}, "editorWidth")),
     };
     for (const std::string& record : records)
     {

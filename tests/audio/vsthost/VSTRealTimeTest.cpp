@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -96,6 +97,56 @@ TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
         EXPECT_EQ(region.Locks(), 0);
     }
     EXPECT_EQ(loaded.Probe().lastEventCount, 5);
+}
+
+// Every event of a block reaches the effect, in order, without an allocation: all a chain's bus
+// carries (4,096) in one list, more (a full bus and the releases a slot is owed) in as many lists
+// as it takes, and an effect that does not say it takes MIDI gets each of a host's few events too.
+// The block comes in pieces, each with its own events.
+TEST(VSTRealTime, EveryEventOfABlockReachesTheEffectInOrder)
+{
+    struct SCase
+    {
+        const char* file;
+        int events;
+        int first; // in the first piece
+        int lists; // effProcessEvents calls
+    };
+    const SCase cases[] = {
+        {"VST2FixtureEffect.so", 4096, 4096, 1},
+        {"VST2FixtureEffect.so", 6000, 5000, 3},
+        {"VST2FixtureLateLatency.so", 100, 100, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + ", " + std::to_string(c.events) + " events");
+        SLoaded loaded = LoadFixture(c.file);
+        ASSERT_TRUE(loaded);
+        auto& processor = loaded.Processor();
+        processor.Init(48000.0, MakeSetup(256));
+        CBlock block(2, 2, 512);
+        block.data.midiInput = nullptr;
+        processor.Process(block.data);
+        // Event i is note i % 128 at velocity 1 + i / 128.
+        CEventList events;
+        for (int i = 0; i < c.events; ++i)
+            events.Add(i < c.first ? 100.0 : 300.0, 0x90, i % 128, 1 + i / 128);
+        block.data.midiInput = &events;
+        {
+            CRealTimeRegion region;
+            processor.Process(block.data);
+            region.Close();
+            EXPECT_EQ(region.Allocations(), 0);
+        }
+        const SVST2FixtureProbe& probe = loaded.Probe();
+        EXPECT_EQ(probe.eventCalls, c.lists);
+        ASSERT_EQ(probe.receivedNotes, c.events);
+        for (int i = 0; i < c.events && i < SVST2FixtureProbe::kMaxReceived; ++i)
+        {
+            ASSERT_EQ(probe.receivedData[i][1], i % 128) << "event " << i;
+            ASSERT_EQ(probe.receivedData[i][2], 1 + i / 128) << "event " << i;
+        }
+    }
 }
 
 // Real plug-ins through the adapter: what allocates here is ours or theirs, and neither may.
