@@ -594,11 +594,11 @@ bool CASEngine::ReadScriptFile(const std::string& path, const std::string& folde
 int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void* self)
 {
     auto* engine = static_cast<CASEngine*>(self);
+    if (engine == nullptr)
+        return -1;
     // Includes stay inside the folder of the including file: no absolute path, no "..", no link
     // leading out, checked on the file that is read.
     const System::CPath name(include);
-    if (engine == nullptr || name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
-        return -1;
     std::string section = from != nullptr ? from : "";
     const std::size_t hash = section.rfind('#');
     if (hash != std::string::npos)
@@ -606,11 +606,20 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
     System::CPath file;
     file.Adopt(System::CPath(section.c_str()).GetFolder());
     const std::string folder = file.GetString();
-    if (folder.empty())
+    if (name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()) || folder.empty())
+    {
+        if (engine->m_log != nullptr)
+        {
+            const std::string text = std::string("Error: ") + (include != nullptr ? include : "") +
+                                     ": a script may include only files of its own folder";
+            engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+        }
         return -1;
+    }
     file.Append(name.GetString());
     std::string text;
-    if (!engine->ReadScriptFile(file.GetString(), folder, text) || !engine->CheckNesting(text.c_str(), file.GetString(), 0, true))
+    if (!engine->ReadScriptFile(file.GetString(), folder, text) ||
+        !engine->CheckNesting(text.c_str(), file.GetString(), 0, true))
         return -1;
     return builder->AddSectionFromMemory(file.GetString(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }

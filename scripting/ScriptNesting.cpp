@@ -240,6 +240,7 @@ public:
         : m_reader(text), m_maxDepth(maxDepth), m_maxTemplateDepth(maxTemplateDepth), m_classes(classes)
     {
         m_frames.emplace_back();
+        m_frames.back().declarative = classes != nullptr;
     }
 
     SScriptMeasure Scan()

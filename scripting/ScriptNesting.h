@@ -82,8 +82,9 @@ struct SScriptMeasure
 };
 
 // The place where the text first goes deeper than maxDepth (or its template arguments deeper than
-// maxTemplateDepth, or it has more named initial values than kMaxNamedInitialValues), its size,
-// and its classes added to the graph when one is given.
+// maxTemplateDepth, or it has more named initial values than kMaxNamedInitialValues), and its size.
+// With a graph, the text is a section of a module, whose classes are added to the graph; without,
+// it is the statements of a function.
 SScriptMeasure MeasureScript(std::string_view text, int maxDepth = kMaxScriptNesting,
                              int maxTemplateDepth = kMaxTemplateNesting, SClassGraph* classes = nullptr);
 
