@@ -5,6 +5,7 @@
 #include "core/Path.h"
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/ScriptDictionary.h"
 #include "scripting/ScriptNesting.h"
 #include "scripting/ScriptString.h"
 #include "scripting/ScriptStringType.h"
@@ -277,7 +278,8 @@ bool CASEngine::Create(Core::IMessageLog* log)
     // No file add-on: a skin's script reads and writes no file of the user.
     RegisterScriptHandle(m_engine);
     RegisterScriptAny(m_engine);
-    RegisterScriptDictionary(m_engine);
+    // The add-on's types, with the keys a script puts in a dictionary charged.
+    RegisterChargedDictionary(m_engine);
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
 
     RegisterApi();
@@ -896,6 +898,11 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     }
     EndRun();
     ReleaseContext(context, pushed, created);
+    // Automatic collection is off, and nothing else collects: what the run dropped of its
+    // dictionaries, arrays of handles and script objects (held by the collector alone now) goes
+    // here, or a script run on every timer tick would fill its budget with what it let go.
+    if (m_runDepth == 0)
+        m_engine->GarbageCollect(asGC_FULL_CYCLE | asGC_DESTROY_GARBAGE, 1);
     return done;
 }
 

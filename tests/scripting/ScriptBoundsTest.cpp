@@ -218,6 +218,36 @@ TEST_F(ProductEngineTest, CompilingIsBoundedAndCountsAgainstTheMemoryBudget)
     EXPECT_TRUE(Engine().ExecuteString(R"(exec("int y = 1 + 1;");)", &log)) << All();
 }
 
+// The keys a script puts in a dictionary are charged, and given back when they leave it: 200 keys
+// of 16 MiB end the script at the budget; keys that come and go, in dictionaries that come and go,
+// cost nothing once the run is over, however many runs there are.
+TEST_F(ProductEngineTest, DictionaryKeysAreCharged)
+{
+    CScriptMemoryBudget& budget = *Engine().GetMemoryBudget();
+    EXPECT_FALSE(Engine().ExecuteString(R"(dictionary d; string k; k.resize(16 << 20);
+        for (int i = 0; i < 200; i++) { k[0] = uint8(i); d.set(k, i); })",
+                                        &log));
+    EXPECT_TRUE(AnyStartsWith(log, "Exception: Script exceeded its memory budget")) << All();
+    EXPECT_LE(budget.GetUsed(), budget.GetLimit());
+
+    log.Clear();
+    const std::size_t before = budget.GetUsed();
+    for (int run = 0; run < 20; ++run)
+    {
+        EXPECT_TRUE(Engine().ExecuteString(R"(string k; k.resize(1 << 20);
+            for (int i = 0; i < 10; i++) {
+                dictionary d; d[k] = i; d.set(k + "x", 1.5); d.delete(k);
+                dictionary e = {{k, 1}, {"y", 2}}; e = d; e.deleteAll(); d["z"] = e;
+            })",
+                                           &log))
+            << All();
+    }
+    EXPECT_LE(budget.GetUsed(), before + (std::size_t{1} << 16));
+    log.Clear();
+    EXPECT_TRUE(Engine().ExecuteString(R"(dictionary d = {{"a", 1}}; int64 v; if (d.get("a", v) && d.exists("a") && d.getKeys().length() == 1 && int(d["a"]) == 1) print("same");)", &log)) << All();
+    EXPECT_TRUE(AnyStartsWith(log, "same")) << All();
+}
+
 Velto::System::CManualTimeSource* g_clock = nullptr;
 int g_ticks = 0;
 
