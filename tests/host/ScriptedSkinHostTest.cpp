@@ -60,7 +60,7 @@ struct SHostile
     std::vector<std::string> said;
 };
 
-// The reproducers, each run once from a timer of the skin.
+// The reported reproducers, each run once from a timer of the skin.
 std::string OnTick(int n, const std::string& script)
 {
     const std::string flag = "once" + std::to_string(n);

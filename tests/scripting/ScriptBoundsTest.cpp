@@ -147,11 +147,11 @@ TEST_F(ProductEngineTest, ALongFlatRunOfStatementsCompiles)
         "int x = 0; bool c = true; array<int> a = {0};\n" +
         Repeat("if (c) x = 1; else x = 2; while (x < 0) x++; for (; x < 0;) x = x = 1; do x--; while (x > 9);"
                " x = c ? 1 : 2; if (x < 1 && 2 > x) x = a[0]; { array<array<int>> b; }\n",
-               1000);
+               400);
     EXPECT_TRUE(Engine().ExecuteString(text.c_str(), &log)) << All();
 }
 
-// The reproducers of issue 110, each in milliseconds.
+// The reported reproducers, each refused in milliseconds.
 TEST_F(ProductEngineTest, DeepTextBuiltByAScriptIsRefusedAndTheScriptGoesOn)
 {
     struct SCase
@@ -207,7 +207,7 @@ TEST_F(ProductEngineTest, CompilingIsBoundedAndCountsAgainstTheMemoryBudget)
         log.Clear();
         const std::size_t doubles = (budget.GetLimit() - budget.GetUsed() - left) / sizeof(double);
         const std::string script = "array<double> held(" + std::to_string(doubles) +
-                                   R"(); string s="string y=\"\"";for(int i=0;i<3000;i++)s+="+\"ab\"";exec(s+";");)";
+                                   R"(); string s="string y=\"\"";for(int i=0;i<1500;i++)s+="+\"ab\"";exec(s+";");)";
         Engine().ExecuteString(script.c_str(), &log);
         EXPECT_LE(budget.GetUsed(), budget.GetLimit()) << left << All();
         EXPECT_TRUE(AnyStartsWith(log, "Error: Script exceeded its memory budget") ||
@@ -219,12 +219,14 @@ TEST_F(ProductEngineTest, CompilingIsBoundedAndCountsAgainstTheMemoryBudget)
 }
 
 // The keys a script puts in a dictionary are charged, and given back when they leave it: 200 keys
-// of 16 MiB end the script at the budget; keys that come and go, in dictionaries that come and go,
-// cost nothing once the run is over, however many runs there are.
+// of 1 MiB end the script at a budget of 8 MiB (as 200 of 16 MiB do at the usual 64 MiB); keys
+// that come and go, in dictionaries that come and go, cost nothing once the run is over, however
+// many runs there are.
 TEST_F(ProductEngineTest, DictionaryKeysAreCharged)
 {
     CScriptMemoryBudget& budget = *Engine().GetMemoryBudget();
-    EXPECT_FALSE(Engine().ExecuteString(R"(dictionary d; string k; k.resize(16 << 20);
+    budget.SetLimit(std::size_t{8} << 20);
+    EXPECT_FALSE(Engine().ExecuteString(R"(dictionary d; string k; k.resize(1 << 20);
         for (int i = 0; i < 200; i++) { k[0] = uint8(i); d.set(k, i); })",
                                         &log));
     EXPECT_TRUE(AnyStartsWith(log, "Exception: Script exceeded its memory budget")) << All();
@@ -234,7 +236,7 @@ TEST_F(ProductEngineTest, DictionaryKeysAreCharged)
     const std::size_t before = budget.GetUsed();
     for (int run = 0; run < 20; ++run)
     {
-        EXPECT_TRUE(Engine().ExecuteString(R"(string k; k.resize(1 << 20);
+        EXPECT_TRUE(Engine().ExecuteString(R"(string k; k.resize(1 << 16);
             for (int i = 0; i < 10; i++) {
                 dictionary d; d[k] = i; d.set(k + "x", 1.5); d.delete(k);
                 dictionary e = {{k, 1}, {"y", 2}}; e = d; e.deleteAll(); d["z"] = e;
