@@ -513,7 +513,7 @@ bool CASAppScriptEngine::ImportModule(const char* name)
 
 Core::ICommand* CASAppScriptEngine::AddCommand(const char* code, const char* thisName, const char* section, int line)
 {
-    auto* command = new CASCommand(nullptr, Core::kBorrowed, nullptr);
+    auto* command = new CASCommand(nullptr, Core::kBorrowed, m_runLog);
     SPending pending;
     pending.code = code != nullptr ? code : "";
     if (thisName != nullptr && thisName[0] != '\0')
@@ -605,17 +605,51 @@ std::string CASAppScriptEngine::ReplaceThis(const std::string& code, const std::
 
 // ---------------------------------------------------------------------------------------------
 
-CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_memory(AngelScriptEngine::CScriptMemoryBudget::Create()) {}
-
-CASAppScriptEngineFactory::~CASAppScriptEngineFactory()
+CSkinTreeBudgets::~CSkinTreeBudgets()
 {
-    m_memory->Release();
+    for (STree& entry : m_trees)
+        entry.budget->Release();
 }
+
+AngelScriptEngine::CScriptMemoryBudget* CSkinTreeBudgets::Find(const std::shared_ptr<const void>& tree)
+{
+    AngelScriptEngine::CScriptMemoryBudget* found = nullptr;
+    // Trees that went are forgotten on the way; their engines hold their budgets while they live.
+    for (auto entry = m_trees.begin(); entry != m_trees.end();)
+    {
+        if (entry->tree.expired())
+        {
+            entry->budget->Release();
+            entry = m_trees.erase(entry);
+            continue;
+        }
+        if (!entry->tree.owner_before(tree) && !tree.owner_before(entry->tree))
+            found = entry->budget;
+        ++entry;
+    }
+    if (found == nullptr)
+    {
+        found = AngelScriptEngine::CScriptMemoryBudget::Create();
+        m_trees.push_back({tree, found});
+    }
+    return found;
+}
+
+void CASAppScriptEngine::JoinSkinTree(const std::shared_ptr<const void>& tree)
+{
+    if (tree && m_treeBudgets)
+        m_engine.SetMemoryBudget(m_treeBudgets->Find(tree));
+}
+
+CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_shared<CSkinTreeBudgets>()) {}
+
+CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
 
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
 {
     auto* engine = new CASAppScriptEngine();
-    engine->GetEngine().SetMemoryBudget(m_memory);
+    engine->SetSkinTreeBudgets(m_budgets);
+    engine->SetRunLog(m_runLog);
     if (!engine->Initialize())
     {
         delete engine;

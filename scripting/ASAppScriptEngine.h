@@ -35,6 +35,7 @@ namespace Velto::AppEngineAngelScript
 class CASObjectNode;
 class CASProxyBlock;
 class CASProxyBase;
+class CSkinTreeBudgets;
 
 class CASAppScriptEngine : public AppEngine::IAppScriptEngine, public AppEngine::IScriptLoader
 {
@@ -53,6 +54,12 @@ public:
     bool DeclareObjects(Runtime::IDynamicObjectsDictionary& objects) override;
     bool BindObjects(Runtime::IDynamicObjectsDictionary& objects) override;
     AppEngine::IScriptLoader* GetScriptLoader() override { return this; }
+    void JoinSkinTree(const std::shared_ptr<const void>& tree) override;
+
+    // Where the scripts' commands report what goes wrong while they run (exceptions, budgets);
+    // borrowed, may be null. For the commands added from now on.
+    void SetRunLog(Core::IMessageLog* log) { m_runLog = log; }
+    void SetSkinTreeBudgets(std::shared_ptr<CSkinTreeBudgets> budgets) { m_treeBudgets = std::move(budgets); }
 
     // IScriptLoader
     Core::ICommand* AddCommand(const char* code, const char* thisName, const char* section, int line) override;
@@ -121,11 +128,33 @@ private:
     int m_changeDepth = 0;
     std::vector<SPending> m_pending;
     bool m_built = false;
+    Core::IMessageLog* m_runLog = nullptr;
+    std::shared_ptr<CSkinTreeBudgets> m_treeBudgets;
 };
 
-// The engines of one skin: every engine made here (the skin's model, its nested skins' and its
-// collection items' models) charges one memory budget, so each skin should have a factory of its
-// own.
+// The memory budgets of the skin trees an engine factory serves, one per tree while it is loaded.
+class CSkinTreeBudgets
+{
+public:
+    CSkinTreeBudgets() = default;
+    ~CSkinTreeBudgets();
+    CSkinTreeBudgets(const CSkinTreeBudgets&) = delete;
+    CSkinTreeBudgets& operator=(const CSkinTreeBudgets&) = delete;
+
+    // The tree's budget (no reference added), made when the tree has none yet.
+    AngelScriptEngine::CScriptMemoryBudget* Find(const std::shared_ptr<const void>& tree);
+
+private:
+    struct STree
+    {
+        std::weak_ptr<const void> tree;
+        AngelScriptEngine::CScriptMemoryBudget* budget; // one reference
+    };
+    std::vector<STree> m_trees;
+};
+
+// Makes the engines of skin models. The engines of one skin tree share one memory budget, which
+// no other tree's scripts draw on; their commands report to the run log.
 class CASAppScriptEngineFactory : public AppEngine::IAppScriptEngineFactory
 {
 public:
@@ -137,10 +166,12 @@ public:
     // A new engine owned by the caller, or null when AngelScript cannot start.
     AppEngine::IAppScriptEngine* CreateScriptEngine(AppEngine::ISkinModel& model) override;
 
-    AngelScriptEngine::CScriptMemoryBudget& GetMemoryBudget() { return *m_memory; }
+    // Borrowed, may be null; for the engines made from now on.
+    void SetRunLog(Core::IMessageLog* log) { m_runLog = log; }
 
 private:
-    AngelScriptEngine::CScriptMemoryBudget* m_memory; // one reference; the engines hold their own
+    std::shared_ptr<CSkinTreeBudgets> m_budgets;
+    Core::IMessageLog* m_runLog = nullptr;
 };
 
 } // namespace Velto::AppEngineAngelScript

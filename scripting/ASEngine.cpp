@@ -5,6 +5,7 @@
 #include "core/Path.h"
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/ScriptDictionary.h"
 #include "scripting/ScriptNesting.h"
 #include "scripting/ScriptString.h"
 #include "scripting/ScriptStringType.h"
@@ -186,18 +187,40 @@ public:
 private:
     bool Run(void* result, int typeId, Core::IMessageLog* log, bool withResult)
     {
-        if (m_function == nullptr)
+        if (m_function == nullptr || m_stopped)
             return false;
         CLogScope scope(m_engine, log);
+        const bool outermost = m_engine.m_runDepth == 0;
         // A result of another type is not copied: the script still runs, and the run counts as failed.
         const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
         const bool done =
             m_engine.RunFunction(m_function, typeMatches ? result : nullptr, typeMatches ? typeId : 0);
+        if (outermost)
+            CountRunOverTime();
         return done && typeMatches;
+    }
+
+    // A script run again and again (a timer's, an event's) that spends the whole time budget at
+    // every run would keep the thread that drives the skin busy: it is stopped.
+    void CountRunOverTime()
+    {
+        m_runsOverTime = m_engine.m_overTime ? m_runsOverTime + 1 : 0;
+        if (m_runsOverTime < kMaxRunsOverTime)
+            return;
+        m_stopped = true;
+        if (m_engine.m_log == nullptr)
+            return;
+        std::string text = "Error: Script stopped: its last " + std::to_string(kMaxRunsOverTime) +
+                           " runs exceeded the time budget";
+        if (const char* section = m_function->GetScriptSectionName(); section != nullptr && section[0] != '\0')
+            text += std::string(" in ") + section;
+        m_engine.m_log->Log(Core::kSeverityError, text.c_str(), 0);
     }
 
     asIScriptFunction* m_function; // one reference, released with the script; null once detached
     CASEngine& m_engine; // valid while m_function is not null
+    int m_runsOverTime = 0; // outermost runs in a row that ended on the time budget
+    bool m_stopped = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -255,7 +278,8 @@ bool CASEngine::Create(Core::IMessageLog* log)
     // No file add-on: a skin's script reads and writes no file of the user.
     RegisterScriptHandle(m_engine);
     RegisterScriptAny(m_engine);
-    RegisterScriptDictionary(m_engine);
+    // The add-on's types, with the keys a script puts in a dictionary charged.
+    RegisterChargedDictionary(m_engine);
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
 
     RegisterApi();
@@ -399,9 +423,11 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     // the refusal would otherwise go on without what it asked for).
     const bool overMemory = engine->m_memory->IsExceeded() || engine->m_memory->GetUsed() > engine->m_memory->GetLimit();
     // The clock is read every 64 steps: a step costs a few nanoseconds, the clock more.
-    const bool overTime = left >= 0 && (left & 63) == 0 && engine->IsOverTime();
+    const bool overTime = left >= 0 && (left & 63) == 0 && engine->IsOverTime(engine->m_runStart);
     if (left >= 0 && !overMemory && !overTime)
         return;
+    if (!overMemory)
+        engine->m_overTime = true;
     // Reported once per outermost run, then every nested run is aborted on its next step.
     if (left >= -1 && engine->m_log != nullptr)
     {
@@ -417,29 +443,120 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     context->Abort();
 }
 
-bool CASEngine::IsOverTime() const
+bool CASEngine::IsOverTime(std::uint64_t start) const
 {
     const System::ITimeSource& clock = System::GetTimeSource();
     std::uint32_t numer = 1;
     std::uint32_t denom = 1;
     clock.GetTimeBase(numer, denom);
     const std::uint64_t now = clock.GetAbsoluteTime();
-    const std::uint64_t units = now > m_runStart ? now - m_runStart : 0;
+    const std::uint64_t units = now > start ? now - start : 0;
     const long double nanoseconds = static_cast<long double>(units) * numer / (denom != 0 ? denom : 1);
     return nanoseconds > static_cast<long double>(m_timeBudgetMs) * 1e6L;
 }
 
-bool CASEngine::CheckNesting(const char* code, const char* section, int firstLine)
+bool CASEngine::CheckNesting(const char* code, const char* section, int firstLine, bool module, std::size_t* tokens)
 {
-    const SNestingProblem problem = FindExcessiveNesting(code != nullptr ? code : "");
-    if (problem.line == 0)
+    SClassGraph classes;
+    const SScriptMeasure measure =
+        MeasureScript(code != nullptr ? code : "", kMaxScriptNesting, kMaxTemplateNesting, module ? &classes : nullptr);
+    if (measure.problem.line != 0)
+    {
+        ReportProblem(measure.problem, section, firstLine);
+        return false;
+    }
+    if (tokens != nullptr)
+        *tokens = measure.tokens;
+    if (module)
+    {
+        m_moduleTokens += measure.tokens;
+        m_moduleInitialValues += measure.namedInitialValues;
+        for (auto& [name, entry] : classes.classes)
+        {
+            auto [kept, added] = m_moduleClasses.classes.try_emplace(name);
+            if (added)
+            {
+                kept->second.place = entry.place;
+                kept->second.section = section != nullptr ? section : "";
+            }
+            kept->second.bases.insert(kept->second.bases.end(), entry.bases.begin(), entry.bases.end());
+        }
+    }
+    return true;
+}
+
+void CASEngine::ReportProblem(const SNestingProblem& problem, const char* section, int firstLine)
+{
+    if (m_log == nullptr)
+        return;
+    std::string text = "Error: Script ";
+    switch (problem.excess)
+    {
+    case EScriptExcess::kTemplates:
+        text += "nests template arguments deeper than " + std::to_string(kMaxTemplateNesting) + " levels";
+        break;
+    case EScriptExcess::kDerivation:
+        text += "derives classes from each other deeper than " + std::to_string(kMaxClassDerivation) + " levels";
+        break;
+    case EScriptExcess::kLambda:
+        text += "uses an anonymous function other than as the value assigned to a handle";
+        break;
+    case EScriptExcess::kInitialValues:
+        text += "has more than " + std::to_string(kMaxNamedInitialValues) +
+                " global variables and enumeration values whose initial values name something";
+        break;
+    default:
+        text += "nests brackets, blocks or statements deeper than " + std::to_string(kMaxScriptNesting) + " levels";
+        break;
+    }
+    AppendPlace(text, section != nullptr && section[0] != '\0' ? section : kLocalName, problem.line + firstLine,
+                problem.column);
+    m_log->Log(Core::kSeverityError, text.c_str(), 0);
+}
+
+bool CASEngine::MayCompile(std::size_t tokens, const char* section)
+{
+    const std::size_t limit = m_memory->GetLimit();
+    const std::size_t used = m_memory->GetUsed();
+    const std::size_t needed = tokens * kCompileBytesPerToken;
+    const bool tooLarge = tokens > kMaxCompileTokens;
+    if (!tooLarge && used <= limit && needed <= limit - used)
         return true;
     if (m_log != nullptr)
     {
-        std::string text = "Error: Script nests brackets, blocks or statements deeper than " +
-                           std::to_string(kMaxScriptNesting) + " levels";
-        AppendPlace(text, section != nullptr && section[0] != '\0' ? section : kLocalName, problem.line + firstLine,
-                    problem.column);
+        std::string text = tooLarge ? "Error: Script is too large to compile: " + std::to_string(tokens) +
+                                          " tokens, more than " + std::to_string(kMaxCompileTokens)
+                                    : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
+                                          std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
+                                          " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
+        if (section != nullptr && section[0] != '\0')
+            text += std::string(" in ") + section;
+        m_log->Log(Core::kSeverityError, text.c_str(), 0);
+    }
+    return false;
+}
+
+bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
+{
+    const bool overMemory = m_memory->IsExceeded();
+    const bool overTime = IsOverTime(m_runDepth > 0 ? m_runStart : start);
+    if (!overMemory && !overTime)
+        return true;
+    const char* what = overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
+    m_overTime = m_overTime || !overMemory;
+    asIScriptContext* active = asGetActiveContext();
+    if (m_runDepth > 0 && active != nullptr && active->GetEngine() == m_engine)
+    {
+        // The script that asked for the compile ends with the budget's exception, reported once.
+        active->SetException(what);
+        m_stepsLeft = -2;
+        return false;
+    }
+    if (m_log != nullptr)
+    {
+        std::string text = std::string("Error: ") + what + " while it was compiled";
+        if (section != nullptr && section[0] != '\0')
+            text += std::string(" in ") + section;
         m_log->Log(Core::kSeverityError, text.c_str(), 0);
     }
     return false;
@@ -479,11 +596,11 @@ bool CASEngine::ReadScriptFile(const std::string& path, const std::string& folde
 int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBuilder* builder, void* self)
 {
     auto* engine = static_cast<CASEngine*>(self);
+    if (engine == nullptr)
+        return -1;
     // Includes stay inside the folder of the including file: no absolute path, no "..", no link
     // leading out, checked on the file that is read.
     const System::CPath name(include);
-    if (engine == nullptr || name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()))
-        return -1;
     std::string section = from != nullptr ? from : "";
     const std::size_t hash = section.rfind('#');
     if (hash != std::string::npos)
@@ -491,11 +608,20 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
     System::CPath file;
     file.Adopt(System::CPath(section.c_str()).GetFolder());
     const std::string folder = file.GetString();
-    if (folder.empty())
+    if (name.GetString()[0] == '\0' || name.IsAbsolute() || HasParentComponent(name.GetString()) || folder.empty())
+    {
+        if (engine->m_log != nullptr)
+        {
+            const std::string text = std::string("Error: ") + (include != nullptr ? include : "") +
+                                     ": a script may include only files of its own folder";
+            engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+        }
         return -1;
+    }
     file.Append(name.GetString());
     std::string text;
-    if (!engine->ReadScriptFile(file.GetString(), folder, text) || !engine->CheckNesting(text.c_str(), file.GetString(), 0))
+    if (!engine->ReadScriptFile(file.GetString(), folder, text) ||
+        !engine->CheckNesting(text.c_str(), file.GetString(), 0, true))
         return -1;
     return builder->AddSectionFromMemory(file.GetString(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }
@@ -543,6 +669,7 @@ void CASEngine::BeginRun()
         m_stepsLeft = m_stepBudget;
         m_runStart = System::GetTimeSource().GetAbsoluteTime();
         m_memory->ClearExceeded();
+        m_overTime = false;
     }
 }
 
@@ -598,6 +725,9 @@ bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
     const CScriptMemoryScope memory(m_memory);
     if (m_builder == nullptr || m_engine == nullptr)
         return false;
+    m_moduleTokens = 0;
+    m_moduleInitialValues = 0;
+    m_moduleClasses.classes.clear();
     if (m_builder->StartNewModule(m_engine, name) < 0)
         return false;
     m_module = m_builder->GetModule();
@@ -626,7 +756,7 @@ bool CASEngine::AddScriptSection(const char* section, const char* code, Core::IM
 {
     CLogScope scope(*this, log);
     const CScriptMemoryScope memory(m_memory);
-    if (section == nullptr || code == nullptr || !CheckNesting(code, section, 0) || !EnsureModule())
+    if (section == nullptr || code == nullptr || !EnsureModule() || !CheckNesting(code, section, 0, true))
         return false;
     return m_builder->AddSectionFromMemory(section, code, 0, 0) >= 0;
 }
@@ -637,11 +767,39 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     const CScriptMemoryScope memory(m_memory);
     if (!EnsureModule())
         return false;
+    const SNestingProblem derivation = FindExcessiveDerivation(m_moduleClasses);
+    if (derivation.line != 0)
+    {
+        std::string section;
+        for (const auto& [name, entry] : m_moduleClasses.classes)
+            if (entry.place.line == derivation.line && entry.place.column == derivation.column)
+                section = entry.section;
+        ReportProblem(derivation, section.c_str(), 0);
+        return false;
+    }
+    if (m_moduleInitialValues > kMaxNamedInitialValues)
+    {
+        ReportProblem({1, 1, EScriptExcess::kInitialValues}, nullptr, 0);
+        return false;
+    }
+    if (!MayCompile(m_moduleTokens, nullptr))
+        return false;
     // A skin with script snippets but no script file still gets a module to compile them in:
     // AngelScript refuses to build a module without any code.
     if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
         return false;
-    return m_builder->BuildModule() >= 0 && InitializeGlobals();
+    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    const bool wasExceeded = m_memory->IsExceeded();
+    m_memory->ClearExceeded();
+    bool built = false;
+    {
+        const CScriptCompileScope compiling;
+        built = m_builder->BuildModule() >= 0;
+    }
+    const bool withinBudgets = CheckCompiled(start, nullptr);
+    if (wasExceeded)
+        m_memory->MarkExceeded();
+    return built && withinBudgets && InitializeGlobals();
 }
 
 bool CASEngine::InitializeGlobals()
@@ -664,7 +822,12 @@ bool CASEngine::InitializeGlobals()
 
 asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, const char* section, int line)
 {
-    if (m_engine == nullptr || code == nullptr || !CheckNesting(code, section, line))
+    std::size_t tokens = 0;
+    if (m_engine == nullptr || code == nullptr || !CheckNesting(code, section, line, false, &tokens))
+        return nullptr;
+    const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
+    // The declaration around the code: a few tokens more.
+    if (!MayCompile(tokens + 8, name))
         return nullptr;
     const CScriptMemoryScope memory(m_memory);
     std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
@@ -677,10 +840,22 @@ asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, c
     if (module == nullptr)
         return nullptr;
     asIScriptFunction* function = nullptr;
-    const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
-    if (module->CompileFunction(name, text.c_str(), line - 1, 0, &function) < 0)
-        return nullptr;
-    return function;
+    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    const bool wasExceeded = m_memory->IsExceeded();
+    m_memory->ClearExceeded();
+    int compiled = 0;
+    {
+        const CScriptCompileScope compiling;
+        compiled = module->CompileFunction(name, text.c_str(), line - 1, 0, &function);
+    }
+    if (!CheckCompiled(start, name) && function != nullptr)
+    {
+        function->Release();
+        function = nullptr;
+    }
+    if (wasExceeded)
+        m_memory->MarkExceeded();
+    return compiled >= 0 ? function : nullptr;
 }
 
 IASScript* CASEngine::CompileScript(const char* code, Core::IMessageLog* log, const char* section, int line)
@@ -723,6 +898,11 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     }
     EndRun();
     ReleaseContext(context, pushed, created);
+    // Automatic collection is off, and nothing else collects: what the run dropped of its
+    // dictionaries, arrays of handles and script objects (held by the collector alone now) goes
+    // here, or a script run on every timer tick would fill its budget with what it let go.
+    if (m_runDepth == 0)
+        m_engine->GarbageCollect(asGC_FULL_CYCLE | asGC_DESTROY_GARBAGE, 1);
     return done;
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/RandomGenerator.h"
 #include "scripting/ScriptMemory.h"
+#include "scripting/ScriptNesting.h"
 
 #include <angelscript.h>
 
@@ -63,6 +64,14 @@ public:
     static constexpr std::int64_t kMaxScriptFileBytes = std::int64_t{4} << 20;
     // exec and eval calls nested inside each other.
     static constexpr int kMaxNestedRuns = 16;
+    // The most one compile takes in: a module with all its sections, or one text. The compiler
+    // spends about a second on that many tokens of its costliest forms.
+    static constexpr std::size_t kMaxCompileTokens = 100'000;
+    // What the compiler may hold per token of the text it compiles, at most (a sum of strings):
+    // a compile starts only when that much is left in the memory budget.
+    static constexpr std::size_t kCompileBytesPerToken = 512;
+    // Runs of one script in a row that ended on the time budget before the script is stopped.
+    static constexpr int kMaxRunsOverTime = 2;
 
     class CASScript;
 
@@ -124,12 +133,22 @@ private:
 
     // Prepares a context of this engine for a run: the step budget and the exception callback.
     void SetUpContext(AngelScript::asIScriptContext* context);
-    // False, with an Error logged at its place, for text that nests too deeply to be compiled.
-    bool CheckNesting(const char* code, const char* section, int firstLine);
+    // False, with an Error logged at its place, for text that nests too deeply to be compiled;
+    // its size and classes are added to the module's when `module` is true.
+    bool CheckNesting(const char* code, const char* section, int firstLine, bool module = false,
+                      std::size_t* tokens = nullptr);
+    void ReportProblem(const SNestingProblem& problem, const char* section, int firstLine);
+    // Whether that many tokens may be compiled now: few enough, and the memory budget holding what
+    // compiling them may take; an Error names the section otherwise.
+    bool MayCompile(std::size_t tokens, const char* section);
+    // After a compile: false, with the budget's message, when it went beyond the memory budget or
+    // (at load, from `start`; in a run, the run's) the time budget.
+    bool CheckCompiled(std::uint64_t start, const char* section);
     // A script file's text, read without waiting on it and only when it is a regular file inside
     // the folder (empty: anywhere); false with an Error logged.
     bool ReadScriptFile(const std::string& path, const std::string& folder, std::string& text);
-    bool IsOverTime() const;
+    // Whether the time budget is spent since `start` (time source units).
+    bool IsOverTime(std::uint64_t start) const;
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
@@ -184,6 +203,11 @@ private:
     CScriptMemoryBudget* m_memory = nullptr; // one reference
     CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;
+    bool m_overTime = false; // the outermost run going on, or the last one, ended on its time
+    // The module being assembled: its sections' size, named initial values and classes.
+    std::size_t m_moduleTokens = 0;
+    int m_moduleInitialValues = 0;
+    SClassGraph m_moduleClasses;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;
 };

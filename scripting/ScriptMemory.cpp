@@ -145,4 +145,14 @@ bool IsScriptRunning()
     return t_running > 0;
 }
 
+CScriptCompileScope::CScriptCompileScope() : m_running(t_running)
+{
+    t_running = 0;
+}
+
+CScriptCompileScope::~CScriptCompileScope()
+{
+    t_running = m_running;
+}
+
 } // namespace Velto::AngelScriptEngine

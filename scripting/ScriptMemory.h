@@ -48,6 +48,7 @@ public:
     // True once a charge was refused or went beyond the limit, until cleared.
     bool IsExceeded() const { return m_exceeded.load(std::memory_order_relaxed); }
     void ClearExceeded() { m_exceeded.store(false, std::memory_order_relaxed); }
+    void MarkExceeded() { m_exceeded.store(true, std::memory_order_relaxed); }
 
 private:
     explicit CScriptMemoryBudget(std::size_t limit) : m_limit(limit) {}
@@ -86,5 +87,20 @@ inline constexpr std::size_t kRefusableBlock = 4096;
 // then are blocks refused.
 void SetScriptRunning(bool running);
 bool IsScriptRunning();
+
+// While AngelScript compiles, on the calling thread, nothing is refused, even inside a run (a
+// script's exec()): the compiler does not survive a refused block. What it takes is charged all
+// the same; the engine bounds what it hands the compiler beforehand and looks at the budget after.
+class CScriptCompileScope
+{
+public:
+    CScriptCompileScope();
+    ~CScriptCompileScope();
+    CScriptCompileScope(const CScriptCompileScope&) = delete;
+    CScriptCompileScope& operator=(const CScriptCompileScope&) = delete;
+
+private:
+    int m_running;
+};
 
 } // namespace Velto::AngelScriptEngine

@@ -489,7 +489,12 @@ IAppScriptEngineFactory* CSkinModelFactory::SetScriptEngineFactory(IAppScriptEng
 
 IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
 {
-    return ScriptModel().GetScriptEngine();
+    IAppScriptEngine* engine = ScriptModel().GetScriptEngine();
+    // The document budget stands for the tree of skins being read: nested skins and collection
+    // items share it.
+    if (engine != nullptr && m_parser != nullptr)
+        engine->JoinSkinTree(m_parser->GetDocumentBudget());
+    return engine;
 }
 
 IAppScriptEngine* CSkinModelFactory::PeekScriptEngine() const

@@ -358,8 +358,11 @@ bool CSkinModelFactory::OnScript(const IConstNamedAttributes& a)
         Log(Core::kSeverityError, std::string("SCRIPT: '") + source + "' leaves the skin folder.");
         return false;
     }
-    System::CPath path(m_parser->GetRootFolder());
-    path.Append(source);
+    // An absolute path is taken as written: the skin's file rule judges (and names) it as it is.
+    const bool absolute = System::CPath(source).IsAbsolute();
+    System::CPath path(absolute ? source : m_parser->GetRootFolder());
+    if (!absolute)
+        path.Append(source);
     const bool preprocess = AttributeEquals(a, "preprocess", "true");
 
     struct stat info

@@ -5,6 +5,8 @@
 
 #include "datamodel/ControlInterfaces.h"
 
+#include <memory>
+
 namespace Velto::Runtime
 {
 class IDynamicObjectsDictionary;
@@ -52,6 +54,11 @@ public:
     virtual bool BindObjects(Runtime::IDynamicObjectsDictionary& objects) = 0;
     // The loader of an engine that takes script code; null for one that does not.
     virtual IScriptLoader* GetScriptLoader() { return nullptr; }
+    // The tree of skins the engine's model belongs to (a skin, the skins nested in it and its
+    // collection items), stood for by an object that lives while the tree is loaded: the engines
+    // of one tree share its budgets, and no tree takes another's. An engine told of none has
+    // budgets of its own.
+    virtual void JoinSkinTree(const std::shared_ptr<const void>& tree) { (void)tree; }
 };
 
 class IAppScriptEngineFactory

@@ -1,6 +1,7 @@
 // The skin engine inside the bundle, connected while the bundle is loaded: it builds the plug-in
 // core's models (the model files of the data folder), every skin model it builds gets the
-// bundle's one script engine factory (so skins may have scripts), and its loading reports reach
+// bundle's one script engine factory (so skins may have scripts; each skin tree has its own script
+// memory budget, and what scripts do wrong while they run is logged), and its loading reports reach
 // the user as the GUI toolkit's alerts while windows are on a display, and the host's message log
 // otherwise; their errors and warnings are also kept for the host that asks about its insert's
 // view.
@@ -96,6 +97,8 @@ struct CSkinEngineConnection
 {
     CSkinEngineConnection()
     {
+        // What skin scripts do wrong while they run reaches the host as load reports do.
+        scriptEngines.SetRunLog(KeepingLog());
         Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(&scriptEngines);
         Velto::Audio::Plugin::SetSkinModelLoader(&loader);
         Velto::AppEngine::CSkinLoadingReportOutlets outlets;

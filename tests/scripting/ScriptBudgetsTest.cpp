@@ -62,6 +62,10 @@ struct SNestingCase
 
 class ScriptNestingTest : public ScriptBudgetsTest, public testing::WithParamInterface<SNestingCase>
 {
+protected:
+    // Time stands still: compiling a long text takes what it takes on a loaded machine.
+    Velto::System::CManualTimeSource clock;
+    Velto::System::CScopedTimeSource scopedClock{clock};
 };
 
 // Each construct the compiler descends into counts: brackets, braces, the bodies of the control
