@@ -106,6 +106,39 @@ function(tessellar_library name)
   tessellar_link(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
+# tessellar_testing_library(<name> SOURCES files... [DEPENDS libs...])
+# A stand-in's test hooks (the seams that change what it does, and what tests read back of it),
+# for test programs, benchmarks and build tools: the programs and bundles we ship never link it,
+# and tessellar_shipped_symbols_test checks that none of its symbols is in them.
+function(tessellar_testing_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE tessellar_warnings ${ARG_DEPENDS} PUBLIC tessellar_sanitize)
+  set_property(GLOBAL APPEND PROPERTY TESSELLAR_TESTING_LIBRARIES ${name})
+endfunction()
+
+# tessellar_shipped_symbols_test(targets...): a test that fails when one of the given programs or
+# bundles defines a ...ForTesting function or a symbol of a test-only library. Call it once every
+# test-only library is defined.
+function(tessellar_shipped_symbols_test)
+  get_property(libraries GLOBAL PROPERTY TESSELLAR_TESTING_LIBRARIES)
+  set(binaries "")
+  foreach(target IN LISTS ARGN)
+    list(APPEND binaries "$<TARGET_FILE:${target}>")
+  endforeach()
+  set(archives "")
+  foreach(library IN LISTS libraries)
+    list(APPEND archives "$<TARGET_FILE:${library}>")
+  endforeach()
+  set(lists "${CMAKE_CURRENT_BINARY_DIR}/ShippedSymbols.cmake")
+  file(GENERATE OUTPUT "${lists}" CONTENT "set(BINARIES \"${binaries}\")\nset(ARCHIVES \"${archives}\")\n")
+  add_test(NAME shipped_binaries_hold_no_test_hooks
+           COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLISTS=${lists}"
+                   -P "${PROJECT_SOURCE_DIR}/cmake/CheckShippedSymbols.cmake")
+  set_tests_properties(shipped_binaries_hold_no_test_hooks PROPERTIES LABELS unit)
+endfunction()
+
 # tessellar_tests(<name> [RECURSE] LIBS libs...)
 # Test programs from the calling folder (and its sub-folders with RECURSE): files ending in
 # ThreadsTest.cpp go to <name>_threads (label "threads", run under ThreadSanitizer too), the other

@@ -99,12 +99,3 @@ static_assert(sizeof(AudioBuffer) == 16);
 static_assert(offsetof(AudioBufferList, mBuffers) == 8 && sizeof(AudioBufferList) == 24);
 static_assert(sizeof(SMPTETime) == 24);
 static_assert(sizeof(AudioTimeStamp) == 64 && offsetof(AudioTimeStamp, mFlags) == 56);
-
-namespace AudioUnitStandIn
-{
-
-// Test hook (in the test-only library platform_audiounit_testing): the host clock answers `hostTime`
-// from now on; a negative value restores the real clock.
-void SetHostTimeForTesting(std::int64_t hostTime);
-
-} // namespace AudioUnitStandIn

@@ -10,10 +10,16 @@
 #include <functional>
 #include <vector>
 
-#include "platform/carbon/MacMouse.h"
+#include "platform/carbon/MacEvents.h"
 
 namespace CarbonStandIn
 {
+
+struct MouseStep
+{
+    Point where; // global
+    bool down;
+};
 
 struct InputOverrides
 {

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/carbon/CallRecord.h"
 #include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/MacEvents.h"
 
@@ -8,7 +9,6 @@ namespace
 {
 
 std::atomic<UInt64> g_microseconds{0};
-std::atomic<int> g_eventAvailCalls{0};
 
 } // namespace
 
@@ -25,7 +25,7 @@ extern "C"
 
     Boolean EventAvail(EventMask, EventRecord* theEvent)
     {
-        ++g_eventAvailCalls;
+        ++CarbonStandIn::GetCallRecord().eventAvailCalls;
         if (theEvent != nullptr)
         {
             std::memset(theEvent, 0, sizeof *theEvent);
@@ -66,9 +66,10 @@ void AdvanceClock(UInt64 microseconds)
     g_microseconds += microseconds;
 }
 
-int EventAvailCallsForTesting()
+CallRecord& GetCallRecord()
 {
-    return g_eventAvailCalls.load();
+    static CallRecord record;
+    return record;
 }
 
 } // namespace CarbonStandIn

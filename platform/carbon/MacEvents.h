@@ -41,15 +41,7 @@ extern "C"
 namespace CarbonStandIn
 {
 
-// Test hooks, in the test-only library platform_carbon_testing.
-void SetKeyDownForTesting(UInt16 keyCode, bool down);
-void ReleaseAllKeysForTesting();
-// Called on every Microseconds read (busy waits advance the clock through it); null removes it.
-void SetClockReadHookForTesting(void (*hook)());
-
 // Moves the manual clock forward (Delay waits through it).
 void AdvanceClock(UInt64 microseconds);
-// Calls made to EventAvail so far.
-int EventAvailCallsForTesting();
 
 } // namespace CarbonStandIn

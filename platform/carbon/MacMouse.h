@@ -7,9 +7,6 @@
 // GetMouse reads the position of the current step in the current port's local coordinates. When
 // the script is used up the button is up and the mouse stays where it was.
 
-#include <functional>
-#include <vector>
-
 #include "platform/carbon/MacEvents.h"
 
 extern "C"
@@ -21,21 +18,3 @@ extern "C"
     void GetMouse(Point* mouseLocation);
 
 } // extern "C"
-
-namespace CarbonStandIn
-{
-
-struct MouseStep
-{
-    Point where; // global
-    bool down;
-};
-
-// Test hooks, in the test-only library platform_carbon_testing.
-void ScriptMouseForTesting(const std::vector<MouseStep>& steps);
-// Steps of the script not yet played.
-std::size_t MouseStepsLeftForTesting();
-// Called after each step is taken (with its index); lets a test act in the middle of a mouse loop.
-void SetMouseStepHookForTesting(std::function<void(std::size_t)> hook);
-
-} // namespace CarbonStandIn

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test hooks of the Resource Manager stand-in: writes a resource file in the layout that
-// CFBundleOpenBundleResourceMap reads, and builds the data of the resource kinds with a fixed layout.
+// Resource files and resource data in the layouts the Resource Manager stand-in reads, for tests
+// and for the build's resource tool; in the test-only library platform_carbon_testing.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,6 @@ struct TestResource
     std::vector<std::uint8_t> data;
     std::string name = {}; // empty: no name
 };
-
-// Opens a resource file by path and makes it current (CloseResFile closes it); -1 when it is
-// missing or damaged.
-SInt16 OpenResourceFileForTesting(const std::string& path);
 
 // True when the file was written.
 bool WriteResourceFile(const std::string& path, const std::vector<TestResource>& resources);

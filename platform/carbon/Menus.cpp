@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/carbon/CallRecord.h"
 #include "platform/carbon/InputOverrides.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMouse.h"
@@ -29,9 +30,6 @@ int ScreenHeight()
 }
 
 std::map<MenuID, MenuRef> g_inserted;
-CGrafPtr g_menuPort = nullptr;
-Rect g_menuFrame{};
-UInt32 g_delayedTicks = 0;
 SInt16 g_sysFontFamily = 0;
 SInt16 g_sysFontSize = 12;
 RgnHandle g_grayRegion = nullptr;
@@ -148,18 +146,19 @@ extern "C"
         }
         GrafPtr saved;
         GetPort(&saved);
-        if (g_menuPort != nullptr)
+        CarbonStandIn::CallRecord& record = CarbonStandIn::GetCallRecord();
+        if (record.menuPort != nullptr)
         {
-            CarbonStandIn::DisposeOffscreenPort(g_menuPort);
+            CarbonStandIn::DisposeOffscreenPort(record.menuPort);
         }
-        g_menuPort = CarbonStandIn::NewOffscreenPort(ScreenWidth(), ScreenHeight());
-        SetPort(g_menuPort);
+        record.menuPort = CarbonStandIn::NewOffscreenPort(ScreenWidth(), ScreenHeight());
+        SetPort(record.menuPort);
 
         // The definition gets the pop-up point with its coordinates exchanged, as it always has.
         Rect frame{};
         SInt16 item = popUpItem;
         menu->definition(kMenuPopUpMsg, menu, &frame, Point{left, top}, &item);
-        g_menuFrame = frame;
+        record.menuFrame = frame;
         menu->definition(kMenuDrawMsg, menu, &frame, Point{}, &item);
 
         SInt16 current = 0;
@@ -208,7 +207,7 @@ extern "C"
 
     void Delay(UInt32 ticks, UInt32* finalTicks)
     {
-        g_delayedTicks += ticks;
+        CarbonStandIn::GetCallRecord().delayedTicks += ticks;
         CarbonStandIn::AdvanceClock(static_cast<UInt64>(ticks) * 1000000 / 60);
         if (finalTicks != nullptr)
         {
@@ -239,23 +238,3 @@ extern "C"
     void LMSetLastSPExtra(SInt32) {}
 
 } // extern "C"
-
-namespace CarbonStandIn
-{
-
-CGrafPtr LastMenuPortForTesting()
-{
-    return g_menuPort;
-}
-
-Rect LastMenuFrameForTesting()
-{
-    return g_menuFrame;
-}
-
-UInt32 DelayedTicksForTesting()
-{
-    return g_delayedTicks;
-}
-
-} // namespace CarbonStandIn

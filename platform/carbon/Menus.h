@@ -66,6 +66,7 @@ extern "C"
     GDHandle GetDeviceList(void);
     GDHandle GetNextDevice(GDHandle device);
 
+    // The screen: one rectangle from (0, 0), 1024 x 768 unless a test sets another size.
     RgnHandle GetGrayRgn(void);
     void Delay(UInt32 ticks, UInt32* finalTicks);
     SInt16 LMGetSysFontFam(void);
@@ -75,17 +76,3 @@ extern "C"
     void LMSetLastSPExtra(SInt32 extra);
 
 } // extern "C"
-
-namespace CarbonStandIn
-{
-
-// The screen (the gray region) is one rectangle from (0, 0); 1024 x 768 unless set (a test hook
-// in the test-only library platform_carbon_testing).
-void SetScreenSizeForTesting(int width, int height);
-// The port the last pop-up menu drew into (screen-sized); valid until the next PopUpMenuSelect.
-CGrafPtr LastMenuPortForTesting();
-Rect LastMenuFrameForTesting();
-// Delay calls made so far and the ticks they waited.
-UInt32 DelayedTicksForTesting();
-
-} // namespace CarbonStandIn

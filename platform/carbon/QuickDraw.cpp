@@ -12,6 +12,7 @@
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/MacResources.h"
+#include "platform/carbon/PortRecord.h"
 #include "platform/imageio/PngDecoder.h"
 
 struct OpaqueRgn
@@ -24,41 +25,9 @@ struct PixPat
     cairo_surface_t* image; // owned; null for an empty pattern
 };
 
-struct PixMap
-{
-    GrafPort* port;
-    int lockCount;
-};
-
 struct Polygon
 {
     std::vector<Point> points;
-};
-
-struct GrafPort
-{
-    cairo_surface_t* surface = nullptr;
-    Rect bounds{};
-    Point screen{};
-    cairo_region_t* clip = nullptr;
-    RGBColor fore{0, 0, 0};
-    RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
-    Point pen{};
-    SInt16 penWidth = 1;
-    SInt16 penHeight = 1;
-    SInt16 penMode = patCopy;
-    SInt16 textMode = srcOr;
-    SInt16 font = systemFont;
-    SInt16 size = 12;
-    SInt16 face = normal;
-    Pattern backPattern{};
-    cairo_surface_t* backImage = nullptr; // the port's own reference to its background pixel pattern
-    Rect invalid{};
-    bool hasInvalid = false;
-    Polygon* recording = nullptr;
-    PolyHandle recordingHandle = nullptr;
-    PixMap pixMap{this, 0};
-    PixMap* pixMapMaster = &pixMap;
 };
 
 namespace
@@ -440,20 +409,6 @@ cairo_surface_t* DecodePng(const std::uint8_t* data, std::size_t size)
     }
     cairo_surface_mark_dirty(maker.surface);
     return std::exchange(maker.surface, nullptr);
-}
-
-cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int length)
-{
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-std::vector<std::uint8_t> EncodePng(cairo_surface_t* surface)
-{
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_write_to_png_stream(surface, WritePng, &bytes);
-    return bytes;
 }
 
 } // namespace
@@ -1487,70 +1442,6 @@ void DisposeOffscreenPort(CGrafPtr port)
     }
     cairo_surface_destroy(port->surface);
     delete port;
-}
-
-int PixelsLockCountForTesting(CGrafPtr port)
-{
-    return port->pixMap.lockCount;
-}
-
-_cairo_surface* PortSurfaceForTesting(CGrafPtr port)
-{
-    cairo_surface_flush(port->surface);
-    return port->surface;
-}
-
-Rect TakeInvalidRectForTesting(CGrafPtr port)
-{
-    const Rect r = port->hasInvalid ? port->invalid : Rect{};
-    port->hasInvalid = false;
-    port->invalid = {};
-    return r;
-}
-
-bool WritePortPNGForTesting(CGrafPtr port, const std::string& path)
-{
-    cairo_surface_flush(port->surface);
-    return cairo_surface_write_to_png(port->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
-std::vector<std::uint8_t> MakePictureResource(const std::vector<std::uint8_t>& png, Rect frame)
-{
-    std::vector<std::uint8_t> data;
-    const std::size_t size = std::min<std::size_t>(png.size() + 10, 0xFFFF);
-    data.push_back(static_cast<std::uint8_t>(size >> 8));
-    data.push_back(static_cast<std::uint8_t>(size));
-    for (SInt16 v : {frame.top, frame.left, frame.bottom, frame.right})
-    {
-        data.push_back(static_cast<std::uint8_t>(static_cast<UInt16>(v) >> 8));
-        data.push_back(static_cast<std::uint8_t>(v));
-    }
-    data.insert(data.end(), png.begin(), png.end());
-    return data;
-}
-
-std::vector<std::uint8_t> MakeCheckerPNG(int width, int height, RGBColor a, RGBColor b)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(s);
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            SetColor(cr, ((x + y) & 1) == 0 ? a : b);
-            cairo_rectangle(cr, x, y, 1, 1);
-            cairo_fill(cr);
-        }
-    }
-    cairo_destroy(cr);
-    std::vector<std::uint8_t> bytes = EncodePng(s);
-    cairo_surface_destroy(s);
-    return bytes;
-}
-
-std::vector<std::uint8_t> MakeSolidPNG(int width, int height, RGBColor color)
-{
-    return MakeCheckerPNG(width, height, color, color);
 }
 
 } // namespace CarbonStandIn

@@ -21,8 +21,6 @@
 
 #include "platform/carbon/MacTypes.h"
 
-struct _cairo_surface;
-
 extern "C"
 {
 
@@ -223,17 +221,5 @@ namespace CarbonStandIn
 // the screen at `screen`. It acts as its own window for the update area.
 CGrafPtr NewOffscreenPort(int width, int height, Point screen = {0, 0});
 void DisposeOffscreenPort(CGrafPtr port);
-_cairo_surface* PortSurfaceForTesting(CGrafPtr port);
-// The union of the rectangles given to InvalWindowRect since the last call, then clears it.
-Rect TakeInvalidRectForTesting(CGrafPtr port);
-bool WritePortPNGForTesting(CGrafPtr port, const std::string& path);
-// How many LockPixels calls on the port's pixel map are not yet undone.
-int PixelsLockCountForTesting(CGrafPtr port);
-
-// Resource data in our formats.
-std::vector<std::uint8_t> MakePictureResource(const std::vector<std::uint8_t>& png, Rect frame);
-// A solid-colour PNG image, or a two-colour checkerboard of 1-pixel squares.
-std::vector<std::uint8_t> MakeSolidPNG(int width, int height, RGBColor color);
-std::vector<std::uint8_t> MakeCheckerPNG(int width, int height, RGBColor a, RGBColor b);
 
 } // namespace CarbonStandIn

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/coregraphics/CGObjects.h"
-#include "platform/coregraphics/CoreGraphicsTesting.h"
 
 namespace
 {
@@ -621,21 +620,6 @@ extern "C"
     {
         if (layer != nullptr)
             CGContextDrawLayerInRect(context, CGRect{point, layer->size}, layer);
-    }
-
-    CGContextRef CGStandInCreateWindowContext(int width, int height)
-    {
-        return CGStandIn::CreateOwnContext(kCGContextTypeWindow, width, height);
-    }
-
-    const std::uint32_t* CGStandInGetPixels(CGContextRef context, int* wordsPerRow)
-    {
-        if (context == nullptr || context->layout != CGStandIn::Layout::Argb32 || context->mirrored)
-            return nullptr;
-        cairo_surface_flush(context->surface);
-        if (wordsPerRow != nullptr)
-            *wordsPerRow = static_cast<int>(context->bytesPerRow / 4);
-        return reinterpret_cast<const std::uint32_t*>(context->data);
     }
 
 } // extern "C"

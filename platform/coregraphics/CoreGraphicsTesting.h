@@ -1,7 +1,8 @@
 #pragma once
 
-// Test hooks of the CoreGraphics stand-in: a context that is not a bitmap context (what a view
-// hands out while it draws), and read-back of its pixels.
+// Test hooks of the CoreGraphics stand-in, in the test-only library platform_coregraphics_testing:
+// a context that is not a bitmap context (what a view hands out while it draws), and read-back of
+// its pixels.
 
 #include <cstdint>
 

@@ -21,6 +21,7 @@
 #include "platform/coregraphics/CoreGraphicsTesting.h"
 #include "graphics/FontManager.h"
 #include "support/CountingCommand.h"
+#include "support/ProcessTempFolder.h"
 
 using namespace Velto::Graphics;
 
@@ -279,7 +280,7 @@ TEST(FontFiles, ARegisteredFileIsListedUntilItsLastUnregister)
 TEST(FontFiles, TextInARegisteredFamilyDiffersFromTheFallback)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto folder = std::filesystem::temp_directory_path() / "tessellar-empty-fontconfig";
+    const auto folder = TessellarTest::ProcessTempPath("empty-fontconfig");
     std::filesystem::create_directories(folder);
     const std::string config = (folder / "fonts.conf").string();
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << folder.string()

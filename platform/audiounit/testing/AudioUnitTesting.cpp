@@ -1,4 +1,5 @@
-#include "platform/audiounit/CoreAudioTypes.h"
+#include "platform/audiounit/AudioUnitTesting.h"
+
 #include "platform/audiounit/HostTimeOverride.h"
 
 namespace AudioUnitStandIn

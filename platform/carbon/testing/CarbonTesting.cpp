@@ -1,7 +1,11 @@
+#include "platform/carbon/CarbonTesting.h"
+
+#include <cairo.h>
+
+#include "platform/carbon/CallRecord.h"
 #include "platform/carbon/InputOverrides.h"
-#include "platform/carbon/MacEvents.h"
-#include "platform/carbon/MacMouse.h"
-#include "platform/carbon/Menus.h"
+#include "platform/carbon/PortRecord.h"
+#include "platform/carbon/ResourceFiles.h"
 
 namespace CarbonStandIn
 {
@@ -63,6 +67,56 @@ void SetScreenSizeForTesting(int width, int height)
 {
     GetInputOverrides().screenWidth = width;
     GetInputOverrides().screenHeight = height;
+}
+
+int EventAvailCallsForTesting()
+{
+    return GetCallRecord().eventAvailCalls.load();
+}
+
+CGrafPtr LastMenuPortForTesting()
+{
+    return GetCallRecord().menuPort;
+}
+
+Rect LastMenuFrameForTesting()
+{
+    return GetCallRecord().menuFrame;
+}
+
+UInt32 DelayedTicksForTesting()
+{
+    return GetCallRecord().delayedTicks;
+}
+
+_cairo_surface* PortSurfaceForTesting(CGrafPtr port)
+{
+    cairo_surface_flush(port->surface);
+    return port->surface;
+}
+
+Rect TakeInvalidRectForTesting(CGrafPtr port)
+{
+    const Rect r = port->hasInvalid ? port->invalid : Rect{};
+    port->hasInvalid = false;
+    port->invalid = {};
+    return r;
+}
+
+bool WritePortPNGForTesting(CGrafPtr port, const std::string& path)
+{
+    cairo_surface_flush(port->surface);
+    return cairo_surface_write_to_png(port->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+int PixelsLockCountForTesting(CGrafPtr port)
+{
+    return port->pixMap.lockCount;
+}
+
+ResFileRefNum OpenResourceFileForTesting(const std::string& path)
+{
+    return OpenResourceFileAt(path);
 }
 
 } // namespace CarbonStandIn

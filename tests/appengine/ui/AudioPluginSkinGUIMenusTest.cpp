@@ -240,7 +240,7 @@ class PluginGUIMenus : public testing::Test
 {
 protected:
     PluginGUIMenus()
-        : root(fs::temp_directory_path() / ("tessellar-plugingui-menus-" + std::to_string(getpid()))),
+        : root(TessellarTest::ProcessTempPath("plugingui-menus")),
           dataPath((fs::remove_all(root), root))
     {
         goodSkin = WriteTestSkin(root / "skins" / "good.xml", kSkin);

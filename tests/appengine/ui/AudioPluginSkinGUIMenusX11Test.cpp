@@ -83,7 +83,7 @@ class PluginGUIMenusOnDisplay : public CXvfbFixture
 
 TEST_F(PluginGUIMenusOnDisplay, ThePresetsMenuIsDrawnWithItsNumbersAndCommands)
 {
-    const fs::path root = fs::temp_directory_path() / ("tessellar-plugingui-menus-x11-" + std::to_string(getpid()));
+    const fs::path root = TessellarTest::ProcessTempPath("plugingui-menus-x11");
     fs::remove_all(root);
     CTestDefaultSettings settings;
     settings.defaultSkin = WriteTestSkin(root / "skin.xml", R"(<SKIN background_color="#203040" width="160" height="60"/>)");

@@ -104,7 +104,7 @@ std::string SkinReferring(const std::vector<std::string>& actions)
 class PluginGUIPublished : public testing::Test
 {
 protected:
-    PluginGUIPublished() : root(fs::temp_directory_path() / ("tessellar-plugingui-pub-" + std::to_string(getpid())))
+    PluginGUIPublished() : root(TessellarTest::ProcessTempPath("plugingui-pub"))
     {
         fs::remove_all(root);
         settings.defaultSkin = WriteTestSkin(root / "default.xml", "<SKIN width=\"10\" height=\"10\"/>");

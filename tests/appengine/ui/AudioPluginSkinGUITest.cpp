@@ -46,7 +46,7 @@ struct SInputs final : Velto::Containers::IVector<Velto::DataModel::ICapturePara
 class PluginSkinGUI : public testing::Test
 {
 protected:
-    PluginSkinGUI() : root(fs::temp_directory_path() / ("tessellar-plugingui-" + std::to_string(getpid())))
+    PluginSkinGUI() : root(TessellarTest::ProcessTempPath("plugingui"))
     {
         fs::remove_all(root);
         goodSkin = WriteTestSkin(root / "skins" / "good.xml", kPluginSkin);

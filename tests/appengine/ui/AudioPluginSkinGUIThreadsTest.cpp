@@ -44,7 +44,7 @@ struct SThreadCounter final : Velto::Core::ICommand
 class PluginSkinGUIThreads : public testing::Test
 {
 protected:
-    PluginSkinGUIThreads() : root(fs::temp_directory_path() / ("tessellar-plugingui-mt-" + std::to_string(getpid())))
+    PluginSkinGUIThreads() : root(TessellarTest::ProcessTempPath("plugingui-mt"))
     {
         fs::remove_all(root);
         goodSkin = WriteTestSkin(root / "good.xml", kKeptSkin);

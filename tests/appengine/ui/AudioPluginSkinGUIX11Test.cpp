@@ -99,7 +99,7 @@ bool OnValueBar(AppEngine::CSkinUIElementsHandler& h, const Containers::IConstNa
 class PluginGUIOnDisplay : public CXvfbFixture
 {
 protected:
-    PluginGUIOnDisplay() : root(fs::temp_directory_path() / ("tessellar-plugingui-x11-" + std::to_string(getpid())))
+    PluginGUIOnDisplay() : root(TessellarTest::ProcessTempPath("plugingui-x11"))
     {
         fs::remove_all(root);
         fs::create_directories(root / "data");

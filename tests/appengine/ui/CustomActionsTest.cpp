@@ -8,6 +8,7 @@
 #include "core/Clipboard.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "support/ProcessTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,7 @@ public:
     CScratch()
     {
         static int counter = 0;
-        root = fs::temp_directory_path() /
-               ("customactions-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        root = TessellarTest::ProcessTempPath("customactions-" + std::to_string(++counter));
         fs::create_directories(root);
     }
     ~CScratch() { fs::remove_all(root); }

@@ -249,7 +249,7 @@ namespace
 
 std::string WriteDotSkin(const std::string& name, const std::string& text)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tessellar-custom-" + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath("custom-" + name + ".xml");
     std::ofstream(path) << text;
     return path.string();
 }

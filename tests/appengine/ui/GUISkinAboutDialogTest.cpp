@@ -19,7 +19,7 @@ using Velto::Core::C2DSize;
 
 std::string WriteAboutSkin(const std::string& name, const std::string& text)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tessellar-about-" + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath("about-" + name + ".xml");
     std::ofstream(path) << text;
     return path.string();
 }

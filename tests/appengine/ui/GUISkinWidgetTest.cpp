@@ -28,7 +28,7 @@ namespace
 
 std::string WriteSkin(const std::string& name, const std::string& text)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tessellar-skinui-" + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath("skinui-" + name + ".xml");
     std::ofstream(path) << text;
     return path.string();
 }
@@ -178,7 +178,7 @@ TEST(GUISkinWidget, APreParseReportNamesTheFileItRead)
     Velto::AppEngine::DisconnectSkinLoadingReports();
     ASSERT_EQ(ReportLog().GetEntryCount(), 1);
     const std::string report = ReportLog().GetEntry(0)->GetText();
-    EXPECT_NE(report.find("There were errors while loading tessellar-skinui-chosen-not-a-skin.xml:"), std::string::npos)
+    EXPECT_NE(report.find("There were errors while loading skinui-chosen-not-a-skin.xml:"), std::string::npos)
         << report;
     scene.skin.GetSkinData().Release();
 }

@@ -322,7 +322,7 @@ const char* const kSkin = R"(<?xml version="1.0"?>
 
 std::string WriteSkin(const char* name)
 {
-    const auto path = std::filesystem::temp_directory_path() / (std::string("tessellar-skinui-3d-") + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath(std::string("skinui-3d-") + name + ".xml");
     std::ofstream(path) << kSkin;
     return path.string();
 }

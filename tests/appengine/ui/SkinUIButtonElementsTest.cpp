@@ -60,7 +60,7 @@ struct CScene
 
     static std::string Write(const std::string& name, const std::string& body)
     {
-        const auto path = std::filesystem::temp_directory_path() / ("tessellar-buttons-" + name + ".xml");
+        const auto path = TessellarTest::ProcessTempPath("buttons-" + name + ".xml");
         std::ofstream(path) << "<SKIN>" + body + "</SKIN>";
         return path.string();
     }

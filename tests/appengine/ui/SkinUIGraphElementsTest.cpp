@@ -100,7 +100,7 @@ struct GraphScene
 
     bool Load(const std::string& name, const std::string& body)
     {
-        const auto path = std::filesystem::temp_directory_path() / ("tessellar-graphs-" + name + ".xml");
+        const auto path = TessellarTest::ProcessTempPath("graphs-" + name + ".xml");
         std::ofstream(path) << body;
         return skin.Open(content, path.string().c_str(), true);
     }

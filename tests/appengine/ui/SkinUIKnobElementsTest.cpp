@@ -214,7 +214,7 @@ namespace KnobElementsTest
 
 std::string WriteKnobSkin(const std::string& name, const std::string& text)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tessellar-knobs-" + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath("knobs-" + name + ".xml");
     std::ofstream(path) << text;
     return path.string();
 }

@@ -41,7 +41,7 @@ namespace
 
 std::string WriteMenuSkin(const std::string& name, const std::string& text)
 {
-    const auto path = fs::temp_directory_path() / ("tessellar-menus-" + name + ".xml");
+    const auto path = TessellarTest::ProcessTempPath("menus-" + name + ".xml");
     std::ofstream(path) << text;
     return path.string();
 }
@@ -312,7 +312,7 @@ struct FolderTree
 {
     FolderTree()
     {
-        root = fs::temp_directory_path() / ("tessellar-folder-menu-" + std::to_string(::getpid()));
+        root = TessellarTest::ProcessTempPath("folder-menu");
         fs::remove_all(root);
         fs::create_directories(root / "sub" / "empty");
         for (const char* name : {"b.wav", "a.WAV", "c.txt", ".wav", "sub/d.wav"})

@@ -454,7 +454,7 @@ struct StandardSkinScene
 
 std::string WriteStandardSkin(const std::string& name, const std::string& text)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("tessellar-standard-" + name);
+    const auto folder = TessellarTest::ProcessTempPath("standard-" + name);
     std::filesystem::create_directories(folder);
     const auto path = folder / "skin.xml";
     std::ofstream(path) << text;

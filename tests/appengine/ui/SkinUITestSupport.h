@@ -12,49 +12,14 @@
 #include "graphics/toolkit/GraphicsLightWidget.h"
 #include "gui/GroupLayoutCell.h"
 #include "gui/TableLayoutCell.h"
+#include "tests/support/ProcessTempFolder.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 namespace TessellarTest
 {
-
-// A folder of this process in the temporary folder, removed when the process ends: ctest runs
-// shards of one test program at the same time, and two shards writing one file would load each
-// other's skins. A forked child (a death test) leaves its parent's folder alone.
-class CProcessTempFolder
-{
-public:
-    CProcessTempFolder()
-        : m_owner(::getpid()),
-          m_path(std::filesystem::temp_directory_path() / ("tessellar-" + std::to_string(static_cast<long>(m_owner))))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~CProcessTempFolder()
-    {
-        std::error_code ignored;
-        if (::getpid() == m_owner)
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    CProcessTempFolder(const CProcessTempFolder&) = delete;
-    CProcessTempFolder& operator=(const CProcessTempFolder&) = delete;
-
-    const std::filesystem::path& GetPath() const { return m_path; }
-
-private:
-    pid_t m_owner;
-    std::filesystem::path m_path;
-};
-
-// A skin file (or folder) of this process's temporary folder.
-inline std::filesystem::path ProcessTempPath(const char* name)
-{
-    static const CProcessTempFolder folder;
-    return folder.GetPath() / name;
-}
 
 #ifdef TESSELLAR_FIXTURES_SOURCE_DIR // test programs; benchmarks include this file too
 // The fixture pictures (tests/fixtures/skinui) copied once per process into its temporary

@@ -2,6 +2,7 @@
 
 #include "audio/dsp/AudioStream.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "platform/audiounit/AudioUnitTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/MessageLog.h"
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacDebugging.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMemory.h"

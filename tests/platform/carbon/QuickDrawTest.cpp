@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/Controls.h"
 #include "platform/carbon/MacMouse.h"
 #include "platform/carbon/MacResources.h"

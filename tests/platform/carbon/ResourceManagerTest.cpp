@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacResources.h"
 #include "platform/carbon/MacResourcesTesting.h"
 #include "platform/corefoundation/CoreFoundation.h"

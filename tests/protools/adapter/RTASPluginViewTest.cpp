@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/QuickDraw.h"
 #include "protools/adapter/HostWindowSizeToken.h"
 #include "protools/adapter/RTASPluginView.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/protools/ProToolsHost.h"
 #include "protools/library/TestGroup.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacDebugging.h"
 #include "platform/carbon/MacEvents.h"
 #include "platform/carbon/MacMemory.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ViewTestSupport.h"
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"

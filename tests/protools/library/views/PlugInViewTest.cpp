@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/DAEError.h"
 #include "protools/library/views/PlugInView.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ViewTestSupport.h"
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/views/ItemListView.h"
 #include "protools/library/views/TextPopupControlEditor.h"

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ViewTestSupport.h"
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacMouse.h"
 #include "protools/library/util/ControlValues.h"
 #include "protools/library/util/DAEError.h"

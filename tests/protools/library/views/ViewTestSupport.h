@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/carbon/CarbonTesting.h"
 #include "platform/carbon/MacResources.h"
 #include "platform/carbon/MacResourcesTesting.h"
 #include "platform/carbon/QuickDraw.h"
