@@ -7,6 +7,7 @@
 #include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -115,6 +116,22 @@ CScriptDictionary* Self(asIScriptGeneric* generic)
     return static_cast<CScriptDictionary*>(generic->GetObject());
 }
 
+// AngelScript keeps 8-byte values on its script stack at 4-byte alignment, so an argument's (or
+// an out reference's) bytes are copied rather than read through a typed pointer.
+template <class T>
+T ReadArg(asIScriptGeneric* generic, int index)
+{
+    T value{};
+    std::memcpy(&value, generic->GetArgAddress(index), sizeof value);
+    return value;
+}
+
+template <class T>
+void WriteArg(asIScriptGeneric* generic, int index, const T& value)
+{
+    std::memcpy(generic->GetArgAddress(index), &value, sizeof value);
+}
+
 std::string Key(asIScriptGeneric* generic)
 {
     return ScriptText(*static_cast<const std::string*>(generic->GetArgAddress(0)));
@@ -186,14 +203,14 @@ void SetInt(asIScriptGeneric* generic)
 {
     const std::string key = Key(generic);
     if (TakeNewKey(Self(generic), key))
-        Self(generic)->Set(key, *static_cast<const asINT64*>(generic->GetArgAddress(1)));
+        Self(generic)->Set(key, ReadArg<asINT64>(generic, 1));
 }
 
 void SetDouble(asIScriptGeneric* generic)
 {
     const std::string key = Key(generic);
     if (TakeNewKey(Self(generic), key))
-        Self(generic)->Set(key, *static_cast<const double*>(generic->GetArgAddress(1)));
+        Self(generic)->Set(key, ReadArg<double>(generic, 1));
 }
 
 void GetAny(asIScriptGeneric* generic)
@@ -203,12 +220,18 @@ void GetAny(asIScriptGeneric* generic)
 
 void GetInt(asIScriptGeneric* generic)
 {
-    generic->SetReturnByte(Self(generic)->Get(Key(generic), *static_cast<asINT64*>(generic->GetArgAddress(1))));
+    asINT64 value = ReadArg<asINT64>(generic, 1);
+    const bool found = Self(generic)->Get(Key(generic), value);
+    WriteArg(generic, 1, value);
+    generic->SetReturnByte(found);
 }
 
 void GetDouble(asIScriptGeneric* generic)
 {
-    generic->SetReturnByte(Self(generic)->Get(Key(generic), *static_cast<double*>(generic->GetArgAddress(1))));
+    double value = ReadArg<double>(generic, 1);
+    const bool found = Self(generic)->Get(Key(generic), value);
+    WriteArg(generic, 1, value);
+    generic->SetReturnByte(found);
 }
 
 void Exists(asIScriptGeneric* generic)
