@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace Velto::AppEngine
 {
@@ -69,6 +70,37 @@ bool StartXmlLibrary()
     }
     return true;
 }
+
+// What an element's handler reads as a number and is not wholly one ("1e9" as an integer) goes
+// to the load report, once per attribute; the handler takes its default.
+class CElementNumberReport final : public Containers::INumberAttributeObserver
+{
+public:
+    CElementNumberReport(Core::IMessageLog* log, const char* element) : m_log(log), m_element(element) {}
+
+    bool OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind) override
+    {
+        if (m_log == nullptr || std::find(m_reported.begin(), m_reported.end(), name) != m_reported.end())
+            return true;
+        m_reported.emplace_back(name);
+        // A value may be megabytes long; the start of it names it well enough.
+        constexpr std::size_t kShown = 64;
+        const std::string_view text(value);
+        std::string message = std::string(m_element) + ": " + name + "=\"" +
+                              std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+        message += kind == Containers::ENumberKind::kInteger ? " is not an integer"
+                   : kind == Containers::ENumberKind::kReal  ? " is not a number"
+                                                             : " is not a colour (#RRGGBB)";
+        message += "; its default is used.";
+        m_log->Log(Core::kSeverityWarning, message.c_str(), 0);
+        return true;
+    }
+
+private:
+    Core::IMessageLog* m_log;
+    const char* m_element;
+    std::vector<std::string> m_reported;
+};
 
 void AppendInt64(Core::CCharString& text, std::int64_t value)
 {
@@ -908,6 +940,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
             if (CElementStartHandler* handler = m_startHandlers.Find(name))
             {
                 const bool recording = m_contentRecorder != nullptr;
+                CElementNumberReport numbers(m_log, name);
+                const Containers::CWholeNumberScope wholeNumbers(numbers);
                 result = handler->Execute(attributes);
                 if (!recording && m_contentRecorder)
                 {
