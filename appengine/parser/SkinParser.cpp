@@ -600,6 +600,13 @@ CSkinFileRule CSkinParser::GetFileRule() const
     return CSkinFileRule(m_rootFolder.GetString(), m_skinFolders);
 }
 
+CSkinFileRule CSkinParser::GetDataFileRule() const
+{
+    std::vector<std::string> folders = m_skinFolders;
+    folders.insert(folders.end(), m_userDataFolders.begin(), m_userDataFolders.end());
+    return CSkinFileRule(m_rootFolder.GetString(), folders);
+}
+
 bool CSkinParser::MayUseFile(const char* path, const char* use)
 {
     if (path == nullptr || *path == '\0' || GetFileRule().Contains(path))
@@ -1143,15 +1150,30 @@ char* CSkinParser::MakePath(const Containers::IConstNamedAttributes& attributes,
     return Containers::GetPathAttribute(attributes, name, m_rootFolder.GetString());
 }
 
-void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
+namespace
 {
-    m_skinFolders.clear();
+
+void ResolveFolders(const std::vector<std::string>& folders, std::vector<std::string>& resolvedFolders)
+{
+    resolvedFolders.clear();
     for (const std::string& folder : folders)
     {
         std::string resolved = CSkinFileRule::ResolveFolder(folder);
         if (!resolved.empty())
-            m_skinFolders.push_back(std::move(resolved));
+            resolvedFolders.push_back(std::move(resolved));
     }
+}
+
+} // namespace
+
+void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
+{
+    ResolveFolders(folders, m_skinFolders);
+}
+
+void CSkinParser::SetUserDataFolders(const std::vector<std::string>& folders)
+{
+    ResolveFolders(folders, m_userDataFolders);
 }
 
 void CSkinParser::SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget)
