@@ -254,17 +254,32 @@ bool ReportNotANumber(const char* name, const char* value, ENumberKind kind)
            observer->OnNotANumber(name != nullptr ? name : "", value != nullptr ? value : "", kind);
 }
 
-double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue)
+namespace
+{
+
+// A whole number of the kind; else, inside a whole-number scope, the default (the scope's observer
+// told), and outside one the number the text starts with.
+template <class T, class TWhole, class TLeading>
+T ReadNumber(const IConstNamedAttributes& set, const char* name, T defaultValue, ENumberKind kind,
+             TWhole whole, TLeading leading)
 {
     const char* text = set.GetValue(name);
-    double value = 0;
+    T value{};
     if (text == nullptr)
         return defaultValue;
-    if (ParseWholeReal(text, value))
+    if (whole(text, value))
         return value;
-    if (IsBlank(text) || ReportNotANumber(name, text, ENumberKind::kReal))
+    if (IsBlank(text) || ReportNotANumber(name, text, kind))
         return defaultValue;
-    return Core::ParseDouble(text, value) > 0 ? value : defaultValue;
+    return leading(text, value) > 0 ? value : defaultValue;
+}
+
+} // namespace
+
+double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue)
+{
+    return ReadNumber(set, name, defaultValue, ENumberKind::kReal, ParseWholeReal,
+                      [](const char* text, double& value) { return Core::ParseDouble(text, value); });
 }
 
 float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue)
@@ -274,15 +289,9 @@ float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, floa
 
 std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue)
 {
-    const char* text = set.GetValue(name);
-    std::int32_t value = 0;
-    if (text == nullptr)
-        return defaultValue;
-    if (ParseWholeInteger(text, value))
-        return value;
-    if (IsBlank(text) || ReportNotANumber(name, text, ENumberKind::kInteger))
-        return defaultValue;
-    return Core::ParseInteger(text, value, 10) > 0 ? value : defaultValue;
+    return ReadNumber(set, name, defaultValue, ENumberKind::kInteger, ParseWholeInteger,
+                      [](const char* text, std::int32_t& value)
+                      { return Core::ParseInteger(text, value, 10); });
 }
 
 bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3])
