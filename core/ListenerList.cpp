@@ -27,11 +27,23 @@ void CListenerList::Add(void* listener)
     else
         m_first = entry;
     m_last = entry;
-    m_count.fetch_add(1, std::memory_order_relaxed);
+    const std::int32_t count = m_count.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (m_index)
+        AddToIndex(entry);
+    else if (count >= kIndexedFrom)
+        BuildIndex();
 }
 
 bool CListenerList::RemoveFirst(const void* listener)
 {
+    if (m_index)
+    {
+        const auto found = m_index->find(listener);
+        if (found == m_index->end())
+            return false;
+        Unlink(found->second.first);
+        return true;
+    }
     for (CEntry* entry = m_first; entry; entry = entry->next)
     {
         if (entry->listener == listener)
@@ -46,6 +58,22 @@ bool CListenerList::RemoveFirst(const void* listener)
 std::int32_t CListenerList::RemoveAll(const void* listener)
 {
     std::int32_t removed = 0;
+    if (m_index)
+    {
+        const auto found = m_index->find(listener);
+        if (found == m_index->end())
+            return 0;
+        CEntry* entry = found->second.first;
+        while (entry)
+        {
+            // Unlinking the last one of the chain forgets the chain itself.
+            CEntry* next = entry->nextSame;
+            Unlink(entry);
+            ++removed;
+            entry = next;
+        }
+        return removed;
+    }
     CEntry* entry = m_first;
     while (entry)
     {
@@ -58,6 +86,43 @@ std::int32_t CListenerList::RemoveAll(const void* listener)
         entry = next;
     }
     return removed;
+}
+
+void CListenerList::BuildIndex()
+{
+    m_index = std::make_unique<CIndex>();
+    for (CEntry* entry = m_first; entry; entry = entry->next)
+        AddToIndex(entry);
+}
+
+void CListenerList::AddToIndex(CEntry* entry)
+{
+    CChain& chain = (*m_index)[entry->listener];
+    entry->previousSame = chain.last;
+    entry->nextSame = nullptr;
+    if (chain.last)
+        chain.last->nextSame = entry;
+    else
+        chain.first = entry;
+    chain.last = entry;
+}
+
+void CListenerList::RemoveFromIndex(CEntry* entry)
+{
+    if (entry->previousSame == nullptr && entry->nextSame == nullptr)
+    {
+        m_index->erase(entry->listener);
+        return;
+    }
+    CChain& chain = m_index->find(entry->listener)->second;
+    if (entry->previousSame)
+        entry->previousSame->nextSame = entry->nextSame;
+    else
+        chain.first = entry->nextSame;
+    if (entry->nextSame)
+        entry->nextSame->previousSame = entry->previousSame;
+    else
+        chain.last = entry->previousSame;
 }
 
 void CListenerList::Unlink(CEntry* entry)
@@ -80,8 +145,12 @@ void CListenerList::Unlink(CEntry* entry)
     else
         m_last = entry->previous;
 
+    if (m_index)
+        RemoveFromIndex(entry);
     delete entry;
-    m_count.fetch_sub(1, std::memory_order_relaxed);
+    // An emptied list gives its index back; it is built again if the list grows long again.
+    if (m_count.fetch_sub(1, std::memory_order_relaxed) == 1)
+        m_index.reset();
 }
 
 } // namespace Velto::Core

@@ -7,11 +7,18 @@
 // position in the list object itself, which lets removal from inside a listener repair it; see
 // CEventProvider (core/EventProvider.h) for the observer rules this walk gives.
 //
+// A list that grows long (one action shared by the items of a menu of thousands) also chains the
+// entries of each listener together behind an index by listener, so that removing a listener costs
+// what its own entries cost, not a walk over the whole list: tearing down a menu of n items that
+// each detach from the same action is then linear, not quadratic. Short lists keep no index.
+//
 // Threads: not thread-safe. All operations on one list come from one thread at a time (the
 // multi-thread provider serialises them with its lock); only `IsEmpty` may be read from any thread.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 namespace Velto::Core
 {
@@ -49,7 +56,21 @@ private:
         CEntry* next;
         void* listener; // not owned
         bool running;   // its listener runs under a walk of this list
+        // The entries of the same listener, in list order; used only while the index exists.
+        CEntry* previousSame = nullptr;
+        CEntry* nextSame = nullptr;
     };
+
+    // The first and last entry of one listener.
+    struct CChain
+    {
+        CEntry* first = nullptr;
+        CEntry* last = nullptr;
+    };
+    using CIndex = std::unordered_map<const void*, CChain>;
+
+    // From this many entries on the list keeps its index.
+    static constexpr std::int32_t kIndexedFrom = 32;
 
     // One per walk in progress, on the walking thread's stack, innermost first.
     struct CWalkFrame
@@ -85,12 +106,16 @@ private:
     };
 
     void Unlink(CEntry* entry);
+    void BuildIndex();
+    void AddToIndex(CEntry* entry);
+    void RemoveFromIndex(CEntry* entry);
 
     CEntry* m_first = nullptr;
     CEntry* m_last = nullptr;
     mutable CEntry* m_walkPosition = nullptr; // next entry of the walk in progress
     mutable CWalkFrame* m_innermost = nullptr;
     std::atomic<std::int32_t> m_count{0};
+    std::unique_ptr<CIndex> m_index; // null while the list is short
 };
 
 template <class F> void CListenerList::Walk(F&& call) const

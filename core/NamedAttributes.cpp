@@ -2,6 +2,8 @@
 
 #include "core/Path.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -48,6 +50,42 @@ locale_t CLocaleObject()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
+}
+
+// The observer of the innermost CWholeNumberScope of this thread.
+thread_local INumberAttributeObserver* t_numberObserver = nullptr;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+const char* SkipSpaces(const char* text)
+{
+    while (IsSpace(*text))
+        ++text;
+    return text;
+}
+
+bool IsBlank(const char* text)
+{
+    return *SkipSpaces(text) == '\0';
+}
+
+// '#' and at least one hexadecimal digit, spaces around them aside.
+bool IsWholeColor(const char* text)
+{
+    const char* at = SkipSpaces(text);
+    if (*at++ != '#' || !std::isxdigit(static_cast<unsigned char>(*at)))
+        return false;
+    while (std::isxdigit(static_cast<unsigned char>(*at)))
+        ++at;
+    return *SkipSpaces(at) == '\0';
 }
 
 char* CopyName(const char* name)
@@ -164,10 +202,84 @@ bool AttributeEquals(const IConstNamedAttributes& set, const char* name, const c
     return value != nullptr && text != nullptr && std::strcmp(value, text) == 0;
 }
 
+CWholeNumberScope::CWholeNumberScope(INumberAttributeObserver& observer) : m_outer(t_numberObserver)
+{
+    t_numberObserver = &observer;
+}
+
+CWholeNumberScope::~CWholeNumberScope()
+{
+    t_numberObserver = m_outer;
+}
+
+bool ParseWholeInteger(const char* text, std::int32_t& value)
+{
+    if (text == nullptr)
+        return false;
+    // strtol would take "+ 5" or a bare sign's neighbour; only a sign directly before digits counts.
+    const char* start = SkipSpaces(text);
+    const char* digits = *start == '+' || *start == '-' ? start + 1 : start;
+    if (!IsDigit(*digits))
+        return false;
+    std::int32_t parsed = 0;
+    const int read = Core::ParseInteger(start, parsed, 10);
+    if (read <= 0 || *SkipSpaces(start + read) != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseWholeReal(const char* text, double& value)
+{
+    if (text == nullptr)
+        return false;
+    const char* start = SkipSpaces(text);
+    double parsed = 0;
+    const int read = Core::ParseDouble(start, parsed);
+    if (read <= 0 || *SkipSpaces(start + read) != '\0' || std::isnan(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+INumberAttributeObserver* GetNumberAttributeObserver()
+{
+    return t_numberObserver;
+}
+
+bool ReportNotANumber(const char* name, const char* value, ENumberKind kind)
+{
+    INumberAttributeObserver* observer = t_numberObserver;
+    return observer != nullptr &&
+           observer->OnNotANumber(name != nullptr ? name : "", value != nullptr ? value : "", kind);
+}
+
+namespace
+{
+
+// A whole number of the kind; else, inside a whole-number scope, the default (the scope's observer
+// told), and outside one the number the text starts with.
+template <class T, class TWhole, class TLeading>
+T ReadNumber(const IConstNamedAttributes& set, const char* name, T defaultValue, ENumberKind kind,
+             TWhole whole, TLeading leading)
+{
+    const char* text = set.GetValue(name);
+    T value{};
+    if (text == nullptr)
+        return defaultValue;
+    if (whole(text, value))
+        return value;
+    if (IsBlank(text) || ReportNotANumber(name, text, kind))
+        return defaultValue;
+    return leading(text, value) > 0 ? value : defaultValue;
+}
+
+} // namespace
+
 double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue)
 {
-    double value = 0;
-    return Core::ParseDouble(set.GetValue(name), value) > 0 ? value : defaultValue;
+    return ReadNumber(set, name, defaultValue, ENumberKind::kReal, ParseWholeReal,
+                      [](const char* text, double& value) { return Core::ParseDouble(text, value); });
 }
 
 float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue)
@@ -177,14 +289,19 @@ float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, floa
 
 std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue)
 {
-    std::int32_t value = 0;
-    return Core::ParseInteger(set.GetValue(name), value, 10) > 0 ? value : defaultValue;
+    return ReadNumber(set, name, defaultValue, ENumberKind::kInteger, ParseWholeInteger,
+                      [](const char* text, std::int32_t& value)
+                      { return Core::ParseInteger(text, value, 10); });
 }
 
 bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3])
 {
     const char* value = set.GetValue(name);
-    if (value == nullptr || std::strchr(value, '#') == nullptr)
+    if (value == nullptr)
+        return false;
+    if (!IsWholeColor(value) && !IsBlank(value) && ReportNotANumber(name, value, ENumberKind::kColor))
+        return false;
+    if (std::strchr(value, '#') == nullptr)
         return false;
     // Unsigned and as wide as a long: a signed 32-bit read would saturate a value written with its
     // alpha in front ("#80FF0000") and turn every such colour white.

@@ -68,8 +68,60 @@ private:
 
 // True when the name is present and its value equals the text byte for byte.
 bool AttributeEquals(const IConstNamedAttributes& set, const char* name, const char* text);
+
+// The kinds of number the typed readers below read.
+enum class ENumberKind
+{
+    kInteger, // decimal, optionally signed
+    kReal,    // decimal or exponent notation
+    kColor,   // '#' and hexadecimal digits
+};
+
+// Told by the typed readers of a value that is not wholly a number of the kind they read: "1e9"
+// or "12px" read as an integer, "#12345G" as a colour.
+class INumberAttributeObserver
+{
+public:
+    // True when the reader takes its default (the observer has reported the value); false when it
+    // reads the number the value starts with, as outside a scope (a form its caller knows, such as
+    // a size given as a ratio, "50%").
+    virtual bool OnNotANumber(const char* name, const char* value, ENumberKind kind) = 0;
+
+protected:
+    ~INumberAttributeObserver() = default;
+};
+
+// While a scope lives, the typed readers on its thread take a value only when it is wholly a number
+// of their kind (spaces around it aside): any other value is told to the observer and, as it
+// answers, gives the default. Outside every scope they read the number a value starts with
+// ("12abc" is 12, "1e9" as an integer is 1). A skin, which may come from anywhere, is read inside
+// one, so that its author learns of "1e9" rather than getting a window 1 pixel wide. Scopes nest;
+// the innermost observes, and may hand what it does not know to the one it found in force.
+class CWholeNumberScope
+{
+public:
+    explicit CWholeNumberScope(INumberAttributeObserver& observer);
+    ~CWholeNumberScope();
+    CWholeNumberScope(const CWholeNumberScope&) = delete;
+    CWholeNumberScope& operator=(const CWholeNumberScope&) = delete;
+
+private:
+    INumberAttributeObserver* m_outer;
+};
+
+// Whether the text is wholly a number of the kind, spaces around it aside ("nan" is no number);
+// value receives it (a 32-bit integer saturated at its range). Null or blank texts are none.
+bool ParseWholeInteger(const char* text, std::int32_t& value);
+bool ParseWholeReal(const char* text, double& value);
+// The observer of the innermost scope of this thread; null outside every scope.
+INumberAttributeObserver* GetNumberAttributeObserver();
+// Tells the observer in force of the value: true when the caller takes its default, false when it
+// reads the value as it does outside a scope (always false outside every scope).
+bool ReportNotANumber(const char* name, const char* value, ENumberKind kind);
+
 // The value read as a number in the C locale; the default when the name is absent or no character
-// could be read.
+// could be read, and inside a CWholeNumberScope when it is not wholly a number of the kind (blank
+// values give the default without a word).
 double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue);
 float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue);
 std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue);
@@ -77,7 +129,7 @@ std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name,
 // A colour written "#RRGGBB": when the value contains '#', the characters after its first one are
 // read as an unsigned hexadecimal number and red, green and blue are its bits 16-23, 8-15 and 0-7
 // (so "#AARRGGBB" gives RR, GG, BB). False (rgb untouched) when the name is absent or the value
-// has no '#'.
+// has no '#', and inside a CWholeNumberScope when the value is not '#' and hexadecimal digits.
 bool GetColorAttributeRGB(const IConstNamedAttributes& set, const char* name, unsigned char rgb[3]);
 
 // The same for any colour type made from three 8-bit components, as TColor{r, g, b}.

@@ -60,9 +60,9 @@ CGImageRef LoadNativeImage(const char* path, bool* hasAlpha)
 }
 
 CGImageRef LoadNativeImageFromBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
-                                    const std::function<bool(int, int)>& accept)
+                                    const std::function<bool(int, int)>& accept, std::string* reason)
 {
-    CGContextRef context = ReadPngBytes(data, size, hasAlpha, accept);
+    CGContextRef context = ReadPngBytes(data, size, hasAlpha, accept, reason);
     return context != nullptr ? CreateImageFromBitmapContext(context, true) : nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/Geometry.h"
 #include "platform/coregraphics/CoreGraphics.h"
@@ -26,9 +27,11 @@ class ISharedImage;
 // caller owns the image's one reference.
 CGImageRef LoadNativeImage(const char* path, bool* hasAlpha);
 // A picture from the bytes of its file (PNG only). accept, when given, is asked about its width
-// and height before any pixel memory is taken; false refuses it.
+// and height before any pixel memory is taken; false refuses it. reason (may be null) receives
+// why a picture was refused.
 CGImageRef LoadNativeImageFromBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
-                                    const std::function<bool(int, int)>& accept = {});
+                                    const std::function<bool(int, int)>& accept = {},
+                                    std::string* reason = nullptr);
 
 // The whole image with its top-left corner at the position; nothing on a bitmap without pixels.
 void DrawImageOnBitmap(const IImage& image, IBitmap& bitmap, const Velto::Core::C2DPoint& position);

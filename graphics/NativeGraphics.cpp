@@ -326,17 +326,24 @@ CGContextRef ReadPngFile(const char* path, bool* hasAlpha)
 }
 
 CGContextRef ReadPngBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha,
-                          const std::function<bool(int, int)>& accept)
+                          const std::function<bool(int, int)>& accept, std::string* reason)
 {
     if (hasAlpha != nullptr)
         *hasAlpha = false;
+    if (reason != nullptr)
+        reason->clear();
     if (data == nullptr)
         return nullptr;
     CFlippedContextMaker maker;
     maker.accept = accept;
     bool translucent = false;
-    if (!ImageIOStandIn::DecodePngBytes(data, size, maker, &translucent))
+    ImageIOStandIn::CPngReason why = "";
+    if (!ImageIOStandIn::DecodePngBytes(data, size, maker, &translucent, &why))
+    {
+        if (reason != nullptr)
+            *reason = why;
         return nullptr;
+    }
     if (hasAlpha != nullptr)
         *hasAlpha = translucent;
     return std::exchange(maker.context, nullptr);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/Geometry.h"
 #include "platform/coregraphics/CoreGraphics.h"
@@ -58,9 +59,10 @@ CGImageRef LoadImageFile(const char* path, bool* hasAlpha = nullptr);
 // device is refused without waiting on it).
 CGContextRef ReadPngFile(const char* path, bool* hasAlpha = nullptr);
 // The same from PNG bytes in memory. accept, when given, is asked about the picture's width and
-// height before any pixel memory is taken; false refuses the picture.
+// height before any pixel memory is taken; false refuses the picture. reason (may be null)
+// receives why a picture was refused ("not a PNG file", "tEXt: chunk data is too large"...).
 CGContextRef ReadPngBytes(const std::uint8_t* data, std::size_t size, bool* hasAlpha = nullptr,
-                          const std::function<bool(int, int)>& accept = {});
+                          const std::function<bool(int, int)>& accept = {}, std::string* reason = nullptr);
 
 void SafeCFRelease(CFTypeRef object);
 void SafeContextRelease(CGContextRef context);

@@ -89,19 +89,37 @@ void CSkinCollectionBase::UpdateItems()
             RefuseCount(count, held, budget->DescribeLimit(CDocumentBudget::kItems));
             break;
         }
+        // A change whose items cost more than the document has left is refused before any is built.
+        if (const CDocumentBudget::EKind beyond = FindKindBeyond(budget, delta);
+            beyond != CDocumentBudget::kKindCount)
+        {
+            budget->Release(CDocumentBudget::kItems, delta);
+            RefuseCount(count, held, budget->DescribeLimit(beyond));
+            break;
+        }
         const int refusals = budget != nullptr ? budget->GetRefusalCount() : 0;
+        CDocumentBudget::EKind foreseen = CDocumentBudget::kKindCount;
         m_countChanging.Notify(count);
         m_factory->BeginUpdate(delta);
         if (delta > 0)
         {
-            for (int i = held; i < count && (budget == nullptr || budget->GetRefusalCount() == refusals); ++i)
+            for (int i = held; i < count && (budget == nullptr || budget->GetRefusalCount() == refusals) &&
+                               foreseen == CDocumentBudget::kKindCount;
+                 ++i)
             {
                 Containers::CNamedAttributes parameters;
                 parameters.SetValue(m_itemName.GetString(),
                                     ItemIdentifier(m_name.GetString(), i).GetString());
                 AddItemAttributes(parameters, i);
+                const CDocumentBudget::CUse before =
+                    budget != nullptr ? budget->GetUse() : CDocumentBudget::CUse();
                 // A failed item is stored all the same; its messages went to the collection's log.
                 m_factory->CreateItem(i, parameters);
+                if (budget != nullptr)
+                {
+                    NoteItemCost(before, *budget, false);
+                    foreseen = FindKindBeyond(budget, count - i - 1);
+                }
             }
         }
         else
@@ -115,14 +133,51 @@ void CSkinCollectionBase::UpdateItems()
         m_factory->EndUpdate(delta);
         m_countChanged.Notify();
         // What the new items built went beyond the budget (their elements, or the items of
-        // collections inside them): the whole change is taken back, so that no part of it stays.
-        if (delta > 0 && budget != nullptr && budget->GetRefusalCount() != refusals)
+        // collections inside them), or the rest of them would have: the whole change is taken
+        // back, so that no part of it stays.
+        if (delta > 0 && budget != nullptr &&
+            (budget->GetRefusalCount() != refusals || foreseen != CDocumentBudget::kKindCount))
         {
-            RefuseCount(count, held, budget->DescribeLimit(budget->GetLastRefused()));
+            RefuseCount(count, held,
+                        budget->DescribeLimit(
+                            foreseen != CDocumentBudget::kKindCount ? foreseen : budget->GetLastRefused()));
             m_updateAgain = true;
         }
     } while (m_updateAgain);
     m_updating = false;
+}
+
+CDocumentBudget::EKind CSkinCollectionBase::FindKindBeyond(const CDocumentBudget* budget, int items) const
+{
+    if (budget == nullptr || !m_itemCostKnown || items <= 0)
+        return CDocumentBudget::kKindCount;
+    return budget->FindKindBeyond(m_itemCost, items);
+}
+
+void CSkinCollectionBase::NoteItemCost(const CDocumentBudget::CUse& before, const CDocumentBudget& budget,
+                                       bool precompiled)
+{
+    CDocumentBudget::CUse cost;
+    for (int kind = 0; kind < CDocumentBudget::kKindCount; ++kind)
+        cost.amount[kind] = std::max<std::int64_t>(0, budget.GetUse().amount[kind] - before.amount[kind]);
+    // A real item tells what items cost better than the precompiled one, which builds what every
+    // item declares but not what their counts make.
+    if (!precompiled && m_itemCostPrecompiled)
+    {
+        m_itemCost = cost;
+        m_itemCostPrecompiled = false;
+    }
+    else if (!m_itemCostKnown)
+    {
+        m_itemCost = cost;
+        m_itemCostPrecompiled = precompiled;
+    }
+    else if (!precompiled || m_itemCostPrecompiled)
+    {
+        for (int kind = 0; kind < CDocumentBudget::kKindCount; ++kind)
+            m_itemCost.amount[kind] = std::max(m_itemCost.amount[kind], cost.amount[kind]);
+    }
+    m_itemCostKnown = true;
 }
 
 void CSkinCollectionBase::RefuseCount(int requested, int kept, const std::string& reason)
@@ -176,7 +231,10 @@ bool CSkinCollectionBase::Precompile()
     parameters.SetValue(m_itemName.GetString(), ItemIdentifier(m_name.GetString(), -1).GetString());
     AddItemAttributes(parameters, -1);
     m_factory->BeginUpdate(1);
+    const CDocumentBudget::CUse before = budget != nullptr ? budget->GetUse() : CDocumentBudget::CUse();
     const bool built = m_factory->CreatePrecompiledItem(0, parameters);
+    if (budget != nullptr)
+        NoteItemCost(before, *budget, true);
     m_hasPrecompiledItem = true;
     m_factory->EndUpdate(1);
     return built && sources;

@@ -26,10 +26,14 @@
 // collections of one document, nested ones included, also share the document's budget
 // (CDocumentBudget): a count change that would take the document beyond it, by its own items or
 // by what they build, is refused whole with an Error, and the collection keeps the items it had.
+// What an item costs is known from the precompiled item, then from the items built: a change that
+// so many items of that cost would take beyond the budget is refused before its first item is
+// built, and one that turns out dearer stops as soon as the rest would not fit.
 //
 // Threads: the thread that drives the skin model; no locks.
 
 #include "appengine/collections/CollectionLog.h"
+#include "appengine/parser/DocumentBudget.h"
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
@@ -98,6 +102,11 @@ public:
 
 protected:
     void DisconnectItems(int from, int to);
+    // The kind whose limit that many more items of the known cost would go beyond; kKindCount
+    // when they fit or the cost is not known yet.
+    CDocumentBudget::EKind FindKindBeyond(const CDocumentBudget* budget, int items) const;
+    // Takes what the budget gained since `before` as the cost of the item just built.
+    void NoteItemCost(const CDocumentBudget::CUse& before, const CDocumentBudget& budget, bool precompiled);
     // The count stays where the items are; the reason goes to the log.
     void RefuseCount(int requested, int kept, const std::string& reason);
 
@@ -111,6 +120,10 @@ private:
     bool m_hasPrecompiledItem = false;
     bool m_updating = false;
     bool m_updateAgain = false;
+    CDocumentBudget::CUse m_itemCost; // the most one item cost, kind by kind
+    bool m_itemCostKnown = false;
+    bool m_itemCostPrecompiled = false; // measured on the precompiled item only
+
     mutable Core::TArgEventProvider<int> m_countChanging;
     mutable Core::CEventProvider m_countChanged;
     Core::TArgEventProvider<DataModel::IConstCollection*> m_destroying;

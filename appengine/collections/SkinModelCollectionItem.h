@@ -97,6 +97,7 @@ private:
     CCollectionLog m_log;
     std::shared_ptr<CDocumentBudget> m_budget;
     std::vector<std::string> m_skinFolders;
+    std::vector<std::string> m_userDataFolders;
 };
 
 } // namespace Velto::AppEngine

@@ -116,6 +116,8 @@ public:
 
     // What custom action types need of the factory while they build and connect their actions.
     Core::IMessageLog* GetMessageLog() const { return m_log; }
+    // The reader of the skin being built (its folders and the places its files may come from).
+    const CSkinParser* GetParser() const { return m_parser; }
     ISkinModel& GetTargetModel() const { return *m_model; }
     const ISkinModelExposure* GetReferencedIds() const;
     bool IsIdentifierReferenced(const char* id) const { return IsReferenced(id); }

@@ -35,6 +35,20 @@ void CDocumentBudget::Release(const CUse& use)
         Release(static_cast<EKind>(kind), use.amount[kind]);
 }
 
+CDocumentBudget::EKind CDocumentBudget::FindKindBeyond(const CUse& each, std::int64_t count) const
+{
+    for (int kind = 0; kind < kKindCount; ++kind)
+    {
+        const std::int64_t amount = each.amount[kind];
+        // amount * count > left, without the product overflowing.
+        if (amount > 0 && count > 0 &&
+            (count > GetLeft(static_cast<EKind>(kind)) / amount ||
+             amount * count > GetLeft(static_cast<EKind>(kind))))
+            return static_cast<EKind>(kind);
+    }
+    return kKindCount;
+}
+
 std::string CDocumentBudget::DescribeLimit(EKind kind) const
 {
     static constexpr const char* kUnits[kKindCount] = {

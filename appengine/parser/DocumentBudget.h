@@ -77,6 +77,11 @@ public:
     void Release(EKind kind, std::int64_t amount);
     void Release(const CUse& use);
 
+    // The kind whose limit `count` more of `each` would take the document beyond, kKindCount when
+    // they all fit; nothing is charged or counted.
+    EKind FindKindBeyond(const CUse& each, std::int64_t count) const;
+    const CUse& GetUse() const { return m_use; }
+
     std::int64_t GetLimit(EKind kind) const { return m_limits[kind]; }
     void SetLimit(EKind kind, std::int64_t limit) { m_limits[kind] = limit; }
     std::int64_t GetUsed(EKind kind) const { return m_use.amount[kind]; }

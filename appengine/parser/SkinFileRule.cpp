@@ -38,6 +38,29 @@ std::string ResolvePath(const std::string& path)
     return resolved + path.substr(slash + 1);
 }
 
+// The deepest existing folder of an absolute path resolved, with the names below it appended.
+std::string ResolveDeepest(const std::string& path)
+{
+    std::string existing = path;
+    std::string rest;
+    for (;;)
+    {
+        std::string resolved = RealPath(existing.c_str());
+        if (!resolved.empty())
+            return rest.empty() ? resolved : (resolved.back() == '/' ? resolved : resolved + '/') + rest;
+        const std::size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing == "/")
+            return {};
+        const std::string name = existing.substr(slash + 1);
+        // Below a missing folder ".." cannot be resolved against the disk.
+        if (name == "." || name == "..")
+            return {};
+        if (!name.empty())
+            rest = rest.empty() ? name : name + '/' + rest;
+        existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
+    }
+}
+
 } // namespace
 
 CSkinFileRule::CSkinFileRule(const std::string& ownFolder, const std::vector<std::string>& skinFolders)
@@ -74,6 +97,22 @@ bool CSkinFileRule::Contains(const char* path) const
     if (path == nullptr || *path == '\0')
         return false;
     return !m_confined || ContainsResolved(ResolvePath(path));
+}
+
+bool CSkinFileRule::ContainsFolder(const char* folder) const
+{
+    if (!m_confined)
+        return true;
+    if (folder == nullptr || *folder != '/')
+        return false;
+    std::string resolved = ResolveDeepest(folder);
+    if (resolved.empty())
+        return false;
+    if (resolved.back() != '/')
+        resolved += '/';
+    return std::any_of(m_folders.begin(), m_folders.end(),
+                       [&resolved](const std::string& allowed)
+                       { return resolved.compare(0, allowed.size(), allowed) == 0; });
 }
 
 int CSkinFileRule::Open(const char* path, EVerdict& verdict, struct stat* info) const

@@ -45,6 +45,9 @@ public:
     // Whether the path lies inside the folders once its links and ".." are resolved; a path
     // that does not exist is judged by its resolved folder. Nothing is opened.
     bool Contains(const char* path) const;
+    // Whether the absolute folder is one of the folders or lies inside one, its links resolved; a
+    // folder that does not exist yet is judged by the nearest one above it that does.
+    bool ContainsFolder(const char* folder) const;
 
     // A descriptor open for reading (the caller closes it), or -1 with the verdict. `info`, when
     // given, receives what fstat said of the opened file.

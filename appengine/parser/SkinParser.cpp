@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace Velto::AppEngine
 {
@@ -69,6 +70,37 @@ bool StartXmlLibrary()
     }
     return true;
 }
+
+// What an element's handler reads as a number and is not wholly one ("1e9" as an integer) goes
+// to the load report, once per attribute; the handler takes its default.
+class CElementNumberReport final : public Containers::INumberAttributeObserver
+{
+public:
+    CElementNumberReport(Core::IMessageLog* log, const char* element) : m_log(log), m_element(element) {}
+
+    bool OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind) override
+    {
+        if (m_log == nullptr || std::find(m_reported.begin(), m_reported.end(), name) != m_reported.end())
+            return true;
+        m_reported.emplace_back(name);
+        // A value may be megabytes long; the start of it names it well enough.
+        constexpr std::size_t kShown = 64;
+        const std::string_view text(value);
+        std::string message = std::string(m_element) + ": " + name + "=\"" +
+                              std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+        message += kind == Containers::ENumberKind::kInteger ? " is not an integer"
+                   : kind == Containers::ENumberKind::kReal  ? " is not a number"
+                                                             : " is not a colour (#RRGGBB)";
+        message += "; its default is used.";
+        m_log->Log(Core::kSeverityWarning, message.c_str(), 0);
+        return true;
+    }
+
+private:
+    Core::IMessageLog* m_log;
+    const char* m_element;
+    std::vector<std::string> m_reported;
+};
 
 void AppendInt64(Core::CCharString& text, std::int64_t value)
 {
@@ -568,6 +600,13 @@ CSkinFileRule CSkinParser::GetFileRule() const
     return CSkinFileRule(m_rootFolder.GetString(), m_skinFolders);
 }
 
+CSkinFileRule CSkinParser::GetDataFileRule() const
+{
+    std::vector<std::string> folders = m_skinFolders;
+    folders.insert(folders.end(), m_userDataFolders.begin(), m_userDataFolders.end());
+    return CSkinFileRule(m_rootFolder.GetString(), folders);
+}
+
 bool CSkinParser::MayUseFile(const char* path, const char* use)
 {
     if (path == nullptr || *path == '\0' || GetFileRule().Contains(path))
@@ -908,6 +947,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
             if (CElementStartHandler* handler = m_startHandlers.Find(name))
             {
                 const bool recording = m_contentRecorder != nullptr;
+                CElementNumberReport numbers(m_log, name);
+                const Containers::CWholeNumberScope wholeNumbers(numbers);
                 result = handler->Execute(attributes);
                 if (!recording && m_contentRecorder)
                 {
@@ -1109,15 +1150,30 @@ char* CSkinParser::MakePath(const Containers::IConstNamedAttributes& attributes,
     return Containers::GetPathAttribute(attributes, name, m_rootFolder.GetString());
 }
 
-void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
+namespace
 {
-    m_skinFolders.clear();
+
+void ResolveFolders(const std::vector<std::string>& folders, std::vector<std::string>& resolvedFolders)
+{
+    resolvedFolders.clear();
     for (const std::string& folder : folders)
     {
         std::string resolved = CSkinFileRule::ResolveFolder(folder);
         if (!resolved.empty())
-            m_skinFolders.push_back(std::move(resolved));
+            resolvedFolders.push_back(std::move(resolved));
     }
+}
+
+} // namespace
+
+void CSkinParser::SetSkinFolders(const std::vector<std::string>& folders)
+{
+    ResolveFolders(folders, m_skinFolders);
+}
+
+void CSkinParser::SetUserDataFolders(const std::vector<std::string>& folders)
+{
+    ResolveFolders(folders, m_userDataFolders);
 }
 
 void CSkinParser::SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget)

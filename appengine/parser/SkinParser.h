@@ -160,9 +160,17 @@ public:
     // named); kept across parses.
     void SetConfinedToSkinFolders(bool confined) { m_confined = confined; }
 
+    // The user's own folders of the product (its presets and data folders), where the skin's
+    // actions may also read and write files by paths the skin names; kept across parses.
+    void SetUserDataFolders(const std::vector<std::string>& folders);
+    const std::vector<std::string>& GetUserDataFolders() const { return m_userDataFolders; }
+
     // Files the skin names (images, masks, fonts, cursors, nested skins, scripts) by the rule
     // INCLUDE follows: the skin's own folder and the skin folders (CSkinFileRule).
     CSkinFileRule GetFileRule() const;
+    // Files the skin's actions read and write by paths the skin names: those places and the
+    // user data folders.
+    CSkinFileRule GetDataFileRule() const;
     // True when the path lies inside the folders; otherwise an Error "<path>: a skin may <use>
     // only files of its own folder or of the skin folders" is logged. Nothing is opened.
     bool MayUseFile(const char* path, const char* use = "use");
@@ -317,6 +325,7 @@ private:
     std::int64_t m_budgetLimits[CDocumentBudget::kKindCount];
     bool m_refused = false;
     std::vector<std::string> m_skinFolders; // resolved, each with its final '/'
+    std::vector<std::string> m_userDataFolders; // resolved, each with its final '/'
     bool m_confined = false;
     std::unique_ptr<CSkinParserSax> m_sax;
 };

@@ -3,15 +3,18 @@
 #include "appengine/factory/SkinModelFactory.h"
 #include "appengine/model/PluginModelLoader.h"
 #include "appengine/model/SkinLoading.h"
+#include "appengine/parser/SkinParser.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "audio/midi/ConstMIDICCMessageTimerProxy.h"
+#include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginModel.h"
-#include "audio/midi/ConstMIDICCMessageTimerProxy.h"
 #include "audio/plugin/DataFolders.h"
 #include "audio/plugin/MIDIController.h"
-#include "datamodel/Action.h"
 #include "audio/plugin/PresetsManager.h"
 #include "core/File.h"
 #include "core/Path.h"
+#include "datamodel/Action.h"
 #include "gui/NativeHandles.h"
 #include "gui/mac/FileDialog.h"
 #include "serialization/IncrementalHistoryManager.h"
@@ -412,8 +415,16 @@ bool CAudioPluginSkinGUI::ChooseSkinFile()
 
 void CAudioPluginSkinGUI::ApplySkinVariables()
 {
-    AppEngine::CSkinModelFactory& factory = m_skin.GetLoader().GetHandler().GetModelFactory();
+    AppEngine::CSkinUIElementsHandler& handler = m_skin.GetLoader().GetHandler();
+    AppEngine::CSkinModelFactory& factory = handler.GetModelFactory();
     AppEngine::ExportPluginVariables(m_connections, factory);
+    // The user's own folders of the product, where the skin's object files may also be kept.
+    std::vector<std::string> dataFolders;
+    if (const IAudioPluginDataPath* dataPath = m_connections.GetDataPath())
+        for (const char* folder : {dataPath->GetUserPresetsFolder(), dataPath->GetUserDataFolder()})
+            if (folder != nullptr && *folder != '\0')
+                dataFolders.emplace_back(folder);
+    handler.GetParser().SetUserDataFolders(dataFolders);
     for (const auto& [name, value] : m_skinVariables)
         factory.SetVariable(name.c_str(), value.c_str());
 }

@@ -1,6 +1,9 @@
 #include "appengine/ui/BaseCustomAction.h"
 
+#include "appengine/factory/SkinModelFactory.h"
 #include "appengine/parser/SkinFileRule.h"
+#include "appengine/parser/SkinParser.h"
+#include "core/File.h"
 #include "core/NamedAttributes.h"
 
 #include <sys/stat.h>
@@ -138,6 +141,33 @@ std::string ResolveInsideRootPaths(const CRootPaths& roots, const std::string& p
     return {};
 }
 
+CActionFilePlaces GetActionFilePlaces(const CSkinModelFactory& factory)
+{
+    CActionFilePlaces places;
+    if (const CSkinParser* parser = factory.GetParser())
+    {
+        places.skinFolder = NormalizeActionPath(parser->GetRootFolder());
+        places.rule = parser->GetDataFileRule();
+    }
+    return places;
+}
+
+void ConfineRootPaths(CRootPaths& roots, const CActionFilePlaces& places, std::vector<std::string>& refused)
+{
+    CRootPaths kept;
+    for (const std::string& root : roots)
+    {
+        const std::string folder = !root.empty() && root[0] == '/' ? root
+                                   : places.skinFolder.empty()     ? std::string()
+                                                                   : JoinRoot(places.skinFolder, root);
+        if (folder.empty() || folder[0] != '/' || !places.rule.ContainsFolder(folder.c_str()))
+            refused.push_back(root);
+        else
+            kept.push_back(folder);
+    }
+    roots = std::move(kept);
+}
+
 int MakeRelativeToRootPaths(const CRootPaths& roots, std::string& path)
 {
     const std::string normalized = NormalizeActionPath(path);
@@ -202,6 +232,12 @@ bool IsExistingFolder(const std::string& path)
     {
     };
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void MakeFolderIfAllowed(const std::string& folder, const CActionFilePlaces& places)
+{
+    if (!IsExistingFolder(folder) && places.rule.ContainsFolder(folder.c_str()))
+        System::CreateFolderTree(folder.c_str());
 }
 
 } // namespace Velto::AppEngine

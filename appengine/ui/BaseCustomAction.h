@@ -10,6 +10,7 @@
 // Threads: GUI thread only (the skin's model thread for the paste action's poll).
 
 #include "appengine/factory/CustomActionFactory.h"
+#include "appengine/parser/SkinFileRule.h"
 #include "core/DynamicObject.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
@@ -104,6 +105,26 @@ int ResolveAgainstRootPaths(const CRootPaths& roots, std::string& path, bool mus
 // Empty when none does.
 std::string ResolveInsideRootPaths(const CRootPaths& roots, const std::string& path, bool mustExist, int preferredIndex);
 
+// Where the actions a skin makes may read and write files by the paths it names, as its reader gives
+// them when the action is made: the skin's own folder, from which relative root folders start, and
+// the rule of its data files (the skin's folders and the user's preset and data folders of the
+// product, CSkinParser::GetDataFileRule). Made without a skin, it allows no place.
+struct CActionFilePlaces
+{
+    std::string skinFolder;
+    CSkinFileRule rule{"", {}};
+};
+
+class CSkinModelFactory;
+// The places of the skin the factory is reading now.
+CActionFilePlaces GetActionFilePlaces(const CSkinModelFactory& factory);
+
+// Confines root folders a skin named to the places: a relative one starts from the skin's folder,
+// and one that lies elsewhere once normalised and its links followed (an absolute folder outside,
+// a ".." above the skin's folder, a link leading out) is taken out of roots, its text added to
+// refused.
+void ConfineRootPaths(CRootPaths& roots, const CActionFilePlaces& places, std::vector<std::string>& refused);
+
 // The index of the first root folder the path lies in, with the path made relative to it; -1 and
 // the path unchanged when it lies in none. Letter case counts: on this system two folders whose
 // names differ only in case are two folders.
@@ -123,9 +144,10 @@ std::string AttributeText(const Containers::IConstNamedAttributes& attributes, c
 
 bool PathExists(const std::string& path);
 bool IsExistingFolder(const std::string& path);
+// Makes the absolute folder (and those above it) when it is missing and lies in the places.
+void MakeFolderIfAllowed(const std::string& folder, const CActionFilePlaces& places);
 
 // Registers the twelve built-in custom action types on the factory, each owned by it.
-class CSkinModelFactory;
 void RegisterBuiltInCustomActions(CSkinModelFactory& factory);
 
 } // namespace Velto::AppEngine

@@ -13,23 +13,23 @@ namespace Velto::AppEngine
 
 void RegisterBuiltInCustomActions(CSkinModelFactory& factory)
 {
-    factory.RegisterCustomActionFactory("DisplayFileOpenDialog", new CLaunchFileOpenDialogActionFactory(),
-                                        true);
-    factory.RegisterCustomActionFactory("DisplayFileSaveDialog", new CLaunchFileSaveDialogActionFactory(),
-                                        true);
+    factory.RegisterCustomActionFactory("DisplayFileOpenDialog",
+                                        new CLaunchFileOpenDialogActionFactory(factory), true);
+    factory.RegisterCustomActionFactory("DisplayFileSaveDialog",
+                                        new CLaunchFileSaveDialogActionFactory(factory), true);
     factory.RegisterCustomActionFactory("DisplayFolderSelectDialog",
                                         new CLaunchFolderSelectDialogActionFactory(), true);
     factory.RegisterCustomActionFactory("DisplayMessageBox", new CShowMessageBoxActionFactory(), true);
     factory.RegisterCustomActionFactory("OpenUrl", new COpenURLActionFactory(), true);
     factory.RegisterCustomActionFactory("OpenDirectory", new COpenDirectoryActionFactory(), true);
-    factory.RegisterCustomActionFactory("DisplayObjectLoadDialog", new CLaunchObjectLoadDialogActionFactory(),
-                                        true);
-    factory.RegisterCustomActionFactory("DisplayObjectSaveDialog", new CLaunchObjectSaveDialogActionFactory(),
-                                        true);
+    factory.RegisterCustomActionFactory("DisplayObjectLoadDialog",
+                                        new CLaunchObjectLoadDialogActionFactory(factory), true);
+    factory.RegisterCustomActionFactory("DisplayObjectSaveDialog",
+                                        new CLaunchObjectSaveDialogActionFactory(factory), true);
     factory.RegisterCustomActionFactory("CopyObject", new CObjectCopyActionFactory(), true);
     factory.RegisterCustomActionFactory("PasteObject", new CObjectPasteActionFactory(), true);
-    factory.RegisterCustomActionFactory("LoadObject", new CLoadObjectActionFactory(), true);
-    factory.RegisterCustomActionFactory("SaveObject", new CSaveObjectActionFactory(), true);
+    factory.RegisterCustomActionFactory("LoadObject", new CLoadObjectActionFactory(factory), true);
+    factory.RegisterCustomActionFactory("SaveObject", new CSaveObjectActionFactory(factory), true);
 }
 
 } // namespace Velto::AppEngine

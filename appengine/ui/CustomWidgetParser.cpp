@@ -3,7 +3,9 @@
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/CustomWidgetWrapper.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
+#include "core/NamedAttributes.h"
 #include "core/Ownership.h"
 
 #include <memory>
@@ -70,7 +72,23 @@ void CCustomWidgetParser::RegisterPreParseHandler(CSkinUIElementsHandler& handle
     handler.GetParser().RemoveElementEndHandler(m_name.c_str());
 }
 
-bool CCustomWidgetParser::StartElement(const IConstNamedAttributes& attributes)
+bool CCustomWidgetParser::StartElement(const IConstNamedAttributes& given)
+{
+    CSkinUIElementsHandler& handler = *m_handler;
+    // A custom element places a widget as every other element does, within the skins' bounds.
+    Containers::CNamedAttributes bounded;
+    const IConstNamedAttributes& attributes =
+        BoundSkinGeometry(m_name.c_str(), given, bounded, handler.GetMessageLog())
+            ? static_cast<const IConstNamedAttributes&>(bounded)
+            : given;
+    const char* outer = handler.SetStartingElement(m_name.c_str());
+    const CSkinElementNumbers numbers;
+    const bool result = Build(attributes);
+    handler.SetStartingElement(outer);
+    return result;
+}
+
+bool CCustomWidgetParser::Build(const IConstNamedAttributes& attributes)
 {
     CSkinUIElementsHandler& handler = *m_handler;
     handler.PushFontAndTextColor(attributes, false);

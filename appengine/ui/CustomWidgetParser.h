@@ -86,6 +86,7 @@ public:
     void RegisterPreParseHandler(CSkinUIElementsHandler& handler);
 
     bool StartElement(const Containers::IConstNamedAttributes& attributes);
+    bool Build(const Containers::IConstNamedAttributes& attributes);
     bool PreParseElement(const Containers::IConstNamedAttributes& attributes);
 
     const std::string& GetElementName() const { return m_name; }

@@ -330,14 +330,17 @@ void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
 
 void CGUISkinWidget::SetSize(const Core::C2DSize& size)
 {
-    const Core::C2DSize bounded(std::clamp(size.GetWidth(), 0, kMaxSkinPixels),
-                                std::clamp(size.GetHeight(), 0, kMaxSkinPixels));
-    if (m_loading && (size.GetWidth() > kMaxSkinPixels || size.GetHeight() > kMaxSkinPixels))
+    const Core::C2DSize sides(std::clamp(size.GetWidth(), 0, kMaxSkinPixels),
+                              std::clamp(size.GetHeight(), 0, kMaxSkinPixels));
+    const Core::C2DSize bounded = BoundSkinArea(sides);
+    const bool sideBeyond = size.GetWidth() > kMaxSkinPixels || size.GetHeight() > kMaxSkinPixels;
+    if (m_loading && (sideBeyond || bounded != sides))
     {
+        const std::string limit = sideBeyond ? std::to_string(kMaxSkinPixels) + " pixels a side"
+                                             : std::to_string(kMaxSkinArea) + " pixels";
         const std::string text = "The skin is " + std::to_string(size.GetWidth()) + " x " +
-                                 std::to_string(size.GetHeight()) + " pixels, beyond the limit of " +
-                                 std::to_string(kMaxSkinPixels) + " pixels a side; it is shown at " +
-                                 std::to_string(bounded.GetWidth()) + " x " +
+                                 std::to_string(size.GetHeight()) + " pixels, beyond the limit of " + limit +
+                                 "; it is shown at " + std::to_string(bounded.GetWidth()) + " x " +
                                  std::to_string(bounded.GetHeight()) + ".";
         m_log.Log(Core::kSeverityWarning, text.c_str(), 0);
     }

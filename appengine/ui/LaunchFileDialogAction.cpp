@@ -50,12 +50,6 @@ bool ShowDialog(CFileDialog& dialog, std::string& chosen)
     return confirmed && !chosen.empty();
 }
 
-void PrepareFolder(const std::string& folder)
-{
-    if (!IsExistingFolder(folder))
-        System::CreateFolderTree(folder.c_str());
-}
-
 } // namespace
 
 CLaunchFileDialogAction::CLaunchFileDialogAction(std::string filePathStringId, std::string fileTypes)
@@ -132,8 +126,9 @@ bool CLaunchFileDialogAction::RunDialog(CFileDialog& dialog)
         }
         if (!folder.empty())
         {
-            // A folder that cannot be made is still proposed: the dialog falls back on its own.
-            PrepareFolder(folder);
+            // A folder that cannot be made, or that a skin may not make, is still proposed: the
+            // dialog falls back on its own.
+            MakeFolderIfAllowed(folder, places);
             dialog.SetDefaultDirectory(folder.c_str());
         }
         if (!m_openMode && !found && (!path.empty() || !proposedName.empty()))
@@ -245,6 +240,7 @@ CLaunchFileDialogActionFactory::CreateCustomAction(const Containers::IConstNamed
     action->rootIndexParamId = AttributeText(attributes, "root_path_index_param_id");
     action->defaultFolder = NormalizeActionPath(AttributeText(attributes, "default_path"));
     SplitRootPaths(action->roots, NormalizeActionPath(AttributeText(attributes, "root_path")));
+    action->places = GetActionFilePlaces(m_modelFactory);
     return action;
 }
 

@@ -33,6 +33,8 @@ public:
     std::string fileNameStringId;
     std::string resultParamId;
     std::string rootIndexParamId;
+    // Where the folder the dialog opens in may be made.
+    CActionFilePlaces places;
 
 protected:
     // The steps shared by both dialogs: propose, run, store. True when the user confirmed.
@@ -86,15 +88,24 @@ private:
 class CLaunchFileDialogActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Actions take their places from the skin the model factory reads when they are made.
+    explicit CLaunchFileDialogActionFactory(const CSkinModelFactory& modelFactory)
+        : m_modelFactory(modelFactory)
+    {
+    }
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
     virtual CLaunchFileDialogAction* CreateAction(const Containers::IConstNamedAttributes& attributes,
                                                   const std::string& filePathStringId,
                                                   const std::string& fileTypes) = 0;
+
+private:
+    const CSkinModelFactory& m_modelFactory;
 };
 
 class CLaunchFileOpenDialogActionFactory : public CLaunchFileDialogActionFactory
 {
 public:
+    using CLaunchFileDialogActionFactory::CLaunchFileDialogActionFactory;
     CLaunchFileDialogAction* CreateAction(const Containers::IConstNamedAttributes& attributes,
                                           const std::string& filePathStringId,
                                           const std::string& fileTypes) override;
@@ -103,6 +114,7 @@ public:
 class CLaunchFileSaveDialogActionFactory : public CLaunchFileDialogActionFactory
 {
 public:
+    using CLaunchFileDialogActionFactory::CLaunchFileDialogActionFactory;
     CLaunchFileDialogAction* CreateAction(const Containers::IConstNamedAttributes& attributes,
                                           const std::string& filePathStringId,
                                           const std::string& fileTypes) override;

@@ -34,8 +34,9 @@ bool Matches(const Serialization::CXmlDataObject& file, const char* key, const s
 
 template <class TObjectAction>
 void ConfigureDialog(TObjectDialogAction<TObjectAction>& action,
-                     const Containers::IConstNamedAttributes& attributes)
+                     const Containers::IConstNamedAttributes& attributes, const CActionFilePlaces& places)
 {
+    action.places = places;
     action.browseBundles = AttributeText(attributes, "open_bundles") != "false";
     action.title = AttributeText(attributes, "title");
     action.defaultFolder = NormalizeActionPath(AttributeText(attributes, "default_path"));
@@ -46,26 +47,29 @@ void ConfigureDialog(TObjectDialogAction<TObjectAction>& action,
     action.embedded.applicativeType = AttributeText(attributes, "applicative_type");
 }
 
-void ConfigureFileAction(CObjectFileAction& action, const Containers::IConstNamedAttributes& attributes)
+void ConfigureFileAction(CObjectFileAction& action, const char* typeName,
+                         const Containers::IConstNamedAttributes& attributes, const CActionFilePlaces& places)
 {
+    action.typeName = typeName;
+    action.places = places;
     action.applicativeType = AttributeText(attributes, "applicative_type");
     action.filePath = NormalizeActionPath(AttributeText(attributes, "file_path"));
     action.rootIndexParamId = AttributeText(attributes, "root_path_index_param_id");
     SplitRootPaths(action.roots, NormalizeActionPath(AttributeText(attributes, "root_path")));
+    ConfineRootPaths(action.roots, places, action.refusedRoots);
     action.objectId = AttributeText(attributes, "object_id");
     action.filePathStringId = AttributeText(attributes, "file_path_string_id");
 }
 
 // Runs the dialog with the shared settings; the chosen path, or empty after a cancel.
 std::string AskForPath(GUI::Dialogs::CFileDialog& dialog, bool browseBundles,
-                       const std::string& defaultFolder, const std::string& title,
-                       const std::string& fileTypes)
+                       const std::string& defaultFolder, const CActionFilePlaces& places,
+                       const std::string& title, const std::string& fileTypes)
 {
     dialog.SetOpenBundles(browseBundles);
     if (!defaultFolder.empty())
     {
-        if (!IsExistingFolder(defaultFolder))
-            System::CreateFolderTree(defaultFolder.c_str());
+        MakeFolderIfAllowed(defaultFolder, places);
         dialog.SetDefaultDirectory(defaultFolder.c_str());
     }
     dialog.SetTitle(title.c_str());
@@ -98,6 +102,14 @@ bool IsReplaceableBySkin(const std::string& path)
 bool CObjectFileAction::Connect(IAppModelConnect& model)
 {
     Core::IMessageLog* log = GetMessageLog();
+    if (log != nullptr)
+        for (const std::string& root : refusedRoots)
+            log->Log(
+                Core::kSeverityError,
+                (typeName + ": root_path \"" + root +
+                 "\" lies outside the skin's folders and the user's preset and data folders; it is left out.")
+                    .c_str(),
+                0);
     m_object = FindAppModelObject(objectId.c_str(), model, log);
     bool result = m_object != nullptr;
     result &= LookUpIfSet(m_filePathString, filePathStringId, model, log, "object");
@@ -122,6 +134,9 @@ std::string CObjectFileAction::ResolvePath(bool mustExist) const
     if (path.empty())
         return {};
     std::string resolved = ResolveInsideRootPaths(roots, path, mustExist, ReadRootIndex(m_rootIndexParam));
+    // Checked again now: a root folder may have been swapped for a link since the skin was read.
+    if (!resolved.empty() && !places.rule.Contains(resolved.c_str()))
+        resolved.clear();
     if (resolved.empty())
         if (Core::IMessageLog* log = GetMessageLog())
             log->Log(Core::kSeverityError, (path + ": not inside the action's root folders").c_str(), 0);
@@ -217,7 +232,7 @@ template class TObjectDialogAction<CSaveObjectAction>;
 void CLaunchObjectLoadDialogAction::Execute()
 {
     GUI::Dialogs::CFileOpenDialog dialog;
-    const std::string chosen = AskForPath(dialog, browseBundles, defaultFolder, title, fileTypes);
+    const std::string chosen = AskForPath(dialog, browseBundles, defaultFolder, places, title, fileTypes);
     bool done = false;
     if (!chosen.empty())
     {
@@ -239,7 +254,7 @@ void CLaunchObjectSaveDialogAction::Execute()
     GUI::Dialogs::CFileSaveDialog dialog;
     if (!m_defaultExtension.empty())
         dialog.SetDefaultExtension(m_defaultExtension.c_str());
-    const std::string chosen = AskForPath(dialog, browseBundles, defaultFolder, title, fileTypes);
+    const std::string chosen = AskForPath(dialog, browseBundles, defaultFolder, places, title, fileTypes);
     bool done = false;
     if (!chosen.empty())
     {
@@ -257,7 +272,7 @@ ICustomAction*
 CLoadObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLoadObjectAction();
-    ConfigureFileAction(*action, attributes);
+    ConfigureFileAction(*action, "LoadObject", attributes, GetActionFilePlaces(m_modelFactory));
     return action;
 }
 
@@ -265,7 +280,7 @@ ICustomAction*
 CSaveObjectActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CSaveObjectAction();
-    ConfigureFileAction(*action, attributes);
+    ConfigureFileAction(*action, "SaveObject", attributes, GetActionFilePlaces(m_modelFactory));
     return action;
 }
 
@@ -273,7 +288,7 @@ ICustomAction*
 CLaunchObjectLoadDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLaunchObjectLoadDialogAction();
-    ConfigureDialog(*action, attributes);
+    ConfigureDialog(*action, attributes, GetActionFilePlaces(m_modelFactory));
     return action;
 }
 
@@ -281,7 +296,7 @@ ICustomAction*
 CLaunchObjectSaveDialogActionFactory::CreateCustomAction(const Containers::IConstNamedAttributes& attributes)
 {
     auto* action = new CLaunchObjectSaveDialogAction();
-    ConfigureDialog(*action, attributes);
+    ConfigureDialog(*action, attributes, GetActionFilePlaces(m_modelFactory));
     return action;
 }
 

@@ -10,9 +10,14 @@
 // skin's, a document from anywhere: it resolves only inside the action's root folders, once
 // normalised and with links followed, whether it is relative or absolute; a path leading out of
 // them ("../../x.xml", an absolute path elsewhere) is refused rather than read or written, and a
-// skin's save replaces only an existing object file (an "Export" document), never another file. A
-// path the user chose in a file dialog is the user's to choose. Files are read only when they are
-// regular files (a FIFO is refused without waiting on it). Every failure is shown to the user.
+// skin's save replaces only an existing object file (an "Export" document), never another file.
+// The root folders are the skin's too: they count only where the skin may keep files (its own
+// folder, from which a relative root starts, the skin folders, and the user's preset and data
+// folders of the product); a root elsewhere ("/", "..", a link leading out) is left out and said
+// in the load report. A path the user chose in a file dialog is the user's to choose, and so is
+// the folder that dialog opens in, which is made only where a skin may keep files. Files are read
+// only when they are regular files (a FIFO is refused without waiting on it). Every failure is
+// shown to the user.
 //
 // Threads: GUI thread only; the dialogs run modally.
 
@@ -28,12 +33,17 @@ public:
     bool Connect(IAppModelConnect& model) override;
     void Disconnect() override;
 
+    std::string typeName;
     std::string applicativeType;
     std::string filePath;
     std::string rootIndexParamId;
     CRootPaths roots;
     std::string objectId;
     std::string filePathStringId;
+    // Where the skin's paths may lead, and the root folders it named elsewhere (reported when the
+    // action connects).
+    CActionFilePlaces places;
+    std::vector<std::string> refusedRoots;
 
     // The path the user chose in a dialog: used as it is, in place of the skin's path.
     void SetChosenPath(const std::string& path) { m_chosenPath = path; }
@@ -85,6 +95,8 @@ public:
     std::string resultParamId;
     std::string fileTypes = "*";
     TObjectAction embedded;
+    // Where the default folder may be made.
+    CActionFilePlaces places;
 
 protected:
     DataModel::ICaptureParam* m_resultParam = nullptr;
@@ -109,25 +121,51 @@ private:
 class CLoadObjectActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Actions take their places from the skin the model factory reads when they are made.
+    explicit CLoadObjectActionFactory(const CSkinModelFactory& modelFactory) : m_modelFactory(modelFactory) {}
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
+
+private:
+    const CSkinModelFactory& m_modelFactory;
 };
 
 class CSaveObjectActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Actions take their places from the skin the model factory reads when they are made.
+    explicit CSaveObjectActionFactory(const CSkinModelFactory& modelFactory) : m_modelFactory(modelFactory) {}
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
+
+private:
+    const CSkinModelFactory& m_modelFactory;
 };
 
 class CLaunchObjectLoadDialogActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Actions take their places from the skin the model factory reads when they are made.
+    explicit CLaunchObjectLoadDialogActionFactory(const CSkinModelFactory& modelFactory)
+        : m_modelFactory(modelFactory)
+    {
+    }
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
+
+private:
+    const CSkinModelFactory& m_modelFactory;
 };
 
 class CLaunchObjectSaveDialogActionFactory : public CBaseCustomActionFactory
 {
 public:
+    // Actions take their places from the skin the model factory reads when they are made.
+    explicit CLaunchObjectSaveDialogActionFactory(const CSkinModelFactory& modelFactory)
+        : m_modelFactory(modelFactory)
+    {
+    }
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
+
+private:
+    const CSkinModelFactory& m_modelFactory;
 };
 
 } // namespace Velto::AppEngine

@@ -4,9 +4,12 @@
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -43,18 +46,33 @@ struct SFinding
     std::string message;
 };
 
-// The change one attribute needs, if any.
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The change one attribute needs, if any. The value is read as the number it means in any
+// notation ("1e9" is a billion, not 1), followed by nothing or by percent signs (a ratio, a
+// relative font); a value of another form is no number here, and the element's reader reports it.
 bool Check(const char* element, const SBounded& entry, const char* text, ENegativeSize negative,
            SFinding& finding)
 {
     if (text == nullptr)
         return false;
-    std::int32_t number = 0;
-    const int read = Core::ParseInteger(text, number, 10);
-    if (read <= 0)
+    const char* start = text;
+    while (IsSpace(*start))
+        ++start;
+    double number = 0;
+    const int read = Core::ParseDouble(start, number);
+    if (read <= 0 || std::isnan(number))
+        return false;
+    std::string rest(start + read);
+    while (!rest.empty() && IsSpace(rest.back()))
+        rest.pop_back();
+    if (rest.find_first_not_of('%') != std::string::npos)
         return false;
     const bool font = entry.kind == EKind::kFont;
-    const std::int32_t limit = font ? kMaxSkinFontSize : kMaxSkinPixels;
+    const double limit = font ? kMaxSkinFontSize : kMaxSkinPixels;
     const std::string quoted = std::string(entry.name) + "=\"" + text + "\"";
     finding.name = entry.name;
     if (entry.kind == EKind::kSize && number < -1)
@@ -67,14 +85,97 @@ bool Check(const char* element, const SBounded& entry, const char* text, ENegati
     }
     if (number <= limit && number >= -limit)
         return false;
-    // The bound with the sign and whatever followed the number ("%", a unit) kept.
-    finding.value = (number < 0 ? "-" : "") + std::to_string(limit) + (text + read);
+    // The bound with the sign (a font's "+" says it grows) and the percent signs kept.
+    const char* sign = number < 0 ? "-" : font && *start == '+' ? "+" : "";
+    finding.value = sign + std::to_string(static_cast<int>(limit)) + rest;
     finding.message = std::string(element) + ": " + quoted + " is beyond the limit of " +
-                      std::to_string(limit) + " pixels; " + finding.value + " is used.";
+                      std::to_string(static_cast<int>(limit)) + " pixels; " + finding.value + " is used.";
     return true;
 }
 
+// Sizes an element gives as a pair: their product is a surface.
+constexpr std::pair<const char*, const char*> kAreas[] = {{"width", "height"}, {"min_width", "min_height"}};
+
+// Brings the pair to the area bound, when both sides are whole numbers (what the sides' check has
+// left of them) whose product lies beyond it.
+void CheckArea(const char* element, const std::pair<const char*, const char*>& pair,
+               const Containers::IConstNamedAttributes& attributes, Containers::CNamedAttributes& bounded,
+               bool& copied, Core::IMessageLog* log)
+{
+    const Containers::IConstNamedAttributes& current =
+        copied ? static_cast<const Containers::IConstNamedAttributes&>(bounded) : attributes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!Containers::ParseWholeInteger(current.GetValue(pair.first), width) ||
+        !Containers::ParseWholeInteger(current.GetValue(pair.second), height))
+        return;
+    const Core::C2DSize size(width, height);
+    const Core::C2DSize within = BoundSkinArea(size);
+    if (within == size)
+        return;
+    if (!copied)
+    {
+        bounded.Clear();
+        bounded.CopyFrom(attributes);
+        copied = true;
+    }
+    bounded.SetValue(pair.first, std::to_string(within.GetWidth()).c_str());
+    bounded.SetValue(pair.second, std::to_string(within.GetHeight()).c_str());
+    if (log != nullptr)
+        log->Log(Core::kSeverityWarning,
+                 (std::string(element) + ": " + pair.first + " x " + pair.second + " of " +
+                  std::to_string(width) + " x " + std::to_string(height) + " pixels is beyond the limit of " +
+                  std::to_string(kMaxSkinArea) + " pixels; " + std::to_string(within.GetWidth()) + " x " +
+                  std::to_string(within.GetHeight()) + " is used.")
+                     .c_str(),
+                 0);
+}
+
 } // namespace
+
+Core::C2DSize BoundSkinArea(const Core::C2DSize& size)
+{
+    const std::int64_t width = std::max(size.GetWidth(), 0);
+    const std::int64_t height = std::max(size.GetHeight(), 0);
+    if (width * height <= kMaxSkinArea)
+        return size;
+    const double factor = std::sqrt(static_cast<double>(kMaxSkinArea) / static_cast<double>(width * height));
+    std::int64_t newWidth =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(width) * factor));
+    std::int64_t newHeight =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(height) * factor));
+    // A side of 1 pixel keeps the other at the bound; rounding never leaves the product above it.
+    newWidth = std::min(newWidth, kMaxSkinArea / newHeight);
+    newHeight = std::min(newHeight, kMaxSkinArea / newWidth);
+    return Core::C2DSize(static_cast<int>(newWidth), static_cast<int>(newHeight));
+}
+
+bool ReadSizeRatio(const char* text, double& ratio)
+{
+    if (text == nullptr)
+        return false;
+    std::string number(text);
+    while (!number.empty() && IsSpace(number.back()))
+        number.pop_back();
+    const std::size_t percent = number.find_last_not_of('%');
+    if (percent == std::string::npos || percent + 1 == number.size())
+        return false;
+    number.erase(percent + 1);
+    double value = 0;
+    if (!Containers::ParseWholeReal(number.c_str(), value))
+        return false;
+    ratio = value * 0.01;
+    return true;
+}
+
+bool CSkinElementNumbers::OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind)
+{
+    double ratio = 0;
+    if (kind == Containers::ENumberKind::kInteger &&
+        (std::strcmp(name, "width") == 0 || std::strcmp(name, "height") == 0) && ReadSizeRatio(value, ratio))
+        return false;
+    return m_outer != nullptr && m_outer->OnNotANumber(name, value, kind);
+}
 
 bool BoundSkinGeometry(const char* element, const Containers::IConstNamedAttributes& attributes,
                        Containers::CNamedAttributes& bounded, Core::IMessageLog* log, ENegativeSize negative)
@@ -100,6 +201,8 @@ bool BoundSkinGeometry(const char* element, const Containers::IConstNamedAttribu
         if (log != nullptr)
             log->Log(Core::kSeverityWarning, finding.message.c_str(), 0);
     }
+    for (const auto& pair : kAreas)
+        CheckArea(element, pair, attributes, bounded, copied, log);
     return copied;
 }
 

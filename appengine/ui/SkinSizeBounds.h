@@ -1,18 +1,19 @@
 #pragma once
 
 // The bounds of a skin's geometry: no size, position, margin, spacing or offset beyond 16,384
-// pixels, and no font beyond 1,000 pixels. A skin may come from anywhere, and a size of a billion
-// pixels would become a window and a drawing surface of that size (and overflow the layout's
-// sums); so the numbers an element gives are bounded before the element reads them, each change
-// reported in the load report.
+// pixels, no surface (an element's size, the skin's window) of more than 2^25 pixels, what the
+// largest screens show, and no font beyond 1,000 pixels. A skin may come from anywhere, and a size
+// of a billion pixels would become a window and a drawing surface of that size (and overflow the
+// layout's sums), while 16,384 pixels a side still make a gigabyte a surface; so the numbers an
+// element gives are bounded before the element reads them, each change reported in the load
+// report.
 //
 // Threads: the thread that loads the skin.
 
-namespace Velto::Containers
-{
-class IConstNamedAttributes;
-class CNamedAttributes;
-} // namespace Velto::Containers
+#include "core/Geometry.h"
+#include "core/NamedAttributes.h"
+
+#include <cstdint>
 
 namespace Velto::Core
 {
@@ -23,7 +24,12 @@ namespace Velto::AppEngine
 {
 
 inline constexpr int kMaxSkinPixels = 16384;
+inline constexpr std::int64_t kMaxSkinArea = std::int64_t{1} << 25;
 inline constexpr int kMaxSkinFontSize = 1000;
+
+// The size within the area bound: both sides shrunk by one factor, so that the shape stays as
+// whole pixels allow; unchanged when it is within the bound (negative sides count as 0).
+Core::C2DSize BoundSkinArea(const Core::C2DSize& size);
 
 // What a negative size (below -1, which stands for none) becomes: 0 for an element, nothing for
 // the skin's root, whose size then follows its content.
@@ -31,6 +37,24 @@ enum class ENegativeSize
 {
     kZero,
     kLeftOut,
+};
+
+// A size given as a share of the container: a number followed by percent signs ("50%", "50%%"),
+// spaces around it aside; ratio receives the number / 100. False for any other form.
+bool ReadSizeRatio(const char* text, double& ratio);
+
+// The element's reading of its attributes as numbers: inside it, an integer reader given "width"
+// or "height" as a share of the container takes its number as before, without a word, since the
+// layout reads the share itself; everything else goes on to the scope that was in force.
+class CSkinElementNumbers final : public Containers::INumberAttributeObserver
+{
+public:
+    CSkinElementNumbers() : m_outer(Containers::GetNumberAttributeObserver()), m_scope(*this) {}
+    bool OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind) override;
+
+private:
+    Containers::INumberAttributeObserver* m_outer;
+    Containers::CWholeNumberScope m_scope;
 };
 
 // When an attribute of the element lies beyond the bounds: `bounded` receives every attribute,

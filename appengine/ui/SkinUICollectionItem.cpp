@@ -64,6 +64,7 @@ CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI* parent, IPar
     {
         m_budget = state->GetParser().GetDocumentBudget();
         m_skinFolders = state->GetParser().GetSkinFolders();
+        m_userDataFolders = state->GetParser().GetUserDataFolders();
     }
     if (!m_budget)
         m_budget = std::make_shared<CDocumentBudget>();
@@ -154,6 +155,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const Containers::IConstName
         }
         parser.SetDocumentBudget(m_budget);
         parser.SetSkinFolders(m_skinFolders);
+        parser.SetUserDataFolders(m_userDataFolders);
         CSkinUIElementsHandler handler(&log, &parser, &item->GetSkinData(), m_resources, m_parent);
         if (!precompiled && m_openList != nullptr)
             handler.PushOpenList(m_openList);

@@ -117,6 +117,7 @@ private:
     std::vector<CSkinUICollectionItem*> m_items; // owned; null only between DeleteItem and EndUpdate
     std::shared_ptr<CDocumentBudget> m_budget;
     std::vector<std::string> m_skinFolders;
+    std::vector<std::string> m_userDataFolders;
 };
 
 } // namespace Velto::AppEngine

@@ -122,7 +122,7 @@ namespace
 
 // The start command of one registry entry, bound to the handler; the handler knows which element
 // it starts (the reader's current element is the document's during a replay). The element reads
-// its geometry within the skin's bounds.
+// its geometry within the skin's bounds, and its numbers as the skin's elements read them.
 class CElementStartCommand final : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&>
 {
 public:
@@ -133,6 +133,7 @@ public:
     bool Execute(const IConstNamedAttributes& attributes) override
     {
         const char* outer = m_handler.SetStartingElement(m_name.c_str());
+        const CSkinElementNumbers numbers;
         Containers::CNamedAttributes bounded;
         const bool result = BoundSkinGeometry(m_name.c_str(), attributes, bounded, m_handler.GetMessageLog())
                                 ? m_start(m_handler, bounded)

@@ -224,8 +224,11 @@ public:
 
     // Fonts, tooltips, state and small enumerations.
     void PushFontAndTextColor(const Containers::IConstNamedAttributes& attributes, bool fromDefaultFont);
+    // A font size in no form of one, or one that makes a font beyond the bound, is reported to the
+    // log (may be null) under the element's name.
     static void ReadFontAttributes(Graphics::IFontDescription& description,
-                                   const Containers::IConstNamedAttributes& attributes);
+                                   const Containers::IConstNamedAttributes& attributes,
+                                   Core::IMessageLog* log = nullptr, const char* element = "");
     void ReadTooltipAttributes(GUI::Widgets::CTooltipBase& tooltip, const Containers::IConstNamedAttributes& attributes);
     bool PublishPushedState(CPushableWidgetState& state, const Containers::IConstNamedAttributes& attributes);
     static int ReadDrawStyle(const Containers::IConstNamedAttributes& attributes, const char* prefix);
@@ -267,7 +270,7 @@ public:
     GUI::ICursor* ReadCursor(const Containers::IConstNamedAttributes& attributes);
     void RegisterOpenWidget(GUI::IWidget* widget);
     // Opacity as "0.5" or "50%", clamped to 0..1; the fallback when absent or empty.
-    static double ReadOpacity(const char* text, double fallback);
+    static double ReadOpacity(const char* text, double fallback, const char* name = "opacity");
 
     // Shared control attributes: images with their masks, viewer configurations, parameter
     // controls and the values they publish.
@@ -337,6 +340,8 @@ public:
     // The element whose start runs (empty outside one); answers the one it replaces.
     const char* SetStartingElement(const char* name) { return std::exchange(m_startingElement, name); }
     const char* GetStartingElement() const { return m_startingElement != nullptr ? m_startingElement : ""; }
+    // The element whose fonts are read: the starting one, else the skin's root.
+    const char* FontElement() const { return m_startingElement != nullptr ? m_startingElement : "SKIN"; }
     Core::IMessageLog* GetMessageLog() const { return m_log; }
     GUI::CResourcesManager* GetResourcesManager() const { return m_resources; }
     bool IsModelOnly() const { return m_modelFactory.IsModelOnly(); }

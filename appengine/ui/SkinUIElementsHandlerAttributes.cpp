@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Velto::AppEngine
 {
@@ -24,23 +25,31 @@ using Containers::IConstNamedAttributes;
 namespace
 {
 
-// A size attribute: its leading integer, whether a sign and whether a percent occur in it. False
-// when the text does not start with a number.
+// A font size: a decimal integer, which a sign makes a change of the inherited size and trailing
+// percent signs a share of it ("12", "+2", "-20", "120%"). False for any other form.
 bool ReadSize(const char* text, long& number, bool& hasSign, bool& hasPercent)
 {
     if (text == nullptr)
         return false;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (space(*text))
+        ++text;
+    hasSign = *text == '+' || *text == '-';
+    const char* digits = hasSign ? text + 1 : text;
+    if (*digits < '0' || *digits > '9')
+        return false;
     char* end = nullptr;
     errno = 0;
     number = std::strtol(text, &end, 10);
-    if (end == text)
-        return false;
     // Font sizes are small; a huge value is refused rather than overflowing the arithmetic.
     if (errno == ERANGE || number > 100000 || number < -100000)
         return false;
-    hasSign = std::strpbrk(text, "+-") != nullptr;
-    hasPercent = std::strchr(text, '%') != nullptr;
-    return true;
+    hasPercent = *end == '%';
+    while (*end == '%')
+        ++end;
+    while (space(*end))
+        ++end;
+    return *end == '\0';
 }
 
 int Scaled(int base, long number)
@@ -51,47 +60,77 @@ int Scaled(int base, long number)
 } // namespace
 
 void CSkinUIElementsHandler::ReadFontAttributes(Graphics::IFontDescription& description,
-                                                const IConstNamedAttributes& attributes)
+                                                const IConstNamedAttributes& attributes,
+                                                Core::IMessageLog* log, const char* element)
 {
     if (const char* face = attributes.GetValue("font_face"))
         description.SetFaceName(face);
 
+    const auto warn = [&](const std::string& text)
+    {
+        if (log != nullptr)
+            log->Log(Core::kSeverityWarning,
+                     (std::string(element != nullptr ? element : "") + ": " + text).c_str(), 0);
+    };
+    // Reads one size attribute; false (reported) when it is there in no form of a font size.
+    const auto read = [&](const char* name, long& number, bool& sign, bool& percent)
+    {
+        const char* text = attributes.GetValue(name);
+        if (text == nullptr || ReadSize(text, number, sign, percent))
+            return text != nullptr;
+        if (*text != '\0')
+            warn(std::string(name) + "=\"" + std::string(text).substr(0, 64) +
+                 "\" is not a font size (n, +n, -n or n%); it is left out.");
+        return false;
+    };
+    // Relative sizes grow from element to element: what an attribute makes of the inherited size
+    // is kept within the skins' bound, and said so as an absolute size beyond it is.
+    const auto bound = [&](const char* name, int size)
+    {
+        const int bounded = std::clamp(size, -kMaxSkinFontSize, kMaxSkinFontSize);
+        if (bounded != size)
+            warn(std::string(name) + "=\"" + attributes.GetValue(name) + "\" makes a font of " +
+                 std::to_string(size) + " pixels, beyond the limit of " + std::to_string(kMaxSkinFontSize) +
+                 " pixels; " + std::to_string(bounded) + " is used.");
+        return bounded;
+    };
+
     long n = 0;
     bool sign = false;
     bool percent = false;
-    if (ReadSize(attributes.GetValue("font_size"), n, sign, percent))
+    if (read("font_size", n, sign, percent))
     {
         const int height = description.GetHeight();
         const int width = description.GetWidth();
         if (sign)
         {
-            description.SetHeight(std::max(0, static_cast<int>(height + n)));
+            description.SetHeight(bound("font_size", std::max(0, static_cast<int>(height + n))));
             description.SetWidth(0);
         }
         else if (percent)
         {
-            description.SetHeight(Scaled(height, n));
-            description.SetWidth(Scaled(width, n));
+            description.SetHeight(bound("font_size", Scaled(height, n)));
+            description.SetWidth(bound("font_size", Scaled(width, n)));
         }
         else
         {
-            description.SetHeight(static_cast<int>(n));
+            description.SetHeight(bound("font_size", static_cast<int>(n)));
             description.SetWidth(0);
         }
     }
-    if (ReadSize(attributes.GetValue("font_height"), n, sign, percent))
+    if (read("font_height", n, sign, percent))
     {
         const int height = description.GetHeight();
         const int value = percent ? Scaled(height, n) : static_cast<int>(n);
-        description.SetHeight(sign ? height + value : value);
+        description.SetHeight(bound("font_height", sign ? height + value : value));
     }
-    if (ReadSize(attributes.GetValue("font_width"), n, sign, percent))
+    if (read("font_width", n, sign, percent))
     {
         const int width = description.GetWidth();
         const int value = percent ? Scaled(width, n) : static_cast<int>(n);
-        description.SetWidth(sign ? width + value : value);
+        description.SetWidth(bound("font_width", sign ? width + value : value));
     }
-    // Relative sizes grow from element to element: the result is kept within the skins' bound.
+    // A description inherited from outside the skin's reading is brought within the bound too.
     description.SetHeight(std::clamp(description.GetHeight(), -kMaxSkinFontSize, kMaxSkinFontSize));
     description.SetWidth(std::clamp(description.GetWidth(), -kMaxSkinFontSize, kMaxSkinFontSize));
 
@@ -120,7 +159,7 @@ void CSkinUIElementsHandler::PushFontAndTextColor(const IConstNamedAttributes& a
     auto font = std::make_unique<Graphics::CSharedFont>(GetCurrentFont());
     if (fromDefaultFont)
         font->Assign(Graphics::GetDefaultFontDescription());
-    ReadFontAttributes(*font, attributes);
+    ReadFontAttributes(*font, attributes, GetMessageLog(), FontElement());
     m_fonts.push_back(std::move(font));
     m_textColors.push_back(GetColorAttribute(attributes, "text_color", GetCurrentTextColor()));
 }
@@ -136,7 +175,7 @@ void CSkinUIElementsHandler::ReadTooltipAttributes(GUI::Widgets::CTooltipBase& t
     if (!m_tooltipBaseFont)
         m_tooltipBaseFont = std::make_unique<Graphics::CFont>(Graphics::GetDefaultFontDescription());
     Graphics::CSharedFont font(Graphics::CFontManager::GetInstance(), *m_tooltipBaseFont);
-    ReadFontAttributes(font, attributes);
+    ReadFontAttributes(font, attributes, GetMessageLog(), FontElement());
     tooltip.SetFont(font);
 }
 

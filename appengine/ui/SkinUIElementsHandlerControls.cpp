@@ -99,12 +99,14 @@ private:
 // Pictures the skin names, read by the skin's own rule and budget: a file is read only where the
 // skin may read (CSkinParser::ReadSkinFile, which charges its bytes), and its pixels are charged
 // before they are decoded. A refusal is reported by the reader and not remembered by the cache;
-// a missing or damaged file is remembered as before.
+// a missing file is remembered as before, and so is a damaged one, once the load report has said
+// which picture it is and why it cannot be used.
 class CSkinImageReader final : public Graphics::IImageFileReader
 {
 public:
-    CSkinImageReader(Graphics::CGraphicResourcesManager& resources, CSkinParser& parser)
-        : m_resources(resources), m_parser(parser), m_previous(resources.SetImageFileReader(this))
+    CSkinImageReader(Graphics::CGraphicResourcesManager& resources, CSkinParser& parser,
+                     Core::IMessageLog* log)
+        : m_resources(resources), m_parser(parser), m_log(log), m_previous(resources.SetImageFileReader(this))
     {
     }
     ~CSkinImageReader() { m_resources.SetImageFileReader(m_previous); }
@@ -127,15 +129,24 @@ public:
             charged = m_parser.Charge(CDocumentBudget::kPixels, std::int64_t{width} * height);
             return charged;
         };
-        CGImageRef native = Graphics::LoadNativeImageFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                               bytes.size(), hasAlpha, accept);
+        std::string reason;
+        CGImageRef native = Graphics::LoadNativeImageFromBytes(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), hasAlpha, accept, &reason);
         remember = charged;
+        // A refused charge was reported by the reader already.
+        if (native == nullptr && charged && m_log != nullptr)
+            m_log->Log(
+                Core::kSeverityError,
+                (std::string(path) + ": the picture cannot be used: " + (reason.empty() ? "damaged" : reason))
+                    .c_str(),
+                0);
         return native != nullptr ? new Graphics::CSharedImage(native) : nullptr;
     }
 
 private:
     Graphics::CGraphicResourcesManager& m_resources;
     CSkinParser& m_parser;
+    Core::IMessageLog* m_log;
     Graphics::IImageFileReader* m_previous;
 };
 
@@ -162,7 +173,7 @@ CSkinUIElementsHandler::LoadImageWithMasks(const IConstNamedAttributes& attribut
         return loaded;
     Graphics::CGraphicResourcesManager& resources =
         (m_resources != nullptr ? *m_resources : GUI::CResourcesManager::GetInstance()).graphicResources;
-    const CSkinImageReader reader(resources, *m_parser);
+    const CSkinImageReader reader(resources, *m_parser, GetMessageLog());
     loaded.image.reset(resources.GetCombinedImage(path.value, maskPath.value, &loaded.alpha));
     if (!loaded.image)
         return loaded;

@@ -2,6 +2,7 @@
 // cells and group layouts, each with its publications.
 
 #include "appengine/ui/PublishedParam.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "core/CharString.h"
 #include "core/NamedAttributes.h"
@@ -24,18 +25,13 @@ namespace Align = Core::Align;
 namespace
 {
 
-// "50%", "50%%", "120%": the leading number x 0.01; other forms give no ratio.
+// "50%", "50%%", "120%": the number x 0.01; other forms give no ratio.
 bool ReadRatio(const char* text, float& ratio)
 {
-    if (text == nullptr)
+    double value = 0;
+    if (!ReadSizeRatio(text, value))
         return false;
-    const std::size_t length = std::strlen(text);
-    if (length == 0 || text[length - 1] != '%')
-        return false;
-    double number = 0.0;
-    if (Core::ParseDouble(text, number) == 0)
-        return false;
-    ratio = static_cast<float>(number * 0.01);
+    ratio = static_cast<float>(value);
     return true;
 }
 

@@ -18,9 +18,11 @@
 #include "gui/mac/Widget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace Velto::AppEngine
 {
@@ -63,14 +65,25 @@ Layout::ELayoutType ReadCellLayoutType(const IConstNamedAttributes& attributes)
 
 } // namespace
 
-double CSkinUIElementsHandler::ReadOpacity(const char* text, double fallback)
+double CSkinUIElementsHandler::ReadOpacity(const char* text, double fallback, const char* name)
 {
     if (text == nullptr || *text == '\0')
         return fallback;
     const bool percent = std::strchr(text, '%') != nullptr;
     double value = 0.0;
-    if (Core::ParseDouble(text, value) == 0)
-        value = percent ? 100.0 : 1.0;
+    // A number, or a number and one percent sign.
+    std::string number(text);
+    while (!number.empty() && std::isspace(static_cast<unsigned char>(number.back())))
+        number.pop_back();
+    if (!number.empty() && number.back() == '%')
+        number.pop_back();
+    if (!Containers::ParseWholeReal(number.c_str(), value))
+    {
+        if (Containers::ReportNotANumber(name, text, Containers::ENumberKind::kReal))
+            return fallback;
+        if (Core::ParseDouble(text, value) == 0)
+            value = percent ? 100.0 : 1.0;
+    }
     if (percent)
         value *= 0.01;
     if (!(value >= 0.0))

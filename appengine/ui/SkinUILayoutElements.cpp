@@ -2,6 +2,7 @@
 // box and the fonts a skin brings along.
 
 #include "appengine/parser/SkinParser.h"
+#include "appengine/ui/SkinSizeBounds.h"
 #include "appengine/ui/SkinUIElementRegistry.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
 #include "appengine/ui/SkinUIStandardElements.h"
@@ -197,11 +198,12 @@ bool OnImageGroupBox(CSkinUIElementsHandler& handler, const IConstNamedAttribute
 
 } // namespace
 
-// "25%" is a fraction of the table (0.25), "25" a height in pixels; anything else sets neither.
-void ReadTableRowHeight(const char* text, Layout::CTableRowSettings& settings)
+namespace
 {
-    if (text == nullptr || *text == '\0')
-        return;
+
+// What a height starts with, outside a skin's whole-number reading ("5%0" is 5 pixels).
+void ReadLeadingRowHeight(const char* text, Layout::CTableRowSettings& settings)
+{
     const std::size_t length = std::strlen(text);
     const char* percent = std::strrchr(text, '%');
     if (percent != nullptr && percent == text + length - 1)
@@ -216,6 +218,23 @@ void ReadTableRowHeight(const char* text, Layout::CTableRowSettings& settings)
     const auto [end, error] = std::from_chars(text, text + length, height);
     if (error == std::errc() && end != text)
         settings.height = height;
+}
+
+} // namespace
+
+// "25%" is a fraction of the table (0.25), "25" a height in pixels; anything else sets neither.
+void ReadTableRowHeight(const char* text, Layout::CTableRowSettings& settings)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    double fraction = 0;
+    std::int32_t height = 0;
+    if (ReadSizeRatio(text, fraction))
+        settings.relativeHeight = static_cast<float>(fraction);
+    else if (Containers::ParseWholeInteger(text, height))
+        settings.height = height;
+    else if (!Containers::ReportNotANumber("height", text, Containers::ENumberKind::kInteger))
+        ReadLeadingRowHeight(text, settings);
 }
 
 void RegisterLayoutElements(CSkinUIElementRegistry& registry)

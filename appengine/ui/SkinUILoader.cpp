@@ -254,6 +254,7 @@ bool CSkinUILoader::LoadString(const char* text, const CModelState* state)
 
 bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
 {
+    const CSkinElementNumbers numbers;
     Containers::CNamedAttributes bounded;
     const IConstNamedAttributes& attributes =
         BoundSkinGeometry("SKIN", given, bounded, m_log, ENegativeSize::kLeftOut)
@@ -401,7 +402,7 @@ bool CSkinUILoader::OnRootStart(const IConstNamedAttributes& given)
 
     // 8. Window opacity.
     const char* opacityText = attributes.GetValue("window.opacity");
-    const double opacity = CSkinUIElementsHandler::ReadOpacity(opacityText, 1.0);
+    const double opacity = CSkinUIElementsHandler::ReadOpacity(opacityText, 1.0, "window.opacity");
     if (IsPresent(opacityText))
         m_skinWidget->SetSkinOpacity(opacity);
 

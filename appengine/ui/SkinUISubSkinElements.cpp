@@ -73,7 +73,7 @@ std::unique_ptr<CGUISubSkinLightWidget> MakeSubSkin(CSkinUIElementsHandler& hand
     std::unique_ptr<Serialization::ISerializable> state(parser.CreatePublicState(flags));
     auto subSkin = std::make_unique<CGUISubSkinLightWidget>(parent, handler.GetResourcesManager(),
                                                             handler.GetCurrentState(), *state);
-    subSkin->SetFileContext(parser.GetRootFolder(), parser.GetSkinFolders());
+    subSkin->SetFileContext(parser.GetRootFolder(), parser.GetSkinFolders(), parser.GetUserDataFolders());
     subSkin->SetDocumentBudget(parser.GetDocumentBudget());
     return subSkin;
 }

@@ -95,10 +95,13 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
     m_background.reset();
 }
 
-void CGUISubSkinLightWidget::SetFileContext(const char* skinFolder, const std::vector<std::string>& skinFolders)
+void CGUISubSkinLightWidget::SetFileContext(const char* skinFolder,
+                                            const std::vector<std::string>& skinFolders,
+                                            const std::vector<std::string>& userDataFolders)
 {
     m_skinFolder = skinFolder != nullptr ? skinFolder : "";
     m_skinFolders = skinFolders;
+    m_userDataFolders = userDataFolders;
 }
 
 void CGUISubSkinLightWidget::SetBackground(Graphics::I2DGraphics* graphics)
@@ -166,6 +169,7 @@ void CGUISubSkinLightWidget::RestoreParserState(CSkinParser& parser) const
     if (!m_skinFolder.empty())
         folders.push_back(m_skinFolder);
     parser.SetSkinFolders(folders);
+    parser.SetUserDataFolders(m_userDataFolders);
     parser.SetConfinedToSkinFolders(true);
     parser.SetSharedBudget(m_budget);
 }

@@ -59,8 +59,10 @@ public:
     CGUISubSkinLightWidget& operator=(const CGUISubSkinLightWidget&) = delete;
 
     // Where file sources may come from: the folder of the enclosing skin file, against which
-    // relative paths are taken, and the skin folders (factory and user).
-    void SetFileContext(const char* skinFolder, const std::vector<std::string>& skinFolders);
+    // relative paths are taken, and the skin folders (factory and user); the nested skin's actions
+    // may also keep files in the user data folders.
+    void SetFileContext(const char* skinFolder, const std::vector<std::string>& skinFolders,
+                        const std::vector<std::string>& userDataFolders = {});
     // The budget of the skin this one is nested in: what the nested skin reads and builds is
     // charged to it, and given back when the nested skin is cleared (null: a budget of its own).
     void SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget) { m_budget = std::move(budget); }
@@ -159,6 +161,7 @@ private:
     Serialization::CMemDataObject m_parserState;
     std::string m_skinFolder;
     std::vector<std::string> m_skinFolders;
+    std::vector<std::string> m_userDataFolders;
     std::shared_ptr<CDocumentBudget> m_budget;
     CDocumentBudget::CUse m_heldUse; // charged by the nested skin's current load
     CoreUtilities::CMemMessageLog m_log;

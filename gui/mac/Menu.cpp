@@ -153,9 +153,10 @@ void CMenuBase::RemoveAllItems(bool deep)
         delete item;
     }
     m_items.clear();
+    // From the end: taking the first item each time moves every item after it, once per item.
     while (m_menu->numberOfItems() > 0)
     {
-        m_menu->removeItemAtIndex(0);
+        m_menu->removeItemAtIndex(m_menu->numberOfItems() - 1);
     }
 }
 

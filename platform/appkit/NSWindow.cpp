@@ -452,7 +452,12 @@ void NSWindow::resizeBacking()
         m_context = nullptr;
         m_width = std::max(0, width);
         m_height = std::max(0, height);
-        m_pixels.assign(static_cast<std::size_t>(m_width) * m_height, m_background);
+        // A window that shrinks gives its pixels back (a vector keeps what it had otherwise): a
+        // skin of 2^25 pixels followed by a small one held the large buffer for good.
+        const std::size_t pixels = static_cast<std::size_t>(m_width) * m_height;
+        if (m_pixels.capacity() > pixels)
+            std::vector<std::uint32_t>().swap(m_pixels);
+        m_pixels.assign(pixels, m_background);
         if (m_width > 0 && m_height > 0)
         {
             CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();

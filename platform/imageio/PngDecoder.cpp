@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,10 +29,19 @@ void FreeBlock(png_structp, png_voidp block)
     std::free(block);
 }
 
-// A damaged file is an answer, not news: nothing goes to the console.
-[[noreturn]] void StopDecoding(png_structp png, png_const_charp)
+// A damaged file is an answer, not news: nothing goes to the console; the reason goes to whoever
+// asked for it.
+[[noreturn]] void StopDecoding(png_structp png, png_const_charp message)
 {
+    if (auto* reason = static_cast<CPngReason*>(png_get_error_ptr(png)))
+        std::snprintf(*reason, sizeof(CPngReason), "%s", message != nullptr ? message : "damaged");
     png_longjmp(png, 1);
+}
+
+void SetReason(CPngReason* reason, const char* text)
+{
+    if (reason != nullptr)
+        std::snprintf(*reason, sizeof(CPngReason), "%s", text);
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
@@ -81,18 +91,23 @@ bool Premultiply(unsigned char* pixels, std::size_t rowBytes, std::uint32_t widt
 }
 
 // Kept apart from anything with a destructor because libpng leaves through longjmp.
-bool Decode(void* source, png_rw_ptr read, IPngTargetMaker& maker, bool* translucent)
+bool Decode(void* source, png_rw_ptr read, IPngTargetMaker& maker, bool* translucent, CPngReason* reason)
 {
     if (translucent != nullptr)
         *translucent = false;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, StopDecoding, IgnoreWarning, nullptr,
-                                               AllocateBlock, FreeBlock);
+    SetReason(reason, "");
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, reason, StopDecoding, IgnoreWarning,
+                                               nullptr, AllocateBlock, FreeBlock);
     if (png == nullptr)
+    {
+        SetReason(reason, "no memory for the decoder");
         return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr)
     {
         png_destroy_read_struct(&png, nullptr, nullptr);
+        SetReason(reason, "no memory for the decoder");
         return false;
     }
     png_bytep* volatile rows = nullptr;
@@ -166,21 +181,23 @@ bool Decode(void* source, png_rw_ptr read, IPngTargetMaker& maker, bool* translu
 
 } // namespace
 
-bool DecodePngFile(std::FILE* file, IPngTargetMaker& maker, bool* translucent)
+bool DecodePngFile(std::FILE* file, IPngTargetMaker& maker, bool* translucent, CPngReason* reason)
 {
     if (file == nullptr)
     {
         if (translucent != nullptr)
             *translucent = false;
+        SetReason(reason, "no file");
         return false;
     }
-    return Decode(file, ReadFromFile, maker, translucent);
+    return Decode(file, ReadFromFile, maker, translucent, reason);
 }
 
-bool DecodePngBytes(const std::uint8_t* data, std::size_t size, IPngTargetMaker& maker, bool* translucent)
+bool DecodePngBytes(const std::uint8_t* data, std::size_t size, IPngTargetMaker& maker, bool* translucent,
+                    CPngReason* reason)
 {
     SMemorySource source{data, data != nullptr ? size : 0, 0};
-    return Decode(&source, ReadFromMemory, maker, translucent);
+    return Decode(&source, ReadFromMemory, maker, translucent, reason);
 }
 
 } // namespace ImageIOStandIn

@@ -51,9 +51,15 @@ protected:
     ~IPngTargetMaker() = default;
 };
 
+// Why a picture was refused, as a user reads it: "not a PNG file", "tEXt: chunk data is too
+// large", "picture too large"...
+using CPngReason = char[160];
+
 // True when the whole picture was decoded into the target. `translucent` (may be null) tells
 // whether a pixel of a premultiplied ARGB target has an alpha below 255; false otherwise.
-bool DecodePngFile(std::FILE* file, IPngTargetMaker& maker, bool* translucent);
-bool DecodePngBytes(const std::uint8_t* data, std::size_t size, IPngTargetMaker& maker, bool* translucent);
+// `reason` (may be null) receives why a picture was refused ("" when it was decoded).
+bool DecodePngFile(std::FILE* file, IPngTargetMaker& maker, bool* translucent, CPngReason* reason = nullptr);
+bool DecodePngBytes(const std::uint8_t* data, std::size_t size, IPngTargetMaker& maker, bool* translucent,
+                    CPngReason* reason = nullptr);
 
 } // namespace ImageIOStandIn

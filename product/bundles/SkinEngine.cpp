@@ -66,18 +66,22 @@ void ShowError(NSObject* owner, const char* text, const char* title)
     Velto::GUI::ShowErrorMessage(owner, text, title);
 }
 
-// The host's message log, or the standard error stream when the host set none; errors and warnings
-// are kept on the way.
+// The host's message log; errors and warnings are kept on the way. Without a host log, what is
+// kept goes no further: the host that shows the view without a display asks for it and prints it
+// once (it went to the standard error stream as well, so every line showed twice), and only what
+// is not kept goes to the standard error stream.
 class CKeepingLog final : public Velto::Core::IMessageLog
 {
 public:
     void Log(int severity, const char* text, std::uint32_t level) override
     {
-        if (severity == Velto::Core::kSeverityError || severity == Velto::Core::kSeverityWarning)
+        const bool kept =
+            severity == Velto::Core::kSeverityError || severity == Velto::Core::kSeverityWarning;
+        if (kept)
             Keep(severity == Velto::Core::kSeverityError ? "Error" : "Warning", text != nullptr ? text : "");
         if (Velto::Core::IMessageLog* host = Velto::Audio::Plugin::GetHostingMessageLog())
             host->Log(severity, text, level);
-        else if (severity != Velto::Core::kSeverityInfo)
+        else if (!kept && severity != Velto::Core::kSeverityInfo)
             std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
     }
 };

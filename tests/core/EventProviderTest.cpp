@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -199,6 +200,51 @@ TYPED_TEST(EventProviderTest, RemoveWithDeleteFlag)
 
     // A null reference does nothing.
     EXPECT_EQ(this->adapter.Remove(nullptr, true), nullptr);
+}
+
+// A list long enough to find its listeners by index (a menu of many items on one action) keeps
+// every rule of a short one: duplicates run and go as they do, a removal from inside a
+// notification holds for it, and a list emptied and filled again starts over.
+TYPED_TEST(EventProviderTest, LongListsKeepTheRulesOfShortOnes)
+{
+    constexpr int kCount = 100;
+    this->AddProbes(kCount);
+    this->adapter.Add(this->probes[10]);
+    this->adapter.Add(this->probes[50]);
+    Ids all;
+    for (int i = 0; i < kCount; ++i)
+        all.push_back(i);
+    Ids expected = all;
+    expected.push_back(10);
+    expected.push_back(50);
+    EXPECT_EQ(this->NotifyAndTakeLog(), expected);
+
+    // The first entry of a duplicate goes (the argument provider takes both), every entry on a detach.
+    this->adapter.Remove(this->probes[10], false);
+    this->adapter.Detach(this->probes[50]);
+    expected.clear();
+    for (int i = 0; i < kCount; ++i)
+        if (i != 10 && i != 50)
+            expected.push_back(i);
+    if (!std::is_same_v<TypeParam, CWithArgument>)
+        expected.push_back(10);
+    EXPECT_EQ(this->NotifyAndTakeLog(), expected);
+
+    // Listener 20 takes 21 out while the walk runs: 21 does not run, the rest does.
+    this->probes[20]->action = [this] { this->adapter.Detach(this->probes[21]); };
+    const Ids walked = this->NotifyAndTakeLog();
+    EXPECT_EQ(std::count(walked.begin(), walked.end(), 21), 0);
+    EXPECT_EQ(walked.size(), expected.size() - 1);
+
+    // Newest first, as a menu's items leave.
+    for (int i = kCount; i-- > 0;)
+        this->adapter.Detach(this->probes[i]);
+    EXPECT_FALSE(this->adapter.HasListeners());
+    EXPECT_EQ(this->NotifyAndTakeLog(), Ids{});
+    this->adapter.Add(this->probes[3]);
+    this->adapter.Add(this->probes[1]);
+    EXPECT_EQ(this->NotifyAndTakeLog(), (Ids{3, 1}));
+    EXPECT_TRUE(this->destroyed.empty());
 }
 
 TYPED_TEST(EventProviderTest, DestroyingTheProviderLeavesListenersAlive)

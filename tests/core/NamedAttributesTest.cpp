@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -102,6 +103,96 @@ TEST(NamedAttributes, TypedGetters)
     EXPECT_TRUE(AttributeEquals(CNamedAttributes(), "v", "x") == false);
 }
 
+// What the readers were told inside a scope, "name=value kind" each.
+class CToldNumbers final : public INumberAttributeObserver
+{
+public:
+    explicit CToldNumbers(bool takeDefault = true) : m_takeDefault(takeDefault) {}
+    bool OnNotANumber(const char* name, const char* value, ENumberKind kind) override
+    {
+        const char* kinds[] = {"integer", "real", "colour"};
+        told.push_back(std::string(name) + "=" + value + " " + kinds[static_cast<int>(kind)]);
+        return m_takeDefault;
+    }
+    std::vector<std::string> told;
+
+private:
+    bool m_takeDefault;
+};
+
+// Inside a scope a value counts only when it is wholly a number of the kind read: "1e9" is no
+// integer (it is not 1), a unit or a second number after it makes none, and the observer hears of
+// each value refused; blank values give the default without a word. Outside, the readers go on
+// reading what a value starts with (the cases above).
+TEST(NamedAttributes, InsideAScopeOnlyWholeNumbersCount)
+{
+    struct Case
+    {
+        const char* value;
+        std::int32_t asInt;  // default -1
+        double asDouble;     // default -1
+        const char* intTold; // "" when nothing is told
+        const char* doubleTold;
+    };
+    const Case cases[] = {
+        {"1e9", -1, 1e9, "v=1e9 integer", ""},
+        {"12abc", -1, -1, "v=12abc integer", "v=12abc real"},
+        {" 7 ", 7, 7, "", ""},
+        {"+5", 5, 5, "", ""},
+        {"-0.5", -1, -0.5, "v=-0.5 integer", ""},
+        {"99999999999", 2147483647, 99999999999.0, "", ""},
+        {"0x10", -1, 16, "v=0x10 integer", ""},
+        {"nan", -1, -1, "v=nan integer", "v=nan real"},
+        {"- 5", -1, -1, "v=- 5 integer", "v=- 5 real"},
+        {"", -1, -1, "", ""},
+        {"  ", -1, -1, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        CNamedAttributes set;
+        set.SetValue("v", c.value);
+        CToldNumbers observer;
+        {
+            const CWholeNumberScope scope(observer);
+            EXPECT_EQ(GetIntAttribute(set, "v", -1), c.asInt) << c.value;
+            EXPECT_EQ(GetDoubleAttribute(set, "v", -1), c.asDouble) << c.value;
+            EXPECT_EQ(GetIntAttribute(set, "absent", 9), 9);
+        }
+        std::vector<std::string> expected;
+        for (const char* told : {c.intTold, c.doubleTold})
+            if (*told != '\0')
+                expected.emplace_back(told);
+        EXPECT_EQ(observer.told, expected) << c.value;
+    }
+    // The scope is gone: nothing is told, and the leading number counts again.
+    CNamedAttributes set;
+    set.SetValue("v", "1e9");
+    EXPECT_EQ(GetIntAttribute(set, "v", -1), 1);
+    EXPECT_EQ(GetNumberAttributeObserver(), nullptr);
+}
+
+// Scopes nest; an inner observer may let a reader take what a value starts with (a form its
+// element knows), and what it answers holds only while it is in force.
+TEST(NamedAttributes, TheInnermostScopeDecidesAndTheOuterComesBack)
+{
+    CNamedAttributes set;
+    set.SetValue("width", "50%");
+    CToldNumbers outer;
+    CToldNumbers inner(false);
+    {
+        const CWholeNumberScope outerScope(outer);
+        {
+            const CWholeNumberScope innerScope(inner);
+            EXPECT_EQ(GetNumberAttributeObserver(), &inner);
+            EXPECT_EQ(GetIntAttribute(set, "width", -1), 50);
+        }
+        EXPECT_EQ(GetNumberAttributeObserver(), &outer);
+        EXPECT_EQ(GetIntAttribute(set, "width", -1), -1);
+    }
+    EXPECT_EQ(inner.told, std::vector<std::string>{"width=50% integer"});
+    EXPECT_EQ(outer.told, std::vector<std::string>{"width=50% integer"});
+}
+
 TEST(NamedAttributes, DoublesIgnoreTheThreadLocale)
 {
     locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
@@ -159,6 +250,27 @@ TEST(NamedAttributes, ColorsOfMoreThanSixDigitsKeepTheirLowBits)
         EXPECT_EQ(color.r, c.r) << c.value;
         EXPECT_EQ(color.g, c.g) << c.value;
         EXPECT_EQ(color.b, c.b) << c.value;
+    }
+}
+
+TEST(NamedAttributes, InsideAScopeColoursAreAHashAndHexadecimalDigits)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"#FF8000", true}, {" #ff8000 ", true}, {"#80FF0000", true}, {"#GG0000", false},
+        {"FF8000", false}, {"red", false},      {"#", false},        {"#FF8000;", false},
+    };
+    for (const auto& [value, whole] : cases)
+    {
+        CNamedAttributes set;
+        set.SetValue("c", value);
+        CToldNumbers observer;
+        Rgb color{1, 2, 3};
+        {
+            const CWholeNumberScope scope(observer);
+            color = GetColorAttribute(set, "c", color);
+        }
+        EXPECT_EQ(color.g != 2, whole) << value;
+        EXPECT_EQ(observer.told.size(), whole ? 0u : 1u) << value;
     }
 }
 

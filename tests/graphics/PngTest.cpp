@@ -355,6 +355,39 @@ TEST(Png, SmallHostileFilesTakeNoLargeBlock)
     }
 }
 
+// A picture refused says why, so that whoever reads it (a skin's load report) can name the file and
+// the reason; a picture read says nothing.
+TEST(Png, ARefusedPictureSaysWhy)
+{
+    const std::string valid = CraftedPng(64, 64, Compressed(64 * (1 + 64 * 4)));
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"valid", valid, ""},
+        {"not-a-png", std::string("GIF89a and some more bytes"), "Not a PNG file"},
+        {"truncated", valid.substr(0, valid.size() / 2), "unexpected end of data"},
+        {"overlong-text", Velto::Tests::PngWithOverlongChunk("tEXt"), "unexpected end of data"},
+        {"too-many-pixels", CraftedPng(16000, 16000, Compressed(100)), "picture too large"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string reason = "unchanged";
+        bool hasAlpha = false;
+        CGContextRef context = ReadPngBytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                            c.bytes.size(), &hasAlpha, {}, &reason);
+        EXPECT_EQ(reason, c.reason) << c.name;
+        EXPECT_EQ(context != nullptr, *c.reason == '\0') << c.name;
+        if (context != nullptr)
+        {
+            delete[] static_cast<unsigned char*>(GetBitmapData(context));
+            CGContextRelease(context);
+        }
+    }
+}
+
 // The system reader keeps the PNG reader's limit: 16384 on a side and 2^26 pixels.
 TEST(ImageFiles, BothReadersRefuseTheSameSizes)
 {

@@ -6,6 +6,7 @@
 #include "datamodel/ModelState.h"
 #include "support/LeakCheck.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace SkinCollectionTest
@@ -209,6 +210,98 @@ TEST(SkinCollection, PrecompiledItemIsBuiltOnceAndDiscardedSilently)
                                                          "disconnect 0", "begin -1", "delete 0", "end -1",
                                                          "changing 2", "begin 2", "create 0 item_id=rows[0]",
                                                          "create 1 item_id=rows[1]", "end 2", "changed 2"}));
+}
+
+// An item factory whose items cost the document: each charges elements to the budget, and the
+// precompiled item may cost another amount than the real ones.
+class CCostlyFactory final : public CJournalFactory
+{
+public:
+    CCostlyFactory(CJournal& journal, CDocumentBudget& budget, std::int64_t precompiledCost,
+                   std::int64_t itemCost)
+        : CJournalFactory(journal), m_budget(budget), m_precompiledCost(precompiledCost), m_itemCost(itemCost)
+    {
+    }
+    bool CreatePrecompiledItem(int index, const Containers::IConstNamedAttributes& parameters) override
+    {
+        m_budget.Charge(CDocumentBudget::kElements, m_precompiledCost);
+        return CJournalFactory::CreatePrecompiledItem(index, parameters);
+    }
+    bool CreateItem(int index, const Containers::IConstNamedAttributes& parameters) override
+    {
+        m_budget.Charge(CDocumentBudget::kElements, m_itemCost);
+        return CJournalFactory::CreateItem(index, parameters);
+    }
+    CDocumentBudget* GetDocumentBudget() const override { return &m_budget; }
+
+private:
+    CDocumentBudget& m_budget;
+    std::int64_t m_precompiledCost;
+    std::int64_t m_itemCost;
+};
+
+// What an item costs is known before the rest of a count change is built: from the precompiled
+// item, else from the first item, and again from every item built (one dearer than the precompiled
+// one). A change the document cannot hold is refused with nothing more built and nothing
+// announced, and the budget is as it was.
+TEST(SkinCollection, ACountTheBudgetCannotHoldIsRefusedOnceOneItemShowsTheCost)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t precompiledCost; // -1: no precompiled item
+        std::int64_t itemCost;
+        int count;
+        int built; // items the change builds
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the precompiled item tells", 200, 200, 10, 0, true},
+        {"what fits is built", 200, 200, 4, 4, false},
+        {"the first item tells", -1, 200, 10, 1, true},
+        {"an item dearer than the precompiled one", 1, 200, 10, 1, true},
+        {"items dearer than the precompiled one that fit", 1, 200, 4, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreUtilities::CMemMessageLog log;
+        CSkinModel model(nullptr, nullptr, &log);
+        CDocumentBudget budget;
+        budget.SetLimit(CDocumentBudget::kElements, 1000);
+        CJournal journal;
+        {
+            CSkinCollection rows("rows");
+            rows.SetLog(CCollectionLog(nullptr, &model));
+            rows.SetItemFactory(new CCostlyFactory(journal, budget, c.precompiledCost, c.itemCost));
+            if (c.precompiledCost >= 0)
+            {
+                rows.Precompile();
+                rows.DisconnectPrecompiledItem();
+                rows.DiscardPrecompiledItem();
+            }
+            CEventWatch watch(journal, rows);
+            journal.entries.clear();
+            rows.SetCount(c.count);
+            EXPECT_EQ(std::count_if(journal.entries.begin(), journal.entries.end(),
+                                    [](const std::string& entry) { return entry.rfind("create ", 0) == 0; }),
+                      c.built);
+            EXPECT_EQ(rows.GetCount(), c.refused ? 0 : c.count);
+            EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(),
+                                 "changing " + std::to_string(c.count)),
+                      c.built > 0 ? 1 : 0);
+            const std::string refusal = "Collection 'rows': a count of " + std::to_string(c.count) +
+                                        " is refused, the skin goes beyond its limit of 1000 elements";
+            EXPECT_EQ(log.GetEntryCount() == 1 &&
+                          std::string(log.GetEntry(0)->GetText()).rfind(refusal, 0) == 0,
+                      c.refused);
+            if (c.refused)
+            {
+                EXPECT_EQ(budget.GetUsed(CDocumentBudget::kItems), 0);
+            }
+        }
+        model.Clear();
+    }
 }
 
 TEST(SkinCollection, CountChangedWhileItemsAreBuiltIsAppliedAfterwards)
@@ -654,17 +747,21 @@ TEST(SkinCollection, ItemFactoriesWithNothingWaitingAreDeleted)
 // The items of all the collections of a document share its budget: a collection inside a
 // collection each within its own bound can still ask for more items than a skin may hold. The
 // count change that goes beyond the budget is taken back whole (no item of it stays), with an
-// Error in the load report, and the budget is whole again afterwards.
+// Error in the load report, as soon as one item has shown what the items cost (the precompiled
+// item holds only one cell), and the budget is whole again afterwards.
 TEST(SkinCollection, NestedCollectionsShareTheDocumentsItemBudget)
 {
     CModelRig rig;
     rig.parser.SetBudgetLimit(CDocumentBudget::kItems, 100);
-    EXPECT_FALSE(rig.Load(R"(<COLLECTION id="rows" count="16" exposed="true">
-                               <COLLECTION id="$item_id$.cells" count="16" item_name="cell"><PARAM id="$cell$.gain" exposed="true"/></COLLECTION>
-                             </COLLECTION>)"));
+    rig.Load(R"(<COLLECTION id="rows" count="16" exposed="true">
+                  <COLLECTION id="$item_id$.cells" count="16" item_name="cell"><PARAM id="$cell$.gain" exposed="true"/></COLLECTION>
+                </COLLECTION>)");
     const std::string limit = "the skin goes beyond its limit of 100 collection items";
-    EXPECT_EQ(rig.CountLogged("Collection 'rows[5].cells': a count of 16 is refused, " + limit + "; the count stays 0."), 1);
     EXPECT_EQ(rig.CountLogged("Collection 'rows': a count of 16 is refused, " + limit + "; the count stays 0."), 1);
+    EXPECT_EQ(rig.CountLogged("Collection 'rows[1].cells': a count of 16 is refused, " + limit +
+                              "; the count stays 0."),
+              0)
+        << "the second item is not built";
     auto* rows = rig.Find<DataModel::ICollection>("rows");
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetCount(), 0);

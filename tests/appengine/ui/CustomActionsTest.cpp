@@ -269,6 +269,8 @@ struct CDialogFixture : testing::Test
                   <STRING id="path"/><STRING id="name"/><PARAM id="ok" min="0" max="1"/>
                   <PARAM id="index" min="-1" max="10" default="-1"/>)";
     }
+    CDialogFixture() { rig.parser.SetUserDataFolders({disk.root.string()}); }
+    // The scratch folder stands for the user's data folder, where a skin may make folders.
     CScratch disk;
     CActionRig rig;
 };
@@ -562,6 +564,8 @@ int RunProgram(const std::vector<std::string>& argv)
 class CObjectFileFixture : public testing::Test
 {
 protected:
+    // The scratch folder stands for the user's data folder, where a skin may keep object files.
+    CObjectFileFixture() { rig.parser.SetUserDataFolders({disk.root.string()}); }
     bool Load(const std::string& extra)
     {
         fs::create_directories(disk / "R2/presets");
@@ -742,6 +746,77 @@ TEST_F(CObjectFileFixture, SkinPathsStayInsideTheRootFolders)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious here");
     std::ifstream first(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "precious");
+}
+
+// The root folders are the skin's too: they count only where the skin may keep files (its own
+// folder, from which a relative root starts, and the user's data folders), and any other ("/",
+// ".." out of the skin's folder, a link leading out) is left out, said when the action connects,
+// so that no path under it is written or read; a dialog makes its default folder only there.
+TEST(CustomActionObjectRoots, RootFoldersLieWhereTheSkinMayKeepFiles)
+{
+    CScratch disk;
+    fs::create_directories(disk / "skin/presets");
+    fs::create_directories(disk / "data");
+    fs::create_directories(disk / "outside");
+    fs::create_symlink(disk / "outside", disk / "skin/out");
+    std::ofstream(disk / "outside/secret.xml") << "<Export content=\"secret\"/>";
+    std::ofstream(disk / "skin/model.xml")
+        << R"(<MODEL><PARAM id="gain" min="0" max="10"/><STRING id="label"/>
+  <ACTION type="SaveObject" id="toRoot" exposed="true" object_id="gain" root_path="/"
+          file_path=")" +
+               (disk / "outside/written.xml") + R"("/>
+  <ACTION type="SaveObject" id="toParent" exposed="true" object_id="gain" root_path="../outside" file_path="up.xml"/>
+  <ACTION type="SaveObject" id="toLink" exposed="true" object_id="gain" root_path="out" file_path="linked.xml"/>
+  <ACTION type="SaveObject" id="toSkin" exposed="true" object_id="gain" root_path="presets" file_path="p.xml"/>
+  <ACTION type="SaveObject" id="toData" exposed="true" object_id="gain" root_path=")" +
+               (disk / "data") +
+               R"(" file_path="d.xml"/>
+  <ACTION type="LoadObject" id="fromRoot" exposed="true" object_id="label" root_path="/"
+          file_path=")" +
+               (disk / "outside/secret.xml") + R"("/>
+  <ACTION type="DisplayObjectSaveDialog" id="dialogOutside" exposed="true" object_id="gain"
+          default_path=")" +
+               (disk / "outside/made") + R"("/>
+  <ACTION type="DisplayObjectSaveDialog" id="dialogData" exposed="true" object_id="gain"
+          default_path=")" +
+               (disk / "data/made") + R"("/>
+</MODEL>)";
+    CActionRig rig;
+    rig.parser.SetUserDataFolders({disk / "data"});
+    rig.factory = std::make_unique<CSkinModelFactory>(&rig.log, &rig.parser, &rig.model, nullptr);
+    RegisterBuiltInCustomActions(*rig.factory);
+    rig.factory->PreParseAndParseFile((disk / "skin/model.xml").c_str(), true);
+    const std::string outside =
+        "\" lies outside the skin's folders and the user's preset and data folders; it is left out.";
+    for (const std::string& refused :
+         {"SaveObject: root_path \"/" + outside, "SaveObject: root_path \"../outside" + outside,
+          "SaveObject: root_path \"out" + outside, "LoadObject: root_path \"/" + outside})
+        EXPECT_EQ(rig.CountLogged(refused), 1) << refused;
+
+    rig.Param("gain")->SetValue(3);
+    rig.String("label")->SetValue("kept");
+    {
+        CAlertScript alerts;
+        for (const char* action : {"toRoot", "toParent", "toLink", "fromRoot"})
+            rig.Run(action);
+        EXPECT_EQ(alerts.shown.size(), 4u);
+        rig.Run("toSkin");
+        rig.Run("toData");
+        EXPECT_EQ(alerts.shown.size(), 4u);
+    }
+    EXPECT_EQ(rig.Text("label"), "kept");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(disk / "outside"), {}),
+              std::vector<fs::path>{disk / "outside/secret.xml"});
+    EXPECT_TRUE(fs::exists(disk / "skin/presets/p.xml"));
+    EXPECT_TRUE(fs::exists(disk / "data/d.xml"));
+
+    // The folder a dialog opens in is the user's choice to go elsewhere; a skin makes it only
+    // where it may keep files.
+    CPanelScript panel(false, "");
+    rig.Run("dialogOutside");
+    rig.Run("dialogData");
+    EXPECT_FALSE(fs::exists(disk / "outside/made"));
+    EXPECT_TRUE(fs::is_directory(disk / "data/made"));
 }
 
 TEST_F(CObjectFileFixture, RelativePathsNeverResolveAgainstTheWorkingFolder)

@@ -1,13 +1,18 @@
-// A skin's sizes within their bounds: a size, margin or position beyond 16,384 pixels and a font
-// beyond 1,000 pixels are brought to the bound, a negative size is left out, each with a warning
-// in the load report, and the skin widget (the size the host's view is given) never exceeds the
-// bound, however its content adds up.
+// A skin's sizes within their bounds: a size, margin or position beyond 16,384 pixels either way,
+// an element's or the skin's surface beyond 2^25 pixels and a font beyond 1,000 pixels (also one
+// grown by percent or sign) are brought to the bound, a negative size is left out, each with a
+// warning in the load report, and the skin widget (the size the host's view is given) never
+// exceeds the bound, however its content adds up. Numbers count in whatever notation they are
+// written ("1e9" is a billion); a value that is no number of its kind takes the element's default
+// and is reported.
 
 #include <gtest/gtest.h>
 
 #include "HeadlessSkinScene.h"
 #include "appengine/model/SkinLoadingReports.h"
 #include "core/MessageLog.h"
+
+#include <cstdint>
 
 namespace SkinSizeBoundsTests
 {
@@ -33,8 +38,43 @@ struct SCase
 
 const SCase kCases[] = {
     {"a skin of a billion pixels",
-     R"(<SKIN width="1000000000" height="1000000000" background_color="#203040"/>)", C2DSize(16384, 16384),
+     R"(<SKIN width="1000000000" height="1000000000" background_color="#203040"/>)", C2DSize(5792, 5792),
      R"(SKIN: width="1000000000" is beyond the limit of 16384 pixels; 16384 is used.)"},
+    {"a skin of a billion pixels in exponent notation",
+     R"(<SKIN width="1e9" height="1e9" background_color="#203040"/>)", C2DSize(5792, 5792),
+     R"(SKIN: width="1e9" is beyond the limit of 16384 pixels; 16384 is used.)"},
+    {"a text a billion pixels wide in exponent notation",
+     R"(<SKIN background_color="#203040"><TEXT value="Wide" width="1e9" height="20"/></SKIN>)",
+     C2DSize(16384, 20), R"(TEXT: width="1e9" is beyond the limit of 16384 pixels; 16384 is used.)"},
+    {"a row of 16384 pixels a side",
+     R"(<SKIN><ROW width="16384" height="16384" background_color="#203040"/></SKIN>)", C2DSize(0, 0),
+     R"(ROW: width x height of 16384 x 16384 pixels is beyond the limit of 33554432 pixels; 5792 x 5792 is used.)"},
+    {"a minimum size beyond the area",
+     R"(<SKIN background_color="#203040"><BOX color="#FF0000" min_width="16384" min_height="8192"/></SKIN>)",
+     C2DSize(0, 0),
+     R"(BOX: min_width x min_height of 16384 x 8192 pixels is beyond the limit of 33554432 pixels; 8192 x 4096 is used.)"},
+    {"a size that is no integer", R"(<SKIN background_color="#203040" margin="5">
+       <BOX color="#FF0000" width="12px" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(BOX: width="12px" is not an integer; its default is used.)"},
+    {"a count in exponent notation", R"(<SKIN background_color="#203040" margin="5">
+       <COLLECTION id="rows" count="1e9"><BOX color="#FF0000" width="10" height="10"/></COLLECTION></SKIN>)",
+     C2DSize(0, 0), R"(COLLECTION: count="1e9" is not an integer; its default is used.)"},
+    {"a colour that is no colour", R"(<SKIN background_color="#203040" margin="5">
+       <BOX color="#FF00GG" width="10" height="20"/></SKIN>)",
+     C2DSize(20, 30), R"(BOX: color="#FF00GG" is not a colour (#RRGGBB); its default is used.)"},
+    {"a negative margin beyond the bound", R"(<SKIN background_color="#203040" margin="-20000">
+       <BOX color="#FF0000" width="30" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(SKIN: margin="-20000" is beyond the limit of 16384 pixels; -16384 is used.)"},
+    {"a negative spacing beyond the bound",
+     R"(<SKIN background_color="#203040" layout_type="row" spacing="-1e6">
+       <BOX color="#FF0000" width="30" height="20"/><BOX color="#FF0000" width="30" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(SKIN: spacing="-1e6" is beyond the limit of 16384 pixels; -16384 is used.)"},
+    {"a negative horizontal offset beyond the bound", R"(<SKIN background_color="#203040" margin="10">
+       <BOX color="#FF0000" width="30" height="20" h_offset="-20000"/></SKIN>)",
+     C2DSize(50, 40), R"(BOX: h_offset="-20000" is beyond the limit of 16384 pixels; -16384 is used.)"},
+    {"a negative vertical offset beyond the bound", R"(<SKIN background_color="#203040" margin="10">
+       <BOX color="#FF0000" width="30" height="20" v_offset="-16385"/></SKIN>)",
+     C2DSize(50, 40), R"(BOX: v_offset="-16385" is beyond the limit of 16384 pixels; -16384 is used.)"},
     {"a skin of a negative size", R"(<SKIN width="-5" height="-5" margin="5" background_color="#203040">
        <BOX color="#FF0000" width="30" height="20"/></SKIN>)",
      C2DSize(40, 30), R"(SKIN: height="-5" is no size; it is left out.)"},
@@ -51,15 +91,22 @@ const SCase kCases[] = {
      "The skin is 49152 x 20 pixels, beyond the limit of 16384 pixels a side; it is shown at 16384 x 20."},
     {"a margin of a billion pixels", R"(<SKIN background_color="#203040" margin="1000000000">
        <BOX color="#FF0000" width="30" height="20"/></SKIN>)",
-     C2DSize(16384, 16384),
-     R"(SKIN: margin="1000000000" is beyond the limit of 16384 pixels; 16384 is used.)"},
+     C2DSize(5792, 5792), R"(SKIN: margin="1000000000" is beyond the limit of 16384 pixels; 16384 is used.)"},
     {"a font of a million pixels",
      R"(<SKIN background_color="#203040"><TEXT value="Big" font_size="1000000"/></SKIN>)", C2DSize(0, 0),
      R"(TEXT: font_size="1000000" is beyond the limit of 1000 pixels; 1000 is used.)"},
+    {"a font growing by its sign",
+     R"(<SKIN background_color="#203040" font_size="900"><TEXT value="Big" font_size="+500"/></SKIN>)",
+     C2DSize(0, 0),
+     R"(TEXT: font_size="+500" makes a font of 1400 pixels, beyond the limit of 1000 pixels; 1000 is used.)"},
+    {"a font size in no form of one",
+     R"(<SKIN background_color="#203040"><TEXT value="Big" font_size="12pt"/></SKIN>)", C2DSize(0, 0),
+     R"(TEXT: font_size="12pt" is not a font size (n, +n, -n or n%); it is left out.)"},
     {"fonts growing by percent",
      R"(<SKIN background_color="#203040" font_size="900"><COLUMN font_size="1000%">
        <TEXT value="Big" font_size="1000%"/></COLUMN></SKIN>)",
-     C2DSize(0, 0), ""},
+     C2DSize(0, 0),
+     R"(COLUMN: font_size="1000%" makes a font of 9000 pixels, beyond the limit of 1000 pixels; 1000 is used.)"},
 };
 
 TEST(SkinSizeBounds, SizesBeyondTheBoundsAreBroughtToThemAndReported)
@@ -84,6 +131,7 @@ TEST(SkinSizeBounds, SizesBeyondTheBoundsAreBroughtToThemAndReported)
         }
         EXPECT_LE(size.GetWidth(), 16384);
         EXPECT_LE(size.GetHeight(), 16384);
+        EXPECT_LE(std::int64_t{size.GetWidth()} * size.GetHeight(), std::int64_t{1} << 25);
         if (*c.warning != '\0')
         {
             EXPECT_NE(report.find(c.warning), std::string::npos) << report;

@@ -5,6 +5,7 @@
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/SkinUICollectionItem.h"
+#include "appengine/ui/SkinUILoader.h"
 #include "core/MessageLog.h"
 #include "datamodel/Collection.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
@@ -209,6 +210,31 @@ TEST(SkinUICollectionElements, RefusedAndEmptyCollectionsBuildNothing)
             EXPECT_EQ(scene.Pixel(5, 5), 0xFF0000u) << c.content;
         }
     }
+}
+
+// A skin of a few hundred bytes that asks for 3,000 items of 200 elements each, more than the
+// document's budget of elements holds: the precompiled item has shown what one item costs, so the
+// count is refused before any item is built (no charge of the budget is ever refused), in the
+// time one item takes rather than the tens of seconds and a gigabyte the items took to build and
+// take back; the rest of the skin shows.
+TEST(SkinUICollectionElements, ACountBeyondTheBudgetIsRefusedBeforeItsItemsAreBuilt)
+{
+    ReportCapture reports;
+    CHeadlessSkinScene scene;
+    scene.Open(WriteNestedSkin("collection-costly.xml", R"(<SKIN background_color="#000000"><ROW>
+  <COLLECTION id="rows" count="3000" max_count="4000"><REPEAT count="200"><BOX width="1" height="1"/></REPEAT></COLLECTION>
+  <BOX color="#FF0000" width="10" height="10"/></ROW></SKIN>)"));
+    const auto& budget = scene.skin.GetLoader().GetHandler().GetParser().GetDocumentBudget();
+    EXPECT_EQ(budget->GetRefusalCount(), 0);
+    EXPECT_LT(budget->GetUsed(Velto::AppEngine::CDocumentBudget::kElements), 1000);
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_NE(
+        Reports().back().find("Collection 'rows': a count of 3000 is refused, the skin goes beyond its limit "
+                              "of 524288 elements"),
+        std::string::npos)
+        << Reports().back();
+    EXPECT_EQ(FindCollection(scene.skin, "rows")->GetCount(), 0);
+    EXPECT_EQ(scene.Pixel(5, 5), 0xFF0000u);
 }
 
 // The handler records what a nested parse puts straight into the captured container, so that

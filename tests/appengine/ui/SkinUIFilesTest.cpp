@@ -9,6 +9,7 @@
 #include "appengine/ui/SkinUILoader.h"
 #include "appengine/ui/SubSkinLightWidget.h"
 #include "graphics/toolkit/ResourcesManager.h"
+#include "support/CraftedPng.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,47 @@ TEST(SkinUIFiles, FilesASkinNamesAreReadOnlyFromItsFoldersAndNeverWaitedOn)
              })
             EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
     }
+}
+
+// A picture that cannot be used is named in the load report with the reason, as every other file
+// a skin names is: a damaged file, a file that is no PNG, one whose text chunk declares 2 GiB it
+// does not hold, and one larger than a skin may read, which is refused before it is read (nothing
+// of the budget goes to it). The skin shows what it can.
+TEST(SkinUIFiles, PicturesThatCannotBeUsedAreNamedWithTheReason)
+{
+    CSkinFiles files("refused-pictures");
+    const std::string valid = Velto::Tests::CraftedPng(
+        4, 4, std::string("\x78\x01\x00\x10\x00\xEF\xFF", 7) + std::string(16, '\0'));
+    std::ofstream(files.In("truncated.png"), std::ios::binary) << valid.substr(0, valid.size() - 20);
+    std::ofstream(files.In("gif.png"), std::ios::binary) << "GIF89a and some more bytes";
+    std::ofstream(files.In("text.png"), std::ios::binary) << Velto::Tests::PngWithOverlongChunk("tEXt");
+    {
+        std::ofstream large(files.In("large.png"), std::ios::binary);
+    }
+    fs::resize_file(files.In("large.png"), Velto::AppEngine::CSkinParser::kMaxFileBytes + 1);
+    const std::string path = files.Write("main.xml", R"(<SKIN background_color="#000000"><ROW>
+  <IMAGE image="ok.png"/><IMAGE image="truncated.png"/><IMAGE image="gif.png"/><IMAGE image="text.png"/>
+  <IMAGE image="large.png"/></ROW></SKIN>)");
+    Velto::GUI::CResourcesManager::GetInstance().Clear(true);
+    ReportCapture reports;
+    CHeadlessSkinScene scene;
+    scene.Open(path);
+    const std::string all = AllReports();
+    for (const std::string& expected : {
+             files.In("truncated.png") + ": the picture cannot be used: unexpected end of data",
+             files.In("gif.png") + ": the picture cannot be used: Not a PNG file",
+             files.In("text.png") + ": the picture cannot be used: unexpected end of data",
+             files.In("large.png") + ": file is larger than 16777216 bytes",
+         })
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+    EXPECT_EQ(all.find(files.In("ok.png")), std::string::npos) << all;
+    const auto& budget = ParserOf(scene).GetDocumentBudget();
+    const std::int64_t read = static_cast<std::int64_t>(
+        fs::file_size(path) + fs::file_size(files.In("ok.png")) + fs::file_size(files.In("truncated.png")) +
+        fs::file_size(files.In("gif.png")) + fs::file_size(files.In("text.png")));
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kReadBytes), read) << "nothing of the large file";
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kFileReads), 5) << "the skin and four pictures";
+    EXPECT_EQ(scene.Pixel(8, 8), 0xFF0000u) << all;
 }
 
 // Every nested skin (a file or inline markup) charges the budget of the skin that holds it: four

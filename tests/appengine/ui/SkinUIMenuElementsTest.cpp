@@ -262,6 +262,31 @@ struct MenuRig
 
 } // namespace
 
+// A menu of many items on one action: every item follows the action while the skin lives, and
+// the skin leaves the action with no listener. Each item that goes used to walk the action's
+// whole list of listeners (and take the menu's first native item, moving all the others), which
+// made the teardown quadratic: a 60,000-item menu took minutes to go.
+TEST(SkinMenus, AMenuOfManyItemsOnOneActionComesAndGoes)
+{
+    constexpr int kItems = 10000;
+    MenuScene scene;
+    const std::string path = WriteMenuSkin("many", R"(<SKIN>
+  <BOX width="40" height="20">
+    <POPUP_MENU id="ctx" name="Context">
+      <REPEAT count=")" + std::to_string(kItems) + R"("><MENU_ITEM action_id="go"/></REPEAT>
+    </POPUP_MENU>
+  </BOX>
+</SKIN>)");
+    ASSERT_TRUE(scene.Open(path, {"ctx.Popup"}));
+    const std::vector<std::string> shown = scene.PopUp("ctx.Popup", kItems - 1);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(scene.counter.count, 1);
+    auto& events = dynamic_cast<Velto::Core::CEventProvider&>(scene.go->GetEventProvider());
+    EXPECT_TRUE(events.HasListeners());
+    scene.skin.Destroy();
+    EXPECT_FALSE(events.HasListeners());
+}
+
 TEST(SkinMenus, MisplacedElementsAndUnknownIdentifiersAreReportedAndTheItemsStay)
 {
     MenuRig rig;

@@ -822,6 +822,7 @@ TEST(SkinUIRootElement, TheBackgroundImageIsDrawnPlainTiledOrStretchedAndSizesAP
     ASSERT_TRUE(TessellarTest::WritePng(picture, (folder / "bg.png").string()));
     constexpr std::uint32_t kGreen = 0x00C000u;
     constexpr std::uint32_t kRed = 0xC00000u;
+    constexpr std::uint32_t kWindow = 0xECECECu; // the host window's own background
     struct Row
     {
         const char* attributes;
@@ -829,14 +830,22 @@ TEST(SkinUIRootElement, TheBackgroundImageIsDrawnPlainTiledOrStretchedAndSizesAP
         std::vector<std::pair<C2DPoint, std::uint32_t>> pixels;
     };
     const Row rows[] = {
-        {R"(background_image="bg.png" width="40" height="30")", C2DSize(40, 30),
-         {{C2DPoint(2, 2), kGreen}, {C2DPoint(7, 2), kRed}}},
+        // Plain: once, and nothing of it beyond its first tile.
+        {R"(background_image="bg.png" width="40" height="30")",
+         C2DSize(40, 30),
+         {{C2DPoint(2, 2), kGreen},
+          {C2DPoint(7, 2), kRed},
+          {C2DPoint(12, 2), kWindow},
+          {C2DPoint(22, 25), kWindow}}},
         {R"(background_image="bg.png")", C2DSize(10, 10), {{C2DPoint(2, 8), kGreen}, {C2DPoint(8, 8), kRed}}},
-        {R"(background_image="bg.png" repeat="true" width="40" height="30")", C2DSize(40, 30),
+        {R"(background_image="bg.png" repeat="true" width="40" height="30")",
+         C2DSize(40, 30),
          {{C2DPoint(12, 2), kGreen}, {C2DPoint(17, 2), kRed}, {C2DPoint(22, 25), kGreen}}},
-        {R"(background_image="bg.png" stretch="true" repeat="true" width="40" height="30")", C2DSize(40, 30),
+        {R"(background_image="bg.png" stretch="true" repeat="true" width="40" height="30")",
+         C2DSize(40, 30),
          {{C2DPoint(17, 2), kGreen}, {C2DPoint(22, 25), kRed}}},
-        {R"(background_image="missing.png" background_color="#0000FF" width="40" height="30")", C2DSize(40, 30),
+        {R"(background_image="missing.png" background_color="#0000FF" width="40" height="30")",
+         C2DSize(40, 30),
          {{C2DPoint(2, 2), 0x0000FFu}, {C2DPoint(30, 20), 0x0000FFu}}},
     };
     for (const Row& row : rows)
