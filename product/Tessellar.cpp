@@ -634,7 +634,7 @@ std::string PluginName(IPropertyValueItem& item)
 
 } // namespace
 
-void CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
+int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
 {
     const std::lock_guard<std::recursive_mutex> lock(m_upkeepLock);
     int latencies[kSlotCount] = {};
@@ -642,15 +642,16 @@ void CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& valu
     for (int s = 0; s < slots; ++s)
         if (IPropertyValueItem* item = values.GetValue(kFirstSlotProperty + s))
             latencies[s] = FollowSlot(*item);
-    PrepareDelayLines(latencies);
+    const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
+    return longest;
 }
 
 // Sized for the whole grid, whatever the rows and columns are now: a grid that grows later then
 // finds its room ready. Each line holds at most what its place can be asked to delay: a row the
 // widest row's latency, the first and last columns their own sums (a channel that no slot
 // delays waits for the others), the dry signal the whole chain's and the block.
-void CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
+int CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
 {
     int first = 0;
     int widest = 0;
@@ -688,6 +689,7 @@ void CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
             "the chain could not make room to align a latency of " + std::to_string(dry) +
             " samples; the slots' latencies are compensated only in part");
     }
+    return first + widest + last;
 }
 
 void CTessellar::TakePreparedDelayLines()

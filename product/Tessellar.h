@@ -103,8 +103,9 @@ public:
 
     // Off the audio thread: the slots' announcements followed (their values set their plug-ins
     // up anew for new channel counts), the delay lines grown for the latencies of the slot values
-    // given, and the slots the blocks found putting out NaN or infinity reported.
-    void Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
+    // given, and the slots the blocks found putting out NaN or infinity reported. Answers the
+    // longest latency the chain can report with those values, whatever its rows and columns.
+    int Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -201,8 +202,9 @@ private:
                  const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
-    // Upkeep: each line prepared for what the slots' latencies (one per slot) may ask of it.
-    void PrepareDelayLines(const int (&latencies)[TessellarParams::kSlotCount]);
+    // Upkeep: each line prepared for what the slots' latencies (one per slot) may ask of it; the
+    // longest latency they give the chain.
+    int PrepareDelayLines(const int (&latencies)[TessellarParams::kSlotCount]);
     // Audio thread, at a block's start: the rings the upkeep made, when there are.
     void TakePreparedDelayLines();
     // After slot `slot` ran on `record` (with `offered`, the samples looked up for it, or null):

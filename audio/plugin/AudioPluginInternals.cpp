@@ -138,7 +138,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CPluginInternalsParam
     if (!m_options.programChangesOnGUIThread)
     {
         m_programChangeCommand =
-            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::ServiceProgramChange);
+            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::RunTimedProgramChange);
         m_messageLoop.AddTimer(kProgramChangePeriodMs, m_programChangeCommand);
     }
 }
