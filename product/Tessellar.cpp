@@ -208,10 +208,6 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
-    // Nearly every line of a chain carries no delay nearly all the time: those keep no history
-    // then (a path delayed later starts from silence). The dry line keeps the block for the mix.
-    for (int i = 0; i < kDelayLineCount; ++i)
-        m_delays[i].KeepHistoryUndelayed(i == kDryDelay);
     // Made here, off the audio thread, before a replaced table is ever handed to it.
     Velto::Audio::PluginHost::CReclaimQueue::GetShared();
     BuildDescriptions();
@@ -227,6 +223,9 @@ CTessellar::CTessellar(const CTessellar& other)
     m_usedSlots = UsedSlots();
     for (int i = 0; i < kDelayLineCount; ++i)
         m_delays[i] = other.m_delays[i];
+    // What a copied line followed is in the other chain's line: taken now, while it is there.
+    for (auto& delay : m_delays)
+        delay.StopFollowing();
 }
 
 CTessellar::~CTessellar()
@@ -1695,23 +1694,26 @@ void CTessellar::RunFirstColumn(CBlock& block)
         if (m_holders[r].HasProcessor())
             RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
     block.firstLatency = FirstColumnLatency();
-    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work, &m_workChannels);
+    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work, &m_workChannels,
+                &m_delays[kMiddleDelay]);
 }
 
 // A column's alignment and its delay line, on `streams`: run when the chain has more than one
-// column, only fed otherwise.
+// column, only fed otherwise. A line that leaves the streams as they are (fed, or delaying
+// nothing) follows `sameStreams` when given, which records them later in the block.
 void CTessellar::DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
-                             IAudioStreams* streams, const Velto::Audio::DSP::CInPlaceChannels* lookedUp)
+                             IAudioStreams* streams, const Velto::Audio::DSP::CInPlaceChannels* lookedUp,
+                             const Velto::Audio::DSP::CMultiChannelDelay* sameStreams)
 {
     auto& delay = m_delays[delayIndex];
     AlignColumn(delay, firstSlot, 1, block.rows, latency, block.wide);
     const Velto::Audio::DSP::CInPlaceChannels* offered = lookedUp != nullptr ? lookedUp->Offer(false) : nullptr;
-    // Nearly every block: a column without latency whose line keeps no history.
-    if (delay.SkipIfUndelayed())
-        return;
     CProcessData d = block.InPlace(streams);
     d.inPlace = offered;
-    if (block.columns >= 2)
+    // Nearly every block: the first column has no latency, and its line keeps no copy of its own.
+    if (sameStreams != nullptr && (block.columns < 2 || delay.DelaysNothing()))
+        delay.Follow(*sameStreams, d);
+    else if (block.columns >= 2)
         delay.Process(d);
     else
         delay.Feed(d);
@@ -1805,13 +1807,18 @@ void CTessellar::RunMiddleSection(CBlock& block)
     {
         if (!runs(r))
         {
+            // Fed the working streams, which the middle line records below: its copy serves.
             AlignRow(block, r);
-            m_delays[r].Feed(work);
+            m_delays[r].Follow(m_delays[kMiddleDelay], work);
             continue;
         }
         RunRow(block, r, preGainChannels);
         ++block.summedRows;
     }
+    // Rows past Rows are left as they stand: what they followed is taken while the middle line
+    // holds it.
+    for (int r = block.rows; r < kRowCount; ++r)
+        m_delays[r].StopFollowing();
 
     m_delays[kMiddleDelay].SetDelay(block.middleLatency);
     block.middle = block.work;

@@ -16,6 +16,12 @@
 // plug-ins announce while they run. The longer rings are taken at a block boundary; until then a
 // delay is clamped to the ring it has.
 //
+// History: every line keeps the samples it carried, also while it delays nothing, so that a path
+// delayed later plays what came before first, as the dry signal does. The middle line records the
+// working streams in every block; the lines that carry those very samples (the rows that do not
+// run, the first column's while it delays nothing) follow it instead of copying them too, and
+// take them from it when they next need their own.
+//
 // Non-finite samples: a slot whose output holds NaN or infinity is muted for that block (its
 // output channels zeroed, so the rest of the chain and the plug-ins after it never see them),
 // and named in the hosting message log once per slot and episode: the block only notes it, the
@@ -230,7 +236,8 @@ private:
     void AlignRow(CBlock& block, int row);
     void DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
                      Velto::Audio::DSP::IAudioStreams* streams,
-                     const Velto::Audio::DSP::CInPlaceChannels* lookedUp = nullptr);
+                     const Velto::Audio::DSP::CInPlaceChannels* lookedUp = nullptr,
+                     const Velto::Audio::DSP::CMultiChannelDelay* sameStreams = nullptr);
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);
