@@ -1273,12 +1273,39 @@ bool CTessellar::GuardSlotOutput(int slot, const CProcessData& record,
     }
     for (int k = 0; k < count; ++k)
         ZeroStream(record.outputs->GetAt(k), n);
+    // What the input brought is not the slot's doing.
+    if (InputHoldsNonFinite(n))
+        return true;
+    m_mutedBlocks[slot].fetch_add(1, std::memory_order_relaxed);
     if ((m_nonFiniteSlots & bit) == 0)
     {
         m_nonFiniteSlots |= bit;
         NoteNonFinite(slot);
     }
     return true;
+}
+
+bool CTessellar::InputHoldsNonFinite(int n)
+{
+    if (m_inputNonFinite >= 0)
+        return m_inputNonFinite != 0;
+    m_inputNonFinite = 0;
+    const IAudioStreams* inputs = m_blockInputs;
+    if (inputs == nullptr)
+        return false;
+    // Written in place by the slots, the input is no longer there to look at.
+    if (const IAudioStreams* outputs = m_blockOutputs)
+        for (int i = 0; i < inputs->GetCount(); ++i)
+            for (int o = 0; o < outputs->GetCount(); ++o)
+                if (inputs->GetAt(i).GetData() == outputs->GetAt(o).GetData())
+                    return false;
+    for (int i = 0; i < inputs->GetCount(); ++i)
+        if (!IsStreamFinite(inputs->GetAt(i), n))
+        {
+            m_inputNonFinite = 1;
+            return true;
+        }
+    return false;
 }
 
 // A new episode of slot `slot`: its value waits for the upkeep to name it. The reference taken
@@ -1405,6 +1432,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
 {
     if (m_linesPrepared.load(std::memory_order_relaxed))
         TakePreparedDelayLines();
+    m_blockInputs = data.inputs;
+    m_blockOutputs = data.outputs;
+    m_inputNonFinite = -1;
     CBlock block(data);
     TakeStartValues(block);
     if (block.outputs == nullptr)

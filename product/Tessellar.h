@@ -25,8 +25,10 @@
 // Non-finite samples: a slot whose output holds NaN or infinity is muted for that block (its
 // output channels zeroed, so the rest of the chain and the plug-ins after it never see them),
 // and named in the hosting message log once per slot and episode: the block only notes it, the
-// upkeep writes the report. Whatever else would bring them to the host (a NaN input on the dry
-// path, a gain past the float range) is zeroed at the outputs.
+// upkeep writes the report; the blocks it was muted for are counted. A slot that only passed on
+// what the chain's input brought (the block's input held NaN or infinity) is muted too, but
+// neither named nor counted: the host sees that input itself. Whatever else would bring them to
+// the host (a NaN input on the dry path, a gain past the float range) is zeroed at the outputs.
 //
 // Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
 // OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
@@ -112,6 +114,14 @@ public:
     // given, and the slots the blocks found putting out NaN or infinity reported. Answers the
     // longest latency the chain can report with those values, whatever its rows and columns.
     int Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
+
+    // Any thread: the blocks for which slot `slot` was muted for NaN or infinity of its own making,
+    // since the chain was made (0 for no such slot).
+    std::int64_t GetMutedBlocks(int slot) const
+    {
+        return slot >= 0 && slot < TessellarParams::kSlotCount ? m_mutedBlocks[slot].load(std::memory_order_relaxed)
+                                                               : 0;
+    }
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -219,6 +229,10 @@ private:
     bool GuardSlotOutput(int slot, const Velto::Audio::DSP::CProcessData& record,
                          const Velto::Audio::DSP::CInPlaceChannels* offered);
     void NoteNonFinite(int slot);
+    // Whether the block's input holds NaN or infinity (asked once a block, and only of a block in
+    // which a slot put some out). False when it cannot tell: the host gave its input in the
+    // streams of its output, which the slots have written.
+    bool InputHoldsNonFinite(int n);
     // Upkeep: the slots the blocks noted, named in the hosting message log.
     void ReportNonFinite();
 
@@ -384,6 +398,13 @@ private:
     std::atomic<Velto::Audio::PluginHost::IPropertyValueItem*>
         m_nonFiniteReports[TessellarParams::kSlotCount] = {};
     std::atomic<bool> m_nonFiniteReported{false};
+    // Written by the audio thread, read by any.
+    std::atomic<std::int64_t> m_mutedBlocks[TessellarParams::kSlotCount] = {};
+    // The block's streams as the host gave them, and whether its input holds NaN or infinity (-1:
+    // not asked yet). Audio thread.
+    const Velto::Audio::DSP::IAudioStreams* m_blockInputs = nullptr;
+    const Velto::Audio::DSP::IAudioStreams* m_blockOutputs = nullptr;
+    int m_inputNonFinite = -1;
     // The row gains' samples, one entry per main channel (sized by OnInit). The pre gains' inputs
     // are looked up at the first pre gain of each block and hold only for that block: the host's
     // streams and ours may move between blocks. The row's own are looked up for each gain.
