@@ -460,6 +460,98 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
     }
 }
 
+// The edges of a ring of 16, each a script of blocks (signal or silence flagged over stale memory,
+// a length, the delay set before it) checked sample by sample against the history: a block
+// longer than the ring (only its last 16 samples stay); silence one sample short of the ring,
+// which must still be written over the signal before it, then one more; silence exactly as long as
+// the ring, after which a delayed block that can only read silence comes out flagged silent, and
+// one that reaches one sample further does not.
+TEST(CMultiChannelDelay, TheRingsEdgesKeepTheHistory)
+{
+    constexpr int kRing = 16;
+    struct SStep
+    {
+        bool signal;
+        int length;
+        int delay;
+        int repeat = 1;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<SStep> steps;
+        // The index of the step whose output must come out flagged silent, and of one that must not
+        // (-1: none).
+        int silentStep = -1;
+        int loudStep = -1;
+    };
+    const SCase cases[] = {
+        {"a block longer than the ring", {{true, 40, 0}, {true, 4, 8, 6}, {true, 3, 13, 4}}},
+        {"silence one short of the ring, then one more",
+         {{true, kRing, 0}, {false, kRing - 1, 0}, {false, 1, 0}, {true, 1, kRing - 1, 2 * kRing}}},
+        {"silence as long as the ring",
+         {{true, kRing, 0}, {false, kRing, 0}, {false, 4, kRing - 4}, {true, 1, kRing - 1}},
+         2,
+         -1},
+        {"silence one short of what a block reads",
+         {{true, kRing, 0}, {false, kRing - 2, 0}, {false, 1, kRing - 1}},
+         -1,
+         2},
+    };
+    for (EMode mode : kModes)
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << mode << ", " << c.name);
+            CMultiChannelDelay delay(1);
+            delay.Init(kRing, 1);
+            ASSERT_EQ(delay.GetChannelCapacity(0), kRing);
+            std::vector<float> written;
+            float next = 1.0f;
+            for (int s = 0; s < static_cast<int>(c.steps.size()); ++s)
+            {
+                const SStep& step = c.steps[static_cast<std::size_t>(s)];
+                for (int r = 0; r < step.repeat; ++r)
+                {
+                    delay.SetDelay(step.delay);
+                    CBuffers in(1, step.length, 99.0f);
+                    CBuffers out(1, step.length, 77.0f);
+                    for (int k = 0; k < step.length; ++k)
+                    {
+                        if (step.signal)
+                            in.At(0, k) = next++;
+                        written.push_back(step.signal ? in.At(0, k) : 0.0f);
+                    }
+                    if (!step.signal)
+                        in.Stream(0).SetSilent(true);
+                    // The modes that recall refuse what the ring cannot give whole.
+                    if (!RunBlock(delay, mode, in, out, 1, step.length))
+                    {
+                        EXPECT_TRUE(IsRecalled(mode) && step.delay + step.length > kRing);
+                        continue;
+                    }
+                    CBuffers& result = IsInPlace(mode) ? in : out;
+                    const IAudioStream& stream = result.Streams().GetAt(0);
+                    const int first = static_cast<int>(written.size()) - step.length;
+                    for (int k = 0; k < step.length; ++k)
+                    {
+                        const int from = first + k - step.delay;
+                        const float expected = from < 0 ? 0.0f : written[static_cast<std::size_t>(from)];
+                        ASSERT_EQ(stream.IsSilent() ? 0.0f : stream.GetData()[k], expected)
+                            << "step " << s << ", round " << r << ", sample " << k;
+                    }
+                    if (s == c.silentStep && !IsRecalled(mode))
+                    {
+                        EXPECT_TRUE(stream.IsSilent()) << "all it can read was written as silence";
+                    }
+                    if (s == c.loudStep)
+                    {
+                        EXPECT_FALSE(stream.IsSilent()) << "it reads a sample of signal";
+                    }
+                }
+            }
+        }
+}
+
 // Blocks of silence (streams flagged silent over stale memory, or a stride-0 zero) between blocks
 // of signal, with delays moving between blocks: every output is the sample the history says, and
 // a delayed output comes out flagged silent exactly when all it can hold was written as silence.
