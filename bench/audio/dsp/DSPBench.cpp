@@ -213,8 +213,8 @@ void BM_BypassCrossfade(benchmark::State& state)
 }
 
 // A 32-frame stereo block of a filter with a long latency, running (not bypassed): the dry
-// signal the manager keeps ready for a bypass should cost the same at any latency. Reported per
-// block ("per_block", in microseconds).
+// signal the manager keeps ready for a bypass should cost the same at any latency. Timed per
+// block.
 void BM_BypassLongLatency(benchmark::State& state)
 {
     constexpr int kChannels = 2;
@@ -233,8 +233,6 @@ void BM_BypassLongLatency(benchmark::State& state)
     }
     if (manager.GetLatency() != state.range(0))
         state.SkipWithError("the filter's latency was not read");
-    state.counters["per_block_us"] = benchmark::Counter(
-        1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -252,4 +250,4 @@ BENCHMARK(BM_GainRamping)->Apply(Sizes);
 BENCHMARK(BM_PeakMeter)->Apply(Sizes);
 BENCHMARK(BM_Delay)->Apply(Sizes);
 BENCHMARK(BM_BypassCrossfade)->Apply(Sizes);
-BENCHMARK(BM_BypassLongLatency)->Arg(4096)->Arg(48000)->Arg(1920000)->ArgName("latency");
+BENCHMARK(BM_BypassLongLatency)->Arg(4096)->Arg(48000)->Arg(1920000)->ArgName("latency")->Unit(benchmark::kMicrosecond);
