@@ -597,20 +597,6 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
 namespace
 {
 
-// What the upkeep learns of one slot's value: its plug-in follows what it announced (a new
-// set-up for new channel counts), and its latency as it stands now.
-int FollowSlot(IPropertyValueItem& item)
-{
-    auto& value = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(item.Get());
-    if (auto* hosted = static_cast<Velto::Audio::PluginHost::CAudioPluginPropertyValue*>(value.GetInterface(
-            Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::CAudioPluginPropertyValue>::TypeId)))
-        hosted->FollowAnnouncements();
-    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
-        value.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
-    const Velto::Audio::Plugin::IAudioProcessor* processor =
-        plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
-    return processor != nullptr ? Velto::Audio::Plugin::AlignedLatency(processor->GetLatency()) : 0;
-}
 
 // The name a report gives the plug-in of a slot's value.
 std::string PluginName(IPropertyValueItem& item)
@@ -633,14 +619,51 @@ std::string PluginName(IPropertyValueItem& item)
 
 } // namespace
 
+void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (item != nullptr)
+        item->Release();
+    item = value;
+    hosted = nullptr;
+    upkeep = nullptr;
+    processor = nullptr;
+    if (value == nullptr)
+        return;
+    auto& property = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(value->Get());
+    hosted = static_cast<Velto::Audio::PluginHost::CAudioPluginPropertyValue*>(property.GetInterface(
+        Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::CAudioPluginPropertyValue>::TypeId));
+    upkeep = hosted != nullptr ? hosted->GetProcessorUpkeep() : nullptr;
+    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
+        property.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
+    processor = plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
+}
+
+CTessellar::CUpkeepSlot::~CUpkeepSlot()
+{
+    if (item != nullptr)
+        item->Release();
+}
+
 int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
 {
     const std::lock_guard<std::recursive_mutex> lock(m_upkeepLock);
     int latencies[kSlotCount] = {};
     const int slots = std::min(values.GetCount() - kFirstSlotProperty, kSlotCount);
-    for (int s = 0; s < slots; ++s)
-        if (IPropertyValueItem* item = values.GetValue(kFirstSlotProperty + s))
-            latencies[s] = FollowSlot(*item);
+    for (int s = 0; s < kSlotCount; ++s)
+    {
+        // Each value is looked into once, not at every upkeep: most upkeeps meet the values of the
+        // one before.
+        CUpkeepSlot& slot = m_upkeepSlots[s];
+        slot = s < slots ? values.GetValue(kFirstSlotProperty + s) : nullptr;
+        // Its plug-in follows what it announced (a new set-up for new channel counts); its latency
+        // as it stands now.
+        if (slot.upkeep != nullptr)
+            slot.hosted->FollowAnnouncements(*slot.upkeep);
+        if (slot.processor != nullptr)
+            latencies[s] = Velto::Audio::Plugin::AlignedLatency(slot.processor->GetLatency());
+    }
     const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
     return longest;

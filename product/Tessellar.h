@@ -65,6 +65,16 @@ class CGain;
 class CPeakMeter;
 } // namespace Velto::Audio::DSP::Filters
 
+namespace Velto::Audio::Plugin
+{
+class IProcessorUpkeep;
+} // namespace Velto::Audio::Plugin
+
+namespace Velto::Audio::PluginHost
+{
+class CAudioPluginPropertyValue;
+} // namespace Velto::Audio::PluginHost
+
 namespace PluginsFilters
 {
 
@@ -391,6 +401,31 @@ private:
     std::atomic<bool> m_linesPrepared{false};
     // A memory shortfall reported for these line sizes already. Upkeep.
     int m_unpreparedReported = 0;
+    // What the upkeep found in each slot's value, kept with a reference of its own while the
+    // value is the one the upkeeps are given: the hosted plug-in value, what its processor takes
+    // care of off the audio thread, and the processor, or null.
+    // Upkeep (and destruction).
+    struct CUpkeepSlot
+    {
+        CUpkeepSlot() = default;
+        CUpkeepSlot(const CUpkeepSlot&) = delete;
+        CUpkeepSlot& operator=(const CUpkeepSlot&) = delete;
+        ~CUpkeepSlot();
+        // Takes the value (null: none), looked into only when it is another than the one held.
+        CUpkeepSlot& operator=(Velto::Audio::PluginHost::IPropertyValueItem* value)
+        {
+            if (value != item)
+                Take(value);
+            return *this;
+        }
+        void Take(Velto::Audio::PluginHost::IPropertyValueItem* value);
+
+        Velto::Audio::PluginHost::IPropertyValueItem* item = nullptr;
+        Velto::Audio::PluginHost::CAudioPluginPropertyValue* hosted = nullptr;
+        Velto::Audio::Plugin::IProcessorUpkeep* upkeep = nullptr; // the hosted value's processor's
+        const Velto::Audio::Plugin::IAudioProcessor* processor = nullptr;
+    };
+    CUpkeepSlot m_upkeepSlots[TessellarParams::kSlotCount];
     // Slots whose output held non-finite samples in their last block (bit per slot), and the
     // values of those that started such an episode, waiting for the upkeep to report them (each
     // holds a reference). Audio thread; the reports hand over to the upkeep.

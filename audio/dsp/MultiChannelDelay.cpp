@@ -305,7 +305,7 @@ void CMultiChannelDelay::TakeFollowedSamples(int c)
     }
     ring.SetPosition(end);
     // Silence throughout what was taken continues the silence the ring held before it.
-    m_zeroTails[c] = zeros < taken ? zeros : std::min<long long>(size, taken + (taken < size ? m_zeroTails[c] : 0));
+    m_zeroTails[c] = zeros < taken ? zeros : std::min(size, taken + (taken < size ? m_zeroTails[c] : 0));
     m_written[c] += followed;
 }
 
@@ -382,7 +382,9 @@ void CMultiChannelDelay::NoteRingSizes()
 
 bool CMultiChannelDelay::Prepare(int samples)
 {
-    FreeRetired();
+    // Asked again and again by an upkeep that nearly always finds nothing to do.
+    if (m_handOver.retired.load(std::memory_order_acquire) != nullptr)
+        FreeRetired();
     const int size = static_cast<int>(CRing::RoundSize(samples));
     if (size <= m_handOver.smallest.load(std::memory_order_acquire) ||
         (size <= m_handOver.preparedSize && HasPrepared()))

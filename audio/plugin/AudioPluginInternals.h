@@ -531,9 +531,11 @@ private:
     Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::RunFilterUpkeep};
     // The custom property values as the last upkeep took them, held between upkeeps so that the
     // timer's runs need not take the objects lock: held by a thread that the system preempts,
-    // that lock would keep stored values from the blocks meanwhile. m_upkeepLock.
-    DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> m_upkeepValues;
-    bool m_upkeepValuesTaken = false;
+    // that lock would keep stored values from the blocks meanwhile. Never changed once taken (a
+    // later take makes another set), so that an upkeep holds them for its call at the cost of one
+    // count, not one per value. m_upkeepLock; null until taken.
+    using CUpkeepValues = DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&>;
+    std::shared_ptr<const CUpkeepValues> m_upkeepValues;
     Core::TCommand<CAudioPluginInternalsBase>* m_upkeepTimer = nullptr;
     System::CMTEventProvider m_stateChangedEvent;
     // Set on every processing call (audio thread, set-ups); cleared by the watchdog.

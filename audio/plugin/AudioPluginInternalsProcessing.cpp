@@ -532,23 +532,26 @@ void CAudioPluginInternalsBase::UpkeepFilter(bool takeStoredValues)
     const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
     if (m_filterUpkeep == nullptr)
         return;
-    if (takeStoredValues || !m_upkeepValuesTaken)
+    if (takeStoredValues || m_upkeepValues == nullptr)
     {
         const int count = m_inputCustomProperties.GetCount();
-        m_upkeepValues.SetCount(count);
-        // Only the references move under the lock (the audio thread only tries it, and a block
-        // would miss its new values meanwhile); none of them is the last.
-        Core::CAutoLock objects(m_objectsLock);
-        for (int i = 0; i < count; ++i)
-            m_upkeepValues.SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
-        m_upkeepValuesTaken = true;
+        auto taken = std::make_shared<CUpkeepValues>();
+        taken->SetCount(count);
+        {
+            // Only the references move under the lock (the audio thread only tries it, and a block
+            // would miss its new values meanwhile); none of them is the last.
+            Core::CAutoLock objects(m_objectsLock);
+            for (int i = 0; i < count; ++i)
+                taken->SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
+        }
+        m_upkeepValues = std::move(taken);
     }
-    // Each held for the call, so that an upkeep that a store starts meanwhile (a nested call
-    // included) can take new values.
-    const DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values(m_upkeepValues);
+    // Held for the call, so that an upkeep that a store starts meanwhile (a nested call
+    // included) takes a set of its own.
+    const std::shared_ptr<const CUpkeepValues> values = m_upkeepValues;
     // The bypass's dry signal waits as long as the filter's latency: room for the longest it
     // may report with these values, before a block reports it.
-    PrepareBypassRoom(m_filterUpkeep->Upkeep(values));
+    PrepareBypassRoom(m_filterUpkeep->Upkeep(*values));
 }
 
 void CAudioPluginInternalsBase::GetFilterChannelCounts(int& inputs, int& outputs) const
