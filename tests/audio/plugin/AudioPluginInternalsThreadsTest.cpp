@@ -42,26 +42,12 @@ TEST(AudioPluginInternalsThreads, RenderWhileTheMainThreadChangesSettingsAndRead
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread render([&] {
-        float in[2 * kFrames];
-        float out[2 * kFrames];
-        for (float& sample : in)
-            sample = 0.25f;
-        DSP::CAudioStreams inputs(2);
-        DSP::CAudioStreams outputs(2);
-        for (int c = 0; c < 2; ++c)
-        {
-            inputs.GetStream(c).Set(in + c * kFrames, kFrames, 0, 1, false);
-            outputs.GetStream(c).Set(out + c * kFrames, kFrames, 0, 1, false);
-        }
-        DSP::CProcessData data;
-        data.inputs = &inputs;
-        data.outputs = &outputs;
-        data.sampleCount = kFrames;
+        CStereoRenderBlock block(kFrames, 0.25f);
         while (!stop.load())
         {
             filter->nextOutput = (blocks.load() % 10) * 0.1;
             filter->nextStringValue = blocks.load() % 5;
-            processor.Process(data);
+            processor.Process(block.data);
             ++blocks;
         }
     });
@@ -179,21 +165,8 @@ TEST(AudioPluginInternalsThreads, OfflineEveryBlockRunsTheUpkeepAndWaitsForItsLo
     DSP::CProcessSetup setup;
     setup.maxBlockSize = kFrames;
     plugin.GetProcessor().Init(48000.0, setup);
-    float in[2 * kFrames];
-    float out[2 * kFrames] = {};
-    for (float& sample : in)
-        sample = 0.25f;
-    DSP::CAudioStreams inputs(2);
-    DSP::CAudioStreams outputs(2);
-    for (int c = 0; c < 2; ++c)
-    {
-        inputs.GetStream(c).Set(in + c * kFrames, kFrames, 0, 1, false);
-        outputs.GetStream(c).Set(out + c * kFrames, kFrames, 0, 1, false);
-    }
-    DSP::CProcessData data;
-    data.inputs = &inputs;
-    data.outputs = &outputs;
-    data.sampleCount = kFrames;
+    CStereoRenderBlock block(kFrames, 0.25f);
+    const DSP::CProcessData& data = block.data;
 
     plugin.GetCore().SetOfflineRendering(true);
     // A timer's upkeep under way as the switch came is over once the first block's has run.

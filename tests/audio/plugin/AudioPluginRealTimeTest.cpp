@@ -263,19 +263,8 @@ TEST(RealTimeBypass, TheDryRoomForALongerLatencyIsMadeBeforeABlockReportsIt)
     DSP::CProcessSetup setup;
     setup.maxBlockSize = kFrames;
     plugin.GetProcessor().Init(48000.0, setup);
-    float in[2 * kFrames] = {};
-    float out[2 * kFrames] = {};
-    DSP::CAudioStreams inputs(2);
-    DSP::CAudioStreams outputs(2);
-    for (int c = 0; c < 2; ++c)
-    {
-        inputs.GetStream(c).Set(in + c * kFrames, kFrames, 0, 1, false);
-        outputs.GetStream(c).Set(out + c * kFrames, kFrames, 0, 1, false);
-    }
-    DSP::CProcessData data;
-    data.inputs = &inputs;
-    data.outputs = &outputs;
-    data.sampleCount = kFrames;
+    CStereoRenderBlock block(kFrames, 0.0f);
+    const DSP::CProcessData& data = block.data;
     for (int b = 0; b < 4; ++b)
         plugin.GetProcessor().Process(data);
 
