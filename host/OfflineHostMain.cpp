@@ -853,6 +853,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                                  wantsView ? &view : nullptr);
     if (first < 0)
         return 1;
+    // A render is a bounce, the same every time it runs, unless a live window plays it in real
+    // time.
+    if (!session.SetOfflineRendering(!options.gui))
+        return Fail("the bundle does not let its insert know that it renders offline");
     if (options.strict && slots.missing > 0)
         return Fail("--strict: nothing written to " + job.output + ", as " +
                     Count(slots.missing, "plug-in of the preset is", "plug-ins of the preset are") + " missing");
@@ -1066,6 +1070,21 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                  "smaller --quantum sends fewer at a time)");
     }
     std::printf("  in: %s\n  out: %s\n", Levels(inputLevels).c_str(), Levels(measured.GetLevels()).c_str());
+    // A slot whose plug-in put out NaN or infinity was muted, and the render has a hole no listener
+    // takes for a fault: each is named with how long. What the input brought is not counted
+    // against the slot that passed it on (the input's own count says it).
+    int mutedSlots = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        const long long blocks = session.CountSlotMutes(first, slot);
+        if (blocks <= 0)
+            continue;
+        ++mutedSlots;
+        const std::string& name = slots.names[static_cast<std::size_t>(slot)];
+        std::printf("  slot %d (%s): muted for %s (%s), as its output held NaN or infinite samples\n", slot,
+                    name.empty() ? "a plug-in" : name.c_str(), Count(blocks, "block", "blocks").c_str(),
+                    Seconds(blocks * options.quantum, rate).c_str());
+    }
     // A plug-in the user relocated (or a slot they emptied) in the window while the render played
     // is no longer missing: the run is judged by what is still missing as it ends.
     if (options.gui && slots.missing > 0)
@@ -1115,6 +1134,13 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
              " NaN or infinite samples of " + std::to_string(measured.GetLevels().samples));
         ok = false;
     }
+    if (mutedSlots > 0)
+    {
+        Fail("the render was written with " +
+             Count(mutedSlots, "slot muted where its plug-in", "slots muted where their plug-ins") +
+             " put out NaN or infinite samples");
+        ok = false;
+    }
     if (slots.missing > 0)
     {
         Fail("the render was written without the missing " +
@@ -1144,7 +1170,11 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "
                     "plug-in), and they render again from the state it started from\n");
     else if (options.check || options.IsDemo())
+    {
+        // The checks' renders are compared sample for sample: bounces, whatever played before.
+        session.SetOfflineRendering(true);
         ok = RunChecks(session, job, *input, channels, stateAsPlayed, report, slots, rows, hasRows) && ok;
+    }
     FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;
 }

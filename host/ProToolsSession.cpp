@@ -143,7 +143,37 @@ bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, in
         System::GetBundleFunction(m_host->Bundle(), "DescribeInsertSlot"));
     m_getInfo = reinterpret_cast<GetInfoFunction>(
         System::GetBundleFunction(m_host->Bundle(), "GetFilterProductInfo"));
+    m_setOffline = reinterpret_cast<SetOfflineFunction>(
+        System::GetBundleFunction(m_host->Bundle(), "SetInsertOfflineRendering"));
+    m_countMutes = reinterpret_cast<CountMutesFunction>(
+        System::GetBundleFunction(m_host->Bundle(), "CountInsertSlotMutes"));
     return true;
+}
+
+long long CProToolsSession::CountSlotMutes(int insert, int slot) const
+{
+    if (m_countMutes == nullptr || insert < 0 || insert >= static_cast<int>(m_inserts.size()) ||
+        m_inserts[static_cast<std::size_t>(insert)] == nullptr)
+        return -1;
+    const CInsert& i = *m_inserts[static_cast<std::size_t>(insert)];
+    return m_countMutes(i.type.id, i.id, slot);
+}
+
+bool CProToolsSession::TellRendering(const CInsert& insert) const
+{
+    if (m_setOffline == nullptr)
+        return !m_offline;
+    return m_setOffline(insert.type.id, insert.id, m_offline ? 1 : 0) == 0;
+}
+
+bool CProToolsSession::SetOfflineRendering(bool offline)
+{
+    m_offline = offline;
+    bool told = true;
+    for (const auto& insert : m_inserts)
+        if (insert != nullptr)
+            told = TellRendering(*insert) && told;
+    return told;
 }
 
 const Audio::DSP::IConstFilterProductInfo* CProToolsSession::GetProductInfo() const
@@ -238,7 +268,14 @@ int CProToolsSession::Insert(int inputs, int outputs, std::string& error)
             31, type->id, insert->id, p,
             reinterpret_cast<std::intptr_t>(&insert->outputs[static_cast<std::size_t>(p - 1)]));
     m_inserts.push_back(std::move(insert));
-    return static_cast<int>(m_inserts.size()) - 1;
+    const int index = static_cast<int>(m_inserts.size()) - 1;
+    if (!TellRendering(*m_inserts.back()))
+    {
+        error = "the instance could not be told that it renders offline";
+        Remove(index);
+        return -1;
+    }
+    return index;
 }
 
 const void* CProToolsSession::GetWorker(int insert) const

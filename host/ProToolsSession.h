@@ -99,6 +99,11 @@ public:
     // The product's identity (the bundle's identity export), or null.
     const Audio::DSP::IConstFilterProductInfo* GetProductInfo() const;
 
+    // Whether the session's inserts render offline (at whatever pace the work takes, every render
+    // the same) or in real time (the default, as a live host plays): the inserts there are now and
+    // those made later are told. False when an insert could not be told (a bundle without the
+    // product's export for it).
+    bool SetOfflineRendering(bool offline);
     // A new insert of the first type with these channel counts; its index, or -1 with a message
     // naming the types offered.
     int Insert(int inputs, int outputs, std::string& error);
@@ -143,6 +148,10 @@ public:
                                  const CTailPolicy& tail, IAudioSink& output,
                                  const RenderProgress& progress = RenderProgress());
 
+    // The blocks for which slot `slot` of the insert was muted because its plug-in put out NaN or
+    // infinity (not what the input brought); -1 when the insert cannot tell.
+    long long CountSlotMutes(int insert, int slot) const;
+
     // For callers that drive the blocks themselves: the host and the insert's render worker.
     ProToolsStandIn::CProToolsHost& GetHost() { return *m_host; }
     const void* GetWorker(int insert) const;
@@ -171,6 +180,13 @@ private:
     using DescribeInsertSlotFunction = int (*)(std::uint32_t, std::int32_t, int, char*, int,
                                                Audio::Plugin::IAudioPlugin**);
     DescribeInsertSlotFunction m_describeSlot = nullptr;
+    using SetOfflineFunction = int (*)(std::uint32_t, std::int32_t, int);
+    SetOfflineFunction m_setOffline = nullptr;
+    using CountMutesFunction = long long (*)(std::uint32_t, std::int32_t, int);
+    CountMutesFunction m_countMutes = nullptr;
+    bool m_offline = false;
+    // Tells one insert how the session renders; false when it could not be told.
+    bool TellRendering(const CInsert& insert) const;
     using GetInfoFunction = const Audio::DSP::IConstFilterProductInfo* (*)();
     GetInfoFunction m_getInfo = nullptr;
     std::uint32_t m_manufacturer = 0;

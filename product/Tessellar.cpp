@@ -208,10 +208,6 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
-    // Nearly every line of a chain carries no delay nearly all the time: those keep no history
-    // then (a path delayed later starts from silence). The dry line keeps the block for the mix.
-    for (int i = 0; i < kDelayLineCount; ++i)
-        m_delays[i].KeepHistoryUndelayed(i == kDryDelay);
     // Made here, off the audio thread, before a replaced table is ever handed to it.
     Velto::Audio::PluginHost::CReclaimQueue::GetShared();
     BuildDescriptions();
@@ -227,6 +223,9 @@ CTessellar::CTessellar(const CTessellar& other)
     m_usedSlots = UsedSlots();
     for (int i = 0; i < kDelayLineCount; ++i)
         m_delays[i] = other.m_delays[i];
+    // What a copied line followed is in the other chain's line: taken now, while it is there.
+    for (auto& delay : m_delays)
+        delay.StopFollowing();
 }
 
 CTessellar::~CTessellar()
@@ -598,20 +597,6 @@ void CTessellar::ForwardControls(const IConstFilterProperties& values)
 namespace
 {
 
-// What the upkeep learns of one slot's value: its plug-in follows what it announced (a new
-// set-up for new channel counts), and its latency as it stands now.
-int FollowSlot(IPropertyValueItem& item)
-{
-    auto& value = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(item.Get());
-    if (auto* hosted = static_cast<Velto::Audio::PluginHost::CAudioPluginPropertyValue*>(value.GetInterface(
-            Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::CAudioPluginPropertyValue>::TypeId)))
-        hosted->FollowAnnouncements();
-    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
-        value.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
-    const Velto::Audio::Plugin::IAudioProcessor* processor =
-        plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
-    return processor != nullptr ? Velto::Audio::Plugin::AlignedLatency(processor->GetLatency()) : 0;
-}
 
 // The name a report gives the plug-in of a slot's value.
 std::string PluginName(IPropertyValueItem& item)
@@ -634,23 +619,61 @@ std::string PluginName(IPropertyValueItem& item)
 
 } // namespace
 
-void CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
+void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (item != nullptr)
+        item->Release();
+    item = value;
+    hosted = nullptr;
+    upkeep = nullptr;
+    processor = nullptr;
+    if (value == nullptr)
+        return;
+    auto& property = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(value->Get());
+    hosted = static_cast<Velto::Audio::PluginHost::CAudioPluginPropertyValue*>(property.GetInterface(
+        Velto::Runtime::TTypeInfo<Velto::Audio::PluginHost::CAudioPluginPropertyValue>::TypeId));
+    upkeep = hosted != nullptr ? hosted->GetProcessorUpkeep() : nullptr;
+    auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
+        property.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
+    processor = plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
+}
+
+CTessellar::CUpkeepSlot::~CUpkeepSlot()
+{
+    if (item != nullptr)
+        item->Release();
+}
+
+int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
 {
     const std::lock_guard<std::recursive_mutex> lock(m_upkeepLock);
     int latencies[kSlotCount] = {};
     const int slots = std::min(values.GetCount() - kFirstSlotProperty, kSlotCount);
-    for (int s = 0; s < slots; ++s)
-        if (IPropertyValueItem* item = values.GetValue(kFirstSlotProperty + s))
-            latencies[s] = FollowSlot(*item);
-    PrepareDelayLines(latencies);
+    for (int s = 0; s < kSlotCount; ++s)
+    {
+        // Each value is looked into once, not at every upkeep: most upkeeps meet the values of the
+        // one before.
+        CUpkeepSlot& slot = m_upkeepSlots[s];
+        slot = s < slots ? values.GetValue(kFirstSlotProperty + s) : nullptr;
+        // Its plug-in follows what it announced (a new set-up for new channel counts); its latency
+        // as it stands now.
+        if (slot.upkeep != nullptr)
+            slot.hosted->FollowAnnouncements(*slot.upkeep);
+        if (slot.processor != nullptr)
+            latencies[s] = Velto::Audio::Plugin::AlignedLatency(slot.processor->GetLatency());
+    }
+    const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
+    return longest;
 }
 
 // Sized for the whole grid, whatever the rows and columns are now: a grid that grows later then
 // finds its room ready. Each line holds at most what its place can be asked to delay: a row the
 // widest row's latency, the first and last columns their own sums (a channel that no slot
 // delays waits for the others), the dry signal the whole chain's and the block.
-void CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
+int CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
 {
     int first = 0;
     int widest = 0;
@@ -688,6 +711,7 @@ void CTessellar::PrepareDelayLines(const int (&latencies)[kSlotCount])
             "the chain could not make room to align a latency of " + std::to_string(dry) +
             " samples; the slots' latencies are compensated only in part");
     }
+    return first + widest + last;
 }
 
 void CTessellar::TakePreparedDelayLines()
@@ -1272,12 +1296,39 @@ bool CTessellar::GuardSlotOutput(int slot, const CProcessData& record,
     }
     for (int k = 0; k < count; ++k)
         ZeroStream(record.outputs->GetAt(k), n);
+    // What the input brought is not the slot's doing.
+    if (InputHoldsNonFinite(n))
+        return true;
+    m_mutedBlocks[slot].fetch_add(1, std::memory_order_relaxed);
     if ((m_nonFiniteSlots & bit) == 0)
     {
         m_nonFiniteSlots |= bit;
         NoteNonFinite(slot);
     }
     return true;
+}
+
+bool CTessellar::InputHoldsNonFinite(int n)
+{
+    if (m_inputNonFinite >= 0)
+        return m_inputNonFinite != 0;
+    m_inputNonFinite = 0;
+    const IAudioStreams* inputs = m_blockInputs;
+    if (inputs == nullptr)
+        return false;
+    // Written in place by the slots, the input is no longer there to look at.
+    if (const IAudioStreams* outputs = m_blockOutputs)
+        for (int i = 0; i < inputs->GetCount(); ++i)
+            for (int o = 0; o < outputs->GetCount(); ++o)
+                if (inputs->GetAt(i).GetData() == outputs->GetAt(o).GetData())
+                    return false;
+    for (int i = 0; i < inputs->GetCount(); ++i)
+        if (!IsStreamFinite(inputs->GetAt(i), n))
+        {
+            m_inputNonFinite = 1;
+            return true;
+        }
+    return false;
 }
 
 // A new episode of slot `slot`: its value waits for the upkeep to name it. The reference taken
@@ -1404,6 +1455,9 @@ void CTessellar::ProcessBlock(const CProcessData& data)
 {
     if (m_linesPrepared.load(std::memory_order_relaxed))
         TakePreparedDelayLines();
+    m_blockInputs = data.inputs;
+    m_blockOutputs = data.outputs;
+    m_inputNonFinite = -1;
     CBlock block(data);
     TakeStartValues(block);
     if (block.outputs == nullptr)
@@ -1693,23 +1747,26 @@ void CTessellar::RunFirstColumn(CBlock& block)
         if (m_holders[r].HasProcessor())
             RunSlot(r, block.record, block.data.midiInput, m_workChannels, ran++ > 0);
     block.firstLatency = FirstColumnLatency();
-    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work, &m_workChannels);
+    DelayColumn(block, kFirstColumnDelay, 0, block.firstLatency, block.work, &m_workChannels,
+                &m_delays[kMiddleDelay]);
 }
 
 // A column's alignment and its delay line, on `streams`: run when the chain has more than one
-// column, only fed otherwise.
+// column, only fed otherwise. A line that leaves the streams as they are (fed, or delaying
+// nothing) follows `sameStreams` when given, which records them later in the block.
 void CTessellar::DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
-                             IAudioStreams* streams, const Velto::Audio::DSP::CInPlaceChannels* lookedUp)
+                             IAudioStreams* streams, const Velto::Audio::DSP::CInPlaceChannels* lookedUp,
+                             const Velto::Audio::DSP::CMultiChannelDelay* sameStreams)
 {
     auto& delay = m_delays[delayIndex];
     AlignColumn(delay, firstSlot, 1, block.rows, latency, block.wide);
     const Velto::Audio::DSP::CInPlaceChannels* offered = lookedUp != nullptr ? lookedUp->Offer(false) : nullptr;
-    // Nearly every block: a column without latency whose line keeps no history.
-    if (delay.SkipIfUndelayed())
-        return;
     CProcessData d = block.InPlace(streams);
     d.inPlace = offered;
-    if (block.columns >= 2)
+    // Nearly every block: the first column has no latency, and its line keeps no copy of its own.
+    if (sameStreams != nullptr && (block.columns < 2 || delay.DelaysNothing()))
+        delay.Follow(*sameStreams, d);
+    else if (block.columns >= 2)
         delay.Process(d);
     else
         delay.Feed(d);
@@ -1803,13 +1860,18 @@ void CTessellar::RunMiddleSection(CBlock& block)
     {
         if (!runs(r))
         {
+            // Fed the working streams, which the middle line records below: its copy serves.
             AlignRow(block, r);
-            m_delays[r].Feed(work);
+            m_delays[r].Follow(m_delays[kMiddleDelay], work);
             continue;
         }
         RunRow(block, r, preGainChannels);
         ++block.summedRows;
     }
+    // Rows past Rows are left as they stand: what they followed is taken while the middle line
+    // holds it.
+    for (int r = block.rows; r < kRowCount; ++r)
+        m_delays[r].StopFollowing();
 
     m_delays[kMiddleDelay].SetDelay(block.middleLatency);
     block.middle = block.work;

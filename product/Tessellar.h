@@ -16,11 +16,19 @@
 // plug-ins announce while they run. The longer rings are taken at a block boundary; until then a
 // delay is clamped to the ring it has.
 //
+// History: every line keeps the samples it carried, also while it delays nothing, so that a path
+// delayed later plays what came before first, as the dry signal does. The middle line records the
+// working streams in every block; the lines that carry those very samples (the rows that do not
+// run, the first column's while it delays nothing) follow it instead of copying them too, and
+// take them from it when they next need their own.
+//
 // Non-finite samples: a slot whose output holds NaN or infinity is muted for that block (its
 // output channels zeroed, so the rest of the chain and the plug-ins after it never see them),
 // and named in the hosting message log once per slot and episode: the block only notes it, the
-// upkeep writes the report. Whatever else would bring them to the host (a NaN input on the dry
-// path, a gain past the float range) is zeroed at the outputs.
+// upkeep writes the report; the blocks it was muted for are counted. A slot that only passed on
+// what the chain's input brought (the block's input held NaN or infinity) is muted too, but
+// neither named nor counted: the host sees that input itself. Whatever else would bring them to
+// the host (a NaN input on the dry path, a gain past the float range) is zeroed at the outputs.
 //
 // Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
 // OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
@@ -56,6 +64,16 @@ namespace Velto::Audio::DSP::Filters
 class CGain;
 class CPeakMeter;
 } // namespace Velto::Audio::DSP::Filters
+
+namespace Velto::Audio::Plugin
+{
+class IProcessorUpkeep;
+} // namespace Velto::Audio::Plugin
+
+namespace Velto::Audio::PluginHost
+{
+class CAudioPluginPropertyValue;
+} // namespace Velto::Audio::PluginHost
 
 namespace PluginsFilters
 {
@@ -103,8 +121,17 @@ public:
 
     // Off the audio thread: the slots' announcements followed (their values set their plug-ins
     // up anew for new channel counts), the delay lines grown for the latencies of the slot values
-    // given, and the slots the blocks found putting out NaN or infinity reported.
-    void Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
+    // given, and the slots the blocks found putting out NaN or infinity reported. Answers the
+    // longest latency the chain can report with those values, whatever its rows and columns.
+    int Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& values) override;
+
+    // Any thread: the blocks for which slot `slot` was muted for NaN or infinity of its own making,
+    // since the chain was made (0 for no such slot).
+    std::int64_t GetMutedBlocks(int slot) const
+    {
+        return slot >= 0 && slot < TessellarParams::kSlotCount ? m_mutedBlocks[slot].load(std::memory_order_relaxed)
+                                                               : 0;
+    }
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -201,8 +228,9 @@ private:
                  const Velto::Audio::DSP::CInPlaceChannels& channels, bool afterSlot);
     void ReplaceItem(Velto::Audio::PluginHost::IPropertyValueItem*& held,
                      Velto::Audio::PluginHost::IPropertyValueItem* item);
-    // Upkeep: each line prepared for what the slots' latencies (one per slot) may ask of it.
-    void PrepareDelayLines(const int (&latencies)[TessellarParams::kSlotCount]);
+    // Upkeep: each line prepared for what the slots' latencies (one per slot) may ask of it; the
+    // longest latency they give the chain.
+    int PrepareDelayLines(const int (&latencies)[TessellarParams::kSlotCount]);
     // Audio thread, at a block's start: the rings the upkeep made, when there are.
     void TakePreparedDelayLines();
     // After slot `slot` ran on `record` (with `offered`, the samples looked up for it, or null):
@@ -211,6 +239,10 @@ private:
     bool GuardSlotOutput(int slot, const Velto::Audio::DSP::CProcessData& record,
                          const Velto::Audio::DSP::CInPlaceChannels* offered);
     void NoteNonFinite(int slot);
+    // Whether the block's input holds NaN or infinity (asked once a block, and only of a block in
+    // which a slot put some out). False when it cannot tell: the host gave its input in the
+    // streams of its output, which the slots have written.
+    bool InputHoldsNonFinite(int n);
     // Upkeep: the slots the blocks noted, named in the hosting message log.
     void ReportNonFinite();
 
@@ -228,7 +260,8 @@ private:
     void AlignRow(CBlock& block, int row);
     void DelayColumn(const CBlock& block, int delayIndex, int firstSlot, int latency,
                      Velto::Audio::DSP::IAudioStreams* streams,
-                     const Velto::Audio::DSP::CInPlaceChannels* lookedUp = nullptr);
+                     const Velto::Audio::DSP::CInPlaceChannels* lookedUp = nullptr,
+                     const Velto::Audio::DSP::CMultiChannelDelay* sameStreams = nullptr);
     void RunLastColumn(CBlock& block);
     void RunOutputStage(CBlock& block);
     void MixDryAndWet(CBlock& block);
@@ -368,6 +401,31 @@ private:
     std::atomic<bool> m_linesPrepared{false};
     // A memory shortfall reported for these line sizes already. Upkeep.
     int m_unpreparedReported = 0;
+    // What the upkeep found in each slot's value, kept with a reference of its own while the
+    // value is the one the upkeeps are given: the hosted plug-in value, what its processor takes
+    // care of off the audio thread, and the processor, or null.
+    // Upkeep (and destruction).
+    struct CUpkeepSlot
+    {
+        CUpkeepSlot() = default;
+        CUpkeepSlot(const CUpkeepSlot&) = delete;
+        CUpkeepSlot& operator=(const CUpkeepSlot&) = delete;
+        ~CUpkeepSlot();
+        // Takes the value (null: none), looked into only when it is another than the one held.
+        CUpkeepSlot& operator=(Velto::Audio::PluginHost::IPropertyValueItem* value)
+        {
+            if (value != item)
+                Take(value);
+            return *this;
+        }
+        void Take(Velto::Audio::PluginHost::IPropertyValueItem* value);
+
+        Velto::Audio::PluginHost::IPropertyValueItem* item = nullptr;
+        Velto::Audio::PluginHost::CAudioPluginPropertyValue* hosted = nullptr;
+        Velto::Audio::Plugin::IProcessorUpkeep* upkeep = nullptr; // the hosted value's processor's
+        const Velto::Audio::Plugin::IAudioProcessor* processor = nullptr;
+    };
+    CUpkeepSlot m_upkeepSlots[TessellarParams::kSlotCount];
     // Slots whose output held non-finite samples in their last block (bit per slot), and the
     // values of those that started such an episode, waiting for the upkeep to report them (each
     // holds a reference). Audio thread; the reports hand over to the upkeep.
@@ -375,6 +433,13 @@ private:
     std::atomic<Velto::Audio::PluginHost::IPropertyValueItem*>
         m_nonFiniteReports[TessellarParams::kSlotCount] = {};
     std::atomic<bool> m_nonFiniteReported{false};
+    // Written by the audio thread, read by any.
+    std::atomic<std::int64_t> m_mutedBlocks[TessellarParams::kSlotCount] = {};
+    // The block's streams as the host gave them, and whether its input holds NaN or infinity (-1:
+    // not asked yet). Audio thread.
+    const Velto::Audio::DSP::IAudioStreams* m_blockInputs = nullptr;
+    const Velto::Audio::DSP::IAudioStreams* m_blockOutputs = nullptr;
+    int m_inputNonFinite = -1;
     // The row gains' samples, one entry per main channel (sized by OnInit). The pre gains' inputs
     // are looked up at the first pre gain of each block and hold only for that block: the host's
     // streams and ours may move between blocks. The row's own are looked up for each gain.

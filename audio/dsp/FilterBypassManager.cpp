@@ -46,7 +46,8 @@ CFilterBypassManagerBase::CFilterBypassManagerBase(const CFilterBypassManagerBas
     : m_wetBuffers(other.m_wetBuffers), m_sampleRate(other.m_sampleRate), m_state(other.m_state),
       m_gain(other.m_gain), m_increment(other.m_increment), m_active(other.m_active),
       m_filter(other.m_filter), m_filterInputs(other.m_filterInputs), m_filterOutputs(other.m_filterOutputs),
-      m_delayLines(other.m_delayLines), m_latency(other.GetLatency())
+      m_maxBlock(other.m_maxBlock), m_dryLine(other.m_dryLine), m_dryStreams(other.m_dryStreams),
+      m_latency(other.GetLatency())
 {
 }
 
@@ -68,15 +69,19 @@ void CFilterBypassManagerBase::Configure(IFilter* filter, double sampleRate, int
     m_filterInputs = inputs;
     m_filterOutputs = outputs;
     m_wetBuffers->GetVector().SetSize(std::max(inputs, outputs), false);
-    m_delayLines.GetVector().SetSize(inputs, false);
     for (int i = 0; i < m_wetBuffers->GetCount() && maxBlockSize > 0; ++i)
         m_wetBuffers->GetVector()[i].GetSamples().SetSize(maxBlockSize, false);
+    m_maxBlock = std::max(maxBlockSize, 0);
+    // Silence to begin with; the rings hold the latency and a block, so that a block is written
+    // and read back in whole runs.
+    m_dryLine.Init(latency + m_maxBlock, inputs);
+    m_dryStreams.GetVector().SetSize(inputs, false);
     for (int i = 0; i < inputs; ++i)
     {
-        CDynamicAudioStream& line = m_delayLines.GetVector()[i];
-        line.GetSamples().SetSize(maxBlockSize > 0 ? maxBlockSize + latency : latency, false);
-        line.ClearSamples();
-        line.SetSilent(true);
+        CDynamicAudioStream& stream = m_dryStreams.GetVector()[i];
+        stream.GetSamples().SetSize(m_maxBlock, false);
+        stream.ClearSamples();
+        stream.SetSilent(true);
     }
     ResetRamp();
 }
@@ -141,32 +146,28 @@ IAudioStreams& CFilterBypassManagerBase::DelayDry(IAudioStreams* inputs, int cou
     const int latency = GetLatency();
     if (latency < 1)
         return inputs != nullptr ? *inputs : m_noStreams;
-    const int available = inputs != nullptr ? inputs->GetCount() : 0;
-    for (int i = 0; i < m_delayLines.GetCount(); ++i)
-    {
-        CDynamicAudioStream& line = m_delayLines.GetVector()[i];
-        auto& samples = line.GetSamples();
-        const int length = samples.GetCount();
-        float* data = line.GetWritableData();
-        if (length >= latency && data != nullptr)
-            std::memmove(data, data + (length - latency), static_cast<std::size_t>(latency) * sizeof(float));
-        samples.SetSize(latency + count, false);
-        float* tail = samples.GetData() + latency;
-        const IAudioStream* input = i < available ? &inputs->GetAt(i) : nullptr;
-        const float* x = input != nullptr ? input->GetData() : nullptr;
-        if (x == nullptr || input->IsSilent())
-        {
-            std::memset(tail, 0, static_cast<std::size_t>(std::max(count, 0)) * sizeof(float));
-            continue;
-        }
-        const int stride = input->GetStride();
-        if (stride == 1)
-            std::memcpy(tail, x, static_cast<std::size_t>(std::max(count, 0)) * sizeof(float));
-        else
-            for (int k = 0; k < count; ++k, x += stride)
-                tail[k] = *x;
-    }
-    return m_delayLines;
+    const int n = std::max(count, 0);
+    // Longer rings made off this thread since the last block.
+    if (m_dryLine.HasPrepared())
+        m_dryLine.TakePrepared();
+    m_dryLine.SetDelay(latency);
+    // Only a block longer than any Configure was told of makes the streams grow.
+    for (int i = 0; i < m_dryStreams.GetCount(); ++i)
+        m_dryStreams.GetVector()[i].GetSamples().SetSize(n, false);
+    m_dryInputs.Set(inputs, m_dryLine.GetChannelCount(), n);
+    CProcessData block;
+    block.inputs = &m_dryInputs;
+    block.outputs = &m_dryStreams;
+    block.sampleCount = n;
+    m_dryLine.Process(block);
+    return m_dryStreams;
+}
+
+bool CFilterBypassManagerBase::PrepareDryRoom(int latency)
+{
+    if (latency < 1)
+        return true;
+    return m_dryLine.Prepare(latency + m_maxBlock);
 }
 
 void CFilterBypassManagerBase::SizeWet(int count, int length)

@@ -12,19 +12,29 @@
 // Missing channels read as silence: a filter without inputs (an instrument) bypasses to silence,
 // and a host that hands fewer inputs than the configuration has gets silence for the rest.
 //
+// The dry signal waits in a ring per input channel, as long as the latency and the longest block
+// (a power of two), so that a block costs the same whatever the latency. The ring never grows on
+// the audio thread: when the filter's latency outgrows it, PrepareDryRoom makes a longer one off
+// that thread, which the next block takes (starting from silence); until then the dry signal is
+// delayed by as much as the ring holds.
+//
 // Threads: Configure and SetRampDuration on the set-up thread, SetBypass / Process /
 // ProcessSilence on the audio thread; the core's processing lock keeps them apart, so the manager
-// has no lock. GetLatency may be read from any thread. Nothing allocates on the audio thread while
-// blocks stay within the maximum block size given to Configure.
+// has no lock. PrepareDryRoom off the audio thread, also while blocks run, but never beside
+// Configure (its caller keeps the two apart). GetLatency may be read from any thread. Nothing
+// allocates on the audio thread while blocks stay within the maximum block size given to
+// Configure.
 
 #include "audio/dsp/DynamicAudioStream.h"
 #include "audio/dsp/EmptyStream.h"
 #include "audio/dsp/Filter.h"
+#include "audio/dsp/MultiChannelDelay.h"
 #include "audio/midi/MIDITarget.h"
 #include "core/Collection.h"
 #include "core/Holder.h"
 
 #include <atomic>
+#include <utility>
 
 // Swallows the filter's MIDI output while it is bypassed.
 class CDummyMidiTarget : public Velto::Audio::MIDI::IMIDITarget
@@ -74,9 +84,12 @@ public:
     void UpdateLatency();
     // Steady state, gain from the active flag.
     void ResetRamp();
-    // The dry path: the inputs delayed by the latency (the inputs themselves without latency).
-    // Missing input channels read as silence.
+    // The dry path: the inputs delayed by the latency (the inputs themselves without latency),
+    // count samples of each. Missing input channels read as silence.
     IAudioStreams& DelayDry(IAudioStreams* inputs, int count);
+    // Off the audio thread: room in the dry rings for a latency of `latency` samples and the
+    // longest block, taken by the next block. False when memory ran out (the rings stay).
+    bool PrepareDryRoom(int latency);
 
     int GetState() const { return m_state; }
     float GetGain() const { return m_gain; }
@@ -86,7 +99,8 @@ public:
     // The filter's input and output channels as configured, which the buffers are sized for.
     int GetFilterInputCount() const { return m_filterInputs; }
     int GetFilterOutputCount() const { return m_filterOutputs; }
-    const IAudioStreams& GetDelayLines() const { return m_delayLines; }
+    // The dry signal's rings, one channel per input of the filter.
+    const CMultiChannelDelay& GetDryLine() const { return m_dryLine; }
 
 protected:
     CDynamicAudioStreams* m_wetBuffers;
@@ -111,7 +125,38 @@ private:
     // of its objects, each likely out of the cache once the block's plug-ins have run.
     int m_filterInputs = 0;
     int m_filterOutputs = 0;
-    CDynamicAudioStreams m_delayLines;
+    // The inputs as the dry rings read them: those given, then silence.
+    class CDryInputs final : public IAudioStreams
+    {
+    public:
+        void Set(IAudioStreams* inputs, int count, int length)
+        {
+            m_inputs = inputs;
+            m_given = inputs != nullptr ? inputs->GetCount() : 0;
+            m_count = count;
+            m_silence.SetLength(length);
+            m_silence.SetSilent(true);
+        }
+        int GetCount() const override { return m_count; }
+        const IAudioStream& GetAt(int index) const override
+        {
+            return index < m_given ? std::as_const(*m_inputs).GetAt(index) : m_silence;
+        }
+        IAudioStream& GetAt(int index) override { return index < m_given ? m_inputs->GetAt(index) : m_silence; }
+
+    private:
+        IAudioStreams* m_inputs = nullptr;
+        int m_given = 0;
+        int m_count = 0;
+        CEmptyStream m_silence;
+    };
+
+    // The longest block Configure was given (0: unknown), which the rings hold beside the latency.
+    int m_maxBlock = 0;
+    CMultiChannelDelay m_dryLine;
+    // What DelayDry answers: the block's dry samples, one stream per input of the filter.
+    CDynamicAudioStreams m_dryStreams;
+    CDryInputs m_dryInputs;
     std::atomic<int> m_latency{0};
     CEmptyStreams m_noStreams{0, 0};
     CDummyMidiTarget m_dummyMidi;

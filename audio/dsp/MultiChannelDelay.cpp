@@ -161,13 +161,16 @@ inline bool IsZeroInput(const float* x, int stride)
 CMultiChannelDelay::CMultiChannelDelay(int channelCount)
     : m_rings(channelCount > 0 ? channelCount : 0), m_delays(channelCount > 0 ? channelCount : 0),
       m_capacities(channelCount > 0 ? channelCount : 0), m_zeroTails(channelCount > 0 ? channelCount : 0),
-      m_unrecorded(channelCount > 0 ? channelCount : 0)
+      m_written(channelCount > 0 ? channelCount : 0), m_followed(channelCount > 0 ? channelCount : 0),
+      m_followedUpTo(channelCount > 0 ? channelCount : 0)
 {
     for (int c = 0; c < m_rings.GetCount(); ++c)
     {
         m_capacities[c] = m_rings[c].GetCount();
         m_zeroTails[c] = 0;
-        m_unrecorded[c] = 0;
+        m_written[c] = 0;
+        m_followed[c] = 0;
+        m_followedUpTo[c] = 0;
     }
     m_handOver.channels.store(m_rings.GetCount(), std::memory_order_release);
     NoteRingSizes();
@@ -179,35 +182,131 @@ CMultiChannelDelay::CMultiChannelDelay(int channelCount)
 {
     const int size = m_rings[c].GetMask() + 1;
     m_zeroTails[c] = silent ? std::min(size, m_zeroTails[c] + std::min(n, size)) : 0;
+    m_written[c] += n;
 }
 
 void CMultiChannelDelay::NoteRingCleared(int c)
 {
     m_zeroTails[c] = m_rings[c].GetMask() + 1;
-    m_unrecorded[c] = 0;
 }
 
-// Rare: only where a channel that kept no history is delayed again.
-void CMultiChannelDelay::ResumeRecording(int c)
+void CMultiChannelDelay::NoteRingsRenewed()
 {
-    if (m_unrecorded[c] == 0)
-        return;
-    m_rings[c].Clear();
-    m_rings[c].SetPosition(0);
-    NoteRingCleared(c);
+    ++m_generation;
+    // What was followed is gone with the rings it would have gone into.
+    for (int c = 0; c < m_followed.GetCount(); ++c)
+        m_followed[c] = 0;
+    m_following = false;
+    m_leader = nullptr;
 }
 
-// Whether channel c's ring takes this block: not at delay 0 without history (the ring misses the
-// block then); otherwise a ring that missed samples starts again from silence.
-[[gnu::always_inline]] inline bool CMultiChannelDelay::Records(int c)
+int CMultiChannelDelay::FedChannels(const CProcessData& data) const
 {
-    if (m_delays[c] < 1 && !m_historyUndelayed)
-    {
-        SkipUndelayed(c);
+    int n = std::min(data.inputs->GetCount(), GetChannelCount());
+    if (data.outputs != nullptr)
+        n = std::min(n, data.outputs->GetCount());
+    return n;
+}
+
+bool CMultiChannelDelay::CanFollow(const CMultiChannelDelay& leader, int channels) const
+{
+    if (&leader == this || leader.m_leader != nullptr || leader.GetChannelCount() < channels)
         return false;
-    }
-    ResumeRecording(c);
+    // The leader must hold at least as many samples as this line may be asked for.
+    for (int c = 0; c < channels; ++c)
+        if (leader.m_capacities[c] < m_capacities[c])
+            return false;
     return true;
+}
+
+void CMultiChannelDelay::Follow(const CMultiChannelDelay& leader, const CProcessData& data)
+{
+    if (data.inputs == nullptr)
+        return;
+    const int n = FedChannels(data);
+    // Another leader, or the same one with new rings: what was followed is taken first.
+    if (m_following && (m_leader != &leader || m_leaderGeneration != leader.m_generation))
+        TakeFollowedSamples();
+    if (!CanFollow(leader, n))
+    {
+        Feed(data);
+        return;
+    }
+    m_flushedSamples = 0;
+    const int count = data.sampleCount;
+    if (count <= 0)
+        return;
+    m_leader = &leader;
+    m_leaderGeneration = leader.m_generation;
+    for (int c = 0; c < n; ++c)
+    {
+        // The leader wrote something this line did not follow (a block it was not told of): what
+        // it followed before is taken while the leader still holds it.
+        if (m_followed[c] > 0 && m_followedUpTo[c] != leader.m_written[c])
+            TakeFollowedSamples(c);
+        m_followed[c] += count;
+        m_followedUpTo[c] = leader.m_written[c] + count;
+    }
+    m_following = true;
+}
+
+void CMultiChannelDelay::TakeFollowedSamples()
+{
+    for (int c = 0; c < m_followed.GetCount(); ++c)
+        TakeFollowedSamples(c);
+    m_following = false;
+    m_leader = nullptr;
+}
+
+void CMultiChannelDelay::TakeFollowedSamples(int c)
+{
+    const long long followed = m_followed[c];
+    if (followed <= 0)
+        return;
+    m_followed[c] = 0;
+    CRing& ring = m_rings[c];
+    float* buffer = ring.GetBuffer();
+    const std::int32_t mask = ring.GetMask();
+    const int size = mask + 1;
+    const int taken = static_cast<int>(std::min<long long>(followed, size));
+    // The followed samples come after the ring's newest; the last `taken` of them are kept.
+    const std::int32_t end = static_cast<std::int32_t>((ring.GetPosition() + followed) & mask);
+    const std::int32_t start = (end - taken + 1) & mask;
+    // Where the leader holds them: its newest, less what it wrote after the last followed block.
+    const CMultiChannelDelay* leader = m_leader;
+    const long long after =
+        leader != nullptr && c < leader->GetChannelCount() ? leader->m_written[c] - m_followedUpTo[c] : -1;
+    const bool held = leader != nullptr && m_leaderGeneration == leader->m_generation && after >= 0 &&
+                      after + taken <= leader->m_rings[c].GetMask() + 1;
+    int zeros = taken;
+    if (held)
+    {
+        const CRing& source = leader->m_rings[c];
+        const float* from = source.GetBuffer();
+        const std::int32_t sourceMask = source.GetMask();
+        std::int32_t at = static_cast<std::int32_t>((source.GetPosition() - after - taken + 1) & sourceMask);
+        std::int32_t to = start;
+        for (int left = taken; left > 0;)
+        {
+            const int run = std::min({left, static_cast<int>(sourceMask + 1 - at), static_cast<int>(size - to)});
+            std::memcpy(buffer + to, from + at, static_cast<std::size_t>(run) * sizeof(float));
+            at = (at + run) & sourceMask;
+            to = (to + run) & mask;
+            left -= run;
+        }
+        // The leader's trailing silence, as far as it reaches into what was taken.
+        zeros = static_cast<int>(std::clamp<long long>(leader->m_zeroTails[c] - after, 0, taken));
+    }
+    else
+    {
+        const int first = std::min(taken, size - start);
+        std::fill(buffer + start, buffer + start + first, 0.0f);
+        std::fill(buffer, buffer + (taken - first), 0.0f);
+    }
+    ring.SetPosition(end);
+    // Silence throughout what was taken continues the silence the ring held before it.
+    m_zeroTails[c] = zeros < taken ? zeros : std::min(size, taken + (taken < size ? m_zeroTails[c] : 0));
+    m_written[c] += followed;
 }
 
 [[gnu::always_inline]] inline void CMultiChannelDelay::WriteChannel(int c, const float* x, int stride, bool silent,
@@ -223,8 +322,6 @@ void CMultiChannelDelay::ResumeRecording(int c)
 
 [[gnu::always_inline]] inline void CMultiChannelDelay::DelayInPlace(int c, float* x, int n)
 {
-    if (!Records(c))
-        return;
     const int delay = m_delays[c];
     // The ring holds the block and its delay (or there is none): write first, then read back.
     if (delay < 1 || delay + n <= m_capacities[c])
@@ -285,7 +382,9 @@ void CMultiChannelDelay::NoteRingSizes()
 
 bool CMultiChannelDelay::Prepare(int samples)
 {
-    FreeRetired();
+    // Asked again and again by an upkeep that nearly always finds nothing to do.
+    if (m_handOver.retired.load(std::memory_order_acquire) != nullptr)
+        FreeRetired();
     const int size = static_cast<int>(CRing::RoundSize(samples));
     if (size <= m_handOver.smallest.load(std::memory_order_acquire) ||
         (size <= m_handOver.preparedSize && HasPrepared()))
@@ -332,6 +431,7 @@ bool CMultiChannelDelay::TakePrepared()
             NoteRingCleared(c);
         }
         NoteRingSizes();
+        NoteRingsRenewed();
         // Delays clamped to the old rings are asked again.
         m_uniform = false;
     }
@@ -353,8 +453,11 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
         m_delays.SetCount(channelCount);
         m_capacities.SetCount(channelCount);
         m_zeroTails.SetCount(channelCount);
-        m_unrecorded.SetCount(channelCount);
+        m_written.SetCount(channelCount);
+        m_followed.SetCount(channelCount);
+        m_followedUpTo.SetCount(channelCount);
     }
+    NoteRingsRenewed();
     m_maxDelay = std::max(maxDelay, 0);
     m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
@@ -373,6 +476,7 @@ void CMultiChannelDelay::Init(int maxDelay, int channelCount)
 
 void CMultiChannelDelay::EnsureCapacity(int samples)
 {
+    StopFollowing();
     m_maxDelay = std::max(m_maxDelay, samples);
     m_uniform = false;
     for (int c = 0; c < m_rings.GetCount(); ++c)
@@ -381,7 +485,10 @@ void CMultiChannelDelay::EnsureCapacity(int samples)
         Grow(m_rings[c], samples);
         m_capacities[c] = m_rings[c].GetCount();
         if (m_capacities[c] != before)
+        {
             NoteRingCleared(c);
+            ++m_generation;
+        }
     }
     NoteRingSizes();
 }
@@ -427,10 +534,7 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         return;
     // Samples are only moved, never computed: no denormals guard is needed.
     m_flushedSamples = 0;
-    // A line without history whose every channel is undelayed leaves streams it runs in place on as
-    // they are: nothing to look at (every ring misses the block, as each channel's would).
-    if (data.inputs == data.outputs && SkipIfUndelayed())
-        return;
+    StopFollowing();
     const int count = data.sampleCount;
     const int channels = GetChannelCount();
     // In place (as the chain runs its lines) each stream is looked up once for both sides.
@@ -452,11 +556,9 @@ void CMultiChannelDelay::Process(const CProcessData& data)
         const float* x = ReadInput(in, count, xStride);
         const bool silent = IsZeroInput(x, xStride);
         const int delay = m_delays[c];
-        const bool records = Records(c);
         if (delay < 1)
         {
-            if (records)
-                WriteChannel(c, x, xStride, silent, count);
+            WriteChannel(c, x, xStride, silent, count);
             if (&in != &out)
                 CopyStream(in, out, count);
             continue;
@@ -493,6 +595,7 @@ bool CMultiChannelDelay::Flush(const CProcessData& data)
     if (n <= 0)
         return false;
     const CDenormalsGuard denormals;
+    StopFollowing();
     const int count = data.sampleCount;
     bool pending = false;
     for (int c = 0; c < n; ++c)
@@ -509,7 +612,6 @@ bool CMultiChannelDelay::Flush(const CProcessData& data)
         float* y = out.GetWritableData();
         if (y != nullptr)
         {
-            ResumeRecording(c);
             Delay(m_rings[c], delay, &kZero, 0, y, out.GetStride(), count);
             NoteWritten(c, true, count);
         }
@@ -525,20 +627,14 @@ void CMultiChannelDelay::Feed(const CProcessData& data)
     if (data.inputs == nullptr)
         return;
     m_flushedSamples = 0;
-    int n = std::min(data.inputs->GetCount(), GetChannelCount());
-    if (data.outputs != nullptr)
-        n = std::min(n, data.outputs->GetCount());
+    StopFollowing();
+    const int n = FedChannels(data);
     int c = 0;
     if (const CInPlaceChannels* held = CInPlaceChannels::For(data))
         for (float* const* samples = held->GetSamples(); c < std::min(n, held->GetHeldCount()); ++c)
-        {
-            if (Records(c))
-                WriteChannel(c, samples[c], 1, false, data.sampleCount);
-        }
+            WriteChannel(c, samples[c], 1, false, data.sampleCount);
     for (; c < n; ++c)
     {
-        if (!Records(c))
-            continue;
         int stride = 0;
         const float* x = ReadInput(data.inputs->GetAt(c), data.sampleCount, stride);
         WriteChannel(c, x, stride, IsZeroInput(x, stride), data.sampleCount);
@@ -549,7 +645,7 @@ bool CMultiChannelDelay::Recall(IAudioStreams& outputs, int channels, int sample
 {
     const int n = std::min({channels, outputs.GetCount(), GetChannelCount()});
     for (int c = 0; c < n; ++c)
-        if (m_delays[c] + sampleCount > m_capacities[c] || !IsRecorded(c))
+        if (m_delays[c] + sampleCount > m_capacities[c] || m_followed[c] != 0)
             return false;
     for (int c = 0; c < n; ++c)
     {
@@ -566,7 +662,7 @@ bool CMultiChannelDelay::RecallInPlace(int c, int sampleCount, const float*& fir
                                        const float*& second) const
 {
     if (c < 0 || c >= GetChannelCount() || sampleCount < 0 || m_delays[c] + sampleCount > m_capacities[c] ||
-        !IsRecorded(c))
+        m_followed[c] != 0)
         return false;
     const CRing& ring = m_rings[c];
     first = ring.GetBuffer() + ReadPosition(ring, m_delays[c], sampleCount, firstCount);
@@ -582,6 +678,7 @@ void CMultiChannelDelay::Clear()
         m_rings[c].SetPosition(0);
         NoteRingCleared(c);
     }
+    NoteRingsRenewed();
 }
 
 } // namespace Velto::Audio::DSP

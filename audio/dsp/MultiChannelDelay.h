@@ -15,15 +15,20 @@
 // costs nothing once a ring holds only zeros: it is not written again, and a delayed output that
 // can only be zeros is marked silent.
 //
-// A line may be told to keep no history while a channel's delay is 0 (KeepHistoryUndelayed(false)):
-// such a channel in place is left as it is and a copy is only a copy, its ring untouched; when the
-// channel is delayed again its ring starts from silence instead of replaying what it held before.
-// For an owner whose lines mostly carry no delay at all; Recall and RecallInPlace then refuse a
-// channel whose ring missed samples.
+// Every line keeps its history, also while it delays nothing: a later delay plays the samples
+// that came before it. Where several lines carry the same samples, one keeps them for all: a line
+// that Follows another (its leader) for a block writes nothing, as the leader records the same
+// streams in that block. The samples it followed are copied from the leader's ring into its own
+// (as many as its ring holds) only when it writes or reads its own ring again, or is told to stop
+// following (StopFollowing); what the leader no longer holds by then (its rings were made anew, or
+// it has written past them) comes out as silence.
 //
 // Threads: Init and EnsureCapacity on the set-up thread (render stopped); Prepare and FreeRetired
 // off the audio thread, also while it runs, one caller at a time and never beside Init;
-// SetDelay, SetChannelDelay, TakePrepared, Process, Flush and Feed on the audio thread.
+// SetDelay, SetChannelDelay, TakePrepared, Process, Flush, Feed, Follow and StopFollowing on the
+// audio thread. A line and the leader it follows belong to one owner and one thread; a copy of a
+// following line follows the same leader until told to stop, which must happen while that leader
+// lives.
 
 #include "audio/dsp/ProcessData.h"
 #include "core/Array.h"
@@ -50,10 +55,6 @@ public:
     // Set-up: grows rings below n samples (clearing them); delays stay.
     void EnsureCapacity(int samples);
 
-    // Whether a channel whose delay is 0 still writes its ring (true, the default, so that a later
-    // delay plays the samples from before it). Set-up, before blocks run.
-    void KeepHistoryUndelayed(bool keep) { m_historyUndelayed = keep; }
-    bool KeepsHistoryUndelayed() const { return m_historyUndelayed; }
 
     // Off the audio thread, while it may run the line: rings of at least `samples` for every
     // channel, cleared, for the next TakePrepared. Nothing is made when the rings (or those
@@ -86,17 +87,20 @@ public:
     bool Flush(const CProcessData& data);
     // Writes the inputs into the rings without producing output.
     void Feed(const CProcessData& data);
-    // For a block run in place: when the line keeps no history and delays no channel, the block
-    // leaves the streams as they are and every ring misses it, as Process would have it; true then.
-    bool SkipIfUndelayed()
+    // Feed, for a block whose streams `leader` records after this call and before the next block:
+    // this line writes nothing. A leader whose rings are smaller than this line's, that follows
+    // another itself, or has fewer channels than the block feeds is not followed: the block is fed.
+    void Follow(const CMultiChannelDelay& leader, const CProcessData& data);
+    // The samples followed so far copied into this line's rings, from the leader it followed.
+    void StopFollowing()
     {
-        if (m_historyUndelayed || !m_uniform || m_uniformDelay >= 1)
-            return false;
-        m_flushedSamples = 0;
-        for (int c = 0; c < m_unrecorded.GetCount(); ++c)
-            SkipUndelayed(c);
-        return true;
+        if (m_following)
+            TakeFollowedSamples();
     }
+    bool IsFollowing() const { return m_following; }
+    // Whether every channel's delay is what SetDelay(0) made it: in place the line leaves the
+    // streams as they are.
+    bool DelaysNothing() const { return m_uniform && m_uniformDelay < 1; }
     // After Feed of sampleCount samples: the first `channels` outputs get what Process would have
     // given for those samples with the delays set now, so a delay may still be chosen after the
     // input was taken. False, nothing written, when some ring holds fewer than the delay plus
@@ -105,8 +109,8 @@ public:
     // What Recall gives channel c, read in place: `first` holds the first `firstCount` samples and
     // `second` the rest (none when firstCount is sampleCount), both within the ring. A reader that
     // takes the samples once is spared Recall's copy. Valid until the next write; false, as Recall,
-    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel, or
-    // its ring missed samples while it kept no history), and then nothing is written.
+    // when the ring holds fewer than the delay plus sampleCount samples (or c is no channel, or the
+    // line follows another), and then nothing is written.
     bool RecallInPlace(int c, int sampleCount, const float*& first, int& firstCount,
                        const float*& second) const;
     // Zeroes every ring.
@@ -114,12 +118,16 @@ public:
 
     int GetChannelCount() const { return m_rings.GetCount(); }
     // Whether channel c's ring holds nothing but zeros (true for a channel past the set): a line fed
-    // only silence there then gives the same whether that silence is written or left out.
-    // A ring that missed samples while it kept no history counts as zeros: it is cleared before it
-    // is read.
+    // only silence there then gives the same whether that silence is written or left out. For a
+    // line that follows another: its own samples and every sample the leader holds.
     bool HoldsOnlyZeros(int c) const
     {
-        return c >= m_rings.GetCount() || m_unrecorded[c] != 0 || m_zeroTails[c] > m_rings[c].GetMask();
+        if (c >= m_rings.GetCount())
+            return true;
+        const bool own = m_zeroTails[c] > m_rings[c].GetMask();
+        if (m_followed[c] == 0)
+            return own;
+        return (own || m_followed[c] > m_rings[c].GetMask()) && m_leader->HoldsOnlyZeros(c);
     }
     int GetMaxDelay() const { return m_maxDelay; }
     int GetFlushedSamples() const { return m_flushedSamples; }
@@ -161,14 +169,17 @@ private:
     void NoteWritten(int c, bool silent, int n);
     void NoteRingCleared(int c);
     void NoteRingSizes();
-    // A channel at delay 0 that keeps no history: its ring misses this block.
-    void SkipUndelayed(int c) { m_unrecorded[c] = 1; }
-    // Before a delayed channel's ring is written or read: cleared if it missed samples.
-    void ResumeRecording(int c);
-    // SkipUndelayed or ResumeRecording, as channel c's delay has it; true when the ring takes the block.
-    bool Records(int c);
-    // Whether channel c's ring holds the samples Recall needs.
-    bool IsRecorded(int c) const { return m_unrecorded[c] == 0; }
+    // The rings were made anew or cleared: what a follower took from them is gone, and what this
+    // line followed is too.
+    void NoteRingsRenewed();
+    // The channels a Feed of the block writes.
+    int FedChannels(const CProcessData& data) const;
+    // Whether this line may follow `leader` for a block feeding `channels` channels.
+    bool CanFollow(const CMultiChannelDelay& leader, int channels) const;
+    // Copies what channel c followed from the leader into its ring (silence for what the leader no
+    // longer holds) and moves its position past it.
+    void TakeFollowedSamples(int c);
+    void TakeFollowedSamples();
 
     Velto::Core::Array<CRing> m_rings;
     Velto::Core::Array<int> m_delays;
@@ -176,9 +187,19 @@ private:
     Velto::Core::Array<int> m_capacities;
     // How many of the last samples written into each ring were silence (at most its size).
     Velto::Core::Array<int> m_zeroTails;
-    // Per channel, 1 while its ring missed samples (no history kept at delay 0).
-    Velto::Core::Array<int> m_unrecorded;
-    bool m_historyUndelayed = true;
+    // Samples written into each ring since the line was made (those followed included, once taken):
+    // where a follower finds what it followed in this line's rings.
+    Velto::Core::Array<long long> m_written;
+    // Moves whenever the rings are made anew or cleared.
+    unsigned m_generation = 0;
+    // Following: the leader and its generation when followed; per channel, the samples followed and
+    // not yet taken, and the leader's count of samples written once it has recorded the last
+    // followed block. m_following: some channel has samples to take.
+    const CMultiChannelDelay* m_leader = nullptr;
+    unsigned m_leaderGeneration = 0;
+    Velto::Core::Array<long long> m_followed;
+    Velto::Core::Array<long long> m_followedUpTo;
+    bool m_following = false;
     int m_maxDelay = 0;
     // Every channel's delay is what SetDelay(m_uniformDelay) made it, with the present ring sizes.
     bool m_uniform = false;

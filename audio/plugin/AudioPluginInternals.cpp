@@ -138,7 +138,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CPluginInternalsParam
     if (!m_options.programChangesOnGUIThread)
     {
         m_programChangeCommand =
-            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::ServiceProgramChange);
+            new Core::TCommand<CAudioPluginInternalsBase>(this, &CAudioPluginInternalsBase::RunTimedProgramChange);
         m_messageLoop.AddTimer(kProgramChangePeriodMs, m_programChangeCommand);
     }
 }
@@ -343,8 +343,7 @@ void CAudioPluginInternalsBase::Shutdown()
     {
         const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
         m_filterUpkeep = nullptr;
-        m_upkeepValues.SetCount(0);
-        m_upkeepValuesTaken = false;
+        m_upkeepValues.reset();
     }
     delete m_filter;
     m_filter = nullptr;

@@ -267,8 +267,17 @@ public:
     // Owner thread, between construction and Shutdown: applies a new sample rate, block size or
     // channel set-up. Holds processingLock throughout, so a render meanwhile gets silence.
     void SetProcessingInfo(double sampleRate, const DSP::CProcessSetup& setup);
-    // Audio thread, around each block. False when processingLock is busy: render silence and do
-    // not call EndProcessing.
+    // Any thread, between renders: whether the host renders offline, at whatever pace the work
+    // takes (a bounce), rather than in real time (false, the default). Offline, a render must come
+    // out the same every time: what real time leaves to timers is tied to the blocks instead.
+    // After each block, on the thread that rendered it, the filter's upkeep runs (what a hosted
+    // plug-in announced in block K is followed from block K + 1) and a pending program change is
+    // loaded, while the timers leave both alone; and a block waits for the locks a real-time block
+    // only tries, so that no other thread decides whether it runs or what it takes.
+    void SetOfflineRendering(bool offline) { m_offline.store(offline, std::memory_order_release); }
+    bool IsOfflineRendering() const { return m_offline.load(std::memory_order_acquire); }
+    // Audio thread, around each block. False when processingLock is busy (never offline): render
+    // silence and do not call EndProcessing.
     bool BeginProcessing();
     void EndProcessing();
     // Audio thread, before each block: the variations when an input changed, else null. Once
@@ -278,7 +287,7 @@ public:
     void CommitVariations();
     // Around every call into the filter; they take coreLock only when the core uses it.
     void LockCore();
-    // Audio thread: false (render silence) when coreLock is busy.
+    // Audio thread: false (render silence) when coreLock is busy; offline it waits.
     bool TryLockCore();
     void UnlockCore();
     // Audio thread, after each block.
@@ -302,6 +311,7 @@ public:
     // Off the audio thread: the filter's upkeep with the custom property values stored now.
     void RunFilterUpkeep();
     // The timer's upkeep: with the values the last upkeep took (a store brings its own upkeep).
+    // Nothing while the host renders offline: the blocks run it.
     void RunTimedFilterUpkeep();
     void UpkeepFilter(bool takeStoredValues);
     void GetFilterChannelCounts(int& inputs, int& outputs) const;
@@ -396,6 +406,15 @@ private:
     bool InputValuesMayHaveMoved();
     void SetPropertiesUnderCoreLock(const DSP::IConstFilterProperties& properties);
     void IdleUpdate();
+    // After a block rendered offline, on its thread: what the timers do in real time.
+    void FollowOfflineBlock();
+    // The program change timer: nothing while the host renders offline.
+    void RunTimedProgramChange();
+    // Off the audio thread: room in the bypass manager's dry rings for `latency` (m_upkeepLock,
+    // which also keeps it apart from the manager's set-up).
+    void PrepareBypassRoom(int latency);
+    // The same for the latency the blocks read last, for a filter without an upkeep of its own.
+    void PrepareBypassRoomForReportedLatency();
     void OnDefaultInputCCChanged();
     void OnDefaultOutputCCChanged();
     void OnOutputRefreshRateChanged();
@@ -512,9 +531,11 @@ private:
     Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::RunFilterUpkeep};
     // The custom property values as the last upkeep took them, held between upkeeps so that the
     // timer's runs need not take the objects lock: held by a thread that the system preempts,
-    // that lock would keep stored values from the blocks meanwhile. m_upkeepLock.
-    DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> m_upkeepValues;
-    bool m_upkeepValuesTaken = false;
+    // that lock would keep stored values from the blocks meanwhile. Never changed once taken (a
+    // later take makes another set), so that an upkeep holds them for its call at the cost of one
+    // count, not one per value. m_upkeepLock; null until taken.
+    using CUpkeepValues = DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&>;
+    std::shared_ptr<const CUpkeepValues> m_upkeepValues;
     Core::TCommand<CAudioPluginInternalsBase>* m_upkeepTimer = nullptr;
     System::CMTEventProvider m_stateChangedEvent;
     // Set on every processing call (audio thread, set-ups); cleared by the watchdog.
@@ -541,6 +562,7 @@ private:
     std::atomic<bool> m_shutDown{false};
     std::atomic<bool> m_loadingState{false}; // state loads; read by the watchdog
     std::atomic<bool> m_processingInfoSet{false};
+    std::atomic<bool> m_offline{false}; // set by the host between renders; read by every thread
 };
 
 // The plug-in core of the product: bound to the process-wide static configuration.

@@ -120,8 +120,12 @@ void CAudioPluginInternalsBase::SetProcessingInfo(double sampleRate, const DSP::
     m_inputBusesCount.SetValue(inputBuses > 0 ? inputBuses : (inputs > 0 ? 1 : 0));
     m_outputBusesCount.SetValue(outputBuses > 0 ? outputBuses : (outputs > 0 ? 1 : 0));
 
-    m_bypassManager.Configure(m_filter, sampleRate, setup.maxBlockSize);
-    m_bypassManager.SetRampDuration(kRampMilliseconds);
+    {
+        // Not beside an upkeep, which may be making the manager's rings longer.
+        const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+        m_bypassManager.Configure(m_filter, sampleRate, setup.maxBlockSize);
+        m_bypassManager.SetRampDuration(kRampMilliseconds);
+    }
 
     m_propertiesSent.store(false, std::memory_order_release);
 
@@ -272,9 +276,10 @@ const DSP::IConstFilterProperties* CAudioPluginInternalsBase::CollectInputChange
     // On the audio thread, only after a store: most blocks see none.
     if (HasInputObjects() && (!audioThread || m_inputObjectsStored.exchange(false, std::memory_order_acq_rel)))
     {
-        // The audio thread never waits: a busy lock leaves the objects for the next block.
+        // The audio thread never waits: a busy lock leaves the objects for the next block. An
+        // offline block waits, so that what it takes does not hang on another thread's timing.
         bool locked = true;
-        if (audioThread)
+        if (audioThread && !IsOfflineRendering())
             locked = m_objectsLock.TryLock();
         else
             m_objectsLock.Lock();
@@ -316,7 +321,9 @@ void CAudioPluginInternalsBase::SetPropertiesUnderCoreLock(const DSP::IConstFilt
 bool CAudioPluginInternalsBase::BeginProcessing()
 {
     m_activitySeen.store(true, std::memory_order_release);
-    if (!m_processingLock.TryLock())
+    if (IsOfflineRendering())
+        m_processingLock.Lock();
+    else if (!m_processingLock.TryLock())
         return false;
     m_processingActive.store(true, std::memory_order_release);
     return true;
@@ -326,6 +333,16 @@ void CAudioPluginInternalsBase::EndProcessing()
 {
     m_processingLock.Unlock();
     m_activitySeen.store(true, std::memory_order_release);
+    if (IsOfflineRendering())
+        FollowOfflineBlock();
+}
+
+void CAudioPluginInternalsBase::FollowOfflineBlock()
+{
+    UpkeepFilter(false);
+    PrepareBypassRoomForReportedLatency();
+    if (!m_options.programChangesOnGUIThread)
+        ServiceProgramChange();
 }
 
 const DSP::IConstFilterPropertiesVariations* CAudioPluginInternalsBase::PrepareBlock(int sampleCount)
@@ -356,6 +373,11 @@ void CAudioPluginInternalsBase::LockCore()
 
 bool CAudioPluginInternalsBase::TryLockCore()
 {
+    if (m_useCoreLock && IsOfflineRendering())
+    {
+        m_coreLock.Lock();
+        return true;
+    }
     return !m_useCoreLock || m_coreLock.TryLock();
 }
 
@@ -479,7 +501,30 @@ void CAudioPluginInternalsBase::RunFilterUpkeep()
 
 void CAudioPluginInternalsBase::RunTimedFilterUpkeep()
 {
-    UpkeepFilter(false);
+    if (!IsOfflineRendering())
+        UpkeepFilter(false);
+}
+
+void CAudioPluginInternalsBase::RunTimedProgramChange()
+{
+    if (!IsOfflineRendering())
+        ServiceProgramChange();
+}
+
+void CAudioPluginInternalsBase::PrepareBypassRoomForReportedLatency()
+{
+    // A filter without an upkeep of its own makes its latency known only to the blocks: room for
+    // what they read last.
+    const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+    if (m_filterUpkeep == nullptr && m_filter != nullptr && !m_shutDown.load(std::memory_order_acquire))
+        PrepareBypassRoom(m_bypassManager.GetLatency());
+}
+
+void CAudioPluginInternalsBase::PrepareBypassRoom(int latency)
+{
+    // Nothing to do for a latency the rings hold already; out of memory, the dry signal stays
+    // delayed by what they hold.
+    m_bypassManager.PrepareDryRoom(latency);
 }
 
 void CAudioPluginInternalsBase::UpkeepFilter(bool takeStoredValues)
@@ -487,21 +532,26 @@ void CAudioPluginInternalsBase::UpkeepFilter(bool takeStoredValues)
     const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
     if (m_filterUpkeep == nullptr)
         return;
-    if (takeStoredValues || !m_upkeepValuesTaken)
+    if (takeStoredValues || m_upkeepValues == nullptr)
     {
         const int count = m_inputCustomProperties.GetCount();
-        m_upkeepValues.SetCount(count);
-        // Only the references move under the lock (the audio thread only tries it, and a block
-        // would miss its new values meanwhile); none of them is the last.
-        Core::CAutoLock objects(m_objectsLock);
-        for (int i = 0; i < count; ++i)
-            m_upkeepValues.SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
-        m_upkeepValuesTaken = true;
+        auto taken = std::make_shared<CUpkeepValues>();
+        taken->SetCount(count);
+        {
+            // Only the references move under the lock (the audio thread only tries it, and a block
+            // would miss its new values meanwhile); none of them is the last.
+            Core::CAutoLock objects(m_objectsLock);
+            for (int i = 0; i < count; ++i)
+                taken->SetValue(i, m_inputCustomProperties.GetFactory(i).GetCurrentItem());
+        }
+        m_upkeepValues = std::move(taken);
     }
-    // Each held for the call, so that an upkeep that a store starts meanwhile (a nested call
-    // included) can take new values.
-    const DSP::TRefCountItemValues<const DataModel::Objects::IDynamicPropertyValue&> values(m_upkeepValues);
-    m_filterUpkeep->Upkeep(values);
+    // Held for the call, so that an upkeep that a store starts meanwhile (a nested call
+    // included) takes a set of its own.
+    const std::shared_ptr<const CUpkeepValues> values = m_upkeepValues;
+    // The bypass's dry signal waits as long as the filter's latency: room for the longest it
+    // may report with these values, before a block reports it.
+    PrepareBypassRoom(m_filterUpkeep->Upkeep(*values));
 }
 
 void CAudioPluginInternalsBase::GetFilterChannelCounts(int& inputs, int& outputs) const
@@ -572,6 +622,7 @@ void CAudioPluginInternalsBase::CollectRetiredValues()
 
 void CAudioPluginInternalsBase::WatchOutputs()
 {
+    PrepareBypassRoomForReportedLatency();
     if (m_onOutputsUpdated.load(std::memory_order_acquire) == nullptr ||
         !m_processingInfoSet.load(std::memory_order_acquire) || m_loadingState.load(std::memory_order_acquire))
         return;

@@ -186,20 +186,32 @@ Plugin::IProcessorUpkeep* ProcessorUpkeep(CSharedAudioPlugin* plugin)
 
 void CAudioPluginPropertyValue::FollowAnnouncements()
 {
-    Plugin::IProcessorUpkeep* upkeep = ProcessorUpkeep(m_plugin);
-    if (upkeep == nullptr)
-        return;
+    if (Plugin::IProcessorUpkeep* upkeep = ProcessorUpkeep(m_plugin))
+        FollowAnnouncements(*upkeep);
+}
+
+void CAudioPluginPropertyValue::FollowAnnouncements(Plugin::IProcessorUpkeep& upkeep)
+{
     // A value never initialised has no settings to set the processor up with: its first Init
     // reads the new counts anyway.
-    if (upkeep->Upkeep() && m_initInfo.sampleRate > 0.0)
+    if (upkeep.Upkeep() && m_initInfo.sampleRate > 0.0)
         InitProcessor(false);
     else
-        ReportRefusedLatency();
+        ReportRefusedLatency(&upkeep);
+}
+
+Plugin::IProcessorUpkeep* CAudioPluginPropertyValue::GetProcessorUpkeep() const
+{
+    return ProcessorUpkeep(m_plugin);
 }
 
 void CAudioPluginPropertyValue::ReportRefusedLatency()
 {
-    Plugin::IProcessorUpkeep* upkeep = ProcessorUpkeep(m_plugin);
+    ReportRefusedLatency(ProcessorUpkeep(m_plugin));
+}
+
+void CAudioPluginPropertyValue::ReportRefusedLatency(Plugin::IProcessorUpkeep* upkeep)
+{
     const long long refused = upkeep != nullptr ? upkeep->TakeRefusedLatency() : 0;
     if (refused <= 0)
         return;

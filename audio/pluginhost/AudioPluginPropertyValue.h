@@ -32,6 +32,11 @@
 
 #include <string>
 
+namespace Velto::Audio::Plugin
+{
+class IProcessorUpkeep;
+} // namespace Velto::Audio::Plugin
+
 namespace Velto::Audio::PluginHost
 {
 
@@ -99,6 +104,11 @@ public:
     // latency, a new set-up (once the value has been initialised) for new input or output counts,
     // and a report naming the plug-in when it gave a latency beyond what is aligned.
     void FollowAnnouncements();
+    // The same with the processor's upkeep (GetProcessorUpkeep), found once by a caller that
+    // follows the value again and again.
+    void FollowAnnouncements(Plugin::IProcessorUpkeep& upkeep);
+    // What the held processor takes care of off the audio thread, or null.
+    Plugin::IProcessorUpkeep* GetProcessorUpkeep() const;
 
 protected:
     CAudioPluginPropertyValue() = default;
@@ -162,6 +172,9 @@ protected:
                           Serialization::IDeSerialize* savedState, Core::CCharString& name);
 
 private:
+    // The same for the processor's upkeep, found already (null: nothing to report).
+    void ReportRefusedLatency(Plugin::IProcessorUpkeep* upkeep);
+
     DSP::AudioInitInfo m_initInfo;
     CSharedAudioPlugin* m_plugin = nullptr; // one reference
     DSP::CProcessorIOMap m_ioMap;

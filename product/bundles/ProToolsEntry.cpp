@@ -39,6 +39,15 @@ Velto::Audio::Plugin::CPluginInternalsParams ProductParams()
     return params;
 }
 
+// The insert the host's routines address by effect type and instance, or null.
+VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::int32_t instanceID)
+{
+    auto* group = dynamic_cast<CProcessGroup*>(GetCurrentPlugInGroup());
+    CProcessType* type = group != nullptr ? group->FindProcessType(typeID) : nullptr;
+    return type != nullptr ? dynamic_cast<VeltoExt::RTASPlugin::CRTASEffectProcess*>(type->FindInstance(instanceID))
+                           : nullptr;
+}
+
 } // namespace
 
 CProcessGroupInterface* CreatePlugInGroup()
@@ -79,14 +88,35 @@ extern "C"
             name[0] = '\0';
         if (hosted != nullptr)
             *hosted = nullptr;
-        auto* group = dynamic_cast<CProcessGroup*>(GetCurrentPlugInGroup());
-        CProcessType* type = group != nullptr ? group->FindProcessType(typeID) : nullptr;
-        auto* process = type != nullptr ? dynamic_cast<VeltoExt::RTASPlugin::CRTASEffectProcess*>(
-                                              type->FindInstance(instanceID))
-                                        : nullptr;
+        VeltoExt::RTASPlugin::CRTASEffectProcess* process = FindInsert(typeID, instanceID);
         if (process == nullptr)
             return -1;
         return PluginsFilters::DescribeCoreSlot(process->GetInstance().GetCore(), slot, name, capacity, hosted);
+    }
+
+    // Tells the insert the host's routines address by effect type and instance whether the host
+    // renders it offline (not 0: at whatever pace the work takes, as a bounce) or in real time
+    // (0, as every insert starts). Offline, its renders come out the same every time: what real
+    // time leaves to timers follows the blocks. 0 when told, -1 when there is no such insert.
+    // Main thread, between renders.
+    __attribute__((visibility("default"))) int SetInsertOfflineRendering(std::uint32_t typeID,
+                                                                         std::int32_t instanceID, int offline)
+    {
+        VeltoExt::RTASPlugin::CRTASEffectProcess* process = FindInsert(typeID, instanceID);
+        if (process == nullptr)
+            return -1;
+        process->GetInstance().GetCore().SetOfflineRendering(offline != 0);
+        return 0;
+    }
+
+    // The blocks for which slot `slot` of the insert was muted because its output held NaN or
+    // infinity of its own making (not passed on from the insert's input); -1 when there is no
+    // such insert or slot. For the host's report after a render.
+    __attribute__((visibility("default"))) long long CountInsertSlotMutes(std::uint32_t typeID,
+                                                                          std::int32_t instanceID, int slot)
+    {
+        VeltoExt::RTASPlugin::CRTASEffectProcess* process = FindInsert(typeID, instanceID);
+        return process != nullptr ? PluginsFilters::CountCoreSlotMutes(process->GetInstance().GetCore(), slot) : -1;
     }
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #include "audio/plugin/KeptRecordPropertyValue.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "core/TypeInfo.h"
+#include "product/Tessellar.h"
 #include "product/TessellarParams.h"
 
 #include <cstring>
@@ -94,6 +95,14 @@ int DescribeCoreSlot(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int 
     if (hosted != nullptr)
         *hosted = &reference->GetPlugin()->Get();
     return 1;
+}
+
+long long CountCoreSlotMutes(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int slot)
+{
+    const auto* chain = dynamic_cast<const CTessellar*>(core.GetFilter());
+    if (chain == nullptr || slot < 0 || slot >= TessellarParams::kSlotCount)
+        return -1;
+    return chain->GetMutedBlocks(slot);
 }
 
 } // namespace PluginsFilters

@@ -19,4 +19,8 @@ namespace PluginsFilters
 int DescribeCoreSlot(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int slot, char* name,
                      int capacity, Velto::Audio::Plugin::IAudioPlugin** hosted);
 
+// The blocks for which slot `slot` of the core's chain was muted for NaN or infinity of its own
+// making; -1 when the core holds no chain or there is no such slot. Any thread.
+long long CountCoreSlotMutes(Velto::Audio::Plugin::CAudioPluginInternalsBase& core, int slot);
+
 } // namespace PluginsFilters

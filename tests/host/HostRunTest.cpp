@@ -32,16 +32,12 @@ using HostTest::CLaunch;
 using HostTest::CRun;
 using HostTest::CScratch;
 using HostTest::FixturePath;
+using HostTest::HostFixturePath;
 using HostTest::MakePreset;
 using HostTest::Ramp;
 using HostTest::RunHost;
 using HostTest::Says;
 using HostTest::SlotRecord;
-
-std::string HostFixturePath(const char* name)
-{
-    return std::string(TESSELLAR_HOST_FIXTURES_DIR) + "/" + name;
-}
 
 // One plug-in in the first column.
 std::string OneSlotPreset(const std::string& path, VstInt32 id, double gain)

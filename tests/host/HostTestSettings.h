@@ -42,6 +42,12 @@ inline std::string FixturePath(const char* name)
     return std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/" + name;
 }
 
+// One of the host's own fixture plug-ins (fixtures/HostFixture.cpp).
+inline std::string HostFixturePath(const char* name)
+{
+    return std::string(TESSELLAR_HOST_FIXTURES_DIR) + "/" + name;
+}
+
 // One slot record of a VST 2 plug-in; `gain` is the fixture's first parameter (its gain is twice it).
 inline std::string SlotRecord(int slot, const std::string& path, VstInt32 id, double gain)
 {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,7 +140,8 @@ public:
             for (int f = 0; f < rig.block; ++f)
             {
                 const float x = Signal(m_frames + f);
-                rig.inputs.GetVector()[0].GetSamples()[f] = x;
+                rig.inputs.GetVector()[0].GetSamples()[f] =
+                    m_frames + f == nanInputFrame ? std::numeric_limits<float>::quiet_NaN() : x;
                 rig.inputs.GetVector()[1].GetSamples()[f] = -0.5f * x;
             }
             rig.inputs.GetVector()[0].SetSilent(false);
@@ -167,6 +169,8 @@ public:
     TChainRig<CStereoChain> rig;
     std::vector<float> left;
     std::vector<float> right;
+    // The frame whose left input is a NaN (-1: none).
+    long nanInputFrame = -1;
 
 private:
     long m_frames = 0;
@@ -459,12 +463,46 @@ TEST(TessellarNonFinite, ASlotThatPutsOutNaNIsMutedAndNamedOncePerEpisode)
     probe.nonFiniteBlocks = 1;
     chain.Run(2);
     chain.Upkeep();
+    // An episode that an upkeep falls in the middle of is still one.
+    probe.nonFiniteBlocks = 4;
+    chain.Run(2);
+    chain.Upkeep();
+    chain.Run(3);
+    chain.Upkeep();
     const std::vector<std::string> entries = log.Entries();
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     for (const std::string& entry : entries)
         EXPECT_EQ(entry,
                   "Fixture Non Finite (slot 0): its output held NaN or infinite samples; the slot is muted "
                   "for every block that does");
+    EXPECT_EQ(rig.filter.GetMutedBlocks(0), 3 + 1 + 4) << "every block muted is counted";
+    EXPECT_EQ(rig.filter.GetMutedBlocks(8 * CTessellar::kLastColumn), 0);
+}
+
+// A NaN the chain's input brings reaches the first slot, which passes it on: its output is muted
+// for that block all the same, but the slot is neither named nor counted (the host sees its input
+// itself). A NaN of the slot's own later is.
+TEST(TessellarNonFinite, ANaNFromTheInputIsNotLaidOnTheSlotThatPassesItOn)
+{
+    CHostingLog log;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    chain.Arrange(1, 1);
+    auto& passer = chain.Load(0, "VST2FixtureNonFinite.so");
+    chain.rig.Apply();
+    chain.nanInputFrame = kBlock + 5;
+    chain.Run(3);
+    chain.Upkeep();
+    for (std::size_t t = kBlock; t < 2 * kBlock; ++t)
+        ASSERT_EQ(chain.left[t], 0.0f) << "muted, frame " << t;
+    EXPECT_EQ(chain.left[2 * kBlock], CHostedChain::Signal(2 * kBlock));
+    EXPECT_EQ(chain.rig.filter.GetMutedBlocks(0), 0);
+    EXPECT_TRUE(log.Entries().empty());
+    ProbeOf(passer).nonFiniteBlocks = 1;
+    chain.Run(1);
+    chain.Upkeep();
+    EXPECT_EQ(chain.rig.filter.GetMutedBlocks(0), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);
 }
 
 // The slot's output is checked in steps of several samples with a remainder: a bad sample is

@@ -778,12 +778,13 @@ TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)
 }
 
 // A row's plug-in that starts delaying (and announces it) after blocks without latency: the other
-// row's line, which carried no delay and kept no history, starts its delay from silence instead of
-// replaying the samples from before; from the latency on, both rows are aligned. A row before the
-// latent one in the block's order is aligned from the next block on, one after it in the same block.
-// The dry signal, mixed in, keeps its history: from the block the latency comes in it is the input
-// that many samples before, samples from before that block included.
-TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
+// row's line, which carried no delay until then, plays the samples from before the switch first,
+// as the dry signal does; from the latency on, both rows are aligned. A row before the latent one
+// in the block's order is aligned from the next block on, one after it in the same block. The dry
+// signal, mixed in, is the input that many samples before from the block the latency comes in.
+// The other row may also be switched on just then: while off, its line kept no samples of its own
+// (the middle line had the same ones), and it plays those.
+TEST_F(TessellarProcessing, APathDelayedLaterPlaysItsHistoryAndStaysAligned)
 {
     constexpr int kLatency = 10;
     constexpr int kUndelayedBlocks = 3;
@@ -791,11 +792,14 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
     {
         int latentRow;
         double mix;
+        bool otherSwitchedOn; // at the latency's block, off before
     };
-    for (const SCase& c : {SCase{0, 100.0}, SCase{1, 100.0}, SCase{0, 50.0}, SCase{1, 50.0}})
+    for (const SCase& c : {SCase{0, 100.0, false}, SCase{1, 100.0, false}, SCase{0, 50.0, false},
+                           SCase{1, 50.0, false}, SCase{0, 100.0, true}, SCase{0, 50.0, true}})
     {
         const int latentRow = c.latentRow;
-        SCOPED_TRACE(testing::Message() << "latent row " << latentRow << ", mix " << c.mix);
+        SCOPED_TRACE(testing::Message() << "latent row " << latentRow << ", mix " << c.mix
+                                        << (c.otherSwitchedOn ? ", the other switched on then" : ""));
         TChainRig<CTestChain> local;
         local.Init(kStereo, kBlock);
         CFakeSettings late;
@@ -803,6 +807,8 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
         late.lateFromBlock = kUndelayedBlocks;
         local.Load(8 + latentRow, late);
         PowerTwoRows(local);
+        if (c.otherSwitchedOn)
+            local.SetParam(kFirstPower + 1 - latentRow, 0.0);
         local.SetParam(kSumming, 1.0);
         local.SetParam(kMix, c.mix);
         local.Apply();
@@ -813,11 +819,16 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
         const int start = kUndelayedBlocks * kBlock;
         for (int b = 0; b < kUndelayedBlocks + 3; ++b)
         {
-            for (int c = 0; c < 2; ++c)
+            if (c.otherSwitchedOn && b == kUndelayedBlocks)
+            {
+                local.SetParam(kFirstPower + 1 - latentRow, 1.0);
+                local.Apply();
+            }
+            for (int ch = 0; ch < 2; ++ch)
             {
                 for (int f = 0; f < kBlock; ++f)
-                    local.inputs.GetVector()[c].GetSamples()[f] = x(b * kBlock + f);
-                local.inputs.GetVector()[c].SetSilent(false);
+                    local.inputs.GetVector()[ch].GetSamples()[f] = x(b * kBlock + f);
+                local.inputs.GetVector()[ch].SetSilent(false);
             }
             local.Process();
             for (int f = 0; f < kBlock; ++f)
@@ -826,7 +837,7 @@ TEST_F(TessellarProcessing, APathDelayedLaterStartsFromSilenceAndStaysAligned)
                 // The latent row's plug-in starts its own delay from silence.
                 const float latent = t < start ? x(t) : t - kLatency < start ? 0.0f : x(t - kLatency);
                 const int from = otherFrom * kBlock;
-                const float other = t < from ? x(t) : t - kLatency < from ? 0.0f : x(t - kLatency);
+                const float other = c.otherSwitchedOn && t < start ? 0.0f : t < from ? x(t) : x(t - kLatency);
                 if (c.mix == 100.0)
                 {
                     ASSERT_EQ(local.Out(0, f), latent + other) << "block " << b << ", frame " << f;

@@ -170,7 +170,7 @@ void BM_Delay(benchmark::State& state)
 class CCopyFilter : public CBaseCoreDSPFilter
 {
 public:
-    explicit CCopyFilter(int channels) : m_info(channels, channels) { SetLatency(64); }
+    explicit CCopyFilter(int channels, int latency = 64) : m_info(channels, channels) { SetLatency(latency); }
     IFilter* Clone() const override { return new CCopyFilter(*this); }
     const IConstFilterProductInfo* GetProductInfo() const override { return nullptr; }
     const IProcessInfo& GetProcessInfo() const override { return m_info; }
@@ -212,6 +212,29 @@ void BM_BypassCrossfade(benchmark::State& state)
     PerSampleChannel(state, channels, frames);
 }
 
+// A 32-frame stereo block of a filter with a long latency, running (not bypassed): the dry
+// signal the manager keeps ready for a bypass should cost the same at any latency. Timed per
+// block.
+void BM_BypassLongLatency(benchmark::State& state)
+{
+    constexpr int kChannels = 2;
+    constexpr int kFrames = 32;
+    CCopyFilter filter(kChannels, static_cast<int>(state.range(0)));
+    filter.Init(48000.0, CProcessSetup());
+    CFilterBypassManager manager;
+    manager.Configure(&filter, 48000.0, kFrames);
+    manager.SetRampDuration(10.0);
+    CChannels in(kChannels, kFrames), out(kChannels, kFrames);
+    const CProcessData data = Block(in, out, kFrames);
+    for (auto _ : state)
+    {
+        manager.Process(data);
+        benchmark::ClobberMemory();
+    }
+    if (manager.GetLatency() != state.range(0))
+        state.SkipWithError("the filter's latency was not read");
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int channels : {2, 8})
@@ -227,3 +250,4 @@ BENCHMARK(BM_GainRamping)->Apply(Sizes);
 BENCHMARK(BM_PeakMeter)->Apply(Sizes);
 BENCHMARK(BM_Delay)->Apply(Sizes);
 BENCHMARK(BM_BypassCrossfade)->Apply(Sizes);
+BENCHMARK(BM_BypassLongLatency)->Arg(4096)->Arg(48000)->Arg(1920000)->ArgName("latency")->Unit(benchmark::kMicrosecond);

@@ -134,7 +134,7 @@ TEST_F(Bypass, DryPathIsDelayedByTheLatency)
     for (int k = 0; k < 32; ++k)
         in.At(0, k) = static_cast<float>(k + 1);
     IAudioStreams& dry = manager.DelayDry(&in.Streams(), 32);
-    EXPECT_EQ(dry.GetAt(0).GetLength(), 72);
+    EXPECT_GE(dry.GetAt(0).GetLength(), 32);
     EXPECT_EQ(dry.GetAt(0).GetData()[31], 0.0f);
     IAudioStreams& next = manager.DelayDry(&in.Streams(), 32);
     EXPECT_EQ(next.GetAt(0).GetData()[7], 0.0f);
@@ -291,12 +291,24 @@ TEST_F(Bypass, FiltersThatBypassThemselvesOnlyGetNotified)
     EXPECT_EQ(self.blocks, 2);
 }
 
-TEST_F(Bypass, UnknownBlockSizeGivesLinesOfTheLatency)
+// Without a block size the rings hold the latency alone; blocks of any length are delayed by it.
+TEST_F(Bypass, UnknownBlockSizeDelaysByTheLatency)
 {
     Configure(64, 2, 2, 0);
-    EXPECT_EQ(manager.GetDelayLines().GetAt(1).GetLength(), 64);
-    Run(16);
-    EXPECT_EQ(manager.GetDelayLines().GetAt(1).GetLength(), 80);
+    EXPECT_GE(manager.GetDryLine().GetChannelCapacity(1), 64);
+    CBuffers in(2, 48);
+    float next = 1.0f;
+    std::vector<float> dry;
+    for (int n : {16, 48, 16, 48})
+    {
+        for (int k = 0; k < n; ++k)
+            in.At(1, k) = next++;
+        const IAudioStreams& out = manager.DelayDry(&in.Streams(), n);
+        for (int k = 0; k < n; ++k)
+            dry.push_back(out.GetAt(1).IsSilent() ? 0.0f : out.GetAt(1).GetData()[k]);
+    }
+    for (std::size_t k = 0; k < dry.size(); ++k)
+        EXPECT_EQ(dry[k], k < 64 ? 0.0f : static_cast<float>(k - 63)) << k;
 }
 
 // Missing channels read as silence: an instrument has no dry signal, and a host may hand fewer
@@ -357,10 +369,18 @@ TEST(CFilterBypassManager, CopiesOwnTheirBuffers)
     filter.SetLatencySamples(16);
     CFilterBypassManager manager;
     manager.Configure(&filter, 48000.0, 32);
-    const CFilterBypassManager copy(manager);
-    EXPECT_EQ(copy.GetDelayLines().GetCount(), 2);
-    EXPECT_NE(&copy.GetDelayLines().GetAt(0), &manager.GetDelayLines().GetAt(0));
+    CFilterBypassManager copy(manager);
+    EXPECT_EQ(copy.GetDryLine().GetChannelCount(), 2);
     EXPECT_EQ(copy.GetLatency(), 16);
+    // What one delays is not what the other holds.
+    CBuffers ones(2, 32, 1.0f);
+    CBuffers zeros(2, 32, 0.0f);
+    manager.DelayDry(&ones.Streams(), 32);
+    copy.DelayDry(&zeros.Streams(), 32);
+    const IAudioStreams& original = manager.DelayDry(&zeros.Streams(), 32);
+    const IAudioStreams& copied = copy.DelayDry(&zeros.Streams(), 32);
+    EXPECT_EQ(original.GetAt(0).GetData()[0], 1.0f);
+    EXPECT_TRUE(copied.GetAt(0).IsSilent() || copied.GetAt(0).GetData()[0] == 0.0f);
 }
 
 } // namespace

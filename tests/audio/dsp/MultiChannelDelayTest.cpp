@@ -254,59 +254,102 @@ TEST(CMultiChannelDelay, SwitchingFromNoDelayPlaysTheHistory)
     EXPECT_EQ(out.Channel(0), (std::vector<float>{3, 4, 5, 6}));
 }
 
-// A line told to keep no history while undelayed: an undelayed channel is passed on as it is (in
-// place untouched, bits and all; otherwise copied) and its ring misses the block, so a delay set
-// later starts from silence, where the default replays the samples before (see the test above),
-// even those from an earlier delayed stretch. A delayed channel of the same line keeps its
-// history; Recall refuses a channel that missed samples. Every way the chain drives a line.
-TEST(CMultiChannelDelay, WithoutHistoryALaterDelayStartsFromSilence)
+// A line that follows another for a while writes nothing of its own then; when it runs again its
+// history is what its leader recorded meanwhile, after what it had written itself before, so that
+// a delay set later plays the samples from before the switch first. The cases: a few samples
+// followed; a ring that had wrapped round before the stretch; a stretch longer than the ring; the
+// leader's rings made anew meanwhile (what was followed comes out as silence). Every way the chain
+// drives a line.
+TEST(CMultiChannelDelay, AFollowerTakesItsHistoryFromItsLeader)
 {
-    const float kQuirky[] = {-0.0f, 1e-39f, 3.0f, 4.0f};
-    for (EMode mode : kModes)
+    constexpr int kRing = 16;
+    struct SCase
     {
-        SCOPED_TRACE(mode);
-        CMultiChannelDelay delay(2);
-        delay.Init(16, 2);
-        EXPECT_TRUE(delay.KeepsHistoryUndelayed()) << "the default";
-        delay.KeepHistoryUndelayed(false);
-        CBuffers in(2, 4);
-        CBuffers out(2, 4, 7.0f);
-        const auto result = [&]() -> CBuffers& { return IsInPlace(mode) ? in : out; };
-        // Written over the samples the streams point to.
-        const auto feed = [&](const std::vector<float>& channel0, const std::vector<float>& channel1)
+        const char* name;
+        int ownBefore;    // samples the follower writes itself first (a ring is kRing long)
+        int followed;     // then samples it follows
+        bool leaderRenewed;
+    };
+    const SCase cases[] = {
+        {"a few followed", 4, 4, false},
+        {"its ring wrapped before", 2 * kRing + 3, 5, false},
+        {"longer than its ring", 6, kRing + 9, false},
+        {"the leader's rings renewed", 4, 4, true},
+    };
+    for (EMode mode : kModes)
+        for (const SCase& c : cases)
         {
-            in.Channel(0).assign(channel0.begin(), channel0.end());
-            in.Channel(1).assign(channel1.begin(), channel1.end());
-            out.Channel(0).assign(4, 7.0f);
-            out.Channel(1).assign(4, 7.0f);
-            return RunBlock(delay, mode, in, out, 2, 4);
-        };
-
-        delay.SetDelay(1);
-        ASSERT_TRUE(feed({1, 2, 3, 4}, {1, 2, 3, 4}));
-        EXPECT_EQ(result().Channel(0), (std::vector<float>{0, 1, 2, 3}));
-
-        delay.SetChannelDelay(0, 0);
-        const bool recalled = feed({std::begin(kQuirky), std::end(kQuirky)}, {5, 6, 7, 8});
-        if (IsRecalled(mode))
-        {
-            EXPECT_FALSE(recalled) << "channel 0 missed the block";
+            SCOPED_TRACE(testing::Message() << mode << ", " << c.name);
+            CMultiChannelDelay leader(2);
+            CMultiChannelDelay follower(2);
+            leader.Init(kRing, 2);
+            follower.Init(kRing, 2);
+            ASSERT_EQ(follower.GetChannelCapacity(0), kRing);
+            // Sample t of the signal, the same on both channels; one-sample blocks, so that every
+            // count fits the modes that recall.
+            const auto x = [](int t) { return static_cast<float>(t + 1); };
+            CBuffers in(2, 1);
+            CBuffers out(2, 1);
+            int t = 0;
+            const auto set = [&](int at)
+            {
+                in.At(0, 0) = in.At(1, 0) = x(at);
+                out.At(0, 0) = out.At(1, 0) = -1.0f;
+            };
+            for (; t < c.ownBefore; ++t)
+            {
+                set(t);
+                ASSERT_TRUE(RunBlock(follower, mode, in, out, 2, 1));
+                leader.Feed(Block(&in.Streams(), nullptr, 1));
+            }
+            for (int k = 0; k < c.followed; ++k, ++t)
+            {
+                set(t);
+                follower.Follow(leader, Block(&in.Streams(), &in.Streams(), 1));
+                EXPECT_TRUE(follower.IsFollowing());
+                EXPECT_EQ(in.At(0, 0), x(t)) << "a follower leaves the streams as they are";
+                leader.Feed(Block(&in.Streams(), nullptr, 1));
+            }
+            if (c.leaderRenewed)
+                leader.Clear();
+            // Delayed by the whole ring less the block, the oldest samples the ring can still give
+            // come out first, then each one after.
+            const int delay = kRing - 1;
+            follower.SetDelay(delay);
+            const int switchedAt = t;
+            for (; t < switchedAt + kRing; ++t)
+            {
+                set(t);
+                ASSERT_TRUE(RunBlock(follower, mode, in, out, 2, 1));
+                EXPECT_FALSE(follower.IsFollowing());
+                const int from = t - delay;
+                const bool lost = c.leaderRenewed && from >= c.ownBefore && from < switchedAt;
+                EXPECT_EQ((IsInPlace(mode) ? in : out).At(1, 0), from < 0 || lost ? 0.0f : x(from)) << "sample " << from;
+            }
         }
-        else
-        {
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(result().At(0, k)), std::bit_cast<std::uint32_t>(kQuirky[k]))
-                    << k;
-            EXPECT_EQ(result().Channel(1), (std::vector<float>{4, 5, 6, 7}));
-        }
-        EXPECT_TRUE(delay.HoldsOnlyZeros(0)) << "a ring that missed samples counts as silence";
+}
 
-        delay.SetDelay(2);
-        ASSERT_TRUE(feed({9, 10, 11, 12}, {9, 10, 11, 12}));
-        EXPECT_EQ(result().Channel(0), (std::vector<float>{0, 0, 9, 10})) << "from silence";
-        EXPECT_EQ(result().Channel(1), (std::vector<float>{7, 8, 9, 10})) << "its history kept";
-        EXPECT_FALSE(delay.HoldsOnlyZeros(0));
+// While a follower's own samples and everything its leader holds are zeros, it holds only zeros.
+TEST(CMultiChannelDelay, AFollowerHoldsZerosWhereItsLeaderDoes)
+{
+    CMultiChannelDelay leader(1);
+    CMultiChannelDelay follower(1);
+    leader.Init(8, 1);
+    follower.Init(8, 1);
+    CBuffers silence(1, 4, 0.0f);
+    silence.Stream(0).SetSilent(true);
+    CBuffers signal(1, 4, 1.0f);
+    follower.Follow(leader, Block(&signal.Streams(), nullptr, 4));
+    leader.Feed(Block(&signal.Streams(), nullptr, 4));
+    EXPECT_FALSE(follower.HoldsOnlyZeros(0));
+    for (int b = 0; b < 2; ++b)
+    {
+        follower.Follow(leader, Block(&silence.Streams(), nullptr, 4));
+        leader.Feed(Block(&silence.Streams(), nullptr, 4));
     }
+    EXPECT_TRUE(follower.HoldsOnlyZeros(0));
+    follower.StopFollowing();
+    EXPECT_TRUE(follower.HoldsOnlyZeros(0)) << "what it took was the leader's silence";
 }
 
 TEST(CMultiChannelDelay, ChannelCountsLimitTheWork)
@@ -415,6 +458,98 @@ TEST(CMultiChannelDelay, MatchesADequeReference)
             EXPECT_GT(recalled, 10);
         }
     }
+}
+
+// The edges of a ring of 16, each a script of blocks (signal or silence flagged over stale memory,
+// a length, the delay set before it) checked sample by sample against the history: a block
+// longer than the ring (only its last 16 samples stay); silence one sample short of the ring,
+// which must still be written over the signal before it, then one more; silence exactly as long as
+// the ring, after which a delayed block that can only read silence comes out flagged silent, and
+// one that reaches one sample further does not.
+TEST(CMultiChannelDelay, TheRingsEdgesKeepTheHistory)
+{
+    constexpr int kRing = 16;
+    struct SStep
+    {
+        bool signal;
+        int length;
+        int delay;
+        int repeat = 1;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<SStep> steps;
+        // The index of the step whose output must come out flagged silent, and of one that must not
+        // (-1: none).
+        int silentStep = -1;
+        int loudStep = -1;
+    };
+    const SCase cases[] = {
+        {"a block longer than the ring", {{true, 40, 0}, {true, 4, 8, 6}, {true, 3, 13, 4}}},
+        {"silence one short of the ring, then one more",
+         {{true, kRing, 0}, {false, kRing - 1, 0}, {false, 1, 0}, {true, 1, kRing - 1, 2 * kRing}}},
+        {"silence as long as the ring",
+         {{true, kRing, 0}, {false, kRing, 0}, {false, 4, kRing - 4}, {true, 1, kRing - 1}},
+         2,
+         -1},
+        {"silence one short of what a block reads",
+         {{true, kRing, 0}, {false, kRing - 2, 0}, {false, 1, kRing - 1}},
+         -1,
+         2},
+    };
+    for (EMode mode : kModes)
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << mode << ", " << c.name);
+            CMultiChannelDelay delay(1);
+            delay.Init(kRing, 1);
+            ASSERT_EQ(delay.GetChannelCapacity(0), kRing);
+            std::vector<float> written;
+            float next = 1.0f;
+            for (int s = 0; s < static_cast<int>(c.steps.size()); ++s)
+            {
+                const SStep& step = c.steps[static_cast<std::size_t>(s)];
+                for (int r = 0; r < step.repeat; ++r)
+                {
+                    delay.SetDelay(step.delay);
+                    CBuffers in(1, step.length, 99.0f);
+                    CBuffers out(1, step.length, 77.0f);
+                    for (int k = 0; k < step.length; ++k)
+                    {
+                        if (step.signal)
+                            in.At(0, k) = next++;
+                        written.push_back(step.signal ? in.At(0, k) : 0.0f);
+                    }
+                    if (!step.signal)
+                        in.Stream(0).SetSilent(true);
+                    // The modes that recall refuse what the ring cannot give whole.
+                    if (!RunBlock(delay, mode, in, out, 1, step.length))
+                    {
+                        EXPECT_TRUE(IsRecalled(mode) && step.delay + step.length > kRing);
+                        continue;
+                    }
+                    CBuffers& result = IsInPlace(mode) ? in : out;
+                    const IAudioStream& stream = result.Streams().GetAt(0);
+                    const int first = static_cast<int>(written.size()) - step.length;
+                    for (int k = 0; k < step.length; ++k)
+                    {
+                        const int from = first + k - step.delay;
+                        const float expected = from < 0 ? 0.0f : written[static_cast<std::size_t>(from)];
+                        ASSERT_EQ(stream.IsSilent() ? 0.0f : stream.GetData()[k], expected)
+                            << "step " << s << ", round " << r << ", sample " << k;
+                    }
+                    if (s == c.silentStep && !IsRecalled(mode))
+                    {
+                        EXPECT_TRUE(stream.IsSilent()) << "all it can read was written as silence";
+                    }
+                    if (s == c.loudStep)
+                    {
+                        EXPECT_FALSE(stream.IsSilent()) << "it reads a sample of signal";
+                    }
+                }
+            }
+        }
 }
 
 // Blocks of silence (streams flagged silent over stale memory, or a stride-0 zero) between blocks

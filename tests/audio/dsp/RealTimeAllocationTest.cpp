@@ -299,4 +299,61 @@ TEST(DSPRealTime, BypassRampsAllocateNothing)
     EXPECT_EQ(manager.GetState(), CFilterBypassManagerBase::kSteady);
 }
 
+// The insert's latency can grow while it runs (a hosted plug-in announces a longer one). The dry
+// signal's rings are not grown on the audio thread: until room is made off it, the dry signal
+// waits as long as the rings hold; from the next block on, for the whole latency.
+TEST(DSPRealTime, ALongerLatencyGrowsTheDryRingsOffTheAudioThread)
+{
+    CTestFilter filter(2, 2);
+    filter.SetLatencySamples(300);
+    filter.Init(48000.0, CProcessSetup());
+    CFilterBypassManager manager;
+    manager.Configure(&filter, 48000.0, kBlock);
+    CBuffers in(2, kBlock);
+    float next = 1.0f;
+    std::vector<float> dry;
+    dry.reserve(48000 + 3 * kBlock);
+    // One block of the input, its samples numbered on from the last; its dry signal appended.
+    const auto block = [&]
+    {
+        for (int k = 0; k < kBlock; ++k)
+            in.At(0, k) = in.At(1, k) = next++;
+        manager.UpdateLatency();
+        const IAudioStream& out = manager.DelayDry(&in.Streams(), kBlock).GetAt(1);
+        for (int k = 0; k < kBlock; ++k)
+            dry.push_back(out.IsSilent() ? 0.0f : out.GetData()[k]);
+        return dry[dry.size() - kBlock];
+    };
+    for (int b = 0; b < 4; ++b)
+        block();
+    float first = next;
+    EXPECT_EQ(block(), first - 300.0f);
+    const int capacity = manager.GetDryLine().GetChannelCapacity(1);
+    ASSERT_LT(capacity, 48000);
+
+    filter.SetLatencySamples(48000);
+    {
+        CAllocationScope region;
+        for (int b = 0; b < 8; ++b)
+        {
+            first = next;
+            EXPECT_EQ(block(), first - static_cast<float>(capacity)) << "as long as the rings hold";
+        }
+        EXPECT_EQ(region.GetTotal(), 0);
+    }
+    ASSERT_TRUE(manager.PrepareDryRoom(48000));
+    // The longer rings start from silence; the input comes out 48,000 samples late.
+    dry.clear();
+    first = next;
+    {
+        CAllocationScope region;
+        while (dry.size() < 48000 + 2 * kBlock)
+            block();
+        EXPECT_EQ(region.GetTotal(), 0);
+    }
+    EXPECT_EQ(dry[47999], 0.0f);
+    EXPECT_EQ(dry[48000], first);
+    EXPECT_EQ(dry.back(), first + static_cast<float>(dry.size() - 1 - 48000));
+}
+
 } // namespace

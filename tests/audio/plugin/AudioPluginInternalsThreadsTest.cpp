@@ -42,26 +42,12 @@ TEST(AudioPluginInternalsThreads, RenderWhileTheMainThreadChangesSettingsAndRead
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread render([&] {
-        float in[2 * kFrames];
-        float out[2 * kFrames];
-        for (float& sample : in)
-            sample = 0.25f;
-        DSP::CAudioStreams inputs(2);
-        DSP::CAudioStreams outputs(2);
-        for (int c = 0; c < 2; ++c)
-        {
-            inputs.GetStream(c).Set(in + c * kFrames, kFrames, 0, 1, false);
-            outputs.GetStream(c).Set(out + c * kFrames, kFrames, 0, 1, false);
-        }
-        DSP::CProcessData data;
-        data.inputs = &inputs;
-        data.outputs = &outputs;
-        data.sampleCount = kFrames;
+        CStereoRenderBlock block(kFrames, 0.25f);
         while (!stop.load())
         {
             filter->nextOutput = (blocks.load() % 10) * 0.1;
             filter->nextStringValue = blocks.load() % 5;
-            processor.Process(data);
+            processor.Process(block.data);
             ++blocks;
         }
     });
@@ -100,7 +86,7 @@ class CUpkeepFilter final : public CTestFilter, public DSP::IFilterUpkeep
 public:
     CUpkeepFilter() { m_inputCustomPropertyInfos.GetVector().SetSize(1, true); }
     IFilter* Clone() const override { return new CUpkeepFilter(); }
-    void Upkeep(const DSP::IConstCustomPropertyItems& values) override
+    int Upkeep(const DSP::IConstCustomPropertyItems& values) override
     {
         const auto* item = values.GetCount() > 0 ? values.GetValue(0) : nullptr;
         const auto* property =
@@ -108,10 +94,17 @@ public:
                                   item->Get().GetInterface(PluginTest::CTestProperty::kTypeId))
                             : nullptr;
         seen.store(property != nullptr ? property->a : -1.0);
+        upkeepThread.store(std::this_thread::get_id());
         ++upkeeps;
+        return longest.load();
     }
+    // The latency the filter reports from now on (as its values would have it).
+    void ReportLatency(int samples) { SetLatency(samples); }
     std::atomic<int> upkeeps{0};
     std::atomic<double> seen{-1.0};
+    std::atomic<std::thread::id> upkeepThread{};
+    // What the upkeep answers: the longest latency the filter may report.
+    std::atomic<int> longest{0};
 };
 
 // The core's timer runs the filter's upkeep every few tens of milliseconds on its message loop.
@@ -156,6 +149,62 @@ TEST(AudioPluginInternalsThreads, TheTimersUpkeepNeverWaitsForTheObjectsLock)
     const int afterStore = filter->upkeeps.load();
     ASSERT_TRUE(waitFor([&] { return filter->upkeeps.load() > afterStore; }));
     EXPECT_EQ(filter->seen.load(), 2.0);
+}
+
+// A host rendering offline: a render must come out the same at any pace, so the blocks take over
+// the upkeep from the timer. It runs once after every block, on the thread that rendered it, and
+// the timer leaves it alone; a block whose processing lock another thread holds waits for it
+// instead of rendering silence. Back in real time, the timer runs the upkeep again.
+TEST(AudioPluginInternalsThreads, OfflineEveryBlockRunsTheUpkeepAndWaitsForItsLock)
+{
+    constexpr int kFrames = 64;
+    CTestStaticSettings settings;
+    auto* filter = new CUpkeepFilter();
+    auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
+    CAudioPluginFromCore plugin("test", MakeParams(filter), core);
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = kFrames;
+    plugin.GetProcessor().Init(48000.0, setup);
+    CStereoRenderBlock block(kFrames, 0.25f);
+    const DSP::CProcessData& data = block.data;
+
+    plugin.GetCore().SetOfflineRendering(true);
+    // A timer's upkeep under way as the switch came is over once the first block's has run.
+    plugin.GetProcessor().Process(data);
+    const int afterFirst = filter->upkeeps.load();
+    for (int b = 1; b <= 5; ++b)
+    {
+        plugin.GetProcessor().Process(data);
+        EXPECT_EQ(filter->upkeeps.load(), afterFirst + b) << "block " << b;
+        EXPECT_EQ(filter->upkeepThread.load(), std::this_thread::get_id());
+    }
+    // Several of the timer's periods without a block: no upkeep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(filter->upkeeps.load(), afterFirst + 5) << "the timer ran the upkeep offline";
+
+    std::atomic<bool> held{false};
+    std::thread holder(
+        [&]
+        {
+            plugin.GetCore().GetProcessingLock().Lock();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            plugin.GetCore().GetProcessingLock().Unlock();
+        });
+    while (!held.load())
+        std::this_thread::yield();
+    const int calls = filter->processCalls.load();
+    plugin.GetProcessor().Process(data);
+    EXPECT_EQ(filter->processCalls.load(), calls + 1) << "the block waited for its lock";
+    holder.join();
+
+    plugin.GetCore().SetOfflineRendering(false);
+    const int realTime = filter->upkeeps.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (filter->upkeeps.load() == realTime && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(filter->upkeeps.load(), realTime) << "the timer runs it in real time";
+    EXPECT_NE(filter->upkeepThread.load(), std::this_thread::get_id());
 }
 
 // Instances share the global settings: one may be closed on the host's thread while the user

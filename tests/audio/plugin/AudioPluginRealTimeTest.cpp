@@ -5,6 +5,7 @@
 #include "AudioPluginTestSupport.h"
 
 #include "audio/dsp/AudioStreams.h"
+#include "audio/dsp/FilterUpkeep.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "core/Collection.h"
@@ -235,6 +236,48 @@ TEST_F(RealTime, ProcessNeverWaitsForALock)
         holder.join();
         render.wait();
     }
+}
+
+// A filter whose upkeep names the longest latency it may report, and which reports it later, as a
+// chain does when a hosted plug-in announces a longer one.
+class CGrowingLatencyFilter final : public CTestFilter, public DSP::IFilterUpkeep
+{
+public:
+    int Upkeep(const DSP::IConstCustomPropertyItems&) override { return longest; }
+    void ReportLatency(int samples) { SetLatency(samples); }
+    int longest = 0;
+};
+
+// The bypass keeps the insert's input as long as its latency, ready for a switch: the room for a
+// longer latency is made by the upkeep, off the audio thread and before a block reports it, and
+// the blocks that then report it allocate nothing.
+TEST(RealTimeBypass, TheDryRoomForALongerLatencyIsMadeBeforeABlockReportsIt)
+{
+    constexpr int kFrames = 64;
+    constexpr int kLongest = 48000;
+    CTestStaticSettings settings;
+    auto* filter = new CGrowingLatencyFilter();
+    filter->longest = kLongest;
+    auto* core = new CAudioPluginInternalsBase(MakeParams(filter), settings);
+    CAudioPluginFromCore plugin("test", MakeParams(filter), core);
+    DSP::CProcessSetup setup;
+    setup.maxBlockSize = kFrames;
+    plugin.GetProcessor().Init(48000.0, setup);
+    CStereoRenderBlock block(kFrames, 0.0f);
+    const DSP::CProcessData& data = block.data;
+    for (int b = 0; b < 4; ++b)
+        plugin.GetProcessor().Process(data);
+
+    filter->ReportLatency(kLongest);
+    {
+        CAllocationScope region;
+        for (int b = 0; b < 16; ++b)
+            plugin.GetProcessor().Process(data);
+        EXPECT_EQ(region.GetTotal(), 0);
+    }
+    const DSP::CFilterBypassManager& bypass = plugin.GetCore().GetBypassManager();
+    EXPECT_EQ(bypass.GetLatency(), kLongest);
+    EXPECT_GE(bypass.GetDryLine().GetChannelCapacity(0), kLongest + kFrames) << "the room made beforehand";
 }
 
 } // namespace

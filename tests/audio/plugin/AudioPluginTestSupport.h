@@ -4,6 +4,7 @@
 // and static settings built on them.
 
 #include "audio/dsp/AudioStreamUtilities.h"
+#include "audio/dsp/AudioStreams.h"
 #include "audio/dsp/BaseCoreDSPFilter.h"
 #include "audio/dsp/DynamicParamsValues.h"
 #include "audio/dsp/FilterProductInfo.h"
@@ -262,5 +263,34 @@ inline CPluginInternalsParams MakeParams(CTestFilter* filter, bool programChange
     params.options.programChangesOnGUIThread = programChangesOnGUIThread;
     return params;
 }
+
+// One stereo block of `frames` frames, its input filled with `fill`, as a render thread hands it
+// to a processor again and again.
+class CStereoRenderBlock
+{
+public:
+    CStereoRenderBlock(int frames, float fill)
+        : m_in(static_cast<std::size_t>(2 * frames), fill), m_out(static_cast<std::size_t>(2 * frames), 0.0f)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            m_inputs.GetStream(c).Set(m_in.data() + c * frames, frames, 0, 1, false);
+            m_outputs.GetStream(c).Set(m_out.data() + c * frames, frames, 0, 1, false);
+        }
+        data.inputs = &m_inputs;
+        data.outputs = &m_outputs;
+        data.sampleCount = frames;
+    }
+    CStereoRenderBlock(const CStereoRenderBlock&) = delete;
+    CStereoRenderBlock& operator=(const CStereoRenderBlock&) = delete;
+
+    DSP::CProcessData data;
+
+private:
+    std::vector<float> m_in;
+    std::vector<float> m_out;
+    DSP::CAudioStreams m_inputs{2};
+    DSP::CAudioStreams m_outputs{2};
+};
 
 } // namespace Velto::Audio::Plugin::Test
