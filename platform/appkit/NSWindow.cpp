@@ -916,8 +916,9 @@ void NSWindow::sendEvent(NSEvent* event)
         {
             hit->retain();
             makeKeyWindow();
-            if (event->type() == NSLeftMouseDown && hit != m_firstResponder &&
-                objc_send<BOOL>(hit, "acceptsFirstResponder"))
+            // A Control-click is the Mac's right click, which leaves the keyboard where it was.
+            if (event->type() == NSLeftMouseDown && (event->modifierFlags() & NSControlKeyMask) == 0 &&
+                hit != m_firstResponder && objc_send<BOOL>(hit, "acceptsFirstResponder"))
             {
                 makeFirstResponder(hit);
             }
