@@ -408,6 +408,28 @@ NSWindow* NSWindow::standInShownFor()
     return window;
 }
 
+std::string NSWindow::standInShownTitle()
+{
+    NSWindow* shownFor = standInShownFor();
+    for (NSWindow* window = this; window != nullptr; window = window->parentWindow())
+    {
+        if (!window->title().empty())
+        {
+            return window->title();
+        }
+        if (window->standInCarbonWindow() != nullptr &&
+            *CarbonStandIn::GetWindowTitle(window->standInCarbonWindow()) != 0)
+        {
+            return CarbonStandIn::GetWindowTitle(window->standInCarbonWindow());
+        }
+        if (window == shownFor)
+        {
+            break;
+        }
+    }
+    return {};
+}
+
 void NSWindow::setContentView(NSView* view)
 {
     if (view == m_contentView)

@@ -714,7 +714,7 @@ private:
             again = again || (shown.described && !popUp);
             shown.role = role;
         }
-        const std::string title = TitleOf(window);
+        const std::string title = window.standInShownTitle();
         if (!shown.described || title != shown.title)
         {
             // WM_NAME is Latin-1 text (type STRING) where the title is, as readers of it expect;
@@ -790,23 +790,6 @@ private:
             latin1 += static_cast<char>(code);
         }
         return true;
-    }
-
-    // The title a desktop shows: the window's own, else that of the window it stands for (a Carbon
-    // window's title when it is one).
-    static std::string TitleOf(NSWindow& window)
-    {
-        NSWindow* shownFor = window.standInShownFor();
-        for (NSWindow* w = &window; w != nullptr; w = w->parentWindow())
-        {
-            if (!w->title().empty())
-                return w->title();
-            if (w->standInCarbonWindow() != nullptr && *CarbonStandIn::GetWindowTitle(w->standInCarbonWindow()) != 0)
-                return CarbonStandIn::GetWindowTitle(w->standInCarbonWindow());
-            if (w == shownFor)
-                break;
-        }
-        return {};
     }
 
     // The shown X11 window of the window's owner, for a window that is a dialog or panel of it.

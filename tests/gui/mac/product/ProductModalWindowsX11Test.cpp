@@ -107,7 +107,8 @@ TEST_F(ProductWindowOnDisplay, AboutAndGlobalSettingsFromTheMenuStayUntilTheirBu
         const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "", seen, "about");
         FromTheMenu("About");
         ExpectADialogOfTheProduct(seen);
-        EXPECT_EQ(seen.title, "About Tarnwick's Tessellar");
+        // Named as the window is: the product and its insert.
+        EXPECT_EQ(seen.title, "About Tarnwick's Tessellar - insert 1");
         EXPECT_EQ(NSApp->modalWindow(), nullptr);
     }
     {
