@@ -219,6 +219,8 @@ enum EAtom
     kTypeMenu,
     kWorkArea,
     kCurrentDesktop,
+    kFrameExtents,
+    kWindowProcess,
     kAtomCount
 };
 const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
@@ -234,7 +236,9 @@ const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                             "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                             "_NET_WM_WINDOW_TYPE_MENU",
                                             "_NET_WORKAREA",
-                                            "_NET_CURRENT_DESKTOP"};
+                                            "_NET_CURRENT_DESKTOP",
+                                            "_NET_FRAME_EXTENTS",
+                                            "_NET_WM_PID"};
 
 class CBridge final : public NSWindow::Observer
 {
@@ -414,8 +418,12 @@ public:
             }
             return;
         }
-        // The first time a desktop window shows, it is put inside the work area; the move shows it.
-        if (m_placed.insert(&window).second && PlaceInWorkArea(window))
+        // A desktop window is put inside the work area the first time it shows, and again each
+        // time its size changes (a skin of another size), so that whatever it grew to, its title
+        // bar stays within reach. The move shows it.
+        const bool first = m_placed.insert(&window).second;
+        const Shown* known = it != m_shown.end() ? &it->second : nullptr;
+        if ((first || (known != nullptr && SizeChanged(window, *known))) && PlaceInWorkArea(window, known))
         {
             return;
         }
@@ -444,10 +452,13 @@ public:
             shown.height = height;
             shown.x = x;
             shown.y = y;
+            // The size limits of a window that keeps its size go first: a window manager
+            // measures the request by them, and one that still holds the old size constrains
+            // the new one to it, and moves it to suit.
+            Describe(window, shown);
             shown.requestSerial = NextRequest(m_display);
             XMoveResizeWindow(m_display, shown.xWindow, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
-            Describe(window, shown);
         }
         bool raised = false;
         if (!m_mapped[shown.xWindow])
@@ -808,15 +819,41 @@ private:
         return 0;
     }
 
-    // Moves a desktop window shown the first time inside the work area (the one it stands for, with
-    // its children); true when it moved (the move showed it).
-    bool PlaceInWorkArea(NSWindow& window)
+    bool SizeChanged(NSWindow& window, const Shown& shown) const
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        ContentGeometry(window, x, y, width, height);
+        return width != shown.width || height != shown.height;
+    }
+
+    // Moves a desktop window inside the work area as far as its size allows, its top-left corner
+    // first (the one it stands for moves, with its children); true when it moved (the move showed
+    // it). What a window manager frames it with counts: its title bar above all.
+    bool PlaceInWorkArea(NSWindow& window, const Shown* shown)
     {
         NSWindow* top = window.standInShownFor();
         if (IsPopUp(window.standInRole()) || top->parentWindow() != nullptr)
             return false;
         const NSRect area = NSScreen::mainScreen()->visibleFrame();
-        const NSRect frame = window.frame();
+        NSRect frame = window.frame();
+        if (shown != nullptr)
+        {
+            // left, right, top, bottom; bottom-up here.
+            if (const std::vector<long> extents = CardinalsOf(shown->xWindow, m_atoms[kFrameExtents], 4);
+                extents.size() == 4)
+            {
+                const NSRect content = window.contentRectForFrameRect(frame);
+                const auto extent = [&](std::size_t side)
+                { return static_cast<double>(std::clamp(extents[side], 0L, 1000L)); };
+                frame =
+                    NSUnionRect(frame, NSMakeRect(content.origin.x - extent(0), content.origin.y - extent(3),
+                                                  content.size.width + extent(0) + extent(1),
+                                                  content.size.height + extent(2) + extent(3)));
+            }
+        }
         double dx = 0;
         double dy = 0;
         if (NSMaxX(frame) > NSMaxX(area))
