@@ -590,32 +590,41 @@ TEST_F(HostWindowLive, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
 }
 
 // Closed while the render plays, the window no longer shows the sound as it plays: the rest is
-// rendered at once and written whole, and the run ends with it rather than minutes later.
-TEST_F(HostWindowLive, ClosingTheWindowWhileTheRenderPlaysEndsTheRunWithTheWholeRender)
+// rendered at once and written whole, and the run ends with it rather than minutes later. Enter at
+// the terminal ends the live window the same way.
+TEST_F(HostWindowLive, ClosingTheWindowOrEnterWhileTheRenderPlaysEndsTheRunWithTheWholeRender)
 {
     std::string error;
     constexpr double kSeconds = 120.0;
     const CAudioBuffer input = Ramp(2, kSeconds);
     WriteInput(input);
-    m_scratch.Write("out.wav", "the old render");
-    CHostProcess host;
-    // Large blocks, so that what is left is rendered in a small part of its length.
-    ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
-    const std::vector<Window> shown = WaitForPlaying(host);
-    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
-    SendClose(m_display, shown.front());
-    // Three quarters of the input's length: played to its end in real time, the run would last it
-    // all; rendered at once it takes a fraction of that, even on a slow, loaded machine.
-    ASSERT_TRUE(host.Wait(kSeconds * 0.75)) << "the run went on in real time with no window";
-    const CRun run = host.Result();
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels, 120.")) << run.out;
-    EXPECT_FALSE(Says(run.out, "gui: the window stays open")) << run.out;
-    CAudioBuffer output;
-    ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
-    ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
-    const int last = input.GetFrameCount() - 1;
-    EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
+    for (const bool enter : {false, true})
+    {
+        SCOPED_TRACE(enter ? "Enter pressed" : "the window closed");
+        m_scratch.Write("out.wav", "the old render");
+        CHostProcess host;
+        // Large blocks, so that what is left is rendered in a small part of its length.
+        ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
+        const std::vector<Window> shown = WaitForPlaying(host);
+        ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
+        if (enter)
+            ASSERT_TRUE(host.PressEnter());
+        else
+            SendClose(m_display, shown.front());
+        // Three quarters of the input's length: played to its end in real time, the run would
+        // last it all; rendered at once it takes a fraction of that, even on a slow, loaded
+        // machine.
+        ASSERT_TRUE(host.Wait(kSeconds * 0.75)) << "the run went on in real time";
+        const CRun run = host.Result();
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels, 120.")) << run.out;
+        EXPECT_FALSE(Says(run.out, "gui: the window stays open")) << run.out;
+        CAudioBuffer output;
+        ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
+        ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
+        const int last = input.GetFrameCount() - 1;
+        EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
+    }
 }
 
 // As in a host, the sound does not wait for the window: a menu the user holds open runs modally on
