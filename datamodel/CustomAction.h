@@ -45,6 +45,9 @@ public:
     // Forgets every resolved object.
     virtual void Disconnect() = 0;
     virtual void Execute() = 0;
+    // Whether executing it pops up the menu of what the action stands for (a plug-in slot's): a
+    // right click on its button then opens that menu too, as a context click does.
+    virtual bool OpensContextMenu() const { return false; }
     // Does not disconnect.
     virtual ~ICustomAction() = default;
 };

@@ -114,6 +114,10 @@ public:
     bool AcceptsMouse() const { return m_acceptsMouse; }
     // When false the widget itself never takes mouse events; its children still do.
     void SetAcceptsMouse(bool accepts) { m_acceptsMouse = accepts; }
+    // Whether a right click on the widget is the widget's own (a control that resets its value on
+    // it, a slot that opens its menu). Otherwise the click belongs to the place the widget lies
+    // on, and the host hands it to the views behind it, where the skin's right-click action runs.
+    virtual bool TakesRightClick() const { return false; }
     bool IsMouseOver() const { return m_mouseOver; }
     void SetFocusOnHover(bool focus);
     bool GetFocusOnHover() const { return m_focusOnHover; }

@@ -1,6 +1,7 @@
 #include "gui/LightWidgetAdapter.h"
 
 #include "gui/mac/OSXGUIUtils.h"
+#include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/WidgetAdapter.h"
 #include "platform/appkit/AppKit.h"
 
@@ -304,8 +305,42 @@ void CLightWidgetAdapter::CAdapterMouseTarget::OnMouseWheel(const IMouseWheelEve
 
 void CLightWidgetAdapter::OnWheel(const IMouseWheelEvent& event)
 {
-    if (CLightWidget* focused = m_inputManager.GetFocus())
-        focused->GetLightMouseTarget().OnMouseWheel(event);
+    INativeEvent* native = event.GetNativeEvent();
+    NSEvent* located = native != nullptr ? native->GetNSEvent() : nullptr;
+    if (located == nullptr || m_view == nullptr)
+        return;
+    if (CLightWidget* under = FindWidgetAt(m_root, OSXGUIUtils::EventLocationInView(m_view, located)))
+        under->GetLightMouseTarget().OnMouseWheel(event);
+}
+
+void CLightWidgetAdapter::OnNativeInput(Private::COSXNativeNSEvent& event)
+{
+    NSEvent* e = event.GetNSEvent();
+    switch (e->type())
+    {
+    case NSRightMouseDown:
+        if (!m_rightPassedOn)
+        {
+            const CLightWidget* under = FindWidgetAt(m_root, OSXGUIUtils::EventLocationInView(m_view, e));
+            m_rightPassedOn = under == nullptr || !under->TakesRightClick();
+        }
+        break;
+    case NSRightMouseDragged:
+        break;
+    case NSRightMouseUp:
+        if (!m_rightPassedOn)
+            break;
+        m_rightPassedOn = false;
+        CallNativeProc(event);
+        return;
+    default:
+        CWidget::OnNativeInput(event);
+        return;
+    }
+    if (m_rightPassedOn)
+        CallNativeProc(event);
+    else
+        CWidget::OnNativeInput(event);
 }
 
 // Keyboard target

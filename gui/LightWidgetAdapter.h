@@ -6,6 +6,10 @@
 // the pointer crosses light widgets (positions in each one's own coordinates), and keeps the
 // keyboard focus among the light widgets of its tree. The root stays at (0, 0): the adapter's
 // coordinates are the root's. GUI thread only.
+//
+// The wheel turns the light widget under the pointer, whatever has the focus, as a desktop's
+// controls do; a right click goes to the light widget under the pointer only when that widget
+// takes right clicks (TakesRightClick), and otherwise, press to release, to the views behind.
 
 #include "gui/LightWidget.h"
 #include "gui/mac/Widget.h"
@@ -43,9 +47,10 @@ public:
     IKeyboardTarget* GetKeyboardTarget() override { return &m_keyboardTarget; }
 
 protected:
-    // Where a wheel event goes: to the focused light widget, if any (a wheel event has no
-    // position); otherwise nowhere.
+    // Where a wheel event goes: to the light widget under the pointer that takes the mouse, if
+    // any; otherwise nowhere.
     virtual void OnWheel(const IMouseWheelEvent& event);
+    void OnNativeInput(Private::COSXNativeNSEvent& event) override;
 
 private:
     class CInputManager final : public IInputManager
@@ -166,6 +171,9 @@ private:
     CLightWidget& m_root;
     bool m_ownsRoot;
     bool m_losingNativeFocus = false;
+    // A right press that no light widget took went to the views behind: so do its drags and its
+    // release.
+    bool m_rightPassedOn = false;
     CInputManager m_inputManager{*this};
     CAdapterMouseTarget m_mouseTarget{*this};
     CAdapterKeyboardTarget m_keyboardTarget{*this};

@@ -677,40 +677,59 @@ bool HasDisplay()
     return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr;
 }
 
+// The terminal under a live window: Enter there ends the window's run, as closing the window
+// does. An input that ends ends it too, but only once the render is over (a run with nothing to
+// type at plays its window to the end); one that cannot be read leaves the window alone to end it.
+class CTerminalEnter
+{
+public:
+    // Waits up to the time for what is typed; true once Enter was pressed (or, when `endCounts`,
+    // the input has ended).
+    bool Pressed(int milliseconds, bool endCounts)
+    {
+        if (m_pressed || !m_reading || m_ended)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return m_pressed || (m_ended && endCounts);
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, milliseconds);
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
+            m_reading = false;
+        if (ready <= 0 || !m_reading)
+            return false;
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got < 0)
+            m_reading = errno == EINTR || errno == EAGAIN;
+        else if (got == 0)
+            m_ended = true;
+        else
+            m_pressed = std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr;
+        return m_pressed || (m_ended && endCounts);
+    }
+    bool WasPressed() const { return m_pressed; }
+
+private:
+    bool m_reading = true;
+    bool m_ended = false;
+    bool m_pressed = false;
+};
+
 // Keeps the live window going after the render until the user closes it, or ends it on the
 // terminal.
-void KeepViewOpen(CInsertView& view)
+void KeepViewOpen(CInsertView& view, CTerminalEnter& terminal)
 {
-    // Closed while the render played: nothing is left to keep open.
-    if (view.WasClosed())
+    // Closed, or ended at the terminal, while the render played: nothing is left to keep open.
+    if (view.WasClosed() || terminal.WasPressed())
         return;
     std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
     std::fflush(stdout);
-    bool reading = true;
     for (;;)
     {
         view.Run();
-        if (view.WasClosed())
+        if (view.WasClosed() || terminal.Pressed(kLiveViewTickMilliseconds, true))
             return;
-        if (!reading)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
-            continue;
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, kLiveViewTickMilliseconds);
-        // No terminal to read (a closed or unreadable input): the window alone ends the run.
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
-            reading = false;
-        else if (ready > 0)
-        {
-            char bytes[256];
-            const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got < 0 && errno != EINTR && errno != EAGAIN)
-                reading = false;
-            else if (got == 0 || (got > 0 && std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr))
-                return;
-        }
     }
 }
 
@@ -951,6 +970,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::fflush(stdout);
     }
     double renderSeconds = 0.0;
+    CTerminalEnter terminal;
     CProToolsRenderReport report;
     bool written = false;
     std::string writeError;
@@ -1010,7 +1030,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                     if (pictureDue(content > 0 && done * 4 >= content * 3))
                         viewOk = takePicture() && viewOk;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
+                // Enter at the terminal ends the live window as its close does.
+                if (terminal.Pressed(kLiveViewTickMilliseconds, false))
+                    paced.store(false, std::memory_order_relaxed);
             }
             player.join();
         }
@@ -1164,7 +1186,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         }
     }
     if (view != nullptr && options.gui)
-        KeepViewOpen(*view);
+        KeepViewOpen(*view, terminal);
     view.reset();
     if ((options.check || options.IsDemo()) && changedLive)
         std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "

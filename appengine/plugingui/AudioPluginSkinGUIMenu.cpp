@@ -13,6 +13,7 @@
 #include "datamodel/Action.h"
 #include "gui/NativeHandles.h"
 #include "gui/mac/Menu.h"
+#include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/WidgetAdapter.h"
 #include "serialization/IncrementalHistoryManager.h"
 
@@ -86,6 +87,13 @@ void CAudioPluginSkinGUI::OpenLegalInformation()
 
 std::string CAudioPluginSkinGUI::MakeAboutTitle() const
 {
+    // Named as its window is titled (the product and the insert it sits in), so that each of
+    // several instances says which one it is about.
+    Core::CCharString shown;
+    if (NSWindow* window = m_skin.GetNativeWindow())
+        GUI::OSXGUIUtils::GetShownWindowTitle(window, shown);
+    if (!Text(shown.GetString()).empty())
+        return "About " + Text(shown.GetString());
     const DSP::IConstFilterProductInfo* product = m_connections.GetProductInfo();
     return "About " + (product != nullptr ? Text(product->GetName()) : std::string("This Plug-in"));
 }
@@ -139,6 +147,7 @@ void CAudioPluginSkinGUI::DisplayAbout()
         }
         if (about.Create(static_cast<NSWindow*>(nullptr)))
         {
+            about.SetTitle(MakeAboutTitle().c_str());
             GUI::CenterWindowOnScreen(about);
             about.SetVisible(true);
             about.RunModal();

@@ -99,6 +99,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keyboard; }
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // Its script's handler may answer a right click: the click is the widget's.
+    bool TakesRightClick() const override { return true; }
 
     void Disconnect() override;
     void InvalidateRect(int x, int y, int width, int height) override;

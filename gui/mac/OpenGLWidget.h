@@ -75,6 +75,8 @@ public:
     static std::array<float, 3> AnglesOfMatrix(const CMatrix& m);
 
 protected:
+    // Dragging with Control pans the scene.
+    bool KeepsControlClick() const override { return true; }
     void SetupView() override;
     void Render() override;
     virtual void DrawScene();

@@ -109,11 +109,52 @@ struct CWidgetViewMethods
         return objc_msgSendSuperTyped<R, A...>(self, ClassAbove(self, selector, mine), selector, args...);
     }
 
+    // A Control-click is the right click of the Mac's one-button mouse: the left press with
+    // Control down reaches the widget (and through it the native class and the views behind) as a
+    // right press, and so do its drags and its release, whether Control is still down by then.
+    static NSEvent* AsRightClick(CWidgetBase& widget, NSEvent* event, SEL& selector)
+    {
+        if (event == nullptr)
+        {
+            return nullptr;
+        }
+        if (event->type() == NSLeftMouseDown)
+        {
+            widget.m_controlClick =
+                (event->modifierFlags() & NSControlKeyMask) != 0 && !widget.KeepsControlClick();
+        }
+        if (!widget.m_controlClick)
+        {
+            return event;
+        }
+        NSEventType type = NSRightMouseDown;
+        const char* name = "rightMouseDown:";
+        switch (event->type())
+        {
+        case NSLeftMouseDown:
+            break;
+        case NSLeftMouseDragged:
+            type = NSRightMouseDragged;
+            name = "rightMouseDragged:";
+            break;
+        case NSLeftMouseUp:
+            widget.m_controlClick = false;
+            type = NSRightMouseUp;
+            name = "rightMouseUp:";
+            break;
+        default:
+            return event;
+        }
+        selector = sel_registerName(name);
+        return NSEvent::retyped(*event, type);
+    }
+
     static void NativeInput(id self, SEL selector, NSEvent* event)
     {
         self->retain();
         if (CWidgetBase* widget = WidgetOf(self))
         {
+            event = AsRightClick(*widget, event, selector);
             COSXNativeNSEvent native(self, selector, event);
             if (native.GetNSEvent() != nullptr)
             {

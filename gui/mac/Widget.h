@@ -106,6 +106,10 @@ protected:
     void BindToCurrentThread();
     void HandleFrameChange();
 
+    // A widget whose own gestures use Control with the left button (a 3D view pans with it) takes
+    // a Control-click as it comes; every other one takes it as the right click it is on the Mac.
+    virtual bool KeepsControlClick() const { return false; }
+
     virtual void OnNativeDealloc(Private::COSXNativeEvent& event);
     virtual void OnNativeInput(Private::COSXNativeNSEvent& event);
     virtual void OnTrackingEvent(Private::COSXNativeNSEvent& event);
@@ -135,6 +139,8 @@ protected:
     Core::C2DPoint m_lastPosition;
     bool m_acceptsKeyFocus = false;
     bool m_keepTopOnResize = false;
+    // The left button went down with Control here: a right press until it comes up.
+    bool m_controlClick = false;
     std::atomic<bool> m_refreshPending{false};
     bool m_autoRefresh = false;
     Core::TCommand<CWidgetBase> m_refreshCommand{this, &CWidgetBase::Refresh};

@@ -63,6 +63,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using GUI::CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keyboard; }
 
     // The drag distance over the whole range and the key step range.

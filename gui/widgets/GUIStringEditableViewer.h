@@ -28,6 +28,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_drawer; }
     using GUI::CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
 
     // True (the default): a single left click opens the panel; false: a double click does.
     void SetEditOnSingleClick(bool single) { m_editOnSingleClick = single; }

@@ -1,5 +1,6 @@
 #include "gui/widgets/ImageActionButton.h"
 
+#include "datamodel/CustomActionWrapper.h"
 #include "gui/widgets/ButtonInput.h"
 
 namespace Velto::DataModel::GUIWidgets
@@ -37,19 +38,26 @@ void CActionButtonUserControl::SetPushed(bool pushed, bool overWidget)
     Run();
 }
 
-void CActionButtonUserControl::Press(const GUI::IMouseEvent& event)
+bool CActionButtonUserControl::RunsOnRightClick() const
+{
+    const auto* wrapper = dynamic_cast<const CCustomActionWrapper*>(m_control.GetAction());
+    return wrapper != nullptr && wrapper->GetCustomAction() != nullptr &&
+           wrapper->GetCustomAction()->OpensContextMenu();
+}
+
+void CActionButtonUserControl::Press(const GUI::IMouseEvent& event, Forward forward)
 {
     if (!IsShownPushed())
         m_state.SetPushed(true);
     if (m_mouseDelegate != nullptr)
-        m_mouseDelegate->OnLeftButtonDown(event);
+        (m_mouseDelegate->*forward)(event);
     if (m_executeOnMouseDown)
         Run();
 }
 
 void CActionButtonUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event)
 {
-    Press(event);
+    Press(event, &GUI::IMouseTarget::OnLeftButtonDown);
 }
 
 void CActionButtonUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event)
@@ -63,7 +71,7 @@ void CActionButtonUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event)
 void CActionButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
 {
     // The second press of a double click arrives only as this event: it runs like a click.
-    Press(event);
+    Press(event, &GUI::IMouseTarget::OnLeftButtonDown);
     SetPushed(false, m_widget.IsMouseOver());
     m_pushedWhenLeft = false;
     if (m_mouseDelegate != nullptr)
@@ -71,6 +79,27 @@ void CActionButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event)
         m_mouseDelegate->OnLeftButtonUp(CButtonReleaseEvent(event));
         m_mouseDelegate->OnLeftDoubleClick(event);
     }
+}
+
+void CActionButtonUserControl::OnRightButtonDown(const GUI::IMouseEvent& event)
+{
+    m_rightPress = RunsOnRightClick();
+    if (m_rightPress)
+        Press(event, &GUI::IMouseTarget::OnRightButtonDown);
+    else if (m_mouseDelegate != nullptr)
+        m_mouseDelegate->OnRightButtonDown(event);
+}
+
+void CActionButtonUserControl::OnRightButtonUp(const GUI::IMouseEvent& event)
+{
+    if (m_rightPress)
+    {
+        m_rightPress = false;
+        SetPushed(false, m_widget.IsMouseOver());
+        m_pushedWhenLeft = false;
+    }
+    if (m_mouseDelegate != nullptr)
+        m_mouseDelegate->OnRightButtonUp(event);
 }
 
 void CActionButtonUserControl::OnMouseLeave(const GUI::IEvent& event)

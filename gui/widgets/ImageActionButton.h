@@ -5,7 +5,9 @@
 // start and the end of one gesture of its action control; it is disabled (shows its disabled
 // image) whenever the action is. Dragging out of a pressed button un-pushes it and a release
 // outside runs nothing; a double click runs the action twice. With "execute on mouse down" the
-// action runs on the press instead and the release runs nothing.
+// action runs on the press instead and the release runs nothing. The button of an action that pops
+// up the menu of what it stands for (a plug-in slot's) runs it on a right click as well: that menu
+// is what a right click on the place is expected to open.
 //
 // The image button shows one image per pushable state; the invisible twin draws nothing and is
 // hit over its whole rectangle.
@@ -32,6 +34,8 @@ public:
     void OnLeftButtonDown(const GUI::IMouseEvent& event) override;
     void OnLeftButtonUp(const GUI::IMouseEvent& event) override;
     void OnLeftDoubleClick(const GUI::IMouseEvent& event) override;
+    void OnRightButtonDown(const GUI::IMouseEvent& event) override;
+    void OnRightButtonUp(const GUI::IMouseEvent& event) override;
     void OnMouseEnter(const GUI::IEvent& event) override;
     void OnMouseLeave(const GUI::IEvent& event) override;
 
@@ -41,18 +45,23 @@ public:
 
     void SetExecuteOnMouseDown(bool onDown) { m_executeOnMouseDown = onDown; }
     bool IsExecuteOnMouseDown() const { return m_executeOnMouseDown; }
+    // Whether the action is one that a right click runs too (see above).
+    bool RunsOnRightClick() const;
 
 private:
     bool IsShownPushed() const;
     void SetPushed(bool pushed, bool overWidget);
     void Run();
-    void Press(const GUI::IMouseEvent& event);
+    using Forward = void (GUI::IMouseTarget::*)(const GUI::IMouseEvent&);
+    void Press(const GUI::IMouseEvent& event, Forward forward);
 
     GUI::IMouseTarget* m_mouseDelegate;
     GUI::IKeyboardTarget* m_keyDelegate;
     GUI::CLightWidget& m_widget;
     bool m_pushedWhenLeft = false;
     bool m_executeOnMouseDown = false;
+    // The button is held by the right button (a right click that runs the action).
+    bool m_rightPress = false;
     CActionControl& m_control;
     CPushableWidgetState& m_state;
 };
@@ -65,6 +74,7 @@ public:
 
     GUI::IMouseTarget& GetMouseTarget() override { return m_userControl; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_userControl; }
+    bool TakesRightClick() const override { return m_userControl.RunsOnRightClick(); }
 
     // Follows the action's enabled state.
     void UpdateEnabled();

@@ -78,6 +78,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_userControl; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_userControl; }
 
     void SetLoop(bool loop) { m_userControl.SetLoop(loop); }
@@ -104,6 +106,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_userControl; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_userControl; }
 
     void SetLoop(bool loop) { m_userControl.SetLoop(loop); }

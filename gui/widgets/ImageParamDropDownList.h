@@ -115,6 +115,8 @@ public:
     ~CGUIImageParamDropDownList() override;
 
     GUI::IMouseTarget& GetMouseTarget() override { return m_keysControl; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keysControl; }
 
     CDropDownListButtonAction& GetAction() { return m_action; }
@@ -131,6 +133,8 @@ public:
     ~CGUIInvisibleParamDropDownList() override;
 
     GUI::IMouseTarget& GetMouseTarget() override { return m_keysControl; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keysControl; }
 
     CDropDownListButtonAction& GetAction() { return m_action; }

@@ -40,6 +40,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keyboard; }
 
     void SetHorizontalDrag(bool horizontal) { m_mouse.SetHorizontal(horizontal); }

@@ -25,6 +25,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
     GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keyboard; }
 
     // Pixels of drag (or wheel units, or key steps) for the whole range of an axis.

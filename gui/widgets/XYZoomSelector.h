@@ -84,6 +84,8 @@ public:
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
     using CLightWidget::GetGraphics;
     GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+    // A right click resets what the control sets.
+    bool TakesRightClick() const override { return true; }
 
     Controls::CParamControl& GetXControl() { return m_xControl; }
     Controls::CParamControl& GetYControl() { return m_yControl; }

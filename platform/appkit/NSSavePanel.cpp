@@ -2,6 +2,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/X11Bridge.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 
 #include "platform/foundation/NSArray.h"
@@ -98,8 +100,9 @@ std::string FindZenity()
 }
 
 // Runs the program with the arguments (no shell) and answers its standard output and whether
-// it exited with 0.
-bool RunAndRead(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+// it exited with 0; `started` hears of its process while it runs, and of 0 once it has ended.
+bool RunAndRead(const std::string& program, const std::vector<std::string>& arguments, std::string& output,
+                const std::function<void(pid_t)>& started)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -128,6 +131,7 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
     // The application's windows go on drawing while the program runs (a file chooser is an
     // application-modal panel on the Mac), so its output is read as it comes.
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    started(child);
     NSApp->standInRunWhileOutsidePanel(
         fds[0],
         [&]
@@ -158,6 +162,7 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
+    started(0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -246,6 +251,15 @@ std::vector<std::string> NSSavePanel::standInZenityArguments(const Request& requ
     arguments.push_back("--title=" + (!request.title.empty()        ? request.title
                                       : request.kind == Request::Save ? std::string("Save")
                                                                       : std::string("Open")));
+    if (request.owner != 0)
+    {
+        arguments.push_back("--attach=" + std::to_string(request.owner));
+    }
+    if (request.width > 0 && request.height > 0)
+    {
+        arguments.push_back("--width=" + std::to_string(request.width));
+        arguments.push_back("--height=" + std::to_string(request.height));
+    }
     std::string start = request.directory;
     if (!start.empty() && start.back() != '/')
     {
@@ -282,8 +296,32 @@ NSInteger NSSavePanel::run(Request request)
     {
         const std::string zenity = FindZenity();
         std::string output;
+        // The window that asked is the key one (or, with none, the frontmost); the panel keeps a
+        // tenth of the work area's width and height free around it.
+        NSWindow* owner = NSApp != nullptr ? NSApp->keyWindow() : nullptr;
+        if (owner == nullptr && !NSWindow::standInOrderedWindows().empty())
+        {
+            owner = NSWindow::standInOrderedWindows().back();
+        }
+        if (owner != nullptr)
+        {
+            request.owner = AppKitStandIn::CX11Bridge::GetXWindow(owner);
+            if (request.owner == 0)
+            {
+                request.owner = AppKitStandIn::CX11Bridge::GetXWindow(owner->standInShownFor());
+            }
+        }
+        const NSRect area = NSScreen::mainScreen()->visibleFrame();
+        request.width = static_cast<int>(area.size.width * 0.9);
+        request.height = static_cast<int>(area.size.height * 0.9);
         NSWindow::standInLendKeyboard(true);
-        const bool ran = !zenity.empty() && RunAndRead(zenity, standInZenityArguments(request), output);
+        const bool ran = !zenity.empty() &&
+                         RunAndRead(zenity, standInZenityArguments(request), output,
+                                    [&](pid_t process)
+                                    {
+                                        AppKitStandIn::CX11Bridge::FollowPanel(process, owner, request.width,
+                                                                               request.height);
+                                    });
         NSWindow::standInLendKeyboard(false);
         if (ran)
         {

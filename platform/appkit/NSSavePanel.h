@@ -4,8 +4,10 @@
 // Headless, a test hook answers for the user (no hook: Cancel). With a display and no hook, the
 // panel runs `zenity --file-selection` when it is installed, started with an argument vector
 // (never through a shell) and read from its standard output; meanwhile, as under the Mac's
-// application-modal panel, the application's windows go on drawing but take no input. A package
-// (a plug-in bundle) is a plain folder here: an open panel for packages alone, not browsed into,
+// application-modal panel, the application's windows go on drawing but take no input. The panel
+// belongs to the key window (the window that asked) and fits the work area: zenity is told so,
+// and as its file chooser takes neither, the display makes it so as it shows. A package (a
+// plug-in bundle) is a plain folder here: an open panel for packages alone, not browsed into,
 // lets zenity choose a folder.
 //
 // Main thread only.
@@ -58,6 +60,11 @@ public:
         bool allTypes = true;
         std::vector<std::string> types;
         bool treatsPackagesAsDirectories = false;
+        // The X11 window the panel is for (0: none), and the most of the screen it may cover
+        // (0: any).
+        unsigned long owner = 0;
+        int width = 0;
+        int height = 0;
     };
     struct Answer
     {

@@ -408,6 +408,28 @@ NSWindow* NSWindow::standInShownFor()
     return window;
 }
 
+std::string NSWindow::standInShownTitle()
+{
+    NSWindow* shownFor = standInShownFor();
+    for (NSWindow* window = this; window != nullptr; window = window->parentWindow())
+    {
+        if (!window->title().empty())
+        {
+            return window->title();
+        }
+        if (window->standInCarbonWindow() != nullptr &&
+            *CarbonStandIn::GetWindowTitle(window->standInCarbonWindow()) != 0)
+        {
+            return CarbonStandIn::GetWindowTitle(window->standInCarbonWindow());
+        }
+        if (window == shownFor)
+        {
+            break;
+        }
+    }
+    return {};
+}
+
 void NSWindow::setContentView(NSView* view)
 {
     if (view == m_contentView)
@@ -921,8 +943,9 @@ void NSWindow::sendEvent(NSEvent* event)
         {
             hit->retain();
             makeKeyWindow();
-            if (event->type() == NSLeftMouseDown && hit != m_firstResponder &&
-                objc_send<BOOL>(hit, "acceptsFirstResponder"))
+            // A Control-click is the Mac's right click, which leaves the keyboard where it was.
+            if (event->type() == NSLeftMouseDown && (event->modifierFlags() & NSControlKeyMask) == 0 &&
+                hit != m_firstResponder && objc_send<BOOL>(hit, "acceptsFirstResponder"))
             {
                 makeFirstResponder(hit);
             }

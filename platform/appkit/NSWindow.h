@@ -136,6 +136,9 @@ public:
     // The window a desktop sees for this one: a borderless child window over a parent that is not
     // on screen stands for that parent (it shows the parent's content); else the window itself.
     NSWindow* standInShownFor();
+    // The title a desktop shows for the window: its own, else that of the window it stands for
+    // (a Carbon window's title when it is one).
+    std::string standInShownTitle();
 
     id firstResponder() const { return m_firstResponder; }
     bool makeFirstResponder(id responder);

@@ -219,6 +219,8 @@ enum EAtom
     kTypeMenu,
     kWorkArea,
     kCurrentDesktop,
+    kFrameExtents,
+    kWindowProcess,
     kAtomCount
 };
 const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
@@ -234,7 +236,9 @@ const char* const kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                             "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                             "_NET_WM_WINDOW_TYPE_MENU",
                                             "_NET_WORKAREA",
-                                            "_NET_CURRENT_DESKTOP"};
+                                            "_NET_CURRENT_DESKTOP",
+                                            "_NET_FRAME_EXTENTS",
+                                            "_NET_WM_PID"};
 
 class CBridge final : public NSWindow::Observer
 {
@@ -414,8 +418,12 @@ public:
             }
             return;
         }
-        // The first time a desktop window shows, it is put inside the work area; the move shows it.
-        if (m_placed.insert(&window).second && PlaceInWorkArea(window))
+        // A desktop window is put inside the work area the first time it shows, and again each
+        // time its size changes (a skin of another size), so that whatever it grew to, its title
+        // bar stays within reach. The move shows it.
+        const bool first = m_placed.insert(&window).second;
+        const Shown* known = it != m_shown.end() ? &it->second : nullptr;
+        if ((first || (known != nullptr && SizeChanged(window, *known))) && PlaceInWorkArea(window, known))
         {
             return;
         }
@@ -444,10 +452,13 @@ public:
             shown.height = height;
             shown.x = x;
             shown.y = y;
+            // The size limits of a window that keeps its size go first: a window manager
+            // measures the request by them, and one that still holds the old size constrains
+            // the new one to it, and moves it to suit.
+            Describe(window, shown);
             shown.requestSerial = NextRequest(m_display);
             XMoveResizeWindow(m_display, shown.xWindow, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height));
-            Describe(window, shown);
         }
         bool raised = false;
         if (!m_mapped[shown.xWindow])
@@ -600,6 +611,7 @@ public:
             Handle(event);
             any = true;
         }
+        AdoptPanelWindows();
         if (any && !g_lost)
         {
             // What the input changed shows at once, as the Mac's run loop redraws after events.
@@ -611,7 +623,126 @@ public:
         return any;
     }
 
+    void FollowPanel(int process, NSWindow* owner, int width, int height)
+    {
+        Window ownerX = 0;
+        if (owner != nullptr)
+        {
+            ownerX = static_cast<Window>(XWindowOf(owner));
+            if (ownerX == 0)
+                ownerX = static_cast<Window>(XWindowOf(owner->standInShownFor()));
+        }
+        m_panel = Panel{process, ownerX, width, height};
+        m_panelSeen.clear();
+    }
+
 private:
+    // Another program's panel that runs for one of our windows (a file chooser): its process, the
+    // X11 window it is for, and the most it may cover.
+    struct Panel
+    {
+        int process = 0;
+        Window owner = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    // The windows of the panel's process as they come to show (as top-level windows, or framed
+    // by a window manager): each is made the owner's, so that it stays over the window that asked,
+    // and is fitted into the work area over it. Programs whose panels take no owner or size of
+    // their own (a file chooser of zenity's) get them this way.
+    void AdoptPanelWindows()
+    {
+        if (m_panel.process == 0 || g_lost)
+            return;
+        g_trapping = true;
+        for (const Window top : ChildrenOf(DefaultRootWindow(m_display)))
+        {
+            std::vector<Window> candidates = ChildrenOf(top);
+            candidates.push_back(top);
+            for (const Window candidate : candidates)
+            {
+                XWindowAttributes attributes{};
+                if (m_panelSeen.count(candidate) != 0 ||
+                    !XGetWindowAttributes(m_display, candidate, &attributes) ||
+                    attributes.map_state != IsViewable)
+                    continue;
+                // Looked at once when it shows: the panel's, or another's.
+                m_panelSeen.insert(candidate);
+                const std::vector<long> process = CardinalsOf(candidate, m_atoms[kWindowProcess], 1);
+                if (!attributes.override_redirect && !process.empty() && process[0] == m_panel.process)
+                    Adopt(candidate, attributes);
+            }
+        }
+        XSync(m_display, False);
+        g_trapping = false;
+    }
+
+    void Adopt(Window panel, const XWindowAttributes& attributes)
+    {
+        if (m_panel.owner != 0)
+            XSetTransientForHint(m_display, panel, m_panel.owner);
+        // What a window manager frames it with (left, right, top, bottom) lies inside too.
+        long extents[4] = {0, 0, 0, 0};
+        if (const std::vector<long> known = CardinalsOf(panel, m_atoms[kFrameExtents], 4); known.size() == 4)
+            for (std::size_t side = 0; side < 4; ++side)
+                extents[side] = std::clamp(known[side], 0L, 1000L);
+        const int frameWidth = static_cast<int>(extents[0] + extents[1]);
+        const int frameHeight = static_cast<int>(extents[2] + extents[3]);
+        const NSRect visible = NSScreen::mainScreen()->visibleFrame();
+        const int areaLeft = static_cast<int>(visible.origin.x);
+        const int areaTop = static_cast<int>(NSScreen::mainScreen()->frame().size.height - NSMaxY(visible));
+        const int areaWidth = static_cast<int>(visible.size.width);
+        const int areaHeight = static_cast<int>(visible.size.height);
+        XSizeHints hints{};
+        long supplied = 0;
+        const bool hinted = XGetWMNormalHints(m_display, panel, &hints, &supplied) != 0;
+        const auto fit = [](int size, int most, int least) { return std::max(std::min(size, most), least); };
+        const int width = fit(attributes.width, std::min(m_panel.width, areaWidth - frameWidth),
+                              hinted && (hints.flags & PMinSize) != 0 ? hints.min_width : 1);
+        const int height = fit(attributes.height, std::min(m_panel.height, areaHeight - frameHeight),
+                               hinted && (hints.flags & PMinSize) != 0 ? hints.min_height : 1);
+        // Centred over the window that asked, else over the area; then inside the area, its
+        // top-left corner first.
+        int centreX = 0;
+        int centreY = 0;
+        XWindowAttributes owner{};
+        Window child = 0;
+        if (m_panel.owner == 0 || !XGetWindowAttributes(m_display, m_panel.owner, &owner) ||
+            !XTranslateCoordinates(m_display, m_panel.owner, DefaultRootWindow(m_display), owner.width / 2,
+                                   owner.height / 2, &centreX, &centreY, &child))
+        {
+            centreX = areaLeft + areaWidth / 2;
+            centreY = areaTop + areaHeight / 2;
+        }
+        const auto place = [](int centre, int size, int start, int room)
+        { return std::max(start, std::min(centre - size / 2, start + room - size)); };
+        int x = place(centreX, width + frameWidth, areaLeft, areaWidth);
+        int y = place(centreY, height + frameHeight, areaTop, areaHeight);
+        // The position names the frame's corner, unless the panel asked for its content's.
+        if (hinted && (hints.flags & PWinGravity) != 0 && hints.win_gravity == StaticGravity)
+        {
+            x += static_cast<int>(extents[0]);
+            y += static_cast<int>(extents[2]);
+        }
+        XMoveResizeWindow(m_display, panel, x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+    }
+
+    std::vector<Window> ChildrenOf(Window window) const
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
+        if (XQueryTree(m_display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+            found.assign(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
     // A borderless child window of a window on the screen lies on it, as a part of it: an X11
     // window inside its parent's, which moves, stacks and hides with it (a window manager would
     // take a top-level one for a window of its own). Null for any other window.
@@ -714,7 +845,7 @@ private:
             again = again || (shown.described && !popUp);
             shown.role = role;
         }
-        const std::string title = TitleOf(window);
+        const std::string title = window.standInShownTitle();
         if (!shown.described || title != shown.title)
         {
             // WM_NAME is Latin-1 text (type STRING) where the title is, as readers of it expect;
@@ -792,23 +923,6 @@ private:
         return true;
     }
 
-    // The title a desktop shows: the window's own, else that of the window it stands for (a Carbon
-    // window's title when it is one).
-    static std::string TitleOf(NSWindow& window)
-    {
-        NSWindow* shownFor = window.standInShownFor();
-        for (NSWindow* w = &window; w != nullptr; w = w->parentWindow())
-        {
-            if (!w->title().empty())
-                return w->title();
-            if (w->standInCarbonWindow() != nullptr && *CarbonStandIn::GetWindowTitle(w->standInCarbonWindow()) != 0)
-                return CarbonStandIn::GetWindowTitle(w->standInCarbonWindow());
-            if (w == shownFor)
-                break;
-        }
-        return {};
-    }
-
     // The shown X11 window of the window's owner, for a window that is a dialog or panel of it.
     Window OwnerOf(NSWindow& window) const
     {
@@ -825,15 +939,41 @@ private:
         return 0;
     }
 
-    // Moves a desktop window shown the first time inside the work area (the one it stands for, with
-    // its children); true when it moved (the move showed it).
-    bool PlaceInWorkArea(NSWindow& window)
+    bool SizeChanged(NSWindow& window, const Shown& shown) const
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        ContentGeometry(window, x, y, width, height);
+        return width != shown.width || height != shown.height;
+    }
+
+    // Moves a desktop window inside the work area as far as its size allows, its top-left corner
+    // first (the one it stands for moves, with its children); true when it moved (the move showed
+    // it). What a window manager frames it with counts: its title bar above all.
+    bool PlaceInWorkArea(NSWindow& window, const Shown* shown)
     {
         NSWindow* top = window.standInShownFor();
         if (IsPopUp(window.standInRole()) || top->parentWindow() != nullptr)
             return false;
         const NSRect area = NSScreen::mainScreen()->visibleFrame();
-        const NSRect frame = window.frame();
+        NSRect frame = window.frame();
+        if (shown != nullptr)
+        {
+            // left, right, top, bottom; bottom-up here.
+            if (const std::vector<long> extents = CardinalsOf(shown->xWindow, m_atoms[kFrameExtents], 4);
+                extents.size() == 4)
+            {
+                const NSRect content = window.contentRectForFrameRect(frame);
+                const auto extent = [&](std::size_t side)
+                { return static_cast<double>(std::clamp(extents[side], 0L, 1000L)); };
+                frame =
+                    NSUnionRect(frame, NSMakeRect(content.origin.x - extent(0), content.origin.y - extent(3),
+                                                  content.size.width + extent(0) + extent(1),
+                                                  content.size.height + extent(2) + extent(3)));
+            }
+        }
         double dx = 0;
         double dy = 0;
         if (NSMaxX(frame) > NSMaxX(area))
@@ -1382,6 +1522,8 @@ private:
     PixelFormat m_format;
     Atom m_atoms[kAtomCount] = {};
     std::set<NSWindow*> m_placed;
+    Panel m_panel;
+    std::set<Window> m_panelSeen;
     bool m_shm = false;
     bool m_shmPending = false;
     unsigned long long m_sentPixels = 0;
@@ -1543,6 +1685,12 @@ void CX11Bridge::DestroyEmbedWindow(unsigned long embed)
 unsigned long CX11Bridge::GetXWindow(NSWindow* window)
 {
     return g_bridge != nullptr ? g_bridge->XWindowOf(window) : 0;
+}
+
+void CX11Bridge::FollowPanel(int process, NSWindow* owner, int width, int height)
+{
+    if (g_bridge != nullptr)
+        g_bridge->FollowPanel(process, owner, width, height);
 }
 
 void* CX11Bridge::GetDisplay()

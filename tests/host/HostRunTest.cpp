@@ -8,6 +8,7 @@
 #include "HostFixture.h"
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/X11User.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,13 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -480,7 +483,7 @@ class HostWindowLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const std::string why = m_server.Start("1400x800x24"); !why.empty())
+        if (const std::string why = m_server.Start(m_screen); !why.empty())
             GTEST_SKIP() << why;
         m_display = XOpenDisplay(m_server.GetName().c_str());
         ASSERT_NE(m_display, nullptr);
@@ -548,6 +551,7 @@ protected:
         return TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
     }
 
+    const char* m_screen = "1400x800x24";
     TessellarTest::CXvfbServer m_server;
     Display* m_display = nullptr;
     CScratch m_scratch;
@@ -586,32 +590,41 @@ TEST_F(HostWindowLive, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
 }
 
 // Closed while the render plays, the window no longer shows the sound as it plays: the rest is
-// rendered at once and written whole, and the run ends with it rather than minutes later.
-TEST_F(HostWindowLive, ClosingTheWindowWhileTheRenderPlaysEndsTheRunWithTheWholeRender)
+// rendered at once and written whole, and the run ends with it rather than minutes later. Enter at
+// the terminal ends the live window the same way.
+TEST_F(HostWindowLive, ClosingTheWindowOrEnterWhileTheRenderPlaysEndsTheRunWithTheWholeRender)
 {
     std::string error;
     constexpr double kSeconds = 120.0;
     const CAudioBuffer input = Ramp(2, kSeconds);
     WriteInput(input);
-    m_scratch.Write("out.wav", "the old render");
-    CHostProcess host;
-    // Large blocks, so that what is left is rendered in a small part of its length.
-    ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
-    const std::vector<Window> shown = WaitForPlaying(host);
-    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
-    SendClose(m_display, shown.front());
-    // Three quarters of the input's length: played to its end in real time, the run would last it
-    // all; rendered at once it takes a fraction of that, even on a slow, loaded machine.
-    ASSERT_TRUE(host.Wait(kSeconds * 0.75)) << "the run went on in real time with no window";
-    const CRun run = host.Result();
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels, 120.")) << run.out;
-    EXPECT_FALSE(Says(run.out, "gui: the window stays open")) << run.out;
-    CAudioBuffer output;
-    ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
-    ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
-    const int last = input.GetFrameCount() - 1;
-    EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
+    for (const bool enter : {false, true})
+    {
+        SCOPED_TRACE(enter ? "Enter pressed" : "the window closed");
+        m_scratch.Write("out.wav", "the old render");
+        CHostProcess host;
+        // Large blocks, so that what is left is rendered in a small part of its length.
+        ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
+        const std::vector<Window> shown = WaitForPlaying(host);
+        ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
+        if (enter)
+            ASSERT_TRUE(host.PressEnter());
+        else
+            SendClose(m_display, shown.front());
+        // Three quarters of the input's length: played to its end in real time, the run would
+        // last it all; rendered at once it takes a fraction of that, even on a slow, loaded
+        // machine.
+        ASSERT_TRUE(host.Wait(kSeconds * 0.75)) << "the run went on in real time";
+        const CRun run = host.Result();
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels, 120.")) << run.out;
+        EXPECT_FALSE(Says(run.out, "gui: the window stays open")) << run.out;
+        CAudioBuffer output;
+        ASSERT_TRUE(ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error)) << error;
+        ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
+        const int last = input.GetFrameCount() - 1;
+        EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
+    }
 }
 
 // As in a host, the sound does not wait for the window: a menu the user holds open runs modally on
@@ -718,6 +731,307 @@ TEST_F(HostWindowLive, APlugInRelocatedWhileTheRenderPlaysIsNoLongerMissing)
         << run.err;
     EXPECT_FALSE(Says(run.err, "the render was written without the missing plug-in")) << run.err;
     EXPECT_FALSE(Says(run.out, "without the plug-in missing from slot")) << run.out;
+}
+
+// A picture for a person to look at, in the tests' build folder.
+std::string Picture(const char* name)
+{
+    return std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string();
+}
+
+// A window titled `title` (shown, unless asked for any): a top-level one, or one a window manager
+// framed; 0 when none.
+Window FindTitled(Display* display, const std::string& title, bool shown = true)
+{
+    for (const Window top : TessellarTest::CXvfbServer::TopLevelWindows(display, shown))
+    {
+        std::vector<Window> candidates = {top};
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, top, &root, &parent, &children, &count) != 0 && children != nullptr)
+            candidates.insert(candidates.end(), children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        for (const Window candidate : candidates)
+        {
+            char* name = nullptr;
+            const bool named = XFetchName(display, candidate, &name) != 0 && name != nullptr && title == name;
+            if (name != nullptr)
+                XFree(name);
+            if (named)
+                return candidate;
+        }
+    }
+    return 0;
+}
+
+// A CARDINAL list property of a window (at most `most` values; empty when it has none).
+std::vector<long> Cardinals(Display* display, Window window, const char* property, long most)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, most, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        values.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+    if (data != nullptr)
+        XFree(data);
+    return values;
+}
+
+// What a window covers on the screen: its content, with the frame a window manager put round it.
+struct SCovered
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+SCovered CoveredBy(TessellarTest::CX11User& user, Window window)
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    user.Geometry(window, x, y, width, height);
+    std::vector<long> frame =
+        Cardinals(user.Get(), window, "_NET_FRAME_EXTENTS", 4); // left, right, top, bottom
+    frame.resize(4, 0);
+    return {x - static_cast<int>(frame[0]), y - static_cast<int>(frame[2]),
+            x + width + static_cast<int>(frame[1]), y + height + static_cast<int>(frame[3])};
+}
+
+// The insert's window and the file panels it opens on a screen of 1024 x 768, where the factory
+// skin is wider than the screen.
+class HostWindowOnSmallScreen : public HostWindowLive
+{
+protected:
+    HostWindowOnSmallScreen() { m_screen = "1024x768x24"; }
+
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+
+    // A right click at the screen's (x, y) opens the main menu; its "Preset Skin" opens the
+    // skins' menu, whose item `item` rows below its top edge the click chooses. Rows are 20 pixels
+    // high and separators 9, below a 2-pixel edge: "Preset Skin" follows "Presets" and a
+    // separator; the skins' menu lists the factory skin ("default"), a separator, "Use Global
+    // Skin" and "Load...". Empty when the item was clicked, else what did not show.
+    static std::string ChooseFromSkinMenu(TessellarTest::CX11User& user, int x, int y, int item)
+    {
+        std::vector<Window> known = TessellarTest::CX11User::MappedTopLevels(user.Get());
+        user.ClickAt(x, y, Button3);
+        const Window menu = user.NewWindow(known);
+        if (menu == 0)
+            return "the main menu did not show";
+        known.push_back(menu);
+        if (!PointAt(user, menu, 41))
+            return "\"Preset Skin\" was not lit";
+        const Window skins = user.NewWindow(known);
+        if (skins == 0)
+            return "the skins' menu did not show";
+        // Across into it first, level with the item that opened it, as a hand goes.
+        if (!PointAt(user, skins, kDefaultSkin) || !PointAt(user, skins, item))
+        {
+            TessellarTest::CXvfbServer::SaveScreenshot(user.Get(), Picture("host_menu_unlit.png").c_str());
+            return "the skins' menu did not light the item (host_menu_unlit.png)";
+        }
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        user.Geometry(skins, left, top, width, height);
+        user.ClickAt(left + 40, top + item);
+        return {};
+    }
+    // Moves the pointer onto the row of the menu until the menu lights it: the menu has seen the
+    // pointer there. A hand that rests still moves a little; a menu that has just come may not
+    // yet follow the pointer's first move.
+    static bool PointAt(TessellarTest::CX11User& user, Window menu, int row)
+    {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        user.Geometry(menu, left, top, width, height);
+        int rounds = 0;
+        return TessellarTest::CX11User::Within(
+            [&]
+            {
+                if (rounds++ % 20 == 0)
+                    user.MoveTo(left + 40 + rounds / 20 % 2, top + row);
+                const std::uint32_t pixel = user.Pixel(menu, 8, row);
+                return (pixel & 0xFF) > ((pixel >> 16) & 0xFF) + 60; // the highlight's blue
+            });
+    }
+    static constexpr int kDefaultSkin = 12;
+    static constexpr int kLoadSkin = 61;
+};
+
+TEST_F(HostWindowOnSmallScreen, ThePanelStaysOverTheWindowAndFitsAndTheWindowKeepsItsTitleBarWhateverTheSkin)
+{
+    // A skin larger than the screen both ways, and one taller than ten screens.
+    const auto skin = [&](const std::string& name, int height)
+    {
+        const std::string rest = std::to_string(height - 30);
+        return m_scratch.Write(name, "<SKIN background_color=\"#334455\" layout_type=\"column\" margin=\"0\">\n"
+                                     "  <TEXT value=\"A skin larger than the screen\" width=\"1100\" height=\"30\"/>\n"
+                                     "  <CELL width=\"1100\" height=\"" +
+                                         rest + "\"/>\n</SKIN>\n");
+    };
+    const std::string large = skin("large.xml", 900);
+    const std::string tall = skin("tall.xml", 8000);
+    // The file panel: zenity itself, unless an answer lies ready; what it was asked is kept.
+    std::filesystem::create_directories(m_scratch.File("bin"));
+    std::filesystem::create_directories(m_scratch.File("home"));
+    m_scratch.Write("bin/zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_scratch.File("zenity.log") +
+                                      "'\nif [ -f '" + m_scratch.File("answer") + "' ]; then cat '" +
+                                      m_scratch.File("answer") + "'; rm -f '" + m_scratch.File("answer") +
+                                      "'; exit 0; fi\nexec /usr/bin/zenity \"$@\"\n");
+    std::filesystem::permissions(m_scratch.File("bin/zenity"), std::filesystem::perms::owner_all);
+    const bool zenity = access("/usr/bin/zenity", X_OK) == 0;
+    WriteInput(Ramp(2, 0.2));
+    // The panel's windows come and go while the test looks at the screen: one gone in between is
+    // no failure (Xlib's own handler would end the test's process).
+    struct SForgiving
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~SForgiving() { XSetErrorHandler(previous); }
+    } forgiving;
+    for (const bool managed : {false, true})
+    {
+        SCOPED_TRACE(managed ? "with a window manager" : "without a window manager");
+        TessellarTest::CWindowManager manager;
+        if (managed)
+        {
+            const std::string why = manager.Start(m_server.GetName());
+            if (why == "openbox is not installed")
+                continue;
+            ASSERT_TRUE(why.empty()) << why;
+        }
+        std::filesystem::remove(m_scratch.File("zenity.log"));
+        const char* path = std::getenv("PATH");
+        CHostProcess host;
+        // zenity's toolkit keeps to the scratch home, and to no bus of the machine's.
+        ASSERT_TRUE(Start(host, {},
+                          {"PATH=" + m_scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                           "HOME=" + m_scratch.File("home"), "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                           "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                           "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"}));
+        ASSERT_TRUE(WaitForLine(host, "gui: the window stays open"))
+            << host.Result().out << host.Result().err;
+        TessellarTest::CX11User user(m_server.GetName());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor(
+            host, [&] { return (window = FindTitled(user.Get(), "Tarnwick's Tessellar - Insert 1")) != 0; },
+            30.0));
+        const auto onScreen = [&](int x, int y, int& screenX, int& screenY)
+        {
+            int width = 0;
+            int height = 0;
+            user.Geometry(window, screenX, screenY, width, height);
+            screenX += x;
+            screenY += y;
+        };
+        int x = 0;
+        int y = 0;
+
+        if (zenity)
+        {
+            // The skin chooser's panel: over the window that asked, buttons and all on the screen.
+            onScreen(640, 30, x, y);
+            ASSERT_EQ(ChooseFromSkinMenu(user, x, y, kLoadSkin), "");
+            Window panel = 0;
+            ASSERT_TRUE(WaitFor(
+                host, [&] { return (panel = FindTitled(user.Get(), "Choose skin for current preset")) != 0; },
+                60.0))
+                << host.Result().err << HostTest::ReadText(m_scratch.File("zenity.log"));
+            EXPECT_TRUE(WaitFor(
+                host, [&] { return user.TransientFor(panel) == window; }, 10.0))
+                << "the panel is not the window's";
+            SCovered covered;
+            EXPECT_TRUE(WaitFor(
+                host,
+                [&]
+                {
+                    covered = CoveredBy(user, panel);
+                    return covered.left >= 0 && covered.top >= 0 && covered.right <= kScreenWidth &&
+                           covered.bottom <= kScreenHeight;
+                },
+                10.0))
+                << "the panel covers " << covered.left << "," << covered.top << " to " << covered.right << ","
+                << covered.bottom;
+            TessellarTest::CXvfbServer::SaveScreenshot(
+                user.Get(), Picture(managed ? "host_panel_managed.png" : "host_panel.png").c_str());
+            // Closed, the panel goes with its program, which the host reaps as it takes input again.
+            const std::vector<long> process = Cardinals(user.Get(), panel, "_NET_WM_PID", 1);
+            ASSERT_EQ(process.size(), 1u) << "the panel names no process";
+            user.AskToClose(panel);
+            EXPECT_TRUE(WaitFor(
+                host, [&] { return kill(static_cast<pid_t>(process[0]), 0) != 0 && errno == ESRCH; }, 30.0))
+                << "the panel did not close";
+            // zenity was told too, for those of its versions that take an owner and a size.
+            const std::string asked = HostTest::ReadText(m_scratch.File("zenity.log"));
+            EXPECT_TRUE(Says(asked, "--attach=" + std::to_string(window) + "\n--width=921\n--height=691\n"))
+                << asked;
+        }
+
+        struct SChoice
+        {
+            const char* name;
+            std::string file; // "": the factory skin
+            bool placedByUs;  // a manager moves a window taller than ten screens as it sees fit
+        };
+        const SChoice choices[] = {{"a skin larger than the screen", large, true},
+                                   {"a skin taller than ten screens", tall, !managed},
+                                   {"the factory skin again", "", true}};
+        int width = 0;
+        int height = 0;
+        for (const SChoice& choice : choices)
+        {
+            SCOPED_TRACE(choice.name);
+            user.Geometry(window, x, y, width, height);
+            const int wasWidth = width;
+            const int wasHeight = height;
+            onScreen(choice.file.empty() ? 50 : 640, 30, x, y);
+            if (!choice.file.empty())
+                m_scratch.Write("answer", choice.file + "\n");
+            ASSERT_EQ(ChooseFromSkinMenu(user, x, y, choice.file.empty() ? kDefaultSkin : kLoadSkin), "");
+            ASSERT_TRUE(WaitFor(
+                host,
+                [&]
+                {
+                    user.Geometry(window, x, y, width, height);
+                    return width != wasWidth || height != wasHeight;
+                },
+                60.0))
+                << "the window kept its size";
+            if (!choice.placedByUs)
+                continue;
+            // Wider and taller than the screen: its top-left corner (its frame's, with the title
+            // bar) at the screen's.
+            SCovered covered;
+            EXPECT_TRUE(WaitFor(
+                host,
+                [&]
+                {
+                    covered = CoveredBy(user, window);
+                    return covered.left == 0 && covered.top == 0;
+                },
+                10.0))
+                << "the window's top-left corner lies at " << covered.left << "," << covered.top;
+        }
+        TessellarTest::CXvfbServer::SaveScreenshot(
+            user.Get(), Picture(managed ? "host_window_managed.png" : "host_window.png").c_str());
+        SendClose(user.Get(), window);
+        ASSERT_TRUE(host.Wait(60.0)) << "closing the window ends the run";
+        EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
+    }
 }
 
 } // namespace

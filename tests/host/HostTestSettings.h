@@ -311,6 +311,8 @@ public:
         if (m_pid > 0 && !m_ended)
             kill(m_pid, signal);
     }
+    // Enter at the terminal.
+    bool PressEnter() { return m_input >= 0 && write(m_input, "\n", 1) == 1; }
     // Ends the input, as Ctrl-D on a terminal does.
     void CloseInput()
     {

@@ -1,7 +1,7 @@
 // A right click and a Control-click in the product's window, with light widgets on and off: on the
 // background and on a text that takes no click they run the skin's right-click action (here the
 // main menu, which a skin naming none gets too, and one naming "" does not); a control that takes
-// right clicks itself (a value reset) keeps them.
+// right clicks itself (a value reset) keeps them, Control-clicks alike.
 
 #include "ProductGUITestSupport.h"
 #include "gui/LightWidgetAdapter.h"
@@ -61,7 +61,7 @@ const SCase kCases[] = {
     {"right click on a text", "OpenMenu", EPlace::kText, false, true, false},
     {"Control-click on a text", "OpenMenu", EPlace::kText, true, true, false},
     {"right click on a control that resets", "OpenMenu", EPlace::kControl, false, false, true},
-    {"Control-click on a control", "OpenMenu", EPlace::kControl, true, false, false},
+    {"Control-click on a control that resets", "OpenMenu", EPlace::kControl, true, false, true},
     {"right click on a skin naming no action", nullptr, EPlace::kBackground, false, true, false},
     {"right click on a skin naming none", "", EPlace::kBackground, false, false, false},
 };

@@ -112,6 +112,7 @@ public:
     // Builds the slot menu for the slot's current state, pops it up over the host widget and runs the
     // chosen command before returning.
     void Execute() override;
+    bool OpensContextMenu() const override { return true; }
 
     // The attributes, set by the factory before Connect.
     struct CAttributes
