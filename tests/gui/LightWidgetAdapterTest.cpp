@@ -245,7 +245,8 @@ TEST(LightWidgetAdapter, HidingTheFocusedWidgetOrOneAboveItTakesTheFocus)
 
 TEST(LightWidgetAdapter, DisablingTheFocusedWidgetTakesTheFocus)
 {
-    // A control greyed out (by the skin or a script) must not go on taking keys and wheel turns.
+    // A control greyed out (by the skin or a script) must not go on taking keys and wheel turns:
+    // the wheel over it goes to what lies behind it.
     AdapterScene scene;
     NSWindow* window = scene.window.GetHandle();
     SendMouse(window, NSLeftMouseDown, 15, 15);
@@ -256,7 +257,7 @@ TEST(LightWidgetAdapter, DisablingTheFocusedWidgetTakesTheFocus)
     window->sendEvent(NSEvent::scrollEvent(BasePoint(window, 15, 15), 0, window, 1.0));
     SendKey(window, NSKeyDown, "x");
     SendKey(window, NSKeyUp, "x");
-    EXPECT_EQ(scene.log, std::vector<std::string>{"a FocusLost"});
+    EXPECT_EQ(scene.log, (std::vector<std::string>{"a FocusLost", "root Wheel 1"}));
 
     // Enabling is not inherited here (d takes clicks inside the disabled c): a disabled parent
     // leaves its child the focus.
@@ -316,7 +317,7 @@ TEST(LightWidgetAdapter, OpacityCompositesChildrenAsOneGroup)
     EXPECT_TRUE(TessellarTest::MatchesGolden(pixels, "gui/group-opacity", 2));
 }
 
-TEST(LightWidgetAdapter, WheelAndKeysGoToTheLastClickedLightWidgetWhereverThePointerIs)
+TEST(LightWidgetAdapter, KeysGoToTheLastClickedLightWidgetAndTheWheelToTheOneUnderThePointer)
 {
     AdapterScene scene;
     NSWindow* window = scene.window.GetHandle();
@@ -326,7 +327,7 @@ TEST(LightWidgetAdapter, WheelAndKeysGoToTheLastClickedLightWidgetWhereverThePoi
     window->sendEvent(NSEvent::scrollEvent(BasePoint(window, 70, 40), 0, window, -1.7));
     SendKey(window, NSKeyDown, "x");
     SendKey(window, NSKeyUp, "x");
-    const std::vector<std::string> expected = {"a Wheel -1", "a KeyDown 0", "a KeyUp 0"};
+    const std::vector<std::string> expected = {"b Wheel -1", "a KeyDown 0", "a KeyUp 0"};
     EXPECT_EQ(scene.log, expected);
 }
 

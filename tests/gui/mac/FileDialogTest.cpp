@@ -13,6 +13,7 @@
 #include "gui/mac/FileDialog.h"
 #include "support/ScopedEnvironment.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 
 using Velto::GUI::Dialogs::CFileOpenDialog;
@@ -293,7 +294,11 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
         std::vector<std::string> given;
         for (std::string line; std::getline(arguments, line);)
             given.push_back(line);
+        // The panel is sized to fit the screen's work area, whatever screen this process has.
+        const NSRect area = NSScreen::mainScreen()->visibleFrame();
         EXPECT_EQ(given, (std::vector<std::string>{"--file-selection", "--directory", "--title=Open",
+                                                   "--width=" + std::to_string(int(area.size.width * 0.9)),
+                                                   "--height=" + std::to_string(int(area.size.height * 0.9)),
                                                    "--filename=/usr/lib/vst3/"}));
         CFileOpenDialog cancelled; // no folder, no file: the stand-in zenity exits with 1 (Cancel)
         OwnedPath none;
