@@ -52,6 +52,7 @@ CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(
         m_budget = state->GetParser().GetDocumentBudget();
         m_skinFolders = state->GetParser().GetSkinFolders();
         m_userDataFolders = state->GetParser().GetUserDataFolders();
+        m_chosenFiles = state->GetParser().GetChosenFiles();
     }
     if (!m_budget)
         m_budget = std::make_shared<CDocumentBudget>();
@@ -123,6 +124,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const Containers::IConstN
         parser.SetDocumentBudget(m_budget);
         parser.SetSkinFolders(m_skinFolders);
         parser.SetUserDataFolders(m_userDataFolders);
+        parser.SetChosenFiles(m_chosenFiles);
         CSkinModelFactory factory(&log, &parser, &item->GetModel(), m_parent);
         Containers::CNamedAttributes none;
         factory.ReadRootAttributes(none, dynamic);

@@ -24,6 +24,7 @@
 #include "appengine/collections/CollectionLog.h"
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/model/SkinModel.h"
+#include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "serialization/MemDataObject.h"
 
@@ -98,6 +99,7 @@ private:
     std::shared_ptr<CDocumentBudget> m_budget;
     std::vector<std::string> m_skinFolders;
     std::vector<std::string> m_userDataFolders;
+    std::shared_ptr<CChosenFiles> m_chosenFiles;
 };
 
 } // namespace Velto::AppEngine

@@ -1176,6 +1176,12 @@ void CSkinParser::SetUserDataFolders(const std::vector<std::string>& folders)
     ResolveFolders(folders, m_userDataFolders);
 }
 
+void CSkinParser::SetChosenFiles(std::shared_ptr<CChosenFiles> files)
+{
+    if (files)
+        m_chosenFiles = std::move(files);
+}
+
 void CSkinParser::SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget)
 {
     if (!budget)

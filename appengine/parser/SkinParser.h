@@ -20,6 +20,7 @@
 //
 // Threads: one thread at a time per reader; readers on different threads are independent.
 
+#include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DefineParser.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/parser/OwnedKeyMap.h"
@@ -164,6 +165,10 @@ public:
     // actions may also read and write files by paths the skin names; kept across parses.
     void SetUserDataFolders(const std::vector<std::string>& folders);
     const std::vector<std::string>& GetUserDataFolders() const { return m_userDataFolders; }
+    // The files the user picked in the skin's file dialogs: one record for the reader's session,
+    // which it hands on to the readers of its nested skins and collection items; never null.
+    const std::shared_ptr<CChosenFiles>& GetChosenFiles() const { return m_chosenFiles; }
+    void SetChosenFiles(std::shared_ptr<CChosenFiles> files);
 
     // Files the skin names (images, masks, fonts, cursors, nested skins, scripts) by the rule
     // INCLUDE follows: the skin's own folder and the skin folders (CSkinFileRule).
@@ -326,6 +331,7 @@ private:
     bool m_refused = false;
     std::vector<std::string> m_skinFolders; // resolved, each with its final '/'
     std::vector<std::string> m_userDataFolders; // resolved, each with its final '/'
+    std::shared_ptr<CChosenFiles> m_chosenFiles = std::make_shared<CChosenFiles>();
     bool m_confined = false;
     std::unique_ptr<CSkinParserSax> m_sax;
 };

@@ -429,6 +429,22 @@ void CAudioPluginSkinGUI::ApplySkinVariables()
         factory.SetVariable(name.c_str(), value.c_str());
 }
 
+std::vector<std::string> CAudioPluginSkinGUI::GetProductSkinFolders() const
+{
+    std::string data = DataFolder();
+    for (const auto& [name, value] : m_skinVariables)
+        if (name == "PLUGIN_DATA_PATH")
+            data = value;
+    std::vector<std::string> folders;
+    if (!data.empty())
+        folders.push_back(data);
+    if (const IAudioPluginDataPath* dataPath = m_connections.GetDataPath())
+        for (const char* folder : {dataPath->GetFactorySkinsFolder(), dataPath->GetUserSkinsFolder()})
+            if (folder != nullptr && *folder != '\0')
+                folders.emplace_back(folder);
+    return folders;
+}
+
 bool CAudioPluginSkinGUI::LoadSkin()
 {
     Core::CAutoLock lock(m_lock);

@@ -213,6 +213,10 @@ public:
     Core::IEventProvider& GetPresetModifiedChangedEvent() { return m_presetModifiedChanged; }
     const IPluginGUIConnections& GetConnections() const { return m_connections; }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_skin; }
+    // The folders that hold the product's own skins: its factory data folder as its skins see it
+    // ($PLUGIN_DATA_PATH$, with its editors and about box) and, once connected, the factory and
+    // user skin folders; GUI thread.
+    std::vector<std::string> GetProductSkinFolders() const;
     // Elements of that name become widgets of the application's factory in every skin this GUI
     // loads from now on; GUI thread.
     void RegisterCustomWidgetFactory(const char* elementName, const AppEngine::ICustomWidgetFactory* factory,

@@ -148,6 +148,7 @@ CActionFilePlaces GetActionFilePlaces(const CSkinModelFactory& factory)
     {
         places.skinFolder = NormalizeActionPath(parser->GetRootFolder());
         places.rule = parser->GetDataFileRule();
+        places.chosen = parser->GetChosenFiles();
     }
     return places;
 }
@@ -166,6 +167,12 @@ void ConfineRootPaths(CRootPaths& roots, const CActionFilePlaces& places, std::v
             kept.push_back(folder);
     }
     roots = std::move(kept);
+}
+
+std::string DescribeLeftOutFolder(const std::string& owner, const char* attribute, const std::string& folder)
+{
+    return owner + ": " + attribute + " \"" + folder +
+           "\" lies outside the skin's folders and the user's preset and data folders; it is left out.";
 }
 
 int MakeRelativeToRootPaths(const CRootPaths& roots, std::string& path)

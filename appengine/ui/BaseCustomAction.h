@@ -10,6 +10,7 @@
 // Threads: GUI thread only (the skin's model thread for the paste action's poll).
 
 #include "appengine/factory/CustomActionFactory.h"
+#include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/SkinFileRule.h"
 #include "core/DynamicObject.h"
 #include "core/MessageLog.h"
@@ -18,6 +19,7 @@
 #include "datamodel/Action.h"
 #include "datamodel/CaptureObject.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,11 +110,13 @@ std::string ResolveInsideRootPaths(const CRootPaths& roots, const std::string& p
 // Where the actions a skin makes may read and write files by the paths it names, as its reader gives
 // them when the action is made: the skin's own folder, from which relative root folders start, and
 // the rule of its data files (the skin's folders and the user's preset and data folders of the
-// product, CSkinParser::GetDataFileRule). Made without a skin, it allows no place.
+// product, CSkinParser::GetDataFileRule). Made without a skin, it allows no place. Besides, the files
+// the user picked in the skin's file dialogs, wherever they lie (CChosenFiles; null without a skin).
 struct CActionFilePlaces
 {
     std::string skinFolder;
     CSkinFileRule rule{"", {}};
+    std::shared_ptr<CChosenFiles> chosen;
 };
 
 class CSkinModelFactory;
@@ -124,6 +128,8 @@ CActionFilePlaces GetActionFilePlaces(const CSkinModelFactory& factory);
 // a ".." above the skin's folder, a link leading out) is taken out of roots, its text added to
 // refused.
 void ConfineRootPaths(CRootPaths& roots, const CActionFilePlaces& places, std::vector<std::string>& refused);
+// The load report's line for such a folder: `<owner>: <attribute> "<folder>" lies outside ...`.
+std::string DescribeLeftOutFolder(const std::string& owner, const char* attribute, const std::string& folder);
 
 // The index of the first root folder the path lies in, with the path made relative to it; -1 and
 // the path unchanged when it lies in none. Letter case counts: on this system two folders whose

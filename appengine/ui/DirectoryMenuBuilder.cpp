@@ -78,11 +78,20 @@ CDirectoryMenuBuilder::~CDirectoryMenuBuilder()
     Disconnect();
 }
 
+void CDirectoryMenuBuilder::SetPlaces(const CActionFilePlaces& places)
+{
+    m_places = places;
+    m_confined = true;
+}
+
 void CDirectoryMenuBuilder::SetDirectories(const char* list)
 {
     m_directories.clear();
+    m_refusedDirectories.clear();
     for (const std::string& folder : SplitList(list))
         m_directories.push_back(NormalizedPath(folder.c_str()));
+    if (m_confined)
+        ConfineRootPaths(m_directories, m_places, m_refusedDirectories);
 }
 
 void CDirectoryMenuBuilder::SetFileTypes(const char* list)
@@ -106,6 +115,12 @@ void CDirectoryMenuBuilder::SetRootPaths(const char* list)
 {
     m_rootPaths.clear();
     SplitRootPaths(m_rootPaths, NormalizedPath(list != nullptr ? list : ""));
+    // The folders listed start from the skin's folder: so do the roots their paths are taken
+    // against. A root is only compared with, never read, so one elsewhere is kept.
+    if (m_confined && !m_places.skinFolder.empty())
+        for (std::string& root : m_rootPaths)
+            if (root[0] != '/')
+                root = NormalizeActionPath(m_places.skinFolder + "/" + root);
 }
 
 void CDirectoryMenuBuilder::BindFilePathString(DataModel::ICaptureString* string)
@@ -152,8 +167,20 @@ void CDirectoryMenuBuilder::Refresh()
     {
         m_menu->RemoveAllItems(true);
         std::set<CFolderId> visited;
+        CScanCount count;
         for (const std::string& folder : m_directories)
-            Scan(folder, *m_menu, 0, visited);
+            Scan(folder, *m_menu, 0, visited, count);
+        if (count.cut)
+        {
+            std::string folders;
+            for (const std::string& folder : m_directories)
+                folders += (folders.empty() ? "" : ";") + folder;
+            m_log.Log(Core::kSeverityWarning,
+                      ("FILE_SELECT_MENU \"" + folders + "\": a folder menu lists at most " +
+                       std::to_string(kMaxEntries) + " files and " + std::to_string(kMaxFolders) +
+                       " folders, found among " + std::to_string(kMaxNamesRead) + " names; the rest is not listed.")
+                          .c_str());
+        }
     }
 
     if (m_selection != nullptr)
@@ -173,12 +200,15 @@ void CDirectoryMenuBuilder::Refresh()
 }
 
 void CDirectoryMenuBuilder::Scan(const std::string& folder, GUI::IMenu& menu, int depth,
-                                 std::set<CFolderId>& visited)
+                                 std::set<CFolderId>& visited, CScanCount& count)
 {
     struct stat info
     {
     };
-    if (depth > kMaxDepth || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (depth > kMaxDepth || count.cut || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    // Judged again at every scan: a folder may have been swapped for a link since the skin was read.
+    if (m_confined && !m_places.rule.ContainsFolder(folder.c_str()))
         return;
     if (!visited.insert(CFolderId(info.st_dev, info.st_ino)).second)
         return;
@@ -186,11 +216,16 @@ void CDirectoryMenuBuilder::Scan(const std::string& folder, GUI::IMenu& menu, in
     // Folders first, each a sub-menu (also when it turns out empty), then the files.
     System::CDirectoryWalker walker(folder.c_str());
     std::vector<std::pair<std::string, std::string>> files;
-    for (walker.GoToFirst(); !walker.IsEnd(); walker.GoToNext())
+    for (walker.GoToFirst(); !walker.IsEnd() && !count.cut; walker.GoToNext())
     {
         const char* name = walker.GetValue();
         if (name == nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        if (++count.namesRead > kMaxNamesRead)
+        {
+            count.cut = true;
+            break;
+        }
         const std::string child = folder + "/" + name;
         struct stat childInfo
         {
@@ -202,18 +237,26 @@ void CDirectoryMenuBuilder::Scan(const std::string& folder, GUI::IMenu& menu, in
             files.emplace_back(child, name);
             continue;
         }
-        // A folder already listed (a link back up the tree, or to a sibling) is not listed again.
-        if (depth + 1 > kMaxDepth || visited.count(CFolderId(childInfo.st_dev, childInfo.st_ino)) != 0)
+        // A folder already listed (a link back up the tree, or to a sibling) is not listed again,
+        // and neither is one a link leads to out of the skin's places.
+        if (depth + 1 > kMaxDepth || visited.count(CFolderId(childInfo.st_dev, childInfo.st_ino)) != 0 ||
+            (m_confined && !m_places.rule.ContainsFolder(child.c_str())))
             continue;
+        if (++count.folders > kMaxFolders)
+        {
+            count.cut = true;
+            break;
+        }
         auto* subMenu = new GUI::CMenu(name);
         menu.AddSubMenu(subMenu, true);
-        Scan(child, *subMenu, depth + 1, visited);
+        Scan(child, *subMenu, depth + 1, visited, count);
     }
     for (const auto& [path, name] : files)
-        AddFile(path, name, menu);
+        AddFile(path, name, menu, count);
 }
 
-void CDirectoryMenuBuilder::AddFile(const std::string& fullPath, const std::string& name, GUI::IMenu& menu)
+void CDirectoryMenuBuilder::AddFile(const std::string& fullPath, const std::string& name, GUI::IMenu& menu,
+                                    CScanCount& count)
 {
     System::CPath file(name.c_str());
     if (!m_extensions.empty() && m_extensions.count(TakeText(file.GetExtension())) == 0)
@@ -222,6 +265,13 @@ void CDirectoryMenuBuilder::AddFile(const std::string& fullPath, const std::stri
     entry.title = TakeText(file.GetFileNameWithoutExtension());
     if (entry.title.empty())
         return;
+    if (m_confined && !m_places.rule.Contains(fullPath.c_str()))
+        return;
+    if (static_cast<int>(m_entries.size()) >= kMaxEntries)
+    {
+        count.cut = true;
+        return;
+    }
     entry.path = NormalizedPath(fullPath.c_str());
     entry.rootIndex = MakeRelativeToRootPaths(m_rootPaths, entry.path);
 

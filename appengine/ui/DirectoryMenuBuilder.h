@@ -7,10 +7,15 @@
 //
 // The folders come from a skin, so a walk follows symbolic links to folders but enters each
 // folder (device and inode) at most once and stops at a fixed depth: a link loop or a deep tree
-// cannot make a menu without end.
+// cannot make a menu without end. A skin's folders are also confined as its other paths are
+// (SetPlaces): a relative folder starts from the skin's folder, a folder elsewhere is not listed,
+// and neither is a sub-folder or file whose link leads out. What one menu lists is bounded (files,
+// folders and the names read to find them), with a warning when the bound cuts the list.
 //
 // Threads: GUI thread only.
 
+#include "appengine/collections/CollectionLog.h"
+#include "appengine/ui/BaseCustomAction.h"
 #include "core/Command.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/CaptureParam.h"
@@ -35,6 +40,10 @@ class CDirectoryMenuBuilder : public Core::IDisconnect
 public:
     // Folders deeper than this below a scanned folder are not listed.
     static constexpr int kMaxDepth = 16;
+    // What one refresh lists at most: files, folders (sub-menus) and names read from the folders.
+    static constexpr int kMaxEntries = 2048;
+    static constexpr int kMaxFolders = 256;
+    static constexpr int kMaxNamesRead = 16384;
 
     struct CEntry
     {
@@ -51,8 +60,17 @@ public:
     CDirectoryMenuBuilder(const CDirectoryMenuBuilder&) = delete;
     CDirectoryMenuBuilder& operator=(const CDirectoryMenuBuilder&) = delete;
 
+    // Confines the folders set afterwards to the places of a skin; a builder without places lists
+    // any folder it is given.
+    void SetPlaces(const CActionFilePlaces& places);
+    // Where a refresh the bounds cut says so: the load report while the skin loads, then its
+    // model's log.
+    void SetMessageLog(CCollectionLog log) { m_log = std::move(log); }
+
     // ';'-separated lists as a skin writes them.
     void SetDirectories(const char* list);
+    // The folders of the last SetDirectories that lie outside the places, as the skin wrote them.
+    const std::vector<std::string>& GetRefusedDirectories() const { return m_refusedDirectories; }
     void SetFileTypes(const char* list);
     void SetRootPaths(const char* list);
 
@@ -80,8 +98,17 @@ public:
 private:
     using CFolderId = std::pair<std::uint64_t, std::uint64_t>; // device, inode
 
-    void Scan(const std::string& folder, GUI::IMenu& menu, int depth, std::set<CFolderId>& visited);
-    void AddFile(const std::string& fullPath, const std::string& name, GUI::IMenu& menu);
+    // What one refresh has taken of the bounds so far.
+    struct CScanCount
+    {
+        int folders = 0;
+        int namesRead = 0;
+        bool cut = false;
+    };
+
+    void Scan(const std::string& folder, GUI::IMenu& menu, int depth, std::set<CFolderId>& visited,
+              CScanCount& count);
+    void AddFile(const std::string& fullPath, const std::string& name, GUI::IMenu& menu, CScanCount& count);
     void SetCheck(int index, bool checked);
     bool IsValid(int index) const { return index >= 0 && index < static_cast<int>(m_entries.size()); }
     void OnSelectionChanged();
@@ -89,6 +116,10 @@ private:
     void OnEntryChosen(int index) { Select(index); }
 
     std::vector<std::string> m_directories;
+    std::vector<std::string> m_refusedDirectories;
+    CActionFilePlaces m_places;
+    bool m_confined = false;
+    CCollectionLog m_log;
     std::set<std::string> m_extensions;
     std::vector<std::string> m_rootPaths;
     Core::TCommand<CDirectoryMenuBuilder> m_selectionCommand{this,

@@ -151,7 +151,14 @@ bool CLaunchFileDialogAction::RunDialog(CFileDialog& dialog)
             if (m_rootIndexParam != nullptr)
                 SetParamAsChange(*m_rootIndexParam, index);
             if (m_filePathString != nullptr)
+            {
+                // The skin's object actions may then use this file wherever it lies: the user
+                // picked it.
+                const std::string picked = NormalizeActionPath(chosen);
+                if (places.chosen && !picked.empty() && picked[0] == '/')
+                    places.chosen->Remember(NormalizeActionPath(stored), picked, !m_openMode);
                 m_filePathString->SetValue(stored.c_str());
+            }
         }
         if (m_fileNameString != nullptr)
             m_fileNameString->SetValue(NameWithoutExtension(chosen).c_str());

@@ -33,7 +33,8 @@ public:
     std::string fileNameStringId;
     std::string resultParamId;
     std::string rootIndexParamId;
-    // Where the folder the dialog opens in may be made.
+    // Where the folder the dialog opens in may be made, and the record of the files the user
+    // picked.
     CActionFilePlaces places;
 
 protected:

@@ -104,12 +104,7 @@ bool CObjectFileAction::Connect(IAppModelConnect& model)
     Core::IMessageLog* log = GetMessageLog();
     if (log != nullptr)
         for (const std::string& root : refusedRoots)
-            log->Log(
-                Core::kSeverityError,
-                (typeName + ": root_path \"" + root +
-                 "\" lies outside the skin's folders and the user's preset and data folders; it is left out.")
-                    .c_str(),
-                0);
+            log->Log(Core::kSeverityError, DescribeLeftOutFolder(typeName, "root_path", root).c_str(), 0);
     m_object = FindAppModelObject(objectId.c_str(), model, log);
     bool result = m_object != nullptr;
     result &= LookUpIfSet(m_filePathString, filePathStringId, model, log, "object");
@@ -124,8 +119,10 @@ void CObjectFileAction::Disconnect()
     m_rootIndexParam = nullptr;
 }
 
-std::string CObjectFileAction::ResolvePath(bool mustExist) const
+std::string CObjectFileAction::ResolvePath(bool mustExist, bool* pickedForSaving) const
 {
+    if (pickedForSaving != nullptr)
+        *pickedForSaving = IsChosenPath();
     if (IsChosenPath())
         return NormalizeActionPath(m_chosenPath);
     std::string path = filePath;
@@ -137,9 +134,21 @@ std::string CObjectFileAction::ResolvePath(bool mustExist) const
     // Checked again now: a root folder may have been swapped for a link since the skin was read.
     if (!resolved.empty() && !places.rule.Contains(resolved.c_str()))
         resolved.clear();
+    // The string may hold what a file dialog of the skin wrote into it: the file the user picked
+    // is used wherever it lies. The same text written by the skin itself matches no pick.
+    const CChosenFiles::CFile* picked = nullptr;
+    if (resolved.empty() && m_filePathString != nullptr && places.chosen)
+        picked = places.chosen->Find(NormalizeActionPath(path));
+    if (picked != nullptr)
+    {
+        resolved = picked->path;
+        if (pickedForSaving != nullptr)
+            *pickedForSaving = picked->forSaving;
+    }
     if (resolved.empty())
         if (Core::IMessageLog* log = GetMessageLog())
-            log->Log(Core::kSeverityError, (path + ": not inside the action's root folders").c_str(), 0);
+            log->Log(Core::kSeverityError,
+                     (path + ": not inside the action's root folders, nor a file the user picked").c_str(), 0);
     return resolved;
 }
 
@@ -189,9 +198,11 @@ bool CLoadObjectAction::Load()
 
 bool CSaveObjectAction::Save()
 {
-    const std::string path = ResolvePath(false);
+    bool pickedForSaving = false;
+    const std::string path = ResolvePath(false, &pickedForSaving);
     bool ok = !path.empty() && m_object != nullptr;
-    if (ok && !IsChosenPath() && !IsReplaceableBySkin(path))
+    // A save dialog asked the user before replacing a file; any other path is the skin's.
+    if (ok && !pickedForSaving && !IsReplaceableBySkin(path))
     {
         ok = false;
         if (Core::IMessageLog* log = GetMessageLog())

@@ -14,8 +14,10 @@
 // The root folders are the skin's too: they count only where the skin may keep files (its own
 // folder, from which a relative root starts, the skin folders, and the user's preset and data
 // folders of the product); a root elsewhere ("/", "..", a link leading out) is left out and said
-// in the load report. A path the user chose in a file dialog is the user's to choose, and so is
-// the folder that dialog opens in, which is made only where a skin may keep files. Files are read
+// in the load report. A path the user chose in a file dialog is the user's to choose, whether the
+// object dialog took it or a file dialog of the skin wrote it into the string the action reads
+// (CChosenFiles), and so is the folder that dialog opens in, which is made only where a skin may
+// keep files. Files are read
 // only when they are regular files (a FIFO is refused without waiting on it). Every failure is
 // shown to the user.
 //
@@ -50,8 +52,10 @@ public:
 
 protected:
     // The file path to use: the chosen path, else the string's value when bound or the file path,
-    // resolved inside the root folders; empty (logged) when it lies in none of them.
-    std::string ResolvePath(bool mustExist) const;
+    // resolved inside the root folders, else the file the user picked in a file dialog of the skin
+    // that wrote the string's value; empty (logged) when it is none of them. pickedForSaving, when
+    // given, tells whether the user picked the file to save to it.
+    std::string ResolvePath(bool mustExist, bool* pickedForSaving = nullptr) const;
     bool IsChosenPath() const { return !m_chosenPath.empty(); }
 
     Runtime::IDynamicObject* m_object = nullptr;

@@ -65,6 +65,7 @@ CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI* parent, IPar
         m_budget = state->GetParser().GetDocumentBudget();
         m_skinFolders = state->GetParser().GetSkinFolders();
         m_userDataFolders = state->GetParser().GetUserDataFolders();
+        m_chosenFiles = state->GetParser().GetChosenFiles();
     }
     if (!m_budget)
         m_budget = std::make_shared<CDocumentBudget>();
@@ -156,6 +157,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const Containers::IConstName
         parser.SetDocumentBudget(m_budget);
         parser.SetSkinFolders(m_skinFolders);
         parser.SetUserDataFolders(m_userDataFolders);
+        parser.SetChosenFiles(m_chosenFiles);
         CSkinUIElementsHandler handler(&log, &parser, &item->GetSkinData(), m_resources, m_parent);
         if (!precompiled && m_openList != nullptr)
             handler.PushOpenList(m_openList);

@@ -23,6 +23,7 @@
 // Threads: the GUI thread, which drives the skin model.
 
 #include "appengine/collections/SkinCollectionItem.h"
+#include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/SkinUIElementsHandler.h"
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<CDocumentBudget> m_budget;
     std::vector<std::string> m_skinFolders;
     std::vector<std::string> m_userDataFolders;
+    std::shared_ptr<CChosenFiles> m_chosenFiles;
 };
 
 } // namespace Velto::AppEngine

@@ -8,6 +8,7 @@
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "graphics/FontManager.h"
+#include "gui/Cursor.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/TableLayoutCell.h"
 
@@ -372,6 +373,7 @@ void CSkinUIElementsHandler::Reset()
     while (!m_fonts.empty())
         m_fonts.pop_back();
     m_postOpenCommands.clear();
+    m_cursorFiles.clear();
     // A parse that stopped half-way leaves these behind as well; none of them may reach the next
     // parse, whose objects they do not belong to.
     m_3DContainers.clear();

@@ -34,6 +34,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -266,7 +267,8 @@ public:
                                           bool applyFixedSize);
     bool ApplyLightWidgetAttributes(GUI::CLightWidget& widget, const Containers::IConstNamedAttributes& attributes);
     bool ApplyWidgetAttributes(GUI::IWidget& widget, const Containers::IConstNamedAttributes& attributes);
-    // A new cursor (the caller deletes it after handing it on) or null.
+    // A new cursor (the caller deletes it after handing it on) or null. A cursor file is read once
+    // per load, by the skin's rule and charged to its budget.
     GUI::ICursor* ReadCursor(const Containers::IConstNamedAttributes& attributes);
     void RegisterOpenWidget(GUI::IWidget* widget);
     // Opacity as "0.5" or "50%", clamped to 0..1; the fallback when absent or empty.
@@ -382,6 +384,8 @@ private:
     std::vector<void*> m_menus;
     std::vector<ISkinWidgetOpenList*> m_openLists;
     std::deque<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openCommands;
+    // The cursor files of this load by the name the skin gave: what each gave (null: nothing).
+    std::map<std::string, std::unique_ptr<GUI::ICursor>> m_cursorFiles;
     Core::IMessageLog* m_log;
     GUI::CResourcesManager* m_resources;
     std::unique_ptr<Graphics::CFont> m_tooltipBaseFont;

@@ -17,6 +17,8 @@
 #include "gui/WidgetLayoutCell.h"
 #include "gui/mac/Widget.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -106,13 +108,25 @@ GUI::ICursor* CSkinUIElementsHandler::ReadCursor(const IConstNamedAttributes& at
         Log(Core::kSeverityWarning, std::string("'") + name + "': unknown system cursor. Using default cursor instead.");
         return nullptr;
     }
-    const char* file = path ? path.get() : raw;
-    if (!m_parser->MayUseFile(file))
-        return nullptr;
-    if (GUI::ICursor* cursor = GUI::CCursor::CreateFromFile(file))
-        return cursor;
-    Log(Core::kSeverityWarning, std::string("'") + file + "': could not load cursor. Using default cursor instead.");
-    return nullptr;
+    const std::string file = path ? path.get() : raw;
+    auto cached = m_cursorFiles.find(file);
+    if (cached == m_cursorFiles.end())
+    {
+        // Read as pictures and fonts are: by the skin's rule, charged to its budget, and handed to
+        // the loader by the name of the descriptor that was judged, so that nothing can take the
+        // file's place in between.
+        std::unique_ptr<GUI::ICursor> cursor;
+        const int descriptor = m_parser->OpenSkinFile(file.c_str(), "use", false);
+        if (descriptor >= 0)
+        {
+            cursor.reset(GUI::CCursor::CreateFromFile(("/proc/self/fd/" + std::to_string(descriptor)).c_str()));
+            ::close(descriptor);
+        }
+        if (!cursor)
+            Log(Core::kSeverityWarning, "'" + file + "': could not load cursor. Using default cursor instead.");
+        cached = m_cursorFiles.emplace(file, std::move(cursor)).first;
+    }
+    return cached->second ? cached->second->Clone() : nullptr;
 }
 
 void CSkinUIElementsHandler::RegisterOpenWidget(GUI::IWidget* widget)

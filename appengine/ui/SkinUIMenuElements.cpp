@@ -1,6 +1,7 @@
 #include "appengine/ui/SkinUIMenuElements.h"
 
 #include "appengine/model/SkinModel.h"
+#include "appengine/ui/BaseCustomAction.h"
 #include "appengine/ui/DirectoryMenuBuilder.h"
 #include "appengine/ui/MenuItemConnect.h"
 #include "appengine/ui/PopupMenuWidget.h"
@@ -196,7 +197,11 @@ bool OnFileSelectMenu(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     auto* builder = new CDirectoryMenuBuilder(*menu);
     if (holder != nullptr)
         holder->SetSubMenuFiller(builder);
+    builder->SetPlaces(GetActionFilePlaces(factory));
+    builder->SetMessageLog(factory.MakeCollectionLog(&model));
     builder->SetDirectories(attributes.GetValue("directories"));
+    for (const std::string& refused : builder->GetRefusedDirectories())
+        handler.Log(Core::kSeverityError, DescribeLeftOutFolder("FILE_SELECT_MENU", "directories", refused));
     builder->SetFileTypes(attributes.GetValue("file_types"));
     builder->SetRootPaths(attributes.GetValue("root_path"));
     model.AddDisconnectable(builder, Core::kOwned);

@@ -75,6 +75,7 @@ std::unique_ptr<CGUISubSkinLightWidget> MakeSubSkin(CSkinUIElementsHandler& hand
                                                             handler.GetCurrentState(), *state);
     subSkin->SetFileContext(parser.GetRootFolder(), parser.GetSkinFolders(), parser.GetUserDataFolders());
     subSkin->SetDocumentBudget(parser.GetDocumentBudget());
+    subSkin->SetChosenFiles(parser.GetChosenFiles());
     return subSkin;
 }
 

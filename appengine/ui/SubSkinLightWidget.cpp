@@ -170,6 +170,7 @@ void CGUISubSkinLightWidget::RestoreParserState(CSkinParser& parser) const
         folders.push_back(m_skinFolder);
     parser.SetSkinFolders(folders);
     parser.SetUserDataFolders(m_userDataFolders);
+    parser.SetChosenFiles(m_chosenFiles);
     parser.SetConfinedToSkinFolders(true);
     parser.SetSharedBudget(m_budget);
 }

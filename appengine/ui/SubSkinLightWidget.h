@@ -19,6 +19,7 @@
 //
 // Threads: GUI thread only.
 
+#include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/ui/GUISkinData.h"
 #include "appengine/ui/GraphicsWrapper.h"
@@ -66,6 +67,9 @@ public:
     // The budget of the skin this one is nested in: what the nested skin reads and builds is
     // charged to it, and given back when the nested skin is cleared (null: a budget of its own).
     void SetDocumentBudget(std::shared_ptr<CDocumentBudget> budget) { m_budget = std::move(budget); }
+    // The files the user picked in the file dialogs of the skin this one is nested in, which the
+    // nested skin's actions accept as the enclosing skin's do.
+    void SetChosenFiles(std::shared_ptr<CChosenFiles> files) { m_chosenFiles = std::move(files); }
 
     // CLightWidget.
     Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
@@ -163,6 +167,7 @@ private:
     std::vector<std::string> m_skinFolders;
     std::vector<std::string> m_userDataFolders;
     std::shared_ptr<CDocumentBudget> m_budget;
+    std::shared_ptr<CChosenFiles> m_chosenFiles;
     CDocumentBudget::CUse m_heldUse; // charged by the nested skin's current load
     CoreUtilities::CMemMessageLog m_log;
     CGUISkinData m_data;

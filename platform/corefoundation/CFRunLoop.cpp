@@ -15,6 +15,7 @@
 
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/corefoundation/CFRuntime.h"
+#include "platform/corefoundation/ManualClock.h"
 
 struct CFRunLoopTimerObject : CFStandIn::CFRuntimeObject
 {
@@ -92,10 +93,6 @@ std::string ModeName(CFRunLoopMode mode)
 {
     return mode == nullptr ? g_defaultMode.utf8 : mode->utf8;
 }
-
-std::mutex g_clockLock;
-bool g_manualClock = false;
-CFAbsoluteTime g_manualNow = 0.0;
 
 // The Mac counts from 1 January 2001; only differences matter here.
 constexpr CFAbsoluteTime kUnixTo2001 = 978307200.0;
@@ -262,10 +259,11 @@ extern "C"
     CFAbsoluteTime CFAbsoluteTimeGetCurrent(void)
     {
         {
-            std::lock_guard<std::mutex> guard(g_clockLock);
-            if (g_manualClock)
+            CFStandIn::ManualClock& clock = CFStandIn::GetManualClock();
+            std::lock_guard<std::mutex> guard(clock.lock);
+            if (clock.on)
             {
-                return g_manualNow;
+                return clock.now;
             }
         }
         const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -420,23 +418,18 @@ void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()>
     loop->Signal();
 }
 
-void SetManualClock(bool on, CFAbsoluteTime start)
+ManualClock& GetManualClock()
 {
-    std::lock_guard<std::mutex> guard(g_clockLock);
-    g_manualClock = on;
-    g_manualNow = start;
-}
-
-void AdvanceManualClock(CFTimeInterval seconds)
-{
-    std::lock_guard<std::mutex> guard(g_clockLock);
-    g_manualNow += seconds;
+    // Never destroyed: timers may read the clock while the process ends.
+    static auto* clock = new ManualClock();
+    return *clock;
 }
 
 bool IsManualClock()
 {
-    std::lock_guard<std::mutex> guard(g_clockLock);
-    return g_manualClock;
+    ManualClock& clock = GetManualClock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    return clock.on;
 }
 
 std::size_t RunLoopPendingCount(CFRunLoopRef loop)

@@ -60,7 +60,7 @@ extern "C"
         CFStringRef (*copyDescription)(const void* info);
     };
 
-    // Seconds; the manual clock's reading while it is on (CFStandIn::SetManualClock).
+    // Seconds; the manual clock's reading while tests have it on (CoreFoundationTesting.h).
     CFAbsoluteTime CFAbsoluteTimeGetCurrent(void);
     // An interval of 0 or less makes a timer that fires once. Released with CFRelease.
     CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef allocator, CFAbsoluteTime fireDate,
@@ -93,10 +93,9 @@ void RunLoopDrainWakeDescriptor(CFRunLoopRef loop);
 // modes); +infinity when none.
 CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFRunLoopMode mode);
 
-// Test hook: a clock that moves only when told to. While it is on, CFAbsoluteTimeGetCurrent
-// answers its reading and timers fire by it; loops never wait for it.
-void SetManualClock(bool on, CFAbsoluteTime start = 0.0);
-void AdvanceManualClock(CFTimeInterval seconds);
+// Whether tests stopped the clock (CoreFoundationTesting.h): a loop that would wait for a timer's
+// date then returns at once instead, since that date comes only when a test moves the clock. Never
+// true in the bundles.
 bool IsManualClock();
 
 } // namespace CFStandIn

@@ -32,6 +32,7 @@
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/FoundationTesting.h"
 #include "product/ProductIdentity.h"
 #include "product/TessellarParams.h"

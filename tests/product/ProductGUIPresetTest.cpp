@@ -3,6 +3,7 @@
 #include "ProductGUITestSupport.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "serialization/XmlDataObject.h"
 
 #include <gtest/gtest.h>

@@ -142,6 +142,12 @@ bool CLoadAudioPluginAction::Connect(AppEngine::IAppModelConnect& model)
     m_relay.SetInvoker(m_invoker);
 
     const CAttributes& a = m_attributes;
+    if (m_log != nullptr && !a.refusedGenericEditorSkinPath.empty())
+        m_log->Log(Core::kSeverityError,
+                   (a.refusedGenericEditorSkinPath +
+                    ": a generic editor skin may be loaded only from the skin's own folder or the skin folders")
+                       .c_str(),
+                   0);
     m_pluginProperty = Find<IConstProperty>(a.pluginPropertyId, model);
     m_slotIndex = ParseSlotIndex(a.pluginPropertyId);
     m_sampleRate = Find<IConstParam>(a.sampleRateParamId, model);

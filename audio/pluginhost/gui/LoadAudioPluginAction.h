@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,11 @@ public:
         std::string statusStringId;
         std::vector<std::string> mappingParamIds, mappingNameStringIds, mappingEnabledParamIds;
         std::string genericEditorSkinPath, displayPrefix;
+        // Where the generic editor's skin and what it reads may come from, when the slot's skin
+        // named it: unset for a slot configured by the program itself. A path the skin gave
+        // elsewhere is kept apart, to be reported, and leaves the slot without a generic editor.
+        std::optional<std::vector<std::string>> genericEditorSkinFolders;
+        std::string refusedGenericEditorSkinPath;
         std::vector<std::string> midiInputPorts, midiOutputPorts;
     };
     CAttributes& GetAttributes() { return m_attributes; }

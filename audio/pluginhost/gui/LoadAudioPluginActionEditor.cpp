@@ -1,7 +1,9 @@
 // The slot's editor window: opening, positioning, reusing and closing it, the generic editor, and
 // the three skin parameters (show editor, horizontal and vertical position) kept in step with it.
 
+#include "appengine/parser/SkinParser.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "appengine/ui/SkinUILoader.h"
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/GUIConnections.h"
 #include "audio/plugin/PluginEditor.h"
@@ -82,6 +84,13 @@ Plugin::IPluginEditor* CLoadAudioPluginAction::GetPluginEditor(IAudioPluginItem&
         connections.GetItems().inputParams = &processor->GetParams();
     }
     generic->gui->Connect(&connections);
+    if (m_attributes.genericEditorSkinFolders)
+    {
+        // The reader judges again the very file it opens, and what that skin reads in turn.
+        AppEngine::CSkinParser& parser = generic->gui->GetSkinWidget().GetLoader().GetHandler().GetParser();
+        parser.SetSkinFolders(*m_attributes.genericEditorSkinFolders);
+        parser.SetConfinedToSkinFolders(true);
+    }
     generic->gui->SetSkinFile(m_attributes.genericEditorSkinPath.c_str());
     generic->editor = std::make_unique<Plugin::CPluginEditor>(*generic->gui);
     m_genericEditor = std::move(generic);

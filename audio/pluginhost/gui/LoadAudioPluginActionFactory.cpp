@@ -1,13 +1,51 @@
 #include "audio/pluginhost/gui/LoadAudioPluginActionFactory.h"
 
 #include "appengine/factory/SkinModelFactory.h"
+#include "appengine/parser/SkinFileRule.h"
+#include "appengine/parser/SkinParser.h"
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
+#include "appengine/ui/BaseCustomAction.h"
 #include "appengine/ui/SkinUI.h"
+#include "appengine/ui/SkinUIElementsHandler.h"
+#include "appengine/ui/SkinUILoader.h"
 #include "audio/pluginhost/gui/LoadAudioPluginAction.h"
 #include "core/NamedAttributes.h"
 
 namespace Velto::Audio::PluginHost
 {
+
+namespace
+{
+
+// Keeps the generic editor's skin path only where the skin being read may take a nested skin from,
+// or where the product keeps its own skins; notes it for the report otherwise.
+void ConfineGenericEditorSkin(CLoadAudioPluginAction::CAttributes& a, const AppEngine::CSkinParser* parser,
+                              const Plugin::CAudioPluginSkinGUI* productSkins)
+{
+    std::vector<std::string> folders;
+    if (parser != nullptr)
+        folders = parser->GetSkinFolders();
+    if (productSkins != nullptr)
+        for (const std::string& folder : productSkins->GetProductSkinFolders())
+            folders.push_back(folder);
+    const std::string skinFolder =
+        parser != nullptr && parser->GetRootFolder() != nullptr ? parser->GetRootFolder() : "";
+    if (!skinFolder.empty())
+        folders.push_back(skinFolder);
+    std::string path = AppEngine::NormalizeActionPath(a.genericEditorSkinPath);
+    if (!path.empty() && path[0] != '/' && !skinFolder.empty())
+        path = AppEngine::NormalizeActionPath(skinFolder + "/" + path);
+    a.genericEditorSkinFolders = folders;
+    if (path.empty() || path[0] != '/' || !AppEngine::CSkinFileRule("", folders).Contains(path.c_str()))
+    {
+        a.refusedGenericEditorSkinPath = a.genericEditorSkinPath;
+        a.genericEditorSkinPath.clear();
+        return;
+    }
+    a.genericEditorSkinPath = path;
+}
+
+} // namespace
 
 std::vector<std::string> CLoadAudioPluginActionFactory::SplitList(const char* value)
 {
@@ -58,6 +96,8 @@ AppEngine::ICustomAction* CLoadAudioPluginActionFactory::CreateCustomAction(
     a.midiRoutingPropertyId = text("midi_routing_property_id");
     a.displayPrefix = text("display_prefix");
     a.genericEditorSkinPath = text("generic_editor_skin_path");
+    if (m_skinFactory != nullptr && !a.genericEditorSkinPath.empty())
+        ConfineGenericEditorSkin(a, m_skinFactory->GetParser(), m_productSkins);
     a.mappingParamIds = SplitList(attributes.GetValue("mapping_parameters_ids"));
     a.mappingNameStringIds = SplitList(attributes.GetValue("mapping_parameters_names_strings_ids"));
     a.mappingEnabledParamIds = SplitList(attributes.GetValue("mapping_enabled_param_ids"));
@@ -74,7 +114,9 @@ bool RegisterLoadAudioPluginActionFactory(Plugin::CAudioPluginSkinGUI& gui, Core
         CLoadAudioPluginActionFactory::kTypeName);
     return gui.RegisterCustomActionFactory(
         CLoadAudioPluginActionFactory::kTypeName,
-        new CLoadAudioPluginActionFactory(&skinUI, stateChangedCommand, preferences), true);
+        new CLoadAudioPluginActionFactory(&skinUI, stateChangedCommand, preferences,
+                                          &gui.GetSkinWidget().GetLoader().GetHandler().GetModelFactory(), &gui),
+        true);
 }
 
 } // namespace Velto::Audio::PluginHost

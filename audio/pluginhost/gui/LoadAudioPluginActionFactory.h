@@ -9,6 +9,12 @@
 // (RegisterLoadAudioPluginActionFactory) with its skin UI capture, its state-changed command and
 // its preferences; every slot it makes receives the three unchanged.
 //
+// The generic editor's skin is a skin file the slot's skin names, and the skin is a document from
+// anywhere: the path is taken as a nested skin's is (a relative one from the skin's own folder), and
+// is kept only when it lies in the skin's own folder, the skin folders or the folders of the
+// product's own skins; one elsewhere leaves the slot without a generic editor and is reported when
+// the slot connects. The generic editor then reads by that rule as well.
+//
 // Threads: the thread that loads the skin (the GUI thread).
 
 #include "appengine/factory/CustomActionFactory.h"
@@ -29,6 +35,10 @@ namespace Velto::Audio::Plugin
 {
 class CAudioPluginSkinGUI;
 }
+namespace Velto::AppEngine
+{
+class CSkinModelFactory;
+}
 
 namespace Velto::Audio::PluginHost
 {
@@ -40,10 +50,15 @@ public:
     static constexpr const char* kDefaultSampleRateId = "dsp.sample_rate";
     static constexpr const char* kDefaultMaxBlockSizeId = "dsp.max_block_size";
 
-    // None owned; each may be null.
+    // None owned; each may be null. The skin factory, when given, is the one that makes the
+    // slots: its reader tells where the skin being read lies, and the GUI where the product keeps
+    // its own skins. Without a skin factory the generic editor's path is taken as it is.
     CLoadAudioPluginActionFactory(Core::ICapture* skinUICapture, Core::ICommand* stateChangedCommand,
-                                  Runtime::INamedObjectsFactory* preferences)
-        : m_skinUICapture(skinUICapture), m_stateChanged(stateChangedCommand), m_preferences(preferences)
+                                  Runtime::INamedObjectsFactory* preferences,
+                                  const AppEngine::CSkinModelFactory* skinFactory = nullptr,
+                                  const Plugin::CAudioPluginSkinGUI* productSkins = nullptr)
+        : m_skinUICapture(skinUICapture), m_stateChanged(stateChangedCommand), m_preferences(preferences),
+          m_skinFactory(skinFactory), m_productSkins(productSkins)
     {
     }
 
@@ -58,6 +73,8 @@ private:
     Core::ICapture* m_skinUICapture;
     Core::ICommand* m_stateChanged;
     Runtime::INamedObjectsFactory* m_preferences;
+    const AppEngine::CSkinModelFactory* m_skinFactory;
+    const Plugin::CAudioPluginSkinGUI* m_productSkins;
 };
 
 // Replaces whatever factory the GUI's skin model knows under "load_plugin_action" by a new one

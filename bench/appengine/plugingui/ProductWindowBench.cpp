@@ -15,6 +15,7 @@
 
 #include "bench/BenchAlternation.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "tests/product/ProductWindowSupport.h"
 

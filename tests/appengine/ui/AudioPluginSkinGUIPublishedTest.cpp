@@ -16,6 +16,7 @@
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 
 #include <unistd.h>
 

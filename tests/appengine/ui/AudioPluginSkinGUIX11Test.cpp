@@ -10,6 +10,7 @@
 #include "graphics/2DGraphicsBase.h"
 #include "graphics/DrawSurface.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/FoundationTesting.h"
 #include "product/ProductIdentity.h"
 #include "support/XvfbFixture.h"

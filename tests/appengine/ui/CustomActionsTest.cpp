@@ -6,8 +6,11 @@
 #include "appengine/ui/BaseCustomAction.h"
 #include "appengine/ui/ObjectCopyAction.h"
 #include "core/Clipboard.h"
+#include "core/ManualTimeSource.h"
+#include "core/TimeSource.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "scripting/ASAppScriptEngine.h"
 #include "support/ProcessTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -817,6 +820,80 @@ TEST(CustomActionObjectRoots, RootFoldersLieWhereTheSkinMayKeepFiles)
     rig.Run("dialogData");
     EXPECT_FALSE(fs::exists(disk / "outside/made"));
     EXPECT_TRUE(fs::is_directory(disk / "data/made"));
+}
+
+// A file the user picks in a file dialog of the skin is the user's choice wherever it lies: the
+// object actions read and write it through the string the dialog filled, also when a timer runs
+// them. The same path written into that string by the skin itself, before the user picked it, is
+// refused and shown; and a file picked to be opened is not one a skin's save may replace.
+TEST(CustomActionObjectRoots, AFileTheUserPickedStaysAllowedAndTheSamePathFromTheSkinDoesNot)
+{
+    CScratch disk;
+    fs::create_directories(disk / "skin/presets");
+    fs::create_directories(disk / "outside");
+    std::ofstream(disk / "outside/notes.txt") << "precious";
+    const std::string picked = disk / "outside/picked.xml";
+    std::ofstream(disk / "skin/model.xml") << R"(<MODEL><PARAM id="gain" min="0" max="10"/><STRING id="file"/>
+  <TIMER id="tick" refresh_time_ms="10"/>
+  <ACTION type="DisplayFileSaveDialog" id="pickToSave" exposed="true" file_path_string_id="file"/>
+  <ACTION type="DisplayFileOpenDialog" id="pickToOpen" exposed="true" file_path_string_id="file"/>
+  <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" file_path_string_id="file" root_path="presets"/>
+  <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" file_path_string_id="file" root_path="presets"/>
+  <ACTION type="Script" id="aim" script="file = &quot;)" + picked +
+                                                R"(&quot;;" requires="file"/>
+  <ACTION_TRIGGER event_id="tick.elapsed" action_id="aim"/>
+  <ACTION_TRIGGER event_id="tick.elapsed" action_id="save"/>
+</MODEL>)";
+    System::CManualTimeSource clock;
+    System::CScopedTimeSource scopedClock{clock};
+    AppEngineAngelScript::CASAppScriptEngineFactory engines;
+    CActionRig rig;
+    rig.factory = std::make_unique<CSkinModelFactory>(&rig.log, &rig.parser, &rig.model, nullptr);
+    rig.factory->SetScriptEngineFactory(&engines);
+    RegisterBuiltInCustomActions(*rig.factory);
+    ASSERT_TRUE(rig.factory->PreParseAndParseFile((disk / "skin/model.xml").c_str(), true))
+        << testing::PrintToString(rig.Messages(Core::kSeverityError));
+    const auto tick = [&]
+    {
+        clock.AdvanceMilliseconds(10);
+        rig.timers.TickAll();
+    };
+    rig.Param("gain")->SetValue(3);
+    {
+        CAlertScript alerts;
+        tick();
+        EXPECT_EQ(rig.Text("file"), picked);
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file."}));
+    }
+    EXPECT_FALSE(fs::exists(picked));
+
+    {
+        CPanelScript panel(true, picked);
+        rig.Run("pickToSave");
+    }
+    EXPECT_EQ(rig.Text("file"), picked);
+    {
+        CAlertScript alerts;
+        tick();
+        EXPECT_TRUE(alerts.shown.empty()) << testing::PrintToString(alerts.shown);
+        ASSERT_TRUE(fs::exists(picked));
+        rig.Param("gain")->SetValue(0);
+        rig.Run("load");
+        EXPECT_EQ(rig.Param("gain")->GetValue(), 3);
+        EXPECT_TRUE(alerts.shown.empty()) << testing::PrintToString(alerts.shown);
+    }
+
+    {
+        CPanelScript panel(true, disk / "outside/notes.txt");
+        rig.Run("pickToOpen");
+    }
+    {
+        CAlertScript alerts;
+        rig.Run("save");
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Save File Error|Could not save data to file."}));
+    }
+    std::ifstream notes(disk / "outside/notes.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "precious");
 }
 
 TEST_F(CObjectFileFixture, RelativePathsNeverResolveAgainstTheWorkingFolder)

@@ -189,6 +189,33 @@ TEST(SkinUIFiles, PicturesThatCannotBeUsedAreNamedWithTheReason)
     EXPECT_EQ(scene.Pixel(8, 8), 0xFF0000u) << all;
 }
 
+// A cursor file is read as pictures and fonts are: by the skin's rule (a FIFO is refused without
+// waiting on it) and charged to the skin's budget, once however many widgets name it. Its bytes
+// used to go uncounted.
+TEST(SkinUIFiles, CursorFilesAreChargedToTheSkinsBudgetOnce)
+{
+    CSkinFiles files("cursors");
+    std::ofstream(files.In("hand.cur")) << std::string(1000, 'c');
+    ASSERT_EQ(::mkfifo(files.In("fifo.cur").c_str(), 0600), 0);
+    const std::string path = files.Write("main.xml", R"(<SKIN background_color="#000000"><ROW>
+  <IMAGE image="ok.png" cursor="hand.cur"/><IMAGE image="ok.png" cursor="hand.cur"/>
+  <IMAGE image="other.png" cursor="fifo.cur"/></ROW></SKIN>)");
+    Velto::GUI::CResourcesManager::GetInstance().Clear(true);
+    ReportCapture reports;
+    CHeadlessSkinScene scene;
+    scene.Open(path);
+    const std::string all = AllReports();
+    EXPECT_NE(all.find(files.In("fifo.cur") + ": not a regular file"), std::string::npos) << all;
+    const std::string unused = "'" + files.In("hand.cur") + "': could not load cursor";
+    ASSERT_NE(all.find(unused), std::string::npos) << all;
+    EXPECT_EQ(all.find(unused, all.find(unused) + 1), std::string::npos) << "read once\n" << all;
+    const auto& budget = ParserOf(scene).GetDocumentBudget();
+    const std::int64_t read = static_cast<std::int64_t>(fs::file_size(path) + fs::file_size(files.In("ok.png")) +
+                                                        fs::file_size(files.In("other.png")) + 1000);
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kReadBytes), read) << all;
+    EXPECT_EQ(budget->GetUsed(CDocumentBudget::kFileReads), 4) << "the skin, two pictures and one cursor";
+}
+
 // Every nested skin (a file or inline markup) charges the budget of the skin that holds it: four
 // inline skins of 600 elements each fit a skin of 3,000 elements but not one of 2,000, which is
 // refused with its Error rather than taking 2,000 elements for each of its nested skins.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HeadlessSkinScene.h"
 #include "SkinUITestSupport.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
@@ -534,6 +535,8 @@ TEST(SkinMenus, AFolderMenuInsideAMenuBecomesItsSubMenuAndOneThatNeverGotThereFi
     for (const bool built : {true, false})
     {
         MenuRig rig;
+        // The tree stands for the user's data folder, where a skin's folder menu may list files.
+        rig.parser.SetUserDataFolders({tree.root.string()});
         rig.data.GetSkinModel().GetReferencedIds().Add("files.Refresh");
         ASSERT_TRUE(rig.Start("POPUP_MENU", MenuAttributes({{"id", "ctx"}})));
         auto* popup = static_cast<Velto::AppEngine::CPopupMenuWidget*>(rig.handler.GetCurrentPopupMenu());
@@ -597,4 +600,101 @@ TEST(SkinMenus, TheParametersOnlyAFolderMenuNamesAreMadeAndBound)
     EXPECT_EQ(root->GetValue(), 0.0);
     // The sub-menu's item carries the check mark of its parameter.
     EXPECT_EQ(scene.PopUp("ctx.Popup", -1).front(), "Files*");
+}
+
+// A folder menu lists only where the skin may keep files, as the skin's other paths lead: a
+// relative folder (and root) starts from the skin's folder, a folder elsewhere ("/", a ".." out of
+// the skin's folder) is left out and named in the load report, and neither a sub-folder nor a file
+// that a link inside leads out to is listed. "/" used to list the whole disk.
+TEST(SkinMenus, AFolderMenuListsOnlyWhereTheSkinMayKeepFiles)
+{
+    const fs::path root = TessellarTest::ProcessTempPath("folder-menu-places");
+    fs::remove_all(root);
+    fs::create_directories(root / "skin/presets/banks");
+    fs::create_directories(root / "outside/secrets");
+    for (const char* name : {"skin/presets/a.xml", "skin/presets/banks/b.xml", "outside/c.xml", "outside/secrets/d.xml"})
+        std::ofstream(root / name) << "x";
+    fs::create_directory_symlink(root / "outside", root / "skin/presets/out");
+    fs::create_symlink(root / "outside/c.xml", root / "skin/presets/leak.xml");
+    const fs::path path = root / "skin/menu.xml";
+    std::ofstream(path) << R"(<SKIN>
+  <BOX width="40" height="20">
+    <FILE_SELECT_MENU id="files" file_types="*.xml" directories="presets;/;../outside" root_path="presets"
+                      file_path_string_id="file"/>
+  </BOX>
+</SKIN>)";
+    {
+        TessellarTest::ReportCapture reports;
+        MenuScene scene;
+        ASSERT_TRUE(scene.Open(path.string(), {"files.Popup"}));
+        std::string all;
+        for (const std::string& report : TessellarTest::Reports())
+            all += report;
+        for (const char* folder : {"/", "../outside"})
+            EXPECT_NE(all.find(std::string("FILE_SELECT_MENU: directories \"") + folder +
+                               "\" lies outside the skin's folders and the user's preset and data folders; it "
+                               "is left out."),
+                      std::string::npos)
+                << folder << "\n"
+                << all;
+        EXPECT_EQ(scene.PopUp("files.Popup", 1), (std::vector<std::string>{"banks", "  b", "a"}));
+        EXPECT_STREQ(scene.file->GetValue(), "a.xml");
+    }
+    fs::remove_all(root);
+}
+
+// What one folder menu lists is bounded, files, folders and the names read to find them alike,
+// and a refresh the bound cuts says so; one within the bounds says nothing.
+TEST(DirectoryMenuBuilder, WhatOneMenuListsIsBoundedWithAWarning)
+{
+    struct Case
+    {
+        const char* name;
+        int files;   // "f<i>.xml"
+        int others;  // "o<i>.txt", read but not listed
+        int folders; // empty sub-folders
+        std::size_t entries;
+        std::size_t subMenus;
+        bool cut;
+    };
+    constexpr int kFiles = CDirectoryMenuBuilder::kMaxEntries;
+    constexpr int kFolders = CDirectoryMenuBuilder::kMaxFolders;
+    constexpr int kNames = CDirectoryMenuBuilder::kMaxNamesRead;
+    const Case cases[] = {
+        {"within", kFiles, 0, kFolders, kFiles, kFolders, false},
+        {"files", kFiles + 1, 0, 0, kFiles, 0, true},
+        {"folders", 0, 0, kFolders + 1, 0, kFolders, true},
+        {"names", 0, kNames + 1, 0, 0, 0, true},
+    };
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    for (const Case& c : cases)
+    {
+        const fs::path folder = TessellarTest::ProcessTempPath(std::string("folder-menu-bounds-") + c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (int i = 0; i < c.files; ++i)
+            std::ofstream(folder / ("f" + std::to_string(i) + ".xml"));
+        for (int i = 0; i < c.others; ++i)
+            std::ofstream(folder / ("o" + std::to_string(i) + ".txt"));
+        for (int i = 0; i < c.folders; ++i)
+            fs::create_directory(folder / ("d" + std::to_string(i)));
+        Velto::CoreUtilities::CMemMessageLog log;
+        {
+            Velto::GUI::CMenu menu("files");
+            CDirectoryMenuBuilder builder(menu);
+            builder.SetMessageLog(Velto::AppEngine::CCollectionLog(std::make_shared<Velto::Core::IMessageLog*>(&log), nullptr));
+            builder.SetDirectories(folder.c_str());
+            builder.SetFileTypes("*.xml");
+            builder.Refresh();
+            EXPECT_EQ(builder.GetEntries().size(), c.entries) << c.name;
+            EXPECT_EQ(static_cast<std::size_t>(menu.GetNativeMenu()->numberOfItems()), c.entries + c.subMenus) << c.name;
+        }
+        const std::string warning = "FILE_SELECT_MENU \"" + folder.string() + "\": a folder menu lists at most " +
+                                    std::to_string(kFiles) + " files and " + std::to_string(kFolders) +
+                                    " folders, found among " + std::to_string(kNames) + " names; the rest is not listed.";
+        EXPECT_EQ(HasLine(MenuLogTexts(log), warning), c.cut) << c.name << "\n"
+                                                               << testing::PrintToString(MenuLogTexts(log));
+        fs::remove_all(folder);
+    }
+    pool->drain();
 }

@@ -4,6 +4,7 @@
 #include "gui/mac/OSXTimerProvider.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSThread.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "support/CountingCommand.h"
 
 using Velto::GUI::COSXThreadInvoker;

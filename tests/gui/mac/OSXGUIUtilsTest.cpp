@@ -4,6 +4,7 @@
 #include "WidgetTestSupport.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/NSString.h"
 #include "support/CountingCommand.h"
 

@@ -16,6 +16,7 @@
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/X11Bridge.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/NSString.h"
 #include "support/X11User.h"
 #include "support/XvfbFixture.h"

@@ -2,10 +2,16 @@
 // skin sees, names, bypass, the shared plug-in reference, and the factory's attributes.
 
 #include "SlotTestSupport.h"
+#include "appengine/factory/SkinFactorySupport.h"
 #include "audio/pluginhost/gui/LoadAudioPluginActionFactory.h"
 #include "core/NamedAttributes.h"
+#include "datamodel/CustomActionWrapper.h"
+#include "support/ProcessTempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace SlotTest
 {
@@ -386,6 +392,55 @@ TEST(LoadAudioPluginActionFactory, ActionsReceiveTheFactorysObjects)
     rig.model.timers.TickAll();
     EXPECT_EQ(stateChanged.runs, 1);
     action.Disconnect();
+}
+
+// The generic editor's skin is a skin file the slot's skin names, taken as a nested skin's is: a
+// relative path starts from the skin's own folder, and one that leads elsewhere (an absolute path,
+// a ".." out of the folder, a link in it that leads out) leaves the slot without a generic editor
+// and is named in the load report. The editor then reads by the same rule.
+TEST(LoadAudioPluginActionFactory, TheGenericEditorsSkinComesOnlyFromTheSkinsFolders)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = TessellarTest::ProcessTempPath("generic-editor-skin");
+    fs::remove_all(root);
+    fs::create_directories(root / "skin/editors");
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "skin/editors/generic.xml") << "<SKIN/>";
+    std::ofstream(root / "outside/generic.xml") << "<SKIN/>";
+    fs::create_symlink(root / "outside/generic.xml", root / "skin/editors/out.xml");
+    const std::string inside = (root / "skin/editors/generic.xml").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"editors/generic.xml", inside},
+        {inside, inside},
+        {"editors/../editors/generic.xml", inside},
+        {(root / "outside/generic.xml").string(), ""},
+        {"../outside/generic.xml", ""},
+        {"editors/out.xml", ""},
+    };
+    for (const auto& [attribute, kept] : cases)
+    {
+        const fs::path skin = root / "skin/slot.xml";
+        std::ofstream(skin) << R"(<MODEL><ACTION type="load_plugin_action" id="slot" exposed="true"
+            generic_editor_skin_path=")" + attribute + R"("/></MODEL>)";
+        SkinFactoryTest::CModelRig rig;
+        rig.factory = std::make_unique<AppEngine::CSkinModelFactory>(&rig.log, &rig.parser, &rig.model, nullptr);
+        rig.factory->RegisterCustomActionFactory(
+            CLoadAudioPluginActionFactory::kTypeName,
+            new CLoadAudioPluginActionFactory(nullptr, nullptr, nullptr, rig.factory.get()), true);
+        // The slot finds none of the objects it looks for here: only what it says of its editor counts.
+        rig.factory->PreParseAndParseFile(skin.c_str(), true);
+        auto* wrapper = dynamic_cast<DataModel::CCustomActionWrapper*>(rig.Find<DataModel::IConstAction>("slot"));
+        ASSERT_NE(wrapper, nullptr) << attribute;
+        const auto& a = dynamic_cast<CLoadAudioPluginAction&>(*wrapper->GetCustomAction()).GetAttributes();
+        EXPECT_EQ(a.genericEditorSkinPath, kept) << attribute;
+        EXPECT_TRUE(a.genericEditorSkinFolders.has_value()) << attribute;
+        EXPECT_EQ(rig.CountLogged(
+                      attribute + ": a generic editor skin may be loaded only from the skin's own folder or the skin folders"),
+                  kept.empty() ? 1 : 0)
+            << attribute << "\n"
+            << testing::PrintToString(rig.Messages(Core::kSeverityError));
+    }
+    fs::remove_all(root);
 }
 
 } // namespace SlotTest

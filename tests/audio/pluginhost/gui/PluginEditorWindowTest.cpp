@@ -6,6 +6,7 @@
 #include "audio/pluginhost/gui/PluginEditorWindow.h"
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 
 #include <gtest/gtest.h>
 
