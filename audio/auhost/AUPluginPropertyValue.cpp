@@ -112,8 +112,8 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
         SetIOMap(map);
 
     bool hasState = incremental;
+    whole = ReadStateFlag(stream, hasState) && whole;
     const Core::CCharString stateKey = MakeStateKey(GetIdentifier());
-    whole = ReadStateFlag(stream, stateKey.GetString(), hasState) && whole;
     // A state the unit cannot take at all is kept for it, as for a missing unit, so that it is
     // written back as it came.
     if (hasState && GetPlugin() != nullptr && !incremental && HasDamagedChunk(stream, stateKey.GetString()))

@@ -301,13 +301,6 @@ public:
 
 } // namespace
 
-// Answers whether a record holds a child, reading nothing of it.
-class CPresenceProbe final : public Serialization::IDeSerialize
-{
-public:
-    bool DeSerializeFrom(const Serialization::IReadDataStream&) override { return true; }
-};
-
 bool CAudioPluginPropertyValue::HasDamagedChunk(const Serialization::IReadDataStream& stream, const char* stateKey)
 {
     CDamagedChunkProbe probe;
@@ -349,26 +342,13 @@ bool CAudioPluginPropertyValue::ReadRecordHead(const Serialization::IReadDataStr
     return true;
 }
 
-bool CAudioPluginPropertyValue::ReadStateFlag(const Serialization::IReadDataStream& stream, const char* stateKey,
-                                              bool& hasState)
+bool CAudioPluginPropertyValue::ReadStateFlag(const Serialization::IReadDataStream& stream, bool& hasState)
 {
     hasState = stream.IsIncremental();
     if (stream.ReadBool("savedState", hasState))
         return true;
     hasState = stream.IsIncremental();
-    if (hasState)
-        return false;
-    char* text = nullptr;
-    if (stream.ReadString("savedState", text))
-    {
-        // There, but not a flag: the record is damaged.
-        delete[] text;
-        return false;
-    }
-    // Left out, as a record written by hand may: the state is the child, when there is one.
-    CPresenceProbe probe;
-    hasState = stream.ReadObject(stateKey, probe) || stream.ReadObject("plugin", probe);
-    return true;
+    return false;
 }
 
 bool CAudioPluginPropertyValue::ReadStateChild(const Serialization::IReadDataStream& stream, const char* stateKey,
@@ -399,7 +379,7 @@ bool CAudioPluginPropertyValue::ReadStateAndName(const Serialization::IReadDataS
                                                  Serialization::IDeSerialize* savedState, Core::CCharString& name)
 {
     bool hasState = false;
-    bool whole = ReadStateFlag(stream, stateKey, hasState);
+    bool whole = ReadStateFlag(stream, hasState);
     if (hasState)
         whole = ReadStateChild(stream, stateKey, savedState) && whole;
 

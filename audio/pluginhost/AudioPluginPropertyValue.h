@@ -146,10 +146,9 @@ protected:
     // without one leaves as it is when incremental and undefined when whole), then "type", read and
     // ignored (the kind that reads the record decides). True when "type" was read.
     bool ReadRecordHead(const Serialization::IReadDataStream& stream, DSP::CProcessorIOMap& map) const;
-    // "savedState" into `hasState`. An incremental record without it leaves `hasState` true (false is
-    // answered); a whole one without it holds a state when it holds the child under `stateKey` or
-    // "plugin" (true is answered, since the flag may be left out). A flag that is not one: false.
-    static bool ReadStateFlag(const Serialization::IReadDataStream& stream, const char* stateKey, bool& hasState);
+    // "savedState" into `hasState`, which a record without it (false is answered) leaves at
+    // whether the stream is incremental.
+    static bool ReadStateFlag(const Serialization::IReadDataStream& stream, bool& hasState);
     // The state child under `stateKey`, else under "plugin", into the running plug-in, or into
     // `savedState` (may be null) when none runs. False when a reader was there and read neither.
     bool ReadStateChild(const Serialization::IReadDataStream& stream, const char* stateKey,

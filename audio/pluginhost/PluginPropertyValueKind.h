@@ -293,11 +293,10 @@ bool TPathPluginPropertyValue<Derived, SavedState, Id>::ReadRecordState(const Se
     const std::string foreign = CAudioPluginPropertyValue::FindForeignState(stream, key.c_str());
     this->SetRecordProblem(foreign.empty() ? std::string() : "its state is stored under " + foreign + ", not " + key);
     const bool stateRead = this->ReadStateAndName(stream, key.c_str(), this->m_savedState.get(), m_pluginName);
-    // The running plug-in was handed a state only when the record holds one.
+    // The running plug-in was handed a state only when the record says it holds one.
     bool stateHanded = false;
     const std::string refusal =
-        !incremental && this->ReadStateFlag(stream, key.c_str(), stateHanded) && stateHanded ? GetStateRefusal()
-                                                                                          : std::string();
+        !incremental && stream.ReadBool("savedState", stateHanded) && stateHanded ? GetStateRefusal() : std::string();
     if (!refusal.empty())
         this->ReportRefusedState(refusal.c_str());
     else

@@ -445,11 +445,6 @@ TEST(VSTPluginPropertyValue, RecordsReadInPartAreKeptAndReported)
         keys.insert(keys.end(), more.begin(), more.end());
         return keys;
     };
-    auto flagged = [](Keys keys, const std::string& flag) {
-        std::string record = EffectRecord(keys);
-        record.replace(record.find(" savedState=\"1\""), 15, flag);
-        return record;
-    };
     struct Case
     {
         const char* what;
@@ -473,14 +468,6 @@ TEST(VSTPluginPropertyValue, RecordsReadInPartAreKeptAndReported)
         {"no version", EffectRecord({{"bypassed", "0"}, {"uniqueID", std::to_string(kFixtureEffectID)},
                                      {"p0", "0.125"}, {"p1", "0.75"}, {"p2", "1"}}),
          {0.125f, 0.75f, 1.0f}, true},
-        // A record written by hand may leave out what a saved one always holds.
-        {"state flag left out", flagged(with({{"p0", "0.125"}, {"p1", "0.75"}, {"p2", "1"}}), ""),
-         {0.125f, 0.75f, 1.0f}, true},
-        {"only the plug-in named", "<Value type=\"vst\" path=\"VST2FixtureEffect\" pluginID=\"" +
-                                       std::to_string(kFixtureEffectID) + "\"/>",
-         {0.5f, 0.25f, 0.0f}, true},
-        {"state flag not a flag", flagged(with({{"p0", "0.125"}}), " savedState=\"maybe\""), {0.5f, 0.25f, 0.0f},
-         false},
     };
     CPreferences preferences("vst_plugins_path", FixtureFolder());
     for (const Case& c : cases)
