@@ -10,10 +10,12 @@
 // host path: the host stand-in's render call of the product bundle's published worker (the shell,
 // the real-time process, then the same instance and product) and back, against the instance alone;
 // the two overheads add up to the host path's against the framework's. "InsertMemory" measures
-// what an empty insert keeps, made as the host makes it.
+// what an empty insert keeps, made as the host makes it; "SlotMemory" what each slot of a grid of
+// pass-through plug-ins adds to it.
 
 #include "audio/dsp/AudioStreams.h"
 #include "bench/BenchAlternation.h"
+#include "bench/protools/adapter/GridPresets.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
@@ -340,8 +342,89 @@ void InsertMemory(benchmark::State& state)
     state.counters["heap_MiB"] = heap / kMiB;
 }
 
+// The memory one slot holding our pass-through fixture keeps: an insert whose 64 slots all hold
+// it against an empty insert, each made as the host makes it (the state handed over as a chunk,
+// then one silent block rendered with the transport stopped), after a first grid has paid for
+// what the bundle and the fixture's library set up once. "slot_KB" is the resident memory (pages
+// touched) each slot adds, "slot_heap_KB" the heap it holds, room reserved and never touched
+// included: the two apart are room a slot reserves and does not use.
+void SlotMemory(benchmark::State& state)
+{
+    constexpr int kSlots = 64;
+    const int frames = static_cast<int>(state.range(0));
+    const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    const std::string grid = Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin));
+    double resident = 0.0;
+    double heap = 0.0;
+    for (auto _ : state)
+    {
+        Velto::OfflineHost::CProToolsSession session;
+        std::string error;
+        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        std::vector<float> in(static_cast<std::size_t>(frames), 0.0f);
+        std::vector<float> out(static_cast<std::size_t>(2 * frames), 0.0f);
+        // Every slot the preset fills must hold its plug-in, loaded.
+        const auto makeInsert = [&](const std::string& preset, int slots)
+        {
+            const int insert = session.Insert(2, 2, error);
+            if (insert < 0 || (!preset.empty() && !session.SetState(insert, preset)))
+                return false;
+            ProToolsStandIn::SHostRenderBlock block;
+            block.inputs.assign(static_cast<std::size_t>(session.GetInputPorts(insert)), in.data());
+            block.outputs = {out.data(), out.data() + frames};
+            block.frames = frames;
+            session.GetHost().MIDI().Transport().playing = false;
+            if (!session.GetHost().RenderWorker(session.GetWorker(insert), block))
+                return false;
+            for (int s = 0; s < slots; ++s)
+            {
+                std::string name;
+                if (session.DescribeSlot(insert, s, name) != Velto::OfflineHost::ESlot::kLoaded)
+                {
+                    error = "slot " + std::to_string(s) + " does not hold the pass-through fixture";
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!makeInsert(grid, kSlots))
+        {
+            state.SkipWithError(("the host could not make or render a grid: " + error).c_str());
+            return;
+        }
+        const std::size_t residentBefore = ResidentBytes();
+        const std::size_t heapBefore = HeapInUse();
+        const bool madeEmpty = makeInsert(std::string(), 0);
+        const std::size_t residentEmpty = ResidentBytes();
+        const std::size_t heapEmpty = HeapInUse();
+        const bool madeGrid = madeEmpty && makeInsert(grid, kSlots);
+        const std::size_t residentGrid = ResidentBytes();
+        const std::size_t heapGrid = HeapInUse();
+        if (!madeGrid)
+        {
+            state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
+            return;
+        }
+        const auto perSlot = [](std::size_t before, std::size_t empty, std::size_t full)
+        {
+            const double emptyInsert = static_cast<double>(empty) - static_cast<double>(before);
+            const double gridInsert = static_cast<double>(full) - static_cast<double>(empty);
+            return std::max(gridInsert - emptyInsert, 0.0) / kSlots;
+        };
+        resident = perSlot(residentBefore, residentEmpty, residentGrid);
+        heap = perSlot(heapBefore, heapEmpty, heapGrid);
+    }
+    state.counters["slot_KB"] = resident / 1024.0;
+    state.counters["slot_heap_KB"] = heap / 1024.0;
+}
+
 } // namespace
 
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlotMemory)->Arg(32)->Arg(512)->Iterations(3)->Unit(benchmark::kMillisecond);
