@@ -187,13 +187,14 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     ReadLatency();
     AllocateChannelBuffers();
 
+    // The room is left untouched here: most slots never hear a thousand events in a block, and
+    // zeroed (or pointed at its records) up front, every page of it would be kept in memory for
+    // each of them. A block writes the records and their pointers as it fills them.
     const std::size_t blockSize =
         offsetof(VstEvents, events) + static_cast<std::size_t>(m_midiInputCapacity) * sizeof(VstEvent*);
-    m_eventsBlock.reset(new unsigned char[blockSize]());
-    m_midiRecords.reset(new VstMidiEvent[static_cast<std::size_t>(m_midiInputCapacity)]());
-    auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
-    for (int i = 0; i < m_midiInputCapacity; ++i)
-        slots[i] = reinterpret_cast<VstEvent*>(&m_midiRecords[static_cast<std::size_t>(i)]);
+    m_eventsBlock.reset(new unsigned char[blockSize]);
+    std::memset(m_eventsBlock.get(), 0, offsetof(VstEvents, events));
+    m_midiRecords.reset(new VstMidiEvent[static_cast<std::size_t>(m_midiInputCapacity)]);
 
     static char kBypass[] = "bypass";
     static char kReceiveTimeInfo[] = "receiveTimeInfo";
@@ -752,6 +753,7 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
     const int total = midiInput.GetCount();
     const bool lastPiece = start + frames >= blockFrames;
     auto* events = reinterpret_cast<VstEvents*>(m_eventsBlock.get());
+    auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
     int count = 0;
     for (int e = 0; e < total; ++e)
     {
@@ -766,7 +768,8 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
             Dispatch(m_effect, effProcessEvents, 0, 0, events);
             count = 0;
         }
-        VstMidiEvent& record = m_midiRecords[static_cast<std::size_t>(count++)];
+        VstMidiEvent& record = m_midiRecords[static_cast<std::size_t>(count)];
+        slots[count++] = reinterpret_cast<VstEvent*>(&record);
         record = VstMidiEvent{};
         record.type = kVstMidiType;
         record.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));

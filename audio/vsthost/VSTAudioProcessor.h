@@ -245,7 +245,8 @@ private:
     // -1 before any Init, else max(0, the block size given to Init). Written by Init, read anywhere.
     std::atomic<int> m_maxBlockSize{-1};
 
-    // A VstEvents block whose m_midiInputCapacity slots point at m_midiRecords. Audio thread.
+    // A VstEvents block with room for m_midiInputCapacity pointers, each set to its record of
+    // m_midiRecords as a block fills it. Audio thread.
     std::unique_ptr<unsigned char[]> m_eventsBlock;
     std::unique_ptr<VstMidiEvent[]> m_midiRecords;
     // What the effect missed while bypassed here (never for one that bypasses itself). Audio
