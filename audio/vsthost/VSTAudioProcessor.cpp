@@ -647,6 +647,10 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     const int frames = data.sampleCount;
     // The first block after a bypass of ours leads with what the effect missed meanwhile.
     const DSP::IConstMIDIEvents* midiInput = m_missedReleases.TakeWith(data.midiInput);
+    // A chain hands every slot its bus's list, which is empty in nearly every block: asked once,
+    // not once a piece through a call.
+    if (midiInput != nullptr && midiInput->GetCount() == 0)
+        midiInput = nullptr;
     for (int start = 0; start < frames;)
     {
         const int piece = std::min(frames - start, m_pieceFrames);
