@@ -278,13 +278,58 @@ std::size_t ResidentBytes()
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// The memory an empty insert keeps, the insert made as the host makes it: the product bundle's
-// stereo effect with its side chain, created through the bundle's entry points and configured for
-// the session's block, then one silent block rendered with the transport stopped, as the host's
-// engine does before playback. "insert_MiB" is the resident memory (pages touched) each further
-// insert adds, the mean over kMoreInserts; "first_insert_MiB" the first one's, which also holds
-// what the bundle sets up once for all its inserts; "heap_MiB" the heap each further insert holds,
-// room reserved and never touched included.
+// The product bundle's stereo effect (with its side chain) in a session of the host stand-in,
+// made as the host makes it: created through the bundle's entry points and configured for the
+// session's block, its state handed over as a chunk, then one silent block rendered with the
+// transport stopped, as the host's engine does before playback.
+class CMemorySession
+{
+public:
+    // False, with the reason, when the bundle could not be opened.
+    bool Open(int frames, std::string& error)
+    {
+        m_frames = frames;
+        m_in.assign(static_cast<std::size_t>(frames), 0.0f);
+        m_out.assign(static_cast<std::size_t>(2 * frames), 0.0f);
+        return m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error);
+    }
+    // A new insert, given `preset` (none when empty); -1, with the reason, when it could not be
+    // made, take the preset or render.
+    int MakeInsert(const std::string& preset, std::string& error)
+    {
+        const int insert = m_session.Insert(2, 2, error);
+        if (insert < 0)
+            return -1;
+        if (!preset.empty() && !m_session.SetState(insert, preset))
+        {
+            error = "the insert refused the preset";
+            return -1;
+        }
+        ProToolsStandIn::SHostRenderBlock block;
+        block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(insert)), m_in.data());
+        block.outputs = {m_out.data(), m_out.data() + m_frames};
+        block.frames = m_frames;
+        m_session.GetHost().MIDI().Transport().playing = false;
+        if (!m_session.GetHost().RenderWorker(m_session.GetWorker(insert), block))
+        {
+            error = "the host could not render the insert";
+            return -1;
+        }
+        return insert;
+    }
+    Velto::OfflineHost::CProToolsSession& Get() { return m_session; }
+
+private:
+    Velto::OfflineHost::CProToolsSession m_session;
+    int m_frames = 0;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
+};
+
+// The memory an empty insert keeps, made as CMemorySession makes it. "insert_MiB" is the resident
+// memory (pages touched) each further insert adds, the mean over kMoreInserts; "first_insert_MiB"
+// the first one's, which also holds what the bundle sets up once for all its inserts; "heap_MiB"
+// the heap each further insert holds, room reserved and never touched included.
 void InsertMemory(benchmark::State& state)
 {
     constexpr int kMoreInserts = 4;
@@ -294,29 +339,15 @@ void InsertMemory(benchmark::State& state)
     double heap = 0.0;
     for (auto _ : state)
     {
-        Velto::OfflineHost::CProToolsSession session;
+        CMemorySession session;
         std::string error;
-        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
+        if (!session.Open(frames, error))
         {
             state.SkipWithError(error.c_str());
             return;
         }
-        std::vector<float> in(static_cast<std::size_t>(frames), 0.0f);
-        std::vector<float> out(static_cast<std::size_t>(2 * frames), 0.0f);
-        const auto makeInsert = [&]
-        {
-            const int insert = session.Insert(2, 2, error);
-            if (insert < 0)
-                return false;
-            ProToolsStandIn::SHostRenderBlock block;
-            block.inputs.assign(static_cast<std::size_t>(session.GetInputPorts(insert)), in.data());
-            block.outputs = {out.data(), out.data() + frames};
-            block.frames = frames;
-            session.GetHost().MIDI().Transport().playing = false;
-            return session.GetHost().RenderWorker(session.GetWorker(insert), block);
-        };
         const std::size_t beforeFirst = ResidentBytes();
-        if (!makeInsert())
+        if (session.MakeInsert(std::string(), error) < 0)
         {
             state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
             return;
@@ -324,7 +355,7 @@ void InsertMemory(benchmark::State& state)
         const std::size_t afterFirst = ResidentBytes();
         const std::size_t heapBefore = HeapInUse();
         for (int i = 0; i < kMoreInserts; ++i)
-            if (!makeInsert())
+            if (session.MakeInsert(std::string(), error) < 0)
             {
                 state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
                 return;
@@ -343,11 +374,10 @@ void InsertMemory(benchmark::State& state)
 }
 
 // The memory one slot holding our pass-through fixture keeps: an insert whose 64 slots all hold
-// it against an empty insert, each made as the host makes it (the state handed over as a chunk,
-// then one silent block rendered with the transport stopped), after a first grid has paid for
-// what the bundle and the fixture's library set up once. "slot_KB" is the resident memory (pages
-// touched) each slot adds, "slot_heap_KB" the heap it holds, room reserved and never touched
-// included: the two apart are room a slot reserves and does not use.
+// it against an empty insert, each made as CMemorySession makes it, after a first grid has paid
+// for what the bundle and the fixture's library set up once. "slot_KB" is the resident memory
+// (pages touched) each slot adds, "slot_heap_KB" the heap it holds, room reserved and never
+// touched included: the two apart are room a slot reserves and does not use.
 void SlotMemory(benchmark::State& state)
 {
     constexpr int kSlots = 64;
@@ -358,32 +388,23 @@ void SlotMemory(benchmark::State& state)
     double heap = 0.0;
     for (auto _ : state)
     {
-        Velto::OfflineHost::CProToolsSession session;
+        CMemorySession session;
         std::string error;
-        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
+        if (!session.Open(frames, error))
         {
             state.SkipWithError(error.c_str());
             return;
         }
-        std::vector<float> in(static_cast<std::size_t>(frames), 0.0f);
-        std::vector<float> out(static_cast<std::size_t>(2 * frames), 0.0f);
         // Every slot the preset fills must hold its plug-in, loaded.
         const auto makeInsert = [&](const std::string& preset, int slots)
         {
-            const int insert = session.Insert(2, 2, error);
-            if (insert < 0 || (!preset.empty() && !session.SetState(insert, preset)))
-                return false;
-            ProToolsStandIn::SHostRenderBlock block;
-            block.inputs.assign(static_cast<std::size_t>(session.GetInputPorts(insert)), in.data());
-            block.outputs = {out.data(), out.data() + frames};
-            block.frames = frames;
-            session.GetHost().MIDI().Transport().playing = false;
-            if (!session.GetHost().RenderWorker(session.GetWorker(insert), block))
+            const int insert = session.MakeInsert(preset, error);
+            if (insert < 0)
                 return false;
             for (int s = 0; s < slots; ++s)
             {
                 std::string name;
-                if (session.DescribeSlot(insert, s, name) != Velto::OfflineHost::ESlot::kLoaded)
+                if (session.Get().DescribeSlot(insert, s, name) != Velto::OfflineHost::ESlot::kLoaded)
                 {
                     error = "slot " + std::to_string(s) + " does not hold the pass-through fixture";
                     return false;
