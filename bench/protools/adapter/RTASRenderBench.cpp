@@ -285,13 +285,17 @@ constexpr double kMiB = 1024.0 * 1024.0;
 class CMemorySession
 {
 public:
-    // False, with the reason, when the bundle could not be opened.
-    bool Open(int frames, std::string& error)
+    // False, the benchmark skipped with the reason, when the bundle could not be opened.
+    bool Open(benchmark::State& state, int frames)
     {
         m_frames = frames;
         m_in.assign(static_cast<std::size_t>(frames), 0.0f);
         m_out.assign(static_cast<std::size_t>(2 * frames), 0.0f);
-        return m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error);
+        std::string error;
+        if (m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
+            return true;
+        state.SkipWithError(error.c_str());
+        return false;
     }
     // A new insert, given `preset` (none when empty); -1, with the reason, when it could not be
     // made, take the preset or render.
@@ -340,12 +344,9 @@ void InsertMemory(benchmark::State& state)
     for (auto _ : state)
     {
         CMemorySession session;
-        std::string error;
-        if (!session.Open(frames, error))
-        {
-            state.SkipWithError(error.c_str());
+        if (!session.Open(state, frames))
             return;
-        }
+        std::string error;
         const std::size_t beforeFirst = ResidentBytes();
         if (session.MakeInsert(std::string(), error) < 0)
         {
@@ -389,12 +390,9 @@ void SlotMemory(benchmark::State& state)
     for (auto _ : state)
     {
         CMemorySession session;
-        std::string error;
-        if (!session.Open(frames, error))
-        {
-            state.SkipWithError(error.c_str());
+        if (!session.Open(state, frames))
             return;
-        }
+        std::string error;
         // Every slot the preset fills must hold its plug-in, loaded.
         const auto makeInsert = [&](const std::string& preset, int slots)
         {
