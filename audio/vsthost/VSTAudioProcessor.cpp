@@ -12,9 +12,12 @@
 #include "core/Thread.h"
 #include "core/TimeSource.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace Velto::Audio::VSTHost
@@ -173,7 +176,7 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     : m_effect(effect), m_midiInputCapacity(TakesMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents),
       m_params(effect, hostCallback),
       m_processInfo(GetEffectInputCount(effect), GetEffectOutputCount(effect)), m_bypassDelay(1),
-      m_effectMIDI(SendsMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents)
+      m_eventRoom(m_midiInputCapacity), m_effectMIDI(SendsMIDI(effect) ? kMaxMIDIEvents : kQuietMIDIEvents)
 {
     // Made for a chain whose rate is known: start from it, as the effect was told while created.
     if (CEffectAudioSettingsScope::GetSampleRate() > 0.0)
@@ -187,13 +190,6 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
     ReadLatency();
     AllocateChannelBuffers();
 
-    const std::size_t blockSize =
-        offsetof(VstEvents, events) + static_cast<std::size_t>(m_midiInputCapacity) * sizeof(VstEvent*);
-    m_eventsBlock.reset(new unsigned char[blockSize]());
-    m_midiRecords.reset(new VstMidiEvent[static_cast<std::size_t>(m_midiInputCapacity)]());
-    auto** slots = reinterpret_cast<VstEvent**>(m_eventsBlock.get() + offsetof(VstEvents, events));
-    for (int i = 0; i < m_midiInputCapacity; ++i)
-        slots[i] = reinterpret_cast<VstEvent*>(&m_midiRecords[static_cast<std::size_t>(i)]);
 
     static char kBypass[] = "bypass";
     static char kReceiveTimeInfo[] = "receiveTimeInfo";
@@ -203,6 +199,52 @@ CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback host
 }
 
 CVSTAudioProcessor::~CVSTAudioProcessor() = default;
+
+namespace
+{
+// From this size on a room is pages of its own: from the heap, its untouched part would still be
+// counted against the process, and a freed room could not hand its pages back.
+constexpr std::size_t kPagedRoom = 64 * 1024;
+} // namespace
+
+CVSTAudioProcessor::CEventRoom::CEventRoom(int capacity)
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(capacity, 1));
+    // The records after the list, aligned as they must be.
+    const std::size_t list = offsetof(VstEvents, events) + count * sizeof(VstEvent*);
+    const std::size_t recordsAt = (list + alignof(VstMidiEvent) - 1) / alignof(VstMidiEvent) * alignof(VstMidiEvent);
+    m_size = recordsAt + count * sizeof(VstMidiEvent);
+    void* bytes = nullptr;
+    if (m_size >= kPagedRoom)
+    {
+        bytes = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (bytes == MAP_FAILED)
+            throw std::bad_alloc();
+    }
+    else
+    {
+        bytes = ::operator new(m_size);
+    }
+    m_bytes = static_cast<unsigned char*>(bytes);
+    m_records = reinterpret_cast<VstMidiEvent*>(m_bytes + recordsAt);
+    // Only the list's head; the pointers and records are written as blocks fill them.
+    std::memset(m_bytes, 0, offsetof(VstEvents, events));
+}
+
+CVSTAudioProcessor::CEventRoom::~CEventRoom()
+{
+    if (m_size >= kPagedRoom)
+        munmap(m_bytes, m_size);
+    else
+        ::operator delete(m_bytes);
+}
+
+VstMidiEvent& CVSTAudioProcessor::CEventRoom::Record(int index)
+{
+    VstMidiEvent* record = m_records + index;
+    reinterpret_cast<VstEvent**>(m_bytes + offsetof(VstEvents, events))[index] = reinterpret_cast<VstEvent*>(record);
+    return *record;
+}
 
 void CVSTAudioProcessor::ReadPins()
 {
@@ -605,6 +647,10 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
     const int frames = data.sampleCount;
     // The first block after a bypass of ours leads with what the effect missed meanwhile.
     const DSP::IConstMIDIEvents* midiInput = m_missedReleases.TakeWith(data.midiInput);
+    // A chain hands every slot its bus's list, which is empty in nearly every block: asked once,
+    // not once a piece through a call.
+    if (midiInput != nullptr && midiInput->GetCount() == 0)
+        midiInput = nullptr;
     for (int start = 0; start < frames;)
     {
         const int piece = std::min(frames - start, m_pieceFrames);
@@ -751,7 +797,7 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
 {
     const int total = midiInput.GetCount();
     const bool lastPiece = start + frames >= blockFrames;
-    auto* events = reinterpret_cast<VstEvents*>(m_eventsBlock.get());
+    VstEvents* events = m_eventRoom.GetList();
     int count = 0;
     for (int e = 0; e < total; ++e)
     {
@@ -766,7 +812,7 @@ void CVSTAudioProcessor::SendEvents(const DSP::IConstMIDIEvents& midiInput, int 
             Dispatch(m_effect, effProcessEvents, 0, 0, events);
             count = 0;
         }
-        VstMidiEvent& record = m_midiRecords[static_cast<std::size_t>(count++)];
+        VstMidiEvent& record = m_eventRoom.Record(count++);
         record = VstMidiEvent{};
         record.type = kVstMidiType;
         record.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));

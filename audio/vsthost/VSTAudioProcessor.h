@@ -245,9 +245,27 @@ private:
     // -1 before any Init, else max(0, the block size given to Init). Written by Init, read anywhere.
     std::atomic<int> m_maxBlockSize{-1};
 
-    // A VstEvents block whose m_midiInputCapacity slots point at m_midiRecords. Audio thread.
-    std::unique_ptr<unsigned char[]> m_eventsBlock;
-    std::unique_ptr<VstMidiEvent[]> m_midiRecords;
+    // A VstEvents list with room for `capacity` events and their records, pointed at as a block
+    // fills them. A large room is mapped pages of its own, none touched until a block writes
+    // there: the room is kept for the busiest block, and most blocks bring a few events or none.
+    class CEventRoom
+    {
+    public:
+        explicit CEventRoom(int capacity);
+        CEventRoom(const CEventRoom&) = delete;
+        CEventRoom& operator=(const CEventRoom&) = delete;
+        ~CEventRoom();
+        VstEvents* GetList() { return reinterpret_cast<VstEvents*>(m_bytes); }
+        // Record `index` (below the capacity), its pointer in the list set to it.
+        VstMidiEvent& Record(int index);
+
+    private:
+        std::size_t m_size;
+        unsigned char* m_bytes;
+        VstMidiEvent* m_records;
+    };
+    // m_midiInputCapacity events. Audio thread.
+    CEventRoom m_eventRoom;
     // What the effect missed while bypassed here (never for one that bypasses itself). Audio
     // thread; room reserved by Init.
     MIDI::CMissedReleases m_missedReleases;

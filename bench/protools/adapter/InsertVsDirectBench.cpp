@@ -19,14 +19,17 @@
 // the insert as made, meters on, against a copy of the block; with "automation" it times the value
 // plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
 // hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
-// topology. "DirectDemoAgainstItself": the demo's direct host against a second one, the floor of
-// the measurement on the machine it runs on.
+// topology. "InsertEqualiserGrid": eight columns by two powered rows, averaged, of 3 Band EQ, each
+// slot with settings of its own, against 16 direct calls in the same topology: the cost of each
+// slot's own work where a real effect runs in it. "DirectDemoAgainstItself": the demo's direct
+// host against a second one, the floor of the measurement on the machine it runs on.
 //
 // Before timing, every benchmark checks that each slot it means to time holds its plug-in, loaded,
 // and that the plug-in processes: an equal output alone cannot tell (a missing pass-through slot
 // passes the signal on unchanged too). The demo's direct host is shown to depend on each of its
-// four effects, so that the insert's equal output means that each of its slots ran; each
-// pass-through slot in turn is set to half gain, which must change the insert's output.
+// four effects, so that the insert's equal output means that each of its slots ran (the
+// equaliser grid's on each of its 16); each pass-through slot in turn is set to half gain, which
+// must change the insert's output.
 //
 // The direct host does what the chain must and nothing more: it runs in flush-to-zero mode as the
 // chain does, and mixes with the chain's course (a steady mix as one product per sample).
@@ -35,6 +38,7 @@
 #include "audio/dsp/RampCourse.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "bench/BenchAlternation.h"
+#include "bench/protools/adapter/GridPresets.h"
 #include "host/ProToolsSession.h"
 #include "platform/protools/HostMIDI.h"
 #include "platform/vst2/VST2.h"
@@ -44,6 +48,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -733,25 +738,6 @@ void BM_InsertEmptyChain(benchmark::State& state)
     TimeInsertAgainst(state, insert, ring, runCopy, "memcpy_us", input == kAutomation ? &automation : nullptr);
 }
 
-// A preset filling the whole grid with our pass-through fixture, eight powered rows averaged.
-std::string PassThroughGridPreset(const std::string& plugin)
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset version=\"4\" progName=\"Grid\">\n"
-                       "  <inputParams count=\"88\" p1=\"8\" p2=\"8\"";
-    for (int r = 0; r < 8; ++r)
-        text += " p" + std::to_string(8 + r) + "=\"1\"";
-    text += "/>\n  <inputCustomProperties count=\"66\">\n";
-    for (int s = 0; s < 64; ++s)
-        text += "    <obj" + std::to_string(s) +
-                " isNull=\"0\" type=\"{37B3E375-2258-4189-8507-350088B68F4C}\">"
-                "<Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9 type=\"vst\" path=\"" +
-                plugin + "\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"
-                         "</Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9></obj" +
-                std::to_string(s) + ">\n";
-    text += "  </inputCustomProperties>\n</Preset>\n";
-    return text;
-}
-
 // Each slot in turn at half gain must change the insert's output (a row slot's row, a column slot
 // the whole signal), and the output must come back once it is at unity gain again: every slot
 // processes, in the place the direct host gives it.
@@ -787,60 +773,202 @@ bool EachSlotProcesses(CInsertHost& insert, const std::vector<Velto::Audio::Plug
     return true;
 }
 
+// A grid of eight columns of one plug-in, as the chain runs it: the first column in series, the
+// rows of the six middle columns in parallel, averaged, the last column in series.
+class CDirectGrid
+{
+public:
+    CDirectGrid(const std::string& plugin, int rows, int frames)
+        : m_rows(rows), m_frames(frames), m_work(frames), m_row(frames), m_sum(frames)
+    {
+        for (int c = 0; c < 8; ++c)
+            for (int r = 0; r < rows; ++r)
+                m_effects[static_cast<std::size_t>(8 * c + r)] = std::make_unique<CDirectEffect>(plugin, frames);
+    }
+    bool IsOpen() const
+    {
+        return std::all_of(m_effects.begin(), m_effects.end(), [](const auto& e) { return e == nullptr || e->IsOpen(); });
+    }
+    // The slots that hold an effect, in order.
+    std::vector<int> GetSlots() const
+    {
+        std::vector<int> slots;
+        for (std::size_t s = 0; s < m_effects.size(); ++s)
+            if (m_effects[s] != nullptr)
+                slots.push_back(static_cast<int>(s));
+        return slots;
+    }
+    CDirectEffect& GetEffect(int slot) { return *m_effects[static_cast<std::size_t>(slot)]; }
+    // Leaves slot `slot` out of every later block (-1: none), to show what it adds.
+    void Skip(int slot) { m_skip = slot; }
+    void Run(const float* left, const float* right)
+    {
+        const Velto::Audio::DSP::CDenormalsGuard denormals;
+        const std::size_t bytes = static_cast<std::size_t>(m_frames) * sizeof(float);
+        std::memcpy(m_work.Channel(0), left, bytes);
+        std::memcpy(m_work.Channel(1), right, bytes);
+        for (int r = 0; r < m_rows; ++r)
+            RunEffect(r, m_work);
+        std::fill(m_sum.samples.begin(), m_sum.samples.end(), 0.0f);
+        for (int r = 0; r < m_rows; ++r)
+        {
+            m_row.From(m_work);
+            for (int c = 1; c <= 6; ++c)
+                RunEffect(8 * c + r, m_row);
+            for (std::size_t i = 0; i < m_sum.samples.size(); ++i)
+                m_sum.samples[i] += m_row.samples[i];
+        }
+        const float scale = 1.0f / static_cast<float>(m_rows);
+        for (float& x : m_sum.samples)
+            x *= scale;
+        for (int r = 0; r < m_rows; ++r)
+            RunEffect(56 + r, m_sum);
+    }
+    CStereo& GetOutput() { return m_sum; }
+
+private:
+    void RunEffect(int slot, CStereo& buffer)
+    {
+        if (slot != m_skip)
+            m_effects[static_cast<std::size_t>(slot)]->Run(buffer.Channels(), m_frames);
+    }
+
+    int m_rows;
+    int m_frames;
+    std::array<std::unique_ptr<CDirectEffect>, 64> m_effects;
+    CStereo m_work, m_row, m_sum;
+    int m_skip = -1;
+};
+
 void BM_InsertPassThroughGrid(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
     const int input = static_cast<int>(state.range(1));
     const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
-    std::vector<std::unique_ptr<CDirectEffect>> effects;
-    for (int s = 0; s < 64; ++s)
+    CDirectGrid direct(plugin, 8, frames);
+    if (!direct.IsOpen())
     {
-        effects.push_back(std::make_unique<CDirectEffect>(plugin, frames));
-        if (!effects.back()->IsOpen())
-        {
-            state.SkipWithError("the pass-through fixture is missing: build VST2FixturePassThrough");
-            return;
-        }
+        state.SkipWithError("the pass-through fixture is missing: build VST2FixturePassThrough");
+        return;
     }
     CInsertHost insert;
     std::string error;
-    // A preset names a plug-in as the insert stores it: its path without the extension.
-    const std::string stored = plugin.substr(0, plugin.size() - std::strlen(".so"));
-    std::vector<int> slots(64);
-    for (int s = 0; s < 64; ++s)
-        slots[static_cast<std::size_t>(s)] = s;
     std::vector<Velto::Audio::Plugin::IAudioPlugin*> plugins;
-    if (!insert.Open(frames, PassThroughGridPreset(stored), error) || !insert.GetRunningPlugins(slots, plugins, error) ||
-        !EachSlotProcesses(insert, plugins, frames, error))
+    if (!insert.Open(frames, Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin)), error) ||
+        !insert.GetRunningPlugins(direct.GetSlots(), plugins, error) || !EachSlotProcesses(insert, plugins, frames, error))
     {
         state.SkipWithError(error.c_str());
         return;
     }
     CInputRing ring(input, frames);
-    CStereo work(frames), row(frames), sum(frames);
-    // The first column in series, eight parallel rows of six averaged, the last column in series.
-    const auto runDirect = [&](int block)
+    const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1)); };
+    if (!Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 64)))
+        return;
+    TimeInsertAgainst(state, insert, ring, runDirect, "direct_us");
+}
+
+// 3 Band EQ in every slot of eight columns by two rows, each slot with settings of its own (lows
+// and highs a little up or down), against a direct host of the same effects in the same topology.
+const char* const kEqualiser = "/usr/lib/vst/3BandEQ-vst.so";
+constexpr std::int32_t kEqualiserId = 1144210769;
+constexpr int kEqualiserRows = 2;
+
+// Slot `slot`'s settings: low and high gain (normalised, 0.5 is 0 dB) and the master, as its
+// preset record and as the direct host sets them.
+std::array<float, 4> EqualiserSettings(int slot)
+{
+    const float low = 0.42f + 0.01f * static_cast<float>(slot % 13);
+    const float high = 0.58f - 0.01f * static_cast<float>(slot % 11);
+    return {low, 0.5f, high, 0.5f};
+}
+
+std::string EqualiserRecord(int slot)
+{
+    const std::array<float, 4> settings = EqualiserSettings(slot);
+    const std::string id = std::to_string(kEqualiserId);
+    std::string record = "<plugin" + id + " version=\"2\" bypassed=\"0\" uniqueID=\"" + id + "\"";
+    for (std::size_t p = 0; p < settings.size(); ++p)
     {
-        const Velto::Audio::DSP::CDenormalsGuard denormals;
-        std::memcpy(work.Channel(0), ring.At(block, 0), static_cast<std::size_t>(frames) * sizeof(float));
-        std::memcpy(work.Channel(1), ring.At(block, 1), static_cast<std::size_t>(frames) * sizeof(float));
-        for (int r = 0; r < 8; ++r)
-            effects[static_cast<std::size_t>(r)]->Run(work.Channels(), frames);
-        std::fill(sum.samples.begin(), sum.samples.end(), 0.0f);
-        for (int r = 0; r < 8; ++r)
+        char value[32];
+        std::snprintf(value, sizeof(value), "%.9g", static_cast<double>(settings[p]));
+        record += " p" + std::to_string(p) + "=\"" + value + "\"";
+    }
+    return record + " programNumber=\"0\" programName=\"Default\"/>";
+}
+
+void SetEqualiserSettings(CDirectGrid& grid)
+{
+    for (int slot : grid.GetSlots())
+    {
+        const std::array<float, 4> settings = EqualiserSettings(slot);
+        for (std::size_t p = 0; p < settings.size(); ++p)
+            grid.GetEffect(slot).SetParameter(static_cast<int>(p), settings[p]);
+    }
+}
+
+// Whether the direct grid's output depends on every one of its slots: leaving any one out must
+// change it. Fresh grids each, so that the timed one keeps its state.
+bool EachGridSlotCounts(const std::string& plugin, int rows, int frames, std::string& error)
+{
+    CInputRing ring(kSignal, frames);
+    const auto render = [&](int skip)
+    {
+        CDirectGrid grid(plugin, rows, frames);
+        SetEqualiserSettings(grid);
+        grid.Skip(skip);
+        std::vector<float> output;
+        for (int b = 0; b < 8; ++b)
         {
-            row.From(work);
-            for (int c = 1; c <= 6; ++c)
-                effects[static_cast<std::size_t>(8 * c + r)]->Run(row.Channels(), frames);
-            for (std::size_t i = 0; i < sum.samples.size(); ++i)
-                sum.samples[i] += row.samples[i];
+            grid.Run(ring.At(b, 0), ring.At(b, 1));
+            output.insert(output.end(), grid.GetOutput().samples.begin(), grid.GetOutput().samples.end());
         }
-        for (float& x : sum.samples)
-            x *= 1.0f / 8.0f;
-        for (int r = 0; r < 8; ++r)
-            effects[static_cast<std::size_t>(56 + r)]->Run(sum.Channels(), frames);
+        return output;
     };
-    if (!Note(state, Compare(insert, ring, runDirect, sum, 64)))
+    const std::vector<float> whole = render(-1);
+    for (int slot : CDirectGrid(plugin, rows, frames).GetSlots())
+        if (render(slot) == whole)
+        {
+            error = "the grid's output does not depend on its slot " + std::to_string(slot);
+            return false;
+        }
+    return true;
+}
+
+void BM_InsertEqualiserGrid(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const int input = static_cast<int>(state.range(1));
+    CDirectGrid direct(kEqualiser, kEqualiserRows, frames);
+    if (!direct.IsOpen())
+    {
+        state.SkipWithError("3 Band EQ is missing: install Debian's dpf-plugins-vst");
+        return;
+    }
+    SetEqualiserSettings(direct);
+    CInsertHost insert;
+    std::string error;
+    std::vector<Velto::Audio::Plugin::IAudioPlugin*> plugins;
+    const std::string preset =
+        Velto::Bench::GridPreset(Velto::Bench::StoredPluginPath(kEqualiser), 8, kEqualiserRows, EqualiserRecord, kEqualiserId);
+    if (!insert.Open(frames, preset, error) || !insert.GetRunningPlugins(direct.GetSlots(), plugins, error) ||
+        !EachGridSlotCounts(kEqualiser, kEqualiserRows, frames, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // Both hear the same blocks from here on: first the signal, which only an insert whose every
+    // slot runs renders as the direct host does, then the benchmark's input.
+    CInputRing signal(kSignal, frames);
+    const auto runSignal = [&](int block) { direct.Run(signal.At(block, 0), signal.At(block, 1)); };
+    const CComparison onSignal = Compare(insert, signal, runSignal, direct.GetOutput(), 64);
+    if (!onSignal.rendered || onSignal.largest != 0.0)
+    {
+        state.SkipWithError(("a slot of the insert does not render as the direct host's effect; " + onSignal.first).c_str());
+        return;
+    }
+    CInputRing ring(input, frames);
+    const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1)); };
+    if (!Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 2 * ring.GetBlocks() / 3)))
         return;
     TimeInsertAgainst(state, insert, ring, runDirect, "direct_us");
 }
@@ -861,5 +989,9 @@ BENCHMARK(BM_InsertEmptyChain)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPassThroughGrid)
     ->ArgsProduct({{64}, {kSignal, kSilence, kTail}})
+    ->ArgNames({"frames", "input"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertEqualiserGrid)
+    ->ArgsProduct({{32, 512}, {kSignal, kSilence}})
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);

@@ -10,10 +10,12 @@
 // host path: the host stand-in's render call of the product bundle's published worker (the shell,
 // the real-time process, then the same instance and product) and back, against the instance alone;
 // the two overheads add up to the host path's against the framework's. "InsertMemory" measures
-// what an empty insert keeps, made as the host makes it.
+// what an empty insert keeps, made as the host makes it; "SlotMemory" what each slot of a grid of
+// pass-through plug-ins adds to it.
 
 #include "audio/dsp/AudioStreams.h"
 #include "bench/BenchAlternation.h"
+#include "bench/protools/adapter/GridPresets.h"
 #include "audio/dsp/Filter.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "host/ProToolsSession.h"
@@ -276,13 +278,62 @@ std::size_t ResidentBytes()
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// The memory an empty insert keeps, the insert made as the host makes it: the product bundle's
-// stereo effect with its side chain, created through the bundle's entry points and configured for
-// the session's block, then one silent block rendered with the transport stopped, as the host's
-// engine does before playback. "insert_MiB" is the resident memory (pages touched) each further
-// insert adds, the mean over kMoreInserts; "first_insert_MiB" the first one's, which also holds
-// what the bundle sets up once for all its inserts; "heap_MiB" the heap each further insert holds,
-// room reserved and never touched included.
+// The product bundle's stereo effect (with its side chain) in a session of the host stand-in,
+// made as the host makes it: created through the bundle's entry points and configured for the
+// session's block, its state handed over as a chunk, then one silent block rendered with the
+// transport stopped, as the host's engine does before playback.
+class CMemorySession
+{
+public:
+    // False, the benchmark skipped with the reason, when the bundle could not be opened.
+    bool Open(benchmark::State& state, int frames)
+    {
+        m_frames = frames;
+        m_in.assign(static_cast<std::size_t>(frames), 0.0f);
+        m_out.assign(static_cast<std::size_t>(2 * frames), 0.0f);
+        std::string error;
+        if (m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
+            return true;
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    // A new insert, given `preset` (none when empty); -1, with the reason, when it could not be
+    // made, take the preset or render.
+    int MakeInsert(const std::string& preset, std::string& error)
+    {
+        const int insert = m_session.Insert(2, 2, error);
+        if (insert < 0)
+            return -1;
+        if (!preset.empty() && !m_session.SetState(insert, preset))
+        {
+            error = "the insert refused the preset";
+            return -1;
+        }
+        ProToolsStandIn::SHostRenderBlock block;
+        block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(insert)), m_in.data());
+        block.outputs = {m_out.data(), m_out.data() + m_frames};
+        block.frames = m_frames;
+        m_session.GetHost().MIDI().Transport().playing = false;
+        if (!m_session.GetHost().RenderWorker(m_session.GetWorker(insert), block))
+        {
+            error = "the host could not render the insert";
+            return -1;
+        }
+        return insert;
+    }
+    Velto::OfflineHost::CProToolsSession& Get() { return m_session; }
+
+private:
+    Velto::OfflineHost::CProToolsSession m_session;
+    int m_frames = 0;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
+};
+
+// The memory an empty insert keeps, made as CMemorySession makes it. "insert_MiB" is the resident
+// memory (pages touched) each further insert adds, the mean over kMoreInserts; "first_insert_MiB"
+// the first one's, which also holds what the bundle sets up once for all its inserts; "heap_MiB"
+// the heap each further insert holds, room reserved and never touched included.
 void InsertMemory(benchmark::State& state)
 {
     constexpr int kMoreInserts = 4;
@@ -292,29 +343,12 @@ void InsertMemory(benchmark::State& state)
     double heap = 0.0;
     for (auto _ : state)
     {
-        Velto::OfflineHost::CProToolsSession session;
-        std::string error;
-        if (!session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", 48000.0, frames, error))
-        {
-            state.SkipWithError(error.c_str());
+        CMemorySession session;
+        if (!session.Open(state, frames))
             return;
-        }
-        std::vector<float> in(static_cast<std::size_t>(frames), 0.0f);
-        std::vector<float> out(static_cast<std::size_t>(2 * frames), 0.0f);
-        const auto makeInsert = [&]
-        {
-            const int insert = session.Insert(2, 2, error);
-            if (insert < 0)
-                return false;
-            ProToolsStandIn::SHostRenderBlock block;
-            block.inputs.assign(static_cast<std::size_t>(session.GetInputPorts(insert)), in.data());
-            block.outputs = {out.data(), out.data() + frames};
-            block.frames = frames;
-            session.GetHost().MIDI().Transport().playing = false;
-            return session.GetHost().RenderWorker(session.GetWorker(insert), block);
-        };
+        std::string error;
         const std::size_t beforeFirst = ResidentBytes();
-        if (!makeInsert())
+        if (session.MakeInsert(std::string(), error) < 0)
         {
             state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
             return;
@@ -322,7 +356,7 @@ void InsertMemory(benchmark::State& state)
         const std::size_t afterFirst = ResidentBytes();
         const std::size_t heapBefore = HeapInUse();
         for (int i = 0; i < kMoreInserts; ++i)
-            if (!makeInsert())
+            if (session.MakeInsert(std::string(), error) < 0)
             {
                 state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
                 return;
@@ -340,8 +374,76 @@ void InsertMemory(benchmark::State& state)
     state.counters["heap_MiB"] = heap / kMiB;
 }
 
+// The memory one slot holding our pass-through fixture keeps: an insert whose 64 slots all hold
+// it against an empty insert, each made as CMemorySession makes it, after a first grid has paid
+// for what the bundle and the fixture's library set up once. "slot_KB" is the resident memory
+// (pages touched) each slot adds, "slot_heap_KB" the heap it holds, room reserved and never
+// touched included: the two apart are room a slot reserves and does not use.
+void SlotMemory(benchmark::State& state)
+{
+    constexpr int kSlots = 64;
+    const int frames = static_cast<int>(state.range(0));
+    const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    const std::string grid = Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin));
+    double resident = 0.0;
+    double heap = 0.0;
+    for (auto _ : state)
+    {
+        CMemorySession session;
+        if (!session.Open(state, frames))
+            return;
+        std::string error;
+        // Every slot the preset fills must hold its plug-in, loaded.
+        const auto makeInsert = [&](const std::string& preset, int slots)
+        {
+            const int insert = session.MakeInsert(preset, error);
+            if (insert < 0)
+                return false;
+            for (int s = 0; s < slots; ++s)
+            {
+                std::string name;
+                if (session.Get().DescribeSlot(insert, s, name) != Velto::OfflineHost::ESlot::kLoaded)
+                {
+                    error = "slot " + std::to_string(s) + " does not hold the pass-through fixture";
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!makeInsert(grid, kSlots))
+        {
+            state.SkipWithError(("the host could not make or render a grid: " + error).c_str());
+            return;
+        }
+        const std::size_t residentBefore = ResidentBytes();
+        const std::size_t heapBefore = HeapInUse();
+        const bool madeEmpty = makeInsert(std::string(), 0);
+        const std::size_t residentEmpty = ResidentBytes();
+        const std::size_t heapEmpty = HeapInUse();
+        const bool madeGrid = madeEmpty && makeInsert(grid, kSlots);
+        const std::size_t residentGrid = ResidentBytes();
+        const std::size_t heapGrid = HeapInUse();
+        if (!madeGrid)
+        {
+            state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
+            return;
+        }
+        const auto perSlot = [](std::size_t before, std::size_t empty, std::size_t full)
+        {
+            const double emptyInsert = static_cast<double>(empty) - static_cast<double>(before);
+            const double gridInsert = static_cast<double>(full) - static_cast<double>(empty);
+            return std::max(gridInsert - emptyInsert, 0.0) / kSlots;
+        };
+        resident = perSlot(residentBefore, residentEmpty, residentGrid);
+        heap = perSlot(heapBefore, heapEmpty, heapGrid);
+    }
+    state.counters["slot_KB"] = resident / 1024.0;
+    state.counters["slot_heap_KB"] = heap / 1024.0;
+}
+
 } // namespace
 
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlotMemory)->Arg(32)->Arg(512)->Iterations(3)->Unit(benchmark::kMillisecond);
