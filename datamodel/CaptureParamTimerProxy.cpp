@@ -4,6 +4,8 @@
 #include "datamodel/ValueDifference.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace Velto::DataModel::Objects
 {
@@ -42,10 +44,17 @@ void CConstCaptureParamTimerProxy::SetRefreshTime(std::int32_t milliseconds)
 
 void CConstCaptureParamTimerProxy::UpdateValue()
 {
+    // A window polls every copy of every value at each tick, and almost all are unchanged: those
+    // return before the lock, as the locked path would publish nothing for them either. Only the
+    // very same bits count as unchanged, so that the locked path still takes a NaN in.
+    const bool poll = m_pollSource.load(std::memory_order_acquire);
+    if (!m_valueChangePending.load(std::memory_order_acquire) &&
+        (!poll || std::bit_cast<std::uint64_t>(m_source->GetValue()) ==
+                      std::bit_cast<std::uint64_t>(m_value.load(std::memory_order_acquire))))
+        return;
     Core::CAutoLock lock(m_lock);
     if (!m_updatesEnabled)
         return;
-    const bool poll = m_pollSource.load(std::memory_order_acquire);
     // Clear the flag before reading, so that a write after the read raises it again.
     const bool pending = m_valueChangePending.exchange(false, std::memory_order_acq_rel);
     if (!pending && !poll)

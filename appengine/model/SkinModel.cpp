@@ -661,6 +661,12 @@ void CSkinModel::EnableProxyUpdates(bool enable)
         proxy->EnableUpdates(enable);
 }
 
+void CSkinModel::UpdateProxyValues()
+{
+    for (IProxyValueUpdate* proxy : m_proxies)
+        proxy->UpdateValue();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Persistent and exposed objects
 

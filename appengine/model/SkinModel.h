@@ -201,6 +201,9 @@ public:
     virtual CSkinModelExposure& GetExposedIds() = 0;
 
     virtual void EnableProxyUpdates(bool enable) = 0;
+    // Every copy of another thread's value takes in at once what its timer would take at its next
+    // tick (a skin shown again after its timers were paused).
+    virtual void UpdateProxyValues() = 0;
 
     // A registered object (the entry, or found by identifier when null) becomes persistent; its
     // changes tell the persistent-change event, and the tracked-change event when tracked.
@@ -288,6 +291,7 @@ public:
     CSkinModelExposure& GetExposedIds() override { return m_exposedIds; }
 
     void EnableProxyUpdates(bool enable) override;
+    void UpdateProxyValues() override;
 
     bool AddPersistentObject(const char* id, Runtime::IDynamicObject* entry, bool tracked) override;
     bool AddExposedObject(const char* id, Runtime::IDynamicObject* entry) override;

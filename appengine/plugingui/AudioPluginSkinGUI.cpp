@@ -224,6 +224,15 @@ bool CAudioPluginSkinGUI::Open(GUI::IWidget* hostWidget)
     }
     {
         Core::CAutoLock lock(m_lock);
+        if (m_closed.IsParked())
+        {
+            const bool current = m_closed.IsCurrent();
+            m_closed.Unpark(m_skin);
+            if (current)
+                m_skin.GetSkinData().GetSkinModel().UpdateProxyValues();
+            else
+                ReleaseSkin();
+        }
         if (m_container.IsCreated() && m_skin.IsCreated())
         {
             m_container.SetParent(*hostWidget);
@@ -252,6 +261,15 @@ bool CAudioPluginSkinGUI::Open(GUI::IWidget* hostWidget)
 void CAudioPluginSkinGUI::Close()
 {
     Core::CAutoLock lock(m_lock);
+    // Building the skin is most of an open: a loaded one waits for the next.
+    if (m_closed.IsParked() ||
+        (m_container.IsCreated() && m_skin.IsCreated() && m_skin.IsLoaded() && m_closed.Park(m_container, m_skin)))
+        return;
+    ReleaseSkin();
+}
+
+void CAudioPluginSkinGUI::ReleaseSkin()
+{
     m_skin.GetSizeChangedEvent().DetachListener(&m_resizeListener);
     if (m_skin.IsCreated())
         m_skin.Destroy();
@@ -454,6 +472,14 @@ bool CAudioPluginSkinGUI::LoadSkin()
         return false;
     ApplySkinVariables();
     const std::string path = m_skinFile.GetString();
+    {
+        // Where the skin may read while it loads: its own folder, the skin folders and the user's
+        // data folders (object files).
+        const AppEngine::CSkinParser& parser = m_skin.GetLoader().GetHandler().GetParser();
+        std::vector<std::string> folders = parser.GetSkinFolders();
+        folders.insert(folders.end(), parser.GetUserDataFolders().begin(), parser.GetUserDataFolders().end());
+        m_closed.StampBeforeLoad(path, folders);
+    }
     AppEngine::ISkinModelExposure* filter = m_skin.PreloadModel(path.c_str());
     if (filter == nullptr)
         return false;

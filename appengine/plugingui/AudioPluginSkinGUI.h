@@ -19,6 +19,7 @@
 // BeginStateLoad and EndStateLoad may come from any thread: they take the GUI lock and post every
 // piece of work on the skin, and every notification of the GUI's events, to the GUI thread.
 
+#include "appengine/plugingui/ClosedSkin.h"
 #include "appengine/ui/GUISkinWidget.h"
 #include "audio/plugin/CustomPluginGUI.h"
 #include "audio/plugin/GUIConnections.h"
@@ -278,6 +279,8 @@ private:
     void ApplyTempState(CTempState* state);
     // Posted after every Open only so that the skin's run loop wakes up; it has nothing to do itself.
     void Wake() {}
+    // Under the lock: the skin and its container go.
+    void ReleaseSkin();
 
     mutable System::CCriticalSection m_lock;
     bool m_useGlobalSkin = true;
@@ -310,6 +313,8 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_controlSetupChanged{this, &CAudioPluginSkinGUI::OnControlSetupChanged};
     AppEngine::CGUISkinWidget m_skin;
     GUI::CIsolationWidget m_container;
+    // The loaded skin while the window is closed (under the lock).
+    CClosedSkin m_closed;
     CGUIConnections m_connections;
     bool m_connected = false;
     bool m_idleRunning = false;

@@ -1,16 +1,19 @@
 // The product's window through the factory skin: after a value changes, the window draws only
 // around the controls that show it, and what it then shows is what a full redraw of every widget
-// shows, and what the window shows when it is opened afresh (for the plug-in's parameters, which
-// the GUI keeps across a close). A window with nothing changed draws nothing. Its picture is
+// shows, and what the window shows when it is opened again, with the skin kept across the close
+// and with the skin loaded afresh (for the plug-in's parameters, which the GUI keeps across a
+// close). A window with nothing changed draws nothing. Its picture is
 // written into the build folder for a person to look at.
 
 #include "ProductWindowSupport.h"
 #include "platform/foundation/NSAutoreleasePool.h"
+#include "support/CountingCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -118,11 +121,27 @@ TEST_F(FactorySkinDrawing, ARedrawAfterAChangeShowsWhatTheWindowOpenedAfreshShow
                 EXPECT_TRUE(window.Handle()->standInWritePNG(picture.c_str()));
             }
         }
+        // A file that changed where the skin may read has it load anew.
+        const auto changeSkinFolder = [this, &c] { std::ofstream(plugin->user / "changed.txt") << c.name; };
         if (!c.kept)
+        {
+            // What was set on the skin's own copies alone goes with a skin loaded anew.
+            changeSkinFolder();
             continue;
+        }
+        {
+            CProductWindow reopened(*plugin->gui);
+            ASSERT_TRUE(reopened.opened) << c.name;
+            EXPECT_TRUE(reopened.Pixels() == partial) << c.name << ": the skin kept across the close";
+        }
+        changeSkinFolder();
+        CCounter loads;
+        plugin->gui->GetSkinWidget().GetLoadedEvent().AddListener(loads);
         CProductWindow afresh(*plugin->gui);
+        plugin->gui->GetSkinWidget().GetLoadedEvent().DetachListener(&loads);
         ASSERT_TRUE(afresh.opened) << c.name;
-        EXPECT_TRUE(afresh.Pixels() == partial) << c.name;
+        EXPECT_GT(loads.count, 0) << c.name;
+        EXPECT_TRUE(afresh.Pixels() == partial) << c.name << ": the skin loaded anew";
     }
 }
 

@@ -7,8 +7,11 @@
 #include "appengine/plugingui/PluginGUIFactory.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
+#include "platform/corefoundation/CFRunLoop.h"
 #include "serialization/MemDataObject.h"
+#include "support/CountingCommand.h"
 
+#include <functional>
 #include <memory>
 
 namespace PluginSkinGUITests
@@ -69,6 +72,13 @@ protected:
         gui = std::make_unique<CAudioPluginSkinGUI>();
         gui->Connect(&connections);
         return *gui;
+    }
+
+    // Whether the GUI's container is shown in the host's view.
+    bool InHostView(CAudioPluginSkinGUI& skinGUI)
+    {
+        Velto::GUI::IWidget* parent = skinGUI.GetContainer().GetParent();
+        return parent != nullptr && parent->GetNativeHandle() == host.content.GetNativeHandle();
     }
 
     Velto::DataModel::ICaptureParam* SkinParam(const char* id)
@@ -167,12 +177,70 @@ TEST_F(PluginSkinGUI, CloseAndReopenKeepTheSkinsValuesAndItsPluginCopies)
     EXPECT_EQ(LastBoundBox()->param, SkinParam("dsp.input0")) << "the skin's knob is bound to the plug-in's copy";
 
     skinGUI.Close();
-    EXPECT_FALSE(skinGUI.GetSkinWidget().IsCreated());
+    EXPECT_FALSE(InHostView(skinGUI));
     inputs.gain.SetValue(0.25);
     ASSERT_TRUE(skinGUI.Open(&host.content));
+    EXPECT_TRUE(InHostView(skinGUI));
     EXPECT_DOUBLE_EQ(SkinParam("kept")->GetValue(), 7.0);
     EXPECT_DOUBLE_EQ(SkinParam("dsp.input0")->GetValue(), 0.25);
     EXPECT_TRUE(user.alerts.empty());
+}
+
+// A closed window keeps its loaded skin for the next open, its timers paused, while the files
+// under the skin's folder stay as they were; any change there has the reopen load the skin anew
+// (what it then shows is the new file's).
+TEST_F(PluginSkinGUI, AReopenShowsTheKeptSkinOnlyWhileItsFilesAreUnchanged)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void(const fs::path&)> apply;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"the skin file rewritten",
+         [](const fs::path& skins)
+         {
+             std::string text = kPluginSkin;
+             text.replace(text.find("width=\"30\""), 10, "width=\"70\"");
+             WriteTestSkin(skins / "good.xml", text);
+         },
+         false},
+        {"a picture added beside it", [](const fs::path& skins) { WriteTestSkin(skins / "Images" / "new.png", "x"); },
+         false},
+    };
+    settings.globalSkin = goodSkin;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        WriteTestSkin(goodSkin, kPluginSkin);
+        CAudioPluginSkinGUI& skinGUI = Make();
+        ASSERT_TRUE(skinGUI.Open(&host.content));
+        NSApp->standInRunPending();
+        const int width = skinGUI.GetSize().GetWidth();
+        CFStandIn::SetManualClock(true, 0.0);
+        TessellarTest::CCounter loads;
+        skinGUI.GetSkinWidget().GetLoadedEvent().AddListener(loads);
+
+        skinGUI.Close();
+        EXPECT_TRUE(skinGUI.GetSkinWidget().IsLoaded()) << "kept";
+        const double shown = SkinParam("dsp.input0")->GetValue();
+        inputs.gain.SetValue(shown > 0.5 ? 0.25 : 0.75);
+        CFStandIn::AdvanceManualClock(1.0);
+        NSApp->standInRunPending();
+        EXPECT_DOUBLE_EQ(SkinParam("dsp.input0")->GetValue(), shown) << "a closed window's timers stand still";
+
+        c.apply(fs::path(goodSkin).parent_path());
+        ASSERT_TRUE(skinGUI.Open(&host.content));
+        EXPECT_TRUE(InHostView(skinGUI));
+        EXPECT_EQ(loads.count == 0, c.kept);
+        EXPECT_EQ(skinGUI.GetSize().GetWidth() - width, std::string(c.change) == "the skin file rewritten" ? 40 : 0);
+        EXPECT_DOUBLE_EQ(SkinParam("dsp.input0")->GetValue(), inputs.gain.GetValue()) << "current at once";
+        CFStandIn::SetManualClock(false);
+        skinGUI.GetSkinWidget().GetLoadedEvent().DetachListener(&loads);
+        fs::remove_all(fs::path(goodSkin).parent_path() / "Images");
+    }
 }
 
 TEST_F(PluginSkinGUI, ABurstOfSkinResizesGivesOneSizeNotification)
