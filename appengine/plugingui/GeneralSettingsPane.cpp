@@ -25,9 +25,6 @@ using CFlagWrapper = DataModel::TCaptureValueWrapper<Core::TIValue<bool>, IConst
 using CRateWrapper = DataModel::TCaptureValueWrapper<Core::TIValue<double>, IConstParamInfo, CParamInfo, double,
                                                      double, Core::CEventProvider, Core::TIConstValue<double>>;
 
-const DataModel::SPropertyDescription kEnabledRow{
-    "enabled", "enabled", DataModel::Objects::kParamTypeBoolean, 0, 1, nullptr, 0, nullptr, true, 0};
-
 constexpr int kPathWidth = 450;
 constexpr int kFieldHeight = 20;
 constexpr int kRateWidth = 35;
@@ -94,7 +91,8 @@ void CGeneralSettingsPane::LinkToUseGlobalSkin(Core::IEnable& widget)
 {
     if (m_useGlobalLink == nullptr)
         return;
-    m_enableWrappers.emplace_back(DataModel::CreateEnableWrapper(widget, kEnabledRow, false));
+    m_enableWrappers.emplace_back(
+        DataModel::CreateEnableWrapper(widget, DataModel::SettingsRows::kEnabled, false));
     // The link is not modify-only: the widget takes the switch's state at once.
     m_useGlobalLink->AddTarget(m_enableWrappers.back().get());
 }

@@ -32,9 +32,6 @@ using DataModel::Objects::CParamInfo;
 using DataModel::Objects::kParamTypeBoolean;
 using DataModel::Objects::kParamTypeInteger;
 
-const DataModel::SPropertyDescription kEnabledRow{"enabled", "enabled", kParamTypeBoolean, 0, 1, nullptr, 0, nullptr,
-                                                  true, 0};
-
 // Whichever row changed, every row's Learn goes off (the changed row keeps its own value).
 double AlwaysOff(Graphics::CValueIterator&)
 {
@@ -113,7 +110,8 @@ void CMIDICCSettingsPane::LinkToUseGlobal(Core::IEnable& widget)
 {
     if (m_useGlobal == nullptr || m_enableLink == nullptr)
         return;
-    DataModel::ICaptureParam* wrapper = Keep(DataModel::CreateEnableWrapper(widget, kEnabledRow, false));
+    DataModel::ICaptureParam* wrapper =
+        Keep(DataModel::CreateEnableWrapper(widget, DataModel::SettingsRows::kEnabled, false));
     m_enableLink->AddTarget(wrapper);
 }
 
@@ -242,8 +240,10 @@ bool CMIDICCSettingsPane::OnCreate()
         CCaptureParamLink& channelLearn = *m_paramLinks.back();
         m_paramLinks.push_back(std::make_unique<CCaptureParamLink>(lastNumber, nullptr));
         CCaptureParamLink& numberLearn = *m_paramLinks.back();
-        DataModel::ICaptureParam* channelLearnOn = Keep(DataModel::CreateEnableWrapper(channelLearn, kEnabledRow, true));
-        DataModel::ICaptureParam* numberLearnOn = Keep(DataModel::CreateEnableWrapper(numberLearn, kEnabledRow, true));
+        DataModel::ICaptureParam* channelLearnOn =
+            Keep(DataModel::CreateEnableWrapper(channelLearn, DataModel::SettingsRows::kEnabled, true));
+        DataModel::ICaptureParam* numberLearnOn =
+            Keep(DataModel::CreateEnableWrapper(numberLearn, DataModel::SettingsRows::kEnabled, true));
 
         AddLightCell(*table, AddLabel(labels, name.c_str(), m_normalFont.get()), LeftAligned());
         AddEmptyCell(*table);

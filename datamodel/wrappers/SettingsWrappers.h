@@ -70,6 +70,9 @@ inline SPropertyDescription Channel(bool fromOne)
     return SPropertyDescription{"channel", "channel", Objects::kParamTypeInteger, fromOne ? 1.0 : 0.0, 16, nullptr, 0,
                                 "%.0f", true, fromOne ? 1.0 : 0.0, true};
 }
+// Whether a settings widget takes input (the panes grey out what another choice overrides).
+inline const SPropertyDescription kEnabled{
+    "enabled", "enabled", Objects::kParamTypeBoolean, 0, 1, nullptr, 0, nullptr, true, 0};
 } // namespace SettingsRows
 
 namespace SettingsDetail
