@@ -37,7 +37,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -115,7 +117,19 @@ struct CScene
 
 CScene& Scene()
 {
-    static CScene* scene = new CScene();
+    // The scene lives as long as the process (its windows and the stand-ins' statics go in no
+    // order of ours), so only its user folder is removed at exit.
+    static CScene* scene = []
+    {
+        auto* made = new CScene();
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(Scene().product.user, ignored);
+            });
+        return made;
+    }();
     return *scene;
 }
 
