@@ -1,6 +1,7 @@
 #include "serialization/RecordKeyCopier.h"
 
 #include "serialization/IncrementalMemDataObject.h"
+#include "serialization/KeyFilterStream.h"
 #include "serialization/XmlDataObject.h"
 #include "serialization/XmlWideAttributes.h"
 
@@ -17,49 +18,17 @@ namespace
 {
 
 // Hands on the writes of the keys a predicate lets through.
-class CKeyFilter final : public IWriteDataStream
+class CKeyFilter final : public CKeyFilterStream
 {
 public:
     CKeyFilter(IWriteDataStream& target, std::function<bool(const std::string&)> passes)
-        : m_target(target), m_passes(std::move(passes))
+        : CKeyFilterStream(target), m_passes(std::move(passes))
     {
     }
-
-    bool WriteBool(const char* key, bool value) override { return !Passes(key) || m_target.WriteBool(key, value); }
-    bool WriteInt(const char* key, std::int32_t value) override
-    {
-        return !Passes(key) || m_target.WriteInt(key, value);
-    }
-    bool WriteInt64(const char* key, std::int64_t value) override
-    {
-        return !Passes(key) || m_target.WriteInt64(key, value);
-    }
-    bool WriteFloat(const char* key, float value) override
-    {
-        return !Passes(key) || m_target.WriteFloat(key, value);
-    }
-    bool WriteDouble(const char* key, double value) override
-    {
-        return !Passes(key) || m_target.WriteDouble(key, value);
-    }
-    bool WriteString(const char* key, const char* text) override
-    {
-        return !Passes(key) || m_target.WriteString(key, text);
-    }
-    bool WriteData(const char* key, const void* data, std::int32_t length) override
-    {
-        return !Passes(key) || m_target.WriteData(key, data, length);
-    }
-    bool WriteObject(const char* key, const ISerialize& object) override
-    {
-        return !Passes(key) || m_target.WriteObject(key, object);
-    }
-    const IConstNamedAttributes* GetContext() const override { return m_target.GetContext(); }
 
 private:
-    bool Passes(const char* key) const { return key != nullptr && m_passes(key); }
+    bool Passes(const char* key) const override { return key != nullptr && m_passes(key); }
 
-    IWriteDataStream& m_target;
     std::function<bool(const std::string&)> m_passes;
 };
 

@@ -7,6 +7,7 @@
 #include "core/TypeSerializer.h"
 
 #include "serialization/IncrementalMemDataObject.h"
+#include "serialization/KeyFilterStream.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
 
@@ -49,57 +50,27 @@ private:
 
 // Passes a whole record on as its content: with `contentKey` the fields of that child object
 // alone, else every field but "isNull" and "type".
-class CContentFilter final : public Serialization::IWriteDataStream
+class CContentFilter final : public Serialization::CKeyFilterStream
 {
 public:
     CContentFilter(Serialization::IWriteDataStream& target, const char* contentKey)
-        : m_target(target), m_contentKey(contentKey)
+        : CKeyFilterStream(target), m_contentKey(contentKey)
     {
     }
 
-    bool WriteBool(const char* key, bool value) override
-    {
-        return !Passes(key) || m_target.WriteBool(key, value);
-    }
-    bool WriteInt(const char* key, std::int32_t value) override
-    {
-        return !Passes(key) || m_target.WriteInt(key, value);
-    }
-    bool WriteInt64(const char* key, std::int64_t value) override
-    {
-        return !Passes(key) || m_target.WriteInt64(key, value);
-    }
-    bool WriteFloat(const char* key, float value) override
-    {
-        return !Passes(key) || m_target.WriteFloat(key, value);
-    }
-    bool WriteDouble(const char* key, double value) override
-    {
-        return !Passes(key) || m_target.WriteDouble(key, value);
-    }
-    bool WriteString(const char* key, const char* text) override
-    {
-        return !Passes(key) || m_target.WriteString(key, text);
-    }
-    bool WriteData(const char* key, const void* data, std::int32_t length) override
-    {
-        return !Passes(key) || m_target.WriteData(key, data, length);
-    }
     bool WriteObject(const char* key, const Serialization::ISerialize& object) override
     {
         if (m_contentKey != nullptr)
-            return std::strcmp(key, m_contentKey) != 0 || object.SerializeTo(m_target);
-        return !Passes(key) || m_target.WriteObject(key, object);
+            return std::strcmp(key, m_contentKey) != 0 || object.SerializeTo(Target());
+        return CKeyFilterStream::WriteObject(key, object);
     }
-    const Serialization::IConstNamedAttributes* GetContext() const override { return m_target.GetContext(); }
 
 private:
-    bool Passes(const char* key) const
+    bool Passes(const char* key) const override
     {
         return m_contentKey == nullptr && std::strcmp(key, "isNull") != 0 && std::strcmp(key, "type") != 0;
     }
 
-    Serialization::IWriteDataStream& m_target;
     const char* m_contentKey; // null: the whole record but its head
 };
 
