@@ -64,6 +64,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
         m_latencyOutputs = 0;
         m_latencyRead = false;
         m_channelsKnown = false;
+        m_withinKnown = false;
         return true;
     }
     // The old reference must have somewhere to go before the new one is taken.
@@ -78,6 +79,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     m_latencyOutputs = 0;
     m_latencyRead = false;
     m_channelsKnown = false;
+    m_withinKnown = false;
     if (previous != nullptr)
         Retire(previous);
     return true;
@@ -267,7 +269,7 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         m_sharedPlugin->LeaveProcessing();
 }
 
-bool CProcessorHolder::StaysWithin(int channels)
+bool CProcessorHolder::RecheckWithin(int channels)
 {
     if (m_processor == nullptr)
         return true;
@@ -289,7 +291,13 @@ bool CProcessorHolder::StaysWithin(int channels)
         inputs = std::min(inputs, m_inputLimit);
     if (m_outputLimit >= 0)
         outputs = std::min(outputs, m_outputLimit);
-    return inputs <= channels && outputs <= channels && m_monoLimit <= channels;
+    const bool within = inputs <= channels && outputs <= channels && m_monoLimit <= channels;
+    // The counts were read at m_channelsCount (a change since then shows at the next question).
+    m_withinKnown = m_changeCount != nullptr && m_channelsKnown;
+    m_within = within;
+    m_withinChannels = channels;
+    m_withinCount = m_channelsCount;
+    return within;
 }
 
 void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)

@@ -90,8 +90,13 @@ public:
     {
         m_inputLimit = inputLimit;
         m_outputLimit = outputLimit;
+        m_withinKnown = false;
     }
-    void SetMonoLimit(int count) { m_monoLimit = count; }
+    void SetMonoLimit(int count)
+    {
+        m_monoLimit = count;
+        m_withinKnown = false;
+    }
     int GetInputLimit() const { return m_inputLimit; }
     int GetOutputLimit() const { return m_outputLimit; }
     int GetMonoLimit() const { return m_monoLimit; }
@@ -118,7 +123,15 @@ public:
     // Audio thread: whether a block would reach no stream past the first `channels`, reading or
     // writing (true without a plug-in; false with an I/O map, which may route any stream, and
     // while the plug-in is being set up on another thread, which may rebuild its counts).
-    bool StaysWithin(int channels);
+    bool StaysWithin(int channels)
+    {
+        // A chain asks every loaded slot before every block: the answer holds until the value, the
+        // limits or the processor's configuration (its change count) move.
+        if (m_withinKnown && channels == m_withinChannels && m_changeCount != nullptr &&
+            ChangeCount() == m_withinCount)
+            return m_within;
+        return RecheckWithin(channels);
+    }
     // The latency when the processor produces that output channel (itself, through the map, or by
     // the mono spread), else 0. Reads what UpdateLatency noted.
     int GetChannelLatency(int channel) const;
@@ -152,6 +165,7 @@ private:
             RereadChannelCounts(processor, inputs, outputs);
     }
     void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
+    bool RecheckWithin(int channels);
     void FillFrom(const DSP::CProcessData& data, int first) const;
     // The processor on the first `inputs` / `outputs` streams (negative: all of that side).
     void ProcessNarrowed(Plugin::IAudioProcessor& processor, const DSP::CProcessData& data, int inputs,
@@ -182,6 +196,12 @@ private:
     unsigned m_channelsCount = 0; // audio; the change count they were read at
     int m_processorInputs = 0;    // audio
     int m_processorOutputs = 0;   // audio
+    // StaysWithin's last answer, for `m_withinChannels` at change count `m_withinCount`; only for
+    // processors that count, and not while a set-up kept the counts from being read.
+    bool m_withinKnown = false;   // audio
+    bool m_within = false;        // audio
+    int m_withinChannels = 0;     // audio
+    unsigned m_withinCount = 0;   // audio
     int m_monoLimit = 1;          // audio
     int m_inputLimit = -1;        // audio
     int m_outputLimit = -1;       // audio

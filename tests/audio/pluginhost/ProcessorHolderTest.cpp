@@ -186,6 +186,39 @@ INSTANTIATE_TEST_SUITE_P(
         CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}, false, true}),
     [](const ::testing::TestParamInfo<CRecountCase>& info) { return std::string(info.param.name); });
 
+// The answer whether a slot stays within the main channels is kept between blocks: every limit the
+// chain sets, and the width it asks about, must still move it.
+TEST_F(HolderFixture, StaysWithinFollowsTheLimitsAndTheWidthAskedAbout)
+{
+    Give(MakeValue(new CCountingFakeProcessor(4, 4)));
+    holder->SetMonoLimit(2);
+    struct SStep
+    {
+        const char* name;
+        int inputLimit, outputLimit, monoLimit; // -2: left as it is
+        int channels;
+        bool within;
+    };
+    for (const SStep& step : {SStep{"four channels", -2, -2, -2, 2, false},
+                              SStep{"limited to two", 2, 2, -2, 2, true},
+                              SStep{"asked about one", -2, -2, -2, 1, false},
+                              SStep{"asked about two again", -2, -2, -2, 2, true},
+                              SStep{"spread over three", -2, -2, 3, 2, false},
+                              SStep{"spread over two", -2, -2, 2, 2, true},
+                              SStep{"outputs unlimited", 2, -1, -2, 2, false},
+                              SStep{"asked about four", -2, -2, -2, 4, true}})
+    {
+        SCOPED_TRACE(step.name);
+        if (step.inputLimit != -2)
+            holder->SetChannelLimits(step.inputLimit, step.outputLimit);
+        if (step.monoLimit != -2)
+            holder->SetMonoLimit(step.monoLimit);
+        // Asked twice, as before two blocks.
+        EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
+        EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
+    }
+}
+
 struct CLatencyCase
 {
     const char* name;
