@@ -1136,9 +1136,18 @@ bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents*
     // A slot before may have made a stream silent: then this one asks the streams again.
     const Velto::Audio::DSP::CInPlaceChannels* offered = channels.Offer(afterSlot);
     record.inPlace = offered;
-    m_holders[slot].Process(record, &m_scratch);
+    auto& holder = m_holders[slot];
+    // As the holder counts the streams.
+    const Velto::Audio::DSP::CInPlaceChannels* inPlace = Velto::Audio::DSP::CInPlaceChannels::For(record);
+    const int available = inPlace != nullptr            ? inPlace->GetCount()
+                          : record.outputs != nullptr ? record.outputs->GetCount()
+                                                      : 0;
+    if (holder.IsPlain(record, available))
+        holder.ProcessPlain(record);
+    else
+        holder.Process(record, &m_scratch);
     // A latency announced during the block is aligned in this block.
-    m_gridLatency = m_gridLatency || m_holders[slot].GetLatency() != 0;
+    m_gridLatency = m_gridLatency || holder.GetLatency() != 0;
     record.inPlace = nullptr;
     return GuardSlotOutput(slot, record, offered);
 }

@@ -65,6 +65,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
         m_latencyRead = false;
         m_channelsKnown = false;
         m_withinKnown = false;
+        m_plain = false;
         return true;
     }
     // The old reference must have somewhere to go before the new one is taken.
@@ -80,6 +81,7 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     m_latencyRead = false;
     m_channelsKnown = false;
     m_withinKnown = false;
+    m_plain = false;
     if (previous != nullptr)
         Retire(previous);
     return true;
@@ -246,7 +248,11 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         const bool narrowInputs = data.inputs != nullptr && in != given;
         const bool narrowOutputs = data.outputs != nullptr && out != available;
         if (!narrowInputs && !narrowOutputs)
+        {
             processor->Process(data);
+            if (data.inputs == data.outputs)
+                NotePlain(accepted, produced, available);
+        }
         else
             ProcessNarrowed(*processor, data, narrowInputs ? std::max(in, 0) : -1, narrowOutputs ? std::max(out, 0) : -1);
         // In place, the streams the processor did not write still hold their input.
@@ -265,6 +271,34 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
     if (m_latencyRead && m_changeCount != nullptr && ChangeCount() != m_latencyCount)
         ReadLatency(*processor);
 
+    if (m_sharedPlugin != nullptr)
+        m_sharedPlugin->LeaveProcessing();
+}
+
+void CProcessorHolder::NotePlain(int accepted, int produced, int available)
+{
+    // Whatever else Process looks at each block must come out the same while the change count
+    // stays: the counts it read (at m_channelsCount), no latency (read at m_latencyCount), no
+    // spread of a single output. A count that moved during the block leaves the slot for the
+    // next block to look at again.
+    m_plain = m_changeCount != nullptr && m_channelsKnown && m_latencyRead && m_latency == 0 &&
+              m_channelsCount == m_latencyCount && ChangeCount() == m_channelsCount && accepted == available &&
+              produced == available && produced != 1;
+    m_plainChannels = available;
+    m_plainCount = m_channelsCount;
+}
+
+void CProcessorHolder::ProcessPlain(const DSP::CProcessData& data)
+{
+    Plugin::IAudioProcessor* processor = m_processor;
+    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+    {
+        FillFrom(data, 0);
+        return;
+    }
+    processor->Process(data);
+    if (ChangeCount() != m_latencyCount)
+        ReadLatency(*processor);
     if (m_sharedPlugin != nullptr)
         m_sharedPlugin->LeaveProcessing();
 }

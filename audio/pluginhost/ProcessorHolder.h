@@ -27,6 +27,7 @@
 // off the audio thread (the destructor releases directly).
 
 #include "audio/dsp/AudioStream.h"
+#include "audio/dsp/ProcessData.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 
@@ -38,7 +39,6 @@ namespace Velto::Audio::DSP
 {
 class CProcessorIOMap;
 class IConstFilterProductInfo;
-struct CProcessData;
 } // namespace Velto::Audio::DSP
 
 namespace Velto::Audio::Plugin
@@ -91,11 +91,13 @@ public:
         m_inputLimit = inputLimit;
         m_outputLimit = outputLimit;
         m_withinKnown = false;
+        m_plain = false;
     }
     void SetMonoLimit(int count)
     {
         m_monoLimit = count;
         m_withinKnown = false;
+        m_plain = false;
     }
     int GetInputLimit() const { return m_inputLimit; }
     int GetOutputLimit() const { return m_outputLimit; }
@@ -105,6 +107,18 @@ public:
     // written in place over an input another pin still reads. Without a plug-in the streams are
     // left as given.
     void Process(const DSP::CProcessData& data, DSP::IAudioStreams* scratch);
+    // Audio thread: what Process does, for a block in place on `available` streams (those its
+    // looked-up channels count, else all of them), without its per-block questions, which the
+    // answer still holds for: the slot was plain when it last ran on as many streams (a processor
+    // with a change count, as many inputs and outputs as there are streams within the limits, no
+    // I/O map, no mono spread, no latency) and its change count has not moved since.
+    bool IsPlain(const DSP::CProcessData& data, int available) const
+    {
+        return m_plain && available == m_plainChannels && data.inputs == data.outputs && m_parkedCount == 0 &&
+               ChangeCount() == m_plainCount;
+    }
+    // Only after IsPlain said so for the same block.
+    void ProcessPlain(const DSP::CProcessData& data);
 
     // Audio thread: latency = the processor's, 0 without a plug-in. Also notes how many outputs
     // the processor's current configuration has, for GetChannelLatency. While the plug-in is being
@@ -166,6 +180,8 @@ private:
     }
     void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
     bool RecheckWithin(int channels);
+    // After a block on `available` streams in place that took no window, no fill and no spread.
+    void NotePlain(int accepted, int produced, int available);
     void FillFrom(const DSP::CProcessData& data, int first) const;
     // The processor on the first `inputs` / `outputs` streams (negative: all of that side).
     void ProcessNarrowed(Plugin::IAudioProcessor& processor, const DSP::CProcessData& data, int inputs,
@@ -202,6 +218,10 @@ private:
     bool m_within = false;        // audio
     int m_withinChannels = 0;     // audio
     unsigned m_withinCount = 0;   // audio
+    // The slot was plain on m_plainChannels streams at change count m_plainCount (see IsPlain).
+    bool m_plain = false;         // audio
+    int m_plainChannels = 0;      // audio
+    unsigned m_plainCount = 0;    // audio
     int m_monoLimit = 1;          // audio
     int m_inputLimit = -1;        // audio
     int m_outputLimit = -1;       // audio

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace Velto::Audio::PluginHost::Test
@@ -217,6 +218,96 @@ TEST_F(HolderFixture, StaysWithinFollowsTheLimitsAndTheWidthAskedAbout)
         EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
         EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
     }
+}
+
+// A chain runs a slot that was plain in its last block (as many channels in and out as it has
+// streams, no map, no latency) the short way, without the holder's per-block questions. Whatever
+// changes between blocks (the processor's configuration, the limits, a latency it announces) must
+// send it the full way again: block by block, a holder run as the chain runs it and one always run
+// the full way give the same outputs and latency.
+TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
+{
+    CReclaimQueue queue{64};
+    struct SSide
+    {
+        explicit SSide(CReclaimQueue& queue) : holder(&queue)
+        {
+            IPropertyValueItem* item = MakeItem(MakeValue(processor));
+            EXPECT_TRUE(holder.SetPropertyValue(item));
+            item->Release();
+            holder.SetMonoLimit(2);
+        }
+        CCountingFakeProcessor* processor = new CCountingFakeProcessor(kFourOrTwo);
+        CProcessorHolder holder;
+    };
+    SSide lane(queue);
+    SSide full(queue);
+    const auto setUp = [](CFakeProcessor& processor, int index)
+    {
+        DSP::CProcessSetup setup;
+        setup.ioConfigurationIndex = index;
+        processor.Init(48000.0, setup);
+    };
+    struct SStep
+    {
+        const char* name;
+        std::function<void(SSide&)> change;
+        bool shortWay;
+    };
+    const std::vector<SStep> steps = {
+        {"first block", [](SSide&) {}, false},
+        {"unchanged", [](SSide&) {}, true},
+        {"set up for two channels", [&](SSide& side) { setUp(*side.processor, 1); }, false},
+        {"two of four channels", [](SSide&) {}, false},
+        {"set up for four again", [&](SSide& side) { setUp(*side.processor, 0); }, false},
+        {"four of four", [](SSide&) {}, true},
+        {"outputs limited to two", [](SSide& side) { side.holder.SetChannelLimits(-1, 2); }, false},
+        {"limit lifted", [](SSide& side) { side.holder.SetChannelLimits(-1, -1); }, false},
+        {"plain again", [](SSide&) {}, true},
+        {"latency announced",
+         [&](SSide& side)
+         {
+             side.processor->SetLatency(5);
+             setUp(*side.processor, 0);
+         },
+         false},
+        {"latent", [](SSide&) {}, false},
+        {"latency gone",
+         [&](SSide& side)
+         {
+             side.processor->SetLatency(0);
+             setUp(*side.processor, 0);
+         },
+         false},
+        {"plain once more", [](SSide&) {}, true},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change(lane);
+        step.change(full);
+        CSlotPath lanePath(4, 4, 8, true);
+        CSlotPath fullPath(4, 4, 8, true);
+        for (CSlotPath* path : {&lanePath, &fullPath})
+        {
+            NumberInputs(*path);
+            path->block.inputs = &path->outputStreams;
+        }
+        lane.holder.UpdateLatency();
+        full.holder.UpdateLatency();
+        const bool shortWay = lane.holder.IsPlain(lanePath.block, 4);
+        EXPECT_EQ(shortWay, step.shortWay);
+        if (shortWay)
+            lane.holder.ProcessPlain(lanePath.block);
+        else
+            lane.holder.Process(lanePath.block, &lanePath.scratch);
+        full.holder.Process(fullPath.block, &fullPath.scratch);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(lanePath.Out(k), fullPath.Out(k)) << "output " << k;
+        EXPECT_EQ(lane.holder.GetLatency(), full.holder.GetLatency());
+        EXPECT_EQ(lane.processor->seenOutputs, full.processor->seenOutputs);
+    }
+    queue.Drain();
 }
 
 struct CLatencyCase
