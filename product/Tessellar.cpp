@@ -1143,7 +1143,7 @@ bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents*
                           : record.outputs != nullptr ? record.outputs->GetCount()
                                                       : 0;
     if (holder.IsPlain(record, available))
-        holder.ProcessPlain(record);
+        holder.ProcessPlain(record, &m_scratch);
     else
         holder.Process(record, &m_scratch);
     // A latency announced during the block is aligned in this block.

@@ -288,12 +288,20 @@ void CProcessorHolder::NotePlain(int accepted, int produced, int available)
     m_plainCount = m_channelsCount;
 }
 
-void CProcessorHolder::ProcessPlain(const DSP::CProcessData& data)
+void CProcessorHolder::ProcessPlain(const DSP::CProcessData& data, DSP::IAudioStreams* scratch)
 {
     Plugin::IAudioProcessor* processor = m_processor;
     if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
     {
         FillFrom(data, 0);
+        return;
+    }
+    // Asked again inside: a set-up may have finished between IsPlain and the entry.
+    if (ChangeCount() != m_plainCount)
+    {
+        if (m_sharedPlugin != nullptr)
+            m_sharedPlugin->LeaveProcessing();
+        Process(data, scratch);
         return;
     }
     processor->Process(data);

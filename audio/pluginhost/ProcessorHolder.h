@@ -117,8 +117,9 @@ public:
         return m_plain && available == m_plainChannels && data.inputs == data.outputs && m_parkedCount == 0 &&
                ChangeCount() == m_plainCount;
     }
-    // Only after IsPlain said so for the same block.
-    void ProcessPlain(const DSP::CProcessData& data);
+    // After IsPlain said so for the same block. A set-up that moved the change count since (on
+    // another thread) sends the block the full way.
+    void ProcessPlain(const DSP::CProcessData& data, DSP::IAudioStreams* scratch);
 
     // Audio thread: latency = the processor's, 0 without a plug-in. Also notes how many outputs
     // the processor's current configuration has, for GetChannelLatency. While the plug-in is being

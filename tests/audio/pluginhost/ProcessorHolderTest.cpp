@@ -220,6 +220,41 @@ TEST_F(HolderFixture, StaysWithinFollowsTheLimitsAndTheWidthAskedAbout)
     }
 }
 
+// A holder on a counting processor of four or two channels, as a chain's slot.
+struct CLaneSide
+{
+    explicit CLaneSide(CReclaimQueue& queue) : holder(&queue)
+    {
+        IPropertyValueItem* item = MakeItem(MakeValue(processor));
+        EXPECT_TRUE(holder.SetPropertyValue(item));
+        item->Release();
+        holder.SetMonoLimit(2);
+    }
+    void SetUp(int index)
+    {
+        DSP::CProcessSetup setup;
+        setup.ioConfigurationIndex = index;
+        processor->Init(48000.0, setup);
+    }
+    // A block in place on four streams numbered as NumberInputs numbers them, the short way when
+    // the holder says it may.
+    bool Run(CSlotPath& path, bool asTheChainDoes)
+    {
+        NumberInputs(path);
+        path.block.inputs = &path.outputStreams;
+        holder.UpdateLatency();
+        const bool shortWay = asTheChainDoes && holder.IsPlain(path.block, 4);
+        if (shortWay)
+            holder.ProcessPlain(path.block, &path.scratch);
+        else
+            holder.Process(path.block, &path.scratch);
+        return shortWay;
+    }
+
+    CCountingFakeProcessor* processor = new CCountingFakeProcessor(kFourOrTwo);
+    CProcessorHolder holder;
+};
+
 // A chain runs a slot that was plain in its last block (as many channels in and out as it has
 // streams, no map, no latency) the short way, without the holder's per-block questions. Whatever
 // changes between blocks (the processor's configuration, the limits, a latency it announces) must
@@ -228,58 +263,40 @@ TEST_F(HolderFixture, StaysWithinFollowsTheLimitsAndTheWidthAskedAbout)
 TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
 {
     CReclaimQueue queue{64};
-    struct SSide
-    {
-        explicit SSide(CReclaimQueue& queue) : holder(&queue)
-        {
-            IPropertyValueItem* item = MakeItem(MakeValue(processor));
-            EXPECT_TRUE(holder.SetPropertyValue(item));
-            item->Release();
-            holder.SetMonoLimit(2);
-        }
-        CCountingFakeProcessor* processor = new CCountingFakeProcessor(kFourOrTwo);
-        CProcessorHolder holder;
-    };
-    SSide lane(queue);
-    SSide full(queue);
-    const auto setUp = [](CFakeProcessor& processor, int index)
-    {
-        DSP::CProcessSetup setup;
-        setup.ioConfigurationIndex = index;
-        processor.Init(48000.0, setup);
-    };
+    CLaneSide lane(queue);
+    CLaneSide full(queue);
     struct SStep
     {
         const char* name;
-        std::function<void(SSide&)> change;
+        std::function<void(CLaneSide&)> change;
         bool shortWay;
     };
     const std::vector<SStep> steps = {
-        {"first block", [](SSide&) {}, false},
-        {"unchanged", [](SSide&) {}, true},
-        {"set up for two channels", [&](SSide& side) { setUp(*side.processor, 1); }, false},
-        {"two of four channels", [](SSide&) {}, false},
-        {"set up for four again", [&](SSide& side) { setUp(*side.processor, 0); }, false},
-        {"four of four", [](SSide&) {}, true},
-        {"outputs limited to two", [](SSide& side) { side.holder.SetChannelLimits(-1, 2); }, false},
-        {"limit lifted", [](SSide& side) { side.holder.SetChannelLimits(-1, -1); }, false},
-        {"plain again", [](SSide&) {}, true},
+        {"first block", [](CLaneSide&) {}, false},
+        {"unchanged", [](CLaneSide&) {}, true},
+        {"set up for two channels", [](CLaneSide& side) { side.SetUp(1); }, false},
+        {"two of four channels", [](CLaneSide&) {}, false},
+        {"set up for four again", [](CLaneSide& side) { side.SetUp(0); }, false},
+        {"four of four", [](CLaneSide&) {}, true},
+        {"outputs limited to two", [](CLaneSide& side) { side.holder.SetChannelLimits(-1, 2); }, false},
+        {"limit lifted", [](CLaneSide& side) { side.holder.SetChannelLimits(-1, -1); }, false},
+        {"plain again", [](CLaneSide&) {}, true},
         {"latency announced",
-         [&](SSide& side)
+         [](CLaneSide& side)
          {
              side.processor->SetLatency(5);
-             setUp(*side.processor, 0);
+             side.SetUp(0);
          },
          false},
-        {"latent", [](SSide&) {}, false},
+        {"latent", [](CLaneSide&) {}, false},
         {"latency gone",
-         [&](SSide& side)
+         [](CLaneSide& side)
          {
              side.processor->SetLatency(0);
-             setUp(*side.processor, 0);
+             side.SetUp(0);
          },
          false},
-        {"plain once more", [](SSide&) {}, true},
+        {"plain once more", [](CLaneSide&) {}, true},
     };
     for (const SStep& step : steps)
     {
@@ -288,25 +305,37 @@ TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
         step.change(full);
         CSlotPath lanePath(4, 4, 8, true);
         CSlotPath fullPath(4, 4, 8, true);
-        for (CSlotPath* path : {&lanePath, &fullPath})
-        {
-            NumberInputs(*path);
-            path->block.inputs = &path->outputStreams;
-        }
-        lane.holder.UpdateLatency();
-        full.holder.UpdateLatency();
-        const bool shortWay = lane.holder.IsPlain(lanePath.block, 4);
-        EXPECT_EQ(shortWay, step.shortWay);
-        if (shortWay)
-            lane.holder.ProcessPlain(lanePath.block);
-        else
-            lane.holder.Process(lanePath.block, &lanePath.scratch);
-        full.holder.Process(fullPath.block, &fullPath.scratch);
+        EXPECT_EQ(lane.Run(lanePath, true), step.shortWay);
+        full.Run(fullPath, false);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(lanePath.Out(k), fullPath.Out(k)) << "output " << k;
         EXPECT_EQ(lane.holder.GetLatency(), full.holder.GetLatency());
         EXPECT_EQ(lane.processor->seenOutputs, full.processor->seenOutputs);
     }
+    queue.Drain();
+}
+
+// A set-up on another thread that finishes between the chain's question and the block: the block
+// goes the full way, on the counts the set-up left.
+TEST(HolderPlainLane, ASetUpFinishedAfterTheQuestionSendsTheBlockTheFullWay)
+{
+    CReclaimQueue queue{64};
+    CLaneSide side(queue);
+    for (int b = 0; b < 2; ++b)
+    {
+        CSlotPath path(4, 4, 8, true);
+        side.Run(path, true);
+    }
+    CSlotPath path(4, 4, 8, true);
+    NumberInputs(path);
+    path.block.inputs = &path.outputStreams;
+    ASSERT_TRUE(side.holder.IsPlain(path.block, 4));
+    side.SetUp(1);
+    side.holder.ProcessPlain(path.block, &path.scratch);
+    EXPECT_EQ(side.processor->seenOutputs, 2);
+    const float expected[] = {2, 22, 21, 31};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(path.Out(k), expected[k]) << "output " << k;
     queue.Drain();
 }
 
