@@ -341,6 +341,7 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     // The upkeep grows the lines too: not while they are set up here.
     const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
     m_tailKnown = false;
+    m_latencyAnswered = false;
     const int in = GetInputChannelCount();
     const int out = GetOutputChannelCount();
     const int main = MainChannels();
@@ -484,6 +485,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
         const int i = f - kFirstSlotProperty;
         auto& holder = m_holders[i];
         m_tailKnown = false;
+        m_latencyAnswered = false;
         IPropertyValueItem* item = items.GetValue(f);
         if (item != nullptr)
             holder.SetPropertyValue(item);
@@ -528,6 +530,7 @@ void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool
     m_columns = static_cast<int>(param(kColumns) + 0.5);
     m_rows = static_cast<int>(param(kRows) + 0.5);
     m_usedSlots = UsedSlots();
+    m_latencyAnswered = false;
     m_anySolo = false;
     for (int r = 0; r < m_rows && r < kRowCount; ++r)
         if (param(kFirstSolo + r) > 0.5)
@@ -812,7 +815,19 @@ int CTessellar::LastColumnLatency() const
 int CTessellar::GetLatency() const
 {
     RefreshLatencies();
-    return FirstColumnLatency() + MiddleLatency() + LastColumnLatency();
+    m_answeredLatency = FirstColumnLatency() + MiddleLatency() + LastColumnLatency();
+    m_latencyAnswered = true;
+    return m_answeredLatency;
+}
+
+// The host's wrapper asks for the latency just before it hands over the block: that answer is the
+// block's, unless the block's start values took other plug-ins or another grid since. An answer
+// serves the next block only; every other block asks the slots itself.
+int CTessellar::TakeBlockLatency()
+{
+    const int latency = m_latencyAnswered ? m_answeredLatency : GetLatency();
+    m_latencyAnswered = false;
+    return latency;
 }
 
 int CTessellar::GetTailSize() const
@@ -1121,9 +1136,18 @@ bool CTessellar::RunSlot(int slot, CProcessData& record, const IConstMIDIEvents*
     // A slot before may have made a stream silent: then this one asks the streams again.
     const Velto::Audio::DSP::CInPlaceChannels* offered = channels.Offer(afterSlot);
     record.inPlace = offered;
-    m_holders[slot].Process(record, &m_scratch);
+    auto& holder = m_holders[slot];
+    // As the holder counts the streams.
+    const Velto::Audio::DSP::CInPlaceChannels* inPlace = Velto::Audio::DSP::CInPlaceChannels::For(record);
+    const int available = inPlace != nullptr            ? inPlace->GetCount()
+                          : record.outputs != nullptr ? record.outputs->GetCount()
+                                                      : 0;
+    if (holder.IsPlain(record, available))
+        holder.ProcessPlain(record, &m_scratch);
+    else
+        holder.Process(record, &m_scratch);
     // A latency announced during the block is aligned in this block.
-    m_gridLatency = m_gridLatency || m_holders[slot].GetLatency() != 0;
+    m_gridLatency = m_gridLatency || holder.GetLatency() != 0;
     record.inPlace = nullptr;
     return GuardSlotOutput(slot, record, offered);
 }
@@ -1610,7 +1634,7 @@ void CTessellar::FeedDryPath(CBlock& block)
 {
     const CProcessData& data = block.data;
     const int n = block.n;
-    const int latency = GetLatency();
+    const int latency = TakeBlockLatency();
     m_delays[kDryDelay].SetDelay(latency);
     if (latency != m_tailLatency)
     {

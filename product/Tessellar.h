@@ -216,6 +216,11 @@ private:
     // Whether any slot of the grid that holds a plug-in has a latency: set by RefreshLatencies,
     // raised when a slot takes one during a block. Without it every latency sum is 0. Audio thread.
     mutable bool m_gridLatency = true;
+    // The last answer of GetLatency, while no slot value or grid taken since may have changed it
+    // and no block used it yet. Audio thread.
+    int TakeBlockLatency();
+    mutable int m_answeredLatency = 0;
+    mutable bool m_latencyAnswered = false;
     // True when none of the slots reports a latency (each channel's latency sum is then 0).
     bool AreLatenciesZero(int firstSlot, int step, int count) const;
     void AlignColumn(Velto::Audio::DSP::CMultiChannelDelay& delay, int firstSlot, int step, int count,

@@ -64,6 +64,8 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
         m_latencyOutputs = 0;
         m_latencyRead = false;
         m_channelsKnown = false;
+        m_withinKnown = false;
+        m_plain = false;
         return true;
     }
     // The old reference must have somewhere to go before the new one is taken.
@@ -78,6 +80,8 @@ bool CProcessorHolder::SetPropertyValue(IPropertyValueItem* value)
     m_latencyOutputs = 0;
     m_latencyRead = false;
     m_channelsKnown = false;
+    m_withinKnown = false;
+    m_plain = false;
     if (previous != nullptr)
         Retire(previous);
     return true;
@@ -244,7 +248,11 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         const bool narrowInputs = data.inputs != nullptr && in != given;
         const bool narrowOutputs = data.outputs != nullptr && out != available;
         if (!narrowInputs && !narrowOutputs)
+        {
             processor->Process(data);
+            if (data.inputs == data.outputs)
+                NotePlain(accepted, produced, available);
+        }
         else
             ProcessNarrowed(*processor, data, narrowInputs ? std::max(in, 0) : -1, narrowOutputs ? std::max(out, 0) : -1);
         // In place, the streams the processor did not write still hold their input.
@@ -267,7 +275,43 @@ void CProcessorHolder::Process(const DSP::CProcessData& data, DSP::IAudioStreams
         m_sharedPlugin->LeaveProcessing();
 }
 
-bool CProcessorHolder::StaysWithin(int channels)
+void CProcessorHolder::NotePlain(int accepted, int produced, int available)
+{
+    // Whatever else Process looks at each block must come out the same while the change count
+    // stays: the counts it read (at m_channelsCount), no latency (read at m_latencyCount), no
+    // spread of a single output. A count that moved during the block leaves the slot for the
+    // next block to look at again.
+    m_plain = m_changeCount != nullptr && m_channelsKnown && m_latencyRead && m_latency == 0 &&
+              m_channelsCount == m_latencyCount && ChangeCount() == m_channelsCount && accepted == available &&
+              produced == available && produced != 1;
+    m_plainChannels = available;
+    m_plainCount = m_channelsCount;
+}
+
+void CProcessorHolder::ProcessPlain(const DSP::CProcessData& data, DSP::IAudioStreams* scratch)
+{
+    Plugin::IAudioProcessor* processor = m_processor;
+    if (m_sharedPlugin != nullptr && !m_sharedPlugin->TryEnterProcessing())
+    {
+        FillFrom(data, 0);
+        return;
+    }
+    // Asked again inside: a set-up may have finished between IsPlain and the entry.
+    if (ChangeCount() != m_plainCount)
+    {
+        if (m_sharedPlugin != nullptr)
+            m_sharedPlugin->LeaveProcessing();
+        Process(data, scratch);
+        return;
+    }
+    processor->Process(data);
+    if (ChangeCount() != m_latencyCount)
+        ReadLatency(*processor);
+    if (m_sharedPlugin != nullptr)
+        m_sharedPlugin->LeaveProcessing();
+}
+
+bool CProcessorHolder::RecheckWithin(int channels)
 {
     if (m_processor == nullptr)
         return true;
@@ -289,7 +333,13 @@ bool CProcessorHolder::StaysWithin(int channels)
         inputs = std::min(inputs, m_inputLimit);
     if (m_outputLimit >= 0)
         outputs = std::min(outputs, m_outputLimit);
-    return inputs <= channels && outputs <= channels && m_monoLimit <= channels;
+    const bool within = inputs <= channels && outputs <= channels && m_monoLimit <= channels;
+    // The counts were read at m_channelsCount (a change since then shows at the next question).
+    m_withinKnown = m_changeCount != nullptr && m_channelsKnown;
+    m_within = within;
+    m_withinChannels = channels;
+    m_withinCount = m_channelsCount;
+    return within;
 }
 
 void CProcessorHolder::RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs)

@@ -27,6 +27,7 @@
 // off the audio thread (the destructor releases directly).
 
 #include "audio/dsp/AudioStream.h"
+#include "audio/dsp/ProcessData.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 
@@ -38,7 +39,6 @@ namespace Velto::Audio::DSP
 {
 class CProcessorIOMap;
 class IConstFilterProductInfo;
-struct CProcessData;
 } // namespace Velto::Audio::DSP
 
 namespace Velto::Audio::Plugin
@@ -90,8 +90,15 @@ public:
     {
         m_inputLimit = inputLimit;
         m_outputLimit = outputLimit;
+        m_withinKnown = false;
+        m_plain = false;
     }
-    void SetMonoLimit(int count) { m_monoLimit = count; }
+    void SetMonoLimit(int count)
+    {
+        m_monoLimit = count;
+        m_withinKnown = false;
+        m_plain = false;
+    }
     int GetInputLimit() const { return m_inputLimit; }
     int GetOutputLimit() const { return m_outputLimit; }
     int GetMonoLimit() const { return m_monoLimit; }
@@ -100,6 +107,19 @@ public:
     // written in place over an input another pin still reads. Without a plug-in the streams are
     // left as given.
     void Process(const DSP::CProcessData& data, DSP::IAudioStreams* scratch);
+    // Audio thread: what Process does, for a block in place on `available` streams (those its
+    // looked-up channels count, else all of them), without its per-block questions, which the
+    // answer still holds for: the slot was plain when it last ran on as many streams (a processor
+    // with a change count, as many inputs and outputs as there are streams within the limits, no
+    // I/O map, no mono spread, no latency) and its change count has not moved since.
+    bool IsPlain(const DSP::CProcessData& data, int available) const
+    {
+        return m_plain && available == m_plainChannels && data.inputs == data.outputs && m_parkedCount == 0 &&
+               ChangeCount() == m_plainCount;
+    }
+    // After IsPlain said so for the same block. A set-up that moved the change count since (on
+    // another thread) sends the block the full way.
+    void ProcessPlain(const DSP::CProcessData& data, DSP::IAudioStreams* scratch);
 
     // Audio thread: latency = the processor's, 0 without a plug-in. Also notes how many outputs
     // the processor's current configuration has, for GetChannelLatency. While the plug-in is being
@@ -118,7 +138,15 @@ public:
     // Audio thread: whether a block would reach no stream past the first `channels`, reading or
     // writing (true without a plug-in; false with an I/O map, which may route any stream, and
     // while the plug-in is being set up on another thread, which may rebuild its counts).
-    bool StaysWithin(int channels);
+    bool StaysWithin(int channels)
+    {
+        // A chain asks every loaded slot before every block: the answer holds until the value, the
+        // limits or the processor's configuration (its change count) move.
+        if (m_withinKnown && channels == m_withinChannels && m_changeCount != nullptr &&
+            ChangeCount() == m_withinCount)
+            return m_within;
+        return RecheckWithin(channels);
+    }
     // The latency when the processor produces that output channel (itself, through the map, or by
     // the mono spread), else 0. Reads what UpdateLatency noted.
     int GetChannelLatency(int channel) const;
@@ -152,6 +180,9 @@ private:
             RereadChannelCounts(processor, inputs, outputs);
     }
     void RereadChannelCounts(const Plugin::IAudioProcessor& processor, int& inputs, int& outputs);
+    bool RecheckWithin(int channels);
+    // After a block on `available` streams in place that took no window, no fill and no spread.
+    void NotePlain(int accepted, int produced, int available);
     void FillFrom(const DSP::CProcessData& data, int first) const;
     // The processor on the first `inputs` / `outputs` streams (negative: all of that side).
     void ProcessNarrowed(Plugin::IAudioProcessor& processor, const DSP::CProcessData& data, int inputs,
@@ -182,6 +213,16 @@ private:
     unsigned m_channelsCount = 0; // audio; the change count they were read at
     int m_processorInputs = 0;    // audio
     int m_processorOutputs = 0;   // audio
+    // StaysWithin's last answer, for `m_withinChannels` at change count `m_withinCount`; only for
+    // processors that count, and not while a set-up kept the counts from being read.
+    bool m_withinKnown = false;   // audio
+    bool m_within = false;        // audio
+    int m_withinChannels = 0;     // audio
+    unsigned m_withinCount = 0;   // audio
+    // The slot was plain on m_plainChannels streams at change count m_plainCount (see IsPlain).
+    bool m_plain = false;         // audio
+    int m_plainChannels = 0;      // audio
+    unsigned m_plainCount = 0;    // audio
     int m_monoLimit = 1;          // audio
     int m_inputLimit = -1;        // audio
     int m_outputLimit = -1;       // audio

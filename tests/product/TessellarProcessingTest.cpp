@@ -745,6 +745,64 @@ TEST_F(TessellarProcessing, LastColumnAlignmentKeepsTheDrySignalAligned)
     }
 }
 
+// The host's wrapper asks for the chain's latency just before it hands over each block. A block
+// whose start values bring in a latent plug-in, or take one out of the grid, runs with the latency
+// of what its start values made, not with that answer: the dry path waits as long as the wet one.
+TEST_F(TessellarProcessing, ABlocksStartValuesOutweighTheLatencyAskedBeforeIt)
+{
+    constexpr int kLatency = 10;
+    constexpr int kAt = 5;
+    struct SCase
+    {
+        const char* name;
+        bool loadAtStart; // the latent plug-in comes with the start values (else it was there)
+        int rowsAtStart;  // the grid the start values set, 0: unchanged
+        int latency;      // of the block
+    };
+    for (const SCase& c : {SCase{"latent plug-in taken at the start", true, 0, kLatency},
+                           SCase{"latent row left out at the start", false, 1, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        TChainRig<CTestChain> local;
+        // Blocks longer than the rings' room: the dry path is delayed when it is fed.
+        local.Init(kStereo, 4096);
+        CFakeSettings latent;
+        latent.latency = kLatency;
+        // The latent plug-in in the second row of the last column, which runs in series.
+        constexpr int kSlot = 8 * CTessellar::kLastColumn + 1;
+        local.SetParam(kColumns, 2);
+        local.SetParam(kRows, 2);
+        local.SetParam(kMix, 50.0);
+        if (!c.loadAtStart)
+            local.Load(kSlot, latent);
+        local.Apply();
+        ASSERT_EQ(local.filter.GetLatency(), c.loadAtStart ? 0 : kLatency);
+
+        auto& start = local.variations.GetStart();
+        if (c.loadAtStart)
+        {
+            start.GetCustomProperties().SetValue(kSlot,
+                                                 MakeItem(new CFakeSlotValue(std::make_shared<CFakePlugin>(latent))));
+            start.GetCustomProperties().GetValue(kSlot)->Release();
+            start.GetFlags(DSP::kCustomPropertyKind).GetVector()[kSlot].SetDirty();
+        }
+        if (c.rowsAtStart > 0)
+        {
+            start.GetParams().SetValue(kRows, c.rowsAtStart);
+            start.GetFlags(DSP::kParamKind).GetVector()[kRows].SetDirty();
+            local.SetParam(kRows, c.rowsAtStart);
+        }
+        // The block ends where it starts: no ramp of the mix.
+        local.SetParam(kMix, 50.0);
+        for (int k = 0; k < 2; ++k)
+            local.Impulse(k, kAt);
+        local.Process(true);
+        for (int f = 0; f < local.block; ++f)
+            ASSERT_NEAR(local.Out(0, f), f == kAt + c.latency ? 1.0f : 0.0f, 1e-6f) << f;
+        EXPECT_EQ(local.filter.GetLatency(), c.latency);
+    }
+}
+
 // A plug-in that reports its delay only from inside its first block: that very block is already
 // mixed aligned, parallel row and dry path alike.
 TEST_F(TessellarProcessing, LatencyAnnouncedDuringABlockAlignsThatBlock)

@@ -25,8 +25,7 @@ inline std::string StoredPluginPath(const std::string& path)
 template <class Record>
 std::string GridPreset(const std::string& plugin, int columns, int rows, const Record& record, std::int32_t id = 0)
 {
-    const std::string saved =
-        id != 0 ? " pluginID=\"" + std::to_string(id) + "\" savedState=\"1\"" : std::string();
+    const std::string idAttribute = id != 0 ? " pluginID=\"" + std::to_string(id) + "\"" : std::string();
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset version=\"4\" progName=\"Grid\">\n"
                        "  <inputParams count=\"88\" p1=\"" +
                        std::to_string(columns) + "\" p2=\"" + std::to_string(rows) + "\"";
@@ -39,10 +38,14 @@ std::string GridPreset(const std::string& plugin, int columns, int rows, const R
             // The last column is always the grid's eighth.
             const int slot = 8 * (c == columns - 1 && columns > 1 ? 7 : c) + r;
             const std::string tag = "obj" + std::to_string(slot);
+            // A record that does not say whether it carries the plug-in's settings counts as read
+            // in part.
+            const std::string settings = record(slot);
+            const std::string saved = idAttribute + " savedState=\"" + (settings.empty() ? "0" : "1") + "\"";
             text += "    <" + tag +
                     " isNull=\"0\" type=\"{37B3E375-2258-4189-8507-350088B68F4C}\">"
                     "<Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9 type=\"vst\" path=\"" +
-                    plugin + "\"" + saved + "><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>" + record(slot) +
+                    plugin + "\"" + saved + "><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>" + settings +
                     "</Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9></" + tag + ">\n";
         }
     text += "  </inputCustomProperties>\n</Preset>\n";

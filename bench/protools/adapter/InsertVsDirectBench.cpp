@@ -186,6 +186,8 @@ public:
 
     bool IsOpen() const { return m_effect != nullptr; }
     void SetParameter(int index, float value) { m_effect->setParameter(m_effect, index, value); }
+    int GetParameterCount() const { return m_effect->numParams; }
+    float GetParameter(int index) const { return m_effect->getParameter(m_effect, index); }
     void Run(float* const* channels, int frames) { m_effect->processReplacing(m_effect, const_cast<float**>(channels), const_cast<float**>(channels), frames); }
     void SendEvents(VstEvents* events) { Dispatch(effProcessEvents, 0, events); }
 
@@ -882,27 +884,47 @@ std::array<float, 4> EqualiserSettings(int slot)
     return {low, 0.5f, high, 0.5f};
 }
 
+// The equaliser's parameters as a fresh instance has them: a record names every parameter (one
+// it leaves out counts as read in part), those past the settings at their defaults.
+const std::vector<float>& EqualiserDefaults()
+{
+    static const std::vector<float> defaults = []
+    {
+        std::vector<float> values;
+        const CDirectEffect effect(kEqualiser, 32);
+        for (int p = 0; effect.IsOpen() && p < effect.GetParameterCount(); ++p)
+            values.push_back(effect.GetParameter(p));
+        return values;
+    }();
+    return defaults;
+}
+
 std::string EqualiserRecord(int slot)
 {
     const std::array<float, 4> settings = EqualiserSettings(slot);
+    const std::vector<float>& defaults = EqualiserDefaults();
     const std::string id = std::to_string(kEqualiserId);
     std::string record = "<plugin" + id + " version=\"2\" bypassed=\"0\" uniqueID=\"" + id + "\"";
-    for (std::size_t p = 0; p < settings.size(); ++p)
+    for (std::size_t p = 0; p < std::max(settings.size(), defaults.size()); ++p)
     {
         char value[32];
-        std::snprintf(value, sizeof(value), "%.9g", static_cast<double>(settings[p]));
+        std::snprintf(value, sizeof(value), "%.9g",
+                      static_cast<double>(p < settings.size() ? settings[p] : defaults[p]));
         record += " p" + std::to_string(p) + "=\"" + value + "\"";
     }
     return record + " programNumber=\"0\" programName=\"Default\"/>";
 }
 
+// As the insert restores each slot's record: every parameter set, those at their defaults too (an
+// effect may not come back to exactly where it started from its own default).
 void SetEqualiserSettings(CDirectGrid& grid)
 {
+    const std::vector<float>& defaults = EqualiserDefaults();
     for (int slot : grid.GetSlots())
     {
         const std::array<float, 4> settings = EqualiserSettings(slot);
-        for (std::size_t p = 0; p < settings.size(); ++p)
-            grid.GetEffect(slot).SetParameter(static_cast<int>(p), settings[p]);
+        for (std::size_t p = 0; p < std::max(settings.size(), defaults.size()); ++p)
+            grid.GetEffect(slot).SetParameter(static_cast<int>(p), p < settings.size() ? settings[p] : defaults[p]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace Velto::Audio::PluginHost::Test
@@ -185,6 +186,158 @@ INSTANTIATE_TEST_SUITE_P(
         // And one with a single channel: its output is spread over the first two.
         CRecountCase{"NewValueMono", kFourOrTwo, -1, 4, -1, 1, 1, 1, {2, 2, 21, 31}, false, true}),
     [](const ::testing::TestParamInfo<CRecountCase>& info) { return std::string(info.param.name); });
+
+// The answer whether a slot stays within the main channels is kept between blocks: every limit the
+// chain sets, and the width it asks about, must still move it.
+TEST_F(HolderFixture, StaysWithinFollowsTheLimitsAndTheWidthAskedAbout)
+{
+    Give(MakeValue(new CCountingFakeProcessor(4, 4)));
+    holder->SetMonoLimit(2);
+    struct SStep
+    {
+        const char* name;
+        int inputLimit, outputLimit, monoLimit; // -2: left as it is
+        int channels;
+        bool within;
+    };
+    for (const SStep& step : {SStep{"four channels", -2, -2, -2, 2, false},
+                              SStep{"limited to two", 2, 2, -2, 2, true},
+                              SStep{"asked about one", -2, -2, -2, 1, false},
+                              SStep{"asked about two again", -2, -2, -2, 2, true},
+                              SStep{"spread over three", -2, -2, 3, 2, false},
+                              SStep{"spread over two", -2, -2, 2, 2, true},
+                              SStep{"outputs unlimited", 2, -1, -2, 2, false},
+                              SStep{"asked about four", -2, -2, -2, 4, true}})
+    {
+        SCOPED_TRACE(step.name);
+        if (step.inputLimit != -2)
+            holder->SetChannelLimits(step.inputLimit, step.outputLimit);
+        if (step.monoLimit != -2)
+            holder->SetMonoLimit(step.monoLimit);
+        // Asked twice, as before two blocks.
+        EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
+        EXPECT_EQ(holder->StaysWithin(step.channels), step.within);
+    }
+}
+
+// A holder on a counting processor of four or two channels, as a chain's slot.
+struct CLaneSide
+{
+    explicit CLaneSide(CReclaimQueue& queue) : holder(&queue)
+    {
+        IPropertyValueItem* item = MakeItem(MakeValue(processor));
+        EXPECT_TRUE(holder.SetPropertyValue(item));
+        item->Release();
+        holder.SetMonoLimit(2);
+    }
+    void SetUp(int index)
+    {
+        DSP::CProcessSetup setup;
+        setup.ioConfigurationIndex = index;
+        processor->Init(48000.0, setup);
+    }
+    // A block in place on four streams numbered as NumberInputs numbers them, the short way when
+    // the holder says it may.
+    bool Run(CSlotPath& path, bool asTheChainDoes)
+    {
+        NumberInputs(path);
+        path.block.inputs = &path.outputStreams;
+        holder.UpdateLatency();
+        const bool shortWay = asTheChainDoes && holder.IsPlain(path.block, 4);
+        if (shortWay)
+            holder.ProcessPlain(path.block, &path.scratch);
+        else
+            holder.Process(path.block, &path.scratch);
+        return shortWay;
+    }
+
+    CCountingFakeProcessor* processor = new CCountingFakeProcessor(kFourOrTwo);
+    CProcessorHolder holder;
+};
+
+// A chain runs a slot that was plain in its last block (as many channels in and out as it has
+// streams, no map, no latency) the short way, without the holder's per-block questions. Whatever
+// changes between blocks (the processor's configuration, the limits, a latency it announces) must
+// send it the full way again: block by block, a holder run as the chain runs it and one always run
+// the full way give the same outputs and latency.
+TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
+{
+    CReclaimQueue queue{64};
+    CLaneSide lane(queue);
+    CLaneSide full(queue);
+    struct SStep
+    {
+        const char* name;
+        std::function<void(CLaneSide&)> change;
+        bool shortWay;
+    };
+    const std::vector<SStep> steps = {
+        {"first block", [](CLaneSide&) {}, false},
+        {"unchanged", [](CLaneSide&) {}, true},
+        {"set up for two channels", [](CLaneSide& side) { side.SetUp(1); }, false},
+        {"two of four channels", [](CLaneSide&) {}, false},
+        {"set up for four again", [](CLaneSide& side) { side.SetUp(0); }, false},
+        {"four of four", [](CLaneSide&) {}, true},
+        {"outputs limited to two", [](CLaneSide& side) { side.holder.SetChannelLimits(-1, 2); }, false},
+        {"limit lifted", [](CLaneSide& side) { side.holder.SetChannelLimits(-1, -1); }, false},
+        {"plain again", [](CLaneSide&) {}, true},
+        {"latency announced",
+         [](CLaneSide& side)
+         {
+             side.processor->SetLatency(5);
+             side.SetUp(0);
+         },
+         false},
+        {"latent", [](CLaneSide&) {}, false},
+        {"latency gone",
+         [](CLaneSide& side)
+         {
+             side.processor->SetLatency(0);
+             side.SetUp(0);
+         },
+         false},
+        {"plain once more", [](CLaneSide&) {}, true},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change(lane);
+        step.change(full);
+        CSlotPath lanePath(4, 4, 8, true);
+        CSlotPath fullPath(4, 4, 8, true);
+        EXPECT_EQ(lane.Run(lanePath, true), step.shortWay);
+        full.Run(fullPath, false);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(lanePath.Out(k), fullPath.Out(k)) << "output " << k;
+        EXPECT_EQ(lane.holder.GetLatency(), full.holder.GetLatency());
+        EXPECT_EQ(lane.processor->seenOutputs, full.processor->seenOutputs);
+    }
+    queue.Drain();
+}
+
+// A set-up on another thread that finishes between the chain's question and the block: the block
+// goes the full way, on the counts the set-up left.
+TEST(HolderPlainLane, ASetUpFinishedAfterTheQuestionSendsTheBlockTheFullWay)
+{
+    CReclaimQueue queue{64};
+    CLaneSide side(queue);
+    for (int b = 0; b < 2; ++b)
+    {
+        CSlotPath path(4, 4, 8, true);
+        side.Run(path, true);
+    }
+    CSlotPath path(4, 4, 8, true);
+    NumberInputs(path);
+    path.block.inputs = &path.outputStreams;
+    ASSERT_TRUE(side.holder.IsPlain(path.block, 4));
+    side.SetUp(1);
+    side.holder.ProcessPlain(path.block, &path.scratch);
+    EXPECT_EQ(side.processor->seenOutputs, 2);
+    const float expected[] = {2, 22, 21, 31};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(path.Out(k), expected[k]) << "output " << k;
+    queue.Drain();
+}
 
 struct CLatencyCase
 {
