@@ -13,7 +13,6 @@
 #include "datamodel/Action.h"
 #include "gui/NativeHandles.h"
 #include "gui/mac/Menu.h"
-#include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/WidgetAdapter.h"
 #include "serialization/IncrementalHistoryManager.h"
 
@@ -87,13 +86,6 @@ void CAudioPluginSkinGUI::OpenLegalInformation()
 
 std::string CAudioPluginSkinGUI::MakeAboutTitle() const
 {
-    // Named as its window is titled (the product and the insert it sits in), so that each of
-    // several instances says which one it is about.
-    Core::CCharString shown;
-    if (NSWindow* window = m_skin.GetNativeWindow())
-        GUI::OSXGUIUtils::GetShownWindowTitle(window, shown);
-    if (!Text(shown.GetString()).empty())
-        return "About " + Text(shown.GetString());
     const DSP::IConstFilterProductInfo* product = m_connections.GetProductInfo();
     return "About " + (product != nullptr ? Text(product->GetName()) : std::string("This Plug-in"));
 }

@@ -594,14 +594,6 @@ void GetWindowTitle(NSObject* handle, Core::CCharString& title)
     }
 }
 
-void GetShownWindowTitle(NSWindow* window, Core::CCharString& title)
-{
-    if (window != nullptr)
-    {
-        title = window->standInShownTitle().c_str();
-    }
-}
-
 bool IsWindowVisible(NSObject* handle)
 {
     NSWindow* window = AsWindow(handle);

@@ -116,9 +116,6 @@ void CloseWindow(NSObject* handle);
 void SetWindowAlpha(NSObject* handle, float alpha);
 void SetWindowTitle(NSObject* handle, const char* title);
 void GetWindowTitle(NSObject* handle, Core::CCharString& title);
-// The title the window shows on the desktop: its own, else that of the window it lies over (the
-// host's window under a plug-in's), which names the instance.
-void GetShownWindowTitle(NSWindow* window, Core::CCharString& title);
 bool IsWindowVisible(NSObject* handle);
 Core::C2DSize GetWindowSize(NSObject* handle);
 Core::C2DSize GetWindowContentSize(NSObject* handle);

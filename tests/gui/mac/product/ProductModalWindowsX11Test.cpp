@@ -107,8 +107,7 @@ TEST_F(ProductWindowOnDisplay, AboutAndGlobalSettingsFromTheMenuStayUntilTheirBu
         const std::unique_ptr<CTimerScript> answer = AnswerDialog(*user, Product(), "", seen, "about");
         FromTheMenu("About");
         ExpectADialogOfTheProduct(seen);
-        // Named as the window is: the product and its insert.
-        EXPECT_EQ(seen.title, "About Tarnwick's Tessellar - insert 1");
+        EXPECT_EQ(seen.title, "About Tarnwick's Tessellar");
         EXPECT_EQ(NSApp->modalWindow(), nullptr);
     }
     {
