@@ -24,39 +24,109 @@ constexpr float kComponentScale = 1.0f / 255.0f;
 
 CGFloat Component(unsigned char c) { return static_cast<CGFloat>(static_cast<float>(c) * kComponentScale); }
 
+// The attributes of the lines a surface makes, by font, colour and underline: the dictionaries this
+// thread made most recently, the most recent first. Every text a window draws (and measures) is
+// made into a line anew, mostly in the few faces and colours of its skin; a dictionary holds its
+// font, so no other font takes that address while it is kept. Bounded.
+class CRecentAttributes
+{
+public:
+    CRecentAttributes() = default;
+    CRecentAttributes(const CRecentAttributes&) = delete;
+    CRecentAttributes& operator=(const CRecentAttributes&) = delete;
+    ~CRecentAttributes()
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            CFRelease(m_entries[i].attributes);
+    }
+
+    static CRecentAttributes& OfThisThread()
+    {
+        static thread_local CRecentAttributes attributes;
+        return attributes;
+    }
+
+    // Not retained for the caller: valid until the next call.
+    CFDictionaryRef Get(CTFontRef font, const CColor* color, bool underline)
+    {
+        const CColor colour = color != nullptr ? *color : CColor();
+        const bool colored = color != nullptr;
+        std::size_t i = 0;
+        while (i < m_count && !(m_entries[i].font == font && m_entries[i].colored == colored &&
+                                m_entries[i].color == colour && m_entries[i].underline == underline))
+            ++i;
+        if (i == m_count)
+        {
+            CFDictionaryRef attributes = Make(font, color, underline);
+            if (attributes == nullptr)
+                return nullptr;
+            if (m_count < kLimit)
+                ++m_count;
+            i = m_count - 1;
+            if (m_entries[i].attributes != nullptr)
+                CFRelease(m_entries[i].attributes);
+            m_entries[i] = {font, colored, colour, underline, attributes};
+        }
+        std::rotate(m_entries, m_entries + i, m_entries + i + 1);
+        return m_entries[0].attributes;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 8;
+
+    static CFDictionaryRef Make(CTFontRef font, const CColor* color, bool underline)
+    {
+        const void* keys[3];
+        const void* values[3];
+        CFIndex count = 0;
+        if (font != nullptr)
+            keys[count] = kCTFontAttributeName, values[count++] = font;
+        CGColorRef cgColor = nullptr;
+        CFNumberRef underlineStyle = nullptr;
+        if (color != nullptr)
+        {
+            cgColor = CGColorCreateGenericRGB(Component(color->GetRed()), Component(color->GetGreen()),
+                                              Component(color->GetBlue()), 1.0);
+            keys[count] = kCTForegroundColorAttributeName, values[count++] = cgColor;
+            const int style = underline ? kCTUnderlineStyleSingle : kCTUnderlineStyleNone;
+            underlineStyle = CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &style);
+            keys[count] = kCTUnderlineStyleAttributeName, values[count++] = underlineStyle;
+        }
+        CFDictionaryRef attributes = CFDictionaryCreate(kCFAllocatorDefault, keys, values, count,
+                                                        &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        SafeCFRelease(underlineStyle);
+        CGColorRelease(cgColor);
+        return attributes;
+    }
+
+    struct SEntry
+    {
+        CTFontRef font = nullptr;
+        bool colored = false;
+        CColor color;
+        bool underline = false;
+        CFDictionaryRef attributes = nullptr; // holds the font
+    };
+
+    SEntry m_entries[kLimit];
+    std::size_t m_count = 0;
+};
+
 // One CoreText line of the text with the attributes the surface draws with; null for a null
 // text or one that is not valid UTF-8. The caller releases it.
 CTLineRef MakeLine(const char* text, CTFontRef font, const CColor* color, bool underline)
 {
     if (text == nullptr)
         return nullptr;
+    CFDictionaryRef attributes = CRecentAttributes::OfThisThread().Get(font, color, underline);
+    if (attributes == nullptr)
+        return nullptr;
     CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
     if (string == nullptr)
         return nullptr;
-    const void* keys[3];
-    const void* values[3];
-    CFIndex count = 0;
-    if (font != nullptr)
-        keys[count] = kCTFontAttributeName, values[count++] = font;
-    CGColorRef cgColor = nullptr;
-    CFNumberRef underlineStyle = nullptr;
-    if (color != nullptr)
-    {
-        cgColor = CGColorCreateGenericRGB(Component(color->GetRed()), Component(color->GetGreen()),
-                                          Component(color->GetBlue()), 1.0);
-        keys[count] = kCTForegroundColorAttributeName, values[count++] = cgColor;
-        const int style = underline ? kCTUnderlineStyleSingle : kCTUnderlineStyleNone;
-        underlineStyle = CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &style);
-        keys[count] = kCTUnderlineStyleAttributeName, values[count++] = underlineStyle;
-    }
-    CFDictionaryRef attributes = CFDictionaryCreate(kCFAllocatorDefault, keys, values, count,
-                                                    &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     CFAttributedStringRef attributed = CFAttributedStringCreate(kCFAllocatorDefault, string, attributes);
     CTLineRef line = attributed != nullptr ? CTLineCreateWithAttributedString(attributed) : nullptr;
     SafeCFRelease(attributed);
-    SafeCFRelease(attributes);
-    SafeCFRelease(underlineStyle);
-    CGColorRelease(cgColor);
     CFRelease(string);
     return line;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "core/Geometry.h"
 #include "graphics/Color.h"
 #include "platform/coregraphics/CoreGraphics.h"
@@ -157,7 +159,8 @@ private:
 
     CGContextRef m_context;
     CBitmapAdapter* m_adapter = nullptr;
-    std::vector<CColor> m_penStack;
+    // Surfaces live for one drawing and nest a few states: the pens saved stay off the heap.
+    boost::container::small_vector<CColor, 8> m_penStack;
     CColor m_penColor;
     IFont* m_font = nullptr;
     bool m_transparentBackground = true;

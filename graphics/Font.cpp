@@ -252,11 +252,10 @@ CSharedFont::~CSharedFont()
 
 void CSharedFont::GiveBack() const
 {
-    if (m_acquiredAs != nullptr)
+    if (m_acquiredAs.has_value())
     {
         m_manager->ReleaseFont(*m_acquiredAs);
-        delete m_acquiredAs;
-        m_acquiredAs = nullptr;
+        m_acquiredAs.reset();
         m_native = nullptr;
     }
 }
@@ -267,7 +266,7 @@ CTFontRef CSharedFont::GetNativeFont() const
     {
         GiveBack();
         m_native = m_manager->AcquireFont(*this);
-        m_acquiredAs = new CFontDescription(static_cast<const IFontDescription&>(*this));
+        m_acquiredAs.emplace(static_cast<const IFontDescription&>(*this));
         m_rebuild = false;
     }
     return m_native;

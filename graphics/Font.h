@@ -9,6 +9,8 @@
 // Quality codes: 0 default, 1 anti-aliased, 2 "cleartype", 3 not anti-aliased (the only one that
 // changes drawing). Heights are pixels; CoreText sizes are height x 0.75 points.
 
+#include <optional>
+
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/EventProvider.h"
@@ -162,7 +164,7 @@ private:
     CFontManager* m_manager;
     mutable CTFontRef m_native = nullptr;
     // The identity under which m_native was acquired, so exactly that entry is given back.
-    mutable CFontDescription* m_acquiredAs = nullptr;
+    mutable std::optional<CFontDescription> m_acquiredAs; // in place: a surface takes a copy of its font each time
     mutable bool m_rebuild = true;
     Velto::Core::TCommand<CSharedFont> m_onChanged{this, &CSharedFont::OnChanged};
 };

@@ -5,6 +5,18 @@
 namespace Velto::Graphics
 {
 
+namespace
+{
+
+// A description is looked up as it is, without a key copied from it (a face name and an event
+// each time a surface takes or gives back its font).
+struct SDescriptionHash
+{
+    std::size_t operator()(const IFontDescription& description) const { return CFontDescription::HashOf(description); }
+};
+
+} // namespace
+
 CFontManager::CFontManager()
 {
     m_fonts.max_load_factor(1.0f);
@@ -22,8 +34,7 @@ CFontManager::~CFontManager()
 
 CTFontRef CFontManager::AcquireFont(const IFontDescription& description)
 {
-    Key key(description);
-    auto found = m_fonts.find(key);
+    auto found = Find(description);
     if (found != m_fonts.end())
     {
         ++found->second->refs;
@@ -31,13 +42,13 @@ CTFontRef CFontManager::AcquireFont(const IFontDescription& description)
     }
     CFont temporary(description);
     auto* entry = new CFontCacheEntry{true, temporary.DetachNativeFont(), 1};
-    m_fonts.emplace(std::move(key), entry);
+    m_fonts.emplace(Key(description), entry);
     return entry->font;
 }
 
 void CFontManager::ReleaseFont(const IFontDescription& description)
 {
-    auto found = m_fonts.find(Key(description));
+    auto found = Find(description);
     if (found == m_fonts.end())
         return;
     CFontCacheEntry* entry = found->second;
@@ -51,9 +62,14 @@ void CFontManager::ReleaseFont(const IFontDescription& description)
     }
 }
 
+CFontManager::Fonts::iterator CFontManager::Find(const IFontDescription& description)
+{
+    return m_fonts.find(description, SDescriptionHash(), KeyEquals());
+}
+
 int CFontManager::GetRefCount(const IFontDescription& description) const
 {
-    auto found = m_fonts.find(Key(description));
+    auto found = m_fonts.find(description, SDescriptionHash(), KeyEquals());
     return found != m_fonts.end() ? found->second->refs : 0;
 }
 

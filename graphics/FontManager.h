@@ -52,9 +52,20 @@ private:
         {
             return CFontDescription::IsSameIdentity(a.description, b.description);
         }
+        bool operator()(const IFontDescription& a, const Key& b) const
+        {
+            return CFontDescription::IsSameIdentity(a, b.description);
+        }
+        bool operator()(const Key& a, const IFontDescription& b) const
+        {
+            return CFontDescription::IsSameIdentity(a.description, b);
+        }
     };
+    using Fonts = boost::unordered_map<Key, CFontCacheEntry*, KeyHash, KeyEquals>;
 
-    boost::unordered_map<Key, CFontCacheEntry*, KeyHash, KeyEquals> m_fonts;
+    Fonts::iterator Find(const IFontDescription& description);
+
+    Fonts m_fonts;
 };
 
 } // namespace Velto::Graphics

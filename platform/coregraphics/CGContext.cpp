@@ -171,16 +171,9 @@ bool CompositeOnWholePixels(CGContextRef context, CGImageRef image, CGRect rect)
     if (!OnWholePixels(m) || std::fabs(m.x0) > kMaxDimension || std::fabs(m.y0) > kMaxDimension)
         return false;
     // The clip as device rectangles; one cairo cannot give as rectangles goes the general way.
-    cairo_t* cr = context->cr;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
+    const cairo_rectangle_list_t* clip = context->DeviceClip();
     if (clip->status != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_rectangle_list_destroy(clip);
         return false;
-    }
     if (context->pixmanTarget == nullptr)
         context->pixmanTarget =
             pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(context->width), static_cast<int>(context->height),
@@ -194,10 +187,7 @@ bool CompositeOnWholePixels(CGContextRef context, CGImageRef image, CGRect rect)
                                        reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(image->pixels)),
                                        static_cast<int>(image->bytesPerRow));
     if (source == nullptr)
-    {
-        cairo_rectangle_list_destroy(clip);
         return false;
-    }
     const int x = static_cast<int>(m.x0);
     const int y = static_cast<int>(m.y0);
     cairo_surface_flush(context->surface);
@@ -216,7 +206,6 @@ bool CompositeOnWholePixels(CGContextRef context, CGImageRef image, CGRect rect)
                                  static_cast<int>(right) - l, static_cast<int>(bottom) - t);
     }
     pixman_image_unref(source);
-    cairo_rectangle_list_destroy(clip);
     cairo_surface_mark_dirty(context->surface);
     return true;
 }
@@ -264,6 +253,8 @@ void DrawSurfaceInRect(CGContextRef context, cairo_surface_t* source, int width,
 
 CGContextObject::~CGContextObject()
 {
+    if (deviceClip != nullptr)
+        cairo_rectangle_list_destroy(deviceClip);
     if (pixmanTarget != nullptr)
         pixman_image_unref(pixmanTarget);
     if (cr != nullptr)
@@ -279,6 +270,56 @@ cairo_t* CGContextObject::Begin()
     else
         cairo_surface_mark_dirty(surface); // the pixels may have been written directly
     return cr;
+}
+
+void CGContextObject::ClippedTo(CGRect rect)
+{
+    ClipChanged();
+    if (!state.clipIsBox)
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x[2] = {rect.origin.x, rect.origin.x + rect.size.width};
+    double y[2] = {rect.origin.y, rect.origin.y + rect.size.height};
+    for (int i = 0; i < 2; ++i)
+        cairo_matrix_transform_point(&m, &x[i], &y[i]);
+    const bool whole = std::floor(x[0]) == x[0] && std::floor(x[1]) == x[1] && std::floor(y[0]) == y[0] &&
+                       std::floor(y[1]) == y[1];
+    if (m.xy != 0.0 || m.yx != 0.0 || !whole)
+    {
+        state.clipIsBox = false;
+        return;
+    }
+    double* box = state.clipBox;
+    box[0] = std::max(box[0], std::min(x[0], x[1]));
+    box[1] = std::max(box[1], std::min(y[0], y[1]));
+    box[2] = std::min(box[2], std::max(x[0], x[1]));
+    box[3] = std::min(box[3], std::max(y[0], y[1]));
+}
+
+const cairo_rectangle_list_t* CGContextObject::DeviceClip()
+{
+    if (state.clipIsBox)
+    {
+        // What cairo's list holds for such a clip: the box within the surface, if any of it is.
+        const double left = std::max(state.clipBox[0], 0.0);
+        const double top = std::max(state.clipBox[1], 0.0);
+        const double right = std::min(state.clipBox[2], static_cast<double>(width));
+        const double bottom = std::min(state.clipBox[3], static_cast<double>(height));
+        deviceBox = {left, top, right - left, bottom - top};
+        deviceBoxList.num_rectangles = left < right && top < bottom ? 1 : 0;
+        return &deviceBoxList;
+    }
+    if (deviceClip != nullptr && deviceClipOf == state.clip)
+        return deviceClip;
+    if (deviceClip != nullptr)
+        cairo_rectangle_list_destroy(deviceClip);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    deviceClip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    deviceClipOf = state.clip;
+    return deviceClip;
 }
 
 void CGContextObject::End()
@@ -511,6 +552,7 @@ extern "C"
             return;
         cairo_rectangle(context->cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         cairo_clip(context->cr);
+        context->ClippedTo(rect);
     }
 
     void CGContextClipToRects(CGContextRef context, const CGRect* rects, size_t count)
@@ -525,6 +567,15 @@ extern "C"
             cairo_rectangle(context->cr, rects[i].origin.x, rects[i].origin.y, rects[i].size.width,
                             rects[i].size.height);
         cairo_clip(context->cr);
+        if (count == 1)
+        {
+            context->ClippedTo(rects[0]);
+        }
+        else
+        {
+            context->ClipChanged();
+            context->state.clipIsBox = false;
+        }
         cairo_set_fill_rule(context->cr, rule);
     }
 

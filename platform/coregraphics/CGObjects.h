@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/corefoundation/CFRuntime.h"
@@ -67,6 +68,13 @@ struct GState
     CGFloat lineWidth = 1.0;
     bool antialias = true;
     CGAffineTransform textMatrix = {1, 0, 0, 1, 0, 0};
+    // Which clip is in force: a number the context gives each clip it sets (0, none), restored
+    // with the rest of the state as cairo restores the clip.
+    std::uint64_t clip = 0;
+    // While every clip set was a rectangle of whole device pixels, what is left of them (left,
+    // top, right, bottom in cairo's device space); cairo's own list otherwise.
+    bool clipIsBox = true;
+    double clipBox[4] = {-1e9, -1e9, 1e9, 1e9};
 };
 
 } // namespace CGStandIn
@@ -95,9 +103,18 @@ struct CGContextObject : CFStandIn::CFRuntimeObject
 {
     ~CGContextObject() override;
 
-    // The cairo context ready for one drawing operation; End() after it.
+    // The cairo context ready for one drawing operation; End() after it. Whoever clips the cairo
+    // context it gives restores the clip before End().
     cairo_t* Begin();
     void End();
+
+    // The clip in force as device rectangles (its status tells whether cairo could give it so),
+    // copied from cairo once per clip rather than for every image drawn through it.
+    const cairo_rectangle_list_t* DeviceClip();
+    // A clip was set on the cairo context: the next DeviceClip() reads it anew.
+    void ClipChanged() { state.clip = ++clipsSet; }
+    // The same for a clip to `rect` (user space) only: kept as a box while it is one.
+    void ClippedTo(CGRect rect);
 
     int type = kCGContextTypeBitmap;
     unsigned char* data = nullptr;
@@ -116,6 +133,11 @@ struct CGContextObject : CFStandIn::CFRuntimeObject
     CGStandIn::GState state;
     std::vector<CGStandIn::GState> saved;
     CGPoint textPosition = {0, 0};
+    std::uint64_t clipsSet = 0;
+    cairo_rectangle_list_t* deviceClip = nullptr; // that of the clip numbered deviceClipOf
+    std::uint64_t deviceClipOf = 0;
+    cairo_rectangle_t deviceBox = {0, 0, 0, 0};
+    cairo_rectangle_list_t deviceBoxList = {CAIRO_STATUS_SUCCESS, &deviceBox, 0};
 };
 
 struct CGLayerObject : CFStandIn::CFRuntimeObject

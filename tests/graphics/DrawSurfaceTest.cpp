@@ -12,6 +12,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
 #include "graphics/Font.h"
+#include "graphics/FontManager.h"
 #include "graphics/Image.h"
 #include "graphics/NativeGraphics.h"
 #include "graphics/TextFormat.h"
@@ -229,6 +230,61 @@ TEST(DrawSurface, TextSizesFollowTheFontAndItsRotation)
     font.SetEscapement(90);
     s.SetFont(font);
     EXPECT_EQ(s.GetTextSize("Tessellar"), C2DSize(size.GetHeight(), size.GetWidth()));
+}
+
+// Text drawn one after the other in changing colours, underlines and faces takes those it is
+// drawn with, never those of a text drawn before it.
+TEST(DrawSurface, EachTextTakesTheColourUnderlineAndFaceItIsDrawnWith)
+{
+    struct SCase
+    {
+        CColor colour;
+        bool underline;
+        int height;
+    };
+    const SCase cases[] = {
+        {CColor(255, 0, 0), false, 14}, {CColor(0, 0, 255), false, 14}, {CColor(0, 0, 255), true, 14},
+        {CColor(255, 0, 0), true, 14},  {CColor(255, 0, 0), false, 14}, {CColor(0, 255, 0), false, 28},
+        {CColor(0, 255, 0), false, 14}, {CColor(255, 0, 0), false, 28},
+    };
+    constexpr int kCell = 40;
+    // Fonts of a font manager, as a skin's are: one CoreText font for a face (the surface's copy
+    // of the last one goes before the manager).
+    CFontManager manager;
+    CView view(kCell * static_cast<int>(std::size(cases)), kCell);
+    IDrawSurface& s = *view.surface;
+    int index = 0;
+    for (const SCase& c : cases)
+    {
+        CSharedFont font(manager, DejaVu(c.height));
+        font.SetUnderline(c.underline);
+        s.SetFont(font);
+        s.SetColor(c.colour);
+        const int left = kCell * index++;
+        s.DrawText("H", C2DPoint(left, 0));
+        // The ink's rows and the colour of its opaque pixels.
+        int bottom = -1;
+        int width = 0;
+        std::set<std::uint32_t> opaque;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = left; x < left + kCell; ++x)
+            {
+                const std::uint32_t pixel = view.At(x, y);
+                if ((pixel >> 24) == 0)
+                    continue;
+                bottom = y;
+                width = std::max(width, x - left + 1);
+                if ((pixel >> 24) == 255)
+                    opaque.insert(pixel);
+            }
+        const std::uint32_t expected = 0xFF000000u | std::uint32_t{c.colour.GetRed()} << 16 |
+                                       std::uint32_t{c.colour.GetGreen()} << 8 | c.colour.GetBlue();
+        EXPECT_EQ(opaque, std::set<std::uint32_t>{expected}) << "case " << index;
+        // An underline runs below the letter's foot, and a face twice the height draws twice as wide.
+        const int foot = c.height == 14 ? 12 : 25;
+        EXPECT_EQ(bottom > foot, c.underline) << "case " << index << ", ink to row " << bottom;
+        EXPECT_EQ(width > 12, c.height == 28) << "case " << index << ", ink " << width << " wide";
+    }
 }
 
 TEST(DrawSurface, UnantialiasedTextLeavesAntialiasingOffUntilRestore)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <cairo.h>
@@ -227,6 +228,98 @@ TEST(CoreGraphicsImages, OnWholePixelsAnImageDrawsWhatCairoDraws)
         CGColorSpaceRelease(space);
         CGDataProviderRelease(provider);
     }
+}
+
+// Images drawn one after the other as clips are set and given back: each is cut by the clip in
+// force when it is drawn, never by one an earlier image was cut by.
+TEST(CoreGraphicsImages, EachImageIsCutByTheClipInForce)
+{
+    constexpr int kWidth = 9;
+    struct SStep
+    {
+        enum { kSave, kRestore, kClip, kClipTwo, kShift, kDraw } action;
+        double left = 0, right = 0; // of the clip (a second one right of it), or the shift
+        const char* shown = "";     // after a draw: the letter of the image each column shows
+    };
+    const SStep steps[] = {
+        {SStep::kSave},
+        {SStep::kClip, 0, 3},
+        {SStep::kDraw, 0, 0, "AAA......"},
+        {SStep::kRestore},
+        {SStep::kDraw, 0, 0, "BBBBBBBBB"},
+        {SStep::kSave},
+        {SStep::kClip, 4, 9},
+        {SStep::kDraw, 0, 0, "BBBBCCCCC"},
+        {SStep::kSave},
+        {SStep::kClip, 6, 9},
+        {SStep::kDraw, 0, 0, "BBBBCCDDD"},
+        {SStep::kRestore},
+        {SStep::kDraw, 0, 0, "BBBBEEEEE"},
+        {SStep::kSave},
+        {SStep::kClip, 0, 5},
+        {SStep::kDraw, 0, 0, "BBBBFEEEE"},
+        {SStep::kRestore},
+        {SStep::kRestore},
+        {SStep::kDraw, 0, 0, "GGGGGGGGG"},
+        {SStep::kSave},
+        {SStep::kShift, 2},
+        {SStep::kClip, 0, 3},
+        {SStep::kDraw, 0, 0, "GGHHHGGGG"},
+        {SStep::kRestore},
+        {SStep::kSave},
+        {SStep::kClipTwo, 0, 2},
+        {SStep::kDraw, 0, 0, "IIHHIIGGG"},
+        {SStep::kClip, 1, 9},
+        {SStep::kDraw, 0, 0, "IJHHJJGGG"},
+        {SStep::kRestore},
+        {SStep::kDraw, 0, 0, "KKKKKKKKK"},
+    };
+    CGContextRef view = CGStandInCreateWindowContext(kWidth, 1);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    std::vector<std::uint32_t> image(kWidth);
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, image.data(), image.size() * 4, nullptr);
+    CGImageRef picture = CGImageCreate(kWidth, 1, 8, 32, kWidth * 4, space, kArgb, provider, nullptr, true,
+                                       kCGRenderingIntentDefault);
+    ASSERT_NE(picture, nullptr);
+    char letter = 'A';
+    int index = 0;
+    for (const SStep& step : steps)
+    {
+        ++index;
+        switch (step.action)
+        {
+        case SStep::kSave: CGContextSaveGState(view); break;
+        case SStep::kRestore: CGContextRestoreGState(view); break;
+        case SStep::kClip: CGContextClipToRect(view, CGRectMake(step.left, 0, step.right - step.left, 1)); break;
+        case SStep::kClipTwo:
+        {
+            const CGRect two[] = {CGRectMake(step.left, 0, step.right - step.left, 1),
+                                  CGRectMake(2 * step.right, 0, step.right - step.left, 1)};
+            CGContextClipToRects(view, two, 2);
+            break;
+        }
+        case SStep::kShift: CGContextTranslateCTM(view, step.left, 0); break;
+        case SStep::kDraw:
+        {
+            // Opaque, the letter in its blue byte: what a column shows is the last image drawn there.
+            for (std::uint32_t& pixel : image)
+                pixel = 0xFF000000u | static_cast<std::uint32_t>(letter);
+            CGContextDrawImage(view, CGRectMake(0, 0, kWidth, 1), picture);
+            int stride = 0;
+            const std::uint32_t* drawn = CGStandInGetPixels(view, &stride);
+            std::string shown;
+            for (int x = 0; x < kWidth; ++x)
+                shown += (drawn[x] & 0xFF000000u) != 0 ? static_cast<char>(drawn[x] & 0xFF) : '.';
+            EXPECT_EQ(shown, step.shown) << "step " << index;
+            ++letter;
+            break;
+        }
+        }
+    }
+    CGImageRelease(picture);
+    CGDataProviderRelease(provider);
+    CGColorSpaceRelease(space);
+    CGContextRelease(view);
 }
 
 TEST(CoreText, LinesMeasureAndInk)
