@@ -1,5 +1,7 @@
 #include "platform/objc/Runtime.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -55,6 +57,54 @@ struct Tables
 
 void SendDealloc(NSObject* object);
 void ObjectDestroyed(NSObject* object);
+
+// Moves, under the tables' lock, whenever a lookup made before may answer otherwise now (a method
+// added, a class gone, whose address a new class may take).
+std::atomic<std::uint64_t> g_methodsGeneration{0};
+
+// The lookups this thread made last, by class and selector, each with the generation it was made
+// in: a window asks the same few methods of the same few classes many times a redraw, and the
+// locked table costs a lock and a hash each time. A small table of fixed places, so it never grows.
+class CRecentLookups
+{
+public:
+    static CRecentLookups& OfThisThread()
+    {
+        static thread_local CRecentLookups lookups;
+        return lookups;
+    }
+
+    bool Find(Class cls, SEL selector, std::uint64_t generation, IMP& imp) const
+    {
+        const SEntry& entry = m_entries[Place(cls, selector)];
+        if (entry.cls != cls || entry.selector != selector || entry.generation != generation || !entry.used)
+            return false;
+        imp = entry.imp;
+        return true;
+    }
+    void Keep(Class cls, SEL selector, std::uint64_t generation, IMP imp)
+    {
+        m_entries[Place(cls, selector)] = {cls, selector, generation, imp, true};
+    }
+
+private:
+    static constexpr std::size_t kPlaces = 256;
+    static std::size_t Place(Class cls, SEL selector)
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(cls);
+        const auto b = reinterpret_cast<std::uintptr_t>(selector);
+        return ((a >> 4) ^ (b >> 4) ^ (b >> 12)) % kPlaces;
+    }
+    struct SEntry
+    {
+        Class cls = nullptr;
+        SEL selector = nullptr;
+        std::uint64_t generation = 0;
+        IMP imp = nullptr;
+        bool used = false;
+    };
+    SEntry m_entries[kPlaces];
+};
 
 void NativeDealloc(id self, SEL)
 {
@@ -197,6 +247,7 @@ void objc_disposeClassPair(Class cls)
     tables.byName.erase(it->second.name);
     tables.classes.erase(it);
     tables.lookups.clear();
+    g_methodsGeneration.fetch_add(1, std::memory_order_release);
     delete cls;
 }
 
@@ -237,6 +288,7 @@ bool class_addMethod(Class cls, SEL selector, IMP implementation, const char*)
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
     ClassInfo& info = tables.classes[cls];
     tables.lookups.clear();
+    g_methodsGeneration.fetch_add(1, std::memory_order_release);
     // As on the Mac: a method the class already has (itself, not inherited) is kept.
     return info.methods.emplace(selector, implementation).second;
 }
@@ -271,11 +323,20 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
     {
         return nullptr;
     }
+    // Read before the tables: a change made after this lookup's answer marks it stale.
+    const std::uint64_t generation = g_methodsGeneration.load(std::memory_order_acquire);
+    CRecentLookups& recent = CRecentLookups::OfThisThread();
+    IMP kept = nullptr;
+    if (recent.Find(cls, selector, generation, kept))
+    {
+        return kept;
+    }
     Tables& tables = GetTables();
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
     auto cached = tables.lookups.find({cls, selector});
     if (cached != tables.lookups.end())
     {
+        recent.Keep(cls, selector, generation, cached->second);
         return cached->second;
     }
     IMP found = nullptr;
@@ -293,6 +354,7 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
         }
     }
     tables.lookups.emplace(std::make_pair(cls, selector), found);
+    recent.Keep(cls, selector, generation, found);
     return found;
 }
 

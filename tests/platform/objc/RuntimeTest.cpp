@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "platform/appkit/NSView.h"
 #include "platform/objc/Runtime.h"
@@ -142,4 +143,53 @@ TEST(ObjCRuntime, ProtocolsAreKnownByNameAndInheritedBySubclasses)
     EXPECT_FALSE(class_conformsToProtocol(base, nullptr));
     objc_disposeClassPair(derived);
     objc_disposeClassPair(base);
+}
+
+namespace
+{
+
+int DescribeOther(id, SEL)
+{
+    return 2;
+}
+
+} // namespace
+
+// Lookups are kept per thread for speed: each must still answer what the classes hold now, after a
+// method is added anywhere up the chain, after a class goes and another takes its address, and on
+// another thread that asked before the change.
+TEST(ObjCRuntime, LookupsAnswerTheClassesAsTheyAreNow)
+{
+    SEL describe = sel_registerName("runtimeTestDescribeNow");
+    ScopedClass base(NSObject::classObject(), "RuntimeTestLookupBase");
+    objc_registerClassPair(base.cls);
+    ScopedClass derived(base.cls, "RuntimeTestLookupDerived");
+    objc_registerClassPair(derived.cls);
+
+    EXPECT_EQ(class_getMethodImplementation(derived.cls, describe), nullptr);
+    ASSERT_TRUE(class_addMethod(base.cls, describe, objc_imp(&DescribeBase), "i@:"));
+    EXPECT_EQ(class_getMethodImplementation(derived.cls, describe), objc_imp(&DescribeBase)) << "added up the chain";
+    ASSERT_TRUE(class_addMethod(derived.cls, describe, objc_imp(&DescribeDerived), "i@:"));
+    EXPECT_EQ(class_getMethodImplementation(derived.cls, describe), objc_imp(&DescribeDerived)) << "added on the class";
+
+    // Another thread's earlier answer.
+    IMP before = nullptr;
+    IMP after = nullptr;
+    SEL other = sel_registerName("runtimeTestDescribeOther");
+    std::thread([&] { before = class_getMethodImplementation(base.cls, other); }).join();
+    ASSERT_TRUE(class_addMethod(base.cls, other, objc_imp(&DescribeOther), "i@:"));
+    std::thread([&] { after = class_getMethodImplementation(base.cls, other); }).join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(after, objc_imp(&DescribeOther));
+
+    // A class gone: a new one at its address (as the allocator may give) answers only its own.
+    Class gone = objc_allocateClassPair(NSObject::classObject(), "RuntimeTestLookupGone", 0);
+    ASSERT_TRUE(class_addMethod(gone, describe, objc_imp(&DescribeOther), "i@:"));
+    EXPECT_EQ(class_getMethodImplementation(gone, describe), objc_imp(&DescribeOther));
+    objc_disposeClassPair(gone);
+    Class next = objc_allocateClassPair(NSObject::classObject(), "RuntimeTestLookupNext", 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(class_getMethodImplementation(next, describe), nullptr)
+        << (next == gone ? "the new class took the old one's address" : "a new class");
+    objc_disposeClassPair(next);
 }
