@@ -205,6 +205,9 @@ namespace
 // From this size on a room is pages of its own: from the heap, its untouched part would still be
 // counted against the process, and a freed room could not hand its pages back.
 constexpr std::size_t kPagedRoom = 64 * 1024;
+// The events of a busy block's worth touched up front, here: a block that brings no more never has
+// the kernel find a page for the room on the audio thread.
+constexpr std::size_t kWarmEvents = 128;
 } // namespace
 
 CVSTAudioProcessor::CEventRoom::CEventRoom(int capacity)
@@ -227,8 +230,11 @@ CVSTAudioProcessor::CEventRoom::CEventRoom(int capacity)
     }
     m_bytes = static_cast<unsigned char*>(bytes);
     m_records = reinterpret_cast<VstMidiEvent*>(m_bytes + recordsAt);
-    // Only the list's head; the pointers and records are written as blocks fill them.
-    std::memset(m_bytes, 0, offsetof(VstEvents, events));
+    // The list's head, and the pages of the first events' pointers and records; the rest are
+    // touched only by a block that fills them.
+    const std::size_t warm = std::min(count, kWarmEvents);
+    std::memset(m_bytes, 0, offsetof(VstEvents, events) + warm * sizeof(VstEvent*));
+    std::memset(static_cast<void*>(m_records), 0, warm * sizeof(VstMidiEvent));
 }
 
 CVSTAudioProcessor::CEventRoom::~CEventRoom()

@@ -246,8 +246,9 @@ private:
     std::atomic<int> m_maxBlockSize{-1};
 
     // A VstEvents list with room for `capacity` events and their records, pointed at as a block
-    // fills them. A large room is mapped pages of its own, none touched until a block writes
-    // there: the room is kept for the busiest block, and most blocks bring a few events or none.
+    // fills them. A large room is mapped pages of its own, the first 128 events' touched when it
+    // is made and the rest only when a block writes there: the room is kept for the busiest block,
+    // and most blocks bring a few events or none.
     class CEventRoom
     {
     public:

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +149,37 @@ TEST(VSTRealTime, EveryEventOfABlockReachesTheEffectInOrder)
             ASSERT_EQ(probe.receivedData[i][2], 1 + i / 128) << "event " << i;
         }
     }
+}
+
+// The first busy block of a fresh slot finds its event room's pages in place: the kernel is never
+// asked for one on the audio thread for a block of up to 128 events. (An instance of the same
+// effect runs the block first, so that only the fresh instance's own memory can fault.)
+TEST(VSTRealTime, AFreshSlotsFirstBusyBlockTakesNoPageFault)
+{
+    const auto busyBlock = [](Velto::Audio::VSTHost::CVSTAudioProcessor& processor, CEventList& events)
+    {
+        processor.Init(48000.0, MakeSetup(256));
+        CBlock block(2, 2, 256);
+        block.data.midiInput = nullptr;
+        processor.Process(block.data);
+        block.data.midiInput = &events;
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        processor.Process(block.data);
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        return after.ru_minflt - before.ru_minflt;
+    };
+    CEventList events;
+    for (int i = 0; i < 128; ++i)
+        events.Add(i * 2.0, 0x90, i % 128, 100);
+    SLoaded warm = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(warm);
+    busyBlock(warm.Processor(), events);
+    SLoaded fresh = LoadFixture("VST2FixtureEffect.so");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(busyBlock(fresh.Processor(), events), 0);
+    EXPECT_EQ(fresh.Probe().receivedNotes, 128);
 }
 
 // Real plug-ins through the adapter: what allocates here is ours or theirs, and neither may.
