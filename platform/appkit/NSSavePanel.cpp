@@ -319,9 +319,11 @@ NSInteger NSSavePanel::run(Request request)
                          RunAndRead(zenity, standInZenityArguments(request), output,
                                     [&](pid_t process)
                                     {
-                                        AppKitStandIn::CX11Bridge::FollowPanel(process, owner, request.width,
+                                        AppKitStandIn::CX11Bridge::FollowPanel(process, request.owner, request.width,
                                                                                request.height);
                                     });
+        // Its windows are gone with it: the bridge stops looking for them at every pass of its loop.
+        AppKitStandIn::CX11Bridge::FollowPanel(0, 0, 0, 0);
         NSWindow::standInLendKeyboard(false);
         if (ran)
         {

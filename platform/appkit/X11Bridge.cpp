@@ -623,16 +623,9 @@ public:
         return any;
     }
 
-    void FollowPanel(int process, NSWindow* owner, int width, int height)
+    void FollowPanel(int process, unsigned long owner, int width, int height)
     {
-        Window ownerX = 0;
-        if (owner != nullptr)
-        {
-            ownerX = static_cast<Window>(XWindowOf(owner));
-            if (ownerX == 0)
-                ownerX = static_cast<Window>(XWindowOf(owner->standInShownFor()));
-        }
-        m_panel = Panel{process, ownerX, width, height};
+        m_panel = Panel{process, static_cast<Window>(owner), width, height};
         m_panelSeen.clear();
     }
 
@@ -1687,7 +1680,7 @@ unsigned long CX11Bridge::GetXWindow(NSWindow* window)
     return g_bridge != nullptr ? g_bridge->XWindowOf(window) : 0;
 }
 
-void CX11Bridge::FollowPanel(int process, NSWindow* owner, int width, int height)
+void CX11Bridge::FollowPanel(int process, unsigned long owner, int width, int height)
 {
     if (g_bridge != nullptr)
         g_bridge->FollowPanel(process, owner, width, height);

@@ -61,10 +61,11 @@ public:
     // bridge last knew: outside our windows no event tells. False when it stayed, without a
     // display, or off the main thread.
     static bool PointerMoved(NSPoint& location);
-    // Another program's panel (a file chooser of the process) runs for the window: as its windows
-    // show, each becomes the window's (WM_TRANSIENT_FOR) and is fitted into the work area over
-    // it, at most width x height (never below the size it says it needs). Process 0: none runs.
-    static void FollowPanel(int process, NSWindow* owner, int width, int height);
+    // Another program's panel (a file chooser of the process) runs for the X11 window `owner` (0:
+    // none): as its windows show, each becomes the owner's (WM_TRANSIENT_FOR) and is fitted into
+    // the work area over it, at most width x height (never below the size it says it needs).
+    // Process 0: none runs.
+    static void FollowPanel(int process, unsigned long owner, int width, int height);
     // The X11 window of a stand-in window (0 when none); for tests, the display itself.
     static unsigned long GetXWindow(NSWindow* window);
     static void* GetDisplay();
