@@ -44,15 +44,6 @@ struct Tables
     std::unordered_map<std::string, std::unique_ptr<objc_protocol>> protocols;
     // Instance variable values per object, by name.
     std::unordered_map<const NSObject*, std::map<std::string, void*>> ivarValues;
-    // Lookups already made (dropped whenever a method is added or a class goes).
-    struct PairHash
-    {
-        std::size_t operator()(const std::pair<Class, SEL>& key) const
-        {
-            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
-        }
-    };
-    std::unordered_map<std::pair<Class, SEL>, IMP, PairHash> lookups;
 };
 
 void SendDealloc(NSObject* object);
@@ -63,8 +54,9 @@ void ObjectDestroyed(NSObject* object);
 std::atomic<std::uint64_t> g_methodsGeneration{0};
 
 // The lookups this thread made last, by class and selector, each with the generation it was made
-// in: a window asks the same few methods of the same few classes many times a redraw, and the
-// locked table costs a lock and a hash each time. A small table of fixed places, so it never grows.
+// in: a window asks the same few methods of the same few classes many times a redraw, and each
+// walk up the classes takes the tables' lock and a hash a class. A small table of fixed places, so
+// it never grows; the only record of lookups made.
 class CRecentLookups
 {
 public:
@@ -246,7 +238,6 @@ void objc_disposeClassPair(Class cls)
     }
     tables.byName.erase(it->second.name);
     tables.classes.erase(it);
-    tables.lookups.clear();
     g_methodsGeneration.fetch_add(1, std::memory_order_release);
     delete cls;
 }
@@ -287,7 +278,6 @@ bool class_addMethod(Class cls, SEL selector, IMP implementation, const char*)
     Tables& tables = GetTables();
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
     ClassInfo& info = tables.classes[cls];
-    tables.lookups.clear();
     g_methodsGeneration.fetch_add(1, std::memory_order_release);
     // As on the Mac: a method the class already has (itself, not inherited) is kept.
     return info.methods.emplace(selector, implementation).second;
@@ -333,12 +323,6 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
     }
     Tables& tables = GetTables();
     std::lock_guard<std::recursive_mutex> guard(tables.lock);
-    auto cached = tables.lookups.find({cls, selector});
-    if (cached != tables.lookups.end())
-    {
-        recent.Keep(cls, selector, generation, cached->second);
-        return cached->second;
-    }
     IMP found = nullptr;
     for (Class c = cls; c != nullptr && found == nullptr; c = c->superclass)
     {
@@ -353,7 +337,6 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
             found = method->second;
         }
     }
-    tables.lookups.emplace(std::make_pair(cls, selector), found);
     recent.Keep(cls, selector, generation, found);
     return found;
 }
