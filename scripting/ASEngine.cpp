@@ -455,11 +455,11 @@ bool CASEngine::IsOverTime(std::uint64_t start) const
     return nanoseconds > static_cast<long double>(m_timeBudgetMs) * 1e6L;
 }
 
-bool CASEngine::CheckNesting(const char* code, const char* section, int firstLine, bool module, std::size_t* tokens)
+bool CASEngine::CheckNesting(std::string_view code, const char* section, int firstLine, bool module, std::size_t* tokens)
 {
     SClassGraph classes;
     const SScriptMeasure measure =
-        MeasureScript(code != nullptr ? code : "", kMaxScriptNesting, kMaxTemplateNesting, module ? &classes : nullptr);
+        MeasureScript(code, kMaxScriptNesting, kMaxTemplateNesting, module ? &classes : nullptr);
     if (measure.problem.line != 0)
     {
         ReportProblem(measure.problem, section, firstLine);
@@ -489,26 +489,7 @@ void CASEngine::ReportProblem(const SNestingProblem& problem, const char* sectio
 {
     if (m_log == nullptr)
         return;
-    std::string text = "Error: Script ";
-    switch (problem.excess)
-    {
-    case EScriptExcess::kTemplates:
-        text += "nests template arguments deeper than " + std::to_string(kMaxTemplateNesting) + " levels";
-        break;
-    case EScriptExcess::kDerivation:
-        text += "derives classes from each other deeper than " + std::to_string(kMaxClassDerivation) + " levels";
-        break;
-    case EScriptExcess::kLambda:
-        text += "uses an anonymous function other than as the value assigned to a handle";
-        break;
-    case EScriptExcess::kInitialValues:
-        text += "has more than " + std::to_string(kMaxNamedInitialValues) +
-                " global variables and enumeration values whose initial values name something";
-        break;
-    default:
-        text += "nests brackets, blocks or statements deeper than " + std::to_string(kMaxScriptNesting) + " levels";
-        break;
-    }
+    std::string text = "Error: Script " + DescribeScriptExcess(problem.excess);
     AppendPlace(text, section != nullptr && section[0] != '\0' ? section : kLocalName, problem.line + firstLine,
                 problem.column);
     m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -621,7 +602,7 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
     file.Append(name.GetString());
     std::string text;
     if (!engine->ReadScriptFile(file.GetString(), folder, text) ||
-        !engine->CheckNesting(text.c_str(), file.GetString(), 0, true))
+        !engine->CheckNesting(text, file.GetString(), 0, true))
         return -1;
     return builder->AddSectionFromMemory(file.GetString(), text.c_str(), static_cast<unsigned>(text.size()), 0);
 }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace AngelScript
@@ -135,7 +136,7 @@ private:
     void SetUpContext(AngelScript::asIScriptContext* context);
     // False, with an Error logged at its place, for text that nests too deeply to be compiled;
     // its size and classes are added to the module's when `module` is true.
-    bool CheckNesting(const char* code, const char* section, int firstLine, bool module = false,
+    bool CheckNesting(std::string_view code, const char* section, int firstLine, bool module = false,
                       std::size_t* tokens = nullptr);
     void ReportProblem(const SNestingProblem& problem, const char* section, int firstLine);
     // Whether that many tokens may be compiled now: few enough, and the memory budget holding what

@@ -610,6 +610,24 @@ SScriptMeasure MeasureScript(std::string_view text, int maxDepth, int maxTemplat
     return CNestingScanner(text, maxDepth, maxTemplateDepth, classes).Scan();
 }
 
+std::string DescribeScriptExcess(EScriptExcess excess)
+{
+    switch (excess)
+    {
+    case EScriptExcess::kTemplates:
+        return "nests template arguments deeper than " + std::to_string(kMaxTemplateNesting) + " levels";
+    case EScriptExcess::kDerivation:
+        return "derives classes from each other deeper than " + std::to_string(kMaxClassDerivation) + " levels";
+    case EScriptExcess::kLambda:
+        return "uses an anonymous function other than as the value assigned to a handle";
+    case EScriptExcess::kInitialValues:
+        return "has more than " + std::to_string(kMaxNamedInitialValues) +
+               " global variables and enumeration values whose initial values name something";
+    default:
+        return "nests brackets, blocks or statements deeper than " + std::to_string(kMaxScriptNesting) + " levels";
+    }
+}
+
 SNestingProblem FindExcessiveDerivation(const SClassGraph& graph, int maxDepth)
 {
     // The longest chain of bases below each class, found without recursion: a class is finished

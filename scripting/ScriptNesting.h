@@ -92,6 +92,10 @@ SScriptMeasure MeasureScript(std::string_view text, int maxDepth = kMaxScriptNes
 // itself counts as too deep), or line 0.
 SNestingProblem FindExcessiveDerivation(const SClassGraph& classes, int maxDepth = kMaxClassDerivation);
 
+// What the problem is, as a sentence that follows "Script " ("nests template arguments deeper than
+// 8 levels").
+std::string DescribeScriptExcess(EScriptExcess excess);
+
 // The place where the text first goes too deep, or line 0 when it never does.
 inline SNestingProblem FindExcessiveNesting(std::string_view text, int maxDepth = kMaxScriptNesting)
 {
