@@ -1367,6 +1367,12 @@ private:
                 }
                 break;
             }
+            // Buttons 6 and 7 are a wheel tilted sideways (or a touchpad swiped sideways), 8 and up
+            // a mouse's side buttons (back, forward): none of them is a click. Our events carry no
+            // sideways scroll, and the controls take none, so they go nowhere; their releases
+            // neither, so that one coming in the middle of a drag does not end it.
+            if (button.button > 5)
+                break;
             const bool press = event.type == ButtonPress;
             NSEventType type = press ? NSLeftMouseDown : NSLeftMouseUp;
             if (button.button == 3)

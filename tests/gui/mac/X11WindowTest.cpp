@@ -86,6 +86,60 @@ TEST_F(X11Windows, AWindowShowsOnTheDisplayAndTakesX11Input)
     ASSERT_TRUE(Settle([&] { return Logged(scene.log, "inner KeyDown 4"); }));
 }
 
+// A wheel tilted sideways (buttons 6 and 7) and a mouse's side buttons (8 and up) are no clicks:
+// pressed and released over a view they reach nothing, and one pressed and released while the
+// left button drags does not end the drag. A turn of the wheel after each case marks where it
+// ends (the display delivers in order); the pointer's tracking (enter, move, leave) is left out.
+TEST_F(X11Windows, SidewaysWheelAndSideButtonsAreNoClicksAndLeaveADragAlone)
+{
+    X11Scene scene;
+    const Window xWindow = CX11Bridge::GetXWindow(scene.window.GetHandle());
+    ASSERT_NE(xWindow, 0u);
+    ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 25, 122 + 35) == 0x28B43Cu; }));
+    const auto untilMark = [&]
+    {
+        SendButton(xWindow, ButtonPress, Button4, 25, 35);
+        SendButton(xWindow, ButtonRelease, Button4, 25, 35);
+        EXPECT_TRUE(Settle([&] { return Logged(scene.log, "inner Wheel 1"); }));
+        std::vector<std::string> seen;
+        for (const std::string& entry : scene.log)
+            if (entry != "inner Wheel 1" && entry.find(" Move ") == std::string::npos &&
+                entry != "inner Enter" && entry != "inner Leave")
+                seen.push_back(entry);
+        scene.log.clear();
+        return seen;
+    };
+    untilMark();
+    int x = 22;
+    for (const unsigned int button : {6u, 7u, 8u, 9u})
+    {
+        SCOPED_TRACE("button " + std::to_string(button));
+        SendButton(xWindow, ButtonPress, button, x, 25);
+        SendButton(xWindow, ButtonRelease, button, x, 25);
+        EXPECT_EQ(untilMark(), std::vector<std::string>{});
+
+        // Each drag starts elsewhere: presses close in place count up as double clicks.
+        SendButton(xWindow, ButtonPress, Button1, x, 25);
+        SendButton(xWindow, ButtonPress, button, x, 25);
+        SendButton(xWindow, ButtonRelease, button, x, 25);
+        XEvent motion{};
+        motion.xmotion.type = MotionNotify;
+        motion.xmotion.display = GetDisplay();
+        motion.xmotion.window = xWindow;
+        motion.xmotion.x = x + 5;
+        motion.xmotion.y = 28;
+        motion.xmotion.state = Button1Mask;
+        motion.xmotion.same_screen = True;
+        XSendEvent(GetDisplay(), xWindow, False, PointerMotionMask, &motion);
+        SendButton(xWindow, ButtonRelease, Button1, x + 5, 28);
+        const std::string start = std::to_string(x - 20) + ",5";
+        const std::string end = std::to_string(x - 15) + ",8";
+        EXPECT_EQ(untilMark(), (std::vector<std::string>{"inner LeftDown " + start, "inner Drag " + end,
+                                                         "inner LeftUp " + end, "inner LeftClick"}));
+        x += 6;
+    }
+}
+
 TEST_F(X11Windows, AResizeFromTheDisplayRelayoutsAndCloseSendsWillClose)
 {
     X11Scene scene;
