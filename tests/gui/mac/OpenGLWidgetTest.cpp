@@ -363,6 +363,31 @@ TEST(RotatingView, AControlDragPansTheSceneUnderThePointer)
     }
 }
 
+// Through the window, as the user does it: a left drag with Control held is the view's pan, not
+// the right click a Control-click is elsewhere (which would put the view back to its defaults),
+// whether Control is still down at the release or not.
+TEST(RotatingView, AControlDragThroughTheWindowPansAndRestoresNothing)
+{
+    for (const bool controlAtRelease : {true, false})
+    {
+        SCOPED_TRACE(controlAtRelease ? "Control held to the release" : "Control let go before the release");
+        GLScene scene;
+        scene.view.SetTranslationX(0.25f);
+        const CWindowPoint before =
+            Project(scene.view, kIdentity, scene.view.GetTranslationX(), scene.view.GetTranslationY(), -6);
+        SendMouse(scene.Native(), NSLeftMouseDown, 100, 60, 1, NSControlKeyMask);
+        SendMouse(scene.Native(), NSLeftMouseDragged, 115, 50, 1, NSControlKeyMask);
+        SendMouse(scene.Native(), NSLeftMouseDragged, 130, 40, 1, NSControlKeyMask);
+        SendMouse(scene.Native(), NSLeftMouseUp, 130, 40, 1, controlAtRelease ? NSUInteger{NSControlKeyMask} : NSUInteger{0});
+        const CWindowPoint after =
+            Project(scene.view, kIdentity, scene.view.GetTranslationX(), scene.view.GetTranslationY(), -6);
+        EXPECT_NEAR(after.x - before.x, 30.0, 1e-3);
+        EXPECT_NEAR(after.y - before.y, 20.0, 1e-3);
+        EXPECT_FLOAT_EQ(scene.view.GetTranslationZ(), -6.0f) << "the defaults were not restored";
+        EXPECT_FLOAT_EQ(scene.view.GetRotationY(), 0.0f) << "a pan turns nothing";
+    }
+}
+
 TEST(RotatingView, TheWheelZoomsWithinItsRange)
 {
     struct CCase
