@@ -22,6 +22,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <fcntl.h>
@@ -33,10 +34,12 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -152,6 +155,53 @@ struct CDocumentRefused
 // ---------------------------------------------------------------------------------------------
 // The XML library's callbacks
 
+// What the XML library holds while it reads one skin's documents (an including file's reader waits
+// aside while its include is read): internal entities and attribute defaults of the DTD are
+// expanded by the library itself, into one attribute value before the reader sees it, so only its
+// own allocations can bound that. Beyond the limit an allocation throws the library's own
+// out-of-memory exception, which it lets through to the reader's caller.
+class CSkinParserXmlMemory final : public xml::MemoryManager
+{
+public:
+    static constexpr XMLSize_t kLimit = XMLSize_t{256} << 20;
+
+    xml::MemoryManager* getExceptionMemoryManager() override { return xml::XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override
+    {
+        if (size > kLimit - m_held)
+        {
+            m_exceeded = true;
+            throw xml::OutOfMemoryException();
+        }
+        void* block = std::malloc(size + kHeader);
+        if (block == nullptr)
+            throw xml::OutOfMemoryException();
+        std::memcpy(block, &size, sizeof size);
+        m_held += size;
+        return static_cast<char*>(block) + kHeader;
+    }
+
+    void deallocate(void* p) override
+    {
+        if (p == nullptr)
+            return;
+        char* block = static_cast<char*>(p) - kHeader;
+        XMLSize_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        m_held -= size;
+        std::free(block);
+    }
+
+    // Whether the limit refused an allocation since the last question.
+    bool TakeExceeded() { return std::exchange(m_exceeded, false); }
+
+private:
+    static constexpr std::size_t kHeader = alignof(std::max_align_t);
+    XMLSize_t m_held = 0;
+    bool m_exceeded = false;
+};
+
 class CSkinParserSax : public xml::DefaultHandler
 {
 public:
@@ -162,9 +212,11 @@ public:
 
     // A reader that fetches nothing: no external DTD, no default entity resolution (this object
     // refuses every external entity), bounded entity expansion, no validation, names as written.
-    xml::SAX2XMLReader* CreateReader()
+    // sourceBytes: the size of the document it reads; EndReader follows once it is deleted.
+    xml::SAX2XMLReader* CreateReader(std::size_t sourceBytes)
     {
-        xml::SAX2XMLReader* reader = xml::XMLReaderFactory::createXMLReader(xml::XMLPlatformUtils::fgMemoryManager);
+        m_texts.push_back(CDeliveredText{static_cast<std::int64_t>(sourceBytes), 0, 0});
+        xml::SAX2XMLReader* reader = xml::XMLReaderFactory::createXMLReader(&m_memory);
         reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
         reader->setFeature(xml::XMLUni::fgSAX2CoreValidation, false);
         reader->setFeature(xml::XMLUni::fgXercesSchema, false);
@@ -177,7 +229,23 @@ public:
         return reader;
     }
 
+    void EndReader()
+    {
+        if (!m_texts.empty())
+            m_texts.pop_back();
+    }
+
+    bool TakeMemoryExceeded() { return m_memory.TakeExceeded(); }
+
     void setDocumentLocator(const xml::Locator* const locator) override { m_parser.m_locator = locator; }
+
+    // Element text never reaches a handler, but what entities expand into it is text the library
+    // delivers all the same.
+    void characters(const XMLCh* const, const XMLSize_t length) override
+    {
+        StopWhenRefused();
+        Deliver(static_cast<std::int64_t>(length));
+    }
 
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                       const xml::Attributes& attributes) override
@@ -192,6 +260,10 @@ public:
         CXMLNamedAttributes& set = *m_sets[m_level];
         set.Clear();
         const XMLSize_t count = attributes.getLength();
+        std::int64_t delivered = 0;
+        for (XMLSize_t i = 0; i < count; ++i)
+            delivered += static_cast<std::int64_t>(xml::XMLString::stringLen(attributes.getValue(i)));
+        Deliver(delivered);
         for (XMLSize_t i = 0; i < count; ++i)
             set.AppendUnique(attributes.getQName(i), attributes.getValue(i)); // XML refuses repeated names
         ++m_level;
@@ -223,6 +295,36 @@ public:
     }
 
 private:
+    // Text the library delivers for one document: attribute values (DTD defaults included) and
+    // element text. Written out, a character takes at least one byte of the document in every
+    // encoding, so what goes beyond the document's size was written by entities and defaults:
+    // that growth is charged as attribute text, and the document is refused once it goes beyond.
+    struct CDeliveredText
+    {
+        std::int64_t sourceBytes;
+        std::int64_t delivered;
+        std::int64_t charged;
+    };
+
+    void Deliver(std::int64_t characters)
+    {
+        if (m_texts.empty() || characters <= 0)
+            return;
+        CDeliveredText& text = m_texts.back();
+        text.delivered += characters;
+        const std::int64_t growth = text.delivered - text.sourceBytes;
+        if (growth <= text.charged)
+            return;
+        const std::int64_t more = growth - text.charged;
+        text.charged = growth;
+        if (!m_parser.Charge(CDocumentBudget::kAttributeBytes, more))
+        {
+            m_parser.LogXmlProblem(Core::kSeverityError, "line ", m_parser.GetCurrentLine(),
+                                   "the document's entities and attribute defaults expand it beyond its limit");
+            throw CDocumentRefused();
+        }
+    }
+
     void StopWhenRefused()
     {
         if (m_parser.m_refused)
@@ -240,6 +342,8 @@ private:
 
     CSkinParser& m_parser;
     xml::SecurityManager m_security;
+    CSkinParserXmlMemory m_memory; // before the readers that use it, which go first
+    std::vector<CDeliveredText> m_texts; // one per reader, the innermost last
     std::vector<std::unique_ptr<CXMLNamedAttributes>> m_sets;
     std::size_t m_level = 0;
 };
@@ -406,6 +510,7 @@ bool CSkinParser::BeginParse()
     m_inUndefine = false;
     m_inTemplate = false;
     m_depth = 0;
+    m_tooDeepElements = 0;
     m_success = true;
     SetDocumentBudget(m_sharedBudget);
     SetBuiltInVariables();
@@ -497,13 +602,13 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
     xml::SAX2XMLReader* keptReader = m_reader;
     bool result = false;
     xml::SAX2XMLReader* reader = nullptr;
+    // Files are read here rather than by the library: what is read is known to be one regular
+    // file of a bounded size, and the library never opens a path itself.
+    const std::size_t length = text == content.c_str() ? content.size() : std::strlen(text);
     try
     {
-        reader = m_sax->CreateReader();
+        reader = m_sax->CreateReader(length);
         m_reader = reader;
-        // Files are read here rather than by the library: what is read is known to be one regular
-        // file of a bounded size, and the library never opens a path itself.
-        const std::size_t length = text == content.c_str() ? content.size() : std::strlen(text);
         xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, "", false);
         reader->parse(source);
         result = m_success;
@@ -513,7 +618,16 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
     }
     catch (const xml::OutOfMemoryException&)
     {
-        Log(Core::kSeverityError, "Out of memory");
+        m_success = false;
+        if (m_sax->TakeMemoryExceeded())
+        {
+            Core::CCharString text("the document takes more than ");
+            AppendInt64(text, static_cast<std::int64_t>(CSkinParserXmlMemory::kLimit >> 20));
+            text.Append(" MiB to read once its entities and attribute defaults are expanded");
+            LogXmlProblem(Core::kSeverityError, "line ", GetCurrentLine(), text.GetString());
+        }
+        else
+            Log(Core::kSeverityError, "Out of memory");
     }
     catch (const xml::XMLException&)
     {
@@ -526,6 +640,7 @@ bool CSkinParser::ReadSource(const char* path, const char* text)
     // The locator belongs to the reader: it goes with it.
     m_locator = nullptr;
     delete reader;
+    m_sax->EndReader();
     m_reader = keptReader;
     return result;
 }
@@ -677,6 +792,17 @@ bool CSkinParser::ParseIncludedFile(const char* path)
         {
             Core::CCharString text(path);
             text.Append(open ? ": file includes itself" : ": files included too deeply");
+            // Where the INCLUDE stands: the including file is still the locator's.
+            if (keptLocator != nullptr && !keptFile.IsEmpty())
+            {
+                System::CPath including(keptFile);
+                including.MakeRelative(m_rootFolder.GetString());
+                text.Append(" (line ");
+                AppendInt64(text, static_cast<std::int64_t>(keptLocator->getLineNumber()));
+                text.Append(" of ");
+                text.Append(including.GetString());
+                text.Append(")");
+            }
             Log(Core::kSeverityError, text.GetString());
         }
         else
@@ -756,9 +882,17 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
         return false;
     if (index >= static_cast<std::size_t>(kMaxElementDepth))
     {
-        Core::CCharString text(name);
-        text.Append(": elements are nested too deeply");
-        Log(Core::kSeverityError, text.GetString());
+        // A document nested 100,000 deep would otherwise give as many lines to its report.
+        ++m_tooDeepElements;
+        if (m_tooDeepElements <= kNamedTooDeepElements)
+        {
+            Core::CCharString text(name);
+            text.Append(": elements are nested too deeply");
+            LogXmlProblem(Core::kSeverityError, "line ", GetCurrentLine(), text.GetString());
+        }
+        else if (m_tooDeepElements == kNamedTooDeepElements + 1)
+            LogXmlProblem(Core::kSeverityError, "line ", GetCurrentLine(),
+                          "more elements are nested too deeply; they are not named one by one");
         m_success = false;
         return false;
     }

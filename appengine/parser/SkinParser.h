@@ -93,6 +93,8 @@ public:
 
     // Limits on untrusted documents.
     static constexpr int kMaxElementDepth = 512;
+    // The elements nested too deeply that the log names one by one; one more line says there were more.
+    static constexpr int kNamedTooDeepElements = 10;
     static constexpr int kMaxIncludeDepth = 32;
     static constexpr int kMaxTemplateInstances = 128;
     static constexpr std::int64_t kMaxRepeatCount = 65536;
@@ -321,6 +323,7 @@ private:
     std::vector<IParsedTemplateInstance*> m_instanceStack; // null entries open a new scope
     std::vector<CLocalVariable> m_localVariables;
     int m_depth = 0;
+    int m_tooDeepElements = 0; // in this parse
     std::vector<COpenElement> m_openElements;
     std::vector<std::string> m_openIncludes; // resolved paths of the files being read
     boost::unordered_set<const char*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals> m_defineChain; // names on the chain being applied

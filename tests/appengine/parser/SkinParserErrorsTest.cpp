@@ -41,7 +41,7 @@ const CErrorCase kErrorCases[] = {
     {"a file that includes itself through another",
      {{"a.xml", R"(<ROW><ITEM n="a"/><INCLUDE file="b.xml"/></ROW>)"}, {"b.xml", R"(<INCLUDE file="./a.xml"/>)"}},
      R"(<SKIN><INCLUDE file="a.xml"/></SKIN>)",
-     {"E:@DIR@./a.xml: file includes itself"},
+     {"E:@DIR@./a.xml: file includes itself (line 1 of b.xml)"},
      {"+SKIN", "+ITEM n=a", "-ITEM", "-SKIN"}},
     {"definitions: reserved name, no base type, itself as base type, overriding",
      {},
@@ -145,6 +145,22 @@ TEST(SkinParserErrors, TooDeeplyNestedElementsAreRefused)
     EXPECT_FALSE(recorder.parser.ParseText(document.c_str()));
     EXPECT_EQ(recorder.log.GetMessageCount(0), 10);
     EXPECT_EQ(recorder.parser.GetDepth(), 0);
+
+    // A document nested 100,000 deep names the first few where they stand, then says there are
+    // more, instead of giving its report a line for each.
+    CRecorder deep;
+    std::string nested = "<SKIN>\n";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<ROW>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "</ROW>";
+    nested += "</SKIN>";
+    EXPECT_FALSE(deep.parser.ParseText(nested.c_str()));
+    const std::vector<std::string> messages = deep.Messages();
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(CSkinParser::kNamedTooDeepElements) + 1);
+    EXPECT_EQ(messages.front(), "E:line 2: ROW: elements are nested too deeply ()");
+    EXPECT_EQ(messages.back(), "E:line 2: more elements are nested too deeply; they are not named one by one ()");
+    EXPECT_EQ(deep.parser.GetDepth(), 0);
 }
 
 TEST(SkinParserErrors, AnEndWithoutItsStartIsAnError)
