@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -32,12 +33,16 @@ private:
     std::function<bool(const std::string&)> m_passes;
 };
 
-// A nested object of a record, written as its entries.
+// A nested object of a record, written as its entries by key: in an order of its own, not the
+// store's.
 class CNestedEntries final : public ISerialize
 {
 public:
     explicit CNestedEntries(const CMemDataObject& entries) : m_entries(entries) {}
-    bool SerializeTo(IWriteDataStream& stream) const override { return m_entries.CopyTo(stream); }
+    bool SerializeTo(IWriteDataStream& stream) const override
+    {
+        return CRecordKeyCopier::WriteOrdered(m_entries, stream, [](const std::string&) { return 0; });
+    }
 
 private:
     const CMemDataObject& m_entries;
@@ -139,7 +144,9 @@ private:
     std::vector<std::string>& m_keys;
 };
 
-// Compares what is written with the entries of a record.
+// Compares what is written with the entries of a record. Every entry must be written, each key
+// counted once: a writer that leaves entries out matches no record, even when it writes another
+// key twice.
 class CRecordMatcher final : public IWriteDataStream
 {
 public:
@@ -154,29 +161,34 @@ public:
     bool WriteData(const char* key, const void* data, std::int32_t length) override
     {
         const CDataBuffer* buffer = key != nullptr ? m_record.FindBuffer(key) : nullptr;
-        return Count(buffer != nullptr && buffer->IsEqual(data, length));
+        return Count(key, buffer != nullptr && buffer->IsEqual(data, length));
     }
-    bool WriteObject(const char*, const ISerialize&) override { return Count(false); }
+    bool WriteObject(const char* key, const ISerialize&) override { return Count(key, false); }
     const IConstNamedAttributes* GetContext() const override { return nullptr; }
 
-    bool Matched() const { return m_matching && m_written == m_record.GetCount(); }
+    bool Matched() const
+    {
+        return m_matching && m_written.size() == static_cast<std::size_t>(m_record.GetCount());
+    }
 
 private:
     template <class T> bool Take(const char* key, T value)
     {
         const CDataBuffer* buffer = key != nullptr ? m_record.FindBuffer(key) : nullptr;
-        return Count(buffer != nullptr && buffer->IsEqual(value));
+        return Count(key, buffer != nullptr && buffer->IsEqual(value));
     }
-    bool Count(bool matches)
+    bool Count(const char* key, bool matches)
     {
-        m_matching = m_matching && matches;
-        ++m_written;
+        m_matching = m_matching && matches && key != nullptr;
+        if (key != nullptr)
+            m_written.emplace(key);
         return true;
     }
 
     const CMemDataObject& m_record;
     bool m_matching = true;
-    int m_written = 0;
+    // The keys written, each once.
+    std::unordered_set<std::string> m_written;
 };
 
 // Keys with the numbers in them compared as numbers: "p2" before "p10", "p02" after "p2".
@@ -227,19 +239,42 @@ bool NaturalLess(const std::string& a, const std::string& b)
 namespace
 {
 
-// Writes every value of a stream into `target`: with its own type from a memory data object or an
-// undo state (their child objects too), as its text from an XML data object in the attribute
-// layout, but for the keys `numbers` names, as doubles where their text reads as one. False for a
-// stream whose values cannot be listed.
+// An element of an XML record (attribute layout) as an object: its attributes as texts, its child
+// elements as nested objects, as deep as the document goes (its parser bounds the depth).
+class CXmlChildEntries final : public ISerialize
+{
+public:
+    explicit CXmlChildEntries(const tinyxml2::XMLElement& element) : m_element(element) {}
+
+    bool SerializeTo(IWriteDataStream& stream) const override
+    {
+        bool ok = true;
+        ForEachXmlAttribute(m_element,
+                            [&](const char* name, const char* text) { ok = stream.WriteString(name, text) && ok; });
+        for (const tinyxml2::XMLElement* child = m_element.FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+            ok = stream.WriteObject(child->Name(), CXmlChildEntries(*child)) && ok;
+        return ok;
+    }
+
+private:
+    const tinyxml2::XMLElement& m_element;
+};
+
+// Writes every entry of a stream into `target`: with its own type from a memory data object or an
+// undo state (their child objects too); from an XML data object in the attribute layout, its
+// attributes as texts (but for the keys `numbers` names, as doubles where their text reads as one)
+// and its child elements as nested objects. False for a stream whose entries cannot be listed.
 bool CopyValues(const IReadDataStream& stream, IWriteDataStream& target,
-                const std::function<bool(const std::string&)>& numbers)
+                const std::function<bool(const std::string&)>& numbers, bool withObjects)
 {
     if (const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&stream))
     {
         if (xml->GetLayout() != CXmlBaseDataObject::kAttributeLayout)
             return false;
-        if (xml->GetElement() != nullptr)
-            ForEachXmlAttribute(*xml->GetElement(),
+        if (const tinyxml2::XMLElement* element = xml->GetElement())
+        {
+            ForEachXmlAttribute(*element,
                                 [&](const char* name, const char* text)
                                 {
                                     double value = 0.0;
@@ -248,6 +283,10 @@ bool CopyValues(const IReadDataStream& stream, IWriteDataStream& target,
                                     else
                                         target.WriteString(name, text);
                                 });
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement(); withObjects && child != nullptr;
+                 child = child->NextSiblingElement())
+                target.WriteObject(child->Name(), CXmlChildEntries(*child));
+        }
         return true;
     }
     // What the target does not take is its own business: the values were listed.
@@ -270,7 +309,7 @@ bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<
 {
     keys.clear();
     CValueKeyCollector collector(keys);
-    return CopyValues(stream, collector, nullptr);
+    return CopyValues(stream, collector, nullptr, false);
 }
 
 bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&)>& numbers)
@@ -281,7 +320,16 @@ bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&
     const auto other = [this](const std::string& key)
     { return std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end(); };
     CKeyFilter filter(m_record, other);
-    return CopyValues(m_stream, filter, numbers);
+    return CopyValues(m_stream, filter, numbers, true);
+}
+
+bool CRecordKeyCopier::CopyKeys(const IReadDataStream& stream, CMemDataObject& record,
+                                const std::function<bool(const std::string&)>& passes)
+{
+    if (&stream == static_cast<const IReadDataStream*>(&record))
+        return true;
+    CKeyFilter filter(record, passes);
+    return CopyValues(stream, filter, nullptr, true);
 }
 
 bool CRecordKeyCopier::Matches(const CMemDataObject& record, const ISerialize& object)

@@ -64,12 +64,19 @@ public:
         return Settle(key, false);
     }
 
-    // Every value of the stream that no copy above took (a key its reader does not know, or one it
+    // Every entry of the stream that no copy above took (a key its reader does not know, or one it
     // knows holding another kind), kept as the stream stores it: with its own type from a memory
     // data object or an undo state, as its text from an XML data object (which keeps no types),
-    // but for the keys `numbers` names, kept as doubles where their text reads as one. False, with
-    // nothing copied, for a stream whose keys cannot be listed.
+    // but for the keys `numbers` names, kept as doubles where their text reads as one. Child
+    // objects are kept too, an XML element's as its attributes' texts and its own children. False,
+    // with nothing copied, for a stream whose keys cannot be listed.
     bool CopyOtherKeys(const std::function<bool(const std::string&)>& numbers = nullptr);
+
+    // Every entry of the stream whose key `passes`, values and child objects, kept in the record
+    // as CopyOtherKeys keeps them (replacing the record's entries under those keys). False, with
+    // nothing copied, for a stream whose keys cannot be listed.
+    static bool CopyKeys(const IReadDataStream& stream, CMemDataObject& record,
+                         const std::function<bool(const std::string&)>& passes);
 
     // The keys of the values a stream holds (not its child objects): an XML data object's
     // attributes in document order, a memory data object's or an undo state's entries in no
@@ -82,8 +89,8 @@ public:
     static bool WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,
                              const std::function<int(const std::string&)>& rank);
 
-    // True when `object` writes exactly the entries of the record: the same keys, kinds and
-    // values (nested objects never match).
+    // True when `object` writes exactly the entries of the record: every key of it, no other, each
+    // with the same kind and value (nested objects never match).
     static bool Matches(const CMemDataObject& record, const ISerialize& object);
 
     // The position of `key` among `keys` (the order a record is written in), or their count for
