@@ -7,6 +7,7 @@
 #include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
+#include "serialization/RecordKeyCopier.h"
 #include "serialization/StorableText.h"
 
 #include <charconv>
@@ -28,6 +29,14 @@ using CPreferenceItem =
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
 
+// The keys of the record the value reads and writes itself; every "plugin..." key is a state child
+// or part of the reference (a state stored under another effect's key is the record's problem, not
+// an entry to keep).
+bool IsRecordKey(const std::string& key)
+{
+    return key == "ioMap" || key == "type" || key == "path" || key == "savedState" || key.rfind("plugin", 0) == 0;
+}
+
 // The effect's unique id; `fallback` for a plug-in that is not a VST 2 adapter.
 std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
 {
@@ -42,7 +51,8 @@ CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-      IAudioPluginPropertyValue(), TPathPluginPropertyValue(other), m_vstFolderPreference(other.m_vstFolderPreference)
+      IAudioPluginPropertyValue(), TPathPluginPropertyValue(other), m_vstFolderPreference(other.m_vstFolderPreference),
+      m_otherEntries(other.m_otherEntries)
 {
     if (m_vstFolderPreference != nullptr)
         m_vstFolderPreference->AddRef();
@@ -173,7 +183,12 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
     ok = stream.WriteInt("pluginID", m_id) && ok;
-    return WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
+    ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
+    if (GetPlugin() == nullptr && m_savedState != nullptr && m_otherEntries.GetCount() > 0)
+        ok = Serialization::CRecordKeyCopier::WriteOrdered(m_otherEntries, stream,
+                                                           [](const std::string&) { return 0; }) &&
+             ok;
+    return ok;
 }
 
 bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -196,6 +211,11 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
             LoadPlugin(fullPath.GetString(), pluginId);
     }
     const bool whole = ReadRecordState(stream, map, pathRead);
+    // What another version wrote beside the reference goes back with it while the plug-in is missing.
+    if (!incremental)
+        m_otherEntries.Clear();
+    Serialization::CRecordKeyCopier::CopyKeys(stream, m_otherEntries,
+                                              [](const std::string& key) { return !IsRecordKey(key); });
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
     return whole || incremental || pathRead || idRead;

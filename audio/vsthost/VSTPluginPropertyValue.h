@@ -7,7 +7,8 @@
 //
 // A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
 // value again gives back the record it was read from, so nothing is lost where the plug-in is
-// missing. Only an existing shared object (".so") or bundle folder (".vst") whose path holds no
+// missing, not even the entries of the record this kind does not read (another version's
+// attributes and child objects). Only an existing shared object (".so") or bundle folder (".vst") whose path holds no
 // ".." is ever loaded; anything else read from a document counts as missing.
 //
 // Threads: the control thread. Values published to the audio side must not be read into in place
@@ -20,6 +21,7 @@
 #include "core/CriticalSection.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/RefCountItem.h"
+#include "serialization/MemDataObject.h"
 
 #include <cstdint>
 #include <string>
@@ -51,8 +53,9 @@ public:
     void ConnectPreferences(Runtime::INamedObjectsFactory& preferences) override;
     void DisconnectPreferences() override;
 
-    // The record: "ioMap", "type", "path", "pluginID", "savedState", "plugin<id>", "pluginName".
-    // True when every write was taken.
+    // The record: "ioMap", "type", "path", "pluginID", "savedState", "plugin<id>", "pluginName";
+    // while the plug-in is missing, then the entries of the record last read that none of these
+    // (nor any other "plugin..." key) names, by key. True when every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or id changed; otherwise hands the state to the
     // running plug-in. True when read whole, when the stream is incremental, and
@@ -105,6 +108,10 @@ private:
 
     IPreferenceItem* m_vstFolderPreference = nullptr; // one reference
     mutable System::CCriticalSection m_preferenceLock;
+    // The entries of the record last read that the record's reading does not know, kept for as
+    // long as the plug-in is missing; a complete record replaces them, an incremental one changes
+    // those it holds.
+    Serialization::CMemDataObject m_otherEntries;
 };
 
 } // namespace Velto::Audio::VSTHost

@@ -3,10 +3,17 @@
 #include "VSTHostTestSupport.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "audio/plugin/InputObjectsSerializer.h"
+#include "core/Collection.h"
+#include "core/CriticalSection.h"
 #include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
 #include "core/SystemFolders.h"
+#include "core/TypeSerializer.h"
 #include "datamodel/CaptureString.h"
+#include "datamodel/CustomPropertyInfo.h"
+#include "datamodel/DynamicPropertyValue.h"
+#include "datamodel/MTRefCountCaptureObjectFactory.h"
 #include "datamodel/NamedObjectsFactory.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
@@ -17,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -769,6 +777,93 @@ TEST(VSTPluginPropertyValue, IncrementalSnapshotChangesOnlyThePluginState)
     } written;
     ASSERT_TRUE(xml.ReadObject(key.c_str(), written));
     EXPECT_TRUE(written.bypassed);
+}
+
+} // namespace
+
+namespace
+{
+
+using Velto::DataModel::Objects::CCustomPropertyInfo;
+using Velto::DataModel::Objects::IConstCustomPropertyInfo;
+using Velto::DataModel::Objects::IDynamicPropertyValue;
+using SlotFactories = Velto::Audio::Plugin::TMTRefCountCaptureObjectFactories<const IDynamicPropertyValue&,
+                                                                              IConstCustomPropertyInfo,
+                                                                              CCustomPropertyInfo>;
+
+// Writes the fields a lambda writes.
+struct CFields final : public Velto::Serialization::ISerialize
+{
+    explicit CFields(std::function<bool(Velto::Serialization::IWriteDataStream&)> write) : write(std::move(write)) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override { return write(stream); }
+    std::function<bool(Velto::Serialization::IWriteDataStream&)> write;
+};
+
+// A missing plug-in's slot, saved as the chain saves its slots (one typed record per slot among the
+// custom properties) by a version that wrote more than this one reads: an attribute and a child
+// element beside the reference, and a child element inside the effect's state. Read and saved
+// again where the plug-in is missing, the slot gives all of it back.
+TEST(VSTPluginPropertyValue, AMissingPluginsSlotKeepsWhatSurroundsItsKeys)
+{
+    const char* classId = Velto::Runtime::TTypeInfo<CVSTPluginPropertyValue>::TypeId;
+    const std::unique_ptr<char[]> contentKey(Velto::Serialization::MakeContentKey(classId));
+    const CSavedEffectState state(42, true);
+    const CFields stateWithEditor(
+        [&state](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return state.SerializeTo(stream) &&
+                   stream.WriteObject("editor", CFields([](Velto::Serialization::IWriteDataStream& editor)
+                                                        { return editor.WriteInt("width", 400); }));
+        });
+    const CFields content(
+        [&](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return stream.WriteObject("ioMap", CProcessorIOMap()) && stream.WriteString("type", "vst") &&
+                   stream.WriteString("path", "Gone/Echo") && stream.WriteInt("pluginID", 42) &&
+                   stream.WriteBool("savedState", true) && stream.WriteObject("plugin42", stateWithEditor) &&
+                   stream.WriteString("pluginName", "Echo Deluxe") && stream.WriteString("future", "kept") &&
+                   stream.WriteObject("notes", CFields([](Velto::Serialization::IWriteDataStream& notes)
+                                                       { return notes.WriteString("text", "warm"); }));
+        });
+    CXmlDataObject written("inputCustomProperties");
+    written.WriteInt("count", 1);
+    written.WriteObject("obj0", CFields(
+                                    [&](Velto::Serialization::IWriteDataStream& stream)
+                                    {
+                                        return stream.WriteBool("isNull", false) && stream.WriteString("type", classId) &&
+                                               stream.WriteObject(contentKey.get(), content);
+                                    }));
+    char* text = nullptr;
+    ASSERT_TRUE(written.SaveToString(text));
+    const std::string document(text);
+    delete[] text;
+
+    Velto::CoreUtilities::TCollection<CCustomPropertyInfo, IConstCustomPropertyInfo> infos;
+    infos.Reset(1);
+    auto* info = new CCustomPropertyInfo();
+    info->SetName("slot0");
+    info->SetDefaultValue(Velto::DataModel::Objects::CEmptyDynamicPropertyValue());
+    infos.SetItem(0, info);
+    Velto::System::CCriticalSection lock;
+    SlotFactories slots(infos, &lock);
+
+    CHostingLog log;
+    CXmlDataObject read("inputCustomProperties");
+    ASSERT_TRUE(read.Parse(document.c_str(), document.size()));
+    Velto::Audio::Plugin::TInputObjectsDeSerializer<const IDynamicPropertyValue&, SlotFactories> reader(slots);
+    ASSERT_TRUE(reader.DeSerializeFrom(read));
+    const auto* slot = dynamic_cast<const CVSTPluginPropertyValue*>(&slots.GetFactory(0).GetCurrentItem()->Get());
+    ASSERT_NE(slot, nullptr) << "the slot holds the missing plug-in's reference";
+    EXPECT_EQ(slot->GetPlugin(), nullptr);
+
+    CXmlDataObject saved("inputCustomProperties");
+    EXPECT_TRUE((Velto::Audio::Plugin::TInputObjectsSerializer<const IDynamicPropertyValue&, SlotFactories>(slots)
+                     .SerializeTo(saved)));
+    char* savedText = nullptr;
+    ASSERT_TRUE(saved.SaveToString(savedText));
+    const std::string again(savedText);
+    delete[] savedText;
+    EXPECT_EQ(again, document);
 }
 
 } // namespace
