@@ -451,8 +451,16 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     // Resumed first: the latency many effects set only then sizes the bypass delay.
     Start();
     AllocateChannelBuffers();
-    if (!m_softBypass)
-        m_missedReleases.Reserve(m_midiInputCapacity);
+    // An effect that said it takes MIDI when it was made is not asked again; one that did not may
+    // have started since. The room is never given back.
+    if (!m_softBypass && m_missedReleasesRoom == 0 &&
+        (m_midiInputCapacity == kMaxMIDIEvents || TakesMIDI(m_effect)))
+    {
+        // Room for what a chain's bus brings besides the releases, whatever the event room: an
+        // effect that started taking MIDI since it was made still has lists of the quiet size.
+        m_missedReleases.Reserve(kMaxMIDIEvents);
+        m_missedReleasesRoom = kMaxMIDIEvents;
+    }
 }
 
 void CVSTAudioProcessor::SendSampleRateAndBlockSize()
@@ -640,7 +648,9 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         if (IsBypassed())
         {
             m_bypassDelay.Process(data);
-            m_missedReleases.Miss(data.midiInput);
+            // Without room, what was owed could not lead the next block, which would lose its own.
+            if (m_missedReleasesRoom > 0)
+                m_missedReleases.Miss(data.midiInput);
             return;
         }
         // Nothing to keep for a switch without latency.

@@ -13,6 +13,11 @@
 // their latency, fed with the last samples of every block while not bypassed so that switching is
 // seamless. Such an effect hears no MIDI while bypassed; the first block it runs again leads with
 // the note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
+// Only an effect that says it takes MIDI gets that room (every release and a busy block's events,
+// some 150 KB of pages touched only when a bypass owes something): the others would hold it for
+// nothing in every slot. The question is asked again at each set-up, so an effect that starts
+// taking MIDI later is followed from its next Init; until then it hears the first block after a
+// bypass as it comes.
 //
 // Latency: the effect's initialDelay is read when the effect is made, right after every resume
 // (many effects set it only then) and whenever the effect announces a change through the host
@@ -140,6 +145,9 @@ public:
     // Events handed to the effect per block, and held from it between blocks.
     int GetMIDIInputCapacity() const { return m_midiInputCapacity; }
     int GetMIDIOutputCapacity() const { return m_effectMIDI.GetCapacity(); }
+    // Control thread: the events of a block that may follow the releases the effect missed while
+    // bypassed here; 0 while no set-up found it taking MIDI (nothing is followed then).
+    int GetMissedReleasesCapacity() const { return m_missedReleasesRoom; }
     CVSTHostParamsAdapter& GetParamsAdapter() { return m_params; }
 
 private:
@@ -267,9 +275,12 @@ private:
     };
     // m_midiInputCapacity events. Audio thread.
     CEventRoom m_eventRoom;
-    // What the effect missed while bypassed here (never for one that bypasses itself). Audio
-    // thread; room reserved by Init.
+    // What the effect missed while bypassed here (never for one that bypasses itself, nor for one
+    // that takes no MIDI). Audio thread; room reserved by Init.
     MIDI::CMissedReleases m_missedReleases;
+    // The block events m_missedReleases has room for besides the releases, 0 for none: then it is
+    // left alone. Written by Init, read by Process (never at once).
+    int m_missedReleasesRoom = 0;
 
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;

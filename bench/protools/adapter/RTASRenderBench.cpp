@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,16 +375,25 @@ void InsertMemory(benchmark::State& state)
     state.counters["heap_MiB"] = heap / kMiB;
 }
 
-// The memory one slot holding our pass-through fixture keeps: an insert whose 64 slots all hold
-// it against an empty insert, each made as CMemorySession makes it, after a first grid has paid
-// for what the bundle and the fixture's library set up once. "slot_KB" is the resident memory
-// (pages touched) each slot adds, "slot_heap_KB" the heap it holds, room reserved and never
-// touched included: the two apart are room a slot reserves and does not use.
+// The memory one slot keeps: an insert whose 64 slots all hold one plug-in against an empty
+// insert, each made as CMemorySession makes it, after a first grid has paid for what the bundle
+// and the plug-in's library set up once. The second argument picks the plug-in: 0 our
+// pass-through fixture, which takes and sends MIDI; 1 Debian's 3 Band EQ, which takes none (a
+// slot's MIDI room depends on it). "slot_KB" is the resident memory (pages touched) each slot
+// adds, "slot_heap_KB" the heap it holds, room reserved and never touched included: the two apart
+// are room a slot reserves and does not use.
 void SlotMemory(benchmark::State& state)
 {
     constexpr int kSlots = 64;
     const int frames = static_cast<int>(state.range(0));
-    const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    const bool takesNoMIDI = state.range(1) != 0;
+    const std::string plugin = takesNoMIDI ? std::string("/usr/lib/vst/3BandEQ-vst.so")
+                                           : std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    if (takesNoMIDI && !std::filesystem::exists(plugin))
+    {
+        state.SkipWithError("3 Band EQ is missing: install Debian's dpf-plugins-vst");
+        return;
+    }
     const std::string grid = Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin));
     double resident = 0.0;
     double heap = 0.0;
@@ -446,4 +456,8 @@ void SlotMemory(benchmark::State& state)
 BENCHMARK(HostPathVsInstance)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AdapterVsFramework)->Arg(32)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertMemory)->Arg(32)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SlotMemory)->Arg(32)->Arg(512)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlotMemory)
+    ->ArgsProduct({{32, 512}, {0, 1}})
+    ->ArgNames({"frames", "no_midi"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

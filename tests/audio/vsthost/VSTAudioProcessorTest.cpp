@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -268,17 +271,20 @@ TEST(VSTProcessor, IsMadeAtTheChainsRateWhenItIsKnown)
 }
 
 // Room for MIDI follows what the effect says it takes and sends: an effect that says nothing still
-// gets the host's few events, without thousands of records per slot.
+// gets the host's few events, without thousands of records per slot, nor room for the releases
+// it would miss while bypassed.
 TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
 {
     struct SCase
     {
         const char* file;
         int room;
+        int releasesRoom;
     };
+    using Velto::Audio::VSTHost::CVSTAudioProcessor;
     for (const SCase& c :
-         {SCase{"VST2FixtureEffect.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kMaxMIDIEvents},
-          SCase{"VST2FixtureLateLatency.so", Velto::Audio::VSTHost::CVSTAudioProcessor::kQuietMIDIEvents}})
+         {SCase{"VST2FixtureEffect.so", CVSTAudioProcessor::kMaxMIDIEvents, CVSTAudioProcessor::kMaxMIDIEvents},
+          SCase{"VST2FixtureLateLatency.so", CVSTAudioProcessor::kQuietMIDIEvents, 0}})
     {
         SLoaded loaded = LoadFixture(c.file);
         ASSERT_TRUE(loaded) << c.file;
@@ -286,6 +292,7 @@ TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
         EXPECT_EQ(processor.GetMIDIInputCapacity(), c.room) << c.file;
         EXPECT_EQ(processor.GetMIDIOutputCapacity(), c.room) << c.file;
         processor.Init(48000.0, MakeSetup(256));
+        EXPECT_EQ(processor.GetMissedReleasesCapacity(), c.releasesRoom) << c.file;
         CBlock block(2, 2, 256);
         CEventList events;
         for (int i = 0; i < 100; ++i)
@@ -645,6 +652,105 @@ TEST(VSTProcessor, GivesAnEffectTheReleasesItMissedWhileBypassedHere)
     own.Processor().Process(block.data);
     ASSERT_EQ(own.Probe().lastEventCount, 1);
     EXPECT_EQ(static_cast<unsigned char>(own.Probe().lastEvents[0].midiData[0]), 0x90);
+}
+
+// A stereo effect whose answer to whether it takes MIDI the test chooses, and may change; it keeps
+// each event it is sent (frame, status, first data byte) and passes its input through.
+struct CMIDIAnsweringEffect
+{
+    AEffect effect{};
+    bool takesMIDI = false;
+    std::vector<std::vector<int>> received;
+
+    CMIDIAnsweringEffect()
+    {
+        effect.magic = kEffectMagic;
+        effect.flags = effFlagsCanReplacing;
+        effect.numInputs = 2;
+        effect.numOutputs = 2;
+        effect.dispatcher = &Dispatcher;
+        effect.processReplacing = &ProcessReplacing;
+        effect.user = this;
+    }
+    static VstIntPtr Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+    {
+        auto& self = *static_cast<CMIDIAnsweringEffect*>(effect->user);
+        if (opcode == effCanDo && ptr != nullptr)
+        {
+            const std::string question = static_cast<const char*>(ptr);
+            return (question == "receiveVstEvents" || question == "receiveVstMidiEvent") && self.takesMIDI ? 1 : 0;
+        }
+        if (opcode == effProcessEvents && ptr != nullptr)
+        {
+            const auto* list = static_cast<const VstEvents*>(ptr);
+            const auto* events = reinterpret_cast<VstEvent* const*>(reinterpret_cast<const unsigned char*>(list) +
+                                                                    offsetof(VstEvents, events));
+            for (VstInt32 i = 0; i < list->numEvents; ++i)
+            {
+                const auto* midi = reinterpret_cast<const VstMidiEvent*>(events[i]);
+                self.received.push_back({midi->deltaFrames, static_cast<unsigned char>(midi->midiData[0]),
+                                         static_cast<unsigned char>(midi->midiData[1])});
+            }
+            return 1;
+        }
+        return 0;
+    }
+    static void ProcessReplacing(AEffect*, float** inputs, float** outputs, VstInt32 frames)
+    {
+        for (int c = 0; c < 2; ++c)
+            std::copy(inputs[c], inputs[c] + frames, outputs[c]);
+    }
+};
+
+// The releases an effect missed while bypassed here are followed only for an effect that says it
+// takes MIDI: one that does not holds no room for them, and the first block it runs after a bypass
+// reaches it as it comes, every event of its own included. An effect that starts taking MIDI is
+// followed from its next set-up.
+TEST(VSTProcessor, FollowsTheReleasesItMissesOnlyForAnEffectThatTakesMIDI)
+{
+    using Velto::Audio::VSTHost::CVSTAudioProcessor;
+    CMIDIAnsweringEffect fake;
+    CVSTAudioProcessor processor(&fake.effect, VSTHostCallback);
+    ASSERT_FALSE(processor.HasSoftBypass());
+    CBlock block(2, 2, 256);
+    CEventList events;
+    const auto play = [&](const std::vector<std::vector<int>>& messages, double time)
+    {
+        events.Clear();
+        for (const std::vector<int>& m : messages)
+            events.Add(time, static_cast<std::uint8_t>(m[0]), static_cast<std::uint8_t>(m[1]),
+                       static_cast<std::uint8_t>(m[2]));
+        block.data.midiInput = &events;
+        processor.Process(block.data);
+    };
+    struct SStep
+    {
+        const char* what;
+        bool takesMIDI;
+        int releasesRoom;
+        std::vector<std::vector<int>> heard; // by the first block after the bypass
+    };
+    const SStep steps[] = {
+        {"takes no MIDI", false, 0, {{5, 0x90, 64}}},
+        {"took MIDI by its next set-up",
+         true,
+         CVSTAudioProcessor::kMaxMIDIEvents,
+         {{0, 0x80, 60}, {0, 0xB0, 64}, {5, 0x90, 64}}},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        fake.takesMIDI = step.takesMIDI;
+        processor.Init(48000.0, MakeSetup(256));
+        EXPECT_EQ(processor.GetMissedReleasesCapacity(), step.releasesRoom);
+        play({{0x90, 60, 100}, {0xB0, 64, 127}}, 0.0);
+        processor.SetBypass(true);
+        play({{0x80, 60, 0}, {0xB0, 64, 0}}, 10.0);
+        processor.SetBypass(false);
+        fake.received.clear();
+        play({{0x90, 64, 90}}, 5.0);
+        EXPECT_EQ(fake.received, step.heard);
+    }
 }
 
 TEST(VSTProcessor, TranslatesTheTailAnswer)
