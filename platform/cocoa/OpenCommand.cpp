@@ -79,6 +79,41 @@ int Spawn(const std::vector<std::string>& argv, bool waitForExit)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// The one command StartOpenCommand may have running. The thread is joined before the next one
+// starts (it has finished by then) and when the library goes, so that no thread outlives the code
+// it runs, as it would in a bundle the host unloads.
+struct CStartedCommand
+{
+    std::mutex lock;
+    bool running = false; // under the lock
+    std::thread waiter;   // under the lock
+
+    ~CStartedCommand()
+    {
+        std::thread last;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            last = std::move(waiter);
+        }
+        if (last.joinable())
+        {
+            last.join();
+        }
+    }
+};
+
+CStartedCommand& StartedCommand()
+{
+    static CStartedCommand started;
+    return started;
+}
+
+OpenCommandRecorder CurrentRecorder()
+{
+    std::lock_guard<std::mutex> guard(GetOpenCommandHooks().lock);
+    return GetOpenCommandHooks().recorder;
+}
+
 } // namespace
 
 OpenCommandHooks& GetOpenCommandHooks()
@@ -123,12 +158,7 @@ OpenCommandPlan PlanOpenCommand(const std::vector<std::string>& arguments)
 
 int RunOpenCommand(const std::vector<std::string>& arguments)
 {
-    OpenCommandRecorder recorder;
-    {
-        std::lock_guard<std::mutex> guard(GetOpenCommandHooks().lock);
-        recorder = GetOpenCommandHooks().recorder;
-    }
-    if (recorder)
+    if (const OpenCommandRecorder recorder = CurrentRecorder())
     {
         return recorder(arguments);
     }
@@ -138,6 +168,46 @@ int RunOpenCommand(const std::vector<std::string>& arguments)
         return 1;
     }
     return Spawn(plan.argv, plan.waitForExit);
+}
+
+EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
+                            std::function<void(int status)> finished)
+{
+    if (!CurrentRecorder() && !PlanOpenCommand(arguments).valid)
+    {
+        return EOpenStart::kNotAccepted;
+    }
+    CStartedCommand& started = StartedCommand();
+    std::lock_guard<std::mutex> guard(started.lock);
+    if (started.running)
+    {
+        return EOpenStart::kBusy;
+    }
+    // The last waiter has given up the lock for good: it is leaving, if it has not left.
+    if (started.waiter.joinable())
+    {
+        started.waiter.join();
+    }
+    started.running = true;
+    started.waiter = std::thread(
+        [&started, arguments, finished = std::move(finished)]
+        {
+            const int status = RunOpenCommand(arguments);
+            if (finished)
+            {
+                finished(status);
+            }
+            std::lock_guard<std::mutex> done(started.lock);
+            started.running = false;
+        });
+    return EOpenStart::kStarted;
+}
+
+bool IsOpenCommandRunning()
+{
+    CStartedCommand& started = StartedCommand();
+    std::lock_guard<std::mutex> guard(started.lock);
+    return started.running;
 }
 
 } // namespace CocoaStandIn

@@ -9,7 +9,13 @@
 //   -a application [path]    open the item with (or just launch) the named application
 // Here "open" and "reveal" run xdg-open (reveal opens the folder holding the item) and wait for
 // it; "-a" starts the application found on the search path and does not wait for it to quit.
+//
+// xdg-open itself may take seconds (it waits for the handler to start), so a GUI thread starts the
+// command with StartOpenCommand, which waits for it on a thread of its own. One such command runs
+// at a time: a user does not mean to open many items at once, and a document that asks for more
+// must not fill the desktop with openers.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +35,20 @@ OpenCommandPlan PlanOpenCommand(const std::vector<std::string>& arguments);
 // Runs the command; returns its exit status: 0 on success, non-zero when it failed or could not
 // be started. Blocks until the started program exits, except for "-a".
 int RunOpenCommand(const std::vector<std::string>& arguments);
+
+enum class EOpenStart
+{
+    kStarted,
+    kBusy,       // another started command has not finished: nothing was started
+    kNotAccepted // arguments the command does not accept
+};
+
+// Runs the command as RunOpenCommand does, on a thread of its own, and returns at once. `finished`
+// gets the exit status on that thread. Threads: any.
+EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
+                            std::function<void(int status)> finished = {});
+
+// True while a command StartOpenCommand started has not finished. Threads: any.
+bool IsOpenCommandRunning();
 
 } // namespace CocoaStandIn
