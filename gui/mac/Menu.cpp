@@ -3,6 +3,7 @@
 #include "core/AutoreleasePool.h"
 #include "datamodel/Action.h"
 #include "datamodel/ActionInfo.h"
+#include "gui/UserInput.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/Widget.h"
 #include "platform/appkit/NSMenu.h"
@@ -203,6 +204,8 @@ Core::ICommand* CMenuBase::GetItemCommand(int index) const
 
 void CMenuBase::OnSelection(int index)
 {
+    // A pick is the user's own, also in a menu opened after the click that asked for it.
+    CUserInputScope userInput;
     OnItemSelected(index);
     m_selected.Notify();
 }

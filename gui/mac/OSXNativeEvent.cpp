@@ -47,6 +47,25 @@ void COSXNativeBoolEvent::CallSuper(objc_class* superclass)
 COSXNativeNSEvent::COSXNativeNSEvent(id receiver, SEL selector, id argument)
     : COSXNativeEvent(receiver, selector), m_event(OSXGUIUtils::AsEvent(argument))
 {
+    if (m_event == nullptr)
+    {
+        return;
+    }
+    switch (m_event->type())
+    {
+    case NSLeftMouseDown:
+    case NSLeftMouseUp:
+    case NSRightMouseDown:
+    case NSRightMouseUp:
+    case NSOtherMouseDown:
+    case NSOtherMouseUp:
+    case NSKeyDown:
+    case NSKeyUp:
+        m_userInput.emplace();
+        break;
+    default:
+        break;
+    }
 }
 
 void COSXNativeNSEvent::CallSuper(objc_class* superclass)

@@ -6,7 +6,10 @@
 // All are made on the stack by a message handler, for one call, and own nothing.
 
 #include "gui/EventInterfaces.h"
+#include "gui/UserInput.h"
 #include "platform/appkit/AppKitTypes.h"
+
+#include <optional>
 
 namespace Velto::GUI::Private
 {
@@ -71,6 +74,9 @@ private:
     BOOL m_value;
 };
 
+// An input message (a mouse or key event). It lives exactly as long as a view or window handles the
+// event, so a click or a key (not a move, a drag or the wheel) holds the user's input span open
+// while the widgets handle it, with all they run before it returns.
 class COSXNativeNSEvent : public COSXNativeEvent
 {
 public:
@@ -80,6 +86,7 @@ public:
 
 private:
     NSEvent* m_event;
+    std::optional<CUserInputScope> m_userInput;
 };
 
 class COSXNativeDrawEvent : public COSXNativeEvent

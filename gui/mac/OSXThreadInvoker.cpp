@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/Command.h"
+#include "gui/UserInput.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/NSThread.h"
 #include "platform/objc/Runtime.h"
@@ -158,6 +159,9 @@ void OnCallback(id self, SEL)
     if (auto* ticket = static_cast<Ticket*>(data))
     {
         object_setInstanceVariable(self, kCallbackIvar, nullptr);
+        // Posted work runs when the run loop gets to it: it is no part of a click that a modal
+        // run lets it run in.
+        COutsideUserInputScope notTheUser;
         ticket->state->Run(ticket->id);
         delete ticket;
     }

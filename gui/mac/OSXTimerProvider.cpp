@@ -1,6 +1,7 @@
 #include "gui/mac/OSXTimerProvider.h"
 
 #include "core/Command.h"
+#include "gui/UserInput.h"
 #include "platform/appkit/NSThread.h"
 
 namespace Velto::GUI
@@ -13,6 +14,7 @@ void Fire(CFRunLoopTimerRef, void* info)
 {
     if (info != nullptr)
     {
+        COutsideUserInputScope notTheUser;
         static_cast<Core::ICommand*>(info)->Execute();
     }
 }
