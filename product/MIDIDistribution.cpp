@@ -5,8 +5,12 @@
 #include "audio/midi/MissedReleases.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <type_traits>
 
 namespace PluginsFilters
 {
@@ -22,10 +26,27 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
 {
     Reserve(eventCapacity, eventCapacity);
     m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
-    m_routes.reset(new SRoute[kRouteCapacity]);
-    // Left unset: a slot's record is cleared when it is first needed.
-    m_held.reset(new SHeldNotes[kRoutedSlots]);
-    m_sent.reset(new SHeldNotes[kRoutedSlots]);
+    static_assert(alignof(SHeldNotes) >= alignof(SRoute) && sizeof(SHeldNotes) % alignof(SRoute) == 0);
+    const std::size_t notes = kRoutedSlots * sizeof(SHeldNotes);
+    m_roomBytes = 2 * notes + kRouteCapacity * sizeof(SRoute);
+    m_room = mmap(nullptr, m_roomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m_room == MAP_FAILED)
+    {
+        m_room = nullptr;
+        throw std::bad_alloc();
+    }
+    auto* bytes = static_cast<unsigned char*>(m_room);
+    // Left unset, so untouched: a slot's record is cleared when it is first needed.
+    m_held = reinterpret_cast<SHeldNotes*>(bytes);
+    m_sent = reinterpret_cast<SHeldNotes*>(bytes + notes);
+    m_routes = reinterpret_cast<SRoute*>(bytes + 2 * notes);
+    for (int s = 0; s < kRoutedSlots; ++s)
+    {
+        ::new (static_cast<void*>(m_held + s)) SHeldNotes;
+        ::new (static_cast<void*>(m_sent + s)) SHeldNotes;
+    }
+    for (int r = 0; r < kRouteCapacity; ++r)
+        ::new (static_cast<void*>(m_routes + r)) SRoute;
 }
 
 void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
@@ -62,7 +83,12 @@ std::size_t CMIDIDistribution::GetTouchedBytes() const
     return events * sizeof(Velto::Audio::MIDI::CMIDIEvent);
 }
 
-CMIDIDistribution::~CMIDIDistribution() = default;
+CMIDIDistribution::~CMIDIDistribution()
+{
+    static_assert(std::is_trivially_destructible_v<SHeldNotes> && std::is_trivially_destructible_v<SRoute>);
+    if (m_room != nullptr)
+        munmap(m_room, m_roomBytes);
+}
 
 void CMIDIDistribution::SetRoutingTable(const CMIDIRoutingTable* table)
 {

@@ -206,14 +206,19 @@ private:
     Velto::Audio::MIDI::CMIDITargetMux m_slotOutput;
     Velto::Audio::MIDI::CBufferMIDITarget m_merge;
     const Velto::Audio::PluginHost::CMIDIRoutingTable* m_table = nullptr;
+    // The routes and the slots' note records live in pages of their own (m_room, m_roomBytes),
+    // made resident only where they are written: most slots never play a note, and a table
+    // fills a few routes of the room. From the heap, the room would count against every chain.
+    void* m_room = nullptr;
+    std::size_t m_roomBytes = 0;
     // Slot s's routes are m_routes[m_slotFirst[s]] up to m_slotFirst[s + 1]; valid while m_routed.
-    std::unique_ptr<SRoute[]> m_routes;
+    SRoute* m_routes = nullptr;
     int m_slotFirst[kRoutedSlots + 1] = {};
     bool m_routed = false;
     // Bit s: slot s hears the host's input alone, on every channel, and feeds no port. Worked
     // out with the routes; 0 without a table or routes.
     std::uint64_t m_defaultRoutes = 0;
-    std::unique_ptr<SHeldNotes[]> m_held;
+    SHeldNotes* m_held = nullptr;
     std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
     std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block
     std::uint64_t m_routedBefore = 0; // bit s: slot s was routed in the block before
@@ -229,7 +234,7 @@ private:
     // A resumed slot's input: its releases, then what the block brings it.
     Velto::Audio::MIDI::CBufferMIDITarget m_releases;
     // Per slot, the notes it sent out and still sounds in the ports' readers; valid as m_held's.
-    std::unique_ptr<SHeldNotes[]> m_sent;
+    SHeldNotes* m_sent = nullptr;
     std::uint64_t m_sentSlots = 0;
     // Bit p: port p was written to since the last Advance, or kept events for the next block.
     // Ports past the mask are always asked: most blocks write to none, and each port is its own
