@@ -25,7 +25,6 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
       m_ports(new CBufferMIDITarget[static_cast<size_t>(portCount > 0 ? portCount : 0)])
 {
     Reserve(eventCapacity, eventCapacity);
-    m_slotOutput.GetTargets().Reserve(kMaxSlotOutputs);
     static_assert(alignof(SHeldNotes) >= alignof(SRoute) && sizeof(SHeldNotes) % alignof(SRoute) == 0);
     const std::size_t notes = kRoutedSlots * sizeof(SHeldNotes);
     m_roomBytes = 2 * notes + kRouteCapacity * sizeof(SRoute);
@@ -222,20 +221,20 @@ void CMIDIDistribution::RouteInput(int p, int channel, const IConstMIDIEvents* h
         if (direct)
         {
             if (record.midiInput != nullptr)
-                m_merge.ReceiveEvents(*record.midiInput);
+                Receive(m_merge, *record.midiInput);
             direct = false;
         }
         record.midiInput = &m_merge.GetEvents();
         if (source != nullptr)
         {
             if (channel == 0)
-                m_merge.ReceiveEvents(*source);
+                Receive(m_merge, *source);
             else
             {
                 const int count = source->GetCount();
                 for (int i = 0; i < count; ++i)
                     if (Velto::Audio::MIDI::GetChannel(source->GetAt(i)) == channel)
-                        m_merge.ReceiveEvent(source->GetAt(i));
+                        Receive(m_merge, source->GetAt(i));
             }
         }
     }
@@ -247,11 +246,9 @@ void CMIDIDistribution::RouteOutput(int p, CProcessData& record)
     record.midiOutput = &m_followedOutput;
     if (p < 32)
         m_producerPorts |= std::uint32_t{1} << p;
-    auto& targets = m_slotOutput.GetTargets();
-    if (targets.GetCount() < kMaxSlotOutputs)
+    if (m_outputPortCount < kMaxSlotOutputs)
     {
-        Velto::Audio::MIDI::IMIDITarget* port = &m_ports[p];
-        targets.SetCount(targets.GetCount() + 1, port);
+        m_outputPorts[m_outputPortCount++] = &m_ports[p];
         MarkWritten(p);
     }
 }
@@ -279,7 +276,7 @@ void CMIDIDistribution::RouteFromTable(int slot, const IConstMIDIEvents* hostInp
             record.midiInput = hostInput;
             return;
         }
-        m_slotOutput.GetTargets().SetCount(0);
+        m_outputPortCount = 0;
         m_merge.Clear();
         m_merge.LimitEvents(-1.0);
         for (int i = first; i < end; ++i)
@@ -293,7 +290,7 @@ void CMIDIDistribution::RouteFromTable(int slot, const IConstMIDIEvents* hostInp
     }
     else
     {
-        m_slotOutput.GetTargets().SetCount(0);
+        m_outputPortCount = 0;
         m_merge.Clear();
         m_merge.LimitEvents(-1.0);
         for (const CMIDIRoutingTable::MIDIConnection& c : m_table->connections)
@@ -388,10 +385,35 @@ void CMIDIDistribution::FollowOutput(const Velto::Audio::MIDI::IConstMIDIEvent& 
         sent.ports |= m_producerPorts;
 }
 
+void CMIDIDistribution::Receive(CBufferMIDITarget& buffer,
+                                const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events)
+{
+    const int before = buffer.GetCount();
+    if (!buffer.ReceiveEvents(events))
+        m_dropped += events.GetCount() - (buffer.GetCount() - before);
+}
+
+bool CMIDIDistribution::SendToPorts(const Velto::Audio::MIDI::IConstMIDIEvent& event)
+{
+    const int dropped = m_dropped;
+    for (int i = 0; i < m_outputPortCount; ++i)
+        Receive(*m_outputPorts[i], event);
+    return m_dropped == dropped;
+}
+
+bool CMIDIDistribution::SendToPorts(
+    const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events)
+{
+    const int dropped = m_dropped;
+    for (int i = 0; i < m_outputPortCount; ++i)
+        Receive(*m_outputPorts[i], events);
+    return m_dropped == dropped;
+}
+
 bool CMIDIDistribution::CFollowedOutput::ReceiveEvent(const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
     m_owner.FollowOutput(event);
-    return m_owner.m_slotOutput.ReceiveEvent(event);
+    return m_owner.SendToPorts(event);
 }
 
 bool CMIDIDistribution::CFollowedOutput::ReceiveEvents(
@@ -400,7 +422,7 @@ bool CMIDIDistribution::CFollowedOutput::ReceiveEvents(
     const int count = events.GetCount();
     for (int i = 0; i < count; ++i)
         m_owner.FollowOutput(events.GetAt(i));
-    return m_owner.m_slotOutput.ReceiveEvents(events);
+    return m_owner.SendToPorts(events);
 }
 
 void CMIDIDistribution::SendReleases(const SHeldNotes& held, double time,
@@ -413,8 +435,15 @@ void CMIDIDistribution::SendReleasesToPort(const SHeldNotes& held, double time, 
 {
     if (p >= m_portCount)
         return;
-    SendReleases(held, time, m_ports[p]);
+    CBufferMIDITarget& port = m_ports[p];
+    const int before = port.GetCount();
+    SendReleases(held, time, port);
     MarkWritten(p);
+    // A release a full port refused is lost as any other event.
+    int owed = std::popcount(held.pedals);
+    for (const auto& channel : held.keys)
+        owed += std::popcount(channel[0]) + std::popcount(channel[1]);
+    m_dropped += owed - (port.GetCount() - before);
 }
 
 void CMIDIDistribution::ReleaseSentBy(std::uint64_t slots, double time)
@@ -440,7 +469,7 @@ void CMIDIDistribution::ReleaseHeld(int slot, CProcessData& record)
     if (m_releases.GetCount() == 0)
         return;
     if (record.midiInput != nullptr)
-        m_releases.ReceiveEvents(*record.midiInput);
+        Receive(m_releases, *record.midiInput);
     // Stable: the releases stay ahead of the block's own events at frame 0.
     m_releases.Sort();
     record.midiInput = &m_releases.GetEvents();

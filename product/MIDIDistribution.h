@@ -7,7 +7,9 @@
 // says which port feeds which slot and which slot feeds which port.
 //
 // Every port and the merge buffer have room for kEventCapacity events a block; that room is
-// touched, and so costs memory, only where events go: an idle bus costs nothing for it.
+// touched, and so costs memory, only where events go: an idle bus costs nothing for it. What a
+// full buffer refuses (a bus or the host's port a slot sends to, the merged input of a slot that
+// hears several) is lost and counted, for the owner to tell the user off the audio thread.
 //
 // A slot the chain leaves out for a while (its row switched off, soloed away or beyond Rows or
 // Columns) hears nothing meanwhile, also not the note-offs of the notes it was playing: its
@@ -29,8 +31,6 @@
 
 #include "audio/dsp/ProcessData.h"
 #include "audio/midi/BufferMIDITarget.h"
-#include "audio/midi/MIDITargetMux.h"
-#include "core/Array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +100,14 @@ public:
     void SendToHost(Velto::Audio::MIDI::IMIDITarget* target, int sampleCount);
     // Drops what this block consumed and carries later events into the next block.
     void Advance(int sampleCount);
+    // The events a full buffer refused since the last call (each port an event did not reach
+    // counts once); the count starts again from 0.
+    int TakeDroppedEvents()
+    {
+        const int dropped = m_dropped;
+        m_dropped = 0;
+        return dropped;
+    }
 
     // Grows the host's port and the merge buffer to room for `eventCapacity` events, and the
     // internal buses (ports 1 and up) to `busCapacity` (each at most kEventCapacity); never
@@ -185,6 +193,18 @@ private:
     // The same to port p when it exists, which Advance then moves on.
     void SendReleasesToPort(const SHeldNotes& held, double time, int p);
 
+    // The running slot's events to the ports of its routes; what a full port refuses is counted.
+    bool SendToPorts(const Velto::Audio::MIDI::IConstMIDIEvent& event);
+    bool SendToPorts(const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events);
+    // Into a buffer of ours, counting what it refuses.
+    void Receive(Velto::Audio::MIDI::CBufferMIDITarget& buffer,
+                 const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events);
+    void Receive(Velto::Audio::MIDI::CBufferMIDITarget& buffer, const Velto::Audio::MIDI::IConstMIDIEvent& event)
+    {
+        if (!buffer.ReceiveEvent(event))
+            ++m_dropped;
+    }
+
     // The slot output every routed slot writes to: follows what the running slot sends, then
     // hands it to the ports of its routes.
     class CFollowedOutput final : public Velto::Audio::MIDI::IMIDITarget
@@ -203,7 +223,9 @@ private:
 
     int m_portCount;
     std::unique_ptr<Velto::Audio::MIDI::CBufferMIDITarget[]> m_ports;
-    Velto::Audio::MIDI::CMIDITargetMux m_slotOutput;
+    // The ports the slot now running sends to, in table order.
+    Velto::Audio::MIDI::CBufferMIDITarget* m_outputPorts[kMaxSlotOutputs] = {};
+    int m_outputPortCount = 0;
     Velto::Audio::MIDI::CBufferMIDITarget m_merge;
     const Velto::Audio::PluginHost::CMIDIRoutingTable* m_table = nullptr;
     // The routes and the slots' note records live in pages of their own (m_room, m_roomBytes),
@@ -241,10 +263,12 @@ private:
     // cache line to read.
     static constexpr int kMarkedPorts = 64;
     std::uint64_t m_writtenPorts = 0;
-    // The slot whose outputs m_slotOutput holds (-1: none) and those outputs' ports.
+    // The slot whose outputs m_outputPorts holds (-1: none) and those outputs' ports.
     int m_producer = -1;
     std::uint32_t m_producerPorts = 0;
     CFollowedOutput m_followedOutput{*this};
+    // Events the buffers refused since TakeDroppedEvents.
+    int m_dropped = 0;
 };
 
 } // namespace PluginsFilters

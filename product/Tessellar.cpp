@@ -669,6 +669,7 @@ int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& value
     }
     const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
+    ReportDroppedMIDI();
     return longest;
 }
 
@@ -746,6 +747,20 @@ void CTessellar::ReportNonFinite()
             "): its output held NaN or infinite samples; the slot is muted for every block that does");
         item->Release();
     }
+}
+
+void CTessellar::ReportDroppedMIDI()
+{
+    if (m_midiDropReport.load(std::memory_order_acquire) <= 0)
+        return;
+    const long long dropped = m_midiDropReport.exchange(-1, std::memory_order_acq_rel);
+    if (dropped <= 0)
+        return;
+    static_assert(CMIDIDistribution::kEventCapacity == 4096, "the warning names the room");
+    Velto::Audio::Plugin::ReportHostingProblem(
+        std::to_string(dropped) + (dropped == 1 ? " MIDI message" : " MIDI messages") +
+        " left out: a block held more than a MIDI bus of the chain or a slot's MIDI input has room for "
+        "(4,096 messages a block)");
 }
 
 // ---- Latency, tail, generator, outputs ------------------------------------------------------------
@@ -2197,6 +2212,34 @@ void CTessellar::FinishMIDI(CBlock& block)
 {
     m_midi.SendToHost(block.data.midiOutput, block.n);
     m_midi.Advance(block.n);
+    // Nearly every block loses nothing and ends no episode.
+    if (const int dropped = m_midi.TakeDroppedEvents(); dropped > 0 || m_midiOverflowing)
+        NoteDroppedMIDI(dropped);
+}
+
+// Counted here, reported by the upkeep: nothing is logged on the audio thread.
+void CTessellar::NoteDroppedMIDI(int dropped)
+{
+    if (dropped <= 0)
+    {
+        m_midiOverflowing = false;
+        return;
+    }
+    m_droppedMIDIEvents.fetch_add(dropped, std::memory_order_relaxed);
+    const bool starts = !m_midiOverflowing;
+    m_midiOverflowing = true;
+    long long waiting = m_midiDropReport.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        // The episode was reported already: it is named once.
+        if (!starts && waiting < 0)
+            return;
+        // A new episode joins one the upkeep has not reported yet.
+        const long long next = (waiting < 0 ? 0 : waiting) + dropped;
+        if (m_midiDropReport.compare_exchange_weak(waiting, next, std::memory_order_release,
+                                                   std::memory_order_relaxed))
+            return;
+    }
 }
 
 // Nothing but finite samples reaches the host, whatever brought them here. A mix checks what it

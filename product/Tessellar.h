@@ -30,6 +30,10 @@
 // neither named nor counted: the host sees that input itself. Whatever else would bring them to
 // the host (a NaN input on the dry path, a gain past the float range) is zeroed at the outputs.
 //
+// MIDI beyond the room of a bus (or of a slot's merged input) in one block is lost; the blocks
+// count it and the upkeep writes one warning per episode (blocks in a row that lost some), with
+// how many were lost by then, as the host warns of MIDI its insert had no room for.
+//
 // Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
 // OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
 // block); Upkeep off the audio thread, also while blocks run. New slot values and tables are
@@ -132,6 +136,10 @@ public:
         return slot >= 0 && slot < TessellarParams::kSlotCount ? m_mutedBlocks[slot].load(std::memory_order_relaxed)
                                                                : 0;
     }
+
+    // Any thread: the MIDI events the chain's buses and slot inputs had no room for, since the chain
+    // was made.
+    std::int64_t GetDroppedMIDIEvents() const { return m_droppedMIDIEvents.load(std::memory_order_relaxed); }
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -250,6 +258,10 @@ private:
     bool InputHoldsNonFinite(int n);
     // Upkeep: the slots the blocks noted, named in the hosting message log.
     void ReportNonFinite();
+    // Audio thread, once a block: what the MIDI distribution lost in it (0 ends an episode).
+    void NoteDroppedMIDI(int dropped);
+    // Upkeep: an episode of lost MIDI the blocks noted, in the hosting message log.
+    void ReportDroppedMIDI();
 
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
     struct CBlock;
@@ -440,6 +452,13 @@ private:
     std::atomic<bool> m_nonFiniteReported{false};
     // Written by the audio thread, read by any.
     std::atomic<std::int64_t> m_mutedBlocks[TessellarParams::kSlotCount] = {};
+    // Lost MIDI: whether the last block lost some (audio thread); the events lost in the episode
+    // waiting to be reported (0: none; -1: the upkeep took the report, and the rest of its
+    // episode is not reported again), written by the audio thread and taken by the upkeep; every
+    // event lost (written by the audio thread, read by any).
+    bool m_midiOverflowing = false;
+    std::atomic<long long> m_midiDropReport{0};
+    std::atomic<std::int64_t> m_droppedMIDIEvents{0};
     // The block's streams as the host gave them, and whether its input holds NaN or infinity (-1:
     // not asked yet). Audio thread.
     const Velto::Audio::DSP::IAudioStreams* m_blockInputs = nullptr;

@@ -14,6 +14,8 @@
 #include "audio/midi/MIDITarget.h"
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
 #include "datamodel/CaptureParam.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace PluginsFilters::Tests
@@ -216,6 +219,8 @@ public:
     }
     void Reset() override { ++resets; }
     void Stop() override { ++stops; }
+    // What it runs with; a test may change it between blocks.
+    CFakeSettings& Settings() { return m_settings; }
     void SetBypass(bool) override {}
     bool IsBypassed() const override { return false; }
     const Plugin::IConstPluginParams& GetParams() const override { return m_params; }
@@ -316,6 +321,29 @@ inline PluginHost::IPropertyValueItem* MakeItem(DataModel::Objects::IDynamicProp
 {
     return new CValueItem(value);
 }
+
+// The hosting message log, set for the test's life.
+class CHostingLog
+{
+public:
+    CHostingLog() : m_previous(Velto::Audio::Plugin::SetHostingMessageLog(&log)) {}
+    ~CHostingLog() { Velto::Audio::Plugin::SetHostingMessageLog(m_previous); }
+    CHostingLog(const CHostingLog&) = delete;
+    CHostingLog& operator=(const CHostingLog&) = delete;
+
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < log.GetEntryCount(); ++i)
+            entries.emplace_back(log.GetEntry(i)->GetText());
+        return entries;
+    }
+
+    Velto::CoreUtilities::CMemMessageLog log;
+
+private:
+    Velto::Core::IMessageLog* m_previous;
+};
 
 // Collects what a filter sends to the host.
 class CEventSink : public MIDI::IMIDITarget

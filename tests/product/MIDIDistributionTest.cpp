@@ -4,6 +4,7 @@
 #include "audio/pluginhost/MIDIRoutingTable.h"
 #include "core/Array.h"
 #include "core/VectorAdapter.h"
+#include "support/RealTimeRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,102 @@ TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
     EXPECT_EQ(midi.GetPort(5).GetBuiltCount(), CMIDIDistribution::kEventCapacity);
     EXPECT_EQ(midi.GetTouchedBytes(), CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent))
         << "the other buses are untouched";
+}
+
+// MIDI beyond the room of what carries it in a block (a bus, the host's port, the merged input of a
+// slot that hears two buses) is lost past the first 4,096 events, which go on in order. The
+// warning names how many were left out, once per episode (blocks in a row that lose some), written
+// by the upkeep: the blocks count without logging or allocating. An episode that an upkeep falls in
+// the middle of is still one; the next is named with what it lost before its upkeep.
+TEST(TessellarMIDI, MIDIBeyondTheRoomIsLeftOutWithAWarningOncePerEpisode)
+{
+    constexpr int kRoom = CMIDIDistribution::kEventCapacity;
+    struct SCase
+    {
+        const char* what;
+        std::vector<int> sent;     // events a block, by slots 0, 1, ... each to port 5 + its index
+        std::vector<Connection> reading; // what the receiving slot (56) or the host reads
+        bool toHost;
+        int lost; // a block
+    };
+    const SCase cases[] = {
+        {"a bus", {5000}, {Connection(kPort, 5, kSlot, 56, 0)}, false, 5000 - kRoom},
+        {"a slot's merged input",
+         {3000, 3000},
+         {Connection(kPort, 5, kSlot, 56, 0), Connection(kPort, 6, kSlot, 56, 0)},
+         false,
+         6000 - kRoom},
+        {"the host's port", {5000}, {}, true, 5000 - kRoom},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CHostingLog log;
+        TChainRig<CStereoChain> rig;
+        rig.Init(1, kHostBlock);
+        auto* table = new CMIDIRoutingTable();
+        std::vector<std::shared_ptr<CFakePlugin>> senders;
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+        {
+            CFakeSettings burst;
+            burst.emitTime = 0.0;
+            burst.emitCount = c.sent[i];
+            burst.emitStep = static_cast<double>(kHostBlock) / c.sent[i];
+            const int slot = static_cast<int>(i);
+            senders.push_back(rig.Load(slot, burst));
+            table->AddConnection(Connection(kSlot, slot, kPort, c.toHost ? 0 : 5 + slot, 0));
+        }
+        for (const Connection& connection : c.reading)
+            table->AddConnection(connection);
+        auto receiver = rig.Load(56, CFakeSettings());
+        rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
+        rig.Apply();
+        CEventSink host;
+        host.events.reserve(8 * kRoom);
+        const auto block = [&]
+        {
+            host.events.clear();
+            rig.Process(false, nullptr, &host);
+        };
+        const auto upkeep = [&] { rig.filter.Upkeep(rig.variations.GetEnd().GetCustomPropertyValues()); };
+        const auto entry = [](int lost)
+        {
+            return std::to_string(lost) +
+                   " MIDI messages left out: a block held more than a MIDI bus of the chain or a slot's MIDI "
+                   "input has room for (4,096 messages a block)";
+        };
+
+        block();
+        const std::vector<MIDI::CMIDIEvent>& heard = c.toHost ? host.events : receiver->processor.lastMIDI;
+        ASSERT_EQ(static_cast<int>(heard.size()), kRoom);
+        for (std::size_t i = 1; i < heard.size(); ++i)
+            ASSERT_LE(heard[i - 1].GetTime(), heard[i].GetTime()) << "event " << i;
+        EXPECT_TRUE(log.Entries().empty()) << "nothing is logged on the audio thread";
+        upkeep();
+        EXPECT_EQ(log.Entries(), std::vector<std::string>{entry(c.lost)});
+        {
+            Velto::Tests::CRealTimeRegion region;
+            block();
+            region.Close();
+            EXPECT_EQ(region.Allocations(), 0);
+        }
+        upkeep();
+        EXPECT_EQ(log.Entries().size(), 1u) << "the same episode";
+        // A block that loses nothing ends it; the next episode loses two blocks' worth before its
+        // upkeep.
+        for (const auto& sender : senders)
+            sender->processor.Settings().emitCount = 100;
+        block();
+        upkeep();
+        EXPECT_EQ(log.Entries().size(), 1u);
+        for (std::size_t i = 0; i < senders.size(); ++i)
+            senders[i]->processor.Settings().emitCount = c.sent[i];
+        block();
+        block();
+        upkeep();
+        EXPECT_EQ(log.Entries(), (std::vector<std::string>{entry(c.lost), entry(2 * c.lost)}));
+        EXPECT_EQ(rig.filter.GetDroppedMIDIEvents(), 4 * c.lost);
+    }
 }
 
 } // namespace

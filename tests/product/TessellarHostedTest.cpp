@@ -82,29 +82,6 @@ void SetNextLatency(VstInt32 latency)
     Velto::System::ReleaseBundle(bundle);
 }
 
-// The hosting message log, set for the test's life.
-class CHostingLog
-{
-public:
-    CHostingLog() : m_previous(Velto::Audio::Plugin::SetHostingMessageLog(&log)) {}
-    ~CHostingLog() { Velto::Audio::Plugin::SetHostingMessageLog(m_previous); }
-    CHostingLog(const CHostingLog&) = delete;
-    CHostingLog& operator=(const CHostingLog&) = delete;
-
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> entries;
-        for (int i = 0; i < log.GetEntryCount(); ++i)
-            entries.emplace_back(log.GetEntry(i)->GetText());
-        return entries;
-    }
-
-    Velto::CoreUtilities::CMemMessageLog log;
-
-private:
-    Velto::Core::IMessageLog* m_previous;
-};
-
 // Drives a stereo chain with a signal that never repeats within a test, keeping what went in and
 // what came out, sample by sample.
 class CHostedChain
