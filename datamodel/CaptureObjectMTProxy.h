@@ -17,12 +17,14 @@
 //
 // Everything the source's thread touches lives in a link shared with the commands posted for the
 // proxy, so a proxy destroyed with posts still queued leaves them nothing to reach. At most one
-// update and one gesture post per proxy wait in the proxy's queue, and at most one write and one
-// gesture request in the source's, however fast the source changes or the proxy is written.
+// update and one gesture post per proxy wait in the proxy's queue, and at most one post of writes
+// in the source's, however fast the source changes or the proxy is written.
 //
-// Writes and gestures of the writable proxies are handed to the source's thread without waiting
-// (the newest value wins); the proxy reports the written value at once, and the source's own
-// value (a clamped parameter, say) once its change comes back. Construction and destruction wait
+// Writes and gestures of the writable proxies are handed to the source's thread without waiting,
+// through a queue of fixed room that the source's thread applies in order (start, 3, 4, stop reach
+// the source as such; see TMTProxyWriteQueue for what a source's thread that falls far behind
+// gets); the proxy reports the written value at once, and the source's own value (a clamped
+// parameter, say) once its change comes back. Construction and destruction wait
 // for the source's thread to attach or detach the listeners (or do it in place when that thread's
 // loop is not running): make and destroy proxies off the audio thread.
 //
@@ -188,26 +190,16 @@ protected:
                 owner->SyncCaptureState();
         }
 
-        // Source's thread: the writable proxy's newest write and gesture request.
+        // Source's thread: the writable proxy's writes and gesture requests, in order. Every
+        // request is passed on, also one like the last: the source's gesture may have been ended
+        // or started on this thread by someone else since (the source ignores a repeated one).
         void ApplyWrites()
         {
             writePosted.store(false, std::memory_order_release);
-            if (writable == nullptr || !connected)
+            if (writable == nullptr || writes == nullptr || !connected)
                 return;
-            holder.ApplyWrite(*writable);
-            // Each request is taken once and always passed on: the source's gesture may have been
-            // ended or started on this thread by someone else since the proxy's last request, so
-            // a request like the last one still matters (the source ignores a repeated one).
-            const int requested = requestedGesture.exchange(kNoGesture, std::memory_order_acq_rel);
-            if (requested == kGestureStarted)
-                writable->StartCapture();
-            else if (requested == kGestureEnded)
-                writable->StopCapture();
+            writes->Apply(*writable);
         }
-
-        static constexpr int kNoGesture = -1;
-        static constexpr int kGestureEnded = 0;
-        static constexpr int kGestureStarted = 1;
 
         // A posted command keeps the link alive until it ran or its queue dropped it.
         class CPosted : public Core::ICommand
@@ -225,14 +217,15 @@ protected:
         System::IThreadInvoker* proxyInvoker;
         TICaptureObject<Value, Info>* writable = nullptr; // writable proxies only
         Holder holder;
+        // Writable proxies only: made with the proxy, before its first write.
+        std::unique_ptr<Objects::TMTProxyWriteQueue<Holder>> writes;
         std::atomic<TConstMTProxy*> proxy{nullptr};
         std::atomic<bool> capturing{false};        // reported state: proxy side writes
         std::atomic<bool> pendingCapturing{false}; // source's thread writes
         std::atomic<bool> updatePosted{false};
         std::atomic<bool> capturePosted{false};
         std::atomic<bool> writePosted{false};
-        std::atomic<int> requestedGesture{kNoGesture}; // proxy side writes, source's thread takes
-        bool connected = false;                        // source's thread
+        bool connected = false; // source's thread
         Core::TCommand<CLink> valueListener{this, &CLink::OnSourceValueChanged};
         Core::TCommand<CLink> captureStartedListener{this, &CLink::OnSourceCaptureChanged};
         Core::TCommand<CLink> captureEndedListener{this, &CLink::OnSourceCaptureChanged};
@@ -247,7 +240,7 @@ protected:
             ((*m_link).*run)();
     }
 
-    // Hands the writable proxy's request to the source's thread, once while one waits.
+    // Has the source's thread apply the writable proxy's queued requests: one post while one waits.
     void PostWrite()
     {
         if (m_sourceInvoker == nullptr)
@@ -281,15 +274,19 @@ public:
     TMTProxy(W* source, System::IThreadInvoker* proxyInvoker, System::IThreadInvoker* sourceInvoker)
         : Base(source, proxyInvoker, sourceInvoker)
     {
+        // The requests start from the gesture state the source had when the proxy connected.
+        auto writes = std::make_unique<Objects::TMTProxyWriteQueue<Holder>>();
+        writes->SetGestureState(this->m_link->capturing.load(std::memory_order_acquire));
+        this->m_link->writes = std::move(writes);
         this->m_link->writable = source;
     }
 
     // Reports the value at once when it differs (objects: when the source's change comes back)
-    // and hands it to the source's thread.
+    // and queues it for the source's thread.
     void SetValue(Value value) override
     {
         const bool changed = this->m_link->holder.SetCurrent(value);
-        this->m_link->holder.StoreWrite(value);
+        this->m_link->writes->PushValue(value);
         this->PostWrite();
         if (changed)
             this->m_valueChanged.Notify();
@@ -302,8 +299,7 @@ private:
     void RequestGesture(bool start)
     {
         const bool previous = this->m_link->capturing.exchange(start, std::memory_order_acq_rel);
-        this->m_link->requestedGesture.store(
-            start ? Base::CLink::kGestureStarted : Base::CLink::kGestureEnded, std::memory_order_release);
+        this->m_link->writes->PushGesture(start);
         this->PostWrite();
         if (previous != start)
             (start ? this->m_captureStarted : this->m_captureEnded).Notify();

@@ -7,7 +7,9 @@
 //   StorePending   source's thread: keeps the source's value; true when it differs from current
 //   TakePending    proxy side: moves a fresh pending value into current; true when current changed
 //   SetCurrent     proxy side (writable proxies): true when current changed
-//   StoreWrite     proxy side; ApplyWrite on the source's thread writes the newest one, once
+//   WriteSlot      how a write waits in a writable proxy's queue (TMTProxyWriteQueue below):
+//                  Store fills a slot on the proxy side, Apply writes it to the source on the
+//                  source's thread
 //
 // TakePending never allocates or frees: texts swap their buffers, objects hand the replaced clone
 // to the source's thread, which frees it at its next change. With `tryOnly` it does not wait for
@@ -18,8 +20,11 @@
 #include "core/Lock.h"
 #include "datamodel/ValueKind.h"
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace Velto::DataModel::Objects
@@ -122,25 +127,11 @@ public:
         return true;
     }
 
-    void StoreWrite(const char* text)
-    {
-        Core::CAutoLock lock(m_writeLock);
-        m_write = Safe(text);
-        m_writePending = true;
-    }
-
-    template <class Target> void ApplyWrite(Target& target)
-    {
-        std::string text;
-        {
-            Core::CAutoLock lock(m_writeLock);
-            if (!m_writePending)
-                return;
-            m_writePending = false;
-            text.swap(m_write);
-        }
-        target.SetValue(text.c_str());
-    }
+    // A queued text keeps its buffer from write to write: once the queue's slots have held texts
+    // as long, queuing one allocates nothing.
+    using WriteSlot = std::string;
+    static void Store(WriteSlot& slot, const char* text) { slot.assign(Safe(text)); }
+    template <class Target> static void Apply(Target& target, WriteSlot& slot) { target.SetValue(slot.c_str()); }
 
 private:
     static const char* Safe(const char* text) { return text != nullptr ? text : ""; }
@@ -150,9 +141,6 @@ private:
     std::string m_pending; // under m_pendingLock
     bool m_fresh = false;  // under m_pendingLock
     System::CCriticalSection m_pendingLock;
-    std::string m_write;         // under m_writeLock
-    bool m_writePending = false; // under m_writeLock
-    System::CCriticalSection m_writeLock;
 };
 
 // Parameter values: atomics, no lock. A comparison with NaN counts as equal.
@@ -197,24 +185,14 @@ public:
         return true;
     }
 
-    void StoreWrite(double value)
-    {
-        m_write.store(value, std::memory_order_relaxed);
-        m_writePending.store(true, std::memory_order_release);
-    }
-
-    template <class Target> void ApplyWrite(Target& target)
-    {
-        if (m_writePending.exchange(false, std::memory_order_acq_rel))
-            target.SetValue(m_write.load(std::memory_order_relaxed));
-    }
+    using WriteSlot = double;
+    static void Store(WriteSlot& slot, double value) { slot = value; }
+    template <class Target> static void Apply(Target& target, WriteSlot& slot) { target.SetValue(slot); }
 
 private:
     std::atomic<double> m_current{0.0};
     std::atomic<double> m_pending{0.0};
     std::atomic<bool> m_fresh{false};
-    std::atomic<double> m_write{0.0};
-    std::atomic<bool> m_writePending{false};
 };
 
 // Value objects (curves, surfaces, custom property values) held as clones. A burst of source
@@ -233,7 +211,6 @@ public:
         delete m_current;
         delete m_pending;
         delete m_retired;
-        delete m_write;
     }
 
     void Connect(const Object& value)
@@ -292,28 +269,14 @@ public:
         return false;
     }
 
-    void StoreWrite(const Object& value)
+    // A queued write is a clone, freed on the source's thread once written.
+    using WriteSlot = std::unique_ptr<Object>;
+    static void Store(WriteSlot& slot, const Object& value) { slot.reset(value.Clone()); }
+    template <class Target> static void Apply(Target& target, WriteSlot& slot)
     {
-        Object* clone = value.Clone();
-        Object* previous = nullptr;
-        {
-            Core::CAutoLock lock(m_writeLock);
-            previous = m_write;
-            m_write = clone;
-        }
-        delete previous;
-    }
-
-    template <class Target> void ApplyWrite(Target& target)
-    {
-        Object* write = nullptr;
-        {
-            Core::CAutoLock lock(m_writeLock);
-            std::swap(write, m_write);
-        }
-        if (write != nullptr)
-            target.SetValue(*write);
-        delete write;
+        if (slot != nullptr)
+            target.SetValue(*slot);
+        slot.reset();
     }
 
 private:
@@ -321,8 +284,194 @@ private:
     Object* m_pending = nullptr; // under m_pendingLock
     Object* m_retired = nullptr; // under m_pendingLock; freed by the source's thread
     System::CCriticalSection m_pendingLock;
-    Object* m_write = nullptr; // under m_writeLock
-    System::CCriticalSection m_writeLock;
+};
+
+// The writes and gesture requests of a writable proxy on their way to the source's thread, which
+// applies each in the order they were made: start, 3, 4, stop reach the source as start, 3, 4,
+// stop, however late its thread runs.
+//
+// The queue has a fixed room, taken at construction. Should the source's thread fall behind by
+// more than that, what follows is folded, in order after everything queued, into one last step
+// that keeps the gestures paired and ends where the proxy's requests end: the newest value, within
+// the gesture it was written in, and
+//   - a gesture open when the room ran out that the requests ended: the value, then its stop (and
+//     a start when a new gesture is still open at the end);
+//   - no gesture open then and one started since: a start, the value, and the stop when the
+//     requests ended it.
+// Gestures begun and ended within the folded part become one; the source never sees a stop without
+// its start, nor a start left open that the proxy ended. Once folding began, later requests are
+// folded too until the source's thread has applied the step, so that nothing overtakes.
+//
+// Threads: Push... on the proxy side, Apply and SetGestureState on the source's thread. Both
+// hold the queue's lock only to place or take one entry; a write is applied outside it.
+template <class Holder> class TMTProxyWriteQueue
+{
+public:
+    using Value = typename Holder::Value;
+    using Slot = typename Holder::WriteSlot;
+
+    static constexpr int kRoom = 32;
+
+    void PushValue(Value value) { Push(EOp::kValue, &value); }
+    void PushGesture(bool start) { Push(start ? EOp::kStart : EOp::kStop, nullptr); }
+
+    // The gesture state of the source when the proxy connects, which the first requests change.
+    void SetGestureState(bool capturing)
+    {
+        Core::CAutoLock lock(m_lock);
+        m_requested = capturing;
+    }
+
+    // Applies everything queued, then the folded step, if any.
+    template <class Target> void Apply(Target& target)
+    {
+        for (;;)
+        {
+            EOp op = EOp::kValue;
+            bool folded = false;
+            SFolded step;
+            {
+                Core::CAutoLock lock(m_lock);
+                if (m_count > 0)
+                {
+                    SEntry& entry = m_entries[static_cast<std::size_t>(m_head)];
+                    op = entry.op;
+                    std::swap(entry.value, m_taken);
+                    m_head = (m_head + 1) % kRoom;
+                    --m_count;
+                }
+                else if (m_folded.active)
+                {
+                    folded = true;
+                    step = m_folded.Flags();
+                    std::swap(m_folded.value, m_taken);
+                    m_folded.active = false;
+                }
+                else
+                    return;
+            }
+            if (folded)
+            {
+                ApplyFolded(target, step);
+                return;
+            }
+            if (op == EOp::kStart)
+                target.StartCapture();
+            else if (op == EOp::kStop)
+                target.StopCapture();
+            else
+                Holder::Apply(target, m_taken);
+        }
+    }
+
+private:
+    enum class EOp : unsigned char
+    {
+        kValue,
+        kStart,
+        kStop,
+    };
+
+    struct SEntry
+    {
+        EOp op = EOp::kValue;
+        Slot value{};
+    };
+
+    // What the requests after the room ran out come to.
+    struct SFolded
+    {
+        bool active = false;
+        bool openAtStart = false; // the gesture state the queued requests left
+        bool ended = false;       // a stop met an open gesture
+        bool started = false;     // a start met no open gesture
+        bool open = false;        // the state the requests leave
+        bool hasValue = false;
+        Slot value{};
+
+        SFolded Flags() const
+        {
+            SFolded flags;
+            flags.openAtStart = openAtStart;
+            flags.ended = ended;
+            flags.started = started;
+            flags.open = open;
+            flags.hasValue = hasValue;
+            return flags;
+        }
+    };
+
+    void Push(EOp op, const std::remove_reference_t<Value>* value)
+    {
+        Core::CAutoLock lock(m_lock);
+        if (!m_folded.active && m_count < kRoom)
+        {
+            SEntry& entry = m_entries[static_cast<std::size_t>((m_head + m_count) % kRoom)];
+            entry.op = op;
+            if (value != nullptr)
+                Holder::Store(entry.value, *value);
+            ++m_count;
+            if (op != EOp::kValue)
+                m_requested = op == EOp::kStart;
+            return;
+        }
+        if (!m_folded.active)
+        {
+            m_folded.active = true;
+            m_folded.openAtStart = m_requested;
+            m_folded.open = m_requested;
+            m_folded.ended = false;
+            m_folded.started = false;
+            m_folded.hasValue = false;
+        }
+        if (op == EOp::kValue)
+        {
+            Holder::Store(m_folded.value, *value);
+            m_folded.hasValue = true;
+            return;
+        }
+        // A request like the state it meets changes nothing in the step.
+        const bool start = op == EOp::kStart;
+        if (start && !m_folded.open)
+            m_folded.started = true;
+        if (!start && m_folded.open)
+            m_folded.ended = true;
+        m_folded.open = start;
+        m_requested = start;
+    }
+
+    // Source's thread, outside the lock; the value is in m_taken.
+    template <class Target> void ApplyFolded(Target& target, const SFolded& step)
+    {
+        if (step.openAtStart && step.ended)
+        {
+            if (step.hasValue)
+                Holder::Apply(target, m_taken);
+            target.StopCapture();
+            if (step.open)
+                target.StartCapture();
+            return;
+        }
+        if (!step.openAtStart && step.started)
+        {
+            target.StartCapture();
+            if (step.hasValue)
+                Holder::Apply(target, m_taken);
+            if (!step.open)
+                target.StopCapture();
+            return;
+        }
+        if (step.hasValue)
+            Holder::Apply(target, m_taken);
+    }
+
+    System::CCriticalSection m_lock;
+    std::array<SEntry, kRoom> m_entries{}; // under m_lock
+    int m_head = 0;                        // under m_lock
+    int m_count = 0;                       // under m_lock
+    bool m_requested = false;              // under m_lock: the state the requests leave
+    SFolded m_folded;                      // under m_lock
+    Slot m_taken{};                        // source's thread: the write being applied
 };
 
 } // namespace Velto::DataModel::Objects

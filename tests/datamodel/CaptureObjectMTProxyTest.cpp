@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Velto;
 using namespace Velto::DataModel;
@@ -237,6 +240,148 @@ TEST_F(MTProxyTest, GestureRequestReachesTheSourceAfterTheSourceChangedItsGestur
         EXPECT_EQ(source.IsCapturing(), c.requestStart);
         EXPECT_EQ(proxy.IsCapturing(), c.requestStart);
     }
+}
+
+// What a source was told, in order: "start", "stop" and each value it took ("=" and the value).
+class CSourceLog
+{
+public:
+    template <class Source> CSourceLog(Source& source, std::function<std::string()> value)
+    {
+        m_started.text = "start";
+        m_ended.text = "stop";
+        m_changed.value = std::move(value);
+        for (CEntry* entry : {&m_started, &m_ended, &m_changed})
+            entry->log = &entries;
+        source.GetCaptureStartedEvent().AddListener(&m_started);
+        source.GetCaptureEndedEvent().AddListener(&m_ended);
+        source.GetValueChangedEvent().AddListener(&m_changed);
+    }
+
+    std::vector<std::string> entries;
+
+private:
+    struct CEntry final : public Core::ICommand
+    {
+        void Execute() override { log->push_back(value ? "=" + value() : text); }
+        std::vector<std::string>* log = nullptr;
+        std::string text;
+        std::function<std::string()> value;
+    };
+    CEntry m_started, m_ended, m_changed;
+};
+
+// The writes and gestures of a writable proxy reach the source in the order they were made, all
+// of them, however late the source's thread runs: start, 3, 4, stop is no lone write of 4. When
+// the source's thread falls further behind than the queue has room for, what follows is folded
+// into one step that keeps every gesture the source sees paired and leaves it where the proxy is.
+TEST_F(MTProxyTest, WritesAndGesturesReachTheSourceInTheOrderMade)
+{
+    constexpr int kRoom = TMTProxyWriteQueue<CParamFloatValueHolder>::kRoom;
+    constexpr int kStart = -1;
+    constexpr int kStop = -2;
+    const auto values = [](int from, int to)
+    {
+        std::vector<int> run;
+        for (int v = from; v <= to; ++v)
+            run.push_back(v);
+        return run;
+    };
+    const auto join = [](std::initializer_list<std::vector<int>> parts)
+    {
+        std::vector<int> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<int> requests; // values, kStart, kStop, all made before the source's thread runs
+        std::vector<int> seen;     // what the source is told, in the same terms
+    };
+    const SCase cases[] = {
+        {"a gesture with two writes", {kStart, 3, 4, kStop}, {kStart, 3, 4, kStop}},
+        {"two gestures", {kStart, 3, kStop, kStart, 4, kStop}, {kStart, 3, kStop, kStart, 4, kStop}},
+        {"a drag longer than the room: its newest value closes it",
+         join({{kStart}, values(1, kRoom + 10), {kStop}}),
+         join({{kStart}, values(1, kRoom - 1), {kRoom + 10, kStop}})},
+        {"whole gestures past the room become one",
+         join({values(1, kRoom), {kStart, 50, kStop, kStart, 51, kStop}}),
+         join({values(1, kRoom), {kStart, 51, kStop}})},
+        {"a gesture ended and begun again past the room stays open",
+         join({{kStart}, values(1, kRoom - 1), {50, kStop, kStart, 51}}),
+         join({{kStart}, values(1, kRoom - 1), {51, kStop, kStart}})},
+        {"a gesture begun past the room stays open",
+         join({values(1, kRoom), {kStart, 50}}),
+         join({values(1, kRoom), {kStart, 50}})},
+    };
+    const auto describe = [](const std::vector<int>& items)
+    {
+        std::vector<std::string> texts;
+        for (const int item : items)
+            texts.push_back(item == kStart ? "start" : item == kStop ? "stop" : "=" + std::to_string(item));
+        return texts;
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeInvoker proxySide, sourceSide;
+        CCaptureParam source;
+        source.GetParamInfo().SetMax(1000.0);
+        CSourceLog log(source, [&source] { return std::to_string(static_cast<int>(source.GetValue())); });
+        CParamMTProxy proxy(&source, &proxySide, &sourceSide);
+        for (const int request : c.requests)
+        {
+            if (request == kStart)
+                proxy.StartCapture();
+            else if (request == kStop)
+                proxy.StopCapture();
+            else
+                proxy.SetValue(request);
+        }
+        EXPECT_TRUE(log.entries.empty());
+        EXPECT_EQ(sourceSide.GetQueued(), 1u) << "one post carries them all";
+        sourceSide.RunAll();
+        proxySide.RunAll();
+        EXPECT_EQ(log.entries, describe(c.seen));
+        EXPECT_EQ(source.IsCapturing(), proxy.IsCapturing());
+        EXPECT_EQ(source.GetValue(), proxy.GetValue());
+
+        // The queue takes requests again once the source's thread caught up (a source not
+        // capturing says nothing of a stop).
+        const bool open = source.IsCapturing();
+        log.entries.clear();
+        proxy.StopCapture();
+        proxy.SetValue(7.0);
+        sourceSide.RunAll();
+        const std::vector<std::string> after =
+            open ? std::vector<std::string>{"stop", "=7"} : std::vector<std::string>{"=7"};
+        EXPECT_EQ(log.entries, after);
+        EXPECT_FALSE(source.IsCapturing());
+    }
+}
+
+// Texts and value objects wait in the queue as they were written.
+TEST_F(MTProxyTest, QueuedTextsAndObjectsReachTheSourceInOrder)
+{
+    CStringMTProxy textProxy(&text, &proxySide, &sourceSide);
+    CSourceLog textLog(text, [this] { return std::string(text.GetValue()); });
+    CCurveMTProxy curveProxy(&curve, &proxySide, &sourceSide);
+    CSourceLog curveLog(curve, [this] { return std::to_string(static_cast<int>(curve.GetValue().GetValue(0.0))); });
+
+    textProxy.StartCapture();
+    textProxy.SetValue("a text longer than any a string keeps in place");
+    textProxy.SetValue("b");
+    textProxy.StopCapture();
+    curveProxy.StartCapture();
+    curveProxy.SetValue(Math::CConstantFunction(3.0));
+    curveProxy.SetValue(Math::CConstantFunction(4.0));
+    curveProxy.StopCapture();
+    sourceSide.RunAll();
+    EXPECT_EQ(textLog.entries,
+              (std::vector<std::string>{"start", "=a text longer than any a string keeps in place", "=b", "stop"}));
+    EXPECT_EQ(curveLog.entries, (std::vector<std::string>{"start", "=3", "=4", "stop"}));
 }
 
 TEST_F(MTProxyTest, ObjectProxyTakesTheNewestOfABurstAndWritesRaiseOnlyTheEcho)
