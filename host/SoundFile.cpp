@@ -18,11 +18,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits>
+#include <linux/capability.h>
 #include <numbers>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Velto::OfflineHost
@@ -514,6 +516,38 @@ std::string WhatIsInTheWay(int error, const std::string& target, const struct st
     return said;
 }
 
+// Whether this process may rename over a file that is neither its user's nor its folder's in a
+// sticky folder: the kernel lets CAP_FOWNER (the superuser's, as a rule) do so.
+bool MayOverrideStickyFolders()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return geteuid() == 0;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Why the existing `target` (of status `file`) cannot be replaced although the user may write it,
+// or "": in a sticky folder (as /tmp is, rwxrwxrwt) only the file's owner or the folder's may
+// rename over it, and the render is put in place by a rename. Found before rendering, the refusal
+// would otherwise come after it, with the render thrown away.
+std::string StickyFolderRefusal(const std::string& target, const struct stat& file)
+{
+    const std::string folder = FolderOf(target);
+    struct stat place
+    {
+    };
+    const uid_t user = geteuid();
+    if (stat(folder.c_str(), &place) != 0 || (place.st_mode & S_ISVTX) == 0 || file.st_uid == user ||
+        place.st_uid == user || MayOverrideStickyFolders())
+        return "";
+    std::string permissions = PermissionText(place.st_mode);
+    permissions.back() = (place.st_mode & S_IXOTH) != 0 ? 't' : 'T';
+    return ErrorText(EPERM) + " (the file belongs to " + UserName(file.st_uid) + ", in the sticky folder " + folder +
+           " (" + permissions + ", owned by " + UserName(place.st_uid) +
+           "), where only a file's owner or the folder's may replace it)";
+}
+
 } // namespace
 
 void CAudioBuffer::Resize(int channelCount, int frames)
@@ -863,6 +897,11 @@ bool CSoundFileWriter::Create(const char* path, int channels, double sampleRate,
     // A file the user may not write is not replaced behind its back, as cp does not without -f.
     if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
         return fail(WhatIsInTheWay(errno, m_target, &existing));
+    if (exists)
+    {
+        if (const std::string refusal = StickyFolderRefusal(m_target, existing); !refusal.empty())
+            return fail(refusal);
+    }
     RemoveLeftovers(FolderOf(m_target), NameOf(m_target), m_removed);
     if (!OpenTemporary(why))
         return fail(why);

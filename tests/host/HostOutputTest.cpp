@@ -122,4 +122,78 @@ TEST(HostOutput, AnOutputThatCannotBeReplacedSaysWhatIsInTheWay)
     ASSERT_EQ(chmod(scratch.File("readonly").c_str(), 0755), 0);
 }
 
+// In a sticky folder (rwxrwxrwt, as /tmp is) a file may be writable for all and still not be
+// replaced: only its owner, the folder's owner or the superuser (CAP_FOWNER) may rename over it,
+// and the render is put in place by a rename. Refused, that is known before rendering, and said
+// with the folder and the owners; allowed, the render is written. Making another user's files takes
+// the superuser.
+TEST(HostOutput, AnOutputInAStickyFolderIsRefusedBeforeRenderingWhereItMayNotBeReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making files of another user takes the superuser";
+    constexpr uid_t kNobody = 65534;
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    std::filesystem::create_directory(scratch.File("home"));
+    ASSERT_EQ(chmod(scratch.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(scratch.File("home").c_str(), 0777), 0);
+    // One sticky folder of the superuser's, one of nobody's.
+    for (const char* folder : {"shared", "nobodys"})
+    {
+        std::filesystem::create_directory(scratch.File(folder));
+        ASSERT_EQ(chmod(scratch.File(folder).c_str(), 01777), 0);
+    }
+    ASSERT_EQ(chown(scratch.File("nobodys").c_str(), kNobody, kNobody), 0);
+    struct SCase
+    {
+        const char* output;
+        uid_t fileOwner;
+        uid_t runAs;
+        bool refused;
+    };
+    const SCase cases[] = {
+        {"shared/roots.wav", 0, kNobody, true},
+        {"shared/own.wav", kNobody, kNobody, false},
+        {"nobodys/roots.wav", 0, kNobody, false},
+        {"shared/nobodys.wav", kNobody, 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.output) + (c.runAs == 0 ? " by the superuser" : " by nobody"));
+        scratch.Write(c.output, "the old render");
+        // Anyone may write the file itself: only the folder's sticky bit stands in the way.
+        ASSERT_EQ(chmod(scratch.File(c.output).c_str(), 0666), 0);
+        ASSERT_EQ(chown(scratch.File(c.output).c_str(), c.fileOwner, c.fileOwner), 0);
+        CLaunch launch;
+        launch.where = scratch.Path();
+        launch.arguments = {"input.wav", c.output, "preset.xml"};
+        if (c.runAs != 0)
+        {
+            launch.user = c.runAs;
+            launch.group = c.runAs;
+            launch.environment = {"HOME=" + scratch.File("home"), "CFFIXED_USER_HOME=" + scratch.File("home")};
+        }
+        const CRun run = HostTest::Run(launch);
+        if (c.refused)
+        {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_TRUE(Says(run.err, std::string("cannot write ") + c.output +
+                                          ": Operation not permitted (the file belongs to root, in the sticky "
+                                          "folder shared (rwxrwxrwt, owned by root), where only a file's owner "
+                                          "or the folder's may replace it)"))
+                << run.err;
+            EXPECT_FALSE(Says(run.out, "render:")) << "refused before rendering";
+            EXPECT_EQ(HostTest::ReadText(scratch.File(c.output)), "the old render");
+        }
+        else
+        {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            CAudioBuffer output;
+            EXPECT_TRUE(ReadSoundFile(scratch.File(c.output).c_str(), output, error)) << error;
+        }
+    }
+}
+
 } // namespace
