@@ -239,6 +239,11 @@ TEST(SoundFileWriter, WritesTheHeaderOtherToolsExpect)
         {2, true, 0xC, {{C, LFE}, false}},
         {4, true, 0xF, {{L, R, C, LFE}, false}},
         {2, true, 0x0, {{R, L}, false}},
+        // Two channels on one speaker, by one name or two: a mask has one bit for it, and would
+        // leave the second channel without a speaker.
+        {2, true, 0x0, {{L, L}, false}},
+        {2, true, 0x0, {{L, SF_CHANNEL_MAP_FRONT_LEFT}, false}},
+        {3, true, 0x0, {{L, SF_CHANNEL_MAP_MONO, C}, false}},
         {4, true, 0x0, {{}, true}},
         {2, true, 0x0, {{}, true}},
     };
