@@ -154,6 +154,19 @@ public:
         m_changes.fetch_add(1);
     }
     const std::atomic<unsigned>& GetLatencyChangeCounter() const override { return m_changes; }
+    // A latency set from inside the next block is announced there, as effects with a look-ahead do.
+    void Process(const DSP::CProcessData& data) override
+    {
+        CFakeProcessor::Process(data);
+        if (latencyInNextBlock >= 0)
+        {
+            SetLatency(latencyInNextBlock);
+            latencyInNextBlock = -1;
+            m_changes.fetch_add(1);
+        }
+    }
+
+    int latencyInNextBlock = -1;
 
 private:
     std::atomic<unsigned> m_changes{0};

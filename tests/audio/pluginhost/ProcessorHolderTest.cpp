@@ -258,8 +258,9 @@ struct CLaneSide
 // A chain runs a slot that was plain in its last block (as many channels in and out as it has
 // streams, no map, no latency) the short way, without the holder's per-block questions. Whatever
 // changes between blocks (the processor's configuration, the limits, a latency it announces) must
-// send it the full way again: block by block, a holder run as the chain runs it and one always run
-// the full way give the same outputs and latency.
+// send it the full way again, and a latency announced inside a block the short way ran is read
+// after it: block by block, a holder run as the chain runs it and one always run the full way give
+// the same outputs and latency.
 TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
 {
     CReclaimQueue queue{64};
@@ -297,6 +298,10 @@ TEST(HolderPlainLane, LeavesTheShortWayWheneverTheSlotChanged)
          },
          false},
         {"plain once more", [](CLaneSide&) {}, true},
+        // Seen after the block, as the full way sees it: the chain aligns this very block.
+        {"latency announced inside a plain block", [](CLaneSide& side) { side.processor->latencyInNextBlock = 3; },
+         true},
+        {"latent from the block before", [](CLaneSide&) {}, false},
     };
     for (const SStep& step : steps)
     {
