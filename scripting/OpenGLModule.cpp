@@ -1,5 +1,7 @@
 #include "scripting/OpenGLModule.h"
 
+#include "scripting/OpenGLModuleGuard.h"
+
 #include <GL/gl.h>
 #include <angelscript.h>
 #include <angelscript/scriptarray.h>
@@ -28,6 +30,32 @@ struct SFunction
     const char* declaration;
     asSFuncPtr function;
 };
+
+// A function whose arguments need no check still passes the guard: it finds the context the call
+// goes to (none current: no call), and counts the call's work and what a list recording it takes.
+// `Recordable` is false for the functions OpenGL runs at once even while it compiles a list.
+struct SLeaveOpenGLCall
+{
+    ~SLeaveOpenGLCall() { OpenGLGuarded::Leave(); }
+};
+
+template <auto Function, bool Recordable>
+struct TGuardedCall;
+
+template <typename Result, typename... Arguments, Result (*Function)(Arguments...), bool Recordable>
+struct TGuardedCall<Function, Recordable>
+{
+    static Result Call(Arguments... arguments)
+    {
+        if (!OpenGLGuarded::Enter(Recordable))
+            return Result();
+        const SLeaveOpenGLCall leave;
+        return Function(arguments...);
+    }
+};
+
+#define GL_GUARDED(function) asFUNCTION((TGuardedCall<&function, true>::Call))
+#define GL_IMMEDIATE(function) asFUNCTION((TGuardedCall<&function, false>::Call))
 
 // The OpenGL 1.1 constants in the order of its header, then the extension names and the two 1.0
 // aliases; then the functions that take and return plain values, alphabetically.
@@ -607,189 +635,189 @@ const SConstant kConstants[] = {
 };
 
 const SFunction kFunctions[] = {
-    {"void glAccum (GLenum op, GLfloat value) ", asFUNCTION(glAccum)},
-    {"void glAlphaFunc (GLenum func, GLclampf ref) ", asFUNCTION(glAlphaFunc)},
-    {"void glArrayElement (GLint i) ", asFUNCTION(glArrayElement)},
-    {"void glBegin (GLenum mode) ", asFUNCTION(glBegin)},
-    {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(glBindTexture)},
-    {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", asFUNCTION(glBlendFunc)},
-    {"void glCallList (GLuint list) ", asFUNCTION(glCallList)},
-    {"void glClear (GLbitfield mask) ", asFUNCTION(glClear)},
-    {"void glClearAccum (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", asFUNCTION(glClearAccum)},
-    {"void glClearColor (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) ", asFUNCTION(glClearColor)},
-    {"void glClearDepth (GLclampd depth) ", asFUNCTION(glClearDepth)},
-    {"void glClearIndex (GLfloat c) ", asFUNCTION(glClearIndex)},
-    {"void glClearStencil (GLint s) ", asFUNCTION(glClearStencil)},
-    {"void glColor3b (GLbyte red, GLbyte green, GLbyte blue) ", asFUNCTION(glColor3b)},
-    {"void glColor3d (GLdouble red, GLdouble green, GLdouble blue) ", asFUNCTION(glColor3d)},
-    {"void glColor3f (GLfloat red, GLfloat green, GLfloat blue) ", asFUNCTION(glColor3f)},
-    {"void glColor3i (GLint red, GLint green, GLint blue) ", asFUNCTION(glColor3i)},
-    {"void glColor3s (GLshort red, GLshort green, GLshort blue) ", asFUNCTION(glColor3s)},
-    {"void glColor3ub (GLubyte red, GLubyte green, GLubyte blue) ", asFUNCTION(glColor3ub)},
-    {"void glColor3ui (GLuint red, GLuint green, GLuint blue) ", asFUNCTION(glColor3ui)},
-    {"void glColor3us (GLushort red, GLushort green, GLushort blue) ", asFUNCTION(glColor3us)},
-    {"void glColor4b (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) ", asFUNCTION(glColor4b)},
-    {"void glColor4d (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) ", asFUNCTION(glColor4d)},
-    {"void glColor4f (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", asFUNCTION(glColor4f)},
-    {"void glColor4i (GLint red, GLint green, GLint blue, GLint alpha) ", asFUNCTION(glColor4i)},
-    {"void glColor4s (GLshort red, GLshort green, GLshort blue, GLshort alpha) ", asFUNCTION(glColor4s)},
-    {"void glColor4ub (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) ", asFUNCTION(glColor4ub)},
-    {"void glColor4ui (GLuint red, GLuint green, GLuint blue, GLuint alpha) ", asFUNCTION(glColor4ui)},
-    {"void glColor4us (GLushort red, GLushort green, GLushort blue, GLushort alpha) ", asFUNCTION(glColor4us)},
-    {"void glColorMask (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) ", asFUNCTION(glColorMask)},
-    {"void glColorMaterial (GLenum face, GLenum mode) ", asFUNCTION(glColorMaterial)},
-    {"void glCopyPixels (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) ", asFUNCTION(glCopyPixels)},
-    {"void glCopyTexImage1D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLint border) ", asFUNCTION(glCopyTexImage1D)},
-    {"void glCopyTexImage2D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border) ", asFUNCTION(glCopyTexImage2D)},
-    {"void glCopyTexSubImage1D (GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) ", asFUNCTION(glCopyTexSubImage1D)},
-    {"void glCopyTexSubImage2D (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) ", asFUNCTION(glCopyTexSubImage2D)},
-    {"void glCullFace (GLenum mode) ", asFUNCTION(glCullFace)},
-    {"void glDeleteLists (GLuint list, GLsizei range) ", asFUNCTION(glDeleteLists)},
-    {"void glDepthFunc (GLenum func) ", asFUNCTION(glDepthFunc)},
-    {"void glDepthMask (GLboolean flag) ", asFUNCTION(glDepthMask)},
-    {"void glDepthRange (GLclampd near_val, GLclampd far_val) ", asFUNCTION(glDepthRange)},
-    {"void glDisable (GLenum cap) ", asFUNCTION(glDisable)},
-    {"void glDisableClientState (GLenum cap) ", asFUNCTION(glDisableClientState)},
-    {"void glDrawArrays (GLenum mode, GLint first, GLsizei count) ", asFUNCTION(glDrawArrays)},
-    {"void glDrawBuffer (GLenum mode) ", asFUNCTION(glDrawBuffer)},
-    {"void glEdgeFlag (GLboolean flag) ", asFUNCTION(glEdgeFlag)},
-    {"void glEnable (GLenum cap) ", asFUNCTION(glEnable)},
-    {"void glEnableClientState (GLenum cap) ", asFUNCTION(glEnableClientState)},
-    {"void glEnd (void) ", asFUNCTION(glEnd)},
-    {"void glEndList (void) ", asFUNCTION(glEndList)},
-    {"void glEvalCoord1d (GLdouble u) ", asFUNCTION(glEvalCoord1d)},
-    {"void glEvalCoord1f (GLfloat u) ", asFUNCTION(glEvalCoord1f)},
-    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", asFUNCTION(glEvalCoord2d)},
-    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", asFUNCTION(glEvalCoord2f)},
-    {"void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) ", asFUNCTION(glEvalMesh1)},
-    {"void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) ", asFUNCTION(glEvalMesh2)},
-    {"void glEvalPoint1 (GLint i) ", asFUNCTION(glEvalPoint1)},
-    {"void glEvalPoint2 (GLint i, GLint j) ", asFUNCTION(glEvalPoint2)},
-    {"void glFinish (void) ", asFUNCTION(glFinish)},
-    {"void glFlush (void) ", asFUNCTION(glFlush)},
-    {"void glFogf (GLenum pname, GLfloat param) ", asFUNCTION(glFogf)},
-    {"void glFogi (GLenum pname, GLint param) ", asFUNCTION(glFogi)},
-    {"void glFrontFace (GLenum mode) ", asFUNCTION(glFrontFace)},
-    {"void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", asFUNCTION(glFrustum)},
-    {"GLuint glGenLists (GLsizei range) ", asFUNCTION(glGenLists)},
-    {"GLenum glGetError (void) ", asFUNCTION(glGetError)},
-    {"void glHint (GLenum target, GLenum mode) ", asFUNCTION(glHint)},
-    {"void glIndexMask (GLuint mask) ", asFUNCTION(glIndexMask)},
-    {"void glIndexd (GLdouble c) ", asFUNCTION(glIndexd)},
-    {"void glIndexf (GLfloat c) ", asFUNCTION(glIndexf)},
-    {"void glIndexi (GLint c) ", asFUNCTION(glIndexi)},
-    {"void glIndexs (GLshort c) ", asFUNCTION(glIndexs)},
-    {"void glIndexub (GLubyte c) ", asFUNCTION(glIndexub)},
-    {"void glInitNames (void) ", asFUNCTION(glInitNames)},
-    {"GLboolean glIsEnabled (GLenum cap) ", asFUNCTION(glIsEnabled)},
-    {"GLboolean glIsList (GLuint list) ", asFUNCTION(glIsList)},
-    {"GLboolean glIsTexture (GLuint texture) ", asFUNCTION(glIsTexture)},
-    {"void glLightModelf (GLenum pname, GLfloat param) ", asFUNCTION(glLightModelf)},
-    {"void glLightModeli (GLenum pname, GLint param) ", asFUNCTION(glLightModeli)},
-    {"void glLightf (GLenum light, GLenum pname, GLfloat param) ", asFUNCTION(glLightf)},
-    {"void glLighti (GLenum light, GLenum pname, GLint param) ", asFUNCTION(glLighti)},
-    {"void glLineStipple (GLint factor, GLushort pattern) ", asFUNCTION(glLineStipple)},
-    {"void glLineWidth (GLfloat width) ", asFUNCTION(glLineWidth)},
-    {"void glListBase (GLuint base) ", asFUNCTION(glListBase)},
-    {"void glLoadIdentity (void) ", asFUNCTION(glLoadIdentity)},
-    {"void glLoadName (GLuint name) ", asFUNCTION(glLoadName)},
-    {"void glLogicOp (GLenum opcode) ", asFUNCTION(glLogicOp)},
-    {"void glMapGrid1d (GLint un, GLdouble u1, GLdouble u2) ", asFUNCTION(glMapGrid1d)},
-    {"void glMapGrid1f (GLint un, GLfloat u1, GLfloat u2) ", asFUNCTION(glMapGrid1f)},
-    {"void glMapGrid2d (GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2) ", asFUNCTION(glMapGrid2d)},
-    {"void glMapGrid2f (GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2) ", asFUNCTION(glMapGrid2f)},
-    {"void glMaterialf (GLenum face, GLenum pname, GLfloat param) ", asFUNCTION(glMaterialf)},
-    {"void glMateriali (GLenum face, GLenum pname, GLint param) ", asFUNCTION(glMateriali)},
-    {"void glMatrixMode (GLenum mode) ", asFUNCTION(glMatrixMode)},
-    {"void glNewList (GLuint list, GLenum mode) ", asFUNCTION(glNewList)},
-    {"void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", asFUNCTION(glNormal3b)},
-    {"void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ", asFUNCTION(glNormal3d)},
-    {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", asFUNCTION(glNormal3f)},
-    {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", asFUNCTION(glNormal3i)},
-    {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", asFUNCTION(glNormal3s)},
-    {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", asFUNCTION(glOrtho)},
-    {"void glPassThrough (GLfloat token) ", asFUNCTION(glPassThrough)},
-    {"void glPixelStoref (GLenum pname, GLfloat param) ", asFUNCTION(glPixelStoref)},
-    {"void glPixelStorei (GLenum pname, GLint param) ", asFUNCTION(glPixelStorei)},
-    {"void glPixelTransferf (GLenum pname, GLfloat param) ", asFUNCTION(glPixelTransferf)},
-    {"void glPixelTransferi (GLenum pname, GLint param) ", asFUNCTION(glPixelTransferi)},
-    {"void glPixelZoom (GLfloat xfactor, GLfloat yfactor) ", asFUNCTION(glPixelZoom)},
-    {"void glPointSize (GLfloat size) ", asFUNCTION(glPointSize)},
-    {"void glPolygonMode (GLenum face, GLenum mode) ", asFUNCTION(glPolygonMode)},
-    {"void glPolygonOffset (GLfloat factor, GLfloat units) ", asFUNCTION(glPolygonOffset)},
-    {"void glPopAttrib (void) ", asFUNCTION(glPopAttrib)},
-    {"void glPopClientAttrib (void) ", asFUNCTION(glPopClientAttrib)},
-    {"void glPopMatrix (void) ", asFUNCTION(glPopMatrix)},
-    {"void glPopName (void) ", asFUNCTION(glPopName)},
-    {"void glPushAttrib (GLbitfield mask) ", asFUNCTION(glPushAttrib)},
-    {"void glPushClientAttrib (GLbitfield mask) ", asFUNCTION(glPushClientAttrib)},
-    {"void glPushMatrix (void) ", asFUNCTION(glPushMatrix)},
-    {"void glPushName (GLuint name) ", asFUNCTION(glPushName)},
-    {"void glRasterPos2d (GLdouble x, GLdouble y) ", asFUNCTION(glRasterPos2d)},
-    {"void glRasterPos2f (GLfloat x, GLfloat y) ", asFUNCTION(glRasterPos2f)},
-    {"void glRasterPos2i (GLint x, GLint y) ", asFUNCTION(glRasterPos2i)},
-    {"void glRasterPos2s (GLshort x, GLshort y) ", asFUNCTION(glRasterPos2s)},
-    {"void glRasterPos3d (GLdouble x, GLdouble y, GLdouble z) ", asFUNCTION(glRasterPos3d)},
-    {"void glRasterPos3f (GLfloat x, GLfloat y, GLfloat z) ", asFUNCTION(glRasterPos3f)},
-    {"void glRasterPos3i (GLint x, GLint y, GLint z) ", asFUNCTION(glRasterPos3i)},
-    {"void glRasterPos3s (GLshort x, GLshort y, GLshort z) ", asFUNCTION(glRasterPos3s)},
-    {"void glRasterPos4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", asFUNCTION(glRasterPos4d)},
-    {"void glRasterPos4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", asFUNCTION(glRasterPos4f)},
-    {"void glRasterPos4i (GLint x, GLint y, GLint z, GLint w) ", asFUNCTION(glRasterPos4i)},
-    {"void glRasterPos4s (GLshort x, GLshort y, GLshort z, GLshort w) ", asFUNCTION(glRasterPos4s)},
-    {"void glReadBuffer (GLenum mode) ", asFUNCTION(glReadBuffer)},
-    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", asFUNCTION(glRectd)},
-    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", asFUNCTION(glRectf)},
-    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", asFUNCTION(glRecti)},
-    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", asFUNCTION(glRects)},
-    {"GLint glRenderMode (GLenum mode) ", asFUNCTION(glRenderMode)},
-    {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", asFUNCTION(glRotated)},
-    {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", asFUNCTION(glRotatef)},
-    {"void glScaled (GLdouble x, GLdouble y, GLdouble z) ", asFUNCTION(glScaled)},
-    {"void glScalef (GLfloat x, GLfloat y, GLfloat z) ", asFUNCTION(glScalef)},
-    {"void glScissor (GLint x, GLint y, GLsizei width, GLsizei height) ", asFUNCTION(glScissor)},
-    {"void glShadeModel (GLenum mode) ", asFUNCTION(glShadeModel)},
-    {"void glStencilFunc (GLenum func, GLint ref, GLuint mask) ", asFUNCTION(glStencilFunc)},
-    {"void glStencilMask (GLuint mask) ", asFUNCTION(glStencilMask)},
-    {"void glStencilOp (GLenum fail, GLenum zfail, GLenum zpass) ", asFUNCTION(glStencilOp)},
-    {"void glTexCoord1d (GLdouble s) ", asFUNCTION(glTexCoord1d)},
-    {"void glTexCoord1f (GLfloat s) ", asFUNCTION(glTexCoord1f)},
-    {"void glTexCoord1i (GLint s) ", asFUNCTION(glTexCoord1i)},
-    {"void glTexCoord1s (GLshort s) ", asFUNCTION(glTexCoord1s)},
-    {"void glTexCoord2d (GLdouble s, GLdouble t) ", asFUNCTION(glTexCoord2d)},
-    {"void glTexCoord2f (GLfloat s, GLfloat t) ", asFUNCTION(glTexCoord2f)},
-    {"void glTexCoord2i (GLint s, GLint t) ", asFUNCTION(glTexCoord2i)},
-    {"void glTexCoord2s (GLshort s, GLshort t) ", asFUNCTION(glTexCoord2s)},
-    {"void glTexCoord3d (GLdouble s, GLdouble t, GLdouble r) ", asFUNCTION(glTexCoord3d)},
-    {"void glTexCoord3f (GLfloat s, GLfloat t, GLfloat r) ", asFUNCTION(glTexCoord3f)},
-    {"void glTexCoord3i (GLint s, GLint t, GLint r) ", asFUNCTION(glTexCoord3i)},
-    {"void glTexCoord3s (GLshort s, GLshort t, GLshort r) ", asFUNCTION(glTexCoord3s)},
-    {"void glTexCoord4d (GLdouble s, GLdouble t, GLdouble r, GLdouble q) ", asFUNCTION(glTexCoord4d)},
-    {"void glTexCoord4f (GLfloat s, GLfloat t, GLfloat r, GLfloat q) ", asFUNCTION(glTexCoord4f)},
-    {"void glTexCoord4i (GLint s, GLint t, GLint r, GLint q) ", asFUNCTION(glTexCoord4i)},
-    {"void glTexCoord4s (GLshort s, GLshort t, GLshort r, GLshort q) ", asFUNCTION(glTexCoord4s)},
-    {"void glTexEnvf (GLenum target, GLenum pname, GLfloat param) ", asFUNCTION(glTexEnvf)},
-    {"void glTexEnvi (GLenum target, GLenum pname, GLint param) ", asFUNCTION(glTexEnvi)},
-    {"void glTexGend (GLenum coord, GLenum pname, GLdouble param) ", asFUNCTION(glTexGend)},
-    {"void glTexGenf (GLenum coord, GLenum pname, GLfloat param) ", asFUNCTION(glTexGenf)},
-    {"void glTexGeni (GLenum coord, GLenum pname, GLint param) ", asFUNCTION(glTexGeni)},
-    {"void glTexParameterf (GLenum target, GLenum pname, GLfloat param) ", asFUNCTION(glTexParameterf)},
-    {"void glTexParameteri (GLenum target, GLenum pname, GLint param) ", asFUNCTION(glTexParameteri)},
-    {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", asFUNCTION(glTranslated)},
-    {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", asFUNCTION(glTranslatef)},
-    {"void glVertex2d (GLdouble x, GLdouble y) ", asFUNCTION(glVertex2d)},
-    {"void glVertex2f (GLfloat x, GLfloat y) ", asFUNCTION(glVertex2f)},
-    {"void glVertex2i (GLint x, GLint y) ", asFUNCTION(glVertex2i)},
-    {"void glVertex2s (GLshort x, GLshort y) ", asFUNCTION(glVertex2s)},
-    {"void glVertex3d (GLdouble x, GLdouble y, GLdouble z) ", asFUNCTION(glVertex3d)},
-    {"void glVertex3f (GLfloat x, GLfloat y, GLfloat z) ", asFUNCTION(glVertex3f)},
-    {"void glVertex3i (GLint x, GLint y, GLint z) ", asFUNCTION(glVertex3i)},
-    {"void glVertex3s (GLshort x, GLshort y, GLshort z) ", asFUNCTION(glVertex3s)},
-    {"void glVertex4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", asFUNCTION(glVertex4d)},
-    {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", asFUNCTION(glVertex4f)},
-    {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", asFUNCTION(glVertex4i)},
-    {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", asFUNCTION(glVertex4s)},
-    {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", asFUNCTION(glViewport)},
+    {"void glAccum (GLenum op, GLfloat value) ", GL_GUARDED(glAccum)},
+    {"void glAlphaFunc (GLenum func, GLclampf ref) ", GL_GUARDED(glAlphaFunc)},
+    {"void glArrayElement (GLint i) ", asFUNCTION(OpenGLGuarded::ArrayElement)},
+    {"void glBegin (GLenum mode) ", GL_GUARDED(glBegin)},
+    {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(OpenGLGuarded::BindTexture)},
+    {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", GL_GUARDED(glBlendFunc)},
+    {"void glCallList (GLuint list) ", asFUNCTION(OpenGLGuarded::CallList)},
+    {"void glClear (GLbitfield mask) ", GL_GUARDED(glClear)},
+    {"void glClearAccum (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_GUARDED(glClearAccum)},
+    {"void glClearColor (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) ", GL_GUARDED(glClearColor)},
+    {"void glClearDepth (GLclampd depth) ", GL_GUARDED(glClearDepth)},
+    {"void glClearIndex (GLfloat c) ", GL_GUARDED(glClearIndex)},
+    {"void glClearStencil (GLint s) ", GL_GUARDED(glClearStencil)},
+    {"void glColor3b (GLbyte red, GLbyte green, GLbyte blue) ", GL_GUARDED(glColor3b)},
+    {"void glColor3d (GLdouble red, GLdouble green, GLdouble blue) ", GL_GUARDED(glColor3d)},
+    {"void glColor3f (GLfloat red, GLfloat green, GLfloat blue) ", GL_GUARDED(glColor3f)},
+    {"void glColor3i (GLint red, GLint green, GLint blue) ", GL_GUARDED(glColor3i)},
+    {"void glColor3s (GLshort red, GLshort green, GLshort blue) ", GL_GUARDED(glColor3s)},
+    {"void glColor3ub (GLubyte red, GLubyte green, GLubyte blue) ", GL_GUARDED(glColor3ub)},
+    {"void glColor3ui (GLuint red, GLuint green, GLuint blue) ", GL_GUARDED(glColor3ui)},
+    {"void glColor3us (GLushort red, GLushort green, GLushort blue) ", GL_GUARDED(glColor3us)},
+    {"void glColor4b (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) ", GL_GUARDED(glColor4b)},
+    {"void glColor4d (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) ", GL_GUARDED(glColor4d)},
+    {"void glColor4f (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_GUARDED(glColor4f)},
+    {"void glColor4i (GLint red, GLint green, GLint blue, GLint alpha) ", GL_GUARDED(glColor4i)},
+    {"void glColor4s (GLshort red, GLshort green, GLshort blue, GLshort alpha) ", GL_GUARDED(glColor4s)},
+    {"void glColor4ub (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) ", GL_GUARDED(glColor4ub)},
+    {"void glColor4ui (GLuint red, GLuint green, GLuint blue, GLuint alpha) ", GL_GUARDED(glColor4ui)},
+    {"void glColor4us (GLushort red, GLushort green, GLushort blue, GLushort alpha) ", GL_GUARDED(glColor4us)},
+    {"void glColorMask (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) ", GL_GUARDED(glColorMask)},
+    {"void glColorMaterial (GLenum face, GLenum mode) ", GL_GUARDED(glColorMaterial)},
+    {"void glCopyPixels (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) ", asFUNCTION(OpenGLGuarded::CopyPixels)},
+    {"void glCopyTexImage1D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLint border) ", asFUNCTION(OpenGLGuarded::CopyTexImage1D)},
+    {"void glCopyTexImage2D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border) ", asFUNCTION(OpenGLGuarded::CopyTexImage2D)},
+    {"void glCopyTexSubImage1D (GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) ", asFUNCTION(OpenGLGuarded::CopyTexSubImage1D)},
+    {"void glCopyTexSubImage2D (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) ", asFUNCTION(OpenGLGuarded::CopyTexSubImage2D)},
+    {"void glCullFace (GLenum mode) ", GL_GUARDED(glCullFace)},
+    {"void glDeleteLists (GLuint list, GLsizei range) ", asFUNCTION(OpenGLGuarded::DeleteLists)},
+    {"void glDepthFunc (GLenum func) ", GL_GUARDED(glDepthFunc)},
+    {"void glDepthMask (GLboolean flag) ", GL_GUARDED(glDepthMask)},
+    {"void glDepthRange (GLclampd near_val, GLclampd far_val) ", GL_GUARDED(glDepthRange)},
+    {"void glDisable (GLenum cap) ", GL_GUARDED(glDisable)},
+    {"void glDisableClientState (GLenum cap) ", GL_IMMEDIATE(glDisableClientState)},
+    {"void glDrawArrays (GLenum mode, GLint first, GLsizei count) ", asFUNCTION(OpenGLGuarded::DrawArrays)},
+    {"void glDrawBuffer (GLenum mode) ", GL_GUARDED(glDrawBuffer)},
+    {"void glEdgeFlag (GLboolean flag) ", GL_GUARDED(glEdgeFlag)},
+    {"void glEnable (GLenum cap) ", GL_GUARDED(glEnable)},
+    {"void glEnableClientState (GLenum cap) ", GL_IMMEDIATE(glEnableClientState)},
+    {"void glEnd (void) ", GL_GUARDED(glEnd)},
+    {"void glEndList (void) ", asFUNCTION(OpenGLGuarded::EndList)},
+    {"void glEvalCoord1d (GLdouble u) ", GL_GUARDED(glEvalCoord1d)},
+    {"void glEvalCoord1f (GLfloat u) ", GL_GUARDED(glEvalCoord1f)},
+    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_GUARDED(glEvalCoord2d)},
+    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_GUARDED(glEvalCoord2f)},
+    {"void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) ", asFUNCTION(OpenGLGuarded::EvalMesh1)},
+    {"void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) ", asFUNCTION(OpenGLGuarded::EvalMesh2)},
+    {"void glEvalPoint1 (GLint i) ", GL_GUARDED(glEvalPoint1)},
+    {"void glEvalPoint2 (GLint i, GLint j) ", GL_GUARDED(glEvalPoint2)},
+    {"void glFinish (void) ", GL_IMMEDIATE(glFinish)},
+    {"void glFlush (void) ", GL_IMMEDIATE(glFlush)},
+    {"void glFogf (GLenum pname, GLfloat param) ", GL_GUARDED(glFogf)},
+    {"void glFogi (GLenum pname, GLint param) ", GL_GUARDED(glFogi)},
+    {"void glFrontFace (GLenum mode) ", GL_GUARDED(glFrontFace)},
+    {"void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_GUARDED(glFrustum)},
+    {"GLuint glGenLists (GLsizei range) ", asFUNCTION(OpenGLGuarded::GenLists)},
+    {"GLenum glGetError (void) ", GL_IMMEDIATE(glGetError)},
+    {"void glHint (GLenum target, GLenum mode) ", GL_GUARDED(glHint)},
+    {"void glIndexMask (GLuint mask) ", GL_GUARDED(glIndexMask)},
+    {"void glIndexd (GLdouble c) ", GL_GUARDED(glIndexd)},
+    {"void glIndexf (GLfloat c) ", GL_GUARDED(glIndexf)},
+    {"void glIndexi (GLint c) ", GL_GUARDED(glIndexi)},
+    {"void glIndexs (GLshort c) ", GL_GUARDED(glIndexs)},
+    {"void glIndexub (GLubyte c) ", GL_GUARDED(glIndexub)},
+    {"void glInitNames (void) ", GL_GUARDED(glInitNames)},
+    {"GLboolean glIsEnabled (GLenum cap) ", GL_IMMEDIATE(glIsEnabled)},
+    {"GLboolean glIsList (GLuint list) ", GL_IMMEDIATE(glIsList)},
+    {"GLboolean glIsTexture (GLuint texture) ", GL_IMMEDIATE(glIsTexture)},
+    {"void glLightModelf (GLenum pname, GLfloat param) ", GL_GUARDED(glLightModelf)},
+    {"void glLightModeli (GLenum pname, GLint param) ", GL_GUARDED(glLightModeli)},
+    {"void glLightf (GLenum light, GLenum pname, GLfloat param) ", GL_GUARDED(glLightf)},
+    {"void glLighti (GLenum light, GLenum pname, GLint param) ", GL_GUARDED(glLighti)},
+    {"void glLineStipple (GLint factor, GLushort pattern) ", GL_GUARDED(glLineStipple)},
+    {"void glLineWidth (GLfloat width) ", GL_GUARDED(glLineWidth)},
+    {"void glListBase (GLuint base) ", GL_GUARDED(glListBase)},
+    {"void glLoadIdentity (void) ", GL_GUARDED(glLoadIdentity)},
+    {"void glLoadName (GLuint name) ", GL_GUARDED(glLoadName)},
+    {"void glLogicOp (GLenum opcode) ", GL_GUARDED(glLogicOp)},
+    {"void glMapGrid1d (GLint un, GLdouble u1, GLdouble u2) ", GL_GUARDED(glMapGrid1d)},
+    {"void glMapGrid1f (GLint un, GLfloat u1, GLfloat u2) ", GL_GUARDED(glMapGrid1f)},
+    {"void glMapGrid2d (GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2) ", GL_GUARDED(glMapGrid2d)},
+    {"void glMapGrid2f (GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2) ", GL_GUARDED(glMapGrid2f)},
+    {"void glMaterialf (GLenum face, GLenum pname, GLfloat param) ", GL_GUARDED(glMaterialf)},
+    {"void glMateriali (GLenum face, GLenum pname, GLint param) ", GL_GUARDED(glMateriali)},
+    {"void glMatrixMode (GLenum mode) ", GL_GUARDED(glMatrixMode)},
+    {"void glNewList (GLuint list, GLenum mode) ", asFUNCTION(OpenGLGuarded::NewList)},
+    {"void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", GL_GUARDED(glNormal3b)},
+    {"void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ", GL_GUARDED(glNormal3d)},
+    {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", GL_GUARDED(glNormal3f)},
+    {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", GL_GUARDED(glNormal3i)},
+    {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", GL_GUARDED(glNormal3s)},
+    {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_GUARDED(glOrtho)},
+    {"void glPassThrough (GLfloat token) ", GL_GUARDED(glPassThrough)},
+    {"void glPixelStoref (GLenum pname, GLfloat param) ", asFUNCTION(OpenGLGuarded::PixelStoref)},
+    {"void glPixelStorei (GLenum pname, GLint param) ", asFUNCTION(OpenGLGuarded::PixelStorei)},
+    {"void glPixelTransferf (GLenum pname, GLfloat param) ", GL_GUARDED(glPixelTransferf)},
+    {"void glPixelTransferi (GLenum pname, GLint param) ", GL_GUARDED(glPixelTransferi)},
+    {"void glPixelZoom (GLfloat xfactor, GLfloat yfactor) ", GL_GUARDED(glPixelZoom)},
+    {"void glPointSize (GLfloat size) ", GL_GUARDED(glPointSize)},
+    {"void glPolygonMode (GLenum face, GLenum mode) ", GL_GUARDED(glPolygonMode)},
+    {"void glPolygonOffset (GLfloat factor, GLfloat units) ", GL_GUARDED(glPolygonOffset)},
+    {"void glPopAttrib (void) ", GL_GUARDED(glPopAttrib)},
+    {"void glPopClientAttrib (void) ", GL_IMMEDIATE(glPopClientAttrib)},
+    {"void glPopMatrix (void) ", GL_GUARDED(glPopMatrix)},
+    {"void glPopName (void) ", GL_GUARDED(glPopName)},
+    {"void glPushAttrib (GLbitfield mask) ", GL_GUARDED(glPushAttrib)},
+    {"void glPushClientAttrib (GLbitfield mask) ", GL_IMMEDIATE(glPushClientAttrib)},
+    {"void glPushMatrix (void) ", GL_GUARDED(glPushMatrix)},
+    {"void glPushName (GLuint name) ", GL_GUARDED(glPushName)},
+    {"void glRasterPos2d (GLdouble x, GLdouble y) ", GL_GUARDED(glRasterPos2d)},
+    {"void glRasterPos2f (GLfloat x, GLfloat y) ", GL_GUARDED(glRasterPos2f)},
+    {"void glRasterPos2i (GLint x, GLint y) ", GL_GUARDED(glRasterPos2i)},
+    {"void glRasterPos2s (GLshort x, GLshort y) ", GL_GUARDED(glRasterPos2s)},
+    {"void glRasterPos3d (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glRasterPos3d)},
+    {"void glRasterPos3f (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glRasterPos3f)},
+    {"void glRasterPos3i (GLint x, GLint y, GLint z) ", GL_GUARDED(glRasterPos3i)},
+    {"void glRasterPos3s (GLshort x, GLshort y, GLshort z) ", GL_GUARDED(glRasterPos3s)},
+    {"void glRasterPos4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_GUARDED(glRasterPos4d)},
+    {"void glRasterPos4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_GUARDED(glRasterPos4f)},
+    {"void glRasterPos4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glRasterPos4i)},
+    {"void glRasterPos4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glRasterPos4s)},
+    {"void glReadBuffer (GLenum mode) ", GL_GUARDED(glReadBuffer)},
+    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_GUARDED(glRectd)},
+    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_GUARDED(glRectf)},
+    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_GUARDED(glRecti)},
+    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_GUARDED(glRects)},
+    {"GLint glRenderMode (GLenum mode) ", asFUNCTION(OpenGLGuarded::RenderMode)},
+    {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glRotated)},
+    {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glRotatef)},
+    {"void glScaled (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glScaled)},
+    {"void glScalef (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glScalef)},
+    {"void glScissor (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_GUARDED(glScissor)},
+    {"void glShadeModel (GLenum mode) ", GL_GUARDED(glShadeModel)},
+    {"void glStencilFunc (GLenum func, GLint ref, GLuint mask) ", GL_GUARDED(glStencilFunc)},
+    {"void glStencilMask (GLuint mask) ", GL_GUARDED(glStencilMask)},
+    {"void glStencilOp (GLenum fail, GLenum zfail, GLenum zpass) ", GL_GUARDED(glStencilOp)},
+    {"void glTexCoord1d (GLdouble s) ", GL_GUARDED(glTexCoord1d)},
+    {"void glTexCoord1f (GLfloat s) ", GL_GUARDED(glTexCoord1f)},
+    {"void glTexCoord1i (GLint s) ", GL_GUARDED(glTexCoord1i)},
+    {"void glTexCoord1s (GLshort s) ", GL_GUARDED(glTexCoord1s)},
+    {"void glTexCoord2d (GLdouble s, GLdouble t) ", GL_GUARDED(glTexCoord2d)},
+    {"void glTexCoord2f (GLfloat s, GLfloat t) ", GL_GUARDED(glTexCoord2f)},
+    {"void glTexCoord2i (GLint s, GLint t) ", GL_GUARDED(glTexCoord2i)},
+    {"void glTexCoord2s (GLshort s, GLshort t) ", GL_GUARDED(glTexCoord2s)},
+    {"void glTexCoord3d (GLdouble s, GLdouble t, GLdouble r) ", GL_GUARDED(glTexCoord3d)},
+    {"void glTexCoord3f (GLfloat s, GLfloat t, GLfloat r) ", GL_GUARDED(glTexCoord3f)},
+    {"void glTexCoord3i (GLint s, GLint t, GLint r) ", GL_GUARDED(glTexCoord3i)},
+    {"void glTexCoord3s (GLshort s, GLshort t, GLshort r) ", GL_GUARDED(glTexCoord3s)},
+    {"void glTexCoord4d (GLdouble s, GLdouble t, GLdouble r, GLdouble q) ", GL_GUARDED(glTexCoord4d)},
+    {"void glTexCoord4f (GLfloat s, GLfloat t, GLfloat r, GLfloat q) ", GL_GUARDED(glTexCoord4f)},
+    {"void glTexCoord4i (GLint s, GLint t, GLint r, GLint q) ", GL_GUARDED(glTexCoord4i)},
+    {"void glTexCoord4s (GLshort s, GLshort t, GLshort r, GLshort q) ", GL_GUARDED(glTexCoord4s)},
+    {"void glTexEnvf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexEnvf)},
+    {"void glTexEnvi (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexEnvi)},
+    {"void glTexGend (GLenum coord, GLenum pname, GLdouble param) ", GL_GUARDED(glTexGend)},
+    {"void glTexGenf (GLenum coord, GLenum pname, GLfloat param) ", GL_GUARDED(glTexGenf)},
+    {"void glTexGeni (GLenum coord, GLenum pname, GLint param) ", GL_GUARDED(glTexGeni)},
+    {"void glTexParameterf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexParameterf)},
+    {"void glTexParameteri (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexParameteri)},
+    {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glTranslated)},
+    {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glTranslatef)},
+    {"void glVertex2d (GLdouble x, GLdouble y) ", GL_GUARDED(glVertex2d)},
+    {"void glVertex2f (GLfloat x, GLfloat y) ", GL_GUARDED(glVertex2f)},
+    {"void glVertex2i (GLint x, GLint y) ", GL_GUARDED(glVertex2i)},
+    {"void glVertex2s (GLshort x, GLshort y) ", GL_GUARDED(glVertex2s)},
+    {"void glVertex3d (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glVertex3d)},
+    {"void glVertex3f (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glVertex3f)},
+    {"void glVertex3i (GLint x, GLint y, GLint z) ", GL_GUARDED(glVertex3i)},
+    {"void glVertex3s (GLshort x, GLshort y, GLshort z) ", GL_GUARDED(glVertex3s)},
+    {"void glVertex4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_GUARDED(glVertex4d)},
+    {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_GUARDED(glVertex4f)},
+    {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glVertex4i)},
+    {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glVertex4s)},
+    {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_GUARDED(glViewport)},
 };
 
 // How many values OpenGL reads for a light or material parameter name. Names OpenGL does not
@@ -827,25 +855,25 @@ const void* Values(const CScriptArray& values, GLenum pname)
 
 void LightfvFromArray(GLenum light, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname))
+    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glLightfv(light, pname, static_cast<const GLfloat*>(first));
 }
 
 void LightivFromArray(GLenum light, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname))
+    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glLightiv(light, pname, static_cast<const GLint*>(first));
 }
 
 void MaterialfvFromArray(GLenum face, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname))
+    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glMaterialfv(face, pname, static_cast<const GLfloat*>(first));
 }
 
 void MaterialivFromArray(GLenum face, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname))
+    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glMaterialiv(face, pname, static_cast<const GLint*>(first));
 }
 
@@ -858,6 +886,7 @@ void RegisterOpenGL(asIScriptEngine* engine)
     const char* options = asGetLibraryOptions();
     if (options != nullptr && std::strstr(options, "AS_MAX_PORTABILITY") != nullptr)
         return;
+    AttachOpenGLGuard(engine);
 
     static const char* const kTypedefs[][2] = {
         {"GLenum", "uint"},    {"GLboolean", "uint8"}, {"GLbitfield", "uint"}, {"GLbyte", "int8"},
@@ -892,6 +921,9 @@ int GetOpenGLConstantCount()
 {
     return static_cast<int>(sizeof(kConstants) / sizeof(kConstants[0]));
 }
+
+#undef GL_GUARDED
+#undef GL_IMMEDIATE
 
 int GetOpenGLFunctionCount()
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 // The script module "OpenGL": the fixed-function OpenGL 1.1 type names, constants and the functions
-// that take plain values, bound straight to the platform's OpenGL, and four light and material
-// functions that take a script array. Scripts draw into whatever context is current on the thread.
+// that take plain values, and four light and material functions that take a script array. Scripts
+// draw into whatever context is current on the thread, through a guard that keeps each call within
+// what the script made there, the surface drawn and the skin's budgets (OpenGLModuleGuard.h); with
+// no context current a call does nothing.
 
 namespace AngelScript
 {

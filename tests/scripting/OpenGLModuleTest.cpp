@@ -1,15 +1,20 @@
+#include "OpenGLModuleTestSupport.h"
 #include "ScriptingTestSupport.h"
 #include "scripting/ASEngine.h"
+#include "core/ManualTimeSource.h"
+#include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/OpenGLModuleGuard.h"
+#include "scripting/ScriptMemory.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <angelscript.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace OpenGLModuleTest
 {
@@ -17,52 +22,7 @@ namespace OpenGLModuleTest
 using namespace Velto::AngelScriptEngine;
 using ScriptingTest::CMemMessageLog;
 using ScriptingTest::Texts;
-
-// A Mesa context without a window: a small pbuffer on the surfaceless platform.
-class COffscreenGL
-{
-public:
-    static constexpr int kSize = 16;
-
-    COffscreenGL()
-    {
-        auto getDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getDisplay == nullptr)
-            return;
-        m_display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
-            return;
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE,
-                                 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(m_display, wanted, &config, 1, &count) || count < 1)
-            return;
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, nullptr);
-        const EGLint size[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
-        m_surface = eglCreatePbufferSurface(m_display, config, size);
-        m_ready = m_context != EGL_NO_CONTEXT && m_surface != EGL_NO_SURFACE &&
-                  eglMakeCurrent(m_display, m_surface, m_surface, m_context);
-    }
-    ~COffscreenGL()
-    {
-        if (m_display == EGL_NO_DISPLAY)
-            return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (m_surface != EGL_NO_SURFACE)
-            eglDestroySurface(m_display, m_surface);
-        if (m_context != EGL_NO_CONTEXT)
-            eglDestroyContext(m_display, m_context);
-    }
-    bool IsReady() const { return m_ready; }
-
-private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLSurface m_surface = EGL_NO_SURFACE;
-    bool m_ready = false;
-};
+using OpenGLModuleTestSupport::COffscreenGL;
 
 class OpenGLModuleTest : public testing::Test
 {
@@ -181,6 +141,262 @@ TEST_F(OpenGLModuleTest, ArrayFunctionsCheckTheLengthTheNameReads)
         }
     }
     glGetError(); // the unknown name may leave GL_INVALID_ENUM
+}
+
+
+// A run of one script on an engine of its own; the log's texts when it did not finish.
+struct SOutcome
+{
+    bool finished = false;
+    std::vector<std::string> said;
+};
+
+SOutcome RunOnItsOwn(const std::string& code)
+{
+    CASEngine engine;
+    CMemMessageLog log;
+    SOutcome outcome;
+    if (!engine.Create(nullptr) || !engine.LoadModule("OpenGL"))
+        return outcome;
+    outcome.finished = engine.ExecuteString(code.c_str(), &log);
+    outcome.said = Texts(log);
+    return outcome;
+}
+
+// What a refused script may have left behind in the context: an open glBegin or list, client
+// arrays enabled, errors.
+void ResetGL()
+{
+    glEnd();
+    glEndList();
+    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY,
+                               GL_EDGE_FLAG_ARRAY})
+        glDisableClientState(array);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
+bool Says(const SOutcome& outcome, const std::string& prefix)
+{
+    for (const std::string& text : outcome.said)
+        if (text.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// The calls of a hostile skin's render script, and the rest of their kinds: each is refused with
+// its reason, or bounded, on a 16 x 16 surface.
+TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const struct
+    {
+        const char* name;
+        const char* code;
+        const char* said; // the start of the exception, or null when the script finishes
+    } cases[] = {
+        {"a client array without data", "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(100000); glEnd();",
+         "Exception: glArrayElement: a client array is enabled, and a script gives none"},
+        {"a client array drawn", "glEnableClientState(GL_COLOR_ARRAY); glDrawArrays(GL_POINTS, 0, 3);",
+         "Exception: glDrawArrays: a client array is enabled, and a script gives none"},
+        {"a client array read inside a list's glBegin",
+         "glEnableClientState(GL_VERTEX_ARRAY); uint l = glGenLists(1); glNewList(l, GL_COMPILE); glBegin(GL_POINTS); "
+         "glEndList(); glCallList(l); glArrayElement(7); glEnd();",
+         "Exception: glArrayElement: a client array is enabled, and a script gives none"},
+        {"too many vertices at once", "glDrawArrays(GL_POINTS, 0, 100000);",
+         "Exception: glDrawArrays: more than 65536 vertices in one call"},
+        {"two billion list names", "glGenLists(2147483647);", "Exception: glGenLists: a script makes at most 4096 lists"},
+        {"a mesh of two billion points", "glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_POINT, 0, 2147483647);",
+         "Exception: glEvalMesh1: 2147483648 points, more than 65536 in one call"},
+        {"a mesh of a million points", "glEvalMesh2(GL_FILL, 0, 1000, 0, 1000);",
+         "Exception: glEvalMesh2: 1002001 points, more than 65536 in one call"},
+        {"a range of two billion lists deleted", "glDeleteLists(1, 2147483647);", nullptr},
+        {"63 copies of 16384 x 16384",
+         "for (uint t = 1; t <= 63; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0); }",
+         "Exception: glCopyTexImage2D: 16384 x 16384 at 0, 0 reaches beyond the 16 x 16 surface"},
+        {"a copy far off the surface", "glCopyPixels(2147483647, 0, 1, 1, GL_COLOR);",
+         "Exception: glCopyPixels: 1 x 1 at 2147483647, 0 reaches beyond the 16 x 16 surface"},
+        {"a sub-image copy too wide", "glBindTexture(GL_TEXTURE_1D, 5); glCopyTexSubImage1D(GL_TEXTURE_1D, 0, 0, 0, 0, 100000);",
+         "Exception: glCopyTexSubImage1D: 100000 x 1 at 0, 0 reaches beyond the 16 x 16 surface"},
+        {"a copy a list would make into any texture",
+         "glNewList(40, GL_COMPILE); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); glEndList();",
+         "Exception: glCopyTexImage2D: not in a display list"},
+        {"a texture target beyond OpenGL 1.1", "glBindTexture(0x8513, 1);",
+         "Exception: glBindTexture: the target is neither GL_TEXTURE_1D nor GL_TEXTURE_2D"},
+        {"rows of another transfer skipped", "glPixelStorei(GL_PACK_ROW_LENGTH, 100000);",
+         "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
+        {"rows skipped, as a float", "glPixelStoref(GL_PACK_SKIP_ROWS, 1e9);",
+         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
+        {"lists that call each other twice, 64 deep",
+         "uint b = glGenLists(64); for (uint i = 0; i < 63; ++i) { glNewList(b + i, GL_COMPILE); glCallList(b + i + 1); "
+         "glCallList(b + i + 1); glEndList(); } glNewList(b + 63, GL_COMPILE); glVertex2i(0, 0); glEndList(); glCallList(b);",
+         "Exception: glCallList: list "},
+        {"a list that calls itself", "uint l = glGenLists(1); glNewList(l, GL_COMPILE); glCallList(l); glCallList(l); glEndList(); glCallList(l);",
+         "Exception: glCallList: list "},
+        {"a new list that calls itself", "glNewList(60, GL_COMPILE); glCallList(60); glEndList();",
+         "Exception: glCallList: list 60 does not exist, and a list being compiled calls only lists that do"},
+        {"a missing list called between glBegin and glEnd of a list compiled",
+         "glNewList(50, GL_COMPILE); glBegin(GL_QUADS); glCallList(51); glEnd(); glEndList();",
+         "Exception: glCallList: list 51 does not exist, and a list being compiled calls only lists that do"},
+        {"what a skin draws with",
+         "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
+         "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
+         "uint l = glGenLists(2); glNewList(l, GL_COMPILE_AND_EXECUTE); glEvalMesh1(GL_POINT, 0, 100); glRecti(0, 0, 1, 1); "
+         "glBindTexture(GL_TEXTURE_2D, 7); glEndList(); glNewList(l + 1, GL_COMPILE); glCallList(l); glCallList(l); glEndList(); "
+         "glCallList(l + 1); glDeleteLists(l, 2); glDrawArrays(GL_POINTS, 0, 3); glPixelStorei(GL_UNPACK_ALIGNMENT, 1); "
+         "glPixelStorei(GL_PACK_ALIGNMENT, 4); glRenderMode(GL_RENDER); glFinish();",
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const SOutcome outcome = RunOnItsOwn(c.code);
+        EXPECT_EQ(outcome.finished, c.said == nullptr) << c.name << "\n" << testing::PrintToString(outcome.said);
+        if (c.said != nullptr)
+        {
+            EXPECT_TRUE(Says(outcome, c.said)) << c.name << "\n" << testing::PrintToString(outcome.said);
+        }
+        ResetGL();
+    }
+}
+
+// Lists, textures and selection buffers of the program that draws are not a script's.
+TEST(OpenGLModuleGuardTest, ScriptsUseOnlyTheListsAndTexturesTheyMade)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glVertex2i(1, 1);
+    glEndList();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char pixel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::string l = std::to_string(list);
+    const std::string t = std::to_string(texture);
+    const struct
+    {
+        std::string code;
+        const char* said;
+    } cases[] = {
+        {"glNewList(" + l + ", GL_COMPILE); glEndList();", "Exception: glNewList: list "},
+        {"glCallList(" + l + ");", "Exception: glCallList: list "},
+        {"glBindTexture(GL_TEXTURE_2D, " + t + ");", "Exception: glBindTexture: texture "},
+        // The bound texture is the program's: a copy would resize it.
+        {"PROGRAM_TEXTURE glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0);", "Exception: glCopyTexImage2D: the bound texture "},
+        // Only the script's own lists go, the program's stays.
+        {"uint a = glGenLists(3); glDeleteLists(1, 2147483647); if (glIsList(a) != 0 || glIsList(a + 2) != 0) { "
+         "array<int> e; e[1] = 0; }",
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        std::string code = c.code;
+        if (code.rfind("PROGRAM_TEXTURE ", 0) == 0)
+        {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            code = code.substr(16);
+        }
+        const SOutcome outcome = RunOnItsOwn(code);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(outcome.finished, c.said == nullptr) << code << "\n" << testing::PrintToString(outcome.said);
+        if (c.said != nullptr)
+        {
+            EXPECT_TRUE(Says(outcome, c.said)) << code << "\n" << testing::PrintToString(outcome.said);
+        }
+        EXPECT_TRUE(glIsList(list)) << code;
+        EXPECT_TRUE(glIsTexture(texture)) << code;
+        ResetGL();
+    }
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 1);
+
+    // Selection hits would be written through the program's pointer.
+    static GLuint hits[64];
+    glSelectBuffer(64, hits);
+    const SOutcome select = RunOnItsOwn("glRenderMode(GL_SELECT); glPushName(1); glRecti(0, 0, 1, 1);");
+    EXPECT_FALSE(select.finished);
+    EXPECT_TRUE(Says(select, "Exception: glRenderMode: the script gave no selection buffer"))
+        << testing::PrintToString(select.said);
+    GLint mode = 0;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    EXPECT_EQ(mode, GL_RENDER);
+    glDeleteLists(list, 1);
+    glDeleteTextures(1, &texture);
+}
+
+// What the objects take is charged to the engine's budget and given back when they go, with the
+// engine, or when the budget is full refused.
+TEST_F(OpenGLModuleTest, ObjectsAreChargedToTheMemoryBudgetAndGivenBack)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    struct SBudget
+    {
+        CScriptMemoryBudget* budget = CScriptMemoryBudget::Create();
+        ~SBudget() { budget->Release(); }
+    } held;
+    CScriptMemoryBudget* budget = held.budget;
+    engine.SetMemoryBudget(budget);
+    AngelScript::asIScriptEngine* e = engine.GetEngine();
+
+    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(10); glNewList(l, GL_COMPILE); "
+                                     "for (int i = 0; i < 100; ++i) glVertex2i(i, i); glEndList(); "
+                                     "glBindTexture(GL_TEXTURE_2D, 3); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0);",
+                                     &log))
+        << testing::PrintToString(Texts(log));
+    const std::size_t recorded = 100 * SOpenGLScriptLimits::kRecordedCallBytes;
+    const std::size_t image = 16 * 16 * 4;
+    const std::size_t objects = GetOpenGLChargedBytes(e);
+    EXPECT_GE(objects, recorded + image + 10 * SOpenGLScriptLimits::kNameBytes);
+
+    ASSERT_TRUE(engine.ExecuteString("glDeleteLists(1, 2147483647);", &log)) << testing::PrintToString(Texts(log));
+    EXPECT_LE(GetOpenGLChargedBytes(e), objects - recorded - 10 * SOpenGLScriptLimits::kNameBytes);
+
+    budget->SetLimit(budget->GetUsed() + 200 * 1024);
+    log.Clear();
+    EXPECT_FALSE(engine.ExecuteString("for (uint t = 10; t < 4000; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
+                                      "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); }",
+                                      &log));
+    EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Exception: Script exceeded its memory budget"))
+        << testing::PrintToString(Texts(log));
+    EXPECT_LE(budget->GetUsed(), budget->GetLimit());
+
+    const std::size_t charged = GetOpenGLChargedBytes(e);
+    const std::size_t used = budget->GetUsed();
+    EXPECT_GT(charged, 50 * image);
+    engine.Release();
+    EXPECT_LE(budget->GetUsed(), used - charged);
+}
+
+// Work piled up call after call, with no pause, stops the script, the clock standing still.
+TEST_F(OpenGLModuleTest, WorkOfARunIsBounded)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    EXPECT_FALSE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); glEvalMesh1(GL_POINT, 0, 65535); "
+                                      "glEndList(); for (int i = 0; i < 1000; ++i) glCallList(l);",
+                                      &log));
+    EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Exception: Script exceeded its time budget in OpenGL"))
+        << testing::PrintToString(Texts(log));
+    // A run of its own starts afresh.
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString("glCallList(1); glCallList(1);", &log)) << testing::PrintToString(Texts(log));
 }
 
 } // namespace OpenGLModuleTest

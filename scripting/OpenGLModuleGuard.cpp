@@ -1,0 +1,1097 @@
+#include "scripting/OpenGLModuleGuard.h"
+
+#include "core/TimeSource.h"
+#include "scripting/ASEngine.h"
+#include "scripting/ScriptMemory.h"
+#include "scripting/ScriptStringType.h"
+
+#include <EGL/egl.h>
+#include <angelscript.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// Names of OpenGL 1.4 that a compatibility context knows; the 1.1 header does not have them.
+#ifndef GL_FOG_COORD_ARRAY
+#define GL_FOG_COORD_ARRAY 0x8457
+#endif
+#ifndef GL_SECONDARY_COLOR_ARRAY
+#define GL_SECONDARY_COLOR_ARRAY 0x845E
+#endif
+
+namespace Velto::AngelScriptEngine
+{
+
+using namespace AngelScript;
+
+namespace OpenGLGuardState
+{
+
+using Limits = SOpenGLScriptLimits;
+
+// The engine's user data under which the guard keeps its state ("VtG1").
+constexpr asPWORD kGuardUserDataType = 0x56744731;
+// A query OpenGL refused (between glBegin and glEnd) leaves this in its answer.
+constexpr GLint kUnanswered = -0x7FFF0001;
+// The deepest nesting of glCallList OpenGL follows (its GL_MAX_LIST_NESTING); deeper calls are skipped.
+constexpr int kListNesting = 64;
+
+// ---------------------------------------------------------------------------------------------
+// The window system's current context and surface. The module is linked without EGL or GLX: the
+// program that draws has loaded whichever it uses, and they are asked through what is loaded.
+
+struct SWindowSystem
+{
+    EGLContext (*eglGetCurrentContext)() = nullptr;
+    EGLDisplay (*eglGetCurrentDisplay)() = nullptr;
+    EGLSurface (*eglGetCurrentSurface)(EGLint) = nullptr;
+    EGLBoolean (*eglQuerySurface)(EGLDisplay, EGLSurface, EGLint, EGLint*) = nullptr;
+    EGLBoolean (*eglQueryContext)(EGLDisplay, EGLContext, EGLint, EGLint*) = nullptr;
+    void* (*glXGetCurrentContext)() = nullptr;
+    void* (*glXGetCurrentDisplay)() = nullptr;
+    unsigned long (*glXGetCurrentReadDrawable)() = nullptr;
+    void (*glXQueryDrawable)(void*, unsigned long, int, unsigned int*) = nullptr;
+};
+
+template <typename T>
+void Resolve(void* library, const char* name, T& function)
+{
+    if (function == nullptr && library != nullptr)
+        function = reinterpret_cast<T>(dlsym(library, name));
+}
+
+const SWindowSystem& WindowSystem()
+{
+    static SWindowSystem api;
+    if (api.eglGetCurrentContext != nullptr || api.glXGetCurrentContext != nullptr)
+        return api;
+    // Only libraries already loaded: a handle taken with RTLD_NOLOAD keeps them from going.
+    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    Resolve(egl, "eglGetCurrentContext", api.eglGetCurrentContext);
+    Resolve(egl, "eglGetCurrentDisplay", api.eglGetCurrentDisplay);
+    Resolve(egl, "eglGetCurrentSurface", api.eglGetCurrentSurface);
+    Resolve(egl, "eglQuerySurface", api.eglQuerySurface);
+    Resolve(egl, "eglQueryContext", api.eglQueryContext);
+    for (const char* name : {"libGLX.so.0", "libGL.so.1"})
+    {
+        void* glx = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        Resolve(glx, "glXGetCurrentContext", api.glXGetCurrentContext);
+        Resolve(glx, "glXGetCurrentDisplay", api.glXGetCurrentDisplay);
+        Resolve(glx, "glXGetCurrentReadDrawable", api.glXGetCurrentReadDrawable);
+        Resolve(glx, "glXQueryDrawable", api.glXQueryDrawable);
+    }
+    return api;
+}
+
+struct SCurrentContext
+{
+    void* context = nullptr;
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY; // set for an EGL context
+};
+
+SCurrentContext CurrentContext()
+{
+    const SWindowSystem& api = WindowSystem();
+    SCurrentContext current;
+    if (api.eglGetCurrentContext != nullptr)
+    {
+        EGLContext context = api.eglGetCurrentContext();
+        if (context != EGL_NO_CONTEXT)
+        {
+            current.context = context;
+            current.eglDisplay = api.eglGetCurrentDisplay != nullptr ? api.eglGetCurrentDisplay() : EGL_NO_DISPLAY;
+            return current;
+        }
+    }
+    if (api.glXGetCurrentContext != nullptr)
+        current.context = api.glXGetCurrentContext();
+    return current;
+}
+
+// The size of the surface read from; 0 x 0 when there is none or it cannot be told.
+void ReadSurfaceSize(GLint& width, GLint& height)
+{
+    width = 0;
+    height = 0;
+    const SWindowSystem& api = WindowSystem();
+    if (api.eglGetCurrentContext != nullptr && api.eglGetCurrentContext() != EGL_NO_CONTEXT)
+    {
+        if (api.eglGetCurrentDisplay == nullptr || api.eglGetCurrentSurface == nullptr || api.eglQuerySurface == nullptr)
+            return;
+        EGLDisplay display = api.eglGetCurrentDisplay();
+        EGLSurface surface = api.eglGetCurrentSurface(EGL_READ);
+        EGLint w = 0;
+        EGLint h = 0;
+        if (surface != EGL_NO_SURFACE && api.eglQuerySurface(display, surface, EGL_WIDTH, &w) &&
+            api.eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+        {
+            width = std::max(w, 0);
+            height = std::max(h, 0);
+        }
+        return;
+    }
+    if (api.glXGetCurrentContext == nullptr || api.glXGetCurrentContext() == nullptr ||
+        api.glXGetCurrentDisplay == nullptr || api.glXGetCurrentReadDrawable == nullptr || api.glXQueryDrawable == nullptr)
+        return;
+    constexpr int kGLXWidth = 0x801D;
+    constexpr int kGLXHeight = 0x801E;
+    void* display = api.glXGetCurrentDisplay();
+    const unsigned long drawable = api.glXGetCurrentReadDrawable();
+    if (display == nullptr || drawable == 0)
+        return;
+    unsigned int w = 0;
+    unsigned int h = 0;
+    api.glXQueryDrawable(display, drawable, kGLXWidth, &w);
+    api.glXQueryDrawable(display, drawable, kGLXHeight, &h);
+    width = static_cast<GLint>(std::min(w, 1u << 16));
+    height = static_cast<GLint>(std::min(h, 1u << 16));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the scripts of one engine made in one context.
+
+std::uint64_t AddWork(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
+    return a >= kCeiling || b >= kCeiling - a ? kCeiling : a + b;
+}
+
+std::uint64_t MultiplyWork(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
+    if (a == 0 || b == 0)
+        return 0;
+    return a > kCeiling / b ? kCeiling : a * b;
+}
+
+struct SList
+{
+    std::size_t bytes = 0;     // charged for what it records (its name is charged apart)
+    std::uint64_t work = 0;    // what its own calls do when it runs
+    std::unordered_map<GLuint, std::uint64_t> callees; // lists it calls, and how often
+};
+
+class CContextState
+{
+public:
+    explicit CContextState(const SCurrentContext& current) : m_context(current.context), m_eglDisplay(current.eglDisplay) {}
+    ~CContextState()
+    {
+        if (m_budget != nullptr)
+        {
+            m_budget->Give(m_charged);
+            m_budget->Release();
+        }
+    }
+    CContextState(const CContextState&) = delete;
+    CContextState& operator=(const CContextState&) = delete;
+
+    void* GetContext() const { return m_context; }
+    EGLDisplay GetEGLDisplay() const { return m_eglDisplay; }
+    std::size_t GetCharged() const { return m_charged; }
+
+    // Takes the bytes from the engine's budget, or raises the budget's exception.
+    bool Charge(asIScriptEngine* engine, std::size_t bytes);
+    void Give(std::size_t bytes);
+
+    // Deletes what the scripts made, when this context is the current one.
+    void DeleteObjects();
+
+    std::unordered_map<GLuint, SList> lists;
+    std::unordered_set<GLuint> textures;
+    std::map<std::tuple<GLuint, GLenum, GLint>, std::size_t> levels; // (texture, target, level): bytes
+    GLuint compiling = 0;  // the script's list being compiled, 0 for none
+    GLenum compileMode = 0;
+    bool compilingIsNew = false; // OpenGL has no list of that name until glEndList
+    SList pending;         // what it records so far; it replaces the list's content at glEndList
+    std::unordered_map<std::uint64_t, std::uint64_t> costs; // (list, depth): work, while no list changes
+    int optionalArrays = -1; // client arrays of OpenGL 1.4 are known (1) or not (0); -1 until asked
+
+private:
+    void* m_context;
+    EGLDisplay m_eglDisplay;
+    CScriptMemoryBudget* m_budget = nullptr; // one reference, the budget charged
+    std::size_t m_charged = 0;
+};
+
+CScriptMemoryBudget* BudgetOf(asIScriptEngine* engine)
+{
+    auto* wrapper = engine != nullptr ? static_cast<CASEngine*>(engine->GetUserData(CASEngine::kUserDataType)) : nullptr;
+    return wrapper != nullptr ? wrapper->GetMemoryBudget() : nullptr;
+}
+
+void Refuse(const std::string& text)
+{
+    if (asIScriptContext* context = asGetActiveContext())
+        context->SetException(text.c_str());
+}
+
+bool CContextState::Charge(asIScriptEngine* engine, std::size_t bytes)
+{
+    CScriptMemoryBudget* budget = BudgetOf(engine);
+    if (budget != m_budget && budget != nullptr)
+    {
+        // The engine was given another budget: what is held moves along.
+        budget->AddRef();
+        budget->Charge(m_charged);
+        if (m_budget != nullptr)
+        {
+            m_budget->Give(m_charged);
+            m_budget->Release();
+        }
+        m_budget = budget;
+    }
+    if (m_budget != nullptr && !m_budget->TryCharge(bytes))
+    {
+        Refuse(kMemoryBudgetException);
+        return false;
+    }
+    m_charged += bytes;
+    return true;
+}
+
+void CContextState::Give(std::size_t bytes)
+{
+    bytes = std::min(bytes, m_charged);
+    m_charged -= bytes;
+    if (m_budget != nullptr)
+        m_budget->Give(bytes);
+}
+
+void CContextState::DeleteObjects()
+{
+    if (CurrentContext().context != m_context)
+        return;
+    for (const auto& entry : lists)
+        glDeleteLists(entry.first, 1);
+    std::vector<GLuint> names(textures.begin(), textures.end());
+    if (!names.empty())
+        glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+class CEngineState
+{
+public:
+    explicit CEngineState(asIScriptEngine* engine) : m_engine(engine) {}
+
+    asIScriptEngine* GetEngine() const { return m_engine; }
+
+    CContextState* Find(const SCurrentContext& current)
+    {
+        for (const auto& state : m_contexts)
+            if (state->GetContext() == current.context)
+                return state.get();
+        DropLostContexts();
+        m_contexts.push_back(std::make_unique<CContextState>(current));
+        return m_contexts.back().get();
+    }
+
+    std::size_t GetCharged() const
+    {
+        std::size_t total = 0;
+        for (const auto& state : m_contexts)
+            total += state->GetCharged();
+        return total;
+    }
+
+    void DeleteObjects()
+    {
+        for (const auto& state : m_contexts)
+            state->DeleteObjects();
+    }
+
+    // Counts the work of a call towards the run going on; false, with the script stopped, when
+    // the run has done more than it may.
+    bool AddRunWork(asIScriptContext* context, std::uint64_t work)
+    {
+        const System::ITimeSource& clock = System::GetTimeSource();
+        std::uint32_t numer = 1;
+        std::uint32_t denom = 1;
+        clock.GetTimeBase(numer, denom);
+        const std::uint64_t now = clock.GetAbsoluteTime();
+        // From the end of the call before: what OpenGL took for it is no pause.
+        const long double gap = static_cast<long double>(now >= m_lastCall ? now - m_lastCall : 0) * numer /
+                                (denom != 0 ? denom : 1);
+        // The engine does not tell its runs apart: a run is the calls of one script function at
+        // the bottom of one context's stack with no pause between them.
+        const asUINT depth = context->GetCallstackSize();
+        asIScriptFunction* bottom = depth > 0 ? context->GetFunction(depth - 1) : nullptr;
+        if (context != m_markContext || bottom != m_markFunction ||
+            gap > static_cast<long double>(Limits::kRunGapMs) * 1e6L)
+        {
+            m_work = 0;
+            m_markContext = context;
+            m_markFunction = bottom;
+        }
+        m_work = AddWork(m_work, work);
+        if (m_work <= Limits::kMaxRunWork)
+            return true;
+        m_work = 0;
+        Refuse("Script exceeded its time budget in OpenGL");
+        return false;
+    }
+
+    void EndCall() { m_lastCall = System::GetTimeSource().GetAbsoluteTime(); }
+
+private:
+    // Contexts that EGL no longer knows have taken what the scripts made in them along.
+    void DropLostContexts()
+    {
+        const SWindowSystem& api = WindowSystem();
+        if (api.eglQueryContext == nullptr)
+            return;
+        std::erase_if(m_contexts,
+                      [&api](const std::unique_ptr<CContextState>& state)
+                      {
+                          if (state->GetEGLDisplay() == EGL_NO_DISPLAY)
+                              return false;
+                          EGLint id = 0;
+                          return api.eglQueryContext(state->GetEGLDisplay(), state->GetContext(), EGL_CONFIG_ID,
+                                                     &id) == EGL_FALSE;
+                      });
+    }
+
+    asIScriptEngine* m_engine;
+    std::vector<std::unique_ptr<CContextState>> m_contexts;
+    asIScriptContext* m_markContext = nullptr;
+    asIScriptFunction* m_markFunction = nullptr;
+    std::uint64_t m_lastCall = 0;
+    std::uint64_t m_work = 0;
+};
+
+void CleanUpEngine(asIScriptEngine* engine)
+{
+    auto* state = static_cast<CEngineState*>(engine->GetUserData(kGuardUserDataType));
+    if (state == nullptr)
+        return;
+    state->DeleteObjects();
+    delete state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One call of a registered function.
+
+struct SCall
+{
+    SCall() = default;
+    ~SCall()
+    {
+        if (engine != nullptr)
+            engine->EndCall();
+    }
+    SCall(const SCall&) = delete;
+    SCall& operator=(const SCall&) = delete;
+
+    CEngineState* engine = nullptr;
+    CContextState* gl = nullptr;
+};
+
+// Finds the state of the calling script and the current context; false when there is none (no
+// context current: the call is not made).
+bool Find(SCall& call)
+{
+    asIScriptContext* context = asGetActiveContext();
+    if (context == nullptr || context->GetEngine() == nullptr)
+        return false;
+    call.engine = static_cast<CEngineState*>(context->GetEngine()->GetUserData(kGuardUserDataType));
+    if (call.engine == nullptr)
+        return false;
+    const SCurrentContext current = CurrentContext();
+    if (current.context == nullptr)
+        return false;
+    call.gl = call.engine->Find(current);
+    return true;
+}
+
+// The call's work and, while a list is compiled, what recording it costs. `callee` is the list a
+// glCallList names (0 otherwise), recorded as a call of that list rather than as work.
+bool Begin(SCall& call, std::uint64_t work, bool recordable, GLuint callee = 0)
+{
+    if (!Find(call))
+        return false;
+    CContextState& gl = *call.gl;
+    const bool recording = recordable && gl.compiling != 0;
+    if (recording)
+    {
+        if (callee != 0 && gl.pending.callees.find(callee) == gl.pending.callees.end() &&
+            static_cast<int>(gl.pending.callees.size()) >= Limits::kMaxListCallees)
+        {
+            Refuse("glCallList: a list calls at most " + std::to_string(Limits::kMaxListCallees) + " other lists");
+            return false;
+        }
+        if (!gl.Charge(call.engine->GetEngine(), Limits::kRecordedCallBytes))
+            return false;
+        gl.pending.bytes += Limits::kRecordedCallBytes;
+        if (callee != 0)
+            gl.pending.callees[callee] = AddWork(gl.pending.callees[callee], 1);
+        else
+            gl.pending.work = AddWork(gl.pending.work, work);
+        if (gl.compileMode == GL_COMPILE)
+            return true;
+    }
+    return call.engine->AddRunWork(asGetActiveContext(), work);
+}
+
+// Whether OpenGL answers queries now (it refuses them between glBegin and glEnd).
+bool QueryInt(GLenum name, GLint& value)
+{
+    value = kUnanswered;
+    glGetIntegerv(name, &value);
+    return value != kUnanswered;
+}
+
+bool QueriesWork()
+{
+    GLint index = 0;
+    return QueryInt(GL_LIST_INDEX, index);
+}
+
+bool RefuseBetweenBeginAndEnd(const char* function)
+{
+    if (QueriesWork())
+        return false;
+    Refuse(std::string(function) + ": not between glBegin and glEnd");
+    return true;
+}
+
+// Scripts give no client arrays: a call that reads them is made only while none is enabled.
+bool NoClientArrayEnabled(CContextState& gl, const char* function)
+{
+    if (gl.optionalArrays < 0 && QueriesWork())
+    {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        int major = 0;
+        int minor = 0;
+        if (version != nullptr)
+            std::sscanf(version, "%d.%d", &major, &minor);
+        gl.optionalArrays = major > 1 || (major == 1 && minor >= 4) ? 1 : 0;
+    }
+    static const GLenum kArrays[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY,        GL_COLOR_ARRAY,
+                                     GL_INDEX_ARRAY,  GL_TEXTURE_COORD_ARRAY, GL_EDGE_FLAG_ARRAY,
+                                     GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
+    const std::size_t count = gl.optionalArrays == 1 ? std::size(kArrays) : std::size(kArrays) - 2;
+    bool enabled = gl.optionalArrays < 0;
+    for (std::size_t n = 0; n < count && !enabled; ++n)
+    {
+        // Between glBegin and glEnd OpenGL does not answer: that counts as enabled.
+        GLboolean value = 2;
+        glGetBooleanv(kArrays[n], &value);
+        enabled = value != GL_FALSE;
+    }
+    if (enabled)
+        Refuse(std::string(function) + ": a client array is enabled, and a script gives none");
+    return !enabled;
+}
+
+// The largest extent a copy may have along a side of the surface: the side, rounded up to a power
+// of two (the texture a view is copied into), and where it may start.
+GLint CopyExtent(GLint side)
+{
+    return side <= 0 ? 0 : static_cast<GLint>(std::bit_ceil(static_cast<std::uint32_t>(side)));
+}
+
+bool CopyAreaFits(const char* function, GLint x, GLint y, GLsizei width, GLsizei height, GLint border)
+{
+    GLint surfaceWidth = 0;
+    GLint surfaceHeight = 0;
+    ReadSurfaceSize(surfaceWidth, surfaceHeight);
+    const std::int64_t w = CopyExtent(surfaceWidth);
+    const std::int64_t h = CopyExtent(surfaceHeight);
+    const std::int64_t edge = border == 1 ? 2 : 0;
+    const bool fits = width <= w + edge && height <= h + edge && std::int64_t{x} >= -w && std::int64_t{x} <= w &&
+                      std::int64_t{y} >= -h && std::int64_t{y} <= h;
+    if (!fits)
+    {
+        Refuse(std::string(function) + ": " + std::to_string(width) + " x " + std::to_string(height) + " at " +
+               std::to_string(x) + ", " + std::to_string(y) + " reaches beyond the " + std::to_string(surfaceWidth) +
+               " x " + std::to_string(surfaceHeight) + " surface");
+    }
+    return fits;
+}
+
+std::uint64_t AreaWork(GLsizei width, GLsizei height)
+{
+    return 1 + MultiplyWork(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0))) / 64;
+}
+
+// Bytes a texel of the internal format takes at most.
+std::size_t TexelBytes(GLenum format)
+{
+    switch (format)
+    {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case GL_ALPHA:
+    case GL_ALPHA4:
+    case GL_ALPHA8:
+    case GL_LUMINANCE:
+    case GL_LUMINANCE4:
+    case GL_LUMINANCE8:
+    case GL_LUMINANCE_ALPHA:
+    case GL_LUMINANCE4_ALPHA4:
+    case GL_LUMINANCE6_ALPHA2:
+    case GL_LUMINANCE8_ALPHA8:
+    case GL_INTENSITY:
+    case GL_INTENSITY4:
+    case GL_INTENSITY8:
+    case GL_RGB:
+    case GL_R3_G3_B2:
+    case GL_RGB4:
+    case GL_RGB5:
+    case GL_RGB8:
+    case GL_RGB10:
+    case GL_RGBA:
+    case GL_RGBA2:
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGBA8:
+    case GL_RGB10_A2:
+        return 4;
+    default:
+        // Deeper and floating-point formats of later versions.
+        return 16;
+    }
+}
+
+// Whether the texture bound to the target is the script's (or the default one); the name.
+bool BoundTextureIsTheScripts(CContextState& gl, GLenum target, const char* function, GLuint& name)
+{
+    GLint bound = 0;
+    if (!QueryInt(target == GL_TEXTURE_1D ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_2D, bound))
+    {
+        Refuse(std::string(function) + ": not between glBegin and glEnd");
+        return false;
+    }
+    name = static_cast<GLuint>(bound);
+    if (name != 0 && gl.textures.count(name) == 0)
+    {
+        Refuse(std::string(function) + ": the bound texture " + std::to_string(name) + " is not the script's");
+        return false;
+    }
+    return true;
+}
+
+// The checks every copy into a texture shares; the bound texture's name when it may go ahead.
+bool MayCopyIntoTexture(SCall& call, const char* function, GLenum target, GLenum wanted, GLint level, GLint x,
+                        GLint y, GLsizei width, GLsizei height, GLint border, GLuint& name)
+{
+    CContextState& gl = *call.gl;
+    if (gl.compiling != 0)
+    {
+        // A list would copy into whatever texture is bound when it runs, where no check is made.
+        Refuse(std::string(function) + ": not in a display list");
+        return false;
+    }
+    if (target != wanted)
+    {
+        Refuse(std::string(function) + ": the target is not " + (wanted == GL_TEXTURE_1D ? "GL_TEXTURE_1D" : "GL_TEXTURE_2D"));
+        return false;
+    }
+    if (level < 0 || level > 16)
+    {
+        Refuse(std::string(function) + ": no level " + std::to_string(level));
+        return false;
+    }
+    return CopyAreaFits(function, x, y, width, height, border) && BoundTextureIsTheScripts(gl, target, function, name);
+}
+
+// Charges a new image of a texture level in place of the one it had.
+bool ChargeLevel(SCall& call, GLuint name, GLenum target, GLint level, GLenum format, GLsizei width, GLsizei height)
+{
+    std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) *
+                        TexelBytes(format);
+    // A first level may grow mipmaps of its own (a third more) when the texture generates them.
+    if (level == 0)
+        bytes += bytes / 3;
+    std::size_t& held = call.gl->levels[{name, target, level}];
+    if (bytes > held)
+    {
+        if (!call.gl->Charge(call.engine->GetEngine(), bytes - held))
+            return false;
+    }
+    else
+    {
+        call.gl->Give(held - bytes);
+    }
+    held = bytes;
+    return true;
+}
+
+// What running a list does, with the lists it calls down to OpenGL's nesting depth.
+std::uint64_t ListWork(CContextState& gl, GLuint list, int depth)
+{
+    if (depth > kListNesting)
+        return 0;
+    const auto found = gl.lists.find(list);
+    if (found == gl.lists.end())
+        return 0;
+    const std::uint64_t key = (std::uint64_t{list} << 8) | static_cast<std::uint64_t>(depth);
+    if (const auto known = gl.costs.find(key); known != gl.costs.end())
+        return known->second;
+    std::uint64_t work = AddWork(found->second.work, 1);
+    for (const auto& [callee, times] : found->second.callees)
+    {
+        work = AddWork(work, MultiplyWork(times, ListWork(gl, callee, depth + 1)));
+        if (work > Limits::kMaxCallWork)
+            break;
+    }
+    gl.costs[key] = work;
+    return work;
+}
+
+} // namespace OpenGLGuardState
+
+void AttachOpenGLGuard(asIScriptEngine* engine)
+{
+    using namespace OpenGLGuardState;
+    if (engine == nullptr || engine->GetUserData(kGuardUserDataType) != nullptr)
+        return;
+    engine->SetEngineUserDataCleanupCallback(CleanUpEngine, kGuardUserDataType);
+    engine->SetUserData(new CEngineState(engine), kGuardUserDataType);
+}
+
+std::size_t GetOpenGLChargedBytes(asIScriptEngine* engine)
+{
+    using namespace OpenGLGuardState;
+    auto* state = engine != nullptr ? static_cast<CEngineState*>(engine->GetUserData(kGuardUserDataType)) : nullptr;
+    return state != nullptr ? state->GetCharged() : 0;
+}
+
+namespace OpenGLGuarded
+{
+
+using namespace OpenGLGuardState;
+
+bool Enter(bool recordable)
+{
+    SCall call;
+    return Begin(call, 1, recordable);
+}
+
+void Leave()
+{
+    asIScriptContext* context = asGetActiveContext();
+    asIScriptEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
+    if (auto* state = engine != nullptr ? static_cast<CEngineState*>(engine->GetUserData(kGuardUserDataType)) : nullptr)
+        state->EndCall();
+}
+
+void ArrayElement(GLint i)
+{
+    SCall call;
+    if (Begin(call, 1, true) && NoClientArrayEnabled(*call.gl, "glArrayElement"))
+        glArrayElement(i);
+}
+
+void DrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    SCall call;
+    if (count > Limits::kMaxDrawCount)
+    {
+        Refuse("glDrawArrays: more than " + std::to_string(Limits::kMaxDrawCount) + " vertices in one call");
+        return;
+    }
+    if (Begin(call, 1 + static_cast<std::uint64_t>(std::max(count, 0)), true) &&
+        NoClientArrayEnabled(*call.gl, "glDrawArrays"))
+        glDrawArrays(mode, first, count);
+}
+
+void BindTexture(GLenum target, GLuint texture)
+{
+    SCall call;
+    if (target != GL_TEXTURE_1D && target != GL_TEXTURE_2D)
+    {
+        Refuse("glBindTexture: the target is neither GL_TEXTURE_1D nor GL_TEXTURE_2D");
+        return;
+    }
+    if (!Begin(call, 1, true))
+        return;
+    CContextState& gl = *call.gl;
+    if (texture == 0 || gl.textures.count(texture) != 0)
+    {
+        glBindTexture(target, texture);
+        return;
+    }
+    if (RefuseBetweenBeginAndEnd("glBindTexture"))
+        return;
+    if (glIsTexture(texture))
+    {
+        Refuse("glBindTexture: texture " + std::to_string(texture) + " is not the script's");
+        return;
+    }
+    if (static_cast<int>(gl.textures.size()) >= Limits::kMaxTextures)
+    {
+        Refuse("glBindTexture: a script makes at most " + std::to_string(Limits::kMaxTextures) + " textures");
+        return;
+    }
+    if (!gl.Charge(call.engine->GetEngine(), Limits::kNameBytes))
+        return;
+    glBindTexture(target, texture);
+    // A list binds it when it runs; otherwise the name is the script's once OpenGL made it.
+    GLint bound = 0;
+    const bool made = (gl.compiling != 0 && gl.compileMode == GL_COMPILE) ||
+                      (QueryInt(target == GL_TEXTURE_1D ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_2D, bound) &&
+                       static_cast<GLuint>(bound) == texture);
+    if (made)
+        gl.textures.insert(texture);
+    else
+        gl.Give(Limits::kNameBytes);
+}
+
+void CallList(GLuint list)
+{
+    SCall call;
+    if (!Find(call))
+        return;
+    CContextState& gl = *call.gl;
+    // Mesa's compiler of display lists fails at glEndList, in ways that depend on what came
+    // before, when the list it compiles calls a list that does not exist (itself, new, among them).
+    if (gl.compiling != 0 && (gl.lists.count(list) == 0 || (list == gl.compiling && gl.compilingIsNew)))
+    {
+        Refuse("glCallList: list " + std::to_string(list) + " does not exist, and a list being compiled calls only lists that do");
+        return;
+    }
+    if (gl.lists.count(list) == 0)
+    {
+        if (RefuseBetweenBeginAndEnd("glCallList"))
+            return;
+        if (glIsList(list))
+        {
+            Refuse("glCallList: list " + std::to_string(list) + " is not the script's");
+            return;
+        }
+    }
+    const std::uint64_t work = ListWork(gl, list, 1);
+    if (work > Limits::kMaxCallWork)
+    {
+        Refuse("glCallList: list " + std::to_string(list) + " does more work than one call may");
+        return;
+    }
+    if (Begin(call, work, true, list))
+        glCallList(list);
+}
+
+void CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
+{
+    SCall call;
+    if (Begin(call, AreaWork(width, height), true) && CopyAreaFits("glCopyPixels", x, y, width, height, 0))
+        glCopyPixels(x, y, width, height, type);
+}
+
+void CopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLint border)
+{
+    SCall call;
+    GLuint name = 0;
+    if (!Begin(call, AreaWork(width, 1), false) ||
+        !MayCopyIntoTexture(call, "glCopyTexImage1D", target, GL_TEXTURE_1D, level, x, y, width, 1, border, name))
+        return;
+    if (width >= 0 && (border == 0 || border == 1) && !ChargeLevel(call, name, target, level, internalformat, width, 1))
+        return;
+    glCopyTexImage1D(target, level, internalformat, x, y, width, border);
+}
+
+void CopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+                    GLsizei height, GLint border)
+{
+    SCall call;
+    GLuint name = 0;
+    if (!Begin(call, AreaWork(width, height), false) ||
+        !MayCopyIntoTexture(call, "glCopyTexImage2D", target, GL_TEXTURE_2D, level, x, y, width, height, border, name))
+        return;
+    if (width >= 0 && height >= 0 && (border == 0 || border == 1) &&
+        !ChargeLevel(call, name, target, level, internalformat, width, height))
+        return;
+    glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void CopyTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width)
+{
+    SCall call;
+    GLuint name = 0;
+    if (Begin(call, AreaWork(width, 1), false) &&
+        MayCopyIntoTexture(call, "glCopyTexSubImage1D", target, GL_TEXTURE_1D, level, x, y, width, 1, 0, name))
+        glCopyTexSubImage1D(target, level, xoffset, x, y, width);
+}
+
+void CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,
+                       GLsizei height)
+{
+    SCall call;
+    GLuint name = 0;
+    if (Begin(call, AreaWork(width, height), false) &&
+        MayCopyIntoTexture(call, "glCopyTexSubImage2D", target, GL_TEXTURE_2D, level, x, y, width, height, 0, name))
+        glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+}
+
+void DeleteLists(GLuint list, GLsizei range)
+{
+    SCall call;
+    if (!Begin(call, 1, false))
+        return;
+    if (range < 0)
+    {
+        glDeleteLists(list, range);
+        return;
+    }
+    if (RefuseBetweenBeginAndEnd("glDeleteLists"))
+        return;
+    // Only the script's lists, one by one: a range is not walked name by name.
+    CContextState& gl = *call.gl;
+    const std::uint64_t end = std::uint64_t{list} + static_cast<std::uint64_t>(range);
+    std::vector<GLuint> names;
+    for (const auto& entry : gl.lists)
+        if (entry.first >= list && entry.first < end)
+            names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    for (const GLuint name : names)
+    {
+        glDeleteLists(name, 1);
+        auto found = gl.lists.find(name);
+        gl.Give(found->second.bytes);
+        if (name == gl.compiling)
+        {
+            // glEndList makes it again.
+            found->second = SList();
+            gl.compilingIsNew = true;
+            continue;
+        }
+        gl.Give(Limits::kNameBytes);
+        gl.lists.erase(found);
+    }
+    gl.costs.clear();
+}
+
+GLuint GenLists(GLsizei range)
+{
+    SCall call;
+    if (!Begin(call, 1, false))
+        return 0;
+    if (range <= 0)
+        return glGenLists(range);
+    CContextState& gl = *call.gl;
+    if (static_cast<std::int64_t>(gl.lists.size()) + range > Limits::kMaxLists)
+    {
+        Refuse("glGenLists: a script makes at most " + std::to_string(Limits::kMaxLists) + " lists");
+        return 0;
+    }
+    if (RefuseBetweenBeginAndEnd("glGenLists"))
+        return 0;
+    const std::size_t bytes = static_cast<std::size_t>(range) * Limits::kNameBytes;
+    if (!gl.Charge(call.engine->GetEngine(), bytes))
+        return 0;
+    const GLuint base = glGenLists(range);
+    if (base == 0)
+    {
+        gl.Give(bytes);
+        return 0;
+    }
+    for (GLsizei n = 0; n < range; ++n)
+        gl.lists.emplace(base + static_cast<GLuint>(n), SList());
+    return base;
+}
+
+void NewList(GLuint list, GLenum mode)
+{
+    SCall call;
+    if (!Begin(call, 1, false))
+        return;
+    CContextState& gl = *call.gl;
+    if (list == 0 || (mode != GL_COMPILE && mode != GL_COMPILE_AND_EXECUTE) || gl.compiling != 0)
+    {
+        // OpenGL refuses these itself.
+        glNewList(list, mode);
+        return;
+    }
+    if (RefuseBetweenBeginAndEnd("glNewList"))
+        return;
+    const bool claimed = gl.lists.count(list) == 0;
+    if (claimed)
+    {
+        if (glIsList(list))
+        {
+            Refuse("glNewList: list " + std::to_string(list) + " is not the script's");
+            return;
+        }
+        if (static_cast<int>(gl.lists.size()) >= Limits::kMaxLists)
+        {
+            Refuse("glNewList: a script makes at most " + std::to_string(Limits::kMaxLists) + " lists");
+            return;
+        }
+        if (!gl.Charge(call.engine->GetEngine(), Limits::kNameBytes))
+            return;
+    }
+    glNewList(list, mode);
+    GLint index = 0;
+    if (QueryInt(GL_LIST_INDEX, index) && static_cast<GLuint>(index) == list)
+    {
+        gl.compiling = list;
+        gl.compileMode = mode;
+        gl.compilingIsNew = claimed;
+        gl.pending = SList();
+        if (claimed)
+            gl.lists.emplace(list, SList());
+    }
+    else if (claimed)
+    {
+        gl.Give(Limits::kNameBytes);
+    }
+}
+
+void EndList()
+{
+    SCall call;
+    if (!Begin(call, 1, false))
+        return;
+    glEndList();
+    CContextState& gl = *call.gl;
+    GLint index = 0;
+    if (gl.compiling == 0 || !QueryInt(GL_LIST_INDEX, index) || index != 0)
+        return;
+    // The new content replaces the old one now.
+    SList& list = gl.lists[gl.compiling];
+    gl.Give(list.bytes);
+    list = std::move(gl.pending);
+    gl.pending = SList();
+    gl.compiling = 0;
+    gl.compileMode = 0;
+    gl.compilingIsNew = false;
+    gl.costs.clear();
+}
+
+namespace
+{
+
+bool MeshFits(const char* function, std::int64_t points)
+{
+    if (points <= Limits::kMaxMeshPoints)
+        return true;
+    Refuse(std::string(function) + ": " + std::to_string(points) + " points, more than " +
+           std::to_string(Limits::kMaxMeshPoints) + " in one call");
+    return false;
+}
+
+// While a mesh is drawn, what OpenGL holds of its points counts towards the budget.
+template <typename Draw>
+void DrawMesh(SCall& call, std::int64_t points, Draw draw)
+{
+    const bool executes = call.gl->compiling == 0 || call.gl->compileMode != GL_COMPILE;
+    const std::size_t bytes = executes ? static_cast<std::size_t>(points) * Limits::kMeshPointBytes : 0;
+    if (bytes != 0 && !call.gl->Charge(call.engine->GetEngine(), bytes))
+        return;
+    draw();
+    call.gl->Give(bytes);
+}
+
+} // namespace
+
+void EvalMesh1(GLenum mode, GLint i1, GLint i2)
+{
+    const std::int64_t points = std::max<std::int64_t>(std::int64_t{i2} - i1 + 1, 0);
+    SCall call;
+    if (MeshFits("glEvalMesh1", points) && Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+        DrawMesh(call, points, [&] { glEvalMesh1(mode, i1, i2); });
+}
+
+void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
+{
+    const std::int64_t columns = std::max<std::int64_t>(std::int64_t{i2} - i1 + 1, 0);
+    const std::int64_t rows = std::max<std::int64_t>(std::int64_t{j2} - j1 + 1, 0);
+    // Each side is below 2^32: the product fits.
+    const std::int64_t points = columns * rows;
+    SCall call;
+    if (MeshFits("glEvalMesh2", points) && Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+        DrawMesh(call, points, [&] { glEvalMesh2(mode, i1, i2, j1, j2); });
+}
+
+namespace
+{
+
+// Pixel storage modes shape only transfers through pointers, which scripts do not make: what a
+// script sets there shapes the transfers of the program that draws (its read of the surface into
+// a buffer of the surface's size). Only settings that keep every transfer within the rows it
+// would have anyway are taken.
+bool PixelStoreKeepsLayout(GLenum pname, double value)
+{
+    switch (pname)
+    {
+    case GL_PACK_SWAP_BYTES:
+    case GL_UNPACK_SWAP_BYTES:
+    case GL_PACK_LSB_FIRST:
+    case GL_UNPACK_LSB_FIRST:
+        return true;
+    case GL_PACK_ALIGNMENT:
+    case GL_UNPACK_ALIGNMENT:
+        return value == 1 || value == 2 || value == 4;
+    case GL_PACK_ROW_LENGTH:
+    case GL_UNPACK_ROW_LENGTH:
+    case GL_PACK_SKIP_PIXELS:
+    case GL_UNPACK_SKIP_PIXELS:
+    case GL_PACK_SKIP_ROWS:
+    case GL_UNPACK_SKIP_ROWS:
+        return value == 0;
+    default:
+        return false;
+    }
+}
+
+bool MayStorePixels(const char* function, GLenum pname, double value)
+{
+    if (PixelStoreKeepsLayout(pname, value))
+        return true;
+    Refuse(std::string(function) + ": a script does not change how pixel transfers are laid out");
+    return false;
+}
+
+} // namespace
+
+void PixelStoref(GLenum pname, GLfloat param)
+{
+    SCall call;
+    // OpenGL rounds a value given for an integer mode.
+    const double value = std::isfinite(param) ? std::nearbyint(static_cast<double>(param)) : -1.0;
+    if (Begin(call, 1, false) && MayStorePixels("glPixelStoref", pname, value))
+        glPixelStoref(pname, param);
+}
+
+void PixelStorei(GLenum pname, GLint param)
+{
+    SCall call;
+    if (Begin(call, 1, false) && MayStorePixels("glPixelStorei", pname, param))
+        glPixelStorei(pname, param);
+}
+
+GLint RenderMode(GLenum mode)
+{
+    SCall call;
+    if (!Begin(call, 1, false))
+        return 0;
+    if (mode == GL_SELECT || mode == GL_FEEDBACK)
+    {
+        // OpenGL writes the hits or the feedback through a pointer someone else gave it.
+        GLint size = 0;
+        if (!QueryInt(mode == GL_SELECT ? GL_SELECTION_BUFFER_SIZE : GL_FEEDBACK_BUFFER_SIZE, size) || size != 0)
+        {
+            Refuse(std::string("glRenderMode: the script gave no ") + (mode == GL_SELECT ? "selection" : "feedback") +
+                   " buffer");
+            return 0;
+        }
+    }
+    return glRenderMode(mode);
+}
+
+} // namespace OpenGLGuarded
+
+} // namespace Velto::AngelScriptEngine

@@ -1,0 +1,243 @@
+// The OpenGL module's functions called with random arguments in random orders through the
+// product's engine, on a small Mesa surface: no call ends the program, and what the module charges
+// stays within the memory budget. Seeded, so a failing run is repeated by its seed (printed).
+// TESSELLAR_GL_FUZZ_SECONDS runs it for that long instead of the quick round CTest runs;
+// TESSELLAR_GL_FUZZ_SEED starts from another seed; TESSELLAR_GL_FUZZ_SHOW prints each script before
+// it runs, and TESSELLAR_GL_FUZZ_REPLAY runs the scripts of a file (one a line) instead, to narrow a
+// failure down.
+
+#include "OpenGLModuleTestSupport.h"
+#include "ScriptingTestSupport.h"
+#include "scripting/ASEngine.h"
+#include "scripting/OpenGLModuleGuard.h"
+#include "scripting/ScriptMemory.h"
+
+#include <GL/gl.h>
+#include <angelscript.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace OpenGLModuleFuzzTest
+{
+
+using namespace Velto::AngelScriptEngine;
+using OpenGLModuleTestSupport::COffscreenGL;
+
+// A registered function, with the script types of its parameters.
+struct SFunction
+{
+    std::string name;
+    std::vector<std::string> parameters;
+};
+
+std::vector<SFunction> RegisteredFunctions(AngelScript::asIScriptEngine* engine)
+{
+    std::vector<SFunction> functions;
+    for (AngelScript::asUINT n = 0; n < engine->GetGlobalFunctionCount(); ++n)
+    {
+        AngelScript::asIScriptFunction* function = engine->GetGlobalFunctionByIndex(n);
+        const std::string name = function->GetName();
+        if (name.rfind("gl", 0) != 0)
+            continue;
+        SFunction entry{name, {}};
+        for (AngelScript::asUINT p = 0; p < function->GetParamCount(); ++p)
+        {
+            int typeId = 0;
+            function->GetParam(p, &typeId);
+            entry.parameters.push_back(engine->GetTypeDeclaration(typeId));
+        }
+        functions.push_back(entry);
+    }
+    return functions;
+}
+
+class CScriptMaker
+{
+public:
+    CScriptMaker(std::uint64_t seed, const std::vector<SFunction>& functions) : m_random(seed), m_functions(functions) {}
+
+    // A script of a few dozen calls, some of them inside loops, list definitions or glBegin.
+    std::string Make()
+    {
+        std::string code;
+        const int statements = Pick(5, 40);
+        for (int s = 0; s < statements; ++s)
+        {
+            switch (Pick(0, 9))
+            {
+            case 0:
+                code += "for (int i = 0; i < " + std::to_string(Pick(1, 300)) + "; ++i) { " + Call() + Call() + "} ";
+                break;
+            case 1:
+                code += "glNewList(" + Name() + ", " + (Pick(0, 1) == 0 ? "GL_COMPILE" : "GL_COMPILE_AND_EXECUTE") +
+                        "); " + Call() + Call() + Call() + "glEndList(); ";
+                break;
+            case 2:
+                code += "glBegin(" + std::to_string(Pick(0, 9)) + "); " + Call() + Call() + "glEnd(); ";
+                break;
+            case 3:
+                code += "glCallList(" + Name() + "); ";
+                break;
+            default:
+                code += Call();
+                break;
+            }
+        }
+        return code;
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    // List and texture names: the first few, or anywhere.
+    std::string Name() { return Pick(0, 3) == 0 ? Integer("uint") : std::to_string(Pick(0, 8)); }
+
+    std::string Call()
+    {
+        const SFunction& function = m_functions[static_cast<std::size_t>(Pick(0, static_cast<int>(m_functions.size()) - 1))];
+        std::string call = function.name + "(";
+        for (std::size_t p = 0; p < function.parameters.size(); ++p)
+        {
+            if (p > 0)
+                call += ", ";
+            call += Argument(function.parameters[p]);
+        }
+        return call + "); ";
+    }
+
+    std::string Argument(const std::string& type)
+    {
+        if (type.find("array<float>") != std::string::npos)
+            return "array<float> = {" + Real() + ", " + Real() + ", " + Real() + ", " + Real() + "}";
+        if (type.find("array<int>") != std::string::npos)
+            return "array<int> = {" + Integer("int") + ", " + Integer("int") + "}";
+        if (type == "float" || type == "double")
+            return Real();
+        return Integer(type);
+    }
+
+    // Enumerations OpenGL knows, edges of the type, small counts and indices.
+    std::string Integer(const std::string& type)
+    {
+        static const char* const kEnums[] = {
+            "GL_VERTEX_ARRAY", "GL_COLOR_ARRAY",       "GL_TEXTURE_2D",   "GL_TEXTURE_1D",    "GL_POINTS",
+            "GL_TRIANGLES",    "GL_QUADS",             "GL_COMPILE",      "GL_SELECT",        "GL_FEEDBACK",
+            "GL_RENDER",       "GL_PACK_ROW_LENGTH",   "GL_UNPACK_ALIGNMENT", "GL_PACK_SKIP_ROWS", "GL_RGBA",
+            "GL_LUMINANCE",    "GL_COLOR",             "GL_DEPTH",        "GL_FILL",          "GL_LINE",
+            "GL_POINT",        "GL_LIGHT0",            "GL_POSITION",     "GL_DIFFUSE",       "GL_MAP1_VERTEX_3",
+            "GL_MAP2_VERTEX_3", "GL_AUTO_NORMAL",      "GL_COLOR_BUFFER_BIT", "GL_ALL_ATTRIB_BITS", "GL_FRONT",
+            "GL_BACK",         "GL_AUX0",              "GL_ACCUM",        "GL_LOAD",          "GL_RETURN"};
+        const bool small = type == "int8" || type == "uint8" || type == "int16" || type == "uint16";
+        switch (Pick(0, 5))
+        {
+        case 0:
+            return small ? std::to_string(Pick(-128, 127)) : kEnums[Pick(0, static_cast<int>(std::size(kEnums)) - 1)];
+        case 1:
+            return type.rfind("u", 0) == 0 ? "4294967295" : small ? "-1" : "2147483647";
+        case 2:
+            return type.rfind("u", 0) == 0 ? "0" : small ? "-128" : "-2147483647";
+        case 3:
+            return std::to_string(Pick(0, 70000));
+        default:
+            return std::to_string(Pick(-2, 20));
+        }
+    }
+
+    std::string Real()
+    {
+        static const char* const kReals[] = {"0", "1", "-1", "0.5", "1e30", "-1e30", "1e-30", "16", "65536", "1e9"};
+        return kReals[Pick(0, static_cast<int>(std::size(kReals)) - 1)];
+    }
+
+    std::mt19937_64 m_random;
+    const std::vector<SFunction>& m_functions;
+};
+
+double FuzzSeconds()
+{
+    const char* text = std::getenv("TESSELLAR_GL_FUZZ_SECONDS");
+    return text != nullptr ? std::atof(text) : 0.0;
+}
+
+std::uint64_t FuzzSeed()
+{
+    const char* text = std::getenv("TESSELLAR_GL_FUZZ_SEED");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 20261218;
+}
+
+TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const double seconds = FuzzSeconds();
+    const std::uint64_t seed = FuzzSeed();
+    // A quick round is a fixed number of scripts; a long one runs for the time asked.
+    const int quickScripts = 150;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    struct SBudget
+    {
+        CScriptMemoryBudget* budget = CScriptMemoryBudget::Create(std::size_t{8} << 20);
+        ~SBudget() { budget->Release(); }
+    } held;
+    CScriptMemoryBudget* budget = held.budget;
+    int scripts = 0;
+    std::vector<std::string> replay;
+    std::size_t replayed = 0;
+    if (const char* file = std::getenv("TESSELLAR_GL_FUZZ_REPLAY"))
+    {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            replay.push_back(line);
+    }
+    for (std::uint64_t round = 0;; ++round)
+    {
+        if (!replay.empty() ? replayed == replay.size()
+                            : seconds > 0 ? std::chrono::steady_clock::now() >= end : scripts >= quickScripts)
+            break;
+        // A fresh engine now and then: its objects are given back as it goes.
+        CASEngine engine;
+        engine.SetMemoryBudget(budget);
+        ASSERT_TRUE(engine.Create(nullptr));
+        ASSERT_TRUE(engine.LoadModule("OpenGL"));
+        const std::vector<SFunction> functions = RegisteredFunctions(engine.GetEngine());
+        ASSERT_GE(functions.size(), 187u);
+        CScriptMaker maker(seed + round, functions);
+        for (int n = 0; n < 10; ++n, ++scripts)
+        {
+            std::string code = maker.Make();
+            if (!replay.empty())
+            {
+                if (replayed == replay.size())
+                    break;
+                code = replay[replayed++];
+            }
+            if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
+                std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed + round), code.c_str());
+            ScriptingTest::CMemMessageLog log;
+            engine.ExecuteString(code.c_str(), &log);
+            ASSERT_LE(GetOpenGLChargedBytes(engine.GetEngine()), budget->GetLimit())
+                << "seed " << seed + round << "\n" << code;
+            ASSERT_LE(budget->GetUsed(), budget->GetLimit() + (std::size_t{1} << 20)) << "seed " << seed + round << "\n"
+                                                                                          << code;
+        }
+        // What a refused script left open in the context goes before the next engine's turn.
+        glEnd();
+        glEndList();
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
+    RecordProperty("scripts", scripts);
+}
+
+} // namespace OpenGLModuleFuzzTest
