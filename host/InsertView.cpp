@@ -69,7 +69,11 @@ bool CInsertView::Open(std::string& error)
     m_height = rect.bottom - rect.top;
     if (m_width <= 0 || m_height <= 0)
     {
+        // A skin that was refused leaves the insert without a view: why is in its load report.
         error = "the insert has no view";
+        const std::string report = ReadReport();
+        if (!report.empty())
+            error += "; its skin reported:\n  skin: " + report.substr(0, report.find_last_not_of('\n') + 1);
         return false;
     }
     const CarbonWindowBounds bounds{kWindowTop, kWindowLeft, static_cast<SInt16>(kWindowTop + m_height),
@@ -141,6 +145,19 @@ void CInsertView::Run()
 {
     if (IsOpen())
         m_run();
+}
+
+std::string CInsertView::ReadReport() const
+{
+    if (m_capture == nullptr)
+        return {};
+    std::vector<char> text(kReportRoom, '\0');
+    int width = 0;
+    int height = 0;
+    // Without a view the picture is refused, but the report comes all the same.
+    m_capture(m_session.GetTypeID(m_insert), m_session.GetInstanceID(m_insert), nullptr, text.data(), kReportRoom,
+              &width, &height);
+    return text.data();
 }
 
 bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::string& error)

@@ -27,7 +27,8 @@ public:
     CInsertView(const CInsertView&) = delete;
     CInsertView& operator=(const CInsertView&) = delete;
 
-    // False with a message when the insert offers no view or its bundle lacks the view exports.
+    // False with a message when the insert offers no view (with its skin's load report: a refused
+    // skin leaves the insert without one) or its bundle lacks the view exports.
     bool Open(std::string& error);
     // Detaches the instance from the host window (as the host does when it closes the window).
     void Close();
@@ -56,6 +57,9 @@ public:
     double GetFirstFrameSeconds() const { return m_firstFrameSeconds; }
 
 private:
+    // The errors and warnings of the bundle's skin loads, whether the view shows or not.
+    std::string ReadReport() const;
+
     using RunFunction = void (*)();
     using CaptureFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, int*, int*);
     using ReadObjectFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, double*);
