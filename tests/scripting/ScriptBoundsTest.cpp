@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,8 +139,263 @@ INSTANTIATE_TEST_SUITE_P(
         SForm{"ConversionChain", "x = ", "int(", "1", ")", 99, false, true, &kTooDeep, ";"},
         SForm{"InitialiserLists", "array<int> b = ", "{", "1", "}", 99, false, false, &kTooDeep, ";"},
         SForm{"AnonymousFunctions", "", "Vt::CallbackFunc@ f = function() { ", "int y = 1;", " };", 49},
-        SForm{"Namespaces", "", "namespace n { ", "int y = 1;", " } ", 99, true}),
+        SForm{"Namespaces", "", "namespace n { ", "int y = 1;", " } ", 99, true},
+        SForm{"NamespacesAndTheirScopes", "", "namespace n::n { ", "int y = 1;", " } ", 49, true}),
     [](const testing::TestParamInfo<SForm>& info) { return std::string(info.param.name); });
+
+// "f0, f1, ..., f<count - 1>" with each item made of its number.
+template <typename Make>
+std::string List(int count, const char* separator, Make make)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            out += separator;
+        out += make(i);
+    }
+    return out;
+}
+
+std::string Parameters(int count)
+{
+    return "void f(" + List(count, ", ", [](int i) { return "int p" + std::to_string(i); }) + ") {}";
+}
+
+std::string Locals(int count)
+{
+    return List(count, " ", [](int i) { return "int v" + std::to_string(i) + ";"; });
+}
+
+std::string Members(int count, const std::string& head = "class C", const std::string& name = "m")
+{
+    return head + " {" + List(count, "", [&](int i) { return " int " + name + std::to_string(i) + ";"; }) + " }";
+}
+
+std::string Indexes(int count)
+{
+    return "class C { C@ opIndex(int) { return this; } } void g() { C c; c" + Repeat("[0]", count) + "; }";
+}
+
+std::string NamedInitialValues(int count)
+{
+    return "int v0 = 0;" + List(count, "", [](int i) {
+               return " int v" + std::to_string(i + 1) + " = v" + std::to_string(i) + ";";
+           });
+}
+
+// "abc::a::a::...": a scoped name of this many characters.
+std::string Scopes(int length)
+{
+    std::string out = std::string(static_cast<std::size_t>(2 + (length - 2) % 3), 'b');
+    while (static_cast<int>(out.size()) < length)
+        out += "::a";
+    return out;
+}
+
+// What the compiler takes in well under a second, and formats in fewer than the 1,024 bytes of
+// its message buffer, beyond which it crashes: at the bound compiled, beyond it refused with its
+// line, however far beyond (each last text is the reported reproducer).
+struct SBound
+{
+    const char* name;
+    bool module; // a section of the module, or statements
+    std::string atBound;
+    std::vector<std::string> beyond;
+    std::string message;
+};
+
+class ScriptBoundTest : public ProductEngineTest, public testing::WithParamInterface<SBound>
+{
+protected:
+    bool Compile(const SBound& bound, const std::string& text)
+    {
+        log.Clear();
+        const std::string all = "// bounds\n" + text;
+        if (!bound.module)
+            return Engine().ExecuteString(all.c_str(), &log);
+        return Engine().AddScriptSection("bound", all.c_str(), &log) && Engine().BuildModule(&log);
+    }
+};
+
+TEST_P(ScriptBoundTest, IsCompiledAtTheBoundAndRefusedBeyondIt)
+{
+    const SBound& bound = GetParam();
+    const std::string message = "Error: Script " + bound.message;
+    EXPECT_TRUE(Compile(bound, bound.atBound)) << All();
+    EXPECT_FALSE(AnyStartsWith(log, message)) << All();
+    const std::string place = message + " in " + (bound.module ? "bound" : "_LocalScript_") + "(2:";
+    for (const std::string& text : bound.beyond)
+    {
+        EXPECT_FALSE(Compile(bound, text)) << text.substr(0, 80);
+        EXPECT_TRUE(AnyStartsWith(log, place)) << text.substr(0, 80) << " " << All();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ScriptBoundTest,
+    testing::Values(
+        SBound{"Name", true, "void " + std::string(32, 'n') + "() {}",
+               {"void " + std::string(33, 'n') + "() {}", "void " + std::string(1020, 'n') + "() {}"},
+               "has a name longer than 32 characters"},
+        SBound{"ScopedName", true, "namespace " + Scopes(48) + " { int v; }",
+               {"namespace " + Scopes(49) + " { int v; }", "namespace " + Scopes(15000) + " { int v; }",
+                "int v = " + Scopes(49) + "::x;"},
+               "has a scoped name or type longer than 48 characters"},
+        // A type in a namespace may print with it.
+        SBound{"TypeInANamespace", true, "namespace ab { class " + std::string(32, 'c') + " {} " + std::string(32, 'c') +
+                   "[][][][][][] v; }",
+               {"namespace ab { class " + std::string(32, 'c') + " {} " + std::string(32, 'c') + "[][][][][][][] v; }"},
+               "has a scoped name or type longer than 48 characters"},
+        SBound{"NamespaceOfAType", true, "namespace abcdefg::hijkl { class C {} }",
+               {"namespace abcdefg::hijklm { class C {} }", "namespace a { namespace bcdefghijklmn { enum E { e } } }"},
+               "declares a type in a namespace whose name is longer than 14 characters"},
+        SBound{"Parameters", true, Parameters(12), {Parameters(13), Parameters(24000)},
+               "has a list of more than 12 arguments or parameters"},
+        SBound{"Arguments", true, Parameters(12) + " void g() { f(" + List(12, ",", [](int) { return "0"; }) + "); }",
+               {"void g() { f(" + List(13, ",", [](int) { return "0"; }) + "); }"},
+               "has a list of more than 12 arguments or parameters"},
+        SBound{"Declaration", true, "void f(string s = \"" + std::string(600, 'd') + "\") {}",
+               {"void f(string s = \"" + std::string(1000, 'd') + "\") {}"},
+               "declares a function longer than 768 characters, with its parameters and the functions around it"},
+        SBound{"Locals", false, Locals(2000), {Locals(2001), Locals(33000)},
+               "declares more than 2000 variables in one function"},
+        SBound{"Members", true, Members(1000), {Members(1001), Members(30000)},
+               "declares more than 1000 members in one class, with those it inherits"},
+        SBound{"InheritedMembers", true, Members(500) + " " + Members(500, "class D : C", "n"),
+               {Members(500) + " " + Members(501, "class D : C", "n")},
+               "declares more than 1000 members in one class, with those it inherits"},
+        SBound{"PostfixChain", true, Indexes(64), {Indexes(65), Indexes(1000)},
+               "chains more than 64 indexes, calls or member accesses"},
+        SBound{"NamedInitialValues", true, NamedInitialValues(256), {NamedInitialValues(257)},
+               "has more than 256 global variables and enumeration values whose initial values name something"}),
+    [](const testing::TestParamInfo<SBound>& info) { return std::string(info.param.name); });
+
+// An anonymous function is compiled only where the compiler takes it: assigned to a function
+// handle. Anywhere else the compiler fails an assertion that ends the process (a dictionary's
+// value, a ref) or at best reports it: refused before it is compiled, wherever the text comes from.
+struct SLambda
+{
+    const char* text;
+    bool takenInAModule;
+    bool takenInStatements; // which name the module's function types and handles for nothing
+};
+
+TEST_F(ProductEngineTest, AnAnonymousFunctionIsTakenOnlyAsTheValueOfAFunctionHandle)
+{
+    const std::string refused = "Error: Script uses an anonymous function other than as the value assigned to a function handle";
+    const SLambda cases[] = {
+        {"F@ f = function() {}; f();", true, false},
+        {"F@ f; @f = function() {};", true, false},
+        {"F@ f = null, g = function() {};", true, false},
+        {"C c; @c.cb = function() {}; c.cb();", true, false},
+        {"G@ g = function(a, b) { int c = a + b; }; g(1, 2);", true, false},
+        {"Vt::CallbackFunc@ f = function() {}; f();", true, true},
+        {"dictionary d; d[\"k\"] = function() {};", false, false},
+        {"ref@ r = function() {};", false, false},
+        {"ref@ r; @r = function() {};", false, false},
+        {"ref@ cb; @cb = function() {};", false, false}, // a ref named as the class's function handle
+        {"any a = function() {};", false, false},
+        {"auto a = function() {};", false, false},
+        {"array<F@> a = {null}; a[0] = function() {};", false, false},
+        {"dictionaryValue v; v = function() {};", false, false},
+        {"H@ h = function() {};", false, false}, // H is no function type
+        {"F@ f = (function() {});", false, false},
+    };
+    const std::string declarations = "funcdef void F(); funcdef void G(int, int); class C { F@ cb; } class H {}\n";
+    for (const SLambda& c : cases)
+    {
+        // In a function of the module, and as statements handed to the engine.
+        for (bool module : {true, false})
+        {
+            log.Clear();
+            const std::string function = declarations + "void Main() { " + c.text + " }";
+            const bool done = module ? Engine().AddScriptSection("lambda", function.c_str(), &log) &&
+                                           Engine().BuildModule(&log)
+                                     : Engine().AddScriptSection("lambda", declarations.c_str(), &log) &&
+                                           Engine().BuildModule(&log) && Engine().ExecuteString(c.text, &log);
+            const bool taken = module ? c.takenInAModule : c.takenInStatements;
+            EXPECT_EQ(AnyStartsWith(log, refused), !taken) << c.text << " " << module << " " << All();
+            if (taken)
+            {
+                EXPECT_TRUE(done) << c.text << " " << All();
+            }
+        }
+    }
+    // Text that a script hands to exec().
+    log.Clear();
+    EXPECT_TRUE(Engine().ExecuteString(
+        R"(exec("dictionary d; d['k'] = function() {};"); exec("ref@ r; @r = function() {};"); print("on");)", &log))
+        << All();
+    EXPECT_TRUE(AnyStartsWith(log, refused + " in ")) << All();
+    EXPECT_TRUE(AnyStartsWith(log, "on")) << All();
+}
+
+// The function types a script may use without declaring them are those the engine registers (a
+// template's own, such as array<T>::less, are not named so).
+TEST_F(ProductEngineTest, TheRegisteredFunctionTypesAreThoseTheScanKnows)
+{
+    AngelScript::asIScriptEngine* engine = Engine().GetEngine();
+    int global = 0;
+    for (AngelScript::asUINT i = 0; i < engine->GetFuncdefCount(); ++i)
+    {
+        AngelScript::asITypeInfo* funcdef = engine->GetFuncdefByIndex(i);
+        if (funcdef->GetParentType() != nullptr)
+            continue;
+        ++global;
+        const std::string declaration = funcdef->GetFuncdefSignature()->GetDeclaration(false);
+        EXPECT_NE(std::find(std::begin(kRegisteredFuncdefs), std::end(kRegisteredFuncdefs), declaration),
+                  std::end(kRegisteredFuncdefs))
+            << declaration;
+    }
+    EXPECT_EQ(global, static_cast<int>(std::size(kRegisteredFuncdefs)));
+}
+
+// A script file's whole text is measured, as the compiler reads it, NUL bytes and what follows them.
+TEST_F(ProductEngineTest, AnIncludedFileWithANulByteIsRefused)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "tessellar-nul-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path root(folder);
+    const std::string deep[] = {Repeat("namespace a { ", 30000) + Repeat("} ", 30000),
+                                "void f() { " + Repeat("array<", 50000) + "int" + Repeat(">", 50000) + " a; }",
+                                "void f() {}\nint x = 1;"};
+    int n = 0;
+    for (const std::string& rest : deep)
+    {
+        // Each a file of its own: the builder takes a file once.
+        const std::string name = "inc" + std::to_string(++n) + ".as";
+        std::ofstream(root / name, std::ios::binary) << "// included\n" << std::string(1, '\0') << rest;
+        log.Clear();
+        const std::string main = (root / ("main" + std::to_string(n) + ".as")).string();
+        const std::string text = "#include \"" + name + "\"\nvoid g() {}";
+        EXPECT_FALSE(Engine().AddScriptSection(main.c_str(), text.c_str(), &log));
+        EXPECT_TRUE(AnyStartsWith(log, "Error: Script contains a NUL byte in " + (root / name).string() + "(2:1)"))
+            << All();
+    }
+    std::filesystem::remove_all(root);
+}
+
+// Classes derived from each other in a circle, of any length and in any sections, are refused.
+TEST_F(ProductEngineTest, ClassesDerivedInACircleAreRefused)
+{
+    const std::string message = "Error: Script derives classes from each other deeper than 32 levels";
+    const std::vector<std::vector<std::string>> modules = {
+        {"class A : B {} class B : A {}"},
+        {"class A : B {} class B : C {} class C : A {}"},
+        {"class A : B {}", "class B : C {}", "class C : A {}"},
+        {"class A : B {} class B : C {} class C : D {} class D : B {}"},
+    };
+    for (const auto& sections : modules)
+    {
+        log.Clear();
+        bool added = true;
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            added = Engine().AddScriptSection(("s" + std::to_string(i)).c_str(), sections[i].c_str(), &log) && added;
+        EXPECT_FALSE(added && Engine().BuildModule(&log)) << sections[0];
+        EXPECT_TRUE(AnyStartsWith(log, message)) << sections[0] << " " << All();
+    }
+}
 
 // Long flat runs of statements never add up: every statement, expression and template argument
 // list ends where it ends, whatever comes after it.
