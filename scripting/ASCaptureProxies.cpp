@@ -1,8 +1,11 @@
 #include "scripting/ASCaptureProxies.h"
 
+#include "core/DataStream.h"
 #include "datamodel/Action.h"
 #include "math/FunctionInterfaces.h"
 #include "scripting/ScriptString.h"
+
+#include <cstring>
 
 namespace Velto::AppEngineAngelScript
 {
@@ -147,21 +150,49 @@ std::string CASConstCaptureStringProxy::Text() const
     return text != nullptr ? text : "";
 }
 
+std::size_t CASConstCaptureStringProxy::TextLength() const
+{
+    const char* text = m_constText->GetValue();
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
 std::string CASConstCaptureStringProxy::GetText() const
 {
-    return CheckAlive(IsAlive()) ? Text() : std::string();
+    if (!CheckAlive(IsAlive()))
+        return std::string();
+    std::string text = Text();
+    ChargeHandedText(text);
+    return text;
 }
 
 std::string CASConstCaptureStringProxy::AddProxy(const CASConstCaptureStringProxy& other) const
 {
     if (!CheckAlive(IsAlive() && other.IsAlive()))
         return std::string();
-    return Text() + other.Text();
+    const std::size_t length = TextLength() + other.TextLength();
+    if (!FitsInBudget(length + 1))
+    {
+        RefuseForMemory();
+        return std::string();
+    }
+    std::string sum = Text() + other.Text();
+    ChargeHandedText(sum);
+    return sum;
 }
 
 std::string CASConstCaptureStringProxy::AddText(const std::string& other) const
 {
-    return CheckAlive(IsAlive()) ? Text() + AngelScriptEngine::ScriptText(other) : std::string();
+    if (!CheckAlive(IsAlive()))
+        return std::string();
+    const std::string right = AngelScriptEngine::ScriptText(other);
+    if (!FitsInBudget(TextLength() + right.size() + 1))
+    {
+        RefuseForMemory();
+        return std::string();
+    }
+    std::string sum = Text() + right;
+    ChargeHandedText(sum);
+    return sum;
 }
 
 void CASConstCaptureStringProxy::RegisterMethods(CASTypeRegistration& r)
@@ -191,35 +222,62 @@ CASCaptureStringProxy::CASCaptureStringProxy(CASProxyBlock& block, Runtime::IDyn
 void CASCaptureStringProxy::Disconnect()
 {
     m_text = nullptr;
+    m_charge.Clear();
     CASConstCaptureStringProxy::Disconnect();
+}
+
+void CASCaptureStringProxy::Store(const std::string& text)
+{
+    // The model keeps its own copy, with a terminating NUL: a text that holds a NUL ends there.
+    const std::size_t length = std::strlen(text.c_str());
+    if (length > kMaxText || !m_charge.Replace(length + 1))
+    {
+        RefuseForMemory();
+        return;
+    }
+    m_text->SetValue(text.c_str());
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AssignText(const std::string& text)
 {
     if (CheckAlive(m_text != nullptr))
-        m_text->SetValue(AngelScriptEngine::ScriptText(text).c_str());
+        Store(AngelScriptEngine::ScriptText(text));
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AssignProxy(const CASConstCaptureStringProxy& other)
 {
     if (CheckAlive(m_text != nullptr && other.IsAlive()))
-        m_text->SetValue(other.GetText().c_str());
+        Store(other.Text());
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AddAssignProxy(const CASConstCaptureStringProxy& other)
 {
-    // A dead right-hand side leaves the text as it was.
-    if (CheckAlive(m_text != nullptr && other.IsAlive()))
-        m_text->SetValue((Text() + other.GetText()).c_str());
+    // A dead right-hand side leaves the text as it was. The length is checked before the sum is
+    // made: a text that doubles itself would ask for gigabytes within a few runs.
+    if (!CheckAlive(m_text != nullptr && other.IsAlive()))
+        return *this;
+    if (TextLength() + other.TextLength() > kMaxText)
+    {
+        RefuseForMemory();
+        return *this;
+    }
+    Store(Text() + other.Text());
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AddAssignText(const std::string& text)
 {
-    if (CheckAlive(m_text != nullptr))
-        m_text->SetValue((Text() + AngelScriptEngine::ScriptText(text)).c_str());
+    if (!CheckAlive(m_text != nullptr))
+        return *this;
+    const std::string right = AngelScriptEngine::ScriptText(text);
+    if (TextLength() + right.size() > kMaxText)
+    {
+        RefuseForMemory();
+        return *this;
+    }
+    Store(Text() + right);
     return *this;
 }
 
@@ -241,6 +299,72 @@ bool CASCaptureStringProxy::RegisterScriptType(asIScriptEngine* engine, const ch
 
 // ---------------------------------------------------------------------------------------------
 // Curves and surfaces
+
+namespace
+{
+
+// Walks a math object's parts as its serialization names them, adding up an estimate of what each
+// takes, and stops going deeper once the bytes or the depth pass their bounds.
+class CFunctionMeasure final : public Serialization::IWriteDataStream
+{
+public:
+    bool WriteBool(const char*, bool) override { return Add(kField); }
+    bool WriteInt(const char*, std::int32_t) override { return Add(kField); }
+    bool WriteInt64(const char*, std::int64_t) override { return Add(kField); }
+    bool WriteFloat(const char*, float) override { return Add(kField); }
+    bool WriteDouble(const char*, double) override { return Add(kField); }
+    bool WriteString(const char*, const char* text) override
+    {
+        return Add(kField + (text != nullptr ? ::strnlen(text, kMaxFunctionBytes + 1) : 0));
+    }
+    bool WriteData(const char*, const void*, std::int32_t length) override
+    {
+        return Add(kField + (length > 0 ? static_cast<std::size_t>(length) : 0));
+    }
+    bool WriteObject(const char*, const Serialization::ISerialize& object) override
+    {
+        if (!Add(kPart) || m_depth >= kMaxFunctionDepth)
+        {
+            m_over = true;
+            return false;
+        }
+        ++m_depth;
+        object.SerializeTo(*this);
+        --m_depth;
+        return !m_over;
+    }
+    const Serialization::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    bool IsOver() const { return m_over; }
+    std::size_t GetBytes() const { return m_bytes; }
+
+private:
+    // A part: the object, its holder and its place in the parent; a field of a part.
+    static constexpr std::size_t kPart = 64;
+    static constexpr std::size_t kField = 8;
+
+    bool Add(std::size_t bytes)
+    {
+        m_bytes += bytes;
+        if (m_bytes > kMaxFunctionBytes)
+            m_over = true;
+        return !m_over;
+    }
+
+    std::size_t m_bytes = 0;
+    int m_depth = 0;
+    bool m_over = false;
+};
+
+} // namespace
+
+bool MeasureFunction(const Serialization::ISerialize& function, std::size_t& bytes)
+{
+    CFunctionMeasure measure;
+    measure.WriteObject("function", function);
+    bytes = measure.GetBytes();
+    return !measure.IsOver();
+}
 
 CASConstCaptureCurveProxy::CASConstCaptureCurveProxy(CASProxyBlock& block, Runtime::IDynamicObject* source,
                                                      const DataModel::IConstCaptureCurve* curve, int kind)
@@ -279,13 +403,22 @@ CASCaptureCurveProxy::CASCaptureCurveProxy(CASProxyBlock& block, Runtime::IDynam
 void CASCaptureCurveProxy::Disconnect()
 {
     m_curve = nullptr;
+    m_charge.Clear();
     CASConstCaptureCurveProxy::Disconnect();
 }
 
 CASCaptureCurveProxy& CASCaptureCurveProxy::Assign(const CASConstCaptureCurveProxy& other)
 {
-    if (CheckAlive(m_curve != nullptr && other.GetObject() != nullptr) && &other != this)
-        m_curve->SetValue(other.GetObject()->GetValue());
+    if (!CheckAlive(m_curve != nullptr && other.GetObject() != nullptr) || &other == this)
+        return *this;
+    const Math::IFunction& function = other.GetObject()->GetValue();
+    std::size_t bytes = 0;
+    if (!MeasureFunction(function, bytes) || !m_charge.Replace(bytes))
+    {
+        RefuseForMemory();
+        return *this;
+    }
+    m_curve->SetValue(function);
     return *this;
 }
 
@@ -340,13 +473,22 @@ CASCaptureSurfaceProxy::CASCaptureSurfaceProxy(CASProxyBlock& block, Runtime::ID
 void CASCaptureSurfaceProxy::Disconnect()
 {
     m_surface = nullptr;
+    m_charge.Clear();
     CASConstCaptureSurfaceProxy::Disconnect();
 }
 
 CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurfaceProxy& other)
 {
-    if (CheckAlive(m_surface != nullptr && other.GetObject() != nullptr) && &other != this)
-        m_surface->SetValue(other.GetObject()->GetValue());
+    if (!CheckAlive(m_surface != nullptr && other.GetObject() != nullptr) || &other == this)
+        return *this;
+    const Math::IBinaryFunction& function = other.GetObject()->GetValue();
+    std::size_t bytes = 0;
+    if (!MeasureFunction(function, bytes) || !m_charge.Replace(bytes))
+    {
+        RefuseForMemory();
+        return *this;
+    }
+    m_surface->SetValue(function);
     return *this;
 }
 

@@ -4,15 +4,27 @@
 // writable) and actions. Values are read through the object's read-only interface and written
 // through the writable one, so the object's own rules (a parameter's range, notification only on
 // a change) apply to what a script writes.
+//
+// A text or a function a script puts into a model object lives outside the script heap: it is
+// bounded (kMaxText, kMaxFunctionBytes, kMaxFunctionDepth) and charged to the skin's memory
+// budget (CASModelCharge), and the texts handed to scripts are charged like their own strings. A
+// curve assigned from a formula over itself would otherwise grow with every assignment, and its
+// evaluation recurse as deep as it grew.
 
 #include "datamodel/CaptureObject.h"
 #include "scripting/ASProxy.h"
 
+#include <cstddef>
 #include <string>
 
 namespace Velto::DataModel
 {
 class IConstAction;
+}
+
+namespace Velto::Serialization
+{
+class ISerialize;
 }
 
 namespace Velto::AppEngineAngelScript
@@ -69,15 +81,21 @@ public:
     void Disconnect() override;
     static bool RegisterScriptType(AngelScript::asIScriptEngine* engine, const char* name);
 
+    // The most a script may put into a model string, in bytes.
+    static constexpr std::size_t kMaxText = std::size_t{1} << 20;
+
+    // Script operations: what they hand the script is charged to its budget.
     std::string GetText() const;
     std::string AddProxy(const CASConstCaptureStringProxy& other) const;
     std::string AddText(const std::string& other) const;
 
     bool IsAlive() const { return m_constText != nullptr; }
+    // The model's text and its length, for native use; the proxy must be alive.
+    std::string Text() const;
+    std::size_t TextLength() const;
 
 protected:
     static void RegisterMethods(CASTypeRegistration& registration);
-    std::string Text() const;
 
     const DataModel::IConstCaptureString* m_constText;
 };
@@ -96,8 +114,23 @@ public:
     CASCaptureStringProxy& AddAssignText(const std::string& text);
 
 private:
+    // Sets the text when it is within kMaxText and the budget takes it.
+    void Store(const std::string& text);
+
     DataModel::ICaptureString* m_text;
+    CASModelCharge m_charge;
 };
+
+// The most a function a script puts into a curve or a surface may take, as its parts and their
+// data (an estimate in bytes), and how deep its parts may nest (two levels a part, as its
+// serialization nests them): a formula of the skin is at most 512 parts deep, and a function is
+// evaluated, cloned and freed by recursion.
+inline constexpr std::size_t kMaxFunctionBytes = std::size_t{1} << 20;
+inline constexpr int kMaxFunctionDepth = 1536;
+
+// What the function (a math object) would cost as a model object's value, measured by walking its
+// parts until a bound is passed; false when one is.
+bool MeasureFunction(const Serialization::ISerialize& function, std::size_t& bytes);
 
 class CASConstCaptureCurveProxy : public CASProxyBase
 {
@@ -127,6 +160,7 @@ public:
 
 private:
     DataModel::ICaptureCurve* m_curve;
+    CASModelCharge m_charge;
 };
 
 class CASConstCaptureSurfaceProxy : public CASProxyBase
@@ -158,6 +192,7 @@ public:
 
 private:
     DataModel::ICaptureSurface* m_surface;
+    CASModelCharge m_charge;
 };
 
 class CASConstActionProxy : public CASProxyBase

@@ -3,6 +3,7 @@
 #include "core/EventProvider.h"
 #include "scripting/ASEngine.h"
 
+#include <cstring>
 #include <string>
 
 namespace Velto::AppEngineAngelScript
@@ -21,6 +22,19 @@ std::string KeyOf(asIScriptFunction* callback)
         function = callback;
     const char* declaration = function->GetDeclaration(true, true, true);
     return declaration != nullptr ? declaration : "";
+}
+
+// A run's own text (a command's, exec()'s) is compiled as a function outside the module, named
+// _LocalScript_ by the engine, and an anonymous function made in it is no function of the module
+// either: the script library aborts the process when the last reference to such a function goes
+// while its module lives. Only functions the module keeps may outlive the run as callbacks.
+bool IsKeptByTheModule(asIScriptFunction* callback)
+{
+    asIScriptFunction* function = callback->GetDelegateFunction();
+    if (function == nullptr)
+        function = callback;
+    const char* name = function->GetName();
+    return name == nullptr || name[0] != '$' || std::strstr(name, " _LocalScript_(") == nullptr;
 }
 
 } // namespace
@@ -45,6 +59,15 @@ void CASEventProviderProxy::ReleaseCallbacks()
     m_keys.clear();
     for (asIScriptFunction* callback : callbacks)
         callback->Release();
+    m_charge.Clear();
+}
+
+std::size_t CASEventProviderProxy::CallbacksBytes() const
+{
+    std::size_t bytes = 0;
+    for (const std::string& key : m_keys)
+        bytes += sizeof(std::string) + key.capacity() + 1 + 2 * sizeof(asIScriptFunction*);
+    return bytes;
 }
 
 void CASEventProviderProxy::Disconnect()
@@ -58,11 +81,30 @@ CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* cal
 {
     if (CheckAlive(m_provider != nullptr) && callback != nullptr)
     {
-        callback->AddRef();
-        m_callbacks.push_back(callback);
-        m_keys.push_back(KeyOf(callback));
-        if (m_callbacks.size() == 1)
-            m_provider->AddListener(m_notify);
+        if (!IsKeptByTheModule(callback))
+        {
+            if (asIScriptContext* context = asGetActiveContext())
+                context->SetException("Callback is not a function of the script module");
+        }
+        else if (m_callbacks.size() >= static_cast<std::size_t>(kMaxCallbacks))
+        {
+            RefuseForMemory();
+        }
+        else
+        {
+            m_keys.push_back(KeyOf(callback));
+            if (!m_charge.Replace(CallbacksBytes()))
+            {
+                m_keys.pop_back();
+            }
+            else
+            {
+                callback->AddRef();
+                m_callbacks.push_back(callback);
+                if (m_callbacks.size() == 1)
+                    m_provider->AddListener(m_notify);
+            }
+        }
     }
     if (callback != nullptr)
         callback->Release();
@@ -82,6 +124,7 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
                 m_callbacks.erase(m_callbacks.begin() + static_cast<std::ptrdiff_t>(i));
                 m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
                 removed->Release();
+                m_charge.Replace(CallbacksBytes());
                 break;
             }
         }

@@ -1,11 +1,88 @@
 #include "scripting/ASProxy.h"
 
+#include "scripting/ScriptMemory.h"
+#include "scripting/ScriptStringType.h"
+
 #include <cstring>
 
 namespace Velto::AppEngineAngelScript
 {
 
 using namespace AngelScript;
+using AngelScriptEngine::CScriptMemoryBudget;
+using AngelScriptEngine::CScriptMemoryScope;
+
+bool RefuseForMemory()
+{
+    if (asIScriptContext* context = asGetActiveContext())
+        context->SetException(AngelScriptEngine::kMemoryBudgetException);
+    return false;
+}
+
+bool FitsInBudget(std::size_t bytes)
+{
+    const CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
+    if (budget == nullptr)
+        return true;
+    const std::size_t limit = budget->GetLimit();
+    const std::size_t used = budget->GetUsed();
+    return bytes <= limit && used <= limit - bytes;
+}
+
+void CASModelCharge::Clear()
+{
+    if (m_budget == nullptr)
+        return;
+    m_budget->Give(m_bytes);
+    m_budget->Release();
+    m_budget = nullptr;
+    m_bytes = 0;
+}
+
+bool CASModelCharge::Replace(std::size_t bytes)
+{
+    CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
+    if (budget != m_budget)
+    {
+        // Another skin's script (or none): what was held goes back where it was charged.
+        if (budget != nullptr && !budget->TryCharge(bytes))
+            return RefuseForMemory();
+        Clear();
+        if (budget != nullptr)
+        {
+            budget->AddRef();
+            m_budget = budget;
+            m_bytes = bytes;
+        }
+        return true;
+    }
+    if (budget == nullptr)
+        return true;
+    if (bytes > m_bytes)
+    {
+        if (!budget->TryCharge(bytes - m_bytes))
+            return RefuseForMemory();
+    }
+    else
+    {
+        budget->Give(m_bytes - bytes);
+    }
+    m_bytes = bytes;
+    return true;
+}
+
+bool ChargeHandedText(std::string& text)
+{
+    // A text short enough to be kept inside the string object takes no memory of its own.
+    static const std::size_t inPlace = std::string().capacity();
+    if (text.capacity() <= inPlace)
+        return true;
+    CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
+    if (budget == nullptr || budget->TryCharge(text.capacity() + 1))
+        return true;
+    std::string().swap(text);
+    return RefuseForMemory();
+}
 
 CASProxyBlock::CASProxyBlock(int size) : m_size(size > 0 ? size : 0)
 {

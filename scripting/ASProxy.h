@@ -9,6 +9,11 @@
 // object; a script that uses it afterwards meets the exception "Dead object access" and a neutral
 // result, never the freed object.
 //
+// What a script puts into a model object through a proxy (a text, a function, its callbacks) lives
+// outside the script heap, where the memory budget of the skin does not see it: each proxy bounds
+// it and charges it to that budget (CASModelCharge), and a script that asks for more than fits
+// meets "Script exceeded its memory budget" and leaves the object as it was.
+//
 // Threads: the thread that runs the scripts and drives the skin model; counts are plain integers.
 
 #include <angelscript.h>
@@ -24,10 +29,48 @@ namespace Velto::Runtime
 class IDynamicObject;
 }
 
+namespace Velto::AngelScriptEngine
+{
+class CScriptMemoryBudget;
+}
+
 namespace Velto::AppEngineAngelScript
 {
 
 class CASProxyBase;
+
+// What a proxy holds charged to the budget of the skin whose script put a value into its model
+// object. The model object may change the value afterwards; the charge stands for what the script
+// put there last, until the proxy puts another value or is disconnected.
+class CASModelCharge
+{
+public:
+    CASModelCharge() = default;
+    ~CASModelCharge() { Clear(); }
+    CASModelCharge(const CASModelCharge&) = delete;
+    CASModelCharge& operator=(const CASModelCharge&) = delete;
+
+    // Holds `bytes` in place of what was held, charged to the budget of the running script; false,
+    // with the script's exception set and the charge as it was, when they do not fit.
+    bool Replace(std::size_t bytes);
+    void Clear();
+    std::size_t GetBytes() const { return m_bytes; }
+
+private:
+    AngelScriptEngine::CScriptMemoryBudget* m_budget = nullptr; // one reference while bytes are held
+    std::size_t m_bytes = 0;
+};
+
+// Ends the running script with "Script exceeded its memory budget"; answers false.
+bool RefuseForMemory();
+
+// Whether `bytes` more would fit in the budget of the running script now (nothing is charged).
+bool FitsInBudget(std::size_t bytes);
+
+// A text a proxy hands a script is freed by the script's string type, which gives its characters
+// back to the budget: they are charged here first. False, with the script's exception set and
+// the text emptied, when they do not fit.
+bool ChargeHandedText(std::string& text);
 
 class CASProxyBlock
 {

@@ -1,12 +1,19 @@
 #include "ScriptingTestSupport.h"
+#include "core/ManualTimeSource.h"
+#include "core/TimeSource.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/Collection.h"
 #include "datamodel/ParamInfo.h"
+#include "math/FunctionInterfaces.h"
+#include "scripting/ASCaptureProxies.h"
+#include "scripting/ASEventProviderProxy.h"
 #include "scripting/ASProxy.h"
+#include "scripting/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace ASAppScriptEngineTest
@@ -185,6 +192,95 @@ TEST_F(ASAppScriptEngineSkinTest, DisconnectKillsEveryProxy)
     skin.Engine()->Disconnect();
     EXPECT_FALSE(skin.Run("gain = 1;")) << "no engine after a disconnect";
     skin.Engine()->Disconnect();
+}
+
+// Every kind of value a script can make an object of the skin hold: a text, a function of one or
+// two variables that a formula of the skin builds from the object itself (it doubles, or nests one
+// level deeper, at each assignment). An event's callbacks are bounded as well (ASObjectTreeTest).
+constexpr const char* kGrowingSkin = R"~(
+<STRING id="s" default="ab" exposed="true"/>
+<CURVE id="c" exposed="true"/>
+<FORMULA_CURVE id="twice" formula="c(x) + c(x)" exposed="true"/>
+<FORMULA_CURVE id="deeper" formula="c(x) * 0.5" exposed="true"/>
+<SURFACE id="u" exposed="true"/>
+<FORMULA_SURFACE id="both" formula="u(x, y) + u(x, y)" exposed="true"/>
+<ACTION id="look" type="Script" script="double v = c(0.5);" requires="c" exposed="true"/>
+)~";
+
+class ASAppScriptEngineGrowthTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(skin.Load(kGrowingSkin)) << testing::PrintToString(Texts(skin.log));
+        ASSERT_NE(skin.Engine(), nullptr);
+        skin.log.Clear();
+    }
+
+    AngelScriptEngine::CScriptMemoryBudget& Budget() { return *skin.Engine()->GetEngine().GetMemoryBudget(); }
+    std::size_t TextLength() { return std::strlen(skin.Find<DataModel::ICaptureString>("s")->GetValue()); }
+    std::string All() { return testing::PrintToString(Texts(skin.log)); }
+
+    // Time stands still: only the bounds and the budget decide where a script ends.
+    System::CManualTimeSource clock;
+    System::CScopedTimeSource scopedClock{clock};
+    CScriptedSkin skin;
+};
+
+// A text that doubles itself 24 times at every tick of a timer took gigabytes outside the budget.
+// Each way a script grows what an object holds ends with the budget's message; the object keeps
+// what it held last within the bounds, charged to the budget, and the engine runs on.
+TEST_F(ASAppScriptEngineGrowthTest, WhatAScriptGrowsInTheSkinsObjectsIsBoundedAndCharged)
+{
+    using AppEngineAngelScript::CASConstCaptureStringProxy;
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"a text doubling itself", "for (int i = 0; i < 24; i++) s += s;"},
+        {"a text summed with itself", "for (int i = 0; i < 24; i++) s = s + s;"},
+        {"a script's growing string", R"(string t = "0123456789abcdef"; for (int i = 0; i < 24; i++) { t += t; s = t; })"},
+        {"a growing string added", R"(string t = "0123456789abcdef"; for (int i = 0; i < 24; i++) { t += t; s += t; })"},
+        {"a curve from a formula that nests it", "for (int i = 0; i < 1000; i++) c = deeper;"},
+        {"a curve from a formula that doubles it", "for (int i = 0; i < 20; i++) c = twice;"},
+        {"a surface from a formula that doubles it", "for (int i = 0; i < 20; i++) u = both;"},
+    };
+    for (const auto& c : cases)
+    {
+        skin.log.Clear();
+        EXPECT_FALSE(skin.Run(c.code)) << c.name;
+        EXPECT_TRUE(AnyStartsWith(skin.log, "Exception: Script exceeded its memory budget")) << c.name << "\n" << All();
+        EXPECT_LE(Budget().GetUsed(), Budget().GetLimit()) << c.name;
+        EXPECT_LE(TextLength(), CASConstCaptureStringProxy::kMaxText) << c.name;
+        EXPECT_GE(Budget().GetUsed(), TextLength()) << c.name << ": the text is charged";
+        // The curve and the surface still answer, however deep they grew before the refusal.
+        skin.log.Clear();
+        EXPECT_TRUE(skin.Run("double v = c(0.5) + twice(0.5) + deeper(0.5) + u(0.5, 0.5) + both(0.5, 0.5);"))
+            << c.name << "\n" << All();
+    }
+    // Another text takes the place of the long one in the budget.
+    const std::size_t used = Budget().GetUsed();
+    ASSERT_TRUE(skin.Run("s = \"short\";")) << All();
+    EXPECT_LT(Budget().GetUsed() + CASConstCaptureStringProxy::kMaxText / 2, used);
+    EXPECT_STREQ(skin.Find<DataModel::ICaptureString>("s")->GetValue(), "short");
+}
+
+// The texts an object hands a script are freed by the script's own string type, which gives their
+// characters back to the budget: they must have been charged when they were handed over, or every
+// copy freed would lower the count below what the scripts hold.
+TEST_F(ASAppScriptEngineGrowthTest, TextsHandedToScriptsAreCharged)
+{
+    ASSERT_TRUE(skin.Run(R"(string t = "0123456789abcdef"; for (int i = 0; i < 15; i++) t += t; s = t;)")) << All();
+    ASSERT_EQ(TextLength(), std::size_t{16} << 15);
+    // What the skin's scripts hold elsewhere.
+    constexpr std::size_t kHeld = std::size_t{16} << 20;
+    Budget().Charge(kHeld);
+    const std::size_t before = Budget().GetUsed();
+    ASSERT_TRUE(skin.Run(R"(for (int i = 0; i < 100; i++) { string a = s; string b = s + s; string c = s + "x"; })"))
+        << All();
+    EXPECT_GE(Budget().GetUsed() + 4096, before);
+    Budget().Give(kHeld);
 }
 
 } // namespace ASAppScriptEngineTest

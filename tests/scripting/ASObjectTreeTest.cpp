@@ -337,6 +337,47 @@ TEST_F(ASObjectTreeTest, ACallbackMayRemoveItselfAndNotifyItsEventAgain)
     g_refired = nullptr;
 }
 
+// A run's own text is compiled outside the module, and so is an anonymous function it makes: kept
+// as a callback and let go of at the disconnect, it ended the process on an assertion of the
+// script library. Such a function is refused with an exception; one that a function of the
+// module makes is kept, runs and goes with the engine.
+TEST_F(ASObjectTreeTest, OnlyTheModulesFunctionsAreKeptAsCallbacks)
+{
+    objects.AddEvent("changed", changed);
+    ASSERT_TRUE(Bind("int hits = 0;\nvoid Listen() { changed += function() { hits++; }; }\n"));
+    for (const char* code : {"changed += function() { hits += 10; };", "exec(\"changed += function() {};\");"})
+    {
+        log.Clear();
+        Run(code);
+        EXPECT_TRUE(Logged("Exception: Callback is not a function of the script module*"))
+            << code << "\n"
+            << testing::PrintToString(Texts(log));
+    }
+    ASSERT_TRUE(Run("Listen();")) << testing::PrintToString(Texts(log));
+    changed.Notify();
+    int hits = 0;
+    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
+    EXPECT_EQ(hits, 1);
+    engine->Disconnect();
+}
+
+// The callbacks an event keeps live outside the script heap: a script that adds one at every tick
+// would grow the list for the whole session. Beyond the bound it meets the budget's message; what
+// it removes makes room again.
+TEST_F(ASObjectTreeTest, AnEventKeepsABoundedNumberOfCallbacks)
+{
+    using Velto::AppEngineAngelScript::CASEventProviderProxy;
+    objects.AddEvent("changed", changed);
+    ASSERT_TRUE(Bind("int hits = 0;\nvoid Hit() { hits++; }\n"));
+    EXPECT_FALSE(Run("for (int i = 0; i < 100000; i++) changed += Hit;"));
+    EXPECT_TRUE(Logged("Exception: Script exceeded its memory budget*")) << testing::PrintToString(Texts(log));
+    changed.Notify();
+    int hits = 0;
+    ASSERT_TRUE(engine->GetEngine().ExecuteStringWithResult("return hits;", &hits, AngelScript::asTYPEID_INT32, &log));
+    EXPECT_EQ(hits, CASEventProviderProxy::kMaxCallbacks);
+    ASSERT_TRUE(Run("changed -= Hit; changed += Hit;")) << testing::PrintToString(Texts(log));
+}
+
 TEST_F(ASObjectTreeTest, EmptyDictionaryAndDisconnect)
 {
     ASSERT_TRUE(Bind());
