@@ -212,18 +212,81 @@ CWholeNumberScope::~CWholeNumberScope()
     t_numberObserver = m_outer;
 }
 
-bool ParseWholeInteger(const char* text, std::int32_t& value)
+namespace
+{
+
+// Whether the text after the digits an integer reading took goes on writing the same number in a
+// notation that reading does not know: an exponent ("1e9", "1.5e3"), a hexadecimal or binary prefix
+// after a lone 0 ("0x10", "0b101"), a digit group or a decimal comma ("1,000", "1,5").
+bool WritesMoreOfTheInteger(const char* digits, const char* rest)
+{
+    if (rest - digits == 1 && *digits == '0')
+    {
+        const char prefix = static_cast<char>(rest[0] | 0x20);
+        if ((prefix == 'x' && std::isxdigit(static_cast<unsigned char>(rest[1])) != 0) ||
+            (prefix == 'b' && (rest[1] == '0' || rest[1] == '1')))
+            return true;
+    }
+    if (rest[0] == ',' && IsDigit(rest[1]))
+        return true;
+    const char* at = rest;
+    if (*at == '.')
+    {
+        ++at;
+        while (IsDigit(*at))
+            ++at;
+    }
+    if (*at != 'e' && *at != 'E')
+        return false;
+    ++at;
+    if (*at == '+' || *at == '-')
+        ++at;
+    return IsDigit(*at);
+}
+
+} // namespace
+
+ENumberForm ReadIntegerForm(const char* text, std::int32_t& value)
 {
     if (text == nullptr)
-        return false;
+        return ENumberForm::kNone;
     // strtol would take "+ 5" or a bare sign's neighbour; only a sign directly before digits counts.
     const char* start = SkipSpaces(text);
     const char* digits = *start == '+' || *start == '-' ? start + 1 : start;
     if (!IsDigit(*digits))
-        return false;
+        return ENumberForm::kNone;
     std::int32_t parsed = 0;
     const int read = Core::ParseInteger(start, parsed, 10);
-    if (read <= 0 || *SkipSpaces(start + read) != '\0')
+    if (read <= 0)
+        return ENumberForm::kNone;
+    value = parsed;
+    const char* rest = start + read;
+    if (*SkipSpaces(rest) == '\0')
+        return ENumberForm::kWhole;
+    return WritesMoreOfTheInteger(digits, rest) ? ENumberForm::kMisread : ENumberForm::kLeading;
+}
+
+ENumberForm ReadRealForm(const char* text, double& value)
+{
+    if (text == nullptr)
+        return ENumberForm::kNone;
+    const char* start = SkipSpaces(text);
+    double parsed = 0;
+    const int read = Core::ParseDouble(start, parsed);
+    if (read <= 0 || std::isnan(parsed))
+        return ENumberForm::kNone;
+    value = parsed;
+    const char* rest = start + read;
+    if (*SkipSpaces(rest) == '\0')
+        return ENumberForm::kWhole;
+    // A decimal comma or a digit group: "1,5" is not 1.
+    return rest[0] == ',' && IsDigit(rest[1]) ? ENumberForm::kMisread : ENumberForm::kLeading;
+}
+
+bool ParseWholeInteger(const char* text, std::int32_t& value)
+{
+    std::int32_t parsed = 0;
+    if (ReadIntegerForm(text, parsed) != ENumberForm::kWhole)
         return false;
     value = parsed;
     return true;
@@ -231,12 +294,8 @@ bool ParseWholeInteger(const char* text, std::int32_t& value)
 
 bool ParseWholeReal(const char* text, double& value)
 {
-    if (text == nullptr)
-        return false;
-    const char* start = SkipSpaces(text);
     double parsed = 0;
-    const int read = Core::ParseDouble(start, parsed);
-    if (read <= 0 || *SkipSpaces(start + read) != '\0' || std::isnan(parsed))
+    if (ReadRealForm(text, parsed) != ENumberForm::kWhole)
         return false;
     value = parsed;
     return true;
@@ -250,15 +309,36 @@ INumberAttributeObserver* GetNumberAttributeObserver()
 bool ReportNotANumber(const char* name, const char* value, ENumberKind kind)
 {
     INumberAttributeObserver* observer = t_numberObserver;
-    return observer != nullptr &&
-           observer->OnNotANumber(name != nullptr ? name : "", value != nullptr ? value : "", kind);
+    if (observer == nullptr)
+        return false;
+    name = name != nullptr ? name : "";
+    value = value != nullptr ? value : "";
+    ENumberForm form = ENumberForm::kNone;
+    std::int32_t integer = 0;
+    double real = 0;
+    if (kind == ENumberKind::kInteger)
+        form = ReadIntegerForm(value, integer);
+    else if (kind == ENumberKind::kReal)
+        form = ReadRealForm(value, real);
+    switch (form)
+    {
+    case ENumberForm::kWhole:
+        return false;
+    case ENumberForm::kLeading:
+        observer->OnTrailingText(name, value, kind);
+        return false;
+    case ENumberForm::kNone:
+    case ENumberForm::kMisread:
+        break;
+    }
+    return observer->OnNotANumber(name, value, kind);
 }
 
 namespace
 {
 
-// A whole number of the kind; else, inside a whole-number scope, the default (the scope's observer
-// told), and outside one the number the text starts with.
+// A whole number of the kind; else the number the text starts with, unless inside a whole-number
+// scope the value is no number or a misread one and the scope's observer answers with the default.
 template <class T, class TWhole, class TLeading>
 T ReadNumber(const IConstNamedAttributes& set, const char* name, T defaultValue, ENumberKind kind,
              TWhole whole, TLeading leading)

@@ -77,25 +77,49 @@ enum class ENumberKind
     kColor,   // '#' and hexadecimal digits
 };
 
+// How a text reads as a number of a kind.
+enum class ENumberForm
+{
+    kNone,    // no number at its start (or nothing but spaces)
+    kWhole,   // wholly a number, spaces around it aside
+    kLeading, // the number it means followed by other text: "12px", "12.5" or "-0.5" as an integer
+              // (12, 12, 0), "50abc%"
+    kMisread, // a number whose reading stops inside what the text writes as one number: "1e9" or
+              // "0x10" as an integer (1 and 0), "1,5" (1)
+};
+
+// How the text reads as a decimal integer, and the number it starts with (a 32-bit integer
+// saturated at its range; untouched for kNone).
+ENumberForm ReadIntegerForm(const char* text, std::int32_t& value);
+// The same for a real number in the C locale (exponents and hexadecimal as strtod reads them;
+// "nan" is no number).
+ENumberForm ReadRealForm(const char* text, double& value);
+
 // Told by the typed readers of a value that is not wholly a number of the kind they read: "1e9"
-// or "12px" read as an integer, "#12345G" as a colour.
+// read as an integer, "#12345G" as a colour, "px" as anything, "12px" as a size.
 class INumberAttributeObserver
 {
 public:
-    // True when the reader takes its default (the observer has reported the value); false when it
+    // A value that gives no number or a different one than it writes ("1e9" as an integer): true
+    // when the reader takes its default (the observer has reported the value); false when it
     // reads the number the value starts with, as outside a scope (a form its caller knows, such as
-    // a size given as a ratio, "50%").
+    // a size given as a ratio, "1e2%").
     virtual bool OnNotANumber(const char* name, const char* value, ENumberKind kind) = 0;
+    // A value that starts with the number it means and goes on with other text ("12px", "12.5" as
+    // an integer): the reader takes that number, as outside a scope; the observer may say so.
+    virtual void OnTrailingText(const char* /*name*/, const char* /*value*/, ENumberKind /*kind*/) {}
 
 protected:
     ~INumberAttributeObserver() = default;
 };
 
-// While a scope lives, the typed readers on its thread take a value only when it is wholly a number
-// of their kind (spaces around it aside): any other value is told to the observer and, as it
-// answers, gives the default. Outside every scope they read the number a value starts with
-// ("12abc" is 12, "1e9" as an integer is 1). A skin, which may come from anywhere, is read inside
-// one, so that its author learns of "1e9" rather than getting a window 1 pixel wide. Scopes nest;
+// While a scope lives, the typed readers on its thread read a value as outside one (the number it
+// starts with: "12px" and "12.5" are 12 as integers) only when that number is the one the text
+// writes, and tell the observer of the text after it. A value whose reading would stop inside what
+// it writes as one number ("1e9" as an integer is 1, "0x10" is 0), or that starts with no number,
+// is told to the observer and, as it answers, gives the default. A skin, which may come from
+// anywhere, is read inside one, so that its author learns of "1e9" rather than getting a window 1
+// pixel wide, while skins that wrote "12px" or "12.5" keep the sizes they always had. Scopes nest;
 // the innermost observes, and may hand what it does not know to the one it found in force.
 class CWholeNumberScope
 {
@@ -115,13 +139,15 @@ bool ParseWholeInteger(const char* text, std::int32_t& value);
 bool ParseWholeReal(const char* text, double& value);
 // The observer of the innermost scope of this thread; null outside every scope.
 INumberAttributeObserver* GetNumberAttributeObserver();
-// Tells the observer in force of the value: true when the caller takes its default, false when it
-// reads the value as it does outside a scope (always false outside every scope).
+// Tells the observer in force of a value that is not wholly a number of the kind: of its trailing
+// text when it starts with the number it means (the answer is then false), else that it is no
+// number. True when the caller takes its default, false when it reads the value as it does outside
+// a scope (always false outside every scope).
 bool ReportNotANumber(const char* name, const char* value, ENumberKind kind);
 
 // The value read as a number in the C locale; the default when the name is absent or no character
-// could be read, and inside a CWholeNumberScope when it is not wholly a number of the kind (blank
-// values give the default without a word).
+// could be read, and inside a CWholeNumberScope when it is no number or a misread one of the kind
+// and the observer so answers (blank values give the default without a word).
 double GetDoubleAttribute(const IConstNamedAttributes& set, const char* name, double defaultValue);
 float GetFloatAttribute(const IConstNamedAttributes& set, const char* name, float defaultValue);
 std::int32_t GetIntAttribute(const IConstNamedAttributes& set, const char* name, std::int32_t defaultValue);

@@ -52,8 +52,10 @@ bool IsSpace(char c)
 }
 
 // The change one attribute needs, if any. The value is read as the number it means in any
-// notation ("1e9" is a billion, not 1), followed by nothing or by percent signs (a ratio, a
-// relative font); a value of another form is no number here, and the element's reader reports it.
+// notation ("1e9" is a billion, not 1), followed by nothing, by percent signs (a ratio, a relative
+// font) or by other text that the element's reader passes over ("20000px" is 20000 to it); a value
+// that starts with no number, or one misread ("1,5"), is no number here, and the element's reader
+// reports it.
 bool Check(const char* element, const SBounded& entry, const char* text, ENegativeSize negative,
            SFinding& finding)
 {
@@ -64,13 +66,13 @@ bool Check(const char* element, const SBounded& entry, const char* text, ENegati
         ++start;
     double number = 0;
     const int read = Core::ParseDouble(start, number);
-    if (read <= 0 || std::isnan(number))
+    double asRead = 0;
+    const Containers::ENumberForm form = Containers::ReadRealForm(start, asRead);
+    if (read <= 0 || form == Containers::ENumberForm::kNone || form == Containers::ENumberForm::kMisread)
         return false;
     std::string rest(start + read);
     while (!rest.empty() && IsSpace(rest.back()))
         rest.pop_back();
-    if (rest.find_first_not_of('%') != std::string::npos)
-        return false;
     const bool font = entry.kind == EKind::kFont;
     const double limit = font ? kMaxSkinFontSize : kMaxSkinPixels;
     const std::string quoted = std::string(entry.name) + "=\"" + text + "\"";
@@ -85,7 +87,7 @@ bool Check(const char* element, const SBounded& entry, const char* text, ENegati
     }
     if (number <= limit && number >= -limit)
         return false;
-    // The bound with the sign (a font's "+" says it grows) and the percent signs kept.
+    // The bound with the sign (a font's "+" says it grows) and what followed the number kept.
     const char* sign = number < 0 ? "-" : font && *start == '+' ? "+" : "";
     finding.value = sign + std::to_string(static_cast<int>(limit)) + rest;
     finding.message = std::string(element) + ": " + quoted + " is beyond the limit of " +
@@ -96,8 +98,8 @@ bool Check(const char* element, const SBounded& entry, const char* text, ENegati
 // Sizes an element gives as a pair: their product is a surface.
 constexpr std::pair<const char*, const char*> kAreas[] = {{"width", "height"}, {"min_width", "min_height"}};
 
-// Brings the pair to the area bound, when both sides are whole numbers (what the sides' check has
-// left of them) whose product lies beyond it.
+// Brings the pair to the area bound, when both sides give the element's integer reader a number
+// (whole, or followed by text it passes over: "8000px") and their product lies beyond it.
 void CheckArea(const char* element, const std::pair<const char*, const char*>& pair,
                const Containers::IConstNamedAttributes& attributes, Containers::CNamedAttributes& bounded,
                bool& copied, Core::IMessageLog* log)
@@ -106,8 +108,12 @@ void CheckArea(const char* element, const std::pair<const char*, const char*>& p
         copied ? static_cast<const Containers::IConstNamedAttributes&>(bounded) : attributes;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!Containers::ParseWholeInteger(current.GetValue(pair.first), width) ||
-        !Containers::ParseWholeInteger(current.GetValue(pair.second), height))
+    const auto taken = [](const char* text, std::int32_t& side)
+    {
+        const Containers::ENumberForm form = Containers::ReadIntegerForm(text, side);
+        return form == Containers::ENumberForm::kWhole || form == Containers::ENumberForm::kLeading;
+    };
+    if (!taken(current.GetValue(pair.first), width) || !taken(current.GetValue(pair.second), height))
         return;
     const Core::C2DSize size(width, height);
     const Core::C2DSize within = BoundSkinArea(size);
@@ -150,7 +156,7 @@ Core::C2DSize BoundSkinArea(const Core::C2DSize& size)
     return Core::C2DSize(static_cast<int>(newWidth), static_cast<int>(newHeight));
 }
 
-bool ReadSizeRatio(const char* text, double& ratio)
+bool ReadSizeRatio(const char* text, double& ratio, bool* trailingText)
 {
     if (text == nullptr)
         return false;
@@ -162,19 +168,42 @@ bool ReadSizeRatio(const char* text, double& ratio)
         return false;
     number.erase(percent + 1);
     double value = 0;
-    if (!Containers::ParseWholeReal(number.c_str(), value))
+    const Containers::ENumberForm form = Containers::ReadRealForm(number.c_str(), value);
+    if (form != Containers::ENumberForm::kWhole && form != Containers::ENumberForm::kLeading)
         return false;
     ratio = value * 0.01;
+    if (trailingText != nullptr)
+        *trailingText = form == Containers::ENumberForm::kLeading;
     return true;
 }
+
+namespace
+{
+
+bool IsSizeName(const char* name)
+{
+    return std::strcmp(name, "width") == 0 || std::strcmp(name, "height") == 0;
+}
+
+} // namespace
 
 bool CSkinElementNumbers::OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind)
 {
     double ratio = 0;
-    if (kind == Containers::ENumberKind::kInteger &&
-        (std::strcmp(name, "width") == 0 || std::strcmp(name, "height") == 0) && ReadSizeRatio(value, ratio))
+    if (kind == Containers::ENumberKind::kInteger && IsSizeName(name) && ReadSizeRatio(value, ratio))
         return false;
     return m_outer != nullptr && m_outer->OnNotANumber(name, value, kind);
+}
+
+void CSkinElementNumbers::OnTrailingText(const char* name, const char* value, Containers::ENumberKind kind)
+{
+    double ratio = 0;
+    bool trailing = false;
+    if (kind == Containers::ENumberKind::kInteger && IsSizeName(name) && ReadSizeRatio(value, ratio, &trailing) &&
+        !trailing)
+        return;
+    if (m_outer != nullptr)
+        m_outer->OnTrailingText(name, value, kind);
 }
 
 bool BoundSkinGeometry(const char* element, const Containers::IConstNamedAttributes& attributes,

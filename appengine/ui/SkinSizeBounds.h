@@ -39,18 +39,22 @@ enum class ENegativeSize
     kLeftOut,
 };
 
-// A size given as a share of the container: a number followed by percent signs ("50%", "50%%"),
-// spaces around it aside; ratio receives the number / 100. False for any other form.
-bool ReadSizeRatio(const char* text, double& ratio);
+// A size given as a share of the container: text that ends with percent signs and starts with a
+// number ("50%", "50%%", spaces around it aside); ratio receives the number / 100. Text between the
+// number and the percent signs ("50abc%") is passed over, and trailingText (may be null) says so.
+// False for any other form, and for a number misread ("1,5%").
+bool ReadSizeRatio(const char* text, double& ratio, bool* trailingText = nullptr);
 
 // The element's reading of its attributes as numbers: inside it, an integer reader given "width"
-// or "height" as a share of the container takes its number as before, without a word, since the
-// layout reads the share itself; everything else goes on to the scope that was in force.
+// or "height" as a share of the container ("50%", "1e2%") takes its number as before, without a
+// word, since the layout reads the share itself; everything else, "50abc%" included, goes on to
+// the scope that was in force.
 class CSkinElementNumbers final : public Containers::INumberAttributeObserver
 {
 public:
     CSkinElementNumbers() : m_outer(Containers::GetNumberAttributeObserver()), m_scope(*this) {}
     bool OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind) override;
+    void OnTrailingText(const char* name, const char* value, Containers::ENumberKind kind) override;
 
 private:
     Containers::INumberAttributeObserver* m_outer;

@@ -103,28 +103,38 @@ TEST(NamedAttributes, TypedGetters)
     EXPECT_TRUE(AttributeEquals(CNamedAttributes(), "v", "x") == false);
 }
 
-// What the readers were told inside a scope, "name=value kind" each.
+// What the readers were told inside a scope, "name=value kind" each, trailing text as
+// "name=value kind+".
 class CToldNumbers final : public INumberAttributeObserver
 {
 public:
     explicit CToldNumbers(bool takeDefault = true) : m_takeDefault(takeDefault) {}
     bool OnNotANumber(const char* name, const char* value, ENumberKind kind) override
     {
-        const char* kinds[] = {"integer", "real", "colour"};
-        told.push_back(std::string(name) + "=" + value + " " + kinds[static_cast<int>(kind)]);
+        told.push_back(std::string(name) + "=" + value + " " + Kind(kind));
         return m_takeDefault;
+    }
+    void OnTrailingText(const char* name, const char* value, ENumberKind kind) override
+    {
+        told.push_back(std::string(name) + "=" + value + " " + Kind(kind) + "+");
     }
     std::vector<std::string> told;
 
 private:
+    static const char* Kind(ENumberKind kind)
+    {
+        const char* kinds[] = {"integer", "real", "colour"};
+        return kinds[static_cast<int>(kind)];
+    }
     bool m_takeDefault;
 };
 
-// Inside a scope a value counts only when it is wholly a number of the kind read: "1e9" is no
-// integer (it is not 1), a unit or a second number after it makes none, and the observer hears of
-// each value refused; blank values give the default without a word. Outside, the readers go on
+// Inside a scope a value gives the number it starts with when that is the number it writes, and
+// the observer hears of the text after it ("12px", "12.5" as an integer); a value read otherwise
+// than it writes ("1e9" or "0x10" as an integer, "1,5") or with no number at its start is refused,
+// the observer told; blank values give the default without a word. Outside, the readers go on
 // reading what a value starts with (the cases above).
-TEST(NamedAttributes, InsideAScopeOnlyWholeNumbersCount)
+TEST(NamedAttributes, InsideAScopeNumbersCountAsTheyAreWritten)
 {
     struct Case
     {
@@ -136,14 +146,25 @@ TEST(NamedAttributes, InsideAScopeOnlyWholeNumbersCount)
     };
     const Case cases[] = {
         {"1e9", -1, 1e9, "v=1e9 integer", ""},
-        {"12abc", -1, -1, "v=12abc integer", "v=12abc real"},
+        {"1.5e3", -1, 1.5e3, "v=1.5e3 integer", ""},
+        {"12E+2px", -1, 1200, "v=12E+2px integer", "v=12E+2px real+"},
+        {"12abc", 12, 12, "v=12abc integer+", "v=12abc real+"},
+        {"12px", 12, 12, "v=12px integer+", "v=12px real+"},
+        {"12em", 12, 12, "v=12em integer+", "v=12em real+"},
+        {"12.5", 12, 12.5, "v=12.5 integer+", ""},
+        {"12.5px", 12, 12.5, "v=12.5px integer+", "v=12.5px real+"},
+        {"-0.5", 0, -0.5, "v=-0.5 integer+", ""},
         {" 7 ", 7, 7, "", ""},
         {"+5", 5, 5, "", ""},
-        {"-0.5", -1, -0.5, "v=-0.5 integer", ""},
         {"99999999999", 2147483647, 99999999999.0, "", ""},
         {"0x10", -1, 16, "v=0x10 integer", ""},
+        {"0b101", -1, 0, "v=0b101 integer", "v=0b101 real+"},
+        {"0xyz", 0, 0, "v=0xyz integer+", "v=0xyz real+"},
+        {"1,000", -1, -1, "v=1,000 integer", "v=1,000 real"},
+        {"1,5", -1, -1, "v=1,5 integer", "v=1,5 real"},
         {"nan", -1, -1, "v=nan integer", "v=nan real"},
         {"- 5", -1, -1, "v=- 5 integer", "v=- 5 real"},
+        {".5", -1, 0.5, "v=.5 integer", ""},
         {"", -1, -1, "", ""},
         {"  ", -1, -1, "", ""},
     };
@@ -176,7 +197,7 @@ TEST(NamedAttributes, InsideAScopeOnlyWholeNumbersCount)
 TEST(NamedAttributes, TheInnermostScopeDecidesAndTheOuterComesBack)
 {
     CNamedAttributes set;
-    set.SetValue("width", "50%");
+    set.SetValue("width", "1e2%");
     CToldNumbers outer;
     CToldNumbers inner(false);
     {
@@ -184,13 +205,13 @@ TEST(NamedAttributes, TheInnermostScopeDecidesAndTheOuterComesBack)
         {
             const CWholeNumberScope innerScope(inner);
             EXPECT_EQ(GetNumberAttributeObserver(), &inner);
-            EXPECT_EQ(GetIntAttribute(set, "width", -1), 50);
+            EXPECT_EQ(GetIntAttribute(set, "width", -1), 1);
         }
         EXPECT_EQ(GetNumberAttributeObserver(), &outer);
         EXPECT_EQ(GetIntAttribute(set, "width", -1), -1);
     }
-    EXPECT_EQ(inner.told, std::vector<std::string>{"width=50% integer"});
-    EXPECT_EQ(outer.told, std::vector<std::string>{"width=50% integer"});
+    EXPECT_EQ(inner.told, std::vector<std::string>{"width=1e2% integer"});
+    EXPECT_EQ(outer.told, std::vector<std::string>{"width=1e2% integer"});
 }
 
 TEST(NamedAttributes, DoublesIgnoreTheThreadLocale)

@@ -3,8 +3,8 @@
 // grown by percent or sign) are brought to the bound, a negative size is left out, each with a
 // warning in the load report, and the skin widget (the size the host's view is given) never
 // exceeds the bound, however its content adds up. Numbers count in whatever notation they are
-// written ("1e9" is a billion); a value that is no number of its kind takes the element's default
-// and is reported.
+// written ("1e9" is a billion) and whatever follows them ("20000px" is 20000); a value that is no
+// number of its kind takes the element's default and is reported.
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,17 @@ const SCase kCases[] = {
      R"(<SKIN background_color="#203040"><BOX color="#FF0000" min_width="16384" min_height="8192"/></SKIN>)",
      C2DSize(0, 0),
      R"(BOX: min_width x min_height of 16384 x 8192 pixels is beyond the limit of 33554432 pixels; 8192 x 4096 is used.)"},
-    {"a size that is no integer", R"(<SKIN background_color="#203040" margin="5">
-       <BOX color="#FF0000" width="12px" height="20"/></SKIN>)",
-     C2DSize(0, 0), R"(BOX: width="12px" is not an integer; its default is used.)"},
+    {"a size in exponent notation, which is no integer", R"(<SKIN background_color="#203040" margin="5">
+       <BOX color="#FF0000" width="1e1" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(BOX: width="1e1" is not an integer; its default is used.)"},
+    // What the element's reader takes of "20000px" is 20000: bounded as 20000 is.
+    {"a size with a unit beyond the bound", R"(<SKIN background_color="#203040">
+       <BOX color="#FF0000" width="20000px" height="20"/></SKIN>)",
+     C2DSize(16384, 20), R"(BOX: width="20000px" is beyond the limit of 16384 pixels; 16384px is used.)"},
+    {"sizes with a unit beyond the area", R"(<SKIN background_color="#203040">
+       <ROW><BOX color="#FF0000" width="8192px" height="8192px"/></ROW></SKIN>)",
+     C2DSize(0, 0),
+     R"(BOX: width x height of 8192 x 8192 pixels is beyond the limit of 33554432 pixels; 5792 x 5792 is used.)"},
     {"a count in exponent notation", R"(<SKIN background_color="#203040" margin="5">
        <COLLECTION id="rows" count="1e9"><BOX color="#FF0000" width="10" height="10"/></COLLECTION></SKIN>)",
      C2DSize(0, 0), R"(COLLECTION: count="1e9" is not an integer; its default is used.)"},
