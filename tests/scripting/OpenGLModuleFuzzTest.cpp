@@ -101,9 +101,28 @@ private:
     // List and texture names: the first few, or anywhere.
     std::string Name() { return Pick(0, 3) == 0 ? Integer("uint") : std::to_string(Pick(0, 8)); }
 
+    // Calls whose arguments give counts, sizes, ranges, names or client arrays come up more often.
+    const SFunction& PickFunction()
+    {
+        static const char* const kWeighty[] = {
+            "glEnableClientState", "glArrayElement",    "glDrawArrays",      "glGenLists",          "glDeleteLists",
+            "glNewList",           "glEndList",         "glCallList",        "glBindTexture",       "glCopyTexImage1D",
+            "glCopyTexImage2D",    "glCopyTexSubImage1D", "glCopyTexSubImage2D", "glCopyPixels",       "glEvalMesh1",
+            "glEvalMesh2",         "glPixelStorei",     "glPixelStoref",     "glRenderMode",        "glLightfv",
+            "glMaterialiv",        "glMapGrid1f",       "glMapGrid2d",       "glPushClientAttrib",  "glPopClientAttrib"};
+        if (Pick(0, 9) < 4)
+        {
+            const std::string wanted = kWeighty[Pick(0, static_cast<int>(std::size(kWeighty)) - 1)];
+            for (const SFunction& function : m_functions)
+                if (function.name == wanted)
+                    return function;
+        }
+        return m_functions[static_cast<std::size_t>(Pick(0, static_cast<int>(m_functions.size()) - 1))];
+    }
+
     std::string Call()
     {
-        const SFunction& function = m_functions[static_cast<std::size_t>(Pick(0, static_cast<int>(m_functions.size()) - 1))];
+        const SFunction& function = PickFunction();
         std::string call = function.name + "(";
         for (std::size_t p = 0; p < function.parameters.size(); ++p)
         {

@@ -1,0 +1,188 @@
+// A hostile skin as the product's factory skin, through the program a user runs: the render script
+// of a 3D view's OpenGL object makes the calls a hostile skin author tried (a client array read
+// with no array behind it, two billion display lists made or deleted, a mesh of two billion
+// points, 63 copies of 16,384 x 16,384 pixels into textures). Each is refused with its reason in
+// the host's output, or bounded, and the host draws the window (the object drawn off screen as the
+// product draws it) and writes the render, within a bounded amount of memory.
+
+#include "HostTestSettings.h"
+#include "host/SoundFile.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace GLSkinHostTest
+{
+
+namespace fs = std::filesystem;
+using HostTest::CScratch;
+using HostTest::MakePreset;
+using HostTest::Ramp;
+using HostTest::Says;
+
+// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
+void MakeBundleWithSkin(const fs::path& bundles, const std::string& skin)
+{
+    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
+    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
+    fs::create_directories(to / "MacOS");
+    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
+    fs::copy_file(from / "Info.plist", to / "Info.plist");
+    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
+    std::ofstream(to / "Resources" / "TessellarFx data" / "Skins" / "default.xml", std::ios::binary) << skin;
+}
+
+// A skin whose only content is a 160 x 120 3D view with one OpenGL object drawn by `script`.
+std::string SkinDrawing(const std::string& script)
+{
+    return R"(<SKIN width="200" height="150" background_color="#203040"><VIEW_3D width="160" height="120">)"
+           R"(<GL_OBJECT_3D render_script=")" +
+           script + R"("/></VIEW_3D></SKIN>)";
+}
+
+// The most memory the process held (kB), as far as it was seen while it ran.
+std::size_t PeakKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmHWM:", 0) == 0)
+        {
+            std::istringstream fields(line.substr(6));
+            std::size_t kilobytes = 0;
+            fields >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return 0;
+}
+
+struct SRun
+{
+    HostTest::CRun run;
+    std::size_t peakKilobytes = 0;
+};
+
+SRun RunHostWatched(const std::vector<std::string>& arguments, const std::string& where)
+{
+    SRun watched;
+    HostTest::CLaunch launch;
+    launch.arguments = arguments;
+    launch.where = where;
+    HostTest::CHostProcess process;
+    if (!process.Start(launch))
+        return watched;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    while (!process.HasEnded() && std::chrono::steady_clock::now() < deadline)
+    {
+        watched.peakKilobytes = std::max(watched.peakKilobytes, PeakKilobytes(process.GetPid()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!process.HasEnded())
+        ADD_FAILURE() << "tessellar-host did not end";
+    watched.run = process.Result();
+    return watched;
+}
+
+// The colour of the picture's pixel at (x, y), as 0xRRGGBB.
+unsigned PixelAt(const std::string& png, int x, int y)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    unsigned colour = 0xFFFFFFFF;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(image) &&
+        y < cairo_image_surface_get_height(image))
+    {
+        cairo_surface_flush(image);
+        const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, row + 4 * x, sizeof(pixel));
+        colour = pixel & 0xFFFFFF;
+    }
+    cairo_surface_destroy(image);
+    return colour;
+}
+
+// Well below the gigabytes the reported calls took; the sanitizer's shadow memory included.
+constexpr std::size_t kMostKilobytes = std::size_t{2} << 20;
+
+TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
+{
+    // A statement after the call shows that the call returned: its exception is reported.
+    const std::string returned = " array&lt;int&gt; e; e[1] = 0;";
+    const struct
+    {
+        const char* name;
+        std::string script;
+        const char* said;
+    } cases[] = {
+        {"a client array read with no array behind it",
+         "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(100000); glEnd();",
+         "Exception: glArrayElement: a client array is enabled, and a script gives none in "},
+        {"two billion display lists made", "glGenLists(2147483647);",
+         "Exception: glGenLists: a script makes at most 4096 lists in "},
+        {"a mesh of two billion points", "glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_POINT, 0, 2147483647);",
+         "Exception: glEvalMesh1: 2147483648 points, more than 65536 in one call in "},
+        {"two billion display lists deleted", "glDeleteLists(1, 2147483647);" + returned,
+         "Exception: Index out of bounds in "},
+        {"63 copies of 16384 x 16384 into textures",
+         "for (uint t = 1; t &lt;= 63; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0); }",
+         "Exception: glCopyTexImage2D: 16384 x 16384 at 0, 0 reaches beyond the 160 x 120 surface in "},
+    };
+    for (const auto& c : cases)
+    {
+        CScratch scratch;
+        MakeBundleWithSkin(scratch.File("bundles"), SkinDrawing(c.script));
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                             "input.wav", "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
+        EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
+        EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
+        EXPECT_LT(watched.peakKilobytes, kMostKilobytes) << c.name;
+        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+        EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
+    }
+}
+
+// What a skin draws with still draws: a red square over the view's middle.
+TEST(GLSkinHost, ARenderScriptDrawsItsObject)
+{
+    CScratch scratch;
+    MakeBundleWithSkin(scratch.File("bundles"),
+                       SkinDrawing("glBindTexture(GL_TEXTURE_2D, 1); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, "
+                                   "256, 128, 0); glBindTexture(GL_TEXTURE_2D, 0); uint l = glGenLists(1); "
+                                   "glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); glBegin(GL_QUADS); "
+                                   "glVertex3f(-0.5f, -0.5f, 0); glVertex3f(0.5f, -0.5f, 0); glVertex3f(0.5f, 0.5f, 0); "
+                                   "glVertex3f(-0.5f, 0.5f, 0); glEnd(); glEndList(); glCallList(l); glDeleteLists(l, 1);"));
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    const SRun watched = RunHostWatched(
+        {"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"},
+        scratch.Path());
+    const std::string said = watched.run.out + watched.run.err;
+    ASSERT_EQ(watched.run.status, 0) << said;
+    EXPECT_FALSE(Says(said, "Exception: ")) << said;
+    // The view sits in the middle of the window; the square in the middle of the view.
+    EXPECT_EQ(PixelAt(scratch.File("window.png"), 100, 75), 0xFF0000u);
+    EXPECT_NE(PixelAt(scratch.File("window.png"), 5, 5), 0xFF0000u);
+}
+
+} // namespace GLSkinHostTest
