@@ -324,6 +324,99 @@ TEST_F(ScriptBudgetsTest, ARunEndsWhenItsTimeIsSpent)
     g_clock = nullptr;
 }
 
+// A dictionary's keys cost what they hold while they are in it, however they came in and however
+// often they are set: keys of 1 MiB against a budget of 8 MiB, in one dictionary that lives through
+// the whole run (as a skin's global one does through a session).
+TEST_F(ScriptBudgetsTest, DictionaryKeysCostWhatTheDictionaryHolds)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    engine.GetMemoryBudget()->SetLimit(std::size_t{8} << 20);
+    const struct
+    {
+        const char* name;
+        const char* loop;
+        bool refused;
+    } cases[] = {
+        {"new keys set", "k[0] = uint8(i); d.set(k, i);", true},
+        {"new keys put in through the index", "k[0] = uint8(i); d[k] = i;", true},
+        {"one key set again", "d.set(k, i);", false},
+        {"one key put in again through the index", "d[k] = i;", false},
+        {"a key set and deleted", "d.set(k, i); d.delete(k);", false},
+        {"a key put in through the index and deleted", "d[k] = i; d.delete(k);", false},
+    };
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        const std::size_t before = engine.GetMemoryBudget()->GetUsed();
+        const std::string code = std::string("dictionary d; string k; k.resize(1 << 20); for (int i = 0; i < 100; i++) { ") +
+                                 c.loop + " } print(\"done\");";
+        EXPECT_EQ(engine.ExecuteString(code.c_str(), &log), !c.refused) << c.name << " " << All();
+        EXPECT_EQ(Logged("Exception: Script exceeded its memory budget"), c.refused) << c.name << " " << All();
+        EXPECT_LE(engine.GetMemoryBudget()->GetUsed(), before + (std::size_t{64} << 10)) << c.name;
+    }
+}
+
+int g_runs = 0;
+bool g_slow = false;
+
+void CountRun()
+{
+    ++g_runs;
+}
+
+// A script run again and again is stopped once its runs spend the whole time budget twice in a
+// row; one quick run between two slow ones starts the count again, so a script that overruns now
+// and then (a heavy redraw, a slow machine) goes on running.
+TEST_F(ScriptBudgetsTest, AQuickRunBetweenSlowOnesKeepsAScriptRunning)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void counted()", asFUNCTION(CountRun), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalProperty("bool slow", &g_slow), 0);
+    std::unique_ptr<IASScript> script(engine.CompileScript("counted(); while (slow) tick();", &log, "timer", 1));
+    ASSERT_NE(script, nullptr) << All();
+    g_runs = 0;
+    for (const bool slow : {true, false, true, false, true, false})
+    {
+        g_slow = slow;
+        EXPECT_EQ(script->Execute(&log), !slow);
+    }
+    EXPECT_EQ(g_runs, 6) << All();
+    EXPECT_FALSE(Logged("Error: Script stopped")) << All();
+    // Two slow ones in a row stop it.
+    g_slow = true;
+    script->Execute(&log);
+    script->Execute(&log);
+    g_slow = false;
+    EXPECT_FALSE(script->Execute(&log));
+    EXPECT_EQ(g_runs, 8);
+    EXPECT_TRUE(Logged("Error: Script stopped: its last 2 runs exceeded the time budget in timer")) << All();
+    g_clock = nullptr;
+}
+
+// A compile starts only when the memory budget holds what the text's tokens may take the compiler:
+// a short text with the budget nearly spent is refused before the compiler sees it, with what it
+// would need and what is left; with room again, it compiles.
+TEST_F(ScriptBudgetsTest, ACompileStartsOnlyWhenTheBudgetHoldsWhatItMayTake)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptMemoryBudget& budget = *engine.GetMemoryBudget();
+    const std::string code = "int x = 0;" + Repeat(" x = x + 1;", 100);
+    const std::size_t room = 100 * 6 * CASEngine::kCompileBytesPerToken / 2;
+    const std::size_t held = budget.GetLimit() - budget.GetUsed() - room;
+    budget.Charge(held);
+    EXPECT_FALSE(engine.ExecuteString(code.c_str(), &log));
+    EXPECT_TRUE(Logged("Error: Script exceeded its memory budget: compiling ")) << All();
+    EXPECT_FALSE(budget.IsExceeded()) << "nothing was compiled";
+    budget.Give(held);
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString(code.c_str(), &log)) << All();
+}
+
 // The string type is ours (so that it is charged): it answers as AngelScript's standard string
 // add-on does, and formats numbers as printf does in the "C" locale.
 TEST_F(ScriptBudgetsTest, StringsBehaveAsTheStandardAddOn)
