@@ -12,7 +12,6 @@
 #include "gui/Tooltip.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,31 +24,29 @@ using Containers::IConstNamedAttributes;
 namespace
 {
 
-// A font size: a decimal integer, which a sign makes a change of the inherited size and trailing
-// percent signs a share of it ("12", "+2", "-20", "120%"). False for any other form.
+// A font size: a decimal integer, which a sign before it makes a change of the inherited size and
+// a percent sign after it a share of it ("12", "+2", "-20", "120%"); text after the number is
+// passed over ("12pt" is 12, "12.5%" 12 percent), as skins have always been read. False when the
+// text starts with no number, or with one whose reading would stop inside what it writes as one
+// ("1e3", "0x10").
 bool ReadSize(const char* text, long& number, bool& hasSign, bool& hasPercent)
 {
     if (text == nullptr)
         return false;
+    std::int32_t value = 0;
+    const Containers::ENumberForm form = Containers::ReadIntegerForm(text, value);
+    if (form != Containers::ENumberForm::kWhole && form != Containers::ENumberForm::kLeading)
+        return false;
+    // Font sizes are small; a huge value is refused rather than overflowing the arithmetic.
+    if (value > 100000 || value < -100000)
+        return false;
+    number = value;
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (space(*text))
         ++text;
     hasSign = *text == '+' || *text == '-';
-    const char* digits = hasSign ? text + 1 : text;
-    if (*digits < '0' || *digits > '9')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    number = std::strtol(text, &end, 10);
-    // Font sizes are small; a huge value is refused rather than overflowing the arithmetic.
-    if (errno == ERANGE || number > 100000 || number < -100000)
-        return false;
-    hasPercent = *end == '%';
-    while (*end == '%')
-        ++end;
-    while (space(*end))
-        ++end;
-    return *end == '\0';
+    hasPercent = std::strchr(text, '%') != nullptr;
+    return true;
 }
 
 int Scaled(int base, long number)

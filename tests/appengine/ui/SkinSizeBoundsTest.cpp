@@ -108,8 +108,8 @@ const SCase kCases[] = {
      C2DSize(0, 0),
      R"(TEXT: font_size="+500" makes a font of 1400 pixels, beyond the limit of 1000 pixels; 1000 is used.)"},
     {"a font size in no form of one",
-     R"(<SKIN background_color="#203040"><TEXT value="Big" font_size="12pt"/></SKIN>)", C2DSize(0, 0),
-     R"(TEXT: font_size="12pt" is not a font size (n, +n, -n or n%); it is left out.)"},
+     R"(<SKIN background_color="#203040"><TEXT value="Big" font_size="1e3"/></SKIN>)", C2DSize(0, 0),
+     R"(TEXT: font_size="1e3" is not a font size (n, +n, -n or n%); it is left out.)"},
     {"fonts growing by percent",
      R"(<SKIN background_color="#203040" font_size="900"><COLUMN font_size="1000%">
        <TEXT value="Big" font_size="1000%"/></COLUMN></SKIN>)",

@@ -75,6 +75,8 @@ TEST(SkinUIFontAttributes, SizesAreReadAgainstTheInheritedFont)
         {"font_size", "120%", 14, 9}, {"font_size", "+2", 14, 0},      {"font_size", "-20", 0, 0},
         {"font_size", "10", 10, 0},   {"font_height", "-2", 10, 8},    {"font_height", "+50%", 18, 8},
         {"font_height", "7", 7, 8},   {"font_width", "50%", 12, 4},    {"font_size", "big", 12, 8},
+        // A unit or a fraction after the number is passed over; an exponent is no size.
+        {"font_size", "12pt", 12, 0}, {"font_width", "50.5%", 12, 4},  {"font_size", "1e3", 12, 8},
     };
     for (const Case& c : cases)
     {
