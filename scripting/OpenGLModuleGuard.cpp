@@ -1009,8 +1009,9 @@ void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
 {
     const std::int64_t columns = std::max<std::int64_t>(std::int64_t{i2} - i1 + 1, 0);
     const std::int64_t rows = std::max<std::int64_t>(std::int64_t{j2} - j1 + 1, 0);
-    // Each side is below 2^32: the product fits.
-    const std::int64_t points = columns * rows;
+    // Each side is below 2^32, and one of them past the limit is enough.
+    const std::int64_t points =
+        columns > Limits::kMaxMeshPoints || rows > Limits::kMaxMeshPoints ? std::max(columns, rows) : columns * rows;
     SCall call;
     if (MeshFits("glEvalMesh2", points) && Begin(call, 1 + static_cast<std::uint64_t>(points), true))
         DrawMesh(call, points, [&] { glEvalMesh2(mode, i1, i2, j1, j2); });

@@ -215,6 +215,8 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glEvalMesh1: 2147483648 points, more than 65536 in one call"},
         {"a mesh of a million points", "glEvalMesh2(GL_FILL, 0, 1000, 0, 1000);",
          "Exception: glEvalMesh2: 1002001 points, more than 65536 in one call"},
+        {"a mesh whose sides multiply past 64 bits", "glEvalMesh2(GL_FILL, -2147483647, 2147483647, -2147483647, 2147483647);",
+         "Exception: glEvalMesh2: "},
         {"a range of two billion lists deleted", "glDeleteLists(1, 2147483647);", nullptr},
         {"63 copies of 16384 x 16384",
          "for (uint t = 1; t <= 63; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
