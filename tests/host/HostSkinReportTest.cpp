@@ -1,11 +1,14 @@
 // The load report of a preset's own skin, as tessellar-host --gui-png tells it: once, in the run's
-// report (the bundle printed every line to the standard error stream as well).
+// report (the bundle printed every line to the standard error stream as well); and the reasons of
+// a factory skin that was refused, which leaves the insert without a view.
 
 #include "HostTestSettings.h"
+#include "appengine/ui/RefusedSkinCases.h"
 #include "host/SoundFile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace HostSkinReportTests
@@ -37,6 +40,51 @@ TEST(HostSkinReport, TheLoadReportIsPrintedOnce)
     const std::string warning = "TEXT: width=\"12px\" is not an integer; its default is used.";
     EXPECT_TRUE(HostTest::Says(run.out, "skin: Warning: ")) << run.out;
     EXPECT_EQ(Occurrences(run.out + run.err, warning), 1) << "out:\n" << run.out << "\nerr:\n" << run.err;
+}
+
+// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
+// The folder of its skins.
+std::filesystem::path MakeBundleWithSkin(const std::filesystem::path& bundles, const std::string& skin)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
+    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
+    fs::create_directories(to / "MacOS");
+    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
+    fs::copy_file(from / "Info.plist", to / "Info.plist");
+    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
+    const fs::path skins = to / "Resources" / "TessellarFx data" / "Skins";
+    std::ofstream(skins / "default.xml", std::ios::binary) << skin;
+    return skins;
+}
+
+TEST(HostSkinReport, ARefusedFactorySkinIsReportedWithItsReasons)
+{
+    for (const RefusedSkins::SRefusedSkin& c : RefusedSkins::Cases())
+    {
+        SCOPED_TRACE(c.name);
+        HostTest::CScratch scratch;
+        std::filesystem::create_directories(scratch.File("outside"));
+        scratch.Write("outside/other.xml", "<SKIN/>");
+        const std::filesystem::path skins = MakeBundleWithSkin(scratch.File("bundles"), c.skin(scratch.File("outside")));
+        ASSERT_TRUE(RefusedSkins::WriteFiles(c, skins));
+        std::string error;
+        ASSERT_TRUE(
+            Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), HostTest::Ramp(2, 0.05), error))
+            << error;
+        scratch.Write("preset.xml", HostTest::MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const HostTest::CRun run = HostTest::RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                                     "input.wav", "output.wav", "preset.xml"},
+                                                    scratch.Path());
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(run.signal, 0) << said.substr(0, 4000);
+        EXPECT_EQ(run.status, 1) << said.substr(0, 4000);
+        for (const std::string& reason : c.reasons)
+        {
+            const std::string expected = RefusedSkins::ForSkin(reason, "default.xml");
+            EXPECT_TRUE(HostTest::Says(said, expected)) << expected << "\n" << said.substr(0, 4000);
+        }
+    }
 }
 
 } // namespace HostSkinReportTests
