@@ -285,6 +285,14 @@ enum class EFrame : std::uint8_t
     kTemplate,
 };
 
+// A type as written ("F", "a::F", "::F") and the namespace of the code it is written in.
+struct SType
+{
+    std::string written;
+    std::string space;
+    bool Empty() const { return written.empty(); }
+};
+
 // One bracket the parser is in (the outermost frame stands for the text itself) and what is open
 // inside it.
 struct SFrame
@@ -304,7 +312,8 @@ struct SFrame
     bool lambdaBody = false;       // the block of an anonymous function
     int expressions = 0;         // assignments and "?" of the expression being read
     int namespaceScopes = 0;     // the scopes of "namespace a::b {" beyond the first
-    int scope = 0;               // the length of the namespace it is in ("a::b"), 0 for the global one
+    int scope = 0;               // the length of the namespace it is in, 0 for the global one
+    std::string space;           // ... its name ("a::b")
     int items = 0;               // the commas of a list, so far
     bool empty = true;           // nothing read inside it yet
     int chain = 0;               // postfix operators in a row, so far
@@ -326,7 +335,7 @@ struct SFrame
     bool plainTarget = true;     // only names, ".", "::" and a leading "@" so far
     bool plainBeforeAssignment = false;
     bool declaring = false;      // a declaration: what follows a comma is another name it declares
-    std::string declaredHandle;  // ... of a handle of this type ("" for any other)
+    SType declaredHandle;        // ... of a handle of this type (none for any other)
     std::vector<SStatement> statements; // statements whose body is being read, innermost last
 };
 
@@ -364,6 +373,7 @@ public:
             const std::size_t open = declaration.find('(');
             std::size_t nameStart = declaration.rfind(' ', open);
             nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+            // What it prints for an anonymous function: its return type and parameters.
             m_funcdefs[std::string(declaration.substr(nameStart, open - nameStart))] =
                 static_cast<int>(declaration.size() - (open - nameStart));
         }
@@ -554,6 +564,7 @@ private:
         ReadNamespace(token);
         ReadPostfix(token);
         ReadDeclaredName(token);
+        ReadScopedText(token);
         if (token.kind == EToken::kWord && Is<"function">(token))
             m_beforeLambda = ReadLambdaTarget(token);
         if (!Is<"{">(token))
@@ -583,7 +594,7 @@ private:
         frame.plainTarget = true;
         frame.plainBeforeAssignment = false;
         frame.declaring = false;
-        frame.declaredHandle.clear();
+        frame.declaredHandle = {};
     }
 
     // Whether what is assigned to at this level is a plain name or member ("@a.b = ").
@@ -692,24 +703,25 @@ private:
     {
         if (token.kind == EToken::kWord && Is<"namespace">(token))
         {
-            m_namespace = 0;
+            m_namespace = true;
+            m_namespaceName.clear();
             m_namespaceScopes = 0;
             return;
         }
-        if (m_namespace < 0)
+        if (!m_namespace)
             return;
         if (token.kind == EToken::kWord)
         {
-            m_namespace += static_cast<int>(token.text.size());
+            m_namespaceName += token.text;
         }
         else if (Is<"::">(token))
         {
-            m_namespace += 2;
+            m_namespaceName += "::";
             ++m_namespaceScopes;
         }
         else if (!Is<"{">(token))
         {
-            m_namespace = -1;
+            m_namespace = false;
         }
     }
 
@@ -743,13 +755,12 @@ private:
         SFrame& frame = Top();
         const auto isType = [](const SToken& word) { return word.kind == EToken::kWord && !word.noType; };
         bool declared = true;
-        std::string_view handle;
+        SType handle;
         if (isType(m_previous))
             ;
-        else if (Is<"@">(m_previous) && isType(m_previous2))
-            handle = m_previous2.text;
-        else if (Is<"const">(m_previous) && Is<"@">(m_previous2) && isType(m_previous3))
-            handle = m_previous3.text;
+        else if ((Is<"@">(m_previous) && isType(m_previous2)) ||
+                 (Is<"const">(m_previous) && Is<"@">(m_previous2) && isType(m_previous3)))
+            handle = {m_scoped, frame.space};
         else if (m_previousClosedTemplate || (Is<"]">(m_previous) && Is<"[">(m_previous2)) ||
                  (Is<"@">(m_previous) && (Is<">">(m_previous2) || Is<"]">(m_previous2))) || Is<"&">(m_previous) ||
                  Is<"in">(m_previous) || Is<"out">(m_previous) || Is<"inout">(m_previous))
@@ -763,15 +774,15 @@ private:
         if (!frame.declaring)
         {
             frame.declaring = true;
-            frame.declaredHandle = std::string(handle);
+            frame.declaredHandle = handle;
         }
         SName& name = m_names[std::string(token.text)];
-        if (handle.empty())
+        if (handle.Empty())
             name.other = true;
         else
-            name.handles.emplace_back(handle);
+            name.handles.push_back(handle);
         m_declared = token.offset;
-        m_declaredHandle = std::string(handle);
+        m_declaredHandle = handle;
         if (!m_functions.empty() && !frame.classBody && !frame.declarative)
         {
             ++frame.ownLocals;
@@ -780,10 +791,47 @@ private:
         }
     }
 
-    int FuncdefCost(std::string_view name) const
+    // The written name of the last scoped name read: "a::b::F".
+    void ReadScopedText(const SToken& token)
     {
-        const auto found = m_funcdefs.find(name);
-        return found != m_funcdefs.end() ? found->second : -1;
+        if (token.kind == EToken::kWord)
+        {
+            if (!Is<"::">(m_previous))
+                m_scoped.clear();
+            m_scoped += token.text;
+        }
+        else if (Is<"::">(token))
+        {
+            if (m_previous.kind != EToken::kWord)
+                m_scoped.clear();
+            m_scoped += "::";
+        }
+    }
+
+    // What the function type a type names prints, or -1 when it names none of the text or the
+    // engine. The compiler looks a type up in the namespace of the code, then in each one around
+    // it: the first that holds the name has it (a function type of the text there, or a class of
+    // the text that then fails to compile; a type the engine registers is found only when no
+    // namespace of the text before it holds the name, and a function type of the text of the
+    // same name in its namespace does not compile).
+    int FuncdefCost(const SType& type) const
+    {
+        if (type.written.starts_with("::"))
+        {
+            const auto found = m_funcdefs.find(std::string_view(type.written).substr(2));
+            return found != m_funcdefs.end() ? found->second : -1;
+        }
+        std::string_view space = type.space;
+        for (;;)
+        {
+            const std::string candidate = space.empty() ? type.written : std::string(space) + "::" + type.written;
+            if (const auto found = m_funcdefs.find(candidate); found != m_funcdefs.end())
+                return found->second;
+            if (space.empty())
+                return -1;
+            const std::size_t cut = space.rfind("::");
+            space = cut == std::string_view::npos ? std::string_view() : space.substr(0, cut);
+        }
     }
 
     // "= function": whether what it is assigned to is a function handle, as far as the text tells
@@ -798,11 +846,11 @@ private:
         if (m_declared == m_previous2.offset)
         {
             // "F@ f = function": F must be a funcdef.
-            if (m_declaredHandle.empty())
+            if (m_declaredHandle.Empty())
                 return false;
             m_lambdaCost = FuncdefCost(m_declaredHandle);
             if (m_lambdaCost < 0)
-                m_pendingTargets.push_back({m_declaredHandle, true, token});
+                m_pendingTargets.push_back({m_declaredHandle.written, m_declaredHandle, token});
             return true;
         }
         if (!Top().plainBeforeAssignment)
@@ -810,9 +858,9 @@ private:
         // "@a.f = function": every declaration of f a handle of a funcdef.
         const auto found = m_names.find(m_previous2.text);
         if (found != m_names.end() && !found->second.other)
-            for (const std::string& handle : found->second.handles)
+            for (const SType& handle : found->second.handles)
                 m_lambdaCost = std::max(m_lambdaCost, FuncdefCost(handle));
-        m_pendingTargets.push_back({std::string(m_previous2.text), false, token});
+        m_pendingTargets.push_back({std::string(m_previous2.text), {}, token});
         return true;
     }
 
@@ -821,15 +869,15 @@ private:
         for (const SPendingTarget& target : m_pendingTargets)
         {
             bool funcdef = false;
-            if (target.type)
+            if (!target.type.Empty())
             {
-                funcdef = m_funcdefs.contains(target.name);
+                funcdef = FuncdefCost(target.type) >= 0;
             }
             else if (const auto found = m_names.find(target.name); found != m_names.end())
             {
                 funcdef = !found->second.other && !found->second.handles.empty();
-                for (const std::string& handle : found->second.handles)
-                    funcdef = funcdef && m_funcdefs.contains(handle);
+                for (const SType& handle : found->second.handles)
+                    funcdef = funcdef && FuncdefCost(handle) >= 0;
             }
             if (!funcdef)
                 return {target.place.line, target.place.column, EScriptExcess::kLambda};
@@ -923,7 +971,7 @@ private:
             const bool header = Is<"(">(token) && !frame.statements.empty() &&
                                 frame.statements.back().phase == EPhase::kHeader &&
                                 m_previous.kind == EToken::kWord;
-            const bool namespaceBlock = Is<"{">(token) && m_namespace >= 0;
+            const bool namespaceBlock = Is<"{">(token) && m_namespace;
             const bool declarative = Is<"{">(token) && m_declarativeBlock && frame.declarative;
             m_declarativeBlock = false;
             const bool classBody = Is<"{">(token) && m_classBodyNext;
@@ -954,9 +1002,11 @@ private:
                                     m_previous.kind == EToken::kWord;
             const std::string name = parameters ? std::string(m_previous.text) : std::string();
             const int lambdaCost = m_lambdaCost;
-            const int scope = namespaceBlock ? frame.scope + (frame.scope > 0 ? 2 : 0) + m_namespace : frame.scope;
+            const std::string space = !namespaceBlock  ? frame.space
+                                      : frame.space.empty() ? m_namespaceName
+                                                            : frame.space + "::" + m_namespaceName;
             const int namespaceScopes = namespaceBlock ? m_namespaceScopes : 0;
-            m_namespace = -1;
+            m_namespace = false;
             PushFrame(EFrame::kBracket);
             SFrame& pushed = Top();
             pushed.open = op[0];
@@ -974,7 +1024,8 @@ private:
             pushed.header = header;
             pushed.block = Is<"{">(token) && statementStart;
             pushed.statementStart = Is<"{">(token);
-            pushed.scope = scope;
+            pushed.space = space;
+            pushed.scope = static_cast<int>(space.size());
             pushed.namespaceScopes = namespaceScopes;
             m_depth += namespaceScopes;
             if (function)
@@ -1056,6 +1107,7 @@ private:
         Top().kind = kind;
         Top().declarative = false;
         Top().scope = m_frames[m_frames.size() - 2].scope;
+        Top().space = m_frames[m_frames.size() - 2].space;
         ++m_depth;
         if (kind == EFrame::kTemplate)
             ++m_templateDepth;
@@ -1107,7 +1159,15 @@ private:
             const int declaration = Declaration(frame, token);
             CheckDeclaration(declaration, token);
             if (frame.funcdef)
-                m_funcdefs[name] = std::max(FuncdefCost(name), declaration);
+            {
+                // Named with its namespace, and its class if it is a class's.
+                std::string qualified = frame.space;
+                if (frame.classBody)
+                    qualified += (qualified.empty() ? "" : "::") + frame.className;
+                qualified += (qualified.empty() ? "" : "::") + name;
+                int& cost = m_funcdefs[qualified];
+                cost = std::max(cost, declaration);
+            }
         }
         if (header && !frame.statements.empty() && frame.statements.back().phase == EPhase::kHeader)
         {
@@ -1134,7 +1194,7 @@ private:
     // The declarations of a name in the text: as handles of these types, or as anything else.
     struct SName
     {
-        std::vector<std::string> handles;
+        std::vector<SType> handles;
         bool other = false;
     };
     // An anonymous function assigned to a name, or declared as a handle of a type, that the end
@@ -1142,7 +1202,7 @@ private:
     struct SPendingTarget
     {
         std::string name;
-        bool type = false;
+        SType type; // when it is declared as a handle of this type
         SToken place;
     };
 
@@ -1168,7 +1228,8 @@ private:
     std::size_t m_words = 0;              // read so far
     std::size_t m_ampersands = 0;
     bool m_partEnded = false;             // a statement of a declarative level ended before the token
-    int m_namespace = -1;                 // the length of the name of "namespace a::b", while it is read
+    bool m_namespace = false;             // "namespace a::b" is read
+    std::string m_namespaceName;          // ... its name
     int m_namespaceScopes = 0;            // ... and its "::"
     int m_run = -1;                       // the length of the scoped name or type read now
     int m_lastWidening = 0;               // ... what its last name may widen to
@@ -1183,7 +1244,8 @@ private:
     std::map<std::string, SName, std::less<>> m_names;
     std::vector<SPendingTarget> m_pendingTargets;
     std::size_t m_declared = ~std::size_t{0}; // the offset of the name declared last
-    std::string m_declaredHandle;             // ... its handle's type
+    SType m_declaredHandle;                   // ... its handle's type
+    std::string m_scoped;                     // the written name of the last scoped name
     bool m_beforeLambda = false;          // "function" came after an assignment to a function handle
     int m_lambdaCost = -1;                // ... what its funcdef prints, if known
     int m_lambdaParameters = 0;

@@ -88,8 +88,8 @@ inline constexpr int kMaxClassMembers = 1000;   // properties and methods, with 
 inline constexpr int kMaxPostfixChain = 64;
 
 // The function types the engine registers, which a script may assign anonymous functions to
-// without declaring them, as the engine declares them.
-inline constexpr std::string_view kRegisteredFuncdefs[] = {"void CallbackFunc()"};
+// without declaring them, as the engine declares them (with their namespace).
+inline constexpr std::string_view kRegisteredFuncdefs[] = {"void Vt::CallbackFunc()"};
 
 enum class EScriptExcess
 {

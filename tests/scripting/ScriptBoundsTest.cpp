@@ -343,7 +343,7 @@ TEST_F(ProductEngineTest, TheRegisteredFunctionTypesAreThoseTheScanKnows)
         if (funcdef->GetParentType() != nullptr)
             continue;
         ++global;
-        const std::string declaration = funcdef->GetFuncdefSignature()->GetDeclaration(false);
+        const std::string declaration = funcdef->GetFuncdefSignature()->GetDeclaration(false, true);
         EXPECT_NE(std::find(std::begin(kRegisteredFuncdefs), std::end(kRegisteredFuncdefs), declaration),
                   std::end(kRegisteredFuncdefs))
             << declaration;

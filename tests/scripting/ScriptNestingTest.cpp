@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                   EScriptExcess::kLambda, 2, 7},
         STextCase{"AnonymousFunctionOfATypeThatIsNoFunctionType", "class H {}\nH@ h = function() {};", true,
                   EScriptExcess::kLambda, 2, 8},
+        // A function type of another namespace, or a class's, is not the type a name of the code finds.
+        STextCase{"AnonymousFunctionOfAFunctionTypeOfAnotherNamespace",
+                  "namespace x { funcdef void ref(); }\nvoid Main() { ref@ r = function() {}; }", true,
+                  EScriptExcess::kLambda, 2, 24},
+        STextCase{"AnonymousFunctionOfAClasssFunctionType",
+                  "class C { funcdef void ref(); }\nvoid Main() { ref@ r; @r = function() {}; }", true,
+                  EScriptExcess::kLambda, 2, 28},
+        STextCase{"AnonymousFunctionsOfFunctionTypesOfTheirNamespaces",
+                  "namespace x { funcdef void F(); namespace y { void Main() { F@ f = function() {}; } } }\n"
+                  "class C { funcdef void G(); } void Main() { x::F@ f = function() {}; C::G@ g = function() {}; }",
+                  true},
         STextCase{"AnonymousFunctionAssignedToAPropertyWithASetter",
                   "funcdef void F(); class C { F@ cb; } class D { void set_cb(ref@ r) {} }\n"
                   "void Main() { D d; d.cb = function() {}; }",
