@@ -155,11 +155,12 @@ struct CDocumentRefused
 // ---------------------------------------------------------------------------------------------
 // The XML library's callbacks
 
-// What the XML library holds while it reads one skin's documents (an including file's reader waits
-// aside while its include is read): internal entities and attribute defaults of the DTD are
-// expanded by the library itself, into one attribute value before the reader sees it, so only its
-// own allocations can bound that. Beyond the limit an allocation throws the library's own
-// out-of-memory exception, which it lets through to the reader's caller.
+// What the XML library holds while it reads skin documents on this thread (an including file's
+// reader waits aside while its include is read, and a skin's nested skins are read while the skin
+// that names them is): internal entities and attribute defaults of the DTD are expanded by the
+// library itself, into one attribute value before the reader sees it, so only its own allocations
+// can bound that. Beyond the limit an allocation throws the library's own out-of-memory exception,
+// which it lets through to the reader's caller. Readers are made and deleted on one thread.
 class CSkinParserXmlMemory final : public xml::MemoryManager
 {
 public:
@@ -169,7 +170,7 @@ public:
 
     void* allocate(XMLSize_t size) override
     {
-        if (size > kLimit - m_held)
+        if (size > kLimit - t_held)
         {
             m_exceeded = true;
             throw xml::OutOfMemoryException();
@@ -178,7 +179,7 @@ public:
         if (block == nullptr)
             throw xml::OutOfMemoryException();
         std::memcpy(block, &size, sizeof size);
-        m_held += size;
+        t_held += size;
         return static_cast<char*>(block) + kHeader;
     }
 
@@ -189,7 +190,7 @@ public:
         char* block = static_cast<char*>(p) - kHeader;
         XMLSize_t size = 0;
         std::memcpy(&size, block, sizeof size);
-        m_held -= size;
+        t_held -= size;
         std::free(block);
     }
 
@@ -198,9 +199,11 @@ public:
 
 private:
     static constexpr std::size_t kHeader = alignof(std::max_align_t);
-    XMLSize_t m_held = 0;
+    static thread_local XMLSize_t t_held;
     bool m_exceeded = false;
 };
+
+thread_local XMLSize_t CSkinParserXmlMemory::t_held = 0;
 
 class CSkinParserSax : public xml::DefaultHandler
 {
