@@ -1,8 +1,9 @@
 #include "scripting/ScriptNesting.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace Velto::AngelScriptEngine
@@ -476,6 +477,8 @@ private:
             }
             m_className = std::string(token.text);
             m_class = nullptr;
+            if (++m_classCount > kMaxClasses)
+                Refuse(token, EScriptExcess::kClasses);
             if (m_classes != nullptr)
             {
                 auto [entry, added] = m_classes->classes.try_emplace(m_className);
@@ -1220,6 +1223,7 @@ private:
     EClassPhase m_classPhase = EClassPhase::kNone;
     SClassGraph::SClass* m_class = nullptr;
     std::string m_className;
+    int m_classCount = 0;
     bool m_classBodyNext = false;         // the "{" of a class's body comes next
     bool m_baseStarts = false;
     bool m_declarativeBlock = false;          // a namespace or an enumeration, until its "{"
@@ -1313,6 +1317,11 @@ std::string DescribeScriptExcess(EScriptExcess excess)
         return "declares more than " + std::to_string(kMaxLocalVariables) + " variables in one function";
     case EScriptExcess::kMembers:
         return "declares more than " + std::to_string(kMaxClassMembers) + " members in one class, with those it inherits";
+    case EScriptExcess::kClasses:
+        return "declares more than " + std::to_string(kMaxClasses) + " classes";
+    case EScriptExcess::kModuleMembers:
+        return "declares more than " + std::to_string(kMaxModuleMembers) +
+               " members in its classes, each with those it inherits";
     case EScriptExcess::kPostfix:
         return "chains more than " + std::to_string(kMaxPostfixChain) + " indexes, calls or member accesses";
     default:
@@ -1332,9 +1341,15 @@ SNestingProblem FindExcessiveDerivation(const SClassGraph& graph, int maxDepth)
         int depth = kUnknown;
         long long members = 0;
     };
+    if (graph.classes.size() > static_cast<std::size_t>(kMaxClasses))
+    {
+        const SNestingProblem& place = std::prev(graph.classes.end())->second.place;
+        return {place.line, place.column, EScriptExcess::kClasses};
+    }
     std::map<std::string_view, SState, std::less<>> states;
     for (const auto& [name, entry] : graph.classes)
         states[name] = {};
+    long long moduleMembers = 0;
     for (const auto& [start, startEntry] : graph.classes)
     {
         if (states[start].depth != kUnknown)
@@ -1376,6 +1391,9 @@ SNestingProblem FindExcessiveDerivation(const SClassGraph& graph, int maxDepth)
                 return entry.place;
             if (members > kMaxClassMembers)
                 return {entry.place.line, entry.place.column, EScriptExcess::kMembers};
+            moduleMembers += members;
+            if (moduleMembers > kMaxModuleMembers)
+                return {entry.place.line, entry.place.column, EScriptExcess::kModuleMembers};
             states[name] = {depth, members};
             path.pop_back();
         }

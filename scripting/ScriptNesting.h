@@ -83,6 +83,10 @@ inline constexpr int kMaxDeclarationLength = 768;
 // bound, where 30,000 took it minutes.
 inline constexpr int kMaxLocalVariables = 2000; // the variables of one function in scope at once
 inline constexpr int kMaxClassMembers = 1000;   // properties and methods, with those inherited
+inline constexpr int kMaxClasses = 1000;        // classes and interfaces of a module
+// The members of all classes of a module, each with those it inherits: the compiler goes over
+// all the methods a class inherits for each of its own.
+inline constexpr int kMaxModuleMembers = 10000;
 // Indexes, calls and member accesses in a row ("a[0][0]", "f()()", "a.b.c"): the time the
 // compiler takes for a chain of indexes grows with the cube of its length.
 inline constexpr int kMaxPostfixChain = 64;
@@ -107,6 +111,8 @@ enum class EScriptExcess
     kDeclaration,   // a function's declaration longer than kMaxDeclarationLength
     kLocals,        // more than kMaxLocalVariables in one function
     kMembers,       // more than kMaxClassMembers in one class
+    kClasses,       // more than kMaxClasses in a module
+    kModuleMembers, // more than kMaxModuleMembers in the classes of a module
     kPostfix,       // more than kMaxPostfixChain postfix operators in a row
 };
 
@@ -146,7 +152,8 @@ SScriptMeasure MeasureScript(std::string_view text, int maxDepth = kMaxScriptNes
 
 // The place of a class derived from more than maxDepth classes in a row (a class derived from
 // itself, through any number of others, counts as too deep), or of one with more than
-// kMaxClassMembers members with those of its bases; or line 0.
+// kMaxClassMembers members with those of its bases, or of one beyond kMaxClasses or
+// kMaxModuleMembers; or line 0.
 SNestingProblem FindExcessiveDerivation(const SClassGraph& classes, int maxDepth = kMaxClassDerivation);
 
 // What the problem is, as a sentence that follows "Script " ("nests template arguments deeper than

@@ -164,6 +164,21 @@ TEST(ClassGraph, CirclesLongChainsAndInheritedMembersAreRefused)
     const SNestingProblem problem = FindExcessiveDerivation(members);
     EXPECT_EQ(problem.excess, EScriptExcess::kMembers);
     EXPECT_EQ(problem.line, 4);
+
+    // What all the classes of a module hold, and how many they are, whichever sections declare them.
+    SClassGraph module;
+    for (int i = 0; i < 10; ++i)
+        module.classes["C" + std::to_string(i)] = Class(i > 0 ? std::vector<std::string>{"C0"} : std::vector<std::string>{},
+                                                        i > 0 ? 0 : kMaxClassMembers, i + 1);
+    EXPECT_EQ(FindExcessiveDerivation(module).line, 0);
+    module.classes["D"] = Class({}, 1, 11);
+    EXPECT_EQ(FindExcessiveDerivation(module).excess, EScriptExcess::kModuleMembers);
+    SClassGraph many;
+    for (int i = 0; i <= kMaxClasses; ++i)
+        many.classes["C" + std::to_string(i)] = Class({}, 0, i + 1);
+    EXPECT_EQ(FindExcessiveDerivation(many).excess, EScriptExcess::kClasses);
+    many.classes.erase("C0");
+    EXPECT_EQ(FindExcessiveDerivation(many).line, 0);
 }
 
 } // namespace ScriptNestingTest
