@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Velto;
 using namespace Velto::DataModel;
@@ -230,6 +231,86 @@ TEST_F(MTProxyThreadsTest, PullReadsNeitherWaitNorAllocate)
         EXPECT_EQ(point, round * 1000);
         EXPECT_FALSE(capturing);
     }
+}
+
+// A writable proxy's gestures and writes cross to a source's thread that runs beside the writer,
+// stalled at first for longer than the proxy's queue has room, then racing it: whatever the
+// source's thread takes when, its gestures stay paired, the values come in the order written, and
+// it ends with the proxy's last value, not capturing.
+TEST_F(MTProxyThreadsTest, WritesAndGesturesCrossInOrderWhileTheSourceRuns)
+{
+    constexpr int kGestures = 200;
+    constexpr int kWritesEach = 5;
+    std::vector<int> log; // source's thread: -1 start, -2 stop, else a value
+    struct CLogEntry final : public Core::ICommand
+    {
+        CLogEntry(std::vector<int>& log, std::function<int()> entry) : log(log), entry(std::move(entry)) {}
+        void Execute() override { log.push_back(entry()); }
+        std::vector<int>& log;
+        std::function<int()> entry;
+    };
+    CLogEntry started(log, [] { return -1; });
+    CLogEntry ended(log, [] { return -2; });
+    CLogEntry changed(log, [this] { return static_cast<int>(model.param.GetValue()); });
+    RunOn(sourceLoop,
+          [&]
+          {
+              model.param.GetCaptureStartedEvent().AddListener(&started);
+              model.param.GetCaptureEndedEvent().AddListener(&ended);
+              model.param.GetValueChangedEvent().AddListener(&changed);
+          });
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        CParamMTProxy proxy(&model.param, nullptr, &sourceLoop);
+        sourceLoop.InvokeAsync(new CProxyThreadsTask([released] { released.wait(); }), true);
+        int value = 0;
+        for (int g = 0; g < kGestures; ++g)
+        {
+            if (g == kGestures / 4)
+                release.set_value(); // the source's thread catches up while the writer goes on
+            proxy.StartCapture();
+            for (int w = 0; w < kWritesEach; ++w)
+                proxy.SetValue(++value);
+            proxy.StopCapture();
+        }
+        Drain(sourceLoop);
+    }
+    RunOn(sourceLoop,
+          [&]
+          {
+              model.param.GetCaptureStartedEvent().DetachListener(&started);
+              model.param.GetCaptureEndedEvent().DetachListener(&ended);
+              model.param.GetValueChangedEvent().DetachListener(&changed);
+              EXPECT_FALSE(model.param.IsCapturing());
+              EXPECT_EQ(model.param.GetValue(), kGestures * kWritesEach);
+          });
+    bool open = false;
+    int last = 0;
+    int gestures = 0;
+    for (const int entry : log)
+    {
+        if (entry == -1)
+        {
+            EXPECT_FALSE(open) << "a start within a gesture";
+            open = true;
+            ++gestures;
+        }
+        else if (entry == -2)
+        {
+            EXPECT_TRUE(open) << "a stop without its start";
+            open = false;
+        }
+        else
+        {
+            EXPECT_GT(entry, last) << "a value out of order";
+            last = entry;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_GE(gestures, 1);
+    EXPECT_EQ(last, kGestures * kWritesEach);
 }
 
 } // namespace
