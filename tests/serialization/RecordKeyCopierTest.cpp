@@ -1,9 +1,9 @@
 // Kept records: what a reader does not know goes back with the record, child objects included, and
 // a record a plug-in refused stands only while the plug-in writes exactly what it wrote then.
 
+#include "serialization/RecordKeyCopier.h"
 #include "SerializationTestUtil.h"
 #include "serialization/MemDataObject.h"
-#include "serialization/RecordKeyCopier.h"
 #include "serialization/RefusedRecord.h"
 
 #include <gtest/gtest.h>

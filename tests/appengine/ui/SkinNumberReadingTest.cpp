@@ -31,9 +31,9 @@ Velto::CoreUtilities::CMemMessageLog& LoadReport()
 // What an element of the skin read, as the skin's elements read their attributes.
 struct SProbed
 {
-    int integer = 0;   // "width" as an integer, default -1
-    double real = 0;   // "flex" as a real, default -1
-    float ratio = 0;   // the width ratio of its placement, -1 for none
+    int integer = 0; // "width" as an integer, default -1
+    double real = 0; // "flex" as a real, default -1
+    float ratio = 0; // the width ratio of its placement, -1 for none
 };
 
 SProbed& Probed()
@@ -91,14 +91,14 @@ const SCase kCases[] = {
 
 TEST(SkinNumberReading, NumbersCountAsTheyAreWrittenAndMisreadOnesAreNamed)
 {
-    Velto::AppEngine::CSkinUIElementRegistry::GetInstance().Register("PROBE", &OnProbe,
-                                                                      Velto::AppEngine::ESkinUIElementEnd::kNone);
+    Velto::AppEngine::CSkinUIElementRegistry::GetInstance().Register(
+        "PROBE", &OnProbe, Velto::AppEngine::ESkinUIElementEnd::kNone);
     for (const SCase& c : kCases)
     {
         SCOPED_TRACE(c.value);
         const char* attribute = c.reading == EReading::kReal ? "flex" : "width";
-        const std::string skin = std::string(R"(<SKIN background_color="#203040"><PROBE )") + attribute + "=\"" +
-                                 c.value + "\"/></SKIN>";
+        const std::string skin = std::string(R"(<SKIN background_color="#203040"><PROBE )") + attribute +
+                                 "=\"" + c.value + "\"/></SKIN>";
         CHeadlessSkinScene scene;
         Velto::AppEngine::CSkinLoadingReportOutlets outlets;
         outlets.getLog = [] { return static_cast<Velto::Core::IMessageLog*>(&LoadReport()); };
