@@ -8,7 +8,9 @@
 //   elements         every element start the reader dispatches: read, replayed from a template or
 //                    a REPEAT body, or handled once more under the base type of a definition
 //   attribute bytes  attribute text the reader writes: values whose references were replaced,
-//                    definition defaults added to an element, texts expanded for a handler
+//                    definition defaults added to an element, texts expanded for a handler; and
+//                    the text the XML library delivers beyond the document's own size (internal
+//                    entities used again and again, attribute defaults of the DTD)
 //   file reads       the skin file and every file it has read: INCLUDEs, nested skins, images
 //                    and masks, fonts, scripts
 //   items            collection items alive, nested collections included

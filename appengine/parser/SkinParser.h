@@ -10,7 +10,8 @@
 // false once anything failed (a handler, a directive, the XML library).
 //
 // Documents are untrusted: external DTDs and entities are never fetched, entity expansion is
-// bounded, element nesting, include nesting, definition chains, template recursion and REPEAT
+// bounded (by count, by the text it adds to the document's budget and by what the XML library may
+// hold while it reads), element nesting, include nesting, definition chains, template recursion and REPEAT
 // counts are bounded, each with an Error. Since these bounds multiply, the document as a whole
 // has a budget as well (CDocumentBudget: elements, attribute text, file reads, collection items):
 // a document that goes beyond it is refused with one Error, and nothing after that point reaches
