@@ -1,22 +1,14 @@
 #include "appengine/factory/OpenUrlFunctionWrapperCommand.h"
 
-#include "core/SystemFolders.h"
-
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace Velto::AppEngine
 {
 
 namespace
 {
-
-void OpenInBackground(const std::string& url)
-{
-    std::thread([url] { System::OpenWithApplication(url.c_str(), nullptr); }).detach();
-}
 
 bool HasScheme(const char* url, const char* scheme)
 {
@@ -47,11 +39,14 @@ bool COpenUrlFunctionWrapperCommand::Open()
     if (m_url == nullptr)
         return false;
     const char* url = m_url->GetValue();
+    const std::string text = url != nullptr ? url : "";
+    // Only addresses: a bare path is not what this function opens.
     if (!IsAcceptedUrl(url))
+    {
+        LogOpenRefusal(m_asker, text, EOpenRefusal::kNotAccepted);
         return false;
-    // The system opener waits for the handler to start; the GUI thread must not.
-    OpenInBackground(url);
-    return true;
+    }
+    return OpenItemOnDesktop(text, m_asker) == EOpenRefusal::kNone;
 }
 
 } // namespace Velto::AppEngine

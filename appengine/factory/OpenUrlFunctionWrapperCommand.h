@@ -2,12 +2,14 @@
 
 // The command behind an "OpenUrl" function action: opens the URL that a string object of the model
 // holds (read at each run) with the system's default handler. Only http, https, mailto and file
-// addresses are opened; the opener runs on a thread of its own, so the GUI thread never waits for
-// it, and gets the URL as one argument, never through a shell.
+// addresses are opened, and only as OpenUrlGate.h allows (the user's own input, nothing
+// launchable, one opener at a time); the opener runs on a thread of its own, so the GUI thread
+// never waits for it, and gets the URL as one argument, never through a shell.
 //
 // The string object is borrowed; a disconnected command does nothing.
 // Threads: connected, run and disconnected on the GUI thread.
 
+#include "appengine/factory/OpenUrlGate.h"
 #include "core/Command.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/ControlInterfaces.h"
@@ -27,7 +29,8 @@ public:
     COpenUrlFunctionWrapperCommand& operator=(const COpenUrlFunctionWrapperCommand&) = delete;
 
     void Execute() override { Open(); }
-    // True when an acceptable URL was handed to the opener (which finishes on its own thread).
+    // True when an acceptable URL was handed to the opener (which finishes on its own thread); a
+    // refusal is logged once per reason.
     bool Open();
 
     void Connect(DataModel::IConstCaptureString& url) override { m_url = &url; }
@@ -39,6 +42,7 @@ public:
 
 private:
     const DataModel::IConstCaptureString* m_url = nullptr;
+    COpenAsker m_asker{"OpenUrl"};
 };
 
 } // namespace Velto::AppEngine

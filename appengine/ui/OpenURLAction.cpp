@@ -1,8 +1,8 @@
 #include "appengine/ui/OpenURLAction.h"
 
 #include "appengine/factory/OpenUrlFunctionWrapperCommand.h"
-#include "core/SystemFolders.h"
 #include "gui/NativeHandles.h"
+#include "gui/UserInput.h"
 
 namespace Velto::AppEngine
 {
@@ -25,25 +25,33 @@ bool HasControlCharacter(const std::string& text)
     return false;
 }
 
+// Refusals of the plug-in's own pages, logged once for the process.
+COpenAsker& ProductPagesAsker()
+{
+    static COpenAsker asker("Open");
+    return asker;
+}
+
 } // namespace
 
-bool OpenOnDesktop(const std::string& item)
+bool OpenOnDesktop(const std::string& item, COpenAsker& asker)
 {
-    const bool accepted = COpenUrlFunctionWrapperCommand::IsAcceptedUrl(item.c_str()) ||
-                          (!item.empty() && item[0] == '/' && !HasControlCharacter(item) && PathExists(item));
-    if (!accepted)
-    {
+    const EOpenRefusal refusal = OpenItemOnDesktop(item, asker);
+    // The user asked for it: say why nothing opens. A skin asking by itself is only logged.
+    if (refusal == EOpenRefusal::kNotAccepted)
         GUI::ShowErrorMessage(
             nullptr, ("Cannot open \"" + item + "\": not a web address or an existing item.").c_str(),
             "Open Error");
-        return false;
-    }
-    if (!System::OpenWithApplication(item.c_str(), nullptr))
-    {
-        GUI::ShowErrorMessage(nullptr, ("Could not open \"" + item + "\".").c_str(), "Open Error");
-        return false;
-    }
-    return true;
+    else if (refusal == EOpenRefusal::kLaunchable)
+        GUI::ShowErrorMessage(
+            nullptr, ("Cannot open \"" + item + "\": a skin does not start programs or launchers.").c_str(),
+            "Open Error");
+    return refusal == EOpenRefusal::kNone;
+}
+
+bool OpenOnDesktop(const std::string& item)
+{
+    return OpenOnDesktop(item, ProductPagesAsker());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -80,6 +88,15 @@ void COpenURLAction::Execute()
 
 bool COpenURLAction::Open()
 {
+    // Before anything is read or looked for: a skin's own run of it does nothing but say so once.
+    if (!GUI::IsHandlingUserInput())
+    {
+        LogOpenRefusal(m_asker,
+                       m_urlString != nullptr && m_urlString->GetValue() != nullptr ? m_urlString->GetValue()
+                                                                                    : m_url,
+                       EOpenRefusal::kNotUserInput);
+        return false;
+    }
     if (m_urlString != nullptr)
         m_url = m_urlString->GetValue() != nullptr ? m_urlString->GetValue() : "";
     if (m_applicationString != nullptr)
@@ -92,7 +109,7 @@ bool COpenURLAction::Open()
         target = NormalizeActionPath(target);
         ResolveAgainstRootPaths(m_roots, target, true, ReadRootIndex(m_rootIndexParam));
     }
-    return OpenOnDesktop(target);
+    return OpenOnDesktop(target, m_asker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,6 +138,15 @@ void COpenDirectoryAction::Execute()
 
 bool COpenDirectoryAction::Open()
 {
+    if (!GUI::IsHandlingUserInput())
+    {
+        LogOpenRefusal(m_asker,
+                       m_folderString != nullptr && m_folderString->GetValue() != nullptr
+                           ? m_folderString->GetValue()
+                           : m_folder,
+                       EOpenRefusal::kNotUserInput);
+        return false;
+    }
     if (m_folderString != nullptr)
         m_folder = m_folderString->GetValue() != nullptr ? m_folderString->GetValue() : "";
     std::string folder = NormalizeActionPath(m_folder);
@@ -136,11 +162,12 @@ bool COpenDirectoryAction::Open()
     }
     if (!IsExistingFolder(folder) || HasControlCharacter(folder))
     {
+        LogOpenRefusal(m_asker, folder, EOpenRefusal::kNotAccepted);
         GUI::ShowErrorMessage(nullptr, ("Cannot open \"" + folder + "\": no such folder.").c_str(),
                               "Open Error");
         return false;
     }
-    return OpenOnDesktop(folder);
+    return OpenOnDesktop(folder, m_asker);
 }
 
 // ---------------------------------------------------------------------------------------------

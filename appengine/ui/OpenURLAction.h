@@ -5,13 +5,16 @@
 // objects of the model (read at each run and kept). Relative paths are resolved against the
 // action's root folders.
 //
-// A skin is a document from anywhere, so what reaches the opener is checked first: only http,
-// https, mailto and file addresses and existing files and folders are opened, always by xdg-open
-// with the item as one argument (no shell). A named application is not started: the item opens
-// with its default handler. A refused item or a failed opener is shown to the user.
+// A skin is a document from anywhere, so what reaches the opener is checked first (OpenUrlGate.h):
+// nothing but while the user's own click, key or menu pick is handled; only http, https, mailto
+// and file addresses and existing files and folders, never a program or a desktop launcher;
+// always by xdg-open with the item as one argument (no shell), one at a time. A named application
+// is not started: the item opens with its default handler. Every refusal is logged once per
+// action and reason; an item the user asked for that is refused is also shown to the user.
 //
-// Threads: GUI thread only; Execute waits for the opener to hand the item over.
+// Threads: GUI thread only; Execute does not wait for the opener.
 
+#include "appengine/factory/OpenUrlGate.h"
 #include "appengine/ui/BaseCustomAction.h"
 
 namespace Velto::AppEngine
@@ -39,6 +42,7 @@ private:
     DataModel::IConstCaptureString* m_urlString = nullptr;
     DataModel::IConstCaptureString* m_applicationString = nullptr;
     DataModel::IConstCaptureParam* m_rootIndexParam = nullptr;
+    COpenAsker m_asker{"OpenUrl"};
 };
 
 class COpenDirectoryAction : public CBaseCustomAction
@@ -56,6 +60,7 @@ private:
     std::string m_folderStringId;
     CRootPaths m_roots;
     DataModel::IConstCaptureString* m_folderString = nullptr;
+    COpenAsker m_asker{"OpenDirectory"};
 };
 
 class COpenURLActionFactory : public CBaseCustomActionFactory
@@ -70,8 +75,12 @@ public:
     ICustomAction* CreateCustomAction(const Containers::IConstNamedAttributes& attributes) override;
 };
 
-// Hands the item to the desktop's opener when it is an accepted address or an existing file or
-// folder; shows why not otherwise. True when the opener took it.
+// Hands the item to the desktop's opener when OpenUrlGate.h allows it; logs why not (once per
+// asker and reason), and shows the user why an item the user asked for cannot be opened. True
+// when the opener was started.
+bool OpenOnDesktop(const std::string& item, COpenAsker& asker);
+// The same for the plug-in's own pages (its manual, its web site), asked for by its menu or a
+// skin's button.
 bool OpenOnDesktop(const std::string& item);
 
 } // namespace Velto::AppEngine

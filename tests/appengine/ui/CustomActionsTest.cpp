@@ -5,13 +5,21 @@
 #include "appengine/factory/SkinFactorySupport.h"
 #include "appengine/ui/BaseCustomAction.h"
 #include "appengine/ui/ObjectCopyAction.h"
+#include "appengine/ui/SkinUIButtonElements.h"
+#include "audio/plugin/HostingMessageLog.h"
 #include "core/Clipboard.h"
 #include "core/ManualTimeSource.h"
+#include "core/MessageLog.h"
 #include "core/TimeSource.h"
+#include "gui/UserInput.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "platform/cocoa/OpenCommand.h"
+#include "platform/cocoa/OpenCommandHooks.h"
 #include "scripting/ASAppScriptEngine.h"
 #include "support/ProcessTempFolder.h"
+
+#include "HeadlessSkinScene.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +30,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -438,6 +452,91 @@ TEST(CustomActionMessageBox, StylesOtherThanTheFourLookInformational)
 // ---------------------------------------------------------------------------------------------
 // Opening addresses and folders
 
+// The lines the hosting log receives while this lives (the opener's thread writes there too).
+class CHostingLogCapture final : public Core::IMessageLog
+{
+public:
+    CHostingLogCapture() : m_previous(Audio::Plugin::SetHostingMessageLog(this)) {}
+    ~CHostingLogCapture() override { Audio::Plugin::SetHostingMessageLog(m_previous); }
+    void Log(int, const char* text, std::uint32_t) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.emplace_back(text != nullptr ? text : "");
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lines;
+    }
+    // How many lines hold the text.
+    int Count(const std::string& part)
+    {
+        const std::vector<std::string> lines = Lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line)
+                                              { return line.find(part) != std::string::npos; }));
+    }
+
+private:
+    Core::IMessageLog* m_previous;
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+// Waits (10 s at most) until no opener started for a skin is running.
+bool WaitUntilOpenerIdle()
+{
+    for (int i = 0; i < 1000 && CocoaStandIn::IsOpenCommandRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !CocoaStandIn::IsOpenCommandRunning();
+}
+
+// Runs the action as a click of the user's would, and lets the opener it started finish.
+void RunAsUser(CActionRig& rig, const char* id)
+{
+    {
+        GUI::CUserInputScope click;
+        rig.Run(id);
+    }
+    EXPECT_TRUE(WaitUntilOpenerIdle());
+}
+
+// Takes every call of the desktop's opener instead of starting it, through the open command's own
+// hook, and keeps their arguments.
+class COpenRecorder
+{
+public:
+    COpenRecorder()
+    {
+        std::lock_guard<std::mutex> guard(CocoaStandIn::GetOpenCommandHooks().lock);
+        CocoaStandIn::GetOpenCommandHooks().recorder = [state = m_state](const std::vector<std::string>& arguments)
+        {
+            std::lock_guard<std::mutex> calls(state->lock);
+            state->calls.push_back(arguments);
+            return 0;
+        };
+    }
+    ~COpenRecorder()
+    {
+        WaitUntilOpenerIdle();
+        std::lock_guard<std::mutex> guard(CocoaStandIn::GetOpenCommandHooks().lock);
+        CocoaStandIn::GetOpenCommandHooks().recorder = {};
+    }
+    std::vector<std::vector<std::string>> Calls()
+    {
+        WaitUntilOpenerIdle();
+        std::lock_guard<std::mutex> calls(m_state->lock);
+        return m_state->calls;
+    }
+
+private:
+    struct SState
+    {
+        std::mutex lock;
+        std::vector<std::vector<std::string>> calls;
+    };
+    std::shared_ptr<SState> m_state = std::make_shared<SState>();
+};
+
 // Puts a fake xdg-open first on PATH that appends each argument it gets, bracketed, to a log.
 class COpenerFixture : public testing::Test
 {
@@ -465,6 +564,7 @@ protected:
 
     CScratch disk;
     CActionRig rig;
+    CHostingLogCapture hostingLog;
 
 private:
     std::string m_oldPath;
@@ -477,7 +577,7 @@ TEST_F(COpenerFixture, AddressesReachTheOpenerAsOneLiteralArgument)
                                  application="sh"/><STRING id="where"/>)"));
     rig.String("where")->SetValue(hostile.c_str());
     CAlertScript alerts;
-    rig.Run("web");
+    RunAsUser(rig, "web");
     EXPECT_EQ(Recorded(), "[" + hostile + "]\n");
     EXPECT_FALSE(fs::exists(disk / "pwned"));
     EXPECT_TRUE(alerts.shown.empty());
@@ -493,7 +593,7 @@ TEST_F(COpenerFixture, OnlyWebMailAndFileAddressesAndExistingItemsAreOpened)
     };
     const Case cases[] = {
         {"mailto:someone@example.test", "mailto:someone@example.test"},
-        {"FILE:///etc/hostname", "FILE:///etc/hostname"},
+        {"FILE://" + (disk / "docs/read me.txt"), "FILE://" + (disk / "docs/read me.txt")},
         {"docs/read me.txt", disk / "docs/read me.txt"},
         {"javascript:alert(1)", ""},
         {"ftp://example.test/x", ""},
@@ -509,7 +609,7 @@ TEST_F(COpenerFixture, OnlyWebMailAndFileAddressesAndExistingItemsAreOpened)
         local.String("where")->SetValue(c.url.c_str());
         fs::remove(disk / "argv.log");
         CAlertScript alerts;
-        local.Run("web");
+        RunAsUser(local, "web");
         EXPECT_EQ(Recorded(), c.expected.empty() ? "" : "[" + c.expected + "]\n") << c.url;
         EXPECT_EQ(alerts.shown.size(), c.expected.empty() ? 1u : 0u) << c.url;
     }
@@ -523,27 +623,228 @@ TEST_F(COpenerFixture, FoldersOpenLiterallyAndAFileOpensItsFolder)
                                  <STRING id="where"/>)"));
     CAlertScript alerts;
     rig.String("where")->SetValue((disk / odd).c_str());
-    rig.Run("show");
+    RunAsUser(rig, "show");
     rig.String("where")->SetValue((disk / (odd + "/inside.txt")).c_str());
-    rig.Run("show");
+    RunAsUser(rig, "show");
     EXPECT_EQ(Recorded(), "[" + (disk / odd) + "]\n[" + (disk / odd) + "]\n");
     EXPECT_TRUE(alerts.shown.empty());
     rig.String("where")->SetValue((disk / "nowhere/at/all").c_str());
-    rig.Run("show");
+    RunAsUser(rig, "show");
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_FALSE(fs::exists(disk / "pwned"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
-TEST_F(COpenerFixture, AFailingOpenerIsShown)
+// The opener is not waited for, so its failure cannot stop the click: it is logged.
+TEST_F(COpenerFixture, AFailingOpenerIsLogged)
 {
     std::ofstream(disk / "bin/xdg-open") << "#!/bin/sh\nexit 3\n";
     ASSERT_TRUE(
         rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test"/>)"));
+    CHostingLogCapture log;
     CAlertScript alerts;
-    rig.Run("web");
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0], "Open Error|Could not open \"https://example.test\".");
+    RunAsUser(rig, "web");
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"OpenUrl: the desktop's opener could not open "
+                                                    "\"https://example.test\" (exit status 3)."});
+}
+
+// A skin opens what its user asks for, and nothing by itself: the open actions and the OpenUrl
+// function on a 1 ms timer, on a parameter's change and run by the skin start no opener, and each
+// action logs its refusal once; the same actions run by the user's click open their items.
+TEST(CustomActionOpeners, NothingOpensWithoutTheUsersActionAndEachRefusalIsLoggedOnce)
+{
+    CScratch disk;
+    disk.Touch("docs/readme.txt");
+    System::CManualTimeSource clock;
+    System::CScopedTimeSource scopedClock{clock};
+    CActionRig rig;
+    ASSERT_TRUE(rig.LoadModel(R"(<TIMER id="tick" refresh_time_ms="1"/><PARAM id="p" min="0" max="1000"/>
+        <ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>
+        <ACTION type="OpenUrl" id="file" exposed="true" url=")" +
+                              (disk / "docs/readme.txt") + R"("/>
+        <ACTION type="OpenDirectory" id="folder" exposed="true" url=")" +
+                              (disk / "docs") + R"("/>
+        <FUNCTION_INVOKE_ACTION id="function" function="OpenUrl" arg_url="'https://example.test/function'"/>)" +
+                              [] {
+                                  std::string triggers;
+                                  for (const char* action : {"web", "file", "folder", "function"})
+                                      for (const char* event : {"tick.elapsed", "p.value_changed"})
+                                          triggers += std::string("<ACTION_TRIGGER event_id=\"") + event +
+                                                      "\" action_id=\"" + action + "\"/>";
+                                  return triggers;
+                              }()))
+        << testing::PrintToString(rig.Messages(Core::kSeverityError));
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    CAlertScript alerts;
+    for (int i = 1; i <= 1000; ++i)
+    {
+        clock.AdvanceMilliseconds(1);
+        rig.timers.TickAll();
+        if (i % 100 == 0)
+            rig.Param("p")->SetValue(i);
+    }
+    for (const char* action : {"web", "file", "folder", "function"})
+        rig.Run(action);
+    EXPECT_TRUE(opener.Calls().empty());
+    EXPECT_TRUE(alerts.shown.empty());
+    const std::string refused = " is not opened: only the user's own click or key opens an item, not a timer, a model "
+                                "change or an event of the skin.";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"OpenUrl: \"https://example.test/\"" + refused,
+                                                     "OpenUrl: \"" + (disk / "docs/readme.txt") + "\"" + refused,
+                                                     "OpenDirectory: \"" + (disk / "docs") + "\"" + refused,
+                                                     "OpenUrl: \"https://example.test/function\"" + refused}));
+
+    for (const char* action : {"web", "file", "folder", "function"})
+        RunAsUser(rig, action);
+    EXPECT_EQ(opener.Calls(), (std::vector<std::vector<std::string>>{{"https://example.test/"},
+                                                                      {disk / "docs/readme.txt"},
+                                                                      {disk / "docs"},
+                                                                      {"https://example.test/function"}}));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+// The user's click on a skin's button, as the window hands it to the skin's widgets, opens what
+// the button's action names; the same action run by the skin itself does not.
+TEST(CustomActionOpeners, AClickOnTheSkinsButtonOpensItsItem)
+{
+    RegisterButtonAndPadElements(CSkinUIElementRegistry::GetInstance());
+    TessellarTest::CHeadlessSkinScene scene(200, 100);
+    scene.skin.SetShowLoadingReport(false);
+    const fs::path skin = TessellarTest::ProcessTempPath("customactions-click.xml");
+    std::ofstream(skin) << R"(<SKIN width="200" height="100"><MODEL>
+  <ACTION type="OpenUrl" id="web" url="https://example.test/clicked"/></MODEL>
+  <INVISIBLE_ACTION_BUTTON action_id="web" width="200" height="100"/></SKIN>)";
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    ASSERT_TRUE(scene.Open(skin.string()));
+    auto* action = FindTypedObject<IConstAction>(scene.skin.GetSkinData().GetSkinModel().GetObjects(), "web", false);
+    ASSERT_NE(action, nullptr);
+    action->Execute();
+    EXPECT_TRUE(opener.Calls().empty());
+
+    NSWindow* window = scene.window.GetHandle();
+    const double height = window->contentRectForFrameRect(window->frame()).size.height;
+    for (const NSEventType type : {NSLeftMouseDown, NSLeftMouseUp})
+        window->sendEvent(NSEvent::mouseEvent(type, NSMakePoint(100, height - 50), 0, window, 1));
+    EXPECT_EQ(opener.Calls(), std::vector<std::vector<std::string>>{{"https://example.test/clicked"}});
+    EXPECT_EQ(log.Count("is not opened"), 1) << testing::PrintToString(log.Lines());
+    scene.skin.GetLoader().Reset();
+    scene.skin.GetSkinData().Release();
+    fs::remove(skin);
+}
+
+// What a desktop runs rather than shows is not opened, however the skin names it: an executable
+// file, a desktop entry by its name, by its content, behind a link named as a document or inside
+// a file: address; nor is a file: address of another machine or an item that is no file or
+// folder. Documents and folders are, also by a file: address with escapes or a fragment.
+TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
+{
+    CScratch disk;
+    disk.Touch("docs/read me.txt");
+    disk.Touch("tools/run");
+    fs::permissions(disk / "tools/run", fs::perms::owner_exec, fs::perm_options::add);
+    std::ofstream(disk / "tools/App.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
+    std::ofstream(disk / "tools/entry") << "# made by a skin\n[Desktop Entry]\nType=Application\nExec=true\n";
+    std::ofstream(disk / "tools/Setup.EXE") << "MZ";
+    fs::create_symlink(disk / "tools/App.desktop", disk / "docs/guide.txt");
+    ASSERT_EQ(::mkfifo((disk / "docs/pipe").c_str(), 0600), 0);
+    const std::string launcher = "Open Error|Cannot open \"%\": a skin does not start programs or launchers.";
+    const std::string unknown = "Open Error|Cannot open \"%\": not a web address or an existing item.";
+    struct Case
+    {
+        std::string item;
+        std::string alert; // empty: opened; '%' stands for the item
+    };
+    const Case cases[] = {
+        {disk / "docs/read me.txt", ""},
+        {disk / "docs", ""},
+        {"file://localhost" + (disk / "docs/read%20me.txt"), ""},
+        {"file://" + (disk / "docs/read me.txt") + "#part", ""},
+        {disk / "tools/run", launcher},
+        {disk / "tools/App.desktop", launcher},
+        {disk / "tools/entry", launcher},
+        {disk / "tools/Setup.EXE", launcher},
+        {disk / "docs/guide.txt", launcher},
+        {"file://" + (disk / "tools/run"), launcher},
+        {"FILE://" + (disk / "tools/App.desktop") + "#x", launcher},
+        {"file://" + (disk / "tools/%41pp.desktop"), launcher},
+        {"file://server" + (disk / "docs/read me.txt"), unknown},
+        {"file://" + (disk / "docs/%4"), unknown},
+        {"file://" + (disk / "docs/%00"), unknown},
+        {disk / "docs/pipe", unknown},
+    };
+    for (const Case& c : cases)
+    {
+        CActionRig rig;
+        ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url_string_id="where"/>
+                                     <STRING id="where"/>)"));
+        rig.String("where")->SetValue(c.item.c_str());
+        COpenRecorder opener;
+        CHostingLogCapture log;
+        CAlertScript alerts;
+        RunAsUser(rig, "web");
+        RunAsUser(rig, "web");
+        if (c.alert.empty())
+        {
+            EXPECT_EQ(opener.Calls(), (std::vector<std::vector<std::string>>{{c.item}, {c.item}})) << c.item;
+            EXPECT_TRUE(alerts.shown.empty()) << c.item;
+            continue;
+        }
+        std::string alert = c.alert;
+        alert.replace(alert.find('%'), 1, c.item);
+        EXPECT_TRUE(opener.Calls().empty()) << c.item;
+        EXPECT_EQ(alerts.shown, (std::vector<std::string>{alert, alert})) << c.item;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.item;
+    }
+}
+
+// One opener at a time: a click while the last one still runs opens nothing and says why once.
+TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
+{
+    struct SHeld
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int calls = 0;
+        bool released = false;
+    };
+    auto held = std::make_shared<SHeld>();
+    {
+        std::lock_guard<std::mutex> guard(CocoaStandIn::GetOpenCommandHooks().lock);
+        CocoaStandIn::GetOpenCommandHooks().recorder = [held](const std::vector<std::string>&)
+        {
+            std::unique_lock<std::mutex> lock(held->lock);
+            ++held->calls;
+            held->changed.notify_all();
+            held->changed.wait(lock, [&] { return held->released; });
+            return 0;
+        };
+    }
+    CActionRig rig;
+    ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>)"));
+    CHostingLogCapture log;
+    {
+        GUI::CUserInputScope click;
+        rig.Run("web");
+        rig.Run("web");
+        rig.Run("web");
+    }
+    {
+        std::unique_lock<std::mutex> lock(held->lock);
+        EXPECT_TRUE(held->changed.wait_for(lock, std::chrono::seconds(10), [&] { return held->calls == 1; }));
+        held->released = true;
+        held->changed.notify_all();
+    }
+    EXPECT_TRUE(WaitUntilOpenerIdle());
+    {
+        std::lock_guard<std::mutex> guard(CocoaStandIn::GetOpenCommandHooks().lock);
+        CocoaStandIn::GetOpenCommandHooks().recorder = {};
+    }
+    EXPECT_EQ(held->calls, 1);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"OpenUrl: \"https://example.test/\" is not opened: the desktop's "
+                                                    "opener is still busy with another item."});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -894,6 +1195,48 @@ TEST(CustomActionObjectRoots, AFileTheUserPickedStaysAllowedAndTheSamePathFromTh
     }
     std::ifstream notes(disk / "outside/notes.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "precious");
+}
+
+// A root folder is checked again each time a path is used: one swapped for a link out of the
+// skin's folders after the skin was read leads nowhere, for reading or writing.
+TEST(CustomActionObjectRoots, ARootFolderSwappedForALinkAfterLoadingLeadsNowhere)
+{
+    CScratch disk;
+    fs::create_directories(disk / "skin/presets");
+    fs::create_directories(disk / "outside");
+    std::ofstream(disk / "skin/presets/p.xml") << "<Export content=\"2\"/>";
+    std::ofstream(disk / "outside/p.xml") << "<Export content=\"9\"/>";
+    std::ofstream(disk / "skin/model.xml") << R"(<MODEL><PARAM id="gain" min="0" max="10"/>
+  <ACTION type="LoadObject" id="load" exposed="true" object_id="gain" root_path="presets" file_path="p.xml"/>
+  <ACTION type="SaveObject" id="save" exposed="true" object_id="gain" root_path="presets" file_path="p.xml"/>
+</MODEL>)";
+    CActionRig rig;
+    rig.factory = std::make_unique<CSkinModelFactory>(&rig.log, &rig.parser, &rig.model, nullptr);
+    RegisterBuiltInCustomActions(*rig.factory);
+    ASSERT_TRUE(rig.factory->PreParseAndParseFile((disk / "skin/model.xml").c_str(), true));
+    {
+        CAlertScript alerts;
+        rig.Run("load");
+        EXPECT_EQ(rig.Param("gain")->GetValue(), 2);
+        EXPECT_TRUE(alerts.shown.empty());
+    }
+
+    fs::rename(disk / "skin/presets", disk / "skin/kept");
+    fs::create_symlink(disk / "outside", disk / "skin/presets");
+    const std::pair<const char*, const char*> cases[] = {
+        {"load", "Load File Error|Could not load data from file."},
+        {"save", "Save File Error|Could not save data to file."},
+    };
+    for (const auto& [action, shown] : cases)
+    {
+        rig.Param("gain")->SetValue(5);
+        CAlertScript alerts;
+        rig.Run(action);
+        EXPECT_EQ(alerts.shown, std::vector<std::string>{shown}) << action;
+        EXPECT_EQ(rig.Param("gain")->GetValue(), 5) << action;
+    }
+    std::ifstream outside(disk / "outside/p.xml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outside), {}), "<Export content=\"9\"/>");
 }
 
 TEST_F(CObjectFileFixture, RelativePathsNeverResolveAgainstTheWorkingFolder)
