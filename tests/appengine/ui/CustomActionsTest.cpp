@@ -20,6 +20,8 @@
 #include "support/ProcessTempFolder.h"
 
 #include "HeadlessSkinScene.h"
+#include "PluginGUITestSupport.h"
+#include "platform/appkit/NSMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -733,6 +735,58 @@ TEST(CustomActionOpeners, AClickOnTheSkinsButtonOpensItsItem)
     scene.skin.GetLoader().Reset();
     scene.skin.GetSkinData().Release();
     fs::remove(skin);
+}
+
+// The plug-in's own pages, which the factory skin reaches through its menu: "Check for Updates"
+// picked in the menu (opened after the click, as posted work) opens the web site; the published
+// OpenWebsite action run by the skin itself opens nothing.
+TEST(CustomActionOpeners, ThePluginsMenuOpensItsPagesWhenTheUserPicksThem)
+{
+    RegisterButtonAndPadElements(CSkinUIElementRegistry::GetInstance());
+    const fs::path root = TessellarTest::ProcessTempPath("customactions-plugingui");
+    TessellarTest::CTestDefaultSettings settings;
+    settings.defaultSkin = TessellarTest::WriteTestSkin(root / "default.xml", "<SKIN width=\"10\" height=\"10\"/>");
+    settings.globalSkin = settings.defaultSkin;
+    Audio::Plugin::CGUIConnections connections;
+    connections.GetItems().defaultSettings = &settings;
+    TessellarTest::CHostWindow host;
+    TessellarTest::CRecordedUser user;
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    auto gui = std::make_unique<Audio::Plugin::CAudioPluginSkinGUI>();
+    gui->Connect(&connections);
+    gui->SetSkinFile(TessellarTest::WriteTestSkin(root / "skin.xml", R"(<SKIN width="80" height="40"><ROW>
+  <INVISIBLE_ACTION_BUTTON action_id="OpenWebsite" width="4" height="4"/>
+  <INVISIBLE_ACTION_BUTTON action_id="OpenMenu" width="4" height="4"/></ROW></SKIN>)")
+                         .c_str());
+    ASSERT_TRUE(gui->Open(&host.content));
+    const auto action = [&](const char* id)
+    {
+        return FindTypedObject<IConstAction>(gui->GetSkinWidget().GetSkinData().GetSkinModel().GetObjects(), id,
+                                             false);
+    };
+    ASSERT_NE(action("OpenWebsite"), nullptr);
+    ASSERT_NE(action("OpenMenu"), nullptr);
+    action("OpenWebsite")->Execute();
+    EXPECT_TRUE(opener.Calls().empty());
+    EXPECT_EQ(log.Count("is not opened: only the user's own click or key"), 1) << testing::PrintToString(log.Lines());
+
+    NSMenu::standInSetTrackingHook(
+        [](NSMenu& menu, NSWindow&) -> NSMenuItem*
+        {
+            for (NSInteger i = 0; i < menu.numberOfItems(); ++i)
+                if (menu.itemAtIndex(i)->title() == "Check for Updates")
+                    return menu.itemAtIndex(i);
+            return nullptr;
+        });
+    action("OpenMenu")->Execute();
+    NSApp->standInRunPending();
+    NSMenu::standInSetTrackingHook(nullptr);
+    EXPECT_EQ(opener.Calls(), std::vector<std::vector<std::string>>{
+                                  {Audio::Plugin::CAudioPluginSkinGUI::kWebsiteAddress}});
+    EXPECT_TRUE(user.alerts.empty()) << testing::PrintToString(user.alerts);
+    gui.reset();
+    fs::remove_all(root);
 }
 
 // What a desktop runs rather than shows is not opened, however the skin names it: an executable
