@@ -848,8 +848,15 @@ void DeleteLists(GLuint list, GLsizei range)
     }
     if (RefuseBetweenBeginAndEnd("glDeleteLists"))
         return;
-    // Only the script's lists, one by one: a range is not walked name by name.
     CContextState& gl = *call.gl;
+    // Mesa's compiler of display lists fails at glEndList, in ways that depend on what came before,
+    // when lists were deleted while it compiled one.
+    if (gl.compiling != 0)
+    {
+        Refuse("glDeleteLists: not while a list is compiled");
+        return;
+    }
+    // Only the script's lists, one by one: a range is not walked name by name.
     const std::uint64_t end = std::uint64_t{list} + static_cast<std::uint64_t>(range);
     std::vector<GLuint> names;
     for (const auto& entry : gl.lists)
@@ -861,13 +868,6 @@ void DeleteLists(GLuint list, GLsizei range)
         glDeleteLists(name, 1);
         auto found = gl.lists.find(name);
         gl.Give(found->second.bytes);
-        if (name == gl.compiling)
-        {
-            // glEndList makes it again.
-            found->second = SList();
-            gl.compilingIsNew = true;
-            continue;
-        }
         gl.Give(Limits::kNameBytes);
         gl.lists.erase(found);
     }

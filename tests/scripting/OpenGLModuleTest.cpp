@@ -246,6 +246,9 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
         {"a missing list called between glBegin and glEnd of a list compiled",
          "glNewList(50, GL_COMPILE); glBegin(GL_QUADS); glCallList(51); glEnd(); glEndList();",
          "Exception: glCallList: list 51 does not exist, and a list being compiled calls only lists that do"},
+        {"lists deleted while one is compiled",
+         "uint l = glGenLists(2); glNewList(l, GL_COMPILE); glCallList(l + 1); glDeleteLists(l + 1, 1); glEndList();",
+         "Exception: glDeleteLists: not while a list is compiled"},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
          "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
