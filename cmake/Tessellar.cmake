@@ -139,6 +139,20 @@ function(tessellar_shipped_symbols_test)
   set_tests_properties(shipped_binaries_hold_no_test_hooks PROPERTIES LABELS unit)
 endfunction()
 
+# tessellar_place_script_checker(<target>): the program finds the script checker beside itself, as
+# a bundle's executable does (scripting/ScriptChecker.h): a link to it in the program's folder.
+function(tessellar_place_script_checker target)
+  add_dependencies(${target} tessellar-script-check)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:tessellar-script-check>"
+            "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    VERBATIM)
+endfunction()
+
+# What every test program's environment holds besides its shard. Mesa finds its shader cache
+# through the account database, not $HOME: the tests keep out of the user's own cache.
+set(TESSELLAR_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;MESA_GLSL_CACHE_DISABLE=true")
+
 # tessellar_tests(<name> [RECURSE] LIBS libs...)
 # Test programs from the calling folder (and its sub-folders with RECURSE): files ending in
 # ThreadsTest.cpp go to <name>_threads (label "threads", run under ThreadSanitizer too), the other
@@ -198,6 +212,7 @@ function(tessellar_tests name)
     if(TARGET tessellar_fixtures)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
+    tessellar_place_script_checker(${exe})
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
     set(shards 4)
@@ -208,7 +223,7 @@ function(tessellar_tests name)
       # Tests make the displays they use: the display of a desktop session the suite is run from
       # must not reach them.
       set_tests_properties(${exe}/${shard} PROPERTIES LABELS "${labels}"
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};${TESSELLAR_TEST_ENVIRONMENT}"
         ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
     endforeach()
   endforeach()
@@ -227,6 +242,7 @@ function(tessellar_bench name)
   target_link_libraries(${name}_bench PRIVATE tessellar_warnings benchmark::benchmark benchmark::benchmark_main
                         Threads::Threads tessellar_alloc_hook)
   add_dependencies(tessellar_benchmarks ${name}_bench)
+  tessellar_place_script_checker(${name}_bench)
   target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
   tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
 endfunction()

@@ -12,6 +12,7 @@
 #include "scripting/ASEventProviderProxy.h"
 #include "scripting/ASObjectNode.h"
 #include "scripting/ASProxy.h"
+#include "scripting/ScriptCheckProtocol.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@ namespace Velto::AppEngineAngelScript
 
 using namespace AngelScript;
 using AngelScriptEngine::CASCommand;
+using AngelScriptEngine::CASEngine;
 using AngelScriptEngine::IASScript;
 
 namespace
@@ -79,6 +81,10 @@ CASProxyBase* ProxyAt(const CASProxyBlock& block, int offset)
     return nullptr;
 }
 
+// What a function registered in the checking process by its declaration does: it is compiled
+// against, never run.
+void DoNothing(asIScriptGeneric*) {}
+
 void DisconnectSource(CASProxyBlock& block, const Runtime::IDynamicObject* object)
 {
     const std::vector<CASProxyBase*>& proxies = block.GetProxies();
@@ -115,6 +121,12 @@ bool CASAppScriptEngine::Initialize()
     Disconnect();
     if (!m_engine.Create(nullptr))
         return false;
+    m_engine.NoteInterface(CASEngine::EInterfaceStep::kAppTypes, 0, {});
+    return RegisterAppTypes();
+}
+
+bool CASAppScriptEngine::RegisterAppTypes()
+{
     asIScriptEngine* engine = m_engine.GetEngine();
     bool ok = CASProxyBase::RegisterScriptType(engine, nullptr);
     ok = CASEventProviderProxy::RegisterScriptType(engine, nullptr) && ok;
@@ -211,6 +223,126 @@ bool CASAppScriptEngine::RegisterClass(int kind, const char* name, const char* e
     }
 }
 
+void CASAppScriptEngine::DeclareClass(int kind, const std::string& name, const std::string& elementType)
+{
+    m_engine.NoteInterface(CASEngine::EInterfaceStep::kClass, kind, {name, elementType});
+    RegisterClass(kind, name.c_str(), elementType.c_str());
+}
+
+void CASAppScriptEngine::DeclareMember(const std::string& className, const std::string& declaration, int offset)
+{
+    m_engine.NoteInterface(CASEngine::EInterfaceStep::kMember, offset, {className, declaration});
+    CASNamespaceScope scope(*m_engine.GetEngine());
+    m_engine.GetEngine()->RegisterObjectProperty(className.c_str(), declaration.c_str(), offset);
+}
+
+bool CASAppScriptEngine::ReplayInterface(std::string_view record, Core::IMessageLog* log)
+{
+    using EStep = CASEngine::EInterfaceStep;
+    AngelScriptEngine::ScriptCheck::CFrameReader reader(record);
+    // Proxies are never bound here: the globals of the skin's objects only need an address.
+    alignas(16) static char unbound[256] = {};
+    bool built = true;
+    bool created = false;
+    std::vector<std::pair<std::string, std::string>> pending;
+    while (!reader.AtEnd())
+    {
+        std::uint8_t step = 0;
+        std::uint32_t number = 0;
+        std::uint32_t count = 0;
+        if (!reader.Byte(step) || !reader.Number(number) || !reader.Number(count) || count > 2)
+            return false;
+        std::string texts[2];
+        for (std::uint32_t n = 0; n < count; ++n)
+        {
+            std::string_view text;
+            if (!reader.String(text))
+                return false;
+            texts[n] = std::string(text);
+        }
+        if (!created)
+        {
+            // An engine of the application's has its types first; a plain engine has none.
+            created = true;
+            if (!(step == static_cast<std::uint8_t>(EStep::kAppTypes) ? Initialize() : m_engine.Create(nullptr)))
+                return false;
+            m_engine.SetCompilingForChecker();
+            m_engine.SetMessageLog(log);
+            if (step == static_cast<std::uint8_t>(EStep::kAppTypes))
+                continue;
+        }
+        switch (static_cast<EStep>(step))
+        {
+        case EStep::kAppTypes:
+            RegisterAppTypes();
+            break;
+        case EStep::kClass:
+            DeclareClass(static_cast<int>(number), texts[0], texts[1]);
+            break;
+        case EStep::kMember:
+            DeclareMember(texts[0], texts[1], static_cast<int>(number));
+            break;
+        case EStep::kGlobal:
+            m_engine.RegisterGlobalProperty(texts[0].c_str(), unbound, nullptr);
+            break;
+        case EStep::kImport:
+            m_engine.LoadModule(texts[0].c_str());
+            break;
+        case EStep::kModule:
+            pending.clear();
+            m_engine.StartNewModule(texts[0].empty() ? nullptr : texts[0].c_str(), nullptr);
+            break;
+        case EStep::kSection:
+            // A section counts only once its module is built: the host may have refused to build
+            // it (too large, say), and then reading it here would only cost time.
+            pending.emplace_back(std::move(texts[0]), std::move(texts[1]));
+            break;
+        case EStep::kBuild:
+            for (const auto& [name, code] : pending)
+                m_engine.AddScriptSection(name.c_str(), code.c_str(), nullptr);
+            pending.clear();
+            built = m_engine.BuildModule(nullptr);
+            break;
+        case EStep::kDeclared:
+            RegisterDeclared(static_cast<int>(number), texts[0], texts[1], unbound);
+            break;
+        default:
+            return false;
+        }
+    }
+    if (!created)
+    {
+        if (!m_engine.Create(nullptr))
+            return false;
+        m_engine.SetCompilingForChecker();
+        m_engine.SetMessageLog(log);
+    }
+    return built;
+}
+
+void CASAppScriptEngine::RegisterDeclared(int kind, const std::string& space, const std::string& declaration,
+                                          void* address)
+{
+    asIScriptEngine* engine = m_engine.GetEngine();
+    const std::string previous = engine->GetDefaultNamespace();
+    engine->SetDefaultNamespace(space.c_str());
+    // Only what the steps before did not make: registering a name twice breaks the configuration.
+    if (kind == 0 && engine->GetGlobalFunctionByDecl(declaration.c_str()) == nullptr)
+        engine->RegisterGlobalFunction(declaration.c_str(), asFUNCTION(DoNothing), asCALL_GENERIC);
+    else if (kind == 1 && engine->GetGlobalPropertyIndexByDecl(declaration.c_str()) < 0)
+        engine->RegisterGlobalProperty(declaration.c_str(), address);
+    engine->SetDefaultNamespace(previous.c_str());
+    asIScriptModule* module = m_engine.GetModule();
+    if (kind == 2 && module != nullptr)
+    {
+        const std::string kept = module->GetDefaultNamespace();
+        module->SetDefaultNamespace(space.c_str());
+        if (module->GetGlobalVarIndexByDecl(declaration.c_str()) < 0)
+            module->CompileGlobalVar("globals", (declaration + ";").c_str(), 0);
+        module->SetDefaultNamespace(kept.c_str());
+    }
+}
+
 bool CASAppScriptEngine::TypeExists(const std::string& type) const
 {
     asIScriptEngine* engine = m_engine.GetEngine();
@@ -275,14 +407,12 @@ std::pair<int, std::string> CASAppScriptEngine::DeclareNode(const CASObjectNode&
     if ((!members.empty() || elementSize != 0) && engine != nullptr)
     {
         const std::string className = "_" + typeName + "_Class" + std::to_string(++m_classCounter);
-        RegisterClass(kind, className.c_str(), elementType.c_str());
+        DeclareClass(kind, className, elementType);
         if (kind == CASCollectionProxy::kKind && elementSize != 0 && !node.GetGenericPath().empty())
             layout.element = elementPath;
-        CASNamespaceScope scope(*engine);
         for (const SMember& member : members)
             if (IsScriptIdentifier(member.name) && TypeExists(member.type))
-                engine->RegisterObjectProperty(className.c_str(), (member.type + " " + member.name).c_str(),
-                                               member.offset - offset);
+                DeclareMember(className, member.type + " " + member.name, member.offset - offset);
         typeName = className;
     }
     layout.size = running - offset;

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -70,6 +71,10 @@ public:
     bool ImportModule(const char* name) override;
 
     AngelScriptEngine::CASEngine& GetEngine() { return m_engine; }
+    // Builds, in the checking process, the interface an engine of the host recorded
+    // (CASEngine::GetInterfaceRecord) with this engine's own registrations, its messages going to
+    // the log. Answers whether its last build (if any) compiled; false for a record it cannot read.
+    bool ReplayInterface(std::string_view record, Core::IMessageLog* log);
     int GetDeclaredSize() const { return m_declaredSize; }
     CASProxyBlock* GetGlobalBlock() const { return m_globalBlock; }
 
@@ -105,7 +110,12 @@ private:
     void BindElements(const SLayout& layout, const CASObjectNode* node, CASProxyBase& proxy, bool refresh);
     CASProxyBase* ConstructProxy(int kind, CASProxyBlock& block, int offset, Runtime::IDynamicObject* object,
                                  int elementSize);
+    bool RegisterAppTypes();
+    void RegisterDeclared(int kind, const std::string& space, const std::string& declaration, void* address);
     bool RegisterClass(int kind, const char* name, const char* elementType);
+    // Registers, and notes for the checking process, a class of the skin's objects and a member.
+    void DeclareClass(int kind, const std::string& name, const std::string& elementType);
+    void DeclareMember(const std::string& className, const std::string& declaration, int offset);
     bool TypeExists(const std::string& type) const;
     void OnObjectRemoved(AppEngine::IConstSkinDynamicObjectsDictionary::Entry& entry);
     void DetachDictionary();

@@ -5,6 +5,8 @@
 #include "core/Path.h"
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/ScriptCheckProtocol.h"
+#include "scripting/ScriptChecker.h"
 #include "scripting/ScriptDictionary.h"
 #include "scripting/ScriptNesting.h"
 #include "scripting/ScriptString.h"
@@ -269,6 +271,10 @@ bool CASEngine::Create(Core::IMessageLog* log)
     m_engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
     if (characters < 0)
         return false;
+    m_interface = std::make_shared<std::string>();
+    m_moduleSections.clear();
+    m_checkRecord.reset();
+    m_checkRecordBase = nullptr;
 
     RegisterScriptArray(m_engine, true);
     m_strings = CreateScriptStringFactory();
@@ -543,6 +549,136 @@ bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
     return false;
 }
 
+bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line,
+                                      const std::string& text, std::uint64_t start)
+{
+    // The time the checker may take is what is left of the budget: the run's when a script asks.
+    const System::ITimeSource& clock = System::GetTimeSource();
+    std::uint32_t numer = 1;
+    std::uint32_t denom = 1;
+    clock.GetTimeBase(numer, denom);
+    const std::uint64_t from = m_runDepth > 0 ? m_runStart : start;
+    const std::uint64_t now = clock.GetAbsoluteTime();
+    const long double spentMs =
+        static_cast<long double>(now > from ? now - from : 0) * numer / (denom != 0 ? denom : 1) / 1e6L;
+    const long double leftMs = static_cast<long double>(m_timeBudgetMs) - spentMs;
+    SScriptCheckResult result;
+    if (leftMs >= 1)
+    {
+        result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
+                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)));
+    }
+    else
+    {
+        result.reason = "no time was left of the script's time budget";
+    }
+    if (result.verdict == SScriptCheckResult::EVerdict::kCompiled)
+        return true;
+    if (m_log == nullptr)
+        return false;
+    if (result.verdict == SScriptCheckResult::EVerdict::kNotCompiled)
+    {
+        for (const auto& [severity, message] : result.messages)
+            m_log->Log(severity, message.c_str(), 0);
+        return false;
+    }
+    const std::string message = "Error: Script not compiled: " + result.reason + " in " + DescribePlace(kind, section, line);
+    m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    return false;
+}
+
+void CASEngine::NoteDeclarations()
+{
+    // What a program registers on the engine itself (a host's or a test's own functions) is given to
+    // the checker by its declaration; the steps of the record make the rest there, and the checker
+    // skips what it has already.
+    for (asUINT n = 0; n < m_engine->GetGlobalFunctionCount(); ++n)
+    {
+        const asIScriptFunction* function = m_engine->GetGlobalFunctionByIndex(n);
+        const char* space = function->GetNamespace();
+        NoteInterface(EInterfaceStep::kDeclared, 0,
+                      {space != nullptr ? space : "", function->GetDeclaration(true, false, true)});
+    }
+    for (asUINT n = 0; n < m_engine->GetGlobalPropertyCount(); ++n)
+    {
+        const char* name = nullptr;
+        const char* space = nullptr;
+        int typeId = 0;
+        bool isConst = false;
+        if (m_engine->GetGlobalPropertyByIndex(n, &name, &space, &typeId, &isConst) < 0 || name == nullptr)
+            continue;
+        std::string declaration = isConst ? "const " : "";
+        declaration += m_engine->GetTypeDeclaration(typeId, true);
+        declaration += " ";
+        declaration += name;
+        NoteInterface(EInterfaceStep::kDeclared, 1, {space != nullptr ? space : "", declaration});
+    }
+    // Variables a program compiled into the module itself, beside what its sections declare.
+    for (asUINT n = 0; m_module != nullptr && n < m_module->GetGlobalVarCount(); ++n)
+    {
+        const char* name = nullptr;
+        const char* space = nullptr;
+        int typeId = 0;
+        bool isConst = false;
+        if (m_module->GetGlobalVar(n, &name, &space, &typeId, &isConst) < 0 || name == nullptr)
+            continue;
+        std::string declaration = isConst ? "const " : "";
+        declaration += m_engine->GetTypeDeclaration(typeId, true);
+        declaration += " ";
+        declaration += name;
+        NoteInterface(EInterfaceStep::kDeclared, 2, {space != nullptr ? space : "", declaration});
+    }
+}
+
+std::shared_ptr<const std::string> CASEngine::RecordForCheck()
+{
+    const asUINT functions = m_engine->GetGlobalFunctionCount();
+    const asUINT properties = m_engine->GetGlobalPropertyCount() + (m_module != nullptr ? m_module->GetGlobalVarCount() : 0);
+    if (m_checkRecord && m_checkRecordBase == m_interface.get() && m_checkRecordBaseSize == m_interface->size() &&
+        functions == m_checkedFunctions && properties == m_checkedProperties)
+        return m_checkRecord;
+    // The declarations go into a copy: the engine's own record keeps only what it was given.
+    std::shared_ptr<std::string> kept = m_interface;
+    m_interface = std::make_shared<std::string>(*kept);
+    NoteDeclarations();
+    m_checkRecord = std::move(m_interface);
+    m_interface = std::move(kept);
+    m_checkRecordBase = m_interface.get();
+    m_checkRecordBaseSize = m_interface->size();
+    m_checkedFunctions = functions;
+    m_checkedProperties = properties;
+    return m_checkRecord;
+}
+
+std::string CASEngine::DescribePlace(ScriptCheck::ECheckKind kind, const char* section, int line) const
+{
+    if (kind == ScriptCheck::ECheckKind::kModule)
+    {
+        if (m_moduleSections.empty())
+            return "the module";
+        std::string place = m_moduleSections.front();
+        if (m_moduleSections.size() > 1)
+            place += " and " + std::to_string(m_moduleSections.size() - 1) + " more sections";
+        return place;
+    }
+    // A text a running script handed over: the call that handed it.
+    asIScriptContext* active = asGetActiveContext();
+    if (m_runDepth > 0 && active != nullptr && active->GetEngine() == m_engine)
+    {
+        const char* caller = nullptr;
+        int column = 0;
+        const int callerLine = active->GetLineNumber(0, &column, &caller);
+        std::string place = "the text handed to exec(), eval() or compile()";
+        AppendPlace(place, caller != nullptr ? caller : "", callerLine, column);
+        if (caller == nullptr || caller[0] == '\0')
+            place += " by a script";
+        return place;
+    }
+    std::string place = section != nullptr && section[0] != '\0' ? section : kLocalName;
+    place += "(" + std::to_string(line) + ")";
+    return place;
+}
+
 bool CASEngine::ReadScriptFile(const std::string& path, const std::string& folder, std::string& text)
 {
     using EVerdict = AppEngine::CSkinFileRule::EVerdict;
@@ -579,6 +715,9 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
     auto* engine = static_cast<CASEngine*>(self);
     if (engine == nullptr)
         return -1;
+    // The checker is given the included files as sections of their own, read by the host.
+    if (engine->m_forChecker)
+        return 0;
     // Includes stay inside the folder of the including file: no absolute path, no "..", no link
     // leading out, checked on the file that is read.
     const System::CPath name(include);
@@ -602,9 +741,9 @@ int CASEngine::IncludeCallback(const char* include, const char* from, CScriptBui
     file.Append(name.GetString());
     std::string text;
     if (!engine->ReadScriptFile(file.GetString(), folder, text) ||
-        !engine->CheckNesting(text, file.GetString(), 0, true))
+        !engine->CheckNesting(text, file.GetString(), 0, true) || builder != engine->m_builder)
         return -1;
-    return builder->AddSectionFromMemory(file.GetString(), text.c_str(), static_cast<unsigned>(text.size()), 0);
+    return engine->AddSection(file.GetString(), text) ? 0 : -1;
 }
 
 void CASEngine::SetUpContext(asIScriptContext* context)
@@ -711,6 +850,8 @@ bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
     m_moduleClasses.classes.clear();
     if (m_builder->StartNewModule(m_engine, name) < 0)
         return false;
+    m_moduleSections.clear();
+    NoteInterface(EInterfaceStep::kModule, 0, {name != nullptr ? name : ""});
     m_module = m_builder->GetModule();
     return m_module != nullptr;
 }
@@ -739,7 +880,15 @@ bool CASEngine::AddScriptSection(const char* section, const char* code, Core::IM
     const CScriptMemoryScope memory(m_memory);
     if (section == nullptr || code == nullptr || !EnsureModule() || !CheckNesting(code, section, 0, true))
         return false;
-    return m_builder->AddSectionFromMemory(section, code, 0, 0) >= 0;
+    return AddSection(section, code);
+}
+
+bool CASEngine::AddSection(const char* section, std::string_view code)
+{
+    // Noted before the builder reads it: the includes it names come after it, as the builder adds them.
+    NoteInterface(EInterfaceStep::kSection, 0, {section, code});
+    m_moduleSections.emplace_back(section);
+    return m_builder->AddSectionFromMemory(section, code.data(), static_cast<unsigned>(code.size()), 0) >= 0;
 }
 
 bool CASEngine::BuildModule(Core::IMessageLog* log)
@@ -770,6 +919,18 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
         return false;
     const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    const std::size_t recorded = m_interface ? m_interface->size() : 0;
+    if (!m_forChecker)
+        NoteDeclarations();
+    NoteInterface(EInterfaceStep::kBuild, 0, {});
+    if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kModule, nullptr, 0, std::string(), start))
+    {
+        // Not built here either: what the checker replays of this engine must not build it.
+        if (m_interface.use_count() > 1)
+            m_interface = std::make_shared<std::string>(*m_interface);
+        m_interface->resize(recorded);
+        return false;
+    }
     const bool wasExceeded = m_memory->IsExceeded();
     m_memory->ClearExceeded();
     bool built = false;
@@ -780,6 +941,8 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     const bool withinBudgets = CheckCompiled(start, nullptr);
     if (wasExceeded)
         m_memory->MarkExceeded();
+    if (m_forChecker)
+        return built;
     return built && withinBudgets && InitializeGlobals();
 }
 
@@ -815,6 +978,14 @@ asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, c
     text += " _LocalScript_() {\n";
     text += code;
     text += "\n;}";
+    return CompileFunctionText(text, name, line);
+}
+
+asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const char* name, int line)
+{
+    if (m_engine == nullptr)
+        return nullptr;
+    const CScriptMemoryScope memory(m_memory);
     asIScriptModule* module = m_module;
     if (module == nullptr)
         module = m_engine->GetModule(kLocalName, asGM_CREATE_IF_NOT_EXISTS);
@@ -822,6 +993,8 @@ asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, c
         return nullptr;
     asIScriptFunction* function = nullptr;
     const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kFunction, name, line, text, start))
+        return nullptr;
     const bool wasExceeded = m_memory->IsExceeded();
     m_memory->ClearExceeded();
     int compiled = 0;
@@ -921,9 +1094,27 @@ bool CASEngine::ExecuteStringWithResult(const char* code, void* result, int type
 bool CASEngine::RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    if (m_engine == nullptr)
+    if (m_engine == nullptr || declaration == nullptr)
         return false;
-    return m_engine->RegisterGlobalProperty(declaration, address) >= 0;
+    if (m_engine->RegisterGlobalProperty(declaration, address) < 0)
+        return false;
+    NoteInterface(EInterfaceStep::kGlobal, 0, {declaration});
+    return true;
+}
+
+void CASEngine::NoteInterface(EInterfaceStep step, std::int32_t number, std::initializer_list<std::string_view> texts)
+{
+    // The checker keeps the records it was given: one it holds is copied, not changed.
+    if (!m_interface || m_interface.use_count() > 1)
+        m_interface = std::make_shared<std::string>(m_interface ? *m_interface : std::string());
+    ScriptCheck::CFrameWriter writer;
+    std::swap(writer.GetBytes(), *m_interface);
+    writer.Byte(static_cast<std::uint8_t>(step));
+    writer.Number(static_cast<std::uint32_t>(number));
+    writer.Number(static_cast<std::uint32_t>(texts.size()));
+    for (std::string_view text : texts)
+        writer.String(text);
+    std::swap(writer.GetBytes(), *m_interface);
 }
 
 bool CASEngine::LoadModule(const char* name)
@@ -932,6 +1123,7 @@ bool CASEngine::LoadModule(const char* name)
         return false;
     m_openGLLoaded = true;
     RegisterOpenGL(m_engine);
+    NoteInterface(EInterfaceStep::kImport, 0, {name});
     return true;
 }
 

@@ -16,15 +16,19 @@
 // Threads: one thread at a time, the thread that drives the skin model.
 
 #include "core/RandomGenerator.h"
+#include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptNesting.h"
 
 #include <angelscript.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace AngelScript
 {
@@ -105,6 +109,33 @@ public:
     bool ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log);
 
     bool RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log);
+
+    // What the engine was given beyond its base set-up, in order: the record a checking process
+    // replays to build the same interface before it compiles a text of this engine (ScriptChecker.h).
+    // Each step is a kind, a number and texts.
+    enum class EInterfaceStep : std::uint8_t
+    {
+        kAppTypes = 'A', // the application's script types (no texts)
+        kClass = 'C',    // a class of the skin's objects: kind; name, element type
+        kMember = 'P',   // a member of such a class: offset; class, declaration
+        kGlobal = 'G',   // a global property: declaration
+        kImport = 'O',   // an optional module: name
+        kModule = 'S',   // a new module: name (empty: none given)
+        kSection = 'F',  // a section of the module, includes resolved: name, text
+        kBuild = 'B',    // the module is built
+        // A global function (0) or property (1) of the engine, or a variable compiled into the
+        // module (2), that no other step made, by its declaration: registered there with an
+        // implementation that does nothing. Namespace, declaration.
+        kDeclared = 'X',
+    };
+    void NoteInterface(EInterfaceStep step, std::int32_t number, std::initializer_list<std::string_view> texts);
+    std::shared_ptr<const std::string> GetInterfaceRecord() const { return m_interface; }
+    // The engine of the checking process: it compiles what it is given itself, and its includes
+    // come as sections of their own; no global is given its value, since no script runs there.
+    void SetCompilingForChecker() { m_forChecker = true; }
+    // Compiles a function's whole text (a declaration and its body) in the module, or in a module
+    // of its own when there is none; checked first in the checking process unless this is its engine.
+    AngelScript::asIScriptFunction* CompileFunctionText(const std::string& text, const char* name, int line);
     // Registers the named optional module ("OpenGL" only) once per engine.
     bool LoadModule(const char* name);
 
@@ -142,6 +173,18 @@ private:
     // Whether that many tokens may be compiled now: few enough, and the memory budget holding what
     // compiling them may take; an Error names the section otherwise.
     bool MayCompile(std::size_t tokens, const char* section);
+    // Compiles the text in the checking process first (see ScriptChecker.h): true when it compiled
+    // there; false with the compiler's messages, or the reason it was refused, logged. The time it
+    // may take is what is left of the time budget since `start` (in a run: the run's).
+    bool CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line, const std::string& text,
+                               std::uint64_t start);
+    // Where a refused text was: the sections of the module, or the exec() call that handed it over.
+    std::string DescribePlace(ScriptCheck::ECheckKind kind, const char* section, int line) const;
+    bool AddSection(const char* section, std::string_view code);
+    // Notes the global functions and properties registered on the engine directly, as of now.
+    void NoteDeclarations();
+    // The record a check is made against: the interface with the direct declarations of now.
+    std::shared_ptr<const std::string> RecordForCheck();
     // After a compile: false, with the budget's message, when it went beyond the memory budget or
     // (at load, from `start`; in a run, the run's) the time budget.
     bool CheckCompiled(std::uint64_t start, const char* section);
@@ -209,6 +252,16 @@ private:
     std::size_t m_moduleTokens = 0;
     int m_moduleInitialValues = 0;
     SClassGraph m_moduleClasses;
+    // What the engine was given, for the checking process (copied before it changes while shared).
+    std::shared_ptr<std::string> m_interface;
+    std::vector<std::string> m_moduleSections; // the names of the module's sections
+    bool m_forChecker = false;
+    // The record last made for a check, and the engine's counts of functions and properties then.
+    std::shared_ptr<const std::string> m_checkRecord;
+    const std::string* m_checkRecordBase = nullptr;
+    std::size_t m_checkRecordBaseSize = 0;
+    AngelScript::asUINT m_checkedFunctions = 0;
+    AngelScript::asUINT m_checkedProperties = 0;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;
 };

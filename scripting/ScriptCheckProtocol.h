@@ -1,0 +1,92 @@
+#pragma once
+
+// What a script engine and its checking process (ScriptChecker.h) say to each other over a stream
+// socket: frames of a 32-bit length (little-endian) followed by that many bytes. A frame is made
+// and read with CFrameWriter and CFrameReader: bytes, 32- and 64-bit numbers, and strings of a
+// 32-bit length. Every length read is checked against what is left of the frame, and a frame of
+// more than kMaxFrameBytes is refused: neither side trusts the other to be sound (the checker may
+// die halfway through an answer).
+//
+// Requests, host to checker:
+//   kDefine:  id (64), interface record (string)      an engine's interface under an id
+//   kCheck:   id (64), kind (8), line (32), section (string), text (string), seconds (32)
+// Answers, checker to host:
+//   kReady:   sent once when the checker has started
+//   kUnknown: the id of a check was not defined (or no longer kept): define it and ask again
+//   kResult:  compiled (8), count (32), then per message: severity (32), text (string)
+//
+// Any thread; a socket is used by one thread at a time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Velto::AngelScriptEngine::ScriptCheck
+{
+
+inline constexpr std::uint32_t kMaxFrameBytes = std::uint32_t{512} << 20;
+
+enum class EFrame : std::uint8_t
+{
+    kDefine = 'D',
+    kCheck = 'C',
+    kReady = 'Y',
+    kUnknown = 'U',
+    kResult = 'R',
+};
+
+enum class ECheckKind : std::uint8_t
+{
+    kModule = 0,   // the interface's last step is the build of its module: does it build?
+    kFunction = 1, // a function compiled in the interface's module, or in a module of its own
+};
+
+// Exit statuses of the checker that name the limit that stopped it.
+inline constexpr int kExitMemory = 90;
+inline constexpr int kExitStack = 91;
+inline constexpr int kExitUsage = 92;
+
+class CFrameWriter
+{
+public:
+    void Byte(std::uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
+    void Number(std::uint32_t value);
+    void Number64(std::uint64_t value);
+    void String(std::string_view text);
+    const std::string& GetBytes() const { return m_bytes; }
+    std::string& GetBytes() { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+class CFrameReader
+{
+public:
+    explicit CFrameReader(std::string_view bytes) : m_bytes(bytes) {}
+    bool Byte(std::uint8_t& value);
+    bool Number(std::uint32_t& value);
+    bool Number64(std::uint64_t& value);
+    bool String(std::string_view& text);
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
+// Writes the frame whole; false when the other side has gone (no SIGPIPE is raised).
+bool WriteFrame(int socket, std::string_view payload);
+
+enum class EReadResult
+{
+    kFrame,
+    kClosed,   // the other side closed the stream, or the read failed
+    kTimedOut, // nothing whole arrived in time
+    kTooLarge, // the length announced is beyond kMaxFrameBytes
+};
+
+// Reads one frame, waiting at most timeoutMs milliseconds for all of it (negative: no limit).
+EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs);
+
+} // namespace Velto::AngelScriptEngine::ScriptCheck
