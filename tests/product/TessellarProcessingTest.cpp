@@ -913,6 +913,62 @@ TEST_F(TessellarProcessing, APathDelayedLaterPlaysItsHistoryAndStaysAligned)
     }
 }
 
+// A row switched off keeps no samples of its own: its line follows the middle line, which records
+// the same. Left out by Rows, the row's line is fed nothing; what it followed until then is taken
+// while the middle line still holds it, so that when Rows brings the row back, delayed, it plays
+// what it had carried before it was left out, however long that was (here longer than the middle
+// line's ring), before what comes after.
+TEST_F(TessellarProcessing, ARowLeftOutByRowsKeepsWhatItFollowed)
+{
+    constexpr int kLatency = 10;
+    constexpr int kFollowedBlocks = 2;
+    constexpr int kLeftOutBlocks = 12;
+    CFakeSettings latent;
+    latent.latency = kLatency;
+    rig.Load(8, latent);
+    PowerTwoRows(rig);
+    rig.SetParam(kFirstPower + 1, 0.0);
+    rig.SetParam(kSumming, 1.0);
+    rig.Apply();
+    ASSERT_GT(kLeftOutBlocks * kBlock, rig.filter.GetDelayLine(CTessellar::kMiddleDelay).GetChannelCapacity(0))
+        << "longer than the middle line's ring";
+    const auto x = [](int t) { return 1.0f + static_cast<float>(t) / 1024.0f; };
+    const int leftOutAt = kFollowedBlocks * kBlock;
+    const int backAt = (kFollowedBlocks + kLeftOutBlocks) * kBlock;
+    for (int b = 0; b < kFollowedBlocks + kLeftOutBlocks + 2; ++b)
+    {
+        if (b == kFollowedBlocks)
+        {
+            rig.SetParam(kRows, 1);
+            rig.Apply();
+        }
+        if (b == kFollowedBlocks + kLeftOutBlocks)
+        {
+            rig.SetParam(kRows, 2);
+            rig.SetParam(kFirstPower + 1, 1.0);
+            rig.Apply();
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int f = 0; f < kBlock; ++f)
+                rig.inputs.GetVector()[ch].GetSamples()[f] = x(b * kBlock + f);
+            rig.inputs.GetVector()[ch].SetSilent(false);
+        }
+        rig.Process();
+        if (b < kFollowedBlocks + kLeftOutBlocks)
+            continue;
+        for (int f = 0; f < kBlock; ++f)
+        {
+            const int t = b * kBlock + f;
+            // Row 1's own samples: those up to the moment it was left out, then those since it is back.
+            const int own = t - kLatency < backAt ? leftOutAt - (backAt - (t - kLatency)) : t - kLatency;
+            const float expected = x(t - kLatency) + x(own);
+            ASSERT_EQ(rig.Out(0, f), expected) << "block " << b << ", frame " << f;
+            ASSERT_EQ(rig.Out(1, f), expected) << "block " << b << ", frame " << f;
+        }
+    }
+}
+
 // A host that renders in place hands the same samples as inputs and outputs, and the slots run on
 // the outputs: the dry signal the mix meets is still the input, not what a slot made of it.
 TEST_F(TessellarProcessing, TheDrySignalIsTheInputWhetherTheHostRendersInPlaceOrApart)

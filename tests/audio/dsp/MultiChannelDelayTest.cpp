@@ -258,8 +258,11 @@ TEST(CMultiChannelDelay, SwitchingFromNoDelayPlaysTheHistory)
 // history is what its leader recorded meanwhile, after what it had written itself before, so that
 // a delay set later plays the samples from before the switch first. The cases: a few samples
 // followed; a ring that had wrapped round before the stretch; a stretch longer than the ring; the
-// leader's rings made anew meanwhile (what was followed comes out as silence). Every way the chain
-// drives a line.
+// leader's rings made anew meanwhile, after the stretch or within it (what was followed until then
+// comes out as silence); the leader recording a block the follower was not told of (not part of
+// the follower's history); the follower's own rings made anew before it runs again (its history
+// starts from silence); another leader followed from the middle of the stretch (what the first
+// recorded is taken from the first). Every way the chain drives a line.
 TEST(CMultiChannelDelay, AFollowerTakesItsHistoryFromItsLeader)
 {
     constexpr int kRing = 16;
@@ -268,21 +271,30 @@ TEST(CMultiChannelDelay, AFollowerTakesItsHistoryFromItsLeader)
         const char* name;
         int ownBefore;    // samples the follower writes itself first (a ring is kRing long)
         int followed;     // then samples it follows
-        bool leaderRenewed;
+        int leaderRenewedAt = -1; // the leader's rings renewed before it records followed sample k
+        int untoldAt = -1;        // the leader records a sample of its own before followed sample k
+        bool ownRenewed = false;  // the follower's rings renewed after the stretch
+        int otherLeaderAt = -1;   // another leader (that recorded nothing before) from followed sample k
     };
     const SCase cases[] = {
-        {"a few followed", 4, 4, false},
-        {"its ring wrapped before", 2 * kRing + 3, 5, false},
-        {"longer than its ring", 6, kRing + 9, false},
-        {"the leader's rings renewed", 4, 4, true},
+        {"a few followed", 4, 4},
+        {"its ring wrapped before", 2 * kRing + 3, 5},
+        {"longer than its ring", 6, kRing + 9},
+        {"the leader's rings renewed", 4, 4, 4},
+        {"the leader's rings renewed while it follows", 4, 6, 3},
+        {"a block it was not told of", 4, 6, -1, 3},
+        {"its own rings renewed", 4, 4, -1, -1, true},
+        {"another leader from the middle", 4, 6, -1, -1, false, 3},
     };
     for (EMode mode : kModes)
         for (const SCase& c : cases)
         {
             SCOPED_TRACE(testing::Message() << mode << ", " << c.name);
             CMultiChannelDelay leader(2);
+            CMultiChannelDelay other(2);
             CMultiChannelDelay follower(2);
             leader.Init(kRing, 2);
+            other.Init(kRing, 2);
             follower.Init(kRing, 2);
             ASSERT_EQ(follower.GetChannelCapacity(0), kRing);
             // Sample t of the signal, the same on both channels; one-sample blocks, so that every
@@ -302,16 +314,27 @@ TEST(CMultiChannelDelay, AFollowerTakesItsHistoryFromItsLeader)
                 ASSERT_TRUE(RunBlock(follower, mode, in, out, 2, 1));
                 leader.Feed(Block(&in.Streams(), nullptr, 1));
             }
-            for (int k = 0; k < c.followed; ++k, ++t)
+            CBuffers untold(2, 1, -7.0f);
+            for (int k = 0; k <= c.followed; ++k, ++t)
             {
+                if (k == c.leaderRenewedAt)
+                    leader.Clear();
+                if (k == c.untoldAt)
+                    leader.Feed(Block(&untold.Streams(), nullptr, 1));
+                if (k == c.followed)
+                    break;
                 set(t);
-                follower.Follow(leader, Block(&in.Streams(), &in.Streams(), 1));
+                CMultiChannelDelay& followed = c.otherLeaderAt >= 0 && k >= c.otherLeaderAt ? other : leader;
+                follower.Follow(followed, Block(&in.Streams(), &in.Streams(), 1));
                 EXPECT_TRUE(follower.IsFollowing());
                 EXPECT_EQ(in.At(0, 0), x(t)) << "a follower leaves the streams as they are";
-                leader.Feed(Block(&in.Streams(), nullptr, 1));
+                followed.Feed(Block(&in.Streams(), nullptr, 1));
             }
-            if (c.leaderRenewed)
-                leader.Clear();
+            if (c.ownRenewed)
+            {
+                ASSERT_TRUE(follower.Prepare(2 * kRing));
+                ASSERT_TRUE(follower.TakePrepared());
+            }
             // Delayed by the whole ring less the block, the oldest samples the ring can still give
             // come out first, then each one after.
             const int delay = kRing - 1;
@@ -323,7 +346,9 @@ TEST(CMultiChannelDelay, AFollowerTakesItsHistoryFromItsLeader)
                 ASSERT_TRUE(RunBlock(follower, mode, in, out, 2, 1));
                 EXPECT_FALSE(follower.IsFollowing());
                 const int from = t - delay;
-                const bool lost = c.leaderRenewed && from >= c.ownBefore && from < switchedAt;
+                const bool lost = (c.leaderRenewedAt >= 0 && from >= c.ownBefore &&
+                                   from < c.ownBefore + c.leaderRenewedAt) ||
+                                  (c.ownRenewed && from < switchedAt);
                 EXPECT_EQ((IsInPlace(mode) ? in : out).At(1, 0), from < 0 || lost ? 0.0f : x(from)) << "sample " << from;
             }
         }
