@@ -129,8 +129,10 @@ public:
     Core::CCharString GetPluginName() const override;
 
     // True when a plug-in is held afterwards. A path that is not an acceptable plug-in file or
-    // bundle is not loaded: the value then keeps the reference and a saved state.
-    bool LoadPlugin(const char* path, IdArg id);
+    // bundle is not loaded: the value then keeps the reference and a saved state. `notFound`, when
+    // given, is the reason reported when nothing is at `path` (a reference looked for in several
+    // folders says which).
+    bool LoadPlugin(const char* path, IdArg id, const char* notFound = nullptr);
     // Loads the same plug-in (same id) from another path; false leaves the value unchanged.
     bool ReloadFrom(const char* path);
 
@@ -189,14 +191,17 @@ Core::CCharString TPathPluginPropertyValue<Derived, SavedState, Id>::GetPluginNa
 }
 
 template <class Derived, class SavedState, class Id>
-bool TPathPluginPropertyValue<Derived, SavedState, Id>::LoadPlugin(const char* path, IdArg requested)
+bool TPathPluginPropertyValue<Derived, SavedState, Id>::LoadPlugin(const char* path, IdArg requested,
+                                                                    const char* notFound)
 {
     Id id = requested;
     Plugin::IAudioPlugin* plugin = nullptr;
     // Why the plug-in is missing: the path's problem, else the loader's own reason.
     Core::CCharString why;
     const EPluginPathProblem problem = CheckPluginPath(path, GetBundleExtension());
-    if (problem != EPluginPathProblem::kNone)
+    if (problem == EPluginPathProblem::kNoSuchFile && notFound != nullptr)
+        why = Core::CCharString(notFound);
+    else if (problem != EPluginPathProblem::kNone)
         why = Core::CCharString(DescribePluginPathProblem(problem));
     else
         plugin = LoadFrom(path, id, why);

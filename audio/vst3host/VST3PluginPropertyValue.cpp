@@ -34,6 +34,16 @@ std::vector<std::string> MappedFolders()
     return PluginHost::MapPluginFolders(GetSystemVST3Folder());
 }
 
+// Why a relative reference found in none of the folders is missing: the folders it was looked for
+// in, since the path it is kept under names only the first.
+std::string DescribeFoldersSearched(const std::vector<std::string>& folders)
+{
+    std::string text = "in none of the VST 3 folders: ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : ", ") + folders[i];
+    return text;
+}
+
 } // namespace
 
 CVST3PluginPropertyValue::CVST3PluginPropertyValue() = default;
@@ -62,6 +72,13 @@ Core::CCharString CVST3PluginPropertyValue::ToPortablePath(const char* path)
 
 Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
 {
+    std::string notFound;
+    return FromPortablePath(text, notFound);
+}
+
+Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text, std::string& notFound)
+{
+    notFound.clear();
     // A value that never named a plug-in writes an empty path: it stays empty.
     if (text == nullptr || text[0] == '\0')
         return Core::CCharString();
@@ -82,7 +99,8 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
             return sharedObject;
         return bundle;
     }
-    for (const std::string& folder : MappedFolders())
+    const std::vector<std::string> folders = MappedFolders();
+    for (const std::string& folder : folders)
     {
         System::CPath candidate(path.GetString());
         candidate.MakeAbsolute(folder.c_str());
@@ -93,7 +111,15 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text)
                 return full;
         }
     }
-    path.MakeAbsolute(GetSystemVST3Folder());
+    // Kept in the first folder, from which the stored form comes back unchanged; not in the Mac's
+    // folder, which nothing here looks in.
+    if (folders.empty())
+    {
+        path.MakeAbsolute(GetSystemVST3Folder());
+        return withExtension(path, ".vst3");
+    }
+    notFound = DescribeFoldersSearched(folders);
+    path.MakeAbsolute(folders.front().c_str());
     return withExtension(path, ".vst3");
 }
 
@@ -137,9 +163,10 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
             classId = parsed;
         idUnreadable = !idRead && !incremental;
     }
+    std::string notFound;
     if (idUnreadable)
     {
-        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString()) : m_path;
+        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString(), notFound) : m_path;
         InstallPlugin(nullptr, fullPath.GetString(), Steinberg::FUID());
         m_savedState.reset(new (std::nothrow) CVST3StateData());
         m_idUnreadable = true;
@@ -148,12 +175,12 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
     }
     else if (pathRead || idRead)
     {
-        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString()) : m_path;
+        const Core::CCharString fullPath = pathRead ? FromPortablePath(stored.GetString(), notFound) : m_path;
         if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || classId != m_id || m_idUnreadable)
         {
             m_idUnreadable = false;
             m_unreadableId = Core::CCharString();
-            LoadPlugin(fullPath.GetString(), classId);
+            LoadPlugin(fullPath.GetString(), classId, notFound.empty() ? nullptr : notFound.c_str());
         }
     }
     const bool whole = ReadRecordState(stream, map, pathRead && idRead);

@@ -5,7 +5,8 @@
 // reference with a path relative to the VST 3 folder, so that documents survive moving between
 // machines. The folder is the Mac's "/Library/Audio/Plug-Ins/VST3"; on this system it stands for
 // the folders System::MapSystemFolder gives (/usr/lib/vst3, /usr/local/lib/vst3, ~/.vst3): paths
-// inside any of them are written relative, and a relative path is looked for in each in turn.
+// inside any of them are written relative, and a relative path is looked for in each in turn (one
+// found nowhere is kept in the first, and its missing reason names them all).
 //
 // A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
 // value again gives back the record it was read from. A plug-in that refuses the state the record
@@ -63,9 +64,11 @@ public:
     static Core::CCharString ToPortablePath(const char* path);
     // The absolute path of a stored form: a relative one is looked for in each folder standing for
     // the VST 3 folder (a module folder first, then a shared object) and, when found nowhere,
-    // placed in the VST 3 folder itself; ".vst3" is appended. An absolute one takes ".so" instead
-    // when only that names a plug-in.
+    // placed in the first of them; ".vst3" is appended. An absolute one takes ".so" instead when
+    // only that names a plug-in. `notFound` receives why a relative one found nowhere is missing
+    // (the folders looked in), else "".
     static Core::CCharString FromPortablePath(const char* text);
+    static Core::CCharString FromPortablePath(const char* text, std::string& notFound);
 
 protected:
     CVST3PluginPropertyValue(const CVST3PluginPropertyValue& other) = default;

@@ -345,9 +345,50 @@ TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)
     const std::string link = home.Link("VST3FixtureEffect", "Linked.vst3");
     EXPECT_EQ(CVST3PluginPropertyValue::FromPortablePath("Linked").GetString(), link);
     EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("Nowhere/Echo").GetString(),
-                 "/Library/Audio/Plug-Ins/VST3/Nowhere/Echo.vst3");
+                 "/usr/lib/vst3/Nowhere/Echo.vst3");
     EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("/abs/Echo").GetString(), "/abs/Echo.vst3");
     EXPECT_STREQ(CVST3PluginPropertyValue::FromPortablePath("").GetString(), "");
+}
+
+// A record whose plug-in is not here is reported with where it was looked for: a relative path
+// in every VST 3 folder of this system (never the Mac's folder, which nothing here looks in), an
+// absolute one where it says. The record is written back as it came.
+TEST(VST3PluginPropertyValue, AMissingPluginsReasonNamesTheFoldersLookedIn)
+{
+    CHomeWithModules home;
+    const std::string folders = "in none of the VST 3 folders: /usr/lib/vst3, /usr/local/lib/vst3, " + home.Folder();
+    struct Case
+    {
+        const char* path;
+        const char* id;
+        std::string where;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"Nowhere/Echo", "00112233445566778899AABBCCDDEEFF", "/usr/lib/vst3/Nowhere/Echo.vst3", folders},
+        {"Echo", "00112233445566778899AABBCCDDEEFF", "/usr/lib/vst3/Echo.vst3", folders},
+        {"/opt/nowhere/Echo", "00112233445566778899AABBCCDDEEFF", "/opt/nowhere/Echo.vst3", "no such file"},
+        {"Nowhere/Echo", "0011223344556677", "/usr/lib/vst3/Nowhere/Echo.vst3",
+         "its class id is not 32 hexadecimal digits"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " " + c.id);
+        const std::string record = MissingRecord(c.path, c.id);
+        Velto::CoreUtilities::CMemMessageLog log;
+        Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+        CVST3PluginPropertyValue value;
+        EXPECT_TRUE(FromXml(value, record));
+        Velto::Audio::Plugin::SetHostingMessageLog(previous);
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        EXPECT_EQ(value.GetMissingReason(), c.reason);
+        // An id that does not read leaves the record read in part as well: that comes second.
+        ASSERT_GE(log.GetEntryCount(), 1);
+        const std::string said = log.GetEntry(0)->GetText();
+        EXPECT_EQ(said, c.where + ": plug-in missing (" + c.reason + "); the slot keeps its record");
+        EXPECT_EQ(said.find("/Library"), std::string::npos);
+        EXPECT_EQ(ToXml(value), record);
+    }
 }
 
 TEST(VST3PluginPropertyValue, RoundTripsWithAModuleInTheUsersFolder)
