@@ -124,8 +124,10 @@ private:
 // The most a function a script puts into a curve or a surface may take, as its parts and their
 // data (an estimate in bytes), and how deep its parts may nest (two levels a part, as its
 // serialization nests them): a formula of the skin is at most 512 parts deep, and a function is
-// evaluated, cloned and freed by recursion.
-inline constexpr std::size_t kMaxFunctionBytes = std::size_t{1} << 20;
+// evaluated, cloned and freed by recursion. Measuring takes time in proportion to the bound,
+// at every assignment a script tries, a refused one included: a timer's script may try one at
+// every tick.
+inline constexpr std::size_t kMaxFunctionBytes = std::size_t{256} << 10;
 inline constexpr int kMaxFunctionDepth = 1536;
 
 // What the function (a math object) would cost as a model object's value, measured by walking its
