@@ -40,6 +40,17 @@ Velto::Audio::Plugin::CAudioPluginSkinGUI* FindSkinGUI(VeltoExt::RTASPlugin::CRT
     return gui != nullptr ? dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(&gui->GetCustomGUI()) : nullptr;
 }
 
+// The bundle's skin load reports into `report`, cut to `capacity` and terminated.
+void CopySkinReports(char* report, int capacity)
+{
+    if (report == nullptr || capacity <= 0)
+        return;
+    const std::string lines = PluginsFilters::GetSkinProblemReports();
+    const std::size_t size = std::min(lines.size(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(report, lines.data(), size);
+    report[size] = '\0';
+}
+
 } // namespace
 
 extern "C"
@@ -62,15 +73,15 @@ extern "C"
     // open over the host window whose port the host gave it: after the posted work has run, its
     // picture goes to `pngPath` (when not null) and its size to `width` and `height`; `report`
     // receives the errors and warnings reported while the bundle loaded its skins, cut to
-    // `capacity` (empty when every skin loaded cleanly). 0 when done; -1
-    // for no such insert or one without a skin GUI, -2 when its view is not attached to a host
-    // window, -3 when the picture could not be written. Main thread.
+    // `capacity` (empty when every skin loaded cleanly), whatever the result: an insert whose skin
+    // was refused has no view, and its report says why. 0 when done; -1 for no such insert or one
+    // without a skin GUI, -2 when its view is not attached to a host window, -3 when the picture
+    // could not be written. Main thread.
     __attribute__((visibility("default"))) int CaptureInsertView(std::uint32_t typeID, std::int32_t instanceID,
                                                                  const char* pngPath, char* report, int capacity,
                                                                  int* width, int* height)
     {
-        if (report != nullptr && capacity > 0)
-            report[0] = '\0';
+        CopySkinReports(report, capacity);
         auto* process = FindInsert(typeID, instanceID);
         Velto::Audio::Plugin::CAudioPluginSkinGUI* skinGUI = FindSkinGUI(process);
         if (skinGUI == nullptr)
@@ -82,13 +93,8 @@ extern "C"
         // The work run may have closed the window (its close button, on a display).
         if (!helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
             return -2;
-        if (report != nullptr && capacity > 0)
-        {
-            const std::string lines = PluginsFilters::GetSkinProblemReports();
-            const std::size_t size = std::min(lines.size(), static_cast<std::size_t>(capacity - 1));
-            std::memcpy(report, lines.data(), size);
-            report[size] = '\0';
-        }
+        // What the work just run reported (a skin script's error, a skin loaded late) counts too.
+        CopySkinReports(report, capacity);
         NSWindow* window = helper->GetWindow().GetHandle();
         window->standInPixels(width, height);
         if (pngPath != nullptr && !window->standInWritePNG(pngPath))
