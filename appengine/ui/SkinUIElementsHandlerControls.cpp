@@ -99,8 +99,8 @@ private:
 // Pictures the skin names, read by the skin's own rule and budget: a file is read only where the
 // skin may read (CSkinParser::ReadSkinFile, which charges its bytes), and its pixels are charged
 // before they are decoded. A refusal is reported by the reader and not remembered by the cache;
-// a missing file is remembered as before, and so is a damaged one, once the load report has said
-// which picture it is and why it cannot be used.
+// a missing file and a damaged one are remembered, once the load report has said which picture it
+// is and why it cannot be used.
 class CSkinImageReader final : public Graphics::IImageFileReader
 {
 public:
@@ -117,7 +117,12 @@ public:
     {
         remember = true;
         if (!System::FileExists(path))
+        {
+            // A misspelt name would otherwise leave an empty place with nothing said.
+            if (m_log != nullptr)
+                m_log->Log(Core::kSeverityWarning, (std::string(path) + ": the picture does not exist").c_str(), 0);
             return nullptr;
+        }
         std::string bytes;
         if (!m_parser.ReadSkinFile(path, bytes))
         {

@@ -151,7 +151,8 @@ TEST(SkinUIFiles, FilesASkinNamesAreReadOnlyFromItsFoldersAndNeverWaitedOn)
 // A picture that cannot be used is named in the load report with the reason, as every other file
 // a skin names is: a damaged file, a file that is no PNG, one whose text chunk declares 2 GiB it
 // does not hold, and one larger than a skin may read, which is refused before it is read (nothing
-// of the budget goes to it). The skin shows what it can.
+// of the budget goes to it); a picture that does not exist is warned of. The skin shows what it
+// can.
 TEST(SkinUIFiles, PicturesThatCannotBeUsedAreNamedWithTheReason)
 {
     CSkinFiles files("refused-pictures");
@@ -166,7 +167,7 @@ TEST(SkinUIFiles, PicturesThatCannotBeUsedAreNamedWithTheReason)
     fs::resize_file(files.In("large.png"), Velto::AppEngine::CSkinParser::kMaxFileBytes + 1);
     const std::string path = files.Write("main.xml", R"(<SKIN background_color="#000000"><ROW>
   <IMAGE image="ok.png"/><IMAGE image="truncated.png"/><IMAGE image="gif.png"/><IMAGE image="text.png"/>
-  <IMAGE image="large.png"/></ROW></SKIN>)");
+  <IMAGE image="large.png"/><IMAGE image="missing.png"/></ROW></SKIN>)");
     Velto::GUI::CResourcesManager::GetInstance().Clear(true);
     ReportCapture reports;
     CHeadlessSkinScene scene;
@@ -177,6 +178,7 @@ TEST(SkinUIFiles, PicturesThatCannotBeUsedAreNamedWithTheReason)
              files.In("gif.png") + ": the picture cannot be used: Not a PNG file",
              files.In("text.png") + ": the picture cannot be used: unexpected end of data",
              files.In("large.png") + ": file is larger than 16777216 bytes",
+             "warning: " + files.In("missing.png") + ": the picture does not exist",
          })
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
     EXPECT_EQ(all.find(files.In("ok.png")), std::string::npos) << all;
