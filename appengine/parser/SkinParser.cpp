@@ -74,8 +74,9 @@ bool StartXmlLibrary()
     return true;
 }
 
-// What an element's handler reads as a number and is not wholly one ("1e9" as an integer) goes
-// to the load report, once per attribute; the handler takes its default.
+// What an element's handler reads as a number and is not wholly one goes to the load report, once
+// per attribute: a value read otherwise than it writes ("1e9" as an integer) takes the handler's
+// default; one that goes on after its number ("12px") counts as that number.
 class CElementNumberReport final : public Containers::INumberAttributeObserver
 {
 public:
@@ -83,14 +84,9 @@ public:
 
     bool OnNotANumber(const char* name, const char* value, Containers::ENumberKind kind) override
     {
-        if (m_log == nullptr || std::find(m_reported.begin(), m_reported.end(), name) != m_reported.end())
+        if (!FirstReportOf(name))
             return true;
-        m_reported.emplace_back(name);
-        // A value may be megabytes long; the start of it names it well enough.
-        constexpr std::size_t kShown = 64;
-        const std::string_view text(value);
-        std::string message = std::string(m_element) + ": " + name + "=\"" +
-                              std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+        std::string message = Named(name, value);
         message += kind == Containers::ENumberKind::kInteger ? " is not an integer"
                    : kind == Containers::ENumberKind::kReal  ? " is not a number"
                                                              : " is not a colour (#RRGGBB)";
@@ -99,7 +95,35 @@ public:
         return true;
     }
 
+    // "12px" counts as 12, as skins have always been read; its author still learns that the rest
+    // means nothing.
+    void OnTrailingText(const char* name, const char* value, Containers::ENumberKind /*kind*/) override
+    {
+        if (!FirstReportOf(name))
+            return;
+        const std::string message = Named(name, value) + ": the text after the number is passed over.";
+        m_log->Log(Core::kSeverityWarning, message.c_str(), 0);
+    }
+
 private:
+    // An attribute read several times by an element is reported once.
+    bool FirstReportOf(const char* name)
+    {
+        if (m_log == nullptr || std::find(m_reported.begin(), m_reported.end(), name) != m_reported.end())
+            return false;
+        m_reported.emplace_back(name);
+        return true;
+    }
+
+    std::string Named(const char* name, const char* value) const
+    {
+        // A value may be megabytes long; the start of it names it well enough.
+        constexpr std::size_t kShown = 64;
+        const std::string_view text(value);
+        return std::string(m_element) + ": " + name + "=\"" + std::string(text.substr(0, kShown)) +
+               (text.size() > kShown ? "...\"" : "\"");
+    }
+
     Core::IMessageLog* m_log;
     const char* m_element;
     std::vector<std::string> m_reported;

@@ -37,7 +37,7 @@ TEST(HostSkinReport, TheLoadReportIsPrintedOnce)
                       skin + "\" changedSincePresetLoaded=\"0\"/></Preset>");
     const HostTest::CRun run = HostTest::RunHost(
         {"--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"}, scratch.Path());
-    const std::string warning = "TEXT: width=\"12px\" is not an integer; its default is used.";
+    const std::string warning = "TEXT: width=\"12px\": the text after the number is passed over.";
     EXPECT_TRUE(HostTest::Says(run.out, "skin: Warning: ")) << run.out;
     EXPECT_EQ(Occurrences(run.out + run.err, warning), 1) << "out:\n" << run.out << "\nerr:\n" << run.err;
 }

@@ -1,8 +1,8 @@
 // How a skin's elements read the numbers of their attributes: a number followed by other text
 // counts as the number it starts with ("12px" and "12.5" are 12 as integers, "50abc%" is half the
-// container), as skins have always been read; a value read otherwise than it writes ("1e2" or
-// "0x20" as an integer, "3,5") or with no number at its start takes the element's default and is
-// named in the load report.
+// container), as skins have always been read, with a warning that the rest is passed over; a value
+// read otherwise than it writes ("1e2" or "0x20" as an integer, "3,5") or with no number at its
+// start takes the element's default and is named in the load report.
 
 #include <gtest/gtest.h>
 
@@ -69,22 +69,22 @@ struct SCase
 
 const SCase kCases[] = {
     {EReading::kInteger, "12", 12, ""},
-    {EReading::kInteger, "12.5", 12, ""},
-    {EReading::kInteger, "7.9", 7, ""},
-    {EReading::kInteger, "12px", 12, ""},
-    {EReading::kInteger, " 12 px", 12, ""},
-    {EReading::kInteger, "-0.5", 0, ""},
+    {EReading::kInteger, "12.5", 12, R"(PROBE: width="12.5": the text after the number is passed over.)"},
+    {EReading::kInteger, "7.9", 7, R"(PROBE: width="7.9": the text after the number is passed over.)"},
+    {EReading::kInteger, "12px", 12, R"(PROBE: width="12px": the text after the number is passed over.)"},
+    {EReading::kInteger, " 12 px", 12, R"(PROBE: width=" 12 px": the text after the number is passed over.)"},
+    {EReading::kInteger, "-0.5", 0, R"(PROBE: width="-0.5": the text after the number is passed over.)"},
     {EReading::kInteger, "1e2", -1, R"(PROBE: width="1e2" is not an integer; its default is used.)"},
     {EReading::kInteger, "0x20", -1, R"(PROBE: width="0x20" is not an integer; its default is used.)"},
     {EReading::kInteger, "1,000", -1, R"(PROBE: width="1,000" is not an integer; its default is used.)"},
     {EReading::kInteger, "px", -1, R"(PROBE: width="px" is not an integer; its default is used.)"},
     {EReading::kReal, "2.5", 2.5, ""},
-    {EReading::kReal, "2.5px", 2.5, ""},
+    {EReading::kReal, "2.5px", 2.5, R"(PROBE: flex="2.5px": the text after the number is passed over.)"},
     {EReading::kReal, "0.25e1", 2.5, ""},
     {EReading::kReal, "2,5", -1, R"(PROBE: flex="2,5" is not a number; its default is used.)"},
     {EReading::kRatio, "50%", 0.5, ""},
     {EReading::kRatio, "50%%", 0.5, ""},
-    {EReading::kRatio, "50abc%", 0.5, ""},
+    {EReading::kRatio, "50abc%", 0.5, R"(PROBE: width="50abc%": the text after the number is passed over.)"},
     {EReading::kRatio, "%50", -1, R"(PROBE: width="%50" is not an integer; its default is used.)"},
     {EReading::kRatio, "5,0%", -1, R"(PROBE: width="5,0%" is not an integer; its default is used.)"},
 };
@@ -130,7 +130,7 @@ TEST(SkinNumberReading, NumbersCountAsTheyAreWrittenAndMisreadOnesAreNamed)
         }
         else
         {
-            EXPECT_EQ(report.find("default is used"), std::string::npos) << report;
+            EXPECT_EQ(report.find("PROBE: "), std::string::npos) << report;
         }
     }
 }
