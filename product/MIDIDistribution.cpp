@@ -395,7 +395,7 @@ void CMIDIDistribution::Receive(CBufferMIDITarget& buffer,
 
 bool CMIDIDistribution::SendToPorts(const Velto::Audio::MIDI::IConstMIDIEvent& event)
 {
-    const int dropped = m_dropped;
+    const std::int64_t dropped = m_dropped;
     for (int i = 0; i < m_outputPortCount; ++i)
         Receive(*m_outputPorts[i], event);
     return m_dropped == dropped;
@@ -404,7 +404,7 @@ bool CMIDIDistribution::SendToPorts(const Velto::Audio::MIDI::IConstMIDIEvent& e
 bool CMIDIDistribution::SendToPorts(
     const Velto::Containers::IConstVector<Velto::Audio::MIDI::IConstMIDIEvent>& events)
 {
-    const int dropped = m_dropped;
+    const std::int64_t dropped = m_dropped;
     for (int i = 0; i < m_outputPortCount; ++i)
         Receive(*m_outputPorts[i], events);
     return m_dropped == dropped;

@@ -102,9 +102,9 @@ public:
     void Advance(int sampleCount);
     // The events a full buffer refused since the last call (each port an event did not reach
     // counts once); the count starts again from 0.
-    int TakeDroppedEvents()
+    std::int64_t TakeDroppedEvents()
     {
-        const int dropped = m_dropped;
+        const std::int64_t dropped = m_dropped;
         m_dropped = 0;
         return dropped;
     }
@@ -267,8 +267,8 @@ private:
     int m_producer = -1;
     std::uint32_t m_producerPorts = 0;
     CFollowedOutput m_followedOutput{*this};
-    // Events the buffers refused since TakeDroppedEvents.
-    int m_dropped = 0;
+    // Events the buffers refused since TakeDroppedEvents (a plug-in may send any number).
+    std::int64_t m_dropped = 0;
 };
 
 } // namespace PluginsFilters

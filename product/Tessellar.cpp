@@ -753,7 +753,7 @@ void CTessellar::ReportDroppedMIDI()
 {
     if (m_midiDropReport.load(std::memory_order_acquire) <= 0)
         return;
-    const long long dropped = m_midiDropReport.exchange(-1, std::memory_order_acq_rel);
+    const std::int64_t dropped = m_midiDropReport.exchange(-1, std::memory_order_acq_rel);
     if (dropped <= 0)
         return;
     static_assert(CMIDIDistribution::kEventCapacity == 4096, "the warning names the room");
@@ -2213,12 +2213,12 @@ void CTessellar::FinishMIDI(CBlock& block)
     m_midi.SendToHost(block.data.midiOutput, block.n);
     m_midi.Advance(block.n);
     // Nearly every block loses nothing and ends no episode.
-    if (const int dropped = m_midi.TakeDroppedEvents(); dropped > 0 || m_midiOverflowing)
+    if (const std::int64_t dropped = m_midi.TakeDroppedEvents(); dropped > 0 || m_midiOverflowing)
         NoteDroppedMIDI(dropped);
 }
 
 // Counted here, reported by the upkeep: nothing is logged on the audio thread.
-void CTessellar::NoteDroppedMIDI(int dropped)
+void CTessellar::NoteDroppedMIDI(std::int64_t dropped)
 {
     if (dropped <= 0)
     {
@@ -2228,14 +2228,14 @@ void CTessellar::NoteDroppedMIDI(int dropped)
     m_droppedMIDIEvents.fetch_add(dropped, std::memory_order_relaxed);
     const bool starts = !m_midiOverflowing;
     m_midiOverflowing = true;
-    long long waiting = m_midiDropReport.load(std::memory_order_relaxed);
+    std::int64_t waiting = m_midiDropReport.load(std::memory_order_relaxed);
     for (;;)
     {
         // The episode was reported already: it is named once.
         if (!starts && waiting < 0)
             return;
         // A new episode joins one the upkeep has not reported yet.
-        const long long next = (waiting < 0 ? 0 : waiting) + dropped;
+        const std::int64_t next = (waiting < 0 ? 0 : waiting) + dropped;
         if (m_midiDropReport.compare_exchange_weak(waiting, next, std::memory_order_release,
                                                    std::memory_order_relaxed))
             return;

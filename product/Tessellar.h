@@ -259,7 +259,7 @@ private:
     // Upkeep: the slots the blocks noted, named in the hosting message log.
     void ReportNonFinite();
     // Audio thread, once a block: what the MIDI distribution lost in it (0 ends an episode).
-    void NoteDroppedMIDI(int dropped);
+    void NoteDroppedMIDI(std::int64_t dropped);
     // Upkeep: an episode of lost MIDI the blocks noted, in the hosting message log.
     void ReportDroppedMIDI();
 
@@ -457,7 +457,7 @@ private:
     // episode is not reported again), written by the audio thread and taken by the upkeep; every
     // event lost (written by the audio thread, read by any).
     bool m_midiOverflowing = false;
-    std::atomic<long long> m_midiDropReport{0};
+    std::atomic<std::int64_t> m_midiDropReport{0};
     std::atomic<std::int64_t> m_droppedMIDIEvents{0};
     // The block's streams as the host gave them, and whether its input holds NaN or infinity (-1:
     // not asked yet). Audio thread.
