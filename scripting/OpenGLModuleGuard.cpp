@@ -273,6 +273,14 @@ void CContextState::DeleteObjects()
 {
     if (CurrentContext().context != m_context)
         return;
+    if (compiling != 0)
+    {
+        // A list the scripts left open is closed first (and a primitive they left open, which
+        // would keep it open): Mesa fails when a list it compiles was deleted.
+        glEnd();
+        glEndList();
+        compiling = 0;
+    }
     for (const auto& entry : lists)
         glDeleteLists(entry.first, 1);
     std::vector<GLuint> names(textures.begin(), textures.end());

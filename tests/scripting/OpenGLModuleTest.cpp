@@ -386,6 +386,26 @@ TEST_F(OpenGLModuleTest, ObjectsAreChargedToTheMemoryBudgetAndGivenBack)
     EXPECT_LE(budget->GetUsed(), used - charged);
 }
 
+// An engine that goes closes the list its scripts left open before it deletes their lists: Mesa
+// fails later on a list deleted while it was compiled.
+TEST(OpenGLModuleGuardTest, AnEngineThatGoesClosesTheListItsScriptsLeftOpen)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    for (const char* code : {"glNewList(70, GL_COMPILE); glVertex2i(0, 0);",
+                             "glNewList(70, GL_COMPILE_AND_EXECUTE); glBegin(GL_POINTS); glVertex2i(0, 0);"})
+    {
+        const SOutcome outcome = RunOnItsOwn(code);
+        EXPECT_TRUE(outcome.finished) << code << "\n" << testing::PrintToString(outcome.said);
+        GLint compiling = -1;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        EXPECT_EQ(compiling, 0) << code;
+        EXPECT_FALSE(glIsList(70)) << code;
+        ResetGL();
+    }
+}
+
 // Work piled up call after call, with no pause, stops the script, the clock standing still.
 TEST_F(OpenGLModuleTest, WorkOfARunIsBounded)
 {
