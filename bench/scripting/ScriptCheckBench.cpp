@@ -1,0 +1,95 @@
+// What a skin's scripts cost to load and to hand to exec(): a skin of 20 script sections built in a
+// new engine, with texts never seen before (each load compiles them in the checking process first)
+// and with the same texts again (answered from what the process keeps); exec() of a new text and
+// of a known one inside a running script.
+
+#include "scripting/ASAppScriptEngine.h"
+#include "scripting/ASEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+
+using namespace Velto;
+
+// A section of the kind skins hold: a few globals and functions that use them.
+std::string Section(int n, std::uint64_t salt)
+{
+    const std::string id = std::to_string(n);
+    return "// " + std::to_string(salt) + "\n"
+           "double level" + id + " = 0;\n"
+           "array<double> history" + id + ";\n"
+           "void Update" + id + "(double value) {\n"
+           "    level" + id + " = level" + id + " * 0.9 + value * 0.1;\n"
+           "    history" + id + ".insertLast(level" + id + ");\n"
+           "    if (history" + id + ".length() > 64) history" + id + ".removeAt(0);\n"
+           "}\n"
+           "string Describe" + id + "() { return \"level \" + formatFloat(level" + id + ", \"\", 0, 2); }\n";
+}
+
+void LoadSkinScripts(benchmark::State& state, bool fresh)
+{
+    const int sections = static_cast<int>(state.range(0));
+    std::uint64_t salt = fresh ? 1000 : 0;
+    for (auto _ : state)
+    {
+        AppEngineAngelScript::CASAppScriptEngine engine;
+        engine.Initialize();
+        for (int n = 0; n < sections; ++n)
+            engine.AddScriptCode(("skin" + std::to_string(n) + ".as").c_str(), Section(n, salt).c_str(), nullptr);
+        if (!engine.Build(nullptr))
+            state.SkipWithError("the scripts did not build");
+        engine.Disconnect();
+        if (fresh)
+            ++salt;
+    }
+}
+
+void BM_SkinScriptsLoadNew(benchmark::State& state)
+{
+    LoadSkinScripts(state, true);
+}
+BENCHMARK(BM_SkinScriptsLoadNew)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_SkinScriptsLoadKnown(benchmark::State& state)
+{
+    LoadSkinScripts(state, false);
+}
+BENCHMARK(BM_SkinScriptsLoadKnown)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The running script's own text is the same at every run: only what it hands to exec() changes.
+void ExecFromScript(benchmark::State& state, const char* call)
+{
+    AngelScriptEngine::CASEngine engine;
+    engine.Create(nullptr);
+    engine.AddScriptSection("main",
+                            "int counter = 0, total = 0;\n"
+                            "bool Fresh() { counter++; return exec(\"total += \" + counter + \";\"); }\n"
+                            "bool Known() { return exec(\"total += 1;\"); }\n",
+                            nullptr);
+    if (!engine.BuildModule(nullptr))
+        state.SkipWithError("the script did not build");
+    for (auto _ : state)
+    {
+        if (!engine.ExecuteString(call, nullptr))
+            state.SkipWithError("exec() failed");
+    }
+}
+
+void BM_ExecNewText(benchmark::State& state)
+{
+    ExecFromScript(state, "Fresh();");
+}
+BENCHMARK(BM_ExecNewText)->Unit(benchmark::kMicrosecond);
+
+void BM_ExecKnownText(benchmark::State& state)
+{
+    ExecFromScript(state, "Known();");
+}
+BENCHMARK(BM_ExecKnownText)->Unit(benchmark::kMicrosecond);
+
+} // namespace
