@@ -306,7 +306,6 @@ struct SFrame
     bool statementEnded = false; // which statements end depends on the next token
     bool declarative = true;     // the text, or a namespace or enumeration in it: no code
     bool classBody = false;      // the members of a class or an interface
-    bool function = false;       // the statements of a function: the text of one, or its body
     bool parameters = false;     // the parameters of a declaration
     bool lambdaParameters = false; // "function(": an anonymous function's if a block follows
     bool lambdaAssigned = false;   // ... and it is the value of an assignment
@@ -327,8 +326,7 @@ struct SFrame
     int members = 0;             // a class body's
     std::string className;       // a class body's
     std::string name;            // the parameters': the name in front of them
-    // The statement being read at this level (a declarative one: declarations), from its start or
-    // from its last comma.
+    // The statement being read at this level, from its first token.
     std::size_t partOffset = 0;
     std::size_t partWords = 0;
     std::size_t partAmpersands = 0;
@@ -365,7 +363,6 @@ public:
         m_frames.back().declarative = classes != nullptr;
         if (classes == nullptr)
         {
-            m_frames.back().function = true;
             m_frames.back().declaration = kLocalScriptDeclaration;
             m_functions.push_back(0);
         }
@@ -1016,7 +1013,6 @@ private:
             pushed.declarative = declarative;
             pushed.classBody = classBody;
             pushed.className = classBody ? m_className : std::string();
-            pushed.function = function;
             pushed.declaration = declaration;
             pushed.parameters = parameters;
             pushed.name = name;
