@@ -61,17 +61,20 @@ TEST(ModelGrowthSkinHost, WhatScriptsGrowInTheSkinsObjectsStaysWithinTheBudget)
     CScratch scratch;
     MakeBundleWithSkin(scratch.File("bundles"), kSkin);
     std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error))
+        << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
 
     HostTest::CLaunch launch;
-    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav",
-                        "preset.xml"};
+    launch.arguments = {
+        "--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav",
+        "preset.xml"};
     launch.where = scratch.Path();
     // Under the sanitizer, a host that grew past the bound ends before it takes the machine's memory.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     launch.environment = {std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
-                          (sanitizer != nullptr && sanitizer[0] != '\0' ? ":" : "") + "hard_rss_limit_mb=3072"};
+                          (sanitizer != nullptr && sanitizer[0] != '\0' ? ":" : "") +
+                          "hard_rss_limit_mb=3072"};
     const HostTest::CRun run = HostTest::Run(launch);
     const std::string said = run.out + run.err;
 

@@ -44,8 +44,8 @@ namespace ScriptGrammarFuzzTest
 {
 
 using namespace Velto::AngelScriptEngine;
-using Velto::AppEngineAngelScript::CASAppScriptEngine;
 using ScriptingTest::CMemMessageLog;
+using Velto::AppEngineAngelScript::CASAppScriptEngine;
 
 // The texts of one seed: a module of declarations and a list of statements.
 struct STexts
@@ -147,9 +147,10 @@ private:
 
     std::string Name()
     {
-        static const char* const kNames[] = {"a", "b", "x", "y", "n", "f", "g", "obj", "value", "_v", "A", "B",
-                                             "C", "I", "E", "N", "s", "d", "arr", "cb", "opAdd", "get_p", "set_p",
-                                             "this", "super", "print", "exec", "any", "ref", "Vt"};
+        static const char* const kNames[] = {
+            "a",     "b",     "x",     "y",    "n",     "f",     "g",    "obj", "value", "_v",
+            "A",     "B",     "C",     "I",    "E",     "N",     "s",    "d",   "arr",   "cb",
+            "opAdd", "get_p", "set_p", "this", "super", "print", "exec", "any", "ref",   "Vt"};
         std::string name = OneOf(kNames);
         if (Pick(4) == 0)
             name += std::to_string(Pick(10));
@@ -167,8 +168,9 @@ private:
 
     std::string PrimitiveType()
     {
-        static const char* const kTypes[] = {"int",   "uint", "int8",  "int16", "int64", "uint8", "uint16",
-                                             "uint64", "float", "double", "bool", "string", "auto", "void"};
+        static const char* const kTypes[] = {"int",   "uint",   "int8",   "int16", "int64",
+                                             "uint8", "uint16", "uint64", "float", "double",
+                                             "bool",  "string", "auto",   "void"};
         return OneOf(kTypes);
     }
 
@@ -264,7 +266,8 @@ private:
         case 4:
             return "typedef " + PrimitiveType() + " " + Name() + ";";
         case 5:
-            return "import " + Type() + " " + Name() + "(" + ParameterList(Pick(3)) + ") from \"" + Name() + "\";";
+            return "import " + Type() + " " + Name() + "(" + ParameterList(Pick(3)) + ") from \"" + Name() +
+                   "\";";
         case 6:
         case 7:
         case 8:
@@ -273,8 +276,8 @@ private:
             return Interface(depth);
         case 10:
         case 11:
-            return "namespace " + Name() + (Pick(4) == 0 ? "::" + Name() : "") + " { " + Declaration(depth + 1) +
-                   " " + Declaration(depth + 1) + " }";
+            return "namespace " + Name() + (Pick(4) == 0 ? "::" + Name() : "") + " { " +
+                   Declaration(depth + 1) + " " + Declaration(depth + 1) + " }";
         case 12:
             return "mixin class " + Name() + " { " + Member(depth + 1) + " }";
         case 13:
@@ -289,10 +292,14 @@ private:
 
     std::string Preprocessor()
     {
-        static const char* const kLines[] = {"#include \"fuzz.as\"", "#include \"missing.as\"",
-                                             "#include \"../outside.as\"", "#include \"/etc/passwd\"",
-                                             "#if X\nint hidden;\n#endif", "#pragma anything",
-                                             "#define X", "#include"};
+        static const char* const kLines[] = {"#include \"fuzz.as\"",
+                                             "#include \"missing.as\"",
+                                             "#include \"../outside.as\"",
+                                             "#include \"/etc/passwd\"",
+                                             "#if X\nint hidden;\n#endif",
+                                             "#pragma anything",
+                                             "#define X",
+                                             "#include"};
         return std::string("\n") + OneOf(kLines) + "\n";
     }
 
@@ -307,9 +314,10 @@ private:
 
     std::string Function(int depth)
     {
-        static const char* const kAfter[] = {"", "", " const", " override", " final", " property", " explicit"};
-        std::string head = (Pick(6) == 0 ? "private " : "") + Type() + (Pick(6) == 0 ? "&" : "") + " " + Name() +
-                           "(" + ParameterList(Pick(5)) + ")" + OneOf(kAfter);
+        static const char* const kAfter[] = {"",       "",          " const",   " override",
+                                             " final", " property", " explicit"};
+        std::string head = (Pick(6) == 0 ? "private " : "") + Type() + (Pick(6) == 0 ? "&" : "") + " " +
+                           Name() + "(" + ParameterList(Pick(5)) + ")" + OneOf(kAfter);
         if (Pick(8) == 0)
             return head + ";";
         return head + " " + Block(depth + 1);
@@ -330,8 +338,9 @@ private:
         case 4:
             return "~" + Name() + "() " + Block(depth + 1);
         case 5:
-            return Type() + " " + OneOf({"opAdd", "opEquals", "opCmp", "opIndex", "opCall", "opAssign", "opImplConv",
-                                         "opCast", "opNeg", "opPostInc", "opHndlAssign"}) +
+            return Type() + " " +
+                   OneOf({"opAdd", "opEquals", "opCmp", "opIndex", "opCall", "opAssign", "opImplConv",
+                          "opCast", "opNeg", "opPostInc", "opHndlAssign"}) +
                    "(" + ParameterList(Pick(3)) + ") " + Block(depth + 1);
         case 6:
             return Type() + " " + Name() + " { get const { return " + Expression(depth + 1) + "; } set { } }";
@@ -357,7 +366,8 @@ private:
         std::string text = "interface " + Name() + (Pick(3) == 0 ? " : " + Name() : "") + " { ";
         const int count = Pick(4);
         for (int i = 0; i < count; ++i)
-            text += Type() + " " + Name() + "(" + ParameterList(Pick(3)) + ")" + (Pick(3) == 0 ? " const" : "") + "; ";
+            text += Type() + " " + Name() + "(" + ParameterList(Pick(3)) + ")" +
+                    (Pick(3) == 0 ? " const" : "") + "; ";
         if (Deeper(depth) && Pick(4) == 0)
             text += Type() + " " + Name() + " { get; set; } ";
         return text + "}";
@@ -393,9 +403,9 @@ private:
             return "if (" + Expression(depth + 1) + ") " + Statement(depth + 1) +
                    (Pick(2) == 0 ? " else " + Statement(depth + 1) : "");
         case 1:
-            return "for (" + Type() + " " + Name() + " = " + Expression(depth + 1) + "; " + Expression(depth + 1) +
-                   "; " + Expression(depth + 1) + (Pick(3) == 0 ? ", " + Expression(depth + 1) : "") + ") " +
-                   Statement(depth + 1);
+            return "for (" + Type() + " " + Name() + " = " + Expression(depth + 1) + "; " +
+                   Expression(depth + 1) + "; " + Expression(depth + 1) +
+                   (Pick(3) == 0 ? ", " + Expression(depth + 1) : "") + ") " + Statement(depth + 1);
         case 2:
             return "for (;;) " + Statement(depth + 1);
         case 3:
@@ -403,8 +413,9 @@ private:
         case 4:
             return "do " + Statement(depth + 1) + " while (" + Expression(depth + 1) + ");";
         case 5:
-            return "switch (" + Expression(depth + 1) + ") { case " + Expression(1) + ": " + Statement(depth + 1) +
-                   " break; case " + Expression(1) + ": default: " + Statement(depth + 1) + " }";
+            return "switch (" + Expression(depth + 1) + ") { case " + Expression(1) + ": " +
+                   Statement(depth + 1) + " break; case " + Expression(1) +
+                   ": default: " + Statement(depth + 1) + " }";
         case 6:
             return "try " + Block(depth + 1) + " catch " + Block(depth + 1);
         case 7:
@@ -445,11 +456,30 @@ private:
 
     std::string Literal()
     {
-        static const char* const kLiterals[] = {
-            "0",       "1",        "-1",       "2147483647", "4294967296", "0x7fffffff", "0b1011",  "0o17",
-            "1.5",     "1.5f",     "1e308",    "1e-320",     ".5",         "true",       "false",   "null",
-            "\"s\"",   "'c'",      "\"\\x41\\u00e9\"", "\"\"\"raw\"\"\"", "\"a\" \"b\"", "9223372036854775807",
-            "0xFFFFFFFFFFFFFFFF", "1.0e+"};
+        static const char* const kLiterals[] = {"0",
+                                                "1",
+                                                "-1",
+                                                "2147483647",
+                                                "4294967296",
+                                                "0x7fffffff",
+                                                "0b1011",
+                                                "0o17",
+                                                "1.5",
+                                                "1.5f",
+                                                "1e308",
+                                                "1e-320",
+                                                ".5",
+                                                "true",
+                                                "false",
+                                                "null",
+                                                "\"s\"",
+                                                "'c'",
+                                                "\"\\x41\\u00e9\"",
+                                                "\"\"\"raw\"\"\"",
+                                                "\"a\" \"b\"",
+                                                "9223372036854775807",
+                                                "0xFFFFFFFFFFFFFFFF",
+                                                "1.0e+"};
         return OneOf(kLiterals);
     }
 
@@ -467,10 +497,10 @@ private:
         Spend(4);
         if (!Deeper(depth))
             return Pick(2) == 0 ? Literal() : Name();
-        static const char* const kBinary[] = {"+",  "-",  "*",  "/",   "%",  "**", "==", "!=", "<",   "<=", ">",
-                                              ">=", "&&", "||", "^^",  "&",  "|",  "^",  "<<", ">>",  ">>>", "is",
-                                              "!is", "=",  "+=", "-=", "*=", "/=", "%=", "**=", "&=", "|=", "^=",
-                                              "<<=", ">>=", ">>>=", "and", "or", "xor"};
+        static const char* const kBinary[] = {
+            "+",  "-",  "*",  "/",   "%",  "**", "==", "!=",  "<",   "<=",   ">",   ">=", "&&",
+            "||", "^^", "&",  "|",   "^",  "<<", ">>", ">>>", "is",  "!is",  "=",   "+=", "-=",
+            "*=", "/=", "%=", "**=", "&=", "|=", "^=", "<<=", ">>=", ">>>=", "and", "or", "xor"};
         static const char* const kUnary[] = {"-", "+", "!", "~", "++", "--", "@", "not "};
         switch (Pick(20))
         {
@@ -517,11 +547,22 @@ private:
 
     std::string DeepNesting(int depth)
     {
-        static const char* const kForms[][2] = {
-            {"(", ")"},          {"{ ", " }"},       {"[", "]"},          {"if (true) ", ""},
-            {"function() { ", " }"}, {"array<", ">"}, {"namespace n { ", " }"}, {"class C { ", " }"},
-            {"-", ""},           {"!", ""},          {"@", ""},           {"x ? 1 : ", ""},
-            {"{", "}"},          {"f(", ")"},        {"cast<int>(", ")"}, {"a[", "]"}};
+        static const char* const kForms[][2] = {{"(", ")"},
+                                                {"{ ", " }"},
+                                                {"[", "]"},
+                                                {"if (true) ", ""},
+                                                {"function() { ", " }"},
+                                                {"array<", ">"},
+                                                {"namespace n { ", " }"},
+                                                {"class C { ", " }"},
+                                                {"-", ""},
+                                                {"!", ""},
+                                                {"@", ""},
+                                                {"x ? 1 : ", ""},
+                                                {"{", "}"},
+                                                {"f(", ")"},
+                                                {"cast<int>(", ")"},
+                                                {"a[", "]"}};
         const int form = Pick(static_cast<int>(std::size(kForms)));
         std::string text;
         text.reserve(static_cast<std::size_t>(depth) * 12 + 16);
@@ -547,7 +588,11 @@ private:
         std::string call = "many(";
         for (int i = 0; i < count; ++i)
         {
-            declaration += std::string(i > 0 ? ", " : "") + (i % 3 == 0 ? "double" : i % 3 == 1 ? "const string &in" : "int &out") + " p" + std::to_string(i);
+            declaration += std::string(i > 0 ? ", " : "") +
+                           (i % 3 == 0   ? "double"
+                            : i % 3 == 1 ? "const string &in"
+                                         : "int &out") +
+                           " p" + std::to_string(i);
             call += std::string(i > 0 ? ", " : "") + std::to_string(i);
         }
         return declaration + ") {}\nvoid caller() { " + call + "); }";
@@ -574,8 +619,8 @@ private:
             open += "namespace s" + std::to_string(i % 7) + " { ";
             close += "}";
         }
-        return open + "int v = 1; " + close + "\nint w = " + scope + "::v;\n" + "namespace" + scope.substr(2) +
-               " { int u; }";
+        return open + "int v = 1; " + close + "\nint w = " + scope + "::v;\n" + "namespace" +
+               scope.substr(2) + " { int u; }";
     }
 
     std::string LambdasInOddPlaces()
@@ -636,7 +681,8 @@ private:
 
     std::string LongLiteral(bool far)
     {
-        const std::size_t length = far ? 1000000 + static_cast<std::size_t>(Pick(3000000)) : 1000 + Pick(10000);
+        const std::size_t length =
+            far ? 1000000 + static_cast<std::size_t>(Pick(3000000)) : 1000 + Pick(10000);
         switch (Pick(4))
         {
         case 0:
@@ -654,8 +700,8 @@ private:
     {
         std::string text = "class K0 { int v; }\n";
         for (int i = 1; i < count; ++i)
-            text += "class K" + std::to_string(i) + " : K" + std::to_string(i - 1) + " { K" + std::to_string(i - 1) +
-                    "@ p; }\n";
+            text += "class K" + std::to_string(i) + " : K" + std::to_string(i - 1) + " { K" +
+                    std::to_string(i - 1) + "@ p; }\n";
         return text + "K" + std::to_string(count - 1) + " last;";
     }
 
@@ -741,8 +787,8 @@ void FeedEveryWay(const STexts& texts, const std::filesystem::path& folder)
     {
         skinEngine.GetEngine().SetStepBudget(20000);
         skinEngine.AddScriptCode("fuzz", texts.module.c_str(), &log);
-        std::unique_ptr<Velto::Core::ICommand> command(skinEngine.AddCommand(texts.statements.c_str(), nullptr,
-                                                                             "skin.xml", 1));
+        std::unique_ptr<Velto::Core::ICommand> command(
+            skinEngine.AddCommand(texts.statements.c_str(), nullptr, "skin.xml", 1));
         if (skinEngine.Build(&log) && command)
             command->Execute();
         skinEngine.Disconnect();
@@ -761,7 +807,8 @@ bool CompilesInProcess(const STexts& texts)
             ::_exit(0);
         AngelScript::asIScriptEngine* raw = engine.GetEngine();
         SClassGraph classes;
-        const SScriptMeasure module = MeasureScript(texts.module, kMaxScriptNesting, kMaxTemplateNesting, &classes);
+        const SScriptMeasure module =
+            MeasureScript(texts.module, kMaxScriptNesting, kMaxTemplateNesting, &classes);
         if (module.problem.line == 0 && module.tokens <= CASEngine::kMaxCompileTokens &&
             FindExcessiveDerivation(classes).line == 0)
         {
@@ -793,7 +840,8 @@ public:
     CFuzzRun()
     {
         const std::string base = testing::TempDir();
-        std::string pattern = base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-grammar-fuzz-XXXXXX";
+        std::string pattern =
+            base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-grammar-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr)
             m_folder = pattern;
     }
@@ -880,7 +928,8 @@ TEST(ScriptGrammarFuzz, GeneratedTextsOfTheWholeGrammarNeverEndTheProcess)
     if (const char* seconds = std::getenv("TESSELLAR_SCRIPT_GRAMMAR_FUZZ_SECONDS"))
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(seconds));
-        const auto first = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto first =
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         std::printf("grammar fuzz: from seed %u; the last seed is kept in %s\n", first,
                     (run.GetFolder() / "last-seed").c_str());
         std::fflush(stdout);
