@@ -6,6 +6,7 @@
 #include "core/Ownership.h"
 #include "datamodel/Action.h"
 #include "graphics/toolkit/ResourcesManager.h"
+#include "gui/UserInput.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "platform/appkit/AppKit.h"
 #include "serialization/IncrementalHistoryManager.h"
@@ -141,6 +142,9 @@ void CGUISkinWidget::SetSkinFile(const char* path)
 
 bool CGUISkinWidget::Load()
 {
+    // What a skin does as it loads is its own doing, even when the user's pick (a skin or a preset
+    // chosen from a menu) loads it: nothing it sets off counts as the user's input.
+    const GUI::COutsideUserInputScope outside;
     CSkinModel& model = m_data.GetModel();
     auto* thread = new Runtime::CDynamicObject();
     thread->AddMember<Core::IRefreshTime>(&m_modelThread, Core::kBorrowed);
@@ -320,6 +324,9 @@ bool CGUISkinWidget::DeSerializeFrom(const Serialization::IReadDataStream& strea
 
 void CGUISkinWidget::RestoreState(const CModelState& state, bool incremental)
 {
+    // A state put back (a preset, an undo step, the host's session) changes the model: what the
+    // skin's triggers do on it is not the user's input.
+    const GUI::COutsideUserInputScope outside;
     ISkinModel& model = m_data.GetSkinModel();
     model.GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
     model.LoadState(state, incremental);

@@ -737,6 +737,47 @@ TEST(CustomActionOpeners, AClickOnTheSkinsButtonOpensItsItem)
     fs::remove(skin);
 }
 
+// A state put back while the user's pick is handled (a preset or an undo step chosen from a menu)
+// changes the skin's model: what its triggers do on that change is the skin's own doing, and opens
+// nothing; the same change made by the user's own click on a control does open.
+TEST(CustomActionOpeners, AStatePutBackDuringTheUsersPickOpensNothing)
+{
+    TessellarTest::CHeadlessSkinScene scene(200, 100);
+    scene.skin.SetShowLoadingReport(false);
+    const fs::path skin = TessellarTest::ProcessTempPath("customactions-restore.xml");
+    std::ofstream(skin) << R"(<SKIN width="200" height="100"><MODEL>
+  <PARAM id="p" min="0" max="10" persistent="true"/>
+  <ACTION type="OpenUrl" id="web" url="https://example.test/restored"/>
+  <ACTION_TRIGGER event_id="p.value_changed" action_id="web"/></MODEL></SKIN>)";
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    {
+        const GUI::CUserInputScope picked;
+        ASSERT_TRUE(scene.Open(skin.string()));
+    }
+    auto* p = FindTypedObject<ICaptureParam>(scene.skin.GetSkinData().GetSkinModel().GetObjects(), "p", false);
+    ASSERT_NE(p, nullptr);
+    CModelState state;
+    p->SetValue(7);
+    scene.skin.GetSkinData().GetSkinModel().SaveState(state);
+    p->SetValue(2);
+    {
+        const GUI::CUserInputScope picked;
+        scene.skin.RestoreState(state, false);
+    }
+    EXPECT_DOUBLE_EQ(p->GetValue(), 7);
+    EXPECT_TRUE(opener.Calls().empty());
+    EXPECT_EQ(log.Count("is not opened"), 1) << testing::PrintToString(log.Lines());
+    {
+        const GUI::CUserInputScope clicked;
+        p->SetValue(3);
+    }
+    EXPECT_EQ(opener.Calls(), std::vector<std::vector<std::string>>{{"https://example.test/restored"}});
+    scene.skin.GetLoader().Reset();
+    scene.skin.GetSkinData().Release();
+    fs::remove(skin);
+}
+
 // The plug-in's own pages, which the factory skin reaches through its menu: "Check for Updates"
 // picked in the menu (opened after the click, as posted work) opens the web site; the published
 // OpenWebsite action run by the skin itself opens nothing.
