@@ -39,15 +39,15 @@ struct SLeaveOpenGLCall
     ~SLeaveOpenGLCall() { OpenGLGuarded::Leave(); }
 };
 
-template <auto Function, bool Recordable>
+template <auto Function, bool Recordable, int Kind = OpenGLGuarded::kNoVertexData>
 struct TGuardedCall;
 
-template <typename Result, typename... Arguments, Result (*Function)(Arguments...), bool Recordable>
-struct TGuardedCall<Function, Recordable>
+template <typename Result, typename... Arguments, Result (*Function)(Arguments...), bool Recordable, int Kind>
+struct TGuardedCall<Function, Recordable, Kind>
 {
     static Result Call(Arguments... arguments)
     {
-        if (!OpenGLGuarded::Enter(Recordable))
+        if (!OpenGLGuarded::Enter(Recordable, Kind))
             return Result();
         const SLeaveOpenGLCall leave;
         return Function(arguments...);
@@ -55,6 +55,7 @@ struct TGuardedCall<Function, Recordable>
 };
 
 #define GL_GUARDED(function) asFUNCTION((TGuardedCall<&function, true>::Call))
+#define GL_VERTEX_DATA(function, kind) asFUNCTION((TGuardedCall<&function, true, OpenGLGuarded::kind>::Call))
 #define GL_IMMEDIATE(function) asFUNCTION((TGuardedCall<&function, false>::Call))
 
 // The OpenGL 1.1 constants in the order of its header, then the extension names and the two 1.0
@@ -638,7 +639,7 @@ const SFunction kFunctions[] = {
     {"void glAccum (GLenum op, GLfloat value) ", GL_GUARDED(glAccum)},
     {"void glAlphaFunc (GLenum func, GLclampf ref) ", GL_GUARDED(glAlphaFunc)},
     {"void glArrayElement (GLint i) ", asFUNCTION(OpenGLGuarded::ArrayElement)},
-    {"void glBegin (GLenum mode) ", GL_GUARDED(glBegin)},
+    {"void glBegin (GLenum mode) ", GL_VERTEX_DATA(glBegin, kBeginPrimitive)},
     {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(OpenGLGuarded::BindTexture)},
     {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", GL_GUARDED(glBlendFunc)},
     {"void glCallList (GLuint list) ", asFUNCTION(OpenGLGuarded::CallList)},
@@ -648,22 +649,22 @@ const SFunction kFunctions[] = {
     {"void glClearDepth (GLclampd depth) ", GL_GUARDED(glClearDepth)},
     {"void glClearIndex (GLfloat c) ", GL_GUARDED(glClearIndex)},
     {"void glClearStencil (GLint s) ", GL_GUARDED(glClearStencil)},
-    {"void glColor3b (GLbyte red, GLbyte green, GLbyte blue) ", GL_GUARDED(glColor3b)},
-    {"void glColor3d (GLdouble red, GLdouble green, GLdouble blue) ", GL_GUARDED(glColor3d)},
-    {"void glColor3f (GLfloat red, GLfloat green, GLfloat blue) ", GL_GUARDED(glColor3f)},
-    {"void glColor3i (GLint red, GLint green, GLint blue) ", GL_GUARDED(glColor3i)},
-    {"void glColor3s (GLshort red, GLshort green, GLshort blue) ", GL_GUARDED(glColor3s)},
-    {"void glColor3ub (GLubyte red, GLubyte green, GLubyte blue) ", GL_GUARDED(glColor3ub)},
-    {"void glColor3ui (GLuint red, GLuint green, GLuint blue) ", GL_GUARDED(glColor3ui)},
-    {"void glColor3us (GLushort red, GLushort green, GLushort blue) ", GL_GUARDED(glColor3us)},
-    {"void glColor4b (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) ", GL_GUARDED(glColor4b)},
-    {"void glColor4d (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) ", GL_GUARDED(glColor4d)},
-    {"void glColor4f (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_GUARDED(glColor4f)},
-    {"void glColor4i (GLint red, GLint green, GLint blue, GLint alpha) ", GL_GUARDED(glColor4i)},
-    {"void glColor4s (GLshort red, GLshort green, GLshort blue, GLshort alpha) ", GL_GUARDED(glColor4s)},
-    {"void glColor4ub (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) ", GL_GUARDED(glColor4ub)},
-    {"void glColor4ui (GLuint red, GLuint green, GLuint blue, GLuint alpha) ", GL_GUARDED(glColor4ui)},
-    {"void glColor4us (GLushort red, GLushort green, GLushort blue, GLushort alpha) ", GL_GUARDED(glColor4us)},
+    {"void glColor3b (GLbyte red, GLbyte green, GLbyte blue) ", GL_VERTEX_DATA(glColor3b, kColor3)},
+    {"void glColor3d (GLdouble red, GLdouble green, GLdouble blue) ", GL_VERTEX_DATA(glColor3d, kColor3)},
+    {"void glColor3f (GLfloat red, GLfloat green, GLfloat blue) ", GL_VERTEX_DATA(glColor3f, kColor3)},
+    {"void glColor3i (GLint red, GLint green, GLint blue) ", GL_VERTEX_DATA(glColor3i, kColor3)},
+    {"void glColor3s (GLshort red, GLshort green, GLshort blue) ", GL_VERTEX_DATA(glColor3s, kColor3)},
+    {"void glColor3ub (GLubyte red, GLubyte green, GLubyte blue) ", GL_VERTEX_DATA(glColor3ub, kColor3)},
+    {"void glColor3ui (GLuint red, GLuint green, GLuint blue) ", GL_VERTEX_DATA(glColor3ui, kColor3)},
+    {"void glColor3us (GLushort red, GLushort green, GLushort blue) ", GL_VERTEX_DATA(glColor3us, kColor3)},
+    {"void glColor4b (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) ", GL_VERTEX_DATA(glColor4b, kColor4)},
+    {"void glColor4d (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) ", GL_VERTEX_DATA(glColor4d, kColor4)},
+    {"void glColor4f (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_VERTEX_DATA(glColor4f, kColor4)},
+    {"void glColor4i (GLint red, GLint green, GLint blue, GLint alpha) ", GL_VERTEX_DATA(glColor4i, kColor4)},
+    {"void glColor4s (GLshort red, GLshort green, GLshort blue, GLshort alpha) ", GL_VERTEX_DATA(glColor4s, kColor4)},
+    {"void glColor4ub (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) ", GL_VERTEX_DATA(glColor4ub, kColor4)},
+    {"void glColor4ui (GLuint red, GLuint green, GLuint blue, GLuint alpha) ", GL_VERTEX_DATA(glColor4ui, kColor4)},
+    {"void glColor4us (GLushort red, GLushort green, GLushort blue, GLushort alpha) ", GL_VERTEX_DATA(glColor4us, kColor4)},
     {"void glColorMask (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) ", GL_GUARDED(glColorMask)},
     {"void glColorMaterial (GLenum face, GLenum mode) ", GL_GUARDED(glColorMaterial)},
     {"void glCopyPixels (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) ", asFUNCTION(OpenGLGuarded::CopyPixels)},
@@ -680,19 +681,19 @@ const SFunction kFunctions[] = {
     {"void glDisableClientState (GLenum cap) ", GL_IMMEDIATE(glDisableClientState)},
     {"void glDrawArrays (GLenum mode, GLint first, GLsizei count) ", asFUNCTION(OpenGLGuarded::DrawArrays)},
     {"void glDrawBuffer (GLenum mode) ", GL_GUARDED(glDrawBuffer)},
-    {"void glEdgeFlag (GLboolean flag) ", GL_GUARDED(glEdgeFlag)},
+    {"void glEdgeFlag (GLboolean flag) ", GL_VERTEX_DATA(glEdgeFlag, kEdgeFlag)},
     {"void glEnable (GLenum cap) ", GL_GUARDED(glEnable)},
     {"void glEnableClientState (GLenum cap) ", GL_IMMEDIATE(glEnableClientState)},
-    {"void glEnd (void) ", GL_GUARDED(glEnd)},
+    {"void glEnd (void) ", GL_VERTEX_DATA(glEnd, kEndPrimitive)},
     {"void glEndList (void) ", asFUNCTION(OpenGLGuarded::EndList)},
-    {"void glEvalCoord1d (GLdouble u) ", GL_GUARDED(glEvalCoord1d)},
-    {"void glEvalCoord1f (GLfloat u) ", GL_GUARDED(glEvalCoord1f)},
-    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_GUARDED(glEvalCoord2d)},
-    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_GUARDED(glEvalCoord2f)},
+    {"void glEvalCoord1d (GLdouble u) ", GL_VERTEX_DATA(glEvalCoord1d, kVertex)},
+    {"void glEvalCoord1f (GLfloat u) ", GL_VERTEX_DATA(glEvalCoord1f, kVertex)},
+    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_VERTEX_DATA(glEvalCoord2d, kVertex)},
+    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_VERTEX_DATA(glEvalCoord2f, kVertex)},
     {"void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) ", asFUNCTION(OpenGLGuarded::EvalMesh1)},
     {"void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) ", asFUNCTION(OpenGLGuarded::EvalMesh2)},
-    {"void glEvalPoint1 (GLint i) ", GL_GUARDED(glEvalPoint1)},
-    {"void glEvalPoint2 (GLint i, GLint j) ", GL_GUARDED(glEvalPoint2)},
+    {"void glEvalPoint1 (GLint i) ", GL_VERTEX_DATA(glEvalPoint1, kVertex)},
+    {"void glEvalPoint2 (GLint i, GLint j) ", GL_VERTEX_DATA(glEvalPoint2, kVertex)},
     {"void glFinish (void) ", GL_IMMEDIATE(glFinish)},
     {"void glFlush (void) ", GL_IMMEDIATE(glFlush)},
     {"void glFogf (GLenum pname, GLfloat param) ", GL_GUARDED(glFogf)},
@@ -703,11 +704,11 @@ const SFunction kFunctions[] = {
     {"GLenum glGetError (void) ", GL_IMMEDIATE(glGetError)},
     {"void glHint (GLenum target, GLenum mode) ", GL_GUARDED(glHint)},
     {"void glIndexMask (GLuint mask) ", GL_GUARDED(glIndexMask)},
-    {"void glIndexd (GLdouble c) ", GL_GUARDED(glIndexd)},
-    {"void glIndexf (GLfloat c) ", GL_GUARDED(glIndexf)},
-    {"void glIndexi (GLint c) ", GL_GUARDED(glIndexi)},
-    {"void glIndexs (GLshort c) ", GL_GUARDED(glIndexs)},
-    {"void glIndexub (GLubyte c) ", GL_GUARDED(glIndexub)},
+    {"void glIndexd (GLdouble c) ", GL_VERTEX_DATA(glIndexd, kIndex)},
+    {"void glIndexf (GLfloat c) ", GL_VERTEX_DATA(glIndexf, kIndex)},
+    {"void glIndexi (GLint c) ", GL_VERTEX_DATA(glIndexi, kIndex)},
+    {"void glIndexs (GLshort c) ", GL_VERTEX_DATA(glIndexs, kIndex)},
+    {"void glIndexub (GLubyte c) ", GL_VERTEX_DATA(glIndexub, kIndex)},
     {"void glInitNames (void) ", GL_GUARDED(glInitNames)},
     {"GLboolean glIsEnabled (GLenum cap) ", GL_IMMEDIATE(glIsEnabled)},
     {"GLboolean glIsList (GLuint list) ", GL_IMMEDIATE(glIsList)},
@@ -726,15 +727,15 @@ const SFunction kFunctions[] = {
     {"void glMapGrid1f (GLint un, GLfloat u1, GLfloat u2) ", GL_GUARDED(glMapGrid1f)},
     {"void glMapGrid2d (GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2) ", GL_GUARDED(glMapGrid2d)},
     {"void glMapGrid2f (GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2) ", GL_GUARDED(glMapGrid2f)},
-    {"void glMaterialf (GLenum face, GLenum pname, GLfloat param) ", GL_GUARDED(glMaterialf)},
-    {"void glMateriali (GLenum face, GLenum pname, GLint param) ", GL_GUARDED(glMateriali)},
+    {"void glMaterialf (GLenum face, GLenum pname, GLfloat param) ", GL_VERTEX_DATA(glMaterialf, kMaterial)},
+    {"void glMateriali (GLenum face, GLenum pname, GLint param) ", GL_VERTEX_DATA(glMateriali, kMaterial)},
     {"void glMatrixMode (GLenum mode) ", GL_GUARDED(glMatrixMode)},
     {"void glNewList (GLuint list, GLenum mode) ", asFUNCTION(OpenGLGuarded::NewList)},
-    {"void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", GL_GUARDED(glNormal3b)},
-    {"void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ", GL_GUARDED(glNormal3d)},
-    {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", GL_GUARDED(glNormal3f)},
-    {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", GL_GUARDED(glNormal3i)},
-    {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", GL_GUARDED(glNormal3s)},
+    {"void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", GL_VERTEX_DATA(glNormal3b, kNormal)},
+    {"void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ", GL_VERTEX_DATA(glNormal3d, kNormal)},
+    {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", GL_VERTEX_DATA(glNormal3f, kNormal)},
+    {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", GL_VERTEX_DATA(glNormal3i, kNormal)},
+    {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", GL_VERTEX_DATA(glNormal3s, kNormal)},
     {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_GUARDED(glOrtho)},
     {"void glPassThrough (GLfloat token) ", GL_GUARDED(glPassThrough)},
     {"void glPixelStoref (GLenum pname, GLfloat param) ", asFUNCTION(OpenGLGuarded::PixelStoref)},
@@ -766,10 +767,10 @@ const SFunction kFunctions[] = {
     {"void glRasterPos4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glRasterPos4i)},
     {"void glRasterPos4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glRasterPos4s)},
     {"void glReadBuffer (GLenum mode) ", GL_GUARDED(glReadBuffer)},
-    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_GUARDED(glRectd)},
-    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_GUARDED(glRectf)},
-    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_GUARDED(glRecti)},
-    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_GUARDED(glRects)},
+    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_VERTEX_DATA(glRectd, kVertex)},
+    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_VERTEX_DATA(glRectf, kVertex)},
+    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_VERTEX_DATA(glRecti, kVertex)},
+    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_VERTEX_DATA(glRects, kVertex)},
     {"GLint glRenderMode (GLenum mode) ", asFUNCTION(OpenGLGuarded::RenderMode)},
     {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glRotated)},
     {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glRotatef)},
@@ -780,22 +781,22 @@ const SFunction kFunctions[] = {
     {"void glStencilFunc (GLenum func, GLint ref, GLuint mask) ", GL_GUARDED(glStencilFunc)},
     {"void glStencilMask (GLuint mask) ", GL_GUARDED(glStencilMask)},
     {"void glStencilOp (GLenum fail, GLenum zfail, GLenum zpass) ", GL_GUARDED(glStencilOp)},
-    {"void glTexCoord1d (GLdouble s) ", GL_GUARDED(glTexCoord1d)},
-    {"void glTexCoord1f (GLfloat s) ", GL_GUARDED(glTexCoord1f)},
-    {"void glTexCoord1i (GLint s) ", GL_GUARDED(glTexCoord1i)},
-    {"void glTexCoord1s (GLshort s) ", GL_GUARDED(glTexCoord1s)},
-    {"void glTexCoord2d (GLdouble s, GLdouble t) ", GL_GUARDED(glTexCoord2d)},
-    {"void glTexCoord2f (GLfloat s, GLfloat t) ", GL_GUARDED(glTexCoord2f)},
-    {"void glTexCoord2i (GLint s, GLint t) ", GL_GUARDED(glTexCoord2i)},
-    {"void glTexCoord2s (GLshort s, GLshort t) ", GL_GUARDED(glTexCoord2s)},
-    {"void glTexCoord3d (GLdouble s, GLdouble t, GLdouble r) ", GL_GUARDED(glTexCoord3d)},
-    {"void glTexCoord3f (GLfloat s, GLfloat t, GLfloat r) ", GL_GUARDED(glTexCoord3f)},
-    {"void glTexCoord3i (GLint s, GLint t, GLint r) ", GL_GUARDED(glTexCoord3i)},
-    {"void glTexCoord3s (GLshort s, GLshort t, GLshort r) ", GL_GUARDED(glTexCoord3s)},
-    {"void glTexCoord4d (GLdouble s, GLdouble t, GLdouble r, GLdouble q) ", GL_GUARDED(glTexCoord4d)},
-    {"void glTexCoord4f (GLfloat s, GLfloat t, GLfloat r, GLfloat q) ", GL_GUARDED(glTexCoord4f)},
-    {"void glTexCoord4i (GLint s, GLint t, GLint r, GLint q) ", GL_GUARDED(glTexCoord4i)},
-    {"void glTexCoord4s (GLshort s, GLshort t, GLshort r, GLshort q) ", GL_GUARDED(glTexCoord4s)},
+    {"void glTexCoord1d (GLdouble s) ", GL_VERTEX_DATA(glTexCoord1d, kTexCoord1)},
+    {"void glTexCoord1f (GLfloat s) ", GL_VERTEX_DATA(glTexCoord1f, kTexCoord1)},
+    {"void glTexCoord1i (GLint s) ", GL_VERTEX_DATA(glTexCoord1i, kTexCoord1)},
+    {"void glTexCoord1s (GLshort s) ", GL_VERTEX_DATA(glTexCoord1s, kTexCoord1)},
+    {"void glTexCoord2d (GLdouble s, GLdouble t) ", GL_VERTEX_DATA(glTexCoord2d, kTexCoord2)},
+    {"void glTexCoord2f (GLfloat s, GLfloat t) ", GL_VERTEX_DATA(glTexCoord2f, kTexCoord2)},
+    {"void glTexCoord2i (GLint s, GLint t) ", GL_VERTEX_DATA(glTexCoord2i, kTexCoord2)},
+    {"void glTexCoord2s (GLshort s, GLshort t) ", GL_VERTEX_DATA(glTexCoord2s, kTexCoord2)},
+    {"void glTexCoord3d (GLdouble s, GLdouble t, GLdouble r) ", GL_VERTEX_DATA(glTexCoord3d, kTexCoord3)},
+    {"void glTexCoord3f (GLfloat s, GLfloat t, GLfloat r) ", GL_VERTEX_DATA(glTexCoord3f, kTexCoord3)},
+    {"void glTexCoord3i (GLint s, GLint t, GLint r) ", GL_VERTEX_DATA(glTexCoord3i, kTexCoord3)},
+    {"void glTexCoord3s (GLshort s, GLshort t, GLshort r) ", GL_VERTEX_DATA(glTexCoord3s, kTexCoord3)},
+    {"void glTexCoord4d (GLdouble s, GLdouble t, GLdouble r, GLdouble q) ", GL_VERTEX_DATA(glTexCoord4d, kTexCoord4)},
+    {"void glTexCoord4f (GLfloat s, GLfloat t, GLfloat r, GLfloat q) ", GL_VERTEX_DATA(glTexCoord4f, kTexCoord4)},
+    {"void glTexCoord4i (GLint s, GLint t, GLint r, GLint q) ", GL_VERTEX_DATA(glTexCoord4i, kTexCoord4)},
+    {"void glTexCoord4s (GLshort s, GLshort t, GLshort r, GLshort q) ", GL_VERTEX_DATA(glTexCoord4s, kTexCoord4)},
     {"void glTexEnvf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexEnvf)},
     {"void glTexEnvi (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexEnvi)},
     {"void glTexGend (GLenum coord, GLenum pname, GLdouble param) ", GL_GUARDED(glTexGend)},
@@ -805,18 +806,18 @@ const SFunction kFunctions[] = {
     {"void glTexParameteri (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexParameteri)},
     {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glTranslated)},
     {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glTranslatef)},
-    {"void glVertex2d (GLdouble x, GLdouble y) ", GL_GUARDED(glVertex2d)},
-    {"void glVertex2f (GLfloat x, GLfloat y) ", GL_GUARDED(glVertex2f)},
-    {"void glVertex2i (GLint x, GLint y) ", GL_GUARDED(glVertex2i)},
-    {"void glVertex2s (GLshort x, GLshort y) ", GL_GUARDED(glVertex2s)},
-    {"void glVertex3d (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glVertex3d)},
-    {"void glVertex3f (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glVertex3f)},
-    {"void glVertex3i (GLint x, GLint y, GLint z) ", GL_GUARDED(glVertex3i)},
-    {"void glVertex3s (GLshort x, GLshort y, GLshort z) ", GL_GUARDED(glVertex3s)},
-    {"void glVertex4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_GUARDED(glVertex4d)},
-    {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_GUARDED(glVertex4f)},
-    {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glVertex4i)},
-    {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glVertex4s)},
+    {"void glVertex2d (GLdouble x, GLdouble y) ", GL_VERTEX_DATA(glVertex2d, kVertex)},
+    {"void glVertex2f (GLfloat x, GLfloat y) ", GL_VERTEX_DATA(glVertex2f, kVertex)},
+    {"void glVertex2i (GLint x, GLint y) ", GL_VERTEX_DATA(glVertex2i, kVertex)},
+    {"void glVertex2s (GLshort x, GLshort y) ", GL_VERTEX_DATA(glVertex2s, kVertex)},
+    {"void glVertex3d (GLdouble x, GLdouble y, GLdouble z) ", GL_VERTEX_DATA(glVertex3d, kVertex)},
+    {"void glVertex3f (GLfloat x, GLfloat y, GLfloat z) ", GL_VERTEX_DATA(glVertex3f, kVertex)},
+    {"void glVertex3i (GLint x, GLint y, GLint z) ", GL_VERTEX_DATA(glVertex3i, kVertex)},
+    {"void glVertex3s (GLshort x, GLshort y, GLshort z) ", GL_VERTEX_DATA(glVertex3s, kVertex)},
+    {"void glVertex4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_VERTEX_DATA(glVertex4d, kVertex)},
+    {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_VERTEX_DATA(glVertex4f, kVertex)},
+    {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", GL_VERTEX_DATA(glVertex4i, kVertex)},
+    {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_VERTEX_DATA(glVertex4s, kVertex)},
     {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_GUARDED(glViewport)},
 };
 
@@ -867,13 +868,15 @@ void LightivFromArray(GLenum light, GLenum pname, const CScriptArray& values)
 
 void MaterialfvFromArray(GLenum face, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
+    if (const void* first = Values(values, pname);
+        first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))
         glMaterialfv(face, pname, static_cast<const GLfloat*>(first));
 }
 
 void MaterialivFromArray(GLenum face, GLenum pname, const CScriptArray& values)
 {
-    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
+    if (const void* first = Values(values, pname);
+        first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))
         glMaterialiv(face, pname, static_cast<const GLint*>(first));
 }
 
@@ -924,6 +927,7 @@ int GetOpenGLConstantCount()
 
 #undef GL_GUARDED
 #undef GL_IMMEDIATE
+#undef GL_VERTEX_DATA
 
 int GetOpenGLFunctionCount()
 {

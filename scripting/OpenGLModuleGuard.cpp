@@ -214,6 +214,11 @@ public:
     GLuint compiling = 0;  // the script's list being compiled, 0 for none
     GLenum compileMode = 0;
     bool compilingIsNew = false; // OpenGL has no list of that name until glEndList
+    // What the list being compiled records of primitives: inside glBegin now, a vertex in this
+    // primitive already, and the attributes (EVertexData bits) its primitives gave so far.
+    bool recordingPrimitive = false;
+    bool primitiveHasVertex = false;
+    int recordedAttributes = 0;
     SList pending;         // what it records so far; it replaces the list's content at glEndList
     std::unordered_map<std::uint64_t, std::uint64_t> costs; // (list, depth): work, while no list changes
     int optionalArrays = -1; // client arrays of OpenGL 1.4 are known (1) or not (0); -1 until asked
@@ -683,10 +688,40 @@ namespace OpenGLGuarded
 
 using namespace OpenGLGuardState;
 
-bool Enter(bool recordable)
+bool Enter(bool recordable, int vertexData)
 {
     SCall call;
-    return Begin(call, 1, recordable);
+    if (!Begin(call, 1, recordable))
+        return false;
+    CContextState& gl = *call.gl;
+    if (gl.compiling == 0 || vertexData == kNoVertexData)
+        return true;
+    switch (vertexData)
+    {
+    case kBeginPrimitive:
+        gl.recordingPrimitive = true;
+        gl.primitiveHasVertex = false;
+        return true;
+    case kEndPrimitive:
+        gl.recordingPrimitive = false;
+        return true;
+    case kVertex:
+        gl.primitiveHasVertex = gl.recordingPrimitive;
+        return true;
+    default:
+        break;
+    }
+    // Mesa's compiler of display lists reads past its buffer at glEndList when a primitive that
+    // already has vertices gets an attribute the list's vertices do not have yet and ends without
+    // another vertex: in a list, an attribute comes first before the first vertex of a primitive.
+    if (gl.recordingPrimitive && gl.primitiveHasVertex && (gl.recordedAttributes & vertexData) == 0)
+    {
+        Refuse("OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex");
+        return false;
+    }
+    if (gl.recordingPrimitive)
+        gl.recordedAttributes |= vertexData;
+    return true;
 }
 
 void Leave()
@@ -948,6 +983,9 @@ void NewList(GLuint list, GLenum mode)
         gl.compiling = list;
         gl.compileMode = mode;
         gl.compilingIsNew = claimed;
+        gl.recordingPrimitive = false;
+        gl.primitiveHasVertex = false;
+        gl.recordedAttributes = 0;
         gl.pending = SList();
         if (claimed)
             gl.lists.emplace(list, SList());

@@ -84,9 +84,29 @@ void PixelStoref(GLenum pname, GLfloat param);
 void PixelStorei(GLenum pname, GLint param);
 GLint RenderMode(GLenum mode);
 
+// What a call gives a primitive: nothing, a vertex, the start or end of a primitive, or one of the
+// attributes of a vertex (a bit each, by kind and size).
+enum EVertexData : int
+{
+    kNoVertexData = 0,
+    kVertex = -1,
+    kBeginPrimitive = -2,
+    kEndPrimitive = -3,
+    kColor3 = 1 << 0,
+    kColor4 = 1 << 1,
+    kNormal = 1 << 2,
+    kTexCoord1 = 1 << 3,
+    kTexCoord2 = 1 << 4,
+    kTexCoord3 = 1 << 5,
+    kTexCoord4 = 1 << 6,
+    kIndex = 1 << 7,
+    kEdgeFlag = 1 << 8,
+    kMaterial = 1 << 9,
+};
+
 // The guard every other function passes: false when the call must not be made (no context
 // current, or the script was stopped); charges a call a list records.
-bool Enter(bool recordable = true);
+bool Enter(bool recordable = true, int vertexData = kNoVertexData);
 // After such a call: a pause in the calls is counted from here.
 void Leave();
 } // namespace OpenGLGuarded

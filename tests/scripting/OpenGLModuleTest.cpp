@@ -249,10 +249,15 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
         {"lists deleted while one is compiled",
          "uint l = glGenLists(2); glNewList(l, GL_COMPILE); glCallList(l + 1); glDeleteLists(l + 1, 1); glEndList();",
          "Exception: glDeleteLists: not while a list is compiled"},
+        {"an attribute new to a list compiled, after its vertices",
+         "glNewList(80, GL_COMPILE_AND_EXECUTE); glBegin(GL_TRIANGLES); glVertex3i(1, 2, 3); glNormal3b(-1, 11, -128); "
+         "glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
          "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
          "uint l = glGenLists(2); glNewList(l, GL_COMPILE_AND_EXECUTE); glEvalMesh1(GL_POINT, 0, 100); glRecti(0, 0, 1, 1); "
+         "glBegin(GL_LINES); glColor3f(1, 0, 0); glNormal3f(0, 0, 1); glVertex2i(0, 0); glColor3f(0, 1, 0); glVertex2i(1, 1); glEnd(); "
          "glBindTexture(GL_TEXTURE_2D, 7); glEndList(); glNewList(l + 1, GL_COMPILE); glCallList(l); glCallList(l); glEndList(); "
          "glCallList(l + 1); glDeleteLists(l, 2); glDrawArrays(GL_POINTS, 0, 3); glPixelStorei(GL_UNPACK_ALIGNMENT, 1); "
          "glPixelStorei(GL_PACK_ALIGNMENT, 4); glRenderMode(GL_RENDER); glFinish();",
