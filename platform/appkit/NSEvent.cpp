@@ -58,9 +58,11 @@ NSEvent* NSEvent::keyEvent(NSEventType type, NSUInteger modifierFlags, NSWindow*
     return event;
 }
 
-NSEvent* NSEvent::scrollEvent(NSPoint location, NSUInteger modifierFlags, NSWindow* window, CGFloat deltaY)
+NSEvent* NSEvent::scrollEvent(NSPoint location, NSUInteger modifierFlags, NSWindow* window, CGFloat deltaY,
+                              CGFloat deltaX)
 {
     NSEvent* event = mouseEvent(NSScrollWheel, location, modifierFlags, window, 0);
+    event->m_deltaX = deltaX;
     event->m_deltaY = deltaY;
     return event;
 }
@@ -75,6 +77,7 @@ NSEvent* NSEvent::retyped(const NSEvent& original, NSEventType type)
     event->m_clickCount = original.m_clickCount;
     event->m_keyCode = original.m_keyCode;
     event->m_characters = original.m_characters;
+    event->m_deltaX = original.m_deltaX;
     event->m_deltaY = original.m_deltaY;
     event->autorelease();
     return event;

@@ -50,7 +50,9 @@ public:
                                NSInteger clickCount);
     static NSEvent* keyEvent(NSEventType type, NSUInteger modifierFlags, NSWindow* window, const char* characters,
                              unsigned short keyCode);
-    static NSEvent* scrollEvent(NSPoint location, NSUInteger modifierFlags, NSWindow* window, CGFloat deltaY);
+    // Positive deltas turn the wheel up and tilt it to the left (the document moves down, right).
+    static NSEvent* scrollEvent(NSPoint location, NSUInteger modifierFlags, NSWindow* window, CGFloat deltaY,
+                                CGFloat deltaX = 0);
     // The same event under another type (tracking messages carry the move that caused them).
     static NSEvent* retyped(const NSEvent& event, NSEventType type);
 
@@ -62,6 +64,7 @@ public:
     // UTF-8; the stand-in does not tell the two apart.
     const std::string& characters() const { return m_characters; }
     const std::string& charactersIgnoringModifiers() const { return m_characters; }
+    CGFloat deltaX() const { return m_deltaX; }
     CGFloat deltaY() const { return m_deltaY; }
     NSWindow* window() const { return m_window; }
 
@@ -79,6 +82,7 @@ private:
     NSInteger m_clickCount = 0;
     unsigned short m_keyCode = 0;
     std::string m_characters;
+    CGFloat m_deltaX = 0;
     CGFloat m_deltaY = 0;
     NSWindow* m_window = nullptr; // not retained
 };

@@ -155,8 +155,9 @@ Class NSScrollView::classObject()
         add("scrollWheel:",
             objc_imp(+[](id self, SEL, NSEvent* e)
                      {
-                         // A positive delta turns the wheel up, towards the top of the document.
-                         Scroll(self)->standInScrollLines(0, -e->deltaY());
+                         // Positive deltas turn the wheel up and tilt it left: towards the
+                         // document's top and its left edge.
+                         Scroll(self)->standInScrollLines(-e->deltaX(), -e->deltaY());
                      }),
             "v@:@");
         add("keyDown:",
