@@ -999,6 +999,14 @@ void CWidget::OnNativeInput(COSXNativeNSEvent& event)
     }
     case NSScrollWheel:
     {
+        // The toolkit's wheel is vertical only: a wheel tilted sideways would reach the controls
+        // as a turn of nothing (a gesture on their value that changes nothing). It goes to the
+        // native class instead, which passes it on to a scroll view around.
+        if (e->deltaY() == 0 && e->deltaX() != 0)
+        {
+            CallNativeProc(event);
+            break;
+        }
         COSXMouseWheelEvent wheel(event);
         mouse->OnMouseWheel(wheel);
         break;

@@ -1367,11 +1367,20 @@ private:
                 }
                 break;
             }
-            // Buttons 6 and 7 are a wheel tilted sideways (or a touchpad swiped sideways), 8 and up
-            // a mouse's side buttons (back, forward): none of them is a click. Our events carry no
-            // sideways scroll, and the controls take none, so they go nowhere; their releases
-            // neither, so that one coming in the middle of a drag does not end it.
-            if (button.button > 5)
+            // Buttons 6 and 7 are a wheel tilted sideways (or a touchpad swiped sideways), left and
+            // right: a sideways scroll on their press. 8 and up are a mouse's side buttons (back,
+            // forward), which nothing here takes. None of them is a click, and no release of theirs
+            // goes anywhere, so that one coming in the middle of a drag does not end it.
+            if (button.button == 6 || button.button == 7)
+            {
+                if (event.type == ButtonPress)
+                {
+                    window->sendEvent(
+                        NSEvent::scrollEvent(at, flags, window, 0, button.button == 6 ? 1.0 : -1.0));
+                }
+                break;
+            }
+            if (button.button > 7)
                 break;
             const bool press = event.type == ButtonPress;
             NSEventType type = press ? NSLeftMouseDown : NSLeftMouseUp;

@@ -18,6 +18,8 @@
 #include "platform/appkit/X11Bridge.h"
 #include "support/XvfbFixture.h"
 #include "gui/mac/OpenGLWidget.h"
+#include "gui/mac/ScrollablePane.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
@@ -87,7 +89,8 @@ TEST_F(X11Windows, AWindowShowsOnTheDisplayAndTakesX11Input)
 }
 
 // A wheel tilted sideways (buttons 6 and 7) and a mouse's side buttons (8 and up) are no clicks:
-// pressed and released over a view they reach nothing, and one pressed and released while the
+// pressed and released over a view they reach nothing (the tilt is a sideways scroll, which these
+// views do not take, not a turn of nothing), and one pressed and released while the
 // left button drags does not end the drag. A turn of the wheel after each case marks where it
 // ends (the display delivers in order); the pointer's tracking (enter, move, leave) is left out.
 TEST_F(X11Windows, SidewaysWheelAndSideButtonsAreNoClicksAndLeaveADragAlone)
@@ -137,6 +140,71 @@ TEST_F(X11Windows, SidewaysWheelAndSideButtonsAreNoClicksAndLeaveADragAlone)
         EXPECT_EQ(untilMark(), (std::vector<std::string>{"inner LeftDown " + start, "inner Drag " + end,
                                                          "inner LeftUp " + end, "inner LeftClick"}));
         x += 6;
+    }
+}
+
+// A wheel tilted sideways over a scrollable pane scrolls it sideways, one line a press: right for
+// button 7, left for button 6, over its content as over its scroll bars. The content widget takes
+// the wheel only up and down and hears nothing of the tilt; the side buttons scroll nothing.
+TEST_F(X11Windows, TheSidewaysWheelScrollsAPaneSidewaysAndTheSideButtonsDoNothing)
+{
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CTestWidget root(log, "root", CColor(200, 200, 220));
+    CTestFrameWindow window(log);
+    window.SetPosition(C2DPoint(100, 100));
+    window.SetSize(C2DSize(160, 120 + 22));
+    window.Create(nullptr);
+    root.SetSize(C2DSize(160, 120));
+    root.Create(window);
+    Velto::GUI::Widgets::CScrollablePane pane;
+    pane.SetPosition(C2DPoint(10, 10));
+    pane.SetSize(C2DSize(120, 100));
+    ASSERT_TRUE(pane.Create(root));
+    pane.SetHasHorizontalScroller(true);
+    pane.SetHorizontalLineScroll(20);
+    auto* content = new CTestWidget(log, "content", CColor(90, 160, 90));
+    content->SetSize(C2DSize(400, 80));
+    content->Create(pane);
+    pane.SetContent(content, true);
+    window.SetVisible(true);
+    window.GetHandle()->displayIfNeeded();
+    auto* scroll = static_cast<NSScrollView*>(pane.GetHandle());
+    const Window xWindow = CX11Bridge::GetXWindow(window.GetHandle());
+    ASSERT_NE(xWindow, 0u);
+    ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 30, 122 + 30) == 0x5AA05Au; }));
+    const auto offset = [&] { return scroll->contentView()->scrollOffset().x; };
+
+    struct SPress
+    {
+        unsigned int button;
+        int x;
+        int y;
+        double after; // the pane's sideways offset once handled
+    };
+    // Over the content, then over the horizontal scroll bar along the pane's bottom edge.
+    const SPress presses[] = {{7, 40, 40, 20},  {7, 60, 50, 40}, {8, 60, 50, 40},
+                              {9, 60, 50, 40},  {6, 40, 40, 20}, {7, 50, 105, 40},
+                              {6, 50, 105, 20}, {6, 50, 105, 0}, {6, 40, 40, 0}};
+    for (const SPress& press : presses)
+    {
+        SCOPED_TRACE("button " + std::to_string(press.button) + " at " + std::to_string(press.x) + "," +
+                     std::to_string(press.y));
+        SendButton(xWindow, ButtonPress, press.button, press.x, press.y);
+        SendButton(xWindow, ButtonRelease, press.button, press.x, press.y);
+        // A turn of the wheel over the root after each press marks where its events end.
+        SendButton(xWindow, ButtonPress, Button4, 150, 115);
+        SendButton(xWindow, ButtonRelease, Button4, 150, 115);
+        EXPECT_TRUE(Settle([&] { return Logged(log, "root Wheel 1"); }));
+        EXPECT_DOUBLE_EQ(offset(), press.after);
+        // Of the content's log, only its input counts (a scroll moves it, which it hears too).
+        std::vector<std::string> heard;
+        for (const std::string& entry : log)
+            for (const char* input : {" Wheel", " LeftDown", " LeftUp", " LeftClick", " Right", " Drag"})
+                if (entry.rfind("content" + std::string(input), 0) == 0)
+                    heard.push_back(entry);
+        EXPECT_EQ(heard, std::vector<std::string>{});
+        log.clear();
     }
 }
 
