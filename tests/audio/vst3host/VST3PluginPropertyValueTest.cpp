@@ -356,7 +356,8 @@ TEST(VST3PluginPropertyValue, PortablePathsAreRelativeToTheVST3Folders)
 TEST(VST3PluginPropertyValue, AMissingPluginsReasonNamesTheFoldersLookedIn)
 {
     CHomeWithModules home;
-    const std::string folders = "in none of the VST 3 folders: /usr/lib/vst3, /usr/local/lib/vst3, " + home.Folder();
+    const std::string folders =
+        "in none of the VST 3 folders: /usr/lib/vst3, /usr/local/lib/vst3, " + home.Folder();
     struct Case
     {
         const char* path;
