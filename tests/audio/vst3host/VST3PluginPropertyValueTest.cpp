@@ -367,7 +367,8 @@ TEST(VST3PluginPropertyValue, AMissingPluginsReasonNamesTheFoldersLookedIn)
     };
     const Case cases[] = {
         {"Nowhere/Echo", "00112233445566778899AABBCCDDEEFF", "/usr/lib/vst3/Nowhere/Echo.vst3", folders},
-        {"Echo", "00112233445566778899AABBCCDDEEFF", "/usr/lib/vst3/Echo.vst3", folders},
+        {"TessellarAbsentEcho", "00112233445566778899AABBCCDDEEFF", "/usr/lib/vst3/TessellarAbsentEcho.vst3",
+         folders},
         {"/opt/nowhere/Echo", "00112233445566778899AABBCCDDEEFF", "/opt/nowhere/Echo.vst3", "no such file"},
         {"Nowhere/Echo", "0011223344556677", "/usr/lib/vst3/Nowhere/Echo.vst3",
          "its class id is not 32 hexadecimal digits"},
