@@ -202,7 +202,9 @@ private:
     {
         std::shared_ptr<const std::string> record;
         std::uint64_t id = 0;
+        std::vector<std::shared_ptr<const std::string>> aliases; // equal records of other engines
     };
+    static constexpr std::size_t kMaxAliases = 8;
 
     const std::string& ProgramPath()
     {
@@ -214,18 +216,27 @@ private:
     // The id under which the record's content is known: equal records share one.
     std::uint64_t Intern(const std::shared_ptr<const std::string>& record)
     {
+        // The record an engine hands over again is the very one kept: known without reading it.
+        if (auto same = m_recordsByAddress.find(record.get()); same != m_recordsByAddress.end())
+            return same->second;
         const std::size_t hash = std::hash<std::string_view>()(*record);
         auto [first, last] = m_recordsByHash.equal_range(hash);
         for (auto entry = first; entry != last; ++entry)
         {
             SRecord& kept = m_records[entry->second];
             if (kept.record == record || *kept.record == *record)
+            {
+                // Another engine's equal record: known by its address too from now on.
+                if (kept.aliases.size() < kMaxAliases && m_recordsByAddress.emplace(record.get(), kept.id).second)
+                    kept.aliases.push_back(record);
                 return kept.id;
+            }
         }
         while (m_records.size() >= kMaxRecords || (m_recordBytes + record->size() > kMaxRecordBytes && !m_records.empty()))
             DropOldestRecord();
         const std::uint64_t id = ++m_lastId;
-        m_records.emplace(id, SRecord{record, id});
+        m_records.emplace(id, SRecord{record, id, {}});
+        m_recordsByAddress.emplace(record.get(), id);
         m_recordOrder.push_back(id);
         m_recordsByHash.emplace(hash, id);
         m_recordBytes += record->size();
@@ -239,6 +250,9 @@ private:
         auto found = m_records.find(id);
         const std::size_t hash = std::hash<std::string_view>()(*found->second.record);
         m_recordBytes -= found->second.record->size();
+        m_recordsByAddress.erase(found->second.record.get());
+        for (const auto& alias : found->second.aliases)
+            m_recordsByAddress.erase(alias.get());
         for (auto [entry, last] = m_recordsByHash.equal_range(hash); entry != last; ++entry)
             if (entry->second == id)
             {
@@ -509,6 +523,8 @@ private:
     std::uint64_t m_lastId = 0;
     std::unordered_map<std::uint64_t, SRecord> m_records;
     std::unordered_multimap<std::size_t, std::uint64_t> m_recordsByHash;
+    // Kept records by address: each is held by m_records, so its address names it alone.
+    std::unordered_map<const std::string*, std::uint64_t> m_recordsByAddress;
     std::deque<std::uint64_t> m_recordOrder;
     std::size_t m_recordBytes = 0;
 
