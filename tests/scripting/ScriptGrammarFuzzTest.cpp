@@ -950,4 +950,24 @@ TEST(ScriptGrammarFuzz, GeneratedTextsOfTheWholeGrammarNeverEndTheProcess)
         run.Seed(seed);
 }
 
+// Shapes the generator found ending the script library's compiler (an assertion, or a null pointer
+// it follows), each a module and statements of its own: the engine refuses or reports them, and the
+// process goes on.
+TEST(ScriptGrammarFuzz, ShapesThatEndTheCompilerLeaveTheProcessAlive)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CFuzzRun run;
+    ASSERT_TRUE(run.IsReady());
+    const char* const shapes[] = {
+        "auto[] a;",               // an array of auto
+        "int x = 1 & true;",       // a bitwise operator on an integer and a bool constant
+        "const array<int> a = 1;", // a constant object variable from a constant of another type
+        "int z = ++null;",         // null incremented or decremented
+        "int w = null[0];",        // null indexed
+    };
+    for (const char* shape : shapes)
+        run.Feed(STexts{shape, shape});
+}
+
 } // namespace ScriptGrammarFuzzTest
