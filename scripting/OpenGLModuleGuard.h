@@ -13,7 +13,9 @@
 // would send another transfer outside its buffer, a selection or feedback buffer it did not give.
 // What the objects take is charged to the engine's memory budget and given back when the script
 // deletes them or the engine goes; the work a call starts is counted, and a script that piles up
-// more of it than a run may do is stopped.
+// more of it than a run may do is stopped. While a list is compiled, what Mesa's compiler of
+// display lists fails on is refused too: lists deleted meanwhile, calls of lists that do not
+// exist, a new vertex attribute after a primitive's first vertex.
 //
 // Threads: the thread that runs the scripts (the one whose OpenGL context is current).
 
