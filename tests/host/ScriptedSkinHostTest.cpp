@@ -64,6 +64,33 @@ struct SHostile
     std::vector<std::string> said;
 };
 
+// Runs the host on the case's skin as the factory skin: refused and reported, no signal, the window
+// drawn and the render written, in seconds.
+void RunHostile(const SHostile& c)
+{
+    CScratch scratch;
+    MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.scripts);
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    const auto started = std::chrono::steady_clock::now();
+    const HostTest::CRun run = RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav",
+                                        "output.wav", "preset.xml"},
+                                       scratch.Path());
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = run.out + run.err;
+    // A skin that reports errors makes the run answer 1; nothing ends it otherwise.
+    EXPECT_EQ(run.signal, 0) << c.name << "\n" << said;
+    EXPECT_LE(run.status, 1) << c.name << "\n" << said;
+    EXPECT_GE(run.status, 0) << c.name << "\n" << said;
+    for (const std::string& part : c.said)
+        EXPECT_TRUE(Says(said, part)) << c.name << ": " << part << "\n" << said;
+    EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+    EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
+    EXPECT_LT(seconds, 60) << c.name;
+}
+
 // The reported reproducers, each run once from a timer of the skin.
 std::string OnTick(int n, const std::string& script)
 {
@@ -93,26 +120,7 @@ TEST(ScriptedSkinHost, DeepScriptsAreRefusedAndScriptErrorsReportedWithoutACrash
           "Exception: Index out of bounds"}},
     };
     for (const SHostile& c : cases)
-    {
-        CScratch scratch;
-        MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.scripts);
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-
-        const HostTest::CRun run = RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                            "input.wav", "output.wav", "preset.xml"},
-                                           scratch.Path());
-        const std::string said = run.out + run.err;
-        // A skin that reports errors makes the run answer 1; nothing ends it otherwise.
-        EXPECT_EQ(run.signal, 0) << c.name << "\n" << said;
-        EXPECT_LE(run.status, 1) << c.name << "\n" << said;
-        EXPECT_GE(run.status, 0) << c.name << "\n" << said;
-        for (const std::string& part : c.said)
-            EXPECT_TRUE(Says(said, part)) << c.name << ": " << part << "\n" << said;
-        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
-        EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
-    }
+        RunHostile(c);
 }
 
 // Texts that ended the host inside the script compiler (a NUL byte hiding what follows from the
@@ -162,28 +170,7 @@ TEST(ScriptedSkinHost, TextsThatCrashedTheCompilerAreRefusedAndTheHostGoesOn)
          {{"main.as", "namespace " + Repeat("a::", 4999) + "a { void f() {} }\n"}}, {"Error: Script"}},
     };
     for (const SHostile& c : cases)
-    {
-        CScratch scratch;
-        MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.scripts);
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-        const auto started = std::chrono::steady_clock::now();
-        const HostTest::CRun run = RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                            "input.wav", "output.wav", "preset.xml"},
-                                           scratch.Path());
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-        const std::string said = run.out + run.err;
-        EXPECT_EQ(run.signal, 0) << c.name << "\n" << said;
-        EXPECT_GE(run.status, 0) << c.name << "\n" << said;
-        EXPECT_LE(run.status, 1) << c.name << "\n" << said;
-        for (const std::string& part : c.said)
-            EXPECT_TRUE(Says(said, part)) << c.name << ": " << part << "\n" << said;
-        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
-        EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
-        EXPECT_LT(seconds, 60) << c.name;
-    }
+        RunHostile(c);
 }
 
 } // namespace scripted_skin_host

@@ -231,6 +231,8 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
             body += "string s" + std::to_string(i) + " = \"" + std::to_string(i) + "\" + " + std::to_string(i) + ";";
         return body;
     }() + " }";
+    // As deep as the engine's own scan lets a text go: the compiler recurses into every level.
+    const std::string deep = "void f() { int x = " + RepeatText("(1 + ", 95) + "1" + RepeatText(")", 95) + "; }";
     const SCase cases[] = {
         {"missing", (folder.File("nothing") / CScriptChecker::kProgramName).string(), 512, 64, 2000,
          "void f() {}", "is missing"},
@@ -238,6 +240,7 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
         {"speaking nonsense", folder.File("babbles").string(), 512, 64, 2000, "void f() {}", "could not be read"},
         {"over its time", "", 512, 64, 20, large, "compiling it took longer than "},
         {"over its memory", "", 1, 64, 60000, large, "compiling it took more than 1 MB of memory"},
+        {"over its stack", "", 512, 1, 60000, deep, "compiling it needed more than 1 MB of stack"},
     };
     for (const SCase& c : cases)
     {
