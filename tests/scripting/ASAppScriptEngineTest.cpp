@@ -280,6 +280,7 @@ TEST_F(ASAppScriptEngineGrowthTest, TextsHandedToScriptsAreCharged)
     ASSERT_TRUE(skin.Run(R"(for (int i = 0; i < 100; i++) { string a = s; string b = s + s; string c = s + "x"; })"))
         << All();
     EXPECT_GE(Budget().GetUsed() + 4096, before);
+    EXPECT_LE(Budget().GetUsed(), before + 4096) << "and given back when the script lets them go";
     Budget().Give(kHeld);
 }
 
