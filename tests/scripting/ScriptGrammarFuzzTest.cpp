@@ -960,11 +960,13 @@ TEST(ScriptGrammarFuzz, ShapesThatEndTheCompilerLeaveTheProcessAlive)
     CFuzzRun run;
     ASSERT_TRUE(run.IsReady());
     const char* const shapes[] = {
-        "auto[] a;",               // an array of auto
-        "int x = 1 & true;",       // a bitwise operator on an integer and a bool constant
-        "const array<int> a = 1;", // a constant object variable from a constant of another type
-        "int z = ++null;",         // null incremented or decremented
-        "int w = null[0];",        // null indexed
+        "auto[] a;",                        // an array of auto
+        "int x = 1 & true;",                // a bitwise operator on an integer and a bool constant
+        "const array<int> a = 1;",          // a constant object variable from a constant of another type
+        "any@ const h = 1.5f;",             // a constant handle from a constant
+        "array<int> l = {true ? 1 : 1.5};", // a conditional of two number types in an initializer list
+        "int z = ++null;",                  // null incremented or decremented
+        "int w = null[0];",                 // null indexed
     };
     for (const char* shape : shapes)
         run.Feed(STexts{shape, shape});
