@@ -486,6 +486,7 @@ bool CASEngine::CheckNesting(std::string_view code, const char* section, int fir
                 kept->second.section = section != nullptr ? section : "";
             }
             kept->second.bases.insert(kept->second.bases.end(), entry.bases.begin(), entry.bases.end());
+            kept->second.members += entry.members;
         }
     }
     return true;

@@ -9,6 +9,7 @@
 #include "scripting/ASAppScriptEngine.h"
 #include "scripting/ASEngine.h"
 #include "scripting/ScriptChecker.h"
+#include "scripting/ScriptNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,33 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
         EXPECT_TRUE(log.Says("Error: Script not compiled: ")) << c.name << "\n" << log.All();
         EXPECT_TRUE(log.Says(c.reason)) << c.name << "\n" << log.All();
         EXPECT_TRUE(log.Says(std::string(" in ") + c.name)) << c.name << "\n" << log.All();
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A class's members are counted with those it inherits from a class of another section.
+TEST(ScriptModuleBounds, MembersInheritedFromAnotherSectionCount)
+{
+    auto members = [](const char* prefix, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string("int ") + prefix + std::to_string(i) + ";";
+        return text;
+    };
+    for (const int inherited : {400, 600})
+    {
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        ASSERT_TRUE(engine.AddScriptSection("base.as", ("class B { " + members("b", inherited) + " }").c_str(), &log));
+        ASSERT_TRUE(engine.AddScriptSection("derived.as", ("class D : B { " + members("d", 500) + " }").c_str(), &log));
+        const bool built = engine.BuildModule(&log);
+        EXPECT_EQ(built, inherited + 500 <= Velto::AngelScriptEngine::kMaxClassMembers) << inherited << "\n" << log.All();
+        EXPECT_EQ(log.Says("Error: Script "), !built) << inherited << "\n" << log.All();
     }
 }
 
