@@ -1001,8 +1001,14 @@ void EndList()
     SCall call;
     if (!Begin(call, 1, false))
         return;
-    glEndList();
     CContextState& gl = *call.gl;
+    // Mesa reads past its buffer when a list ends inside a primitive it records.
+    if (gl.compiling != 0 && gl.recordingPrimitive)
+    {
+        Refuse("glEndList: the list's primitive has no glEnd yet");
+        return;
+    }
+    glEndList();
     GLint index = 0;
     if (gl.compiling == 0 || !QueryInt(GL_LIST_INDEX, index) || index != 0)
         return;

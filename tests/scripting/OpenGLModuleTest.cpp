@@ -204,9 +204,9 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glArrayElement: a client array is enabled, and a script gives none"},
         {"a client array drawn", "glEnableClientState(GL_COLOR_ARRAY); glDrawArrays(GL_POINTS, 0, 3);",
          "Exception: glDrawArrays: a client array is enabled, and a script gives none"},
-        {"a client array read inside a list's glBegin",
+        {"a client array read as a list is compiled",
          "glEnableClientState(GL_VERTEX_ARRAY); uint l = glGenLists(1); glNewList(l, GL_COMPILE); glBegin(GL_POINTS); "
-         "glEndList(); glCallList(l); glArrayElement(7); glEnd();",
+         "glArrayElement(7); glEnd(); glEndList();",
          "Exception: glArrayElement: a client array is enabled, and a script gives none"},
         {"too many vertices at once", "glDrawArrays(GL_POINTS, 0, 100000);",
          "Exception: glDrawArrays: more than 65536 vertices in one call"},
@@ -253,6 +253,8 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "glNewList(80, GL_COMPILE_AND_EXECUTE); glBegin(GL_TRIANGLES); glVertex3i(1, 2, 3); glNormal3b(-1, 11, -128); "
          "glEnd(); glEndList();",
          "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
+        {"a list that ends inside a primitive", "glNewList(90, GL_COMPILE); glBegin(GL_TRIANGLE_FAN); glVertex3d(-1, 1e9, 1); glEndList();",
+         "Exception: glEndList: the list's primitive has no glEnd yet"},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
          "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
