@@ -174,7 +174,12 @@ TEST(SkinUIControlAttributes, ImagesAndTheirMasksAreLookedUpInOrder)
             EXPECT_GT(MaskAt(*loaded.mouseMask, 1, 1), 200) << c.name;
         }
     }
-    EXPECT_EQ(rig.log.GetEntryCount(), 0) << "missing pictures are not reported";
+    // The picture the skin names and that does not exist is warned of; masks looked up beside a
+    // picture are taken only where they exist, and say nothing.
+    ASSERT_EQ(rig.log.GetEntryCount(), 1);
+    EXPECT_EQ(rig.log.GetEntry(0)->GetSeverity(), Velto::Core::kSeverityWarning);
+    const std::string warning = rig.log.GetEntry(0)->GetText();
+    EXPECT_NE(warning.find("missing.png: the picture does not exist"), std::string::npos) << warning;
 }
 
 TEST(SkinUIControlAttributes, ViewerConfigurationReadsItsPrefixAndResponseCurve)
