@@ -64,7 +64,8 @@ bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream
     ok = stream.WriteInt(kKeyPluginManufacturer, static_cast<std::int32_t>(m_componentManufacturer)) && ok;
     // Whether a state follows does not count: a reader that misses it still reads the state.
     bool flagTaken = false;
-    return WriteState(stream, MakeStateKey(GetIdentifier()).GetString(), m_savedState.get(), flagTaken) && ok;
+    ok = WriteState(stream, MakeStateKey(GetIdentifier()).GetString(), m_savedState.get(), flagTaken) && ok;
+    return WriteOtherEntries(stream) && ok;
 }
 
 bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -134,6 +135,8 @@ bool CAUPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStrea
     }
     if (!whole && !incremental)
         ReportPartialRecord(m_pluginName.GetString());
+    // What another version wrote beside the codes goes back with them while the unit is missing.
+    KeepOtherEntries(stream);
     // A record that names a unit is never dropped: read in part, it still holds the unit (running,
     // or kept while missing).
     return whole || incremental || idsRead;

@@ -5,7 +5,8 @@
 // keeps the name under which the user chose it.
 //
 // A unit that is not installed is kept as its codes, its name and its last saved state: writing
-// the value again gives back the record it was read from. Codes are matched exactly, and a value
+// the value again gives back the record it was read from, the entries this kind does not read
+// (another version's attributes and child objects) included. Codes are matched exactly, and a value
 // whose codes are all 0 never opens anything.
 //
 // Threads: the control thread. Values published to the audio side must not be read into in place
@@ -38,8 +39,9 @@ public:
     void DisconnectPreferences() override {}
 
     // The record: "ioMap", "type" ("au"), "pluginName", "pluginID.type", "pluginID.subType",
-    // "pluginID.manufacturer", "savedState", and the state under "plugin<type>_<manufacturer>_<subtype>".
-    // True when every write but "savedState" was taken.
+    // "pluginID.manufacturer", "savedState", and the state under "plugin<type>_<manufacturer>_<subtype>";
+    // while the unit is missing, then the entries of the record last read that none of these (nor
+    // any other "plugin..." key) names, by key. True when every write but "savedState" was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Opens the unit again only when the codes changed; otherwise hands the state to the running
     // unit. True when read whole, when the stream is incremental, and

@@ -4,7 +4,9 @@
 //
 // TPluginPropertyValueKind (every kind): answering its own class id, copying itself (Clone, and
 // ReadCopy for a value the audio side may be running), equality by what the kind names, and the
-// state it keeps for a plug-in that does not run.
+// state it keeps for a plug-in that does not run, with the entries of its record that the kind does
+// not read (what another version wrote beside the reference), given back while the plug-in is
+// missing.
 //
 // TPathPluginPropertyValue (the kinds that name a plug-in by a path and an id: VST 2 and VST 3):
 // loading, installing a plug-in into the value with the kept state going over to it, and reading
@@ -21,6 +23,7 @@
 #include "core/ObjectsFactory.h"
 #include "core/TypeInfo.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/RecordKeyCopier.h"
 
 #include <cstring>
 #include <memory>
@@ -103,7 +106,7 @@ protected:
     TPluginPropertyValueKind(const TPluginPropertyValueKind& other)
         : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
           IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-          IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other)
+          IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_otherEntries(other.m_otherEntries)
     {
         if (other.m_savedState != nullptr)
             m_savedState.reset(new (std::nothrow) SavedState(*other.m_savedState));
@@ -111,9 +114,37 @@ protected:
 
     // True when `other` names the same plug-in (what identifies it, not its name).
     virtual bool NamesSamePlugin(const Derived& other) const = 0;
+    // True for a key of the kind's record that the kind reads or writes itself. Every "plugin..."
+    // key is the reference, the name or a state child (a state stored under another plug-in's key
+    // is the record's problem, not an entry to keep).
+    virtual bool IsRecordKey(const std::string& key) const
+    {
+        return key == "ioMap" || key == "type" || key == "savedState" || key.rfind("plugin", 0) == 0;
+    }
+
+    // Keeps the entries of a record being read that IsRecordKey does not name, values and child
+    // objects: a complete record replaces those kept, an incremental one changes those it holds.
+    void KeepOtherEntries(const Serialization::IReadDataStream& stream)
+    {
+        if (!stream.IsIncremental())
+            m_otherEntries.Clear();
+        Serialization::CRecordKeyCopier::CopyKeys(stream, m_otherEntries,
+                                                  [this](const std::string& key) { return !IsRecordKey(key); });
+    }
+    // Writes the kept entries back after the record's own, while the plug-in is missing (a running
+    // plug-in's record is this version's own). True when every write was taken.
+    bool WriteOtherEntries(Serialization::IWriteDataStream& stream) const
+    {
+        if (this->GetPlugin() != nullptr || m_savedState == nullptr || m_otherEntries.GetCount() == 0)
+            return true;
+        return Serialization::CRecordKeyCopier::WriteOrdered(m_otherEntries, stream,
+                                                             [](const std::string&) { return 0; });
+    }
 
     // The state kept while no plug-in runs: the one the plug-in last had, or the one a record held.
     std::unique_ptr<SavedState> m_savedState;
+    // The entries of the record last read that the kind does not read (KeepOtherEntries).
+    Serialization::CMemDataObject m_otherEntries;
 };
 
 template <class Derived, class SavedState, class Id>
@@ -155,6 +186,12 @@ protected:
     virtual std::string GetStateRefusal() const = 0;
     // The key of the state child for the reference held.
     virtual std::string GetStateKey() const = 0;
+
+    // "path" besides the keys every kind reads.
+    bool IsRecordKey(const std::string& key) const override
+    {
+        return key == "path" || TPluginPropertyValueKind<Derived, SavedState>::IsRecordKey(key);
+    }
 
     bool NamesSamePlugin(const Derived& other) const override
     {

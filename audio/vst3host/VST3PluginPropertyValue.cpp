@@ -136,7 +136,8 @@ bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stre
     ok = stream.WriteString("type", GetVST3BundleExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString()).GetString()) && ok;
     ok = stream.WriteString("pluginID", IdText().c_str()) && ok;
-    return WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
+    ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
+    return WriteOtherEntries(stream) && ok;
 }
 
 bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -184,6 +185,8 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
         }
     }
     const bool whole = ReadRecordState(stream, map, pathRead && idRead);
+    // What another version wrote beside the reference goes back with it while the plug-in is missing.
+    KeepOtherEntries(stream);
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
     return whole || incremental || pathRead || idRead || idUnreadable;

@@ -9,7 +9,8 @@
 // found nowhere is kept in the first, and its missing reason names them all).
 //
 // A plug-in that cannot be found is kept as a reference plus its last saved state: writing the
-// value again gives back the record it was read from. A plug-in that refuses the state the record
+// value again gives back the record it was read from, the entries this kind does not read (another
+// version's attributes and child objects) included. A plug-in that refuses the state the record
 // holds for it runs with its own values, and the refusal is reported; its adapter writes the
 // record back as it came until the plug-in is changed. Only an existing module folder (".vst3")
 // or shared object (".so") whose path holds no "." or ".." component is ever loaded; anything
@@ -46,7 +47,9 @@ public:
     void DisconnectPreferences() override {}
 
     // The record: "ioMap", "type", "path", "pluginID" (32 hex digits), "savedState",
-    // "plugin<32 hex digits>", "pluginName". True when every write was taken.
+    // "plugin<32 hex digits>", "pluginName"; while the plug-in is missing, then the entries of the
+    // record last read that none of these (nor any other "plugin..." key) names, by key. True when
+    // every write was taken.
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
     // Loads the plug-in again only when the path or class id changed; otherwise hands the state to
     // the running plug-in. True when read whole, when the stream is incremental, and

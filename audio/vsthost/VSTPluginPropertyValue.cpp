@@ -7,7 +7,6 @@
 #include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "datamodel/NamedObjectsFactory.h"
-#include "serialization/RecordKeyCopier.h"
 #include "serialization/StorableText.h"
 
 #include <charconv>
@@ -29,14 +28,6 @@ using CPreferenceItem =
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
 
-// The keys of the record the value reads and writes itself; every "plugin..." key is a state child
-// or part of the reference (a state stored under another effect's key is the record's problem, not
-// an entry to keep).
-bool IsRecordKey(const std::string& key)
-{
-    return key == "ioMap" || key == "type" || key == "path" || key == "savedState" || key.rfind("plugin", 0) == 0;
-}
-
 // The effect's unique id; `fallback` for a plug-in that is not a VST 2 adapter.
 std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
 {
@@ -51,8 +42,7 @@ CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-      IAudioPluginPropertyValue(), TPathPluginPropertyValue(other), m_vstFolderPreference(other.m_vstFolderPreference),
-      m_otherEntries(other.m_otherEntries)
+      IAudioPluginPropertyValue(), TPathPluginPropertyValue(other), m_vstFolderPreference(other.m_vstFolderPreference)
 {
     if (m_vstFolderPreference != nullptr)
         m_vstFolderPreference->AddRef();
@@ -184,11 +174,7 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
     ok = stream.WriteInt("pluginID", m_id) && ok;
     ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
-    if (GetPlugin() == nullptr && m_savedState != nullptr && m_otherEntries.GetCount() > 0)
-        ok = Serialization::CRecordKeyCopier::WriteOrdered(m_otherEntries, stream,
-                                                           [](const std::string&) { return 0; }) &&
-             ok;
-    return ok;
+    return WriteOtherEntries(stream) && ok;
 }
 
 bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStream& stream)
@@ -212,10 +198,7 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     }
     const bool whole = ReadRecordState(stream, map, pathRead);
     // What another version wrote beside the reference goes back with it while the plug-in is missing.
-    if (!incremental)
-        m_otherEntries.Clear();
-    Serialization::CRecordKeyCopier::CopyKeys(stream, m_otherEntries,
-                                              [](const std::string& key) { return !IsRecordKey(key); });
+    KeepOtherEntries(stream);
     // A record that names a plug-in is never dropped: read in part, it still holds the plug-in
     // (running, or kept while missing).
     return whole || incremental || pathRead || idRead;

@@ -21,7 +21,6 @@
 #include "core/CriticalSection.h"
 #include "datamodel/CaptureObject.h"
 #include "datamodel/RefCountItem.h"
-#include "serialization/MemDataObject.h"
 
 #include <cstdint>
 #include <string>
@@ -108,10 +107,6 @@ private:
 
     IPreferenceItem* m_vstFolderPreference = nullptr; // one reference
     mutable System::CCriticalSection m_preferenceLock;
-    // The entries of the record last read that the record's reading does not know, kept for as
-    // long as the plug-in is missing; a complete record replaces them, an incremental one changes
-    // those it holds.
-    Serialization::CMemDataObject m_otherEntries;
 };
 
 } // namespace Velto::Audio::VSTHost

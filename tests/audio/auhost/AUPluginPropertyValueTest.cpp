@@ -2,16 +2,26 @@
 
 #include "audio/auhost/AUPluginPropertyValue.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "audio/plugin/InputObjectsSerializer.h"
 #include "audio/plugin/ProcessorIOMap.h"
+#include "core/Collection.h"
+#include "core/CriticalSection.h"
 #include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
+#include "core/TypeSerializer.h"
+#include "datamodel/CustomPropertyInfo.h"
+#include "datamodel/DynamicPropertyValue.h"
+#include "datamodel/MTRefCountCaptureObjectFactory.h"
 #include "serialization/XmlDataObject.h"
 #include "support/RecordStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -345,6 +355,100 @@ TEST(AUPluginPropertyValue, RegisteredUnderItsClassIdForBothInterfaces)
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->GetInterface(classId), nullptr);
     delete made;
+}
+
+} // namespace
+
+namespace
+{
+
+using Velto::DataModel::Objects::CCustomPropertyInfo;
+using Velto::DataModel::Objects::IConstCustomPropertyInfo;
+using Velto::DataModel::Objects::IDynamicPropertyValue;
+using SlotFactories = Velto::Audio::Plugin::TMTRefCountCaptureObjectFactories<const IDynamicPropertyValue&,
+                                                                              IConstCustomPropertyInfo,
+                                                                              CCustomPropertyInfo>;
+
+// Writes the fields a lambda writes.
+struct CFields final : public Velto::Serialization::ISerialize
+{
+    explicit CFields(std::function<bool(Velto::Serialization::IWriteDataStream&)> write) : write(std::move(write)) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override { return write(stream); }
+    std::function<bool(Velto::Serialization::IWriteDataStream&)> write;
+};
+
+// A missing unit's slot, saved as the chain saves its slots (one typed record per slot among the
+// custom properties) by a version that wrote more than this one reads: an attribute and a child
+// element beside the codes, and a child element inside the unit's state. Read and saved again
+// where the unit is not installed, the slot gives all of it back.
+TEST(AUPluginPropertyValue, AMissingUnitsSlotKeepsWhatSurroundsItsKeys)
+{
+    AudioUnitStandIn::RegisterFakeAudioUnits();
+    const char* classId = Velto::Runtime::TTypeInfo<CAUPluginPropertyValue>::TypeId;
+    const std::unique_ptr<char[]> contentKey(Velto::Serialization::MakeContentKey(classId));
+    const CAUIdentifier id{FourCC("aufx"), FourCC("gone"), FourCC("Else")};
+    const CFields stateWithEditor(
+        [](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return CSavedUnitState().SerializeTo(stream) &&
+                   stream.WriteObject("editor", CFields([](Velto::Serialization::IWriteDataStream& editor)
+                                                        { return editor.WriteInt("width", 400); }));
+        });
+    const CFields content(
+        [&](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return stream.WriteObject("ioMap", CProcessorIOMap()) && stream.WriteString("type", "au") &&
+                   stream.WriteString("pluginName", "Gone Verb") &&
+                   stream.WriteInt("pluginID.type", static_cast<std::int32_t>(id.type)) &&
+                   stream.WriteInt("pluginID.subType", static_cast<std::int32_t>(id.subType)) &&
+                   stream.WriteInt("pluginID.manufacturer", static_cast<std::int32_t>(id.manufacturer)) &&
+                   stream.WriteBool("savedState", true) &&
+                   stream.WriteObject(CAUPluginPropertyValue::MakeStateKey(id).GetString(), stateWithEditor) &&
+                   stream.WriteString("future", "kept") && stream.WriteString("path", "not ours") &&
+                   stream.WriteObject("notes", CFields([](Velto::Serialization::IWriteDataStream& notes)
+                                                       { return notes.WriteString("text", "warm"); }));
+        });
+    CXmlDataObject written("inputCustomProperties");
+    written.WriteInt("count", 1);
+    written.WriteObject("obj0", CFields(
+                                    [&](Velto::Serialization::IWriteDataStream& stream)
+                                    {
+                                        return stream.WriteBool("isNull", false) && stream.WriteString("type", classId) &&
+                                               stream.WriteObject(contentKey.get(), content);
+                                    }));
+    char* text = nullptr;
+    ASSERT_TRUE(written.SaveToString(text));
+    const std::string document(text);
+    delete[] text;
+
+    Velto::CoreUtilities::TCollection<CCustomPropertyInfo, IConstCustomPropertyInfo> infos;
+    infos.Reset(1);
+    auto* info = new CCustomPropertyInfo();
+    info->SetName("slot0");
+    info->SetDefaultValue(Velto::DataModel::Objects::CEmptyDynamicPropertyValue());
+    infos.SetItem(0, info);
+    Velto::System::CCriticalSection lock;
+    SlotFactories slots(infos, &lock);
+
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    CXmlDataObject read("inputCustomProperties");
+    ASSERT_TRUE(read.Parse(document.c_str(), document.size()));
+    Velto::Audio::Plugin::TInputObjectsDeSerializer<const IDynamicPropertyValue&, SlotFactories> reader(slots);
+    EXPECT_TRUE(reader.DeSerializeFrom(read));
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    const auto* slot = dynamic_cast<const CAUPluginPropertyValue*>(&slots.GetFactory(0).GetCurrentItem()->Get());
+    ASSERT_NE(slot, nullptr) << "the slot holds the missing unit's codes";
+    EXPECT_EQ(slot->GetPlugin(), nullptr);
+
+    CXmlDataObject saved("inputCustomProperties");
+    EXPECT_TRUE((Velto::Audio::Plugin::TInputObjectsSerializer<const IDynamicPropertyValue&, SlotFactories>(slots)
+                     .SerializeTo(saved)));
+    char* savedText = nullptr;
+    ASSERT_TRUE(saved.SaveToString(savedText));
+    const std::string again(savedText);
+    delete[] savedText;
+    EXPECT_EQ(again, document);
 }
 
 } // namespace

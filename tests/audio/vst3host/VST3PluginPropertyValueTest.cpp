@@ -4,8 +4,15 @@
 #include "audio/vst3host/VST3AudioProcessor.h"
 #include "audio/plugin/ProcessorIOMap.h"
 #include "audio/plugin/HostingMessageLog.h"
+#include "audio/plugin/InputObjectsSerializer.h"
+#include "core/Collection.h"
+#include "core/CriticalSection.h"
 #include "core/MessageLog.h"
 #include "core/ObjectsFactory.h"
+#include "core/TypeSerializer.h"
+#include "datamodel/CustomPropertyInfo.h"
+#include "datamodel/DynamicPropertyValue.h"
+#include "datamodel/MTRefCountCaptureObjectFactory.h"
 #include "platform/foundation/FoundationTesting.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
@@ -17,10 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -630,6 +639,96 @@ TEST(VST3PluginPropertyValue, EqualityReadCopyAndRegistration)
     void* hosted = Velto::Runtime::CreateObject(classId, "{1CB9A905-C305-400d-8779-1D74B17255AB}");
     ASSERT_NE(hosted, nullptr);
     delete static_cast<Velto::Audio::PluginHost::IAudioPluginPropertyValue*>(hosted);
+}
+
+} // namespace
+
+namespace
+{
+
+using Velto::DataModel::Objects::CCustomPropertyInfo;
+using Velto::DataModel::Objects::IConstCustomPropertyInfo;
+using Velto::DataModel::Objects::IDynamicPropertyValue;
+using SlotFactories = Velto::Audio::Plugin::TMTRefCountCaptureObjectFactories<const IDynamicPropertyValue&,
+                                                                              IConstCustomPropertyInfo,
+                                                                              CCustomPropertyInfo>;
+
+// Writes the fields a lambda writes.
+struct CFields final : public Velto::Serialization::ISerialize
+{
+    explicit CFields(std::function<bool(Velto::Serialization::IWriteDataStream&)> write) : write(std::move(write)) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override { return write(stream); }
+    std::function<bool(Velto::Serialization::IWriteDataStream&)> write;
+};
+
+// A missing plug-in's slot, saved as the chain saves its slots (one typed record per slot among the
+// custom properties) by a version that wrote more than this one reads: an attribute and a child
+// element beside the reference, and a child element inside the plug-in's state. Read and saved
+// again where the plug-in is missing, the slot gives all of it back.
+TEST(VST3PluginPropertyValue, AMissingPluginsSlotKeepsWhatSurroundsItsKeys)
+{
+    const char* classId = Velto::Runtime::TTypeInfo<CVST3PluginPropertyValue>::TypeId;
+    const std::unique_ptr<char[]> contentKey(Velto::Serialization::MakeContentKey(classId));
+    const char* const id = "00112233445566778899AABBCCDDEEFF";
+    const CFields stateWithEditor(
+        [](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return CSavedState().SerializeTo(stream) &&
+                   stream.WriteObject("editor", CFields([](Velto::Serialization::IWriteDataStream& editor)
+                                                        { return editor.WriteInt("width", 400); }));
+        });
+    const CFields content(
+        [&](Velto::Serialization::IWriteDataStream& stream)
+        {
+            return stream.WriteObject("ioMap", CProcessorIOMap()) && stream.WriteString("type", "vst3") &&
+                   stream.WriteString("path", "Gone/Delay") && stream.WriteString("pluginID", id) &&
+                   stream.WriteBool("savedState", true) &&
+                   stream.WriteObject((std::string("plugin") + id).c_str(), stateWithEditor) &&
+                   stream.WriteString("pluginName", "Gone Delay") && stream.WriteString("future", "kept") &&
+                   stream.WriteObject("notes", CFields([](Velto::Serialization::IWriteDataStream& notes)
+                                                       { return notes.WriteString("text", "warm"); }));
+        });
+    CXmlDataObject written("inputCustomProperties");
+    written.WriteInt("count", 1);
+    written.WriteObject("obj0", CFields(
+                                    [&](Velto::Serialization::IWriteDataStream& stream)
+                                    {
+                                        return stream.WriteBool("isNull", false) && stream.WriteString("type", classId) &&
+                                               stream.WriteObject(contentKey.get(), content);
+                                    }));
+    char* text = nullptr;
+    ASSERT_TRUE(written.SaveToString(text));
+    const std::string document(text);
+    delete[] text;
+
+    Velto::CoreUtilities::TCollection<CCustomPropertyInfo, IConstCustomPropertyInfo> infos;
+    infos.Reset(1);
+    auto* info = new CCustomPropertyInfo();
+    info->SetName("slot0");
+    info->SetDefaultValue(Velto::DataModel::Objects::CEmptyDynamicPropertyValue());
+    infos.SetItem(0, info);
+    Velto::System::CCriticalSection lock;
+    SlotFactories slots(infos, &lock);
+
+    Velto::CoreUtilities::CMemMessageLog log;
+    Velto::Core::IMessageLog* previous = Velto::Audio::Plugin::SetHostingMessageLog(&log);
+    CXmlDataObject read("inputCustomProperties");
+    ASSERT_TRUE(read.Parse(document.c_str(), document.size()));
+    Velto::Audio::Plugin::TInputObjectsDeSerializer<const IDynamicPropertyValue&, SlotFactories> reader(slots);
+    EXPECT_TRUE(reader.DeSerializeFrom(read));
+    Velto::Audio::Plugin::SetHostingMessageLog(previous);
+    const auto* slot = dynamic_cast<const CVST3PluginPropertyValue*>(&slots.GetFactory(0).GetCurrentItem()->Get());
+    ASSERT_NE(slot, nullptr) << "the slot holds the missing plug-in's reference";
+    EXPECT_EQ(slot->GetPlugin(), nullptr);
+
+    CXmlDataObject saved("inputCustomProperties");
+    EXPECT_TRUE((Velto::Audio::Plugin::TInputObjectsSerializer<const IDynamicPropertyValue&, SlotFactories>(slots)
+                     .SerializeTo(saved)));
+    char* savedText = nullptr;
+    ASSERT_TRUE(saved.SaveToString(savedText));
+    const std::string again(savedText);
+    delete[] savedText;
+    EXPECT_EQ(again, document);
 }
 
 } // namespace
