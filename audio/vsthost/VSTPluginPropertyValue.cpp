@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 VELTO_REGISTER_PLUGIN_PROPERTY_VALUE(Velto::Audio::VSTHost::CVSTPluginPropertyValue)
 
@@ -27,6 +28,18 @@ using CPreferenceItem =
 
 constexpr const char* kPreferenceName = "vst_plugins_path";
 constexpr const char* kPreferenceNameX86 = "vst_plugins_path_x86";
+
+// Why a relative reference found in none of the folders is missing: the folders it was looked for
+// in, since the path it is kept under names only one of them. Empty without folders.
+std::string DescribeFoldersSearched(const std::vector<std::string>& folders)
+{
+    if (folders.empty())
+        return std::string();
+    std::string text = "in none of the VST 2 folders: ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : ", ") + folders[i];
+    return text;
+}
 
 // The effect's unique id; `fallback` for a plug-in that is not a VST 2 adapter.
 std::int32_t UniqueId(Plugin::IAudioPlugin* plugin, std::int32_t fallback)
@@ -125,6 +138,14 @@ Core::CCharString CVSTPluginPropertyValue::ToPortablePath(const char* path, cons
 Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, const std::vector<std::string>& folders,
                                                             const char* fallback)
 {
+    std::string notFound;
+    return FromPortablePath(text, folders, fallback, notFound);
+}
+
+Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, const std::vector<std::string>& folders,
+                                                            const char* fallback, std::string& notFound)
+{
+    notFound.clear();
     if (text == nullptr || text[0] == '\0')
         return Core::CCharString();
     System::CPath path(text);
@@ -137,6 +158,7 @@ Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, co
             if (IsAcceptablePluginPath(candidate.GetString()))
                 return candidate;
         }
+        notFound = DescribeFoldersSearched(folders);
     }
     return FromPortablePath(text, fallback);
 }
@@ -190,11 +212,13 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
     const bool idRead = stream.ReadInt("pluginID", pluginId);
     if (pathRead || idRead)
     {
+        std::string notFound;
         const Core::CCharString fullPath =
-            pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolders(), GetPluginsFolder().GetString())
+            pathRead ? FromPortablePath(stored.GetString(), GetPluginsFolders(), GetPluginsFolder().GetString(),
+                                        notFound)
                      : m_path;
         if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_id)
-            LoadPlugin(fullPath.GetString(), pluginId);
+            LoadPlugin(fullPath.GetString(), pluginId, notFound.empty() ? nullptr : notFound.c_str());
     }
     const bool whole = ReadRecordState(stream, map, pathRead);
     // What another version wrote beside the reference goes back with it while the plug-in is missing.

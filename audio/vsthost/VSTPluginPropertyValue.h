@@ -81,9 +81,11 @@ public:
     // ".so" when only such a file exists.
     static Core::CCharString FromPortablePath(const char* text, const char* folder);
     // The same, looked for in each of `folders` in order; a relative form found in none is placed
-    // in `fallback`.
+    // in `fallback`, and `notFound` receives why it is missing (the folders looked in), else "".
     static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,
                                               const char* fallback);
+    static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,
+                                              const char* fallback, std::string& notFound);
 
 protected:
     CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other);

@@ -613,6 +613,55 @@ TEST(VSTPluginPropertyValue, RelativePathsAreLookedForInEveryMappedFolder)
     unlink(link.c_str());
 }
 
+// A record whose plug-in is not here is reported with where it was looked for: a relative path
+// in every VST 2 folder of this system (or the user's folder, when one is set), an absolute one
+// where it says. The record is written back as it came.
+TEST(VSTPluginPropertyValue, AMissingPluginsReasonNamesTheFoldersLookedIn)
+{
+    CTempFolder home;
+    struct SHome
+    {
+        explicit SHome(const std::string& path) { FoundationStandIn::SetHomeDirectoryForTesting(path.c_str()); }
+        ~SHome() { FoundationStandIn::SetHomeDirectoryForTesting(nullptr); }
+    } rehomed(home.Path());
+    CTempFolder own;
+    const std::string folders = "in none of the VST 2 folders: /usr/lib/vst, /usr/lib/lxvst, /usr/local/lib/vst, "
+                                "/usr/local/lib/lxvst, " +
+                                home.Path() + "/.vst, " + home.Path() + "/.lxvst";
+    struct Case
+    {
+        const char* path;
+        const char* preference; // the user's VST folder; null: none
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"Nowhere/Echo", nullptr, folders},
+        {"TessellarAbsentEcho", nullptr, folders},
+        {"TessellarAbsentEcho", own.Path().c_str(), "in none of the VST 2 folders: " + own.Path()},
+        {"/opt/nowhere/Echo", nullptr, "no such file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + (c.preference != nullptr ? " with the user's folder" : ""));
+        const std::string record = MissingRecord(c.path, 42);
+        CPreferences preferences("vst_plugins_path", c.preference != nullptr ? c.preference : "");
+        CHostingLog log;
+        CVSTPluginPropertyValue value;
+        if (c.preference != nullptr)
+            value.ConnectPreferences(preferences);
+        EXPECT_TRUE(FromXml(value, record));
+        EXPECT_EQ(value.GetPlugin(), nullptr);
+        EXPECT_EQ(value.GetMissingReason(), c.reason);
+        const std::string where =
+            c.path[0] == '/' ? std::string(c.path) + ".vst"
+                             : std::string(value.GetPluginsFolder().GetString()) + "/" + c.path + ".vst";
+        EXPECT_EQ(value.GetPath().GetString(), where);
+        EXPECT_EQ(log.Texts(), std::vector<std::string>{where + ": plug-in missing (" + c.reason +
+                                                        "); the slot keeps its record"});
+        EXPECT_EQ(ToXml(value), record);
+    }
+}
+
 TEST(VSTPluginPropertyValue, ReloadKeepsTheIdAndFailedLoadKeepsSettings)
 {
     const std::string effect = FixtureFolder() + "/VST2FixtureEffect.so";
