@@ -380,7 +380,9 @@ private:
     }
     void Wheel(NSEvent* event)
     {
-        if (!Scrolls())
+        // A wheel tilted sideways moves a menu nowhere: it must not close the open sub-menu or move
+        // the highlight either.
+        if (!Scrolls() || event->deltaY() == 0)
             return;
         // A notch moves three rows.
         ScrollBy(-event->deltaY() * 3 * kItemHeight);
@@ -817,6 +819,16 @@ void NSMenu::standInSetTrackingHook(TrackingHook hook)
 NSMenu* NSMenu::standInTrackedMenu()
 {
     return g_tracked;
+}
+
+bool NSMenu::standInIsOpen(const NSMenu* menu)
+{
+    for (const NSMenuView* view = g_trackingView; view != nullptr; view = view->parent)
+    {
+        if (view->menu == menu)
+            return !view->done;
+    }
+    return false;
 }
 
 std::size_t NSMenu::standInRowsDrawn()

@@ -109,6 +109,9 @@ public:
     static void standInSetTrackingHook(TrackingHook hook);
     // The menu being tracked (null when none).
     static NSMenu* standInTrackedMenu();
+    // True while `menu` is being tracked (a sub-menu's menus included) and nothing has closed it
+    // yet: no choice, no dismissal, and not the menu it came from closing it.
+    static bool standInIsOpen(const NSMenu* menu);
     // Menu rows drawn since the process started (a test counts what a menu draws).
     static std::size_t standInRowsDrawn();
 
