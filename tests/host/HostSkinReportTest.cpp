@@ -42,21 +42,6 @@ TEST(HostSkinReport, TheLoadReportIsPrintedOnce)
     EXPECT_EQ(Occurrences(run.out + run.err, warning), 1) << "out:\n" << run.out << "\nerr:\n" << run.err;
 }
 
-// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
-// The folder of its skins.
-std::filesystem::path MakeBundleWithSkin(const std::filesystem::path& bundles, const std::string& skin)
-{
-    namespace fs = std::filesystem;
-    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
-    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
-    fs::create_directories(to / "MacOS");
-    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
-    fs::copy_file(from / "Info.plist", to / "Info.plist");
-    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-    const fs::path skins = to / "Resources" / "TessellarFx data" / "Skins";
-    std::ofstream(skins / "default.xml", std::ios::binary) << skin;
-    return skins;
-}
 
 TEST(HostSkinReport, ARefusedFactorySkinIsReportedWithItsReasons)
 {
@@ -66,7 +51,7 @@ TEST(HostSkinReport, ARefusedFactorySkinIsReportedWithItsReasons)
         HostTest::CScratch scratch;
         std::filesystem::create_directories(scratch.File("outside"));
         scratch.Write("outside/other.xml", "<SKIN/>");
-        const std::filesystem::path skins = MakeBundleWithSkin(scratch.File("bundles"), c.skin(scratch.File("outside")));
+        const std::filesystem::path skins = HostTest::MakeBundleWithSkin(scratch.File("bundles"), c.skin(scratch.File("outside")));
         ASSERT_TRUE(RefusedSkins::WriteFiles(c, skins));
         std::string error;
         ASSERT_TRUE(

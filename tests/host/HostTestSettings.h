@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -391,6 +392,26 @@ inline Velto::OfflineHost::CAudioBuffer Ramp(int channels, double seconds)
         for (int f = 0; f < audio.GetFrameCount(); ++f)
             audio.channels[c][f] = 0.5f * static_cast<float>(f % 480) / 480.0f * (c % 2 == 0 ? 1.0f : -1.0f);
     return audio;
+}
+
+// The effect bundle with `skin` as its factory skin and the files given beside it (scripts, their
+// includes), for a test of what a skin makes the host do: its program linked, its resources
+// copied. Answers the folder of its skins.
+inline std::filesystem::path MakeBundleWithSkin(const std::filesystem::path& bundles, const std::string& skin,
+                                                const std::vector<std::pair<std::string, std::string>>& files = {})
+{
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
+    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
+    fs::create_directories(to / "MacOS");
+    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
+    fs::copy_file(from / "Info.plist", to / "Info.plist");
+    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
+    const fs::path skins = to / "Resources" / "TessellarFx data" / "Skins";
+    std::ofstream(skins / "default.xml", std::ios::binary) << skin;
+    for (const auto& [name, text] : files)
+        std::ofstream(skins / name, std::ios::binary) << text;
+    return skins;
 }
 
 inline bool Says(const std::string& text, const std::string& part)

@@ -21,24 +21,8 @@ using HostTest::CScratch;
 using HostTest::MakePreset;
 using HostTest::Ramp;
 
-void Write(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
-// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
-void MakeBundleWithSkin(const fs::path& bundles, const std::string& skin)
-{
-    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
-    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
-    fs::create_directories(to / "MacOS");
-    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
-    fs::copy_file(from / "Info.plist", to / "Info.plist");
-    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-    Write(to / "Resources" / "TessellarFx data" / "Skins" / "default.xml", skin);
-}
-
-int Count(const std::string& text, const std::string& part)
+int CountOpened(const std::string& text, const std::string& part)
 {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
@@ -51,7 +35,7 @@ TEST(OpenUrlSkinHost, ASkinOpensNothingByItselfAndSaysSoOnce)
     CScratch scratch;
     // Stands for the desktop's opener: it only notes that it was started.
     fs::create_directories(scratch.File("bin"));
-    Write(scratch.File("bin/xdg-open"), "#!/bin/sh\necho \"$@\" >> \"" + scratch.File("opened.log") + "\"\n");
+    scratch.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> \"" + scratch.File("opened.log") + "\"\n");
     fs::permissions(scratch.File("bin/xdg-open"), fs::perms::owner_all);
     const std::string notes = scratch.Write("notes.txt", "notes");
 
@@ -66,7 +50,7 @@ TEST(OpenUrlSkinHost, ASkinOpensNothingByItselfAndSaysSoOnce)
   <ACTION_TRIGGER event_id="tick.elapsed" action_id="folder"/>
   <ACTION_TRIGGER event_id="tick.elapsed" action_id="function"/>
 </MODEL><TEXT value="opening" width="200" height="20"/></SKIN>)";
-    MakeBundleWithSkin(scratch.File("bundles"), skin);
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin);
     std::string error;
     ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 2.0), error)) << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
@@ -90,7 +74,7 @@ TEST(OpenUrlSkinHost, ASkinOpensNothingByItselfAndSaysSoOnce)
     for (const std::string& line :
          {"OpenUrl: \"" + notes + "\"" + refused, "OpenUrl: \"https://example.test/\"" + refused,
           "OpenDirectory: \"" + scratch.Path() + "\"" + refused, "OpenUrl: \"https://example.test/function\"" + refused})
-        EXPECT_EQ(Count(said, line), 1) << line << "\n" << said;
+        EXPECT_EQ(CountOpened(said, line), 1) << line << "\n" << said;
 }
 
 } // namespace OpenUrlSkinHostTest

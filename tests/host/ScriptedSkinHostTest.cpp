@@ -34,28 +34,6 @@ std::string Repeat(const std::string& text, int count)
     return out;
 }
 
-void Write(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The effect bundle with `skin` as its factory skin, beside the scripts: its program linked, its
-// resources copied.
-void MakeBundleWithSkin(const fs::path& bundles, const std::string& skin,
-                        const std::vector<std::pair<std::string, std::string>>& scripts)
-{
-    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
-    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
-    fs::create_directories(to / "MacOS");
-    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
-    fs::copy_file(from / "Info.plist", to / "Info.plist");
-    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-    const fs::path skins = to / "Resources" / "TessellarFx data" / "Skins";
-    Write(skins / "default.xml", skin);
-    for (const auto& [name, text] : scripts)
-        Write(skins / name, text);
-}
-
 struct SHostile
 {
     const char* name;
@@ -69,7 +47,7 @@ struct SHostile
 void RunHostile(const SHostile& c)
 {
     CScratch scratch;
-    MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.scripts);
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.scripts);
     std::string error;
     ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
