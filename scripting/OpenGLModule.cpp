@@ -639,7 +639,7 @@ const SFunction kFunctions[] = {
     {"void glAccum (GLenum op, GLfloat value) ", GL_GUARDED(glAccum)},
     {"void glAlphaFunc (GLenum func, GLclampf ref) ", GL_GUARDED(glAlphaFunc)},
     {"void glArrayElement (GLint i) ", asFUNCTION(OpenGLGuarded::ArrayElement)},
-    {"void glBegin (GLenum mode) ", GL_VERTEX_DATA(glBegin, kBeginPrimitive)},
+    {"void glBegin (GLenum mode) ", asFUNCTION(OpenGLGuarded::BeginPrimitive)},
     {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(OpenGLGuarded::BindTexture)},
     {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", GL_GUARDED(glBlendFunc)},
     {"void glCallList (GLuint list) ", asFUNCTION(OpenGLGuarded::CallList)},

@@ -879,6 +879,19 @@ void CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
         glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }
 
+void BeginPrimitive(GLenum mode)
+{
+    // OpenGL refuses other modes with an error, but Mesa's compiler of display lists records the
+    // primitive all the same and reads past its buffer at glEndList after a vertex of it.
+    if (mode > GL_POLYGON)
+    {
+        Refuse("glBegin: no primitive " + std::to_string(mode));
+        return;
+    }
+    if (Enter(true, kBeginPrimitive))
+        glBegin(mode);
+}
+
 void DeleteLists(GLuint list, GLsizei range)
 {
     SCall call;

@@ -80,6 +80,7 @@ void DeleteLists(GLuint list, GLsizei range);
 GLuint GenLists(GLsizei range);
 void NewList(GLuint list, GLenum mode);
 void EndList();
+void BeginPrimitive(GLenum mode);
 void EvalMesh1(GLenum mode, GLint i1, GLint i2);
 void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2);
 void PixelStoref(GLenum pname, GLfloat param);

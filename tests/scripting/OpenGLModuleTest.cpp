@@ -255,6 +255,8 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
         {"a list that ends inside a primitive", "glNewList(90, GL_COMPILE); glBegin(GL_TRIANGLE_FAN); glVertex3d(-1, 1e9, 1); glEndList();",
          "Exception: glEndList: the list's primitive has no glEnd yet"},
+        {"a primitive OpenGL does not have, in a list", "glNewList(91, GL_COMPILE); glBegin(13); glVertex4d(1, -1, 1, 1); glEnd(); glEndList();",
+         "Exception: glBegin: no primitive 13"},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
          "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
