@@ -218,7 +218,5 @@ void NSApplication::sendEvent(NSEvent* event)
 
 void NSApplication::standInRunPending()
 {
-    while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) == kCFRunLoopRunHandledSource)
-    {
-    }
+    CFStandIn::RunLoopRunPending(CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
 }

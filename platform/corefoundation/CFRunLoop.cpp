@@ -97,8 +97,10 @@ std::string ModeName(CFRunLoopMode mode)
 // The Mac counts from 1 January 2001; only differences matter here.
 constexpr CFAbsoluteTime kUnixTo2001 = 978307200.0;
 
-// The first due timer of the loop for the mode, retained; null when none. Call with the loop locked.
-CFRunLoopTimerObject* TakeDueTimer(CFRunLoopObject& loop, const std::string& mode, CFAbsoluteTime now)
+// The first due timer of the loop for the mode, retained; null when none. A repeating timer counts
+// as due only up to `repeatingUntil`. Call with the loop locked.
+CFRunLoopTimerObject* TakeDueTimer(CFRunLoopObject& loop, const std::string& mode, CFAbsoluteTime now,
+                                   CFAbsoluteTime repeatingUntil = std::numeric_limits<CFAbsoluteTime>::infinity())
 {
     for (const auto& entry : loop.timers)
     {
@@ -107,7 +109,8 @@ CFRunLoopTimerObject* TakeDueTimer(CFRunLoopObject& loop, const std::string& mod
             continue;
         }
         std::lock_guard<std::mutex> guard(entry.timer->lock);
-        if (entry.timer->valid && entry.timer->fireDate <= now)
+        if (entry.timer->valid && entry.timer->fireDate <= now &&
+            (entry.timer->interval <= 0 || entry.timer->fireDate <= repeatingUntil))
         {
             entry.timer->Retain();
             return entry.timer;
@@ -116,16 +119,26 @@ CFRunLoopTimerObject* TakeDueTimer(CFRunLoopObject& loop, const std::string& mod
     return nullptr;
 }
 
+// The first date of the timer's period after `now`.
+void AdvancePast(CFRunLoopTimerObject& timer, CFAbsoluteTime now)
+{
+    const double missed = std::floor((now - timer.fireDate) / timer.interval);
+    if (missed >= 0)
+        timer.fireDate += (missed + 1) * timer.interval;
+}
+
 void FireTimer(CFRunLoopTimerObject* timer, CFAbsoluteTime now)
 {
     CFRunLoopTimerCallBack callout = nullptr;
     void* info = nullptr;
+    CFAbsoluteTime next = 0.0;
     {
         std::lock_guard<std::mutex> guard(timer->lock);
         if (timer->interval > 0)
         {
-            const double missed = std::floor((now - timer->fireDate) / timer->interval);
-            timer->fireDate += (missed + 1) * timer->interval;
+            // Moved on before it runs, so that a loop run inside the callout does not fire it again.
+            AdvancePast(*timer, now);
+            next = timer->fireDate;
         }
         else
         {
@@ -137,6 +150,13 @@ void FireTimer(CFRunLoopTimerObject* timer, CFAbsoluteTime now)
     if (callout != nullptr)
     {
         callout(timer, info);
+    }
+    {
+        // A callout that took longer than the period has missed the dates it ran through: they
+        // are skipped, so that a slow timer leaves the loop time for everything else.
+        std::lock_guard<std::mutex> guard(timer->lock);
+        if (timer->valid && timer->interval > 0 && timer->fireDate == next)
+            AdvancePast(*timer, CFAbsoluteTimeGetCurrent());
     }
     bool invalid = false;
     {
@@ -430,6 +450,45 @@ bool IsManualClock()
     ManualClock& clock = GetManualClock();
     std::lock_guard<std::mutex> guard(clock.lock);
     return clock.on;
+}
+
+void RunLoopRunPending(CFRunLoopRef loop, CFRunLoopMode mode)
+{
+    if (loop == nullptr)
+    {
+        return;
+    }
+    const std::string name = ModeName(mode);
+    const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
+    // Work that posts work again and again gets the next call's turn.
+    constexpr int kMaxPieces = 100000;
+    std::unique_lock<std::mutex> guard(loop->lock);
+    for (int n = 0; n < kMaxPieces && !loop->stopRequested; ++n)
+    {
+        if (CFRunLoopTimerObject* due = TakeDueTimer(*loop, name, CFAbsoluteTimeGetCurrent(), start))
+        {
+            guard.unlock();
+            FireTimer(due, CFAbsoluteTimeGetCurrent());
+            due->Release();
+            guard.lock();
+            continue;
+        }
+        auto it = loop->queue.begin();
+        while (it != loop->queue.end() && it->mode != name && it->mode != g_commonModes.utf8)
+        {
+            ++it;
+        }
+        if (it == loop->queue.end())
+        {
+            break;
+        }
+        std::function<void()> work = std::move(it->function);
+        loop->queue.erase(it);
+        guard.unlock();
+        work();
+        guard.lock();
+    }
+    loop->stopRequested = false;
 }
 
 std::size_t RunLoopPendingCount(CFRunLoopRef loop)

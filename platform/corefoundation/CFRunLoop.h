@@ -81,6 +81,10 @@ namespace CFStandIn
 
 // Queues work to run in the loop in the mode (null mode: the default mode). Any thread.
 void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()> work);
+// Runs the work waiting in the loop for the mode and the timers due when it is called, each of
+// those once, and returns: a timer that comes due again meanwhile (one whose callout takes longer
+// than its period) waits for the next call. The calling thread's loop.
+void RunLoopRunPending(CFRunLoopRef loop, CFRunLoopMode mode);
 // The number of pieces of work waiting in the loop.
 std::size_t RunLoopPendingCount(CFRunLoopRef loop);
 // For a loop that waits on descriptors of its own (a display's connection) instead of inside

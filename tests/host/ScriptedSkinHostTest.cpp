@@ -151,5 +151,19 @@ TEST(ScriptedSkinHost, TextsThatCrashedTheCompilerAreRefusedAndTheHostGoesOn)
         RunHostile(c);
 }
 
+// A timer whose script takes longer than its period: the window's pending work runs each due timer
+// once and hands the host its turn back, so the render goes on and ends.
+TEST(ScriptedSkinHost, ATimerSlowerThanItsPeriodLetsTheRenderEnd)
+{
+    const SHostile slow{
+        "a 10 ms timer whose script takes longer",
+        R"(<SKIN width="240" height="80" background_color="#203040"><MODEL><TIMER id="tick" refresh_time_ms="10"/>)"
+        R"(<ACTION_TRIGGER event_id="tick.elapsed" script='for (int i = 0; i &lt; 3000000; i++) {}'/>)"
+        R"(</MODEL><TEXT value="scripted" width="200" height="20"/></SKIN>)",
+        {},
+        {}};
+    RunHostile(slow);
+}
+
 } // namespace scripted_skin_host
 } // namespace
