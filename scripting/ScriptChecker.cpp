@@ -170,11 +170,11 @@ public:
         return ProgramPath();
     }
 
-    void SetLimits(std::uint32_t memoryMB, std::uint32_t stackMB)
+    void SetLimits(std::uint32_t memoryMB, std::uint32_t stackKB)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_memoryMB = memoryMB;
-        m_stackMB = stackMB;
+        m_stackKB = stackKB;
         StopChecker();
     }
 
@@ -427,7 +427,10 @@ private:
         if (code == kExitMemory)
             return Refused("compiling it took more than " + std::to_string(m_memoryMB) + " MB of memory");
         if (code == kExitStack)
-            return Refused("compiling it needed more than " + std::to_string(m_stackMB) + " MB of stack");
+            return Refused("compiling it needed more than " +
+                           (m_stackKB % 1024 == 0 ? std::to_string(m_stackKB / 1024) + " MB"
+                                                  : std::to_string(m_stackKB) + " KB") +
+                           " of stack");
         return Refused("the script compiler crashed on it (exit status " + std::to_string(code) + ")");
     }
 
@@ -441,9 +444,9 @@ private:
             return false;
         }
         const std::string memory = std::to_string(m_memoryMB);
-        const std::string stack = std::to_string(m_stackMB);
+        const std::string stack = std::to_string(m_stackKB);
         std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--memory-mb"),
-                                   const_cast<char*>(memory.c_str()), const_cast<char*>("--stack-mb"),
+                                   const_cast<char*>(memory.c_str()), const_cast<char*>("--stack-kb"),
                                    const_cast<char*>(stack.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -511,7 +514,7 @@ private:
     std::mutex m_lock;
     std::string m_program;
     std::uint32_t m_memoryMB = kDefaultMemoryLimitMB;
-    std::uint32_t m_stackMB = kDefaultStackLimitMB;
+    std::uint32_t m_stackKB = kDefaultStackLimitKB;
     pid_t m_owner = ::getpid();
     pid_t m_pid = -1;
     int m_socket = -1;
@@ -561,9 +564,9 @@ std::string CScriptChecker::GetProgramPath()
     return m_impl->GetProgramPath();
 }
 
-void CScriptChecker::SetLimits(std::uint32_t memoryMB, std::uint32_t stackMB)
+void CScriptChecker::SetLimits(std::uint32_t memoryMB, std::uint32_t stackKB)
 {
-    m_impl->SetLimits(memoryMB, stackMB);
+    m_impl->SetLimits(memoryMB, stackKB);
 }
 
 void CScriptChecker::Reset()

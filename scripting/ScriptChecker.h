@@ -53,8 +53,8 @@ public:
     static constexpr const char* kProgramName = "tessellar-script-check";
     // What one check may hold of the checker beyond what it held when it was ready.
     static constexpr std::uint32_t kDefaultMemoryLimitMB = 512;
-    // The stack of the thread that compiles in the checker.
-    static constexpr std::uint32_t kDefaultStackLimitMB = 64;
+    // The stack of the thread that compiles in the checker (kilobytes).
+    static constexpr std::uint32_t kDefaultStackLimitKB = 64 * 1024;
     // How long a new checker may take to start before it counts as one that cannot be started.
     static constexpr std::chrono::seconds kStartTimeout{30};
 
@@ -74,8 +74,8 @@ public:
     // holds this code. Setting it ends the checker running and forgets every answer kept.
     void SetProgramPath(const std::string& path);
     std::string GetProgramPath();
-    // Limits for the next checkers started (megabytes).
-    void SetLimits(std::uint32_t memoryMB, std::uint32_t stackMB);
+    // Limits for the next checkers started: memory in megabytes, stack in kilobytes.
+    void SetLimits(std::uint32_t memoryMB, std::uint32_t stackKB);
     // Ends the checker running and forgets every answer kept.
     void Reset();
     // How many checkers were started, and how many checks were sent to one (not answered from the

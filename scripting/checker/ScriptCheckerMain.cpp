@@ -6,7 +6,7 @@
 // Whatever the compiler does with a text stays here: a crash or an abort ends this process, which
 // the host reports and replaces. Limits that the host could not tell from a crash end it with
 // statuses of their own: memory beyond --memory-mb megabytes more than it held when it was ready
-// (kExitMemory), a stack deeper than --stack-mb megabytes (kExitStack); CPU time beyond what the
+// (kExitMemory), a stack deeper than --stack-kb kilobytes (kExitStack); CPU time beyond what the
 // check was given raises SIGXCPU.
 
 #include "core/MessageLog.h"
@@ -18,7 +18,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -59,7 +61,7 @@ constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
 struct SLimits
 {
     std::uint32_t memoryMB = 512;
-    std::uint32_t stackMB = 64;
+    std::uint32_t stackKB = 64 * 1024;
 };
 
 // The compiling thread's stack: an address in the page below it is an overflow.
@@ -207,9 +209,10 @@ private:
         m_engineOrder.push_back(id);
         entry.engine = std::make_unique<AppEngineAngelScript::CASAppScriptEngine>();
         CASEngine& engine = entry.engine->GetEngine();
-        // The host's own budgets judge the text; here only this process's limits do.
+        // The host's own budgets judged the text before it was sent; here only this process's
+        // limits do.
         engine.SetTimeBudget(std::int64_t{1} << 40);
-        engine.GetMemoryBudget()->SetLimit(std::size_t{m_limits.memoryMB} << 20);
+        engine.GetMemoryBudget()->SetLimit(std::size_t{1} << 60);
         m_log.Take();
         entry.built = entry.engine->ReplayInterface(record, &m_log);
         entry.messages = m_log.Take();
@@ -310,11 +313,11 @@ int main(int argc, char** argv)
     {
         const std::string_view option = argv[n];
         std::uint32_t* value = option == "--memory-mb" ? &serve.limits.memoryMB
-                               : option == "--stack-mb" ? &serve.limits.stackMB
+                               : option == "--stack-kb" ? &serve.limits.stackKB
                                                         : nullptr;
         if (value == nullptr || n + 1 >= argc || !ReadNumber(argv[++n], *value))
         {
-            std::fprintf(stderr, "usage: %s [--memory-mb N] [--stack-mb N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--memory-mb N] [--stack-kb N]\n", argv[0]);
             return kExitUsage;
         }
     }
@@ -330,7 +333,7 @@ int main(int argc, char** argv)
     std::thread(WatchMemory, serve.limits.memoryMB).detach();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, std::size_t{serve.limits.stackMB} << 20);
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(std::size_t{serve.limits.stackKB} << 10, PTHREAD_STACK_MIN));
     pthread_t thread;
     if (pthread_create(&thread, &attributes, ServeOnBigStack, &serve) != 0)
         return kExitUsage;

@@ -86,7 +86,7 @@ protected:
     void SetUp() override { m_program = CScriptChecker::Get().GetProgramPath(); }
     void TearDown() override
     {
-        CScriptChecker::Get().SetLimits(CScriptChecker::kDefaultMemoryLimitMB, CScriptChecker::kDefaultStackLimitMB);
+        CScriptChecker::Get().SetLimits(CScriptChecker::kDefaultMemoryLimitMB, CScriptChecker::kDefaultStackLimitKB);
         CScriptChecker::Get().SetProgramPath(m_program);
     }
     std::string m_program;
@@ -221,7 +221,7 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
         const char* name;
         std::string program; // empty: the real checker
         std::uint32_t memoryMB;
-        std::uint32_t stackMB;
+        std::uint32_t stackKB;
         std::int64_t timeBudgetMs;
         std::string text;
         const char* reason;
@@ -235,18 +235,18 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
     // As deep as the engine's own scan lets a text go: the compiler recurses into every level.
     const std::string deep = "void f() { int x = " + RepeatText("(1 + ", 95) + "1" + RepeatText(")", 95) + "; }";
     const SCase cases[] = {
-        {"missing", (folder.File("nothing") / CScriptChecker::kProgramName).string(), 512, 64, 2000,
+        {"missing", (folder.File("nothing") / CScriptChecker::kProgramName).string(), 512, 65536, 2000,
          "void f() {}", "is missing"},
-        {"dying at its start", folder.File("crashes").string(), 512, 64, 2000, "void f() {}", "did not start"},
-        {"speaking nonsense", folder.File("babbles").string(), 512, 64, 2000, "void f() {}", "could not be read"},
-        {"over its time", "", 512, 64, 20, large, "compiling it took longer than "},
-        {"over its memory", "", 1, 64, 60000, large, "compiling it took more than 1 MB of memory"},
-        {"over its stack", "", 512, 1, 60000, deep, "compiling it needed more than 1 MB of stack"},
+        {"dying at its start", folder.File("crashes").string(), 512, 65536, 2000, "void f() {}", "did not start"},
+        {"speaking nonsense", folder.File("babbles").string(), 512, 65536, 2000, "void f() {}", "could not be read"},
+        {"over its time", "", 512, 65536, 20, large, "compiling it took longer than "},
+        {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory"},
+        {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack"},
     };
     for (const SCase& c : cases)
     {
         CScriptChecker::Get().SetProgramPath(c.program.empty() ? m_program : c.program);
-        CScriptChecker::Get().SetLimits(c.memoryMB, c.stackMB);
+        CScriptChecker::Get().SetLimits(c.memoryMB, c.stackKB);
         CCheckLog log;
         CASEngine engine;
         ASSERT_TRUE(engine.Create(&log));
