@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -1039,6 +1040,22 @@ void EndList()
 namespace
 {
 
+// Mesa walks a mesh with "i <= i2; ++i": an end at the largest integer never ends the walk.
+bool MeshIndicesFit(const char* function, std::initializer_list<GLint> indices)
+{
+    constexpr GLint kLargestIndex = 1 << 30;
+    for (const GLint index : indices)
+    {
+        if (index < -kLargestIndex || index > kLargestIndex)
+        {
+            Refuse(std::string(function) + ": grid index " + std::to_string(index) + " beyond " +
+                   std::to_string(kLargestIndex));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool MeshFits(const char* function, std::int64_t points)
 {
     if (points <= Limits::kMaxMeshPoints)
@@ -1066,7 +1083,8 @@ void EvalMesh1(GLenum mode, GLint i1, GLint i2)
 {
     const std::int64_t points = std::max<std::int64_t>(std::int64_t{i2} - i1 + 1, 0);
     SCall call;
-    if (MeshFits("glEvalMesh1", points) && Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+    if (MeshFits("glEvalMesh1", points) && MeshIndicesFit("glEvalMesh1", {i1, i2}) &&
+        Begin(call, 1 + static_cast<std::uint64_t>(points), true))
         DrawMesh(call, points, [&] { glEvalMesh1(mode, i1, i2); });
 }
 
@@ -1078,7 +1096,8 @@ void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
     const std::int64_t points =
         columns > Limits::kMaxMeshPoints || rows > Limits::kMaxMeshPoints ? std::max(columns, rows) : columns * rows;
     SCall call;
-    if (MeshFits("glEvalMesh2", points) && Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+    if (MeshFits("glEvalMesh2", points) && MeshIndicesFit("glEvalMesh2", {i1, i2, j1, j2}) &&
+        Begin(call, 1 + static_cast<std::uint64_t>(points), true))
         DrawMesh(call, points, [&] { glEvalMesh2(mode, i1, i2, j1, j2); });
 }
 

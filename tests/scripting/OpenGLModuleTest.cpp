@@ -217,6 +217,10 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glEvalMesh2: 1002001 points, more than 65536 in one call"},
         {"a mesh whose sides multiply past 64 bits", "glEvalMesh2(GL_FILL, -2147483647, 2147483647, -2147483647, 2147483647);",
          "Exception: glEvalMesh2: "},
+        {"an empty mesh that ends at the largest integer", "glEvalMesh2(GL_LINE, 2147483647, 2147483647, 9990, 6);",
+         "Exception: glEvalMesh2: grid index 2147483647 beyond 1073741824"},
+        {"a line that ends at the largest integer", "glEvalMesh1(GL_LINE, 2147483647, 2147483647);",
+         "Exception: glEvalMesh1: grid index 2147483647 beyond 1073741824"},
         {"a range of two billion lists deleted", "glDeleteLists(1, 2147483647);", nullptr},
         {"63 copies of 16384 x 16384",
          "for (uint t = 1; t <= 63; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
