@@ -40,11 +40,16 @@ constexpr std::size_t kKeptReportBytes = 64 * 1024;
 
 void Keep(const char* severity, const std::string& text)
 {
+    std::string entry = std::string(severity) + ": " + text;
+    if (entry.back() != '\n')
+        entry += '\n';
     std::lock_guard<std::mutex> guard(KeptReports().lock);
     std::string& lines = KeptReports().lines;
-    lines += std::string(severity) + ": " + text;
-    if (lines.back() != '\n')
-        lines += '\n';
+    // The plug-in GUI's fallbacks load a refused factory skin again, which reports the same again:
+    // once is enough for the host to say why.
+    if (lines.find(entry) != std::string::npos)
+        return;
+    lines += entry;
     if (lines.size() > kKeptReportBytes)
         lines.erase(0, lines.size() - kKeptReportBytes);
 }

@@ -67,6 +67,12 @@ void RunHostile(const SHostile& c)
     EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
     EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
     EXPECT_LT(seconds, 60) << c.name;
+    // The plug-in's fallbacks load the refused skin again: its report is said once.
+    std::size_t reports = 0;
+    for (std::size_t at = run.out.find("VUIML Loading Error"); at != std::string::npos;
+         at = run.out.find("VUIML Loading Error", at + 1))
+        ++reports;
+    EXPECT_LE(reports, 1u) << c.name << "\n" << run.out;
 }
 
 // The reported reproducers, each run once from a timer of the skin.
