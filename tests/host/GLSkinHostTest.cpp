@@ -29,18 +29,6 @@ using HostTest::MakePreset;
 using HostTest::Ramp;
 using HostTest::Says;
 
-// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
-void MakeBundleWithSkin(const fs::path& bundles, const std::string& skin)
-{
-    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
-    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
-    fs::create_directories(to / "MacOS");
-    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
-    fs::copy_file(from / "Info.plist", to / "Info.plist");
-    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-    std::ofstream(to / "Resources" / "TessellarFx data" / "Skins" / "default.xml", std::ios::binary) << skin;
-}
-
 // A skin whose only content is a 160 x 120 3D view with one OpenGL object drawn by `script`.
 std::string SkinDrawing(const std::string& script)
 {
@@ -142,7 +130,7 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
     for (const auto& c : cases)
     {
         CScratch scratch;
-        MakeBundleWithSkin(scratch.File("bundles"), SkinDrawing(c.script));
+        HostTest::MakeBundleWithSkin(scratch.File("bundles"), SkinDrawing(c.script));
         std::string error;
         ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
         scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
@@ -165,7 +153,7 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
 TEST(GLSkinHost, ARenderScriptDrawsItsObject)
 {
     CScratch scratch;
-    MakeBundleWithSkin(scratch.File("bundles"),
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"),
                        SkinDrawing("glBindTexture(GL_TEXTURE_2D, 1); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, "
                                    "256, 128, 0); glBindTexture(GL_TEXTURE_2D, 0); uint l = glGenLists(1); "
                                    "glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); glBegin(GL_QUADS); "

@@ -29,23 +29,6 @@ using HostTest::MakePreset;
 using HostTest::Ramp;
 using HostTest::Says;
 
-void Write(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The effect bundle with `skin` as its factory skin: its program linked, its resources copied.
-void MakeBundleWithSkin(const fs::path& bundles, const std::string& skin)
-{
-    const fs::path from = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents";
-    const fs::path to = bundles / "TessellarFx.dpm" / "Contents";
-    fs::create_directories(to / "MacOS");
-    fs::create_symlink(from / "MacOS" / "TessellarFx", to / "MacOS" / "TessellarFx");
-    fs::copy_file(from / "Info.plist", to / "Info.plist");
-    fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-    Write(to / "Resources" / "TessellarFx data" / "Skins" / "default.xml", skin);
-}
-
 constexpr const char* kSkin = R"~(<SKIN width="240" height="80" background_color="#203040"><MODEL>
 <STRING id="s" default="ab" exposed="true"/>
 <CURVE id="c" exposed="true"/>
@@ -59,7 +42,7 @@ constexpr const char* kSkin = R"~(<SKIN width="240" height="80" background_color
 TEST(ModelGrowthSkinHost, WhatScriptsGrowInTheSkinsObjectsStaysWithinTheBudget)
 {
     CScratch scratch;
-    MakeBundleWithSkin(scratch.File("bundles"), kSkin);
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), kSkin);
     std::string error;
     ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error))
         << error;
