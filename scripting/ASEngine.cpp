@@ -600,19 +600,23 @@ void CASEngine::NoteDeclarations()
         NoteInterface(EInterfaceStep::kDeclared, 0,
                       {space != nullptr ? space : "", function->GetDeclaration(true, false, true)});
     }
+    // A variable by its declaration: "const T name".
+    auto noteVariable = [this](int kind, const char* name, const char* space, int typeId, bool isConst)
+    {
+        std::string declaration = isConst ? "const " : "";
+        declaration += m_engine->GetTypeDeclaration(typeId, true);
+        declaration += " ";
+        declaration += name;
+        NoteInterface(EInterfaceStep::kDeclared, kind, {space != nullptr ? space : "", declaration});
+    };
     for (asUINT n = 0; n < m_engine->GetGlobalPropertyCount(); ++n)
     {
         const char* name = nullptr;
         const char* space = nullptr;
         int typeId = 0;
         bool isConst = false;
-        if (m_engine->GetGlobalPropertyByIndex(n, &name, &space, &typeId, &isConst) < 0 || name == nullptr)
-            continue;
-        std::string declaration = isConst ? "const " : "";
-        declaration += m_engine->GetTypeDeclaration(typeId, true);
-        declaration += " ";
-        declaration += name;
-        NoteInterface(EInterfaceStep::kDeclared, 1, {space != nullptr ? space : "", declaration});
+        if (m_engine->GetGlobalPropertyByIndex(n, &name, &space, &typeId, &isConst) >= 0 && name != nullptr)
+            noteVariable(1, name, space, typeId, isConst);
     }
     // Variables a program compiled into the module itself, beside what its sections declare.
     for (asUINT n = 0; m_module != nullptr && n < m_module->GetGlobalVarCount(); ++n)
@@ -621,13 +625,8 @@ void CASEngine::NoteDeclarations()
         const char* space = nullptr;
         int typeId = 0;
         bool isConst = false;
-        if (m_module->GetGlobalVar(n, &name, &space, &typeId, &isConst) < 0 || name == nullptr)
-            continue;
-        std::string declaration = isConst ? "const " : "";
-        declaration += m_engine->GetTypeDeclaration(typeId, true);
-        declaration += " ";
-        declaration += name;
-        NoteInterface(EInterfaceStep::kDeclared, 2, {space != nullptr ? space : "", declaration});
+        if (m_module->GetGlobalVar(n, &name, &space, &typeId, &isConst) >= 0 && name != nullptr)
+            noteVariable(2, name, space, typeId, isConst);
     }
 }
 
