@@ -5,6 +5,7 @@
 #include "core/Path.h"
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
+#include "scripting/OpenGLModuleGuard.h"
 #include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptChecker.h"
 #include "scripting/ScriptDictionary.h"
@@ -1052,6 +1053,10 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     }
     EndRun();
     ReleaseContext(context, pushed, created);
+    // A render script that left a list or a primitive open would have the program's own drawing
+    // after it recorded into its list.
+    if (m_runDepth == 0 && m_openGLLoaded)
+        CloseOpenGLLeftOpen(m_engine);
     // Automatic collection is off, and nothing else collects: what the run dropped of its
     // dictionaries, arrays of handles and script objects (held by the collector alone now) goes
     // here, or a script run on every timer tick would fill its budget with what it let go.

@@ -208,6 +208,8 @@ public:
 
     // Deletes what the scripts made, when this context is the current one.
     void DeleteObjects();
+    // Ends the primitive and the list the scripts left open, when this context is the current one.
+    void CloseLeftOpen();
 
     std::unordered_map<GLuint, SList> lists;
     std::unordered_set<GLuint> textures;
@@ -219,6 +221,7 @@ public:
     // primitive already, and the attributes (EVertexData bits) its primitives gave so far.
     bool recordingPrimitive = false;
     bool primitiveHasVertex = false;
+    bool inPrimitive = false; // a glBegin without its glEnd yet, in a list or not
     int recordedAttributes = 0;
     SList pending;         // what it records so far; it replaces the list's content at glEndList
     std::unordered_map<std::uint64_t, std::uint64_t> costs; // (list, depth): work, while no list changes
@@ -275,6 +278,29 @@ void CContextState::Give(std::size_t bytes)
         m_budget->Give(bytes);
 }
 
+void CContextState::CloseLeftOpen()
+{
+    if (CurrentContext().context != m_context)
+        return;
+    // One glEnd ends the primitive however it was begun: drawn, recorded, or both. Mesa reads past
+    // its buffer when a list ends inside a primitive it records.
+    if (inPrimitive || recordingPrimitive)
+        glEnd();
+    inPrimitive = false;
+    if (compiling == 0)
+        return;
+    glEndList();
+    SList& list = lists[compiling];
+    Give(list.bytes);
+    list = std::move(pending);
+    pending = SList();
+    recordingPrimitive = false;
+    compiling = 0;
+    compileMode = 0;
+    compilingIsNew = false;
+    costs.clear();
+}
+
 void CContextState::DeleteObjects()
 {
     if (CurrentContext().context != m_context)
@@ -323,6 +349,12 @@ public:
     {
         for (const auto& state : m_contexts)
             state->DeleteObjects();
+    }
+
+    void CloseLeftOpen()
+    {
+        for (const auto& state : m_contexts)
+            state->CloseLeftOpen();
     }
 
     // Counts the work of a call towards the run going on; false, with the script stopped, when
@@ -677,6 +709,14 @@ void AttachOpenGLGuard(asIScriptEngine* engine)
     engine->SetUserData(new CEngineState(engine), kGuardUserDataType);
 }
 
+void CloseOpenGLLeftOpen(asIScriptEngine* engine)
+{
+    using namespace OpenGLGuardState;
+    auto* state = engine != nullptr ? static_cast<CEngineState*>(engine->GetUserData(kGuardUserDataType)) : nullptr;
+    if (state != nullptr)
+        state->CloseLeftOpen();
+}
+
 std::size_t GetOpenGLChargedBytes(asIScriptEngine* engine)
 {
     using namespace OpenGLGuardState;
@@ -695,6 +735,8 @@ bool Enter(bool recordable, int vertexData)
     if (!Begin(call, 1, recordable))
         return false;
     CContextState& gl = *call.gl;
+    if (vertexData == kBeginPrimitive || vertexData == kEndPrimitive)
+        gl.inPrimitive = vertexData == kBeginPrimitive;
     if (gl.compiling == 0 || vertexData == kNoVertexData)
         return true;
     switch (vertexData)

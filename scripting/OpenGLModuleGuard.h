@@ -58,6 +58,11 @@ struct SOpenGLScriptLimits
 // Installs the guard's state on the engine (once; given back when the engine is released).
 void AttachOpenGLGuard(AngelScript::asIScriptEngine* engine);
 
+// Ends what the engine's scripts left open in the current context (a primitive, a list being
+// compiled): what the program draws after a script's run must not be recorded into the script's
+// list. After each outermost run.
+void CloseOpenGLLeftOpen(AngelScript::asIScriptEngine* engine);
+
 // Bytes the module has charged for the engine's OpenGL objects, in every context; for tests.
 std::size_t GetOpenGLChargedBytes(AngelScript::asIScriptEngine* engine);
 

@@ -419,6 +419,33 @@ TEST(OpenGLModuleGuardTest, AnEngineThatGoesClosesTheListItsScriptsLeftOpen)
     }
 }
 
+// A run that leaves a primitive or a list open has them ended as it ends: what the program draws
+// after the script (the view's other objects, its own frame) is drawn, not recorded into the
+// script's list; the list keeps what the script recorded, for its later runs.
+TEST_F(OpenGLModuleTest, WhatARunLeavesOpenIsEndedWithIt)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    for (const char* code : {"uint l = glGenLists(1); glNewList(l, GL_COMPILE); glBegin(GL_POINTS); glVertex2i(0, 0);",
+                             "uint l = glGenLists(1); glNewList(l, GL_COMPILE_AND_EXECUTE); glColor3f(1, 0, 0);",
+                             "glBegin(GL_LINES); glVertex2i(0, 0);"})
+    {
+        log.Clear();
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        EXPECT_TRUE(engine.ExecuteString(code, &log)) << code << "\n" << testing::PrintToString(Texts(log));
+        GLint compiling = -1;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        EXPECT_EQ(compiling, 0) << code;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << code << ": the program's query is outside a primitive";
+    }
+    // The lists stay the script's.
+    log.Clear();
+    EXPECT_TRUE(engine.ExecuteString("glCallList(1); glCallList(2);", &log)) << testing::PrintToString(Texts(log));
+}
+
 // Work piled up call after call, with no pause, stops the script, the clock standing still.
 TEST_F(OpenGLModuleTest, WorkOfARunIsBounded)
 {
