@@ -433,10 +433,15 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     const bool overTime = left >= 0 && (left & 63) == 0 && engine->IsOverTime(engine->m_runStart);
     if (left >= 0 && !overMemory && !overTime)
         return;
+    engine->EndRunOnBudget(context, overMemory, left >= -1);
+}
+
+void CASEngine::EndRunOnBudget(asIScriptContext* context, bool overMemory, bool report)
+{
     if (!overMemory)
-        engine->m_overTime = true;
+        m_overTime = true;
     // Reported once per outermost run, then every nested run is aborted on its next step.
-    if (left >= -1 && engine->m_log != nullptr)
+    if (report && m_log != nullptr)
     {
         std::string text = "Exception: ";
         text += overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
@@ -444,10 +449,39 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
         int column = 0;
         const int line = context->GetLineNumber(0, &column, &section);
         AppendPlace(text, section, line, column);
-        engine->m_log->Log(Core::kSeverityError, text.c_str(), 0);
+        m_log->Log(Core::kSeverityError, text.c_str(), 0);
     }
-    engine->m_stepsLeft = -2;
+    m_stepsLeft = -2;
     context->Abort();
+}
+
+namespace
+{
+// Work counted by natives on this thread since the clock was last read.
+thread_local std::uint64_t t_nativeWork = 0;
+} // namespace
+
+bool CASEngine::ChargeNativeWork(std::uint64_t units)
+{
+    // Reading the clock costs about as much as a few hundred units: it is read once per this many.
+    constexpr std::uint64_t kUnitsPerClockRead = std::uint64_t{1} << 16;
+    t_nativeWork += units;
+    if (t_nativeWork < kUnitsPerClockRead)
+        return true;
+    t_nativeWork = 0;
+    asIScriptContext* context = asGetActiveContext();
+    asIScriptEngine* scriptEngine = context != nullptr ? context->GetEngine() : nullptr;
+    auto* engine = scriptEngine != nullptr ? static_cast<CASEngine*>(scriptEngine->GetUserData(kUserDataType))
+                                           : nullptr;
+    if (engine == nullptr || engine->m_runDepth == 0)
+        return true;
+    // Already ended: the native returns at once, and the run ends as it returns.
+    if (engine->m_stepsLeft < -1)
+        return false;
+    if (!engine->IsOverTime(engine->m_runStart))
+        return true;
+    engine->EndRunOnBudget(context, false, true);
+    return false;
 }
 
 bool CASEngine::IsOverTime(std::uint64_t start) const

@@ -160,6 +160,13 @@ public:
     CScriptMemoryBudget* GetMemoryBudget() const { return m_memory; }
     int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
 
+    // A native whose cost grows with what a script controls (a split, a search, a sort, a copy of
+    // a container) counts its work here as it goes, in units of about a nanosecond each (a byte
+    // compared or copied, an element visited), so that the time budget holds inside one call.
+    // False once the run on this thread is beyond its time budget: the run is then ended with the
+    // budget's message as the native returns, which it should do at once. True outside a run.
+    static bool ChargeNativeWork(std::uint64_t units);
+
 private:
     class CLogScope;
 
@@ -204,6 +211,8 @@ private:
     static void MessageCallback(const AngelScript::asSMessageInfo* message, void* self);
     static void ExceptionCallback(AngelScript::asIScriptContext* context, void* self);
     static void LineCallback(AngelScript::asIScriptContext* context, void* self);
+    // Ends the run on the context for its memory or its time budget; `report` logs the message.
+    void EndRunOnBudget(AngelScript::asIScriptContext* context, bool overMemory, bool report);
     // The contexts the engine asks for to run script code itself: set up and budgeted as runs.
     static AngelScript::asIScriptContext* RequestContext(AngelScript::asIScriptEngine* engine, void* self);
     static void ReturnContext(AngelScript::asIScriptEngine* engine, AngelScript::asIScriptContext* context,

@@ -324,6 +324,41 @@ TEST_F(ScriptBudgetsTest, ARunEndsWhenItsTimeIsSpent)
     g_clock = nullptr;
 }
 
+// A native that does one long piece of work counts it as it goes; the clock a tenth of a second
+// on per 2^16 units. The run ends inside the one call once its time is spent, with the budget's
+// message, and the native stops when told; a call outside a run is never stopped.
+int g_nativeSteps = 0;
+
+void LongNative()
+{
+    for (g_nativeSteps = 0; g_nativeSteps < 100000; ++g_nativeSteps)
+    {
+        g_clock->AdvanceMilliseconds(100);
+        if (!CASEngine::ChargeNativeWork(std::uint64_t{1} << 16))
+            return;
+    }
+}
+
+TEST_F(ScriptBudgetsTest, ARunEndsOnItsTimeInsideOneNativeCall)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void longNative()", asFUNCTION(LongNative), asCALL_CDECL),
+              0);
+    EXPECT_FALSE(engine.ExecuteString("longNative(); print(\"after\");", &log));
+    EXPECT_TRUE(Logged("Exception: Script exceeded its time budget")) << All();
+    EXPECT_FALSE(Logged("after")) << All();
+    EXPECT_GE(g_nativeSteps, CASEngine::kDefaultTimeBudgetMs / 100 - 1);
+    EXPECT_LT(g_nativeSteps, CASEngine::kDefaultTimeBudgetMs / 100 + 2);
+
+    log.Clear();
+    LongNative();
+    EXPECT_EQ(g_nativeSteps, 100000) << "outside a run, nothing stops it";
+    EXPECT_TRUE(engine.ExecuteString("print(\"again\");", &log)) << All();
+    g_clock = nullptr;
+}
+
 // A dictionary's keys cost what they hold while they are in it, however they came in and however
 // often they are set: keys of 1 MiB against a budget of 8 MiB, in one dictionary that lives through
 // the whole run (as a skin's global one does through a session).
