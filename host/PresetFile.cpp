@@ -1,6 +1,5 @@
 #include "host/PresetFile.h"
 
-#include "audio/auhost/AUIdentifier.h"
 #include "audio/auhost/AUPluginPropertyValue.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "audio/vst3host/VST3PluginPropertyValue.h"
@@ -147,6 +146,21 @@ CPathRules VST3Rules()
     return rules;
 }
 
+// A four-character code as a person reads it: its characters in single quotes ('aufx') when each
+// is a printable ASCII character other than the quote, else its number in decimal.
+std::string FourCharCodeText(std::uint32_t code)
+{
+    std::string text = "'";
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const char c = static_cast<char>((code >> shift) & 0xFF);
+        if (c < ' ' || c > '~' || c == '\'')
+            return std::to_string(code);
+        text += c;
+    }
+    return text + "'";
+}
+
 // What an Audio Unit record names: its plug-in's name and component, as the record holds them.
 std::string DescribeAudioUnit(const tinyxml2::XMLElement& content)
 {
@@ -163,7 +177,7 @@ std::string DescribeAudioUnit(const tinyxml2::XMLElement& content)
         const bool read = value != nullptr && std::from_chars(value, end, number).ptr == end && end != value &&
                           number >= INT32_MIN && number <= UINT32_MAX;
         codes += std::string(codes.empty() ? "" : ", ") + label + " " +
-                 (read ? Audio::AUHost::FourCharCodeText(static_cast<std::uint32_t>(number)) : "unreadable");
+                 (read ? FourCharCodeText(static_cast<std::uint32_t>(number)) : "unreadable");
     }
     return text + " (" + codes + ")";
 }

@@ -16,17 +16,4 @@ std::uint32_t FourCharCodeFromText(const char* text)
     return i == 0 ? 0 : code << (8 * (4 - i));
 }
 
-std::string FourCharCodeText(std::uint32_t code)
-{
-    std::string text = "'";
-    for (int shift = 24; shift >= 0; shift -= 8)
-    {
-        const char c = static_cast<char>((code >> shift) & 0xFF);
-        if (c < ' ' || c > '~' || c == '\'')
-            return std::to_string(code);
-        text += c;
-    }
-    return text + "'";
-}
-
 } // namespace Velto::Audio::AUHost

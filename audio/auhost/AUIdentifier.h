@@ -4,7 +4,6 @@
 // code whose first character is the most significant byte.
 
 #include <cstdint>
-#include <string>
 
 namespace Velto::Audio::AUHost
 {
@@ -26,8 +25,5 @@ struct CAUIdentifier
 // The code of up to four characters of `text` (null or "" gives 0); a shorter text leaves the low
 // bytes 0.
 std::uint32_t FourCharCodeFromText(const char* text);
-// The code as a person reads it: its four characters in single quotes ('aufx') when each is a
-// printable ASCII character other than the quote, else its number in decimal.
-std::string FourCharCodeText(std::uint32_t code);
 
 } // namespace Velto::Audio::AUHost

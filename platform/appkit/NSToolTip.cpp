@@ -129,7 +129,7 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
     if (y < NSMinY(area))
         y = screen.y + kBelowPointer / 2;
     y = std::max(NSMinY(area), std::min(y, NSMaxY(area) - height));
-    const double x = std::max(NSMinX(area), std::min(screen.x, NSMaxX(area) - width));
+    const double x = std::max(area.origin.x, std::min(screen.x, NSMaxX(area) - width));
     NSWindow* window = NSPanel::alloc()->initWithContentRect(NSMakeRect(x, y, width, height), NSBorderlessWindowMask,
                                                              NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);

@@ -213,6 +213,26 @@ TEST(HostRecords, AMIDIFileThatIsAPipeIsRefusedAtOnce)
     EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
 }
 
+// An input of more channels than any effect type takes ends the run at once, and what the bundle
+// made as it loaded is not lost with it (under LeakSanitizer, nothing leaks).
+TEST(HostRecords, ARunThatFindsNoEffectTypeEndsCleanly)
+{
+    for (const int channels : {9, 32})
+    {
+        SCOPED_TRACE(channels);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(
+            Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(channels, 0.01), error))
+            << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const CRun run = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Says(run.err, "no effect type for " + std::to_string(channels) + " channels")) << run.err;
+        EXPECT_FALSE(Says(run.err, "LeakSanitizer")) << run.err.substr(0, 4000);
+    }
+}
+
 // A test program started by hand, from a shell whose environment leaves Mesa's shader cache on,
 // still keeps its GL contexts (and the host it starts) from the user's cache.
 TEST(HostRecords, ATestProgramStartedByHandTurnsTheShaderCacheOff)

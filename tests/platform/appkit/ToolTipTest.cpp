@@ -87,14 +87,16 @@ TEST(ToolTip, ShowsWholeInsideTheWorkArea)
         NSWindow* tip = AppKitStandIn::ShowToolTip(view, c.pointer);
         ASSERT_NE(tip, nullptr);
         const NSRect frame = tip->frame();
-        EXPECT_GE(NSMinX(frame), NSMinX(area));
+        EXPECT_GE(frame.origin.x, area.origin.x);
         EXPECT_LE(NSMaxX(frame), NSMaxX(area));
         EXPECT_GE(NSMinY(frame), NSMinY(area));
         EXPECT_LE(NSMaxY(frame), NSMaxY(area));
         EXPECT_FALSE(NSPointInRect(c.pointer, frame)) << "the tooltip does not cover the pointer";
         EXPECT_EQ(frame.size.height > 20, c.wrapped) << frame.size.height;
         if (c.wrapped)
+        {
             EXPECT_GT(DarkPixelsBelowFirstLine(tip), 50) << "the text goes on below its first line";
+        }
         if (c.text == longText && c.pointer.x == 519)
         {
             int width = 0;
