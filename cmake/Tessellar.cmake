@@ -179,7 +179,9 @@ function(tessellar_tests name)
       set(exe ${name}_threads)
       set(labels threads)
     endif()
-    add_executable(${exe} ${${kind}} ${ARG_SOURCES})
+    # Every program turns Mesa's shader cache off for itself (support/ShaderCacheOff.cpp), also when
+    # started by hand.
+    add_executable(${exe} ${${kind}} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/ShaderCacheOff.cpp")
     target_link_libraries(${exe} PRIVATE tessellar_warnings tessellar_sanitize GTest::gtest GTest::gmock
                           GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
