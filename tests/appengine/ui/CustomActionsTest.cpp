@@ -257,7 +257,7 @@ TEST(CustomActionTypes, NamesMatchExactlyAndAnActionNeedsAnId)
     CActionRig rig;
     EXPECT_FALSE(rig.LoadModel(R"(<ACTION type="openurl" id="a" exposed="true" url="https://x.test"/>)"));
     EXPECT_EQ(rig.Find<IConstAction>("a"), nullptr);
-    EXPECT_TRUE(rig.Logged("openurl: unkown action type"));
+    EXPECT_TRUE(rig.Logged("openurl: unkown action type (line 1)"));
     CActionRig unnamed;
     EXPECT_FALSE(unnamed.LoadModel(R"(<ACTION type="OpenUrl" url="https://x.test"/>)"));
     EXPECT_TRUE(unnamed.Logged("Cannot create action of type OpenUrl: id field is empty."));
