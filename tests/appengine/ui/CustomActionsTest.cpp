@@ -842,6 +842,15 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
     fs::permissions(disk / "tools/run", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(disk / "tools/App.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
     std::ofstream(disk / "tools/entry") << "# made by a skin\n[Desktop Entry]\nType=Application\nExec=true\n";
+    // A desktop reads an entry whole: its group may come after any number of comment lines.
+    std::ofstream(disk / "tools/late-entry") << std::string(200, '#') + "\n" + std::string(8000, '#') + "\n\n" +
+                                                    "  [Desktop Entry] \r\nType=Application\nExec=true\n";
+    std::ofstream(disk / "docs/notes") << "notes on launchers\n" + std::string(8000, '#') +
+                                              "\n[Desktop Entry]\nExec=true\n";
+    disk.Touch("tools/group-run");
+    fs::permissions(disk / "tools/group-run", fs::perms::group_exec, fs::perm_options::add);
+    disk.Touch("tools/others-run");
+    fs::permissions(disk / "tools/others-run", fs::perms::others_exec, fs::perm_options::add);
     std::ofstream(disk / "tools/Setup.EXE") << "MZ";
     fs::create_symlink(disk / "tools/App.desktop", disk / "docs/guide.txt");
     ASSERT_EQ(::mkfifo((disk / "docs/pipe").c_str(), 0600), 0);
@@ -860,12 +869,18 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
         {disk / "tools/run", launcher},
         {disk / "tools/App.desktop", launcher},
         {disk / "tools/entry", launcher},
+        {disk / "tools/late-entry", launcher},
+        {disk / "docs/notes", ""},
+        {disk / "tools/group-run", launcher},
+        {disk / "tools/others-run", launcher},
         {disk / "tools/Setup.EXE", launcher},
         {disk / "docs/guide.txt", launcher},
         {"file://" + (disk / "tools/run"), launcher},
         {"FILE://" + (disk / "tools/App.desktop") + "#x", launcher},
         {"file://" + (disk / "tools/%41pp.desktop"), launcher},
         {"file://server" + (disk / "docs/read me.txt"), unknown},
+        {"file://localhost.example.test" + (disk / "docs/read me.txt"), unknown},
+        {"file://LocalHost" + (disk / "docs/read me.txt"), ""},
         {"file://" + (disk / "docs/%4"), unknown},
         {"file://" + (disk / "docs/%00"), unknown},
         {disk / "docs/pipe", unknown},
@@ -895,7 +910,8 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
     }
 }
 
-// One opener at a time: a click while the last one still runs opens nothing and says why once.
+// One opener at a time: a click while the last one still runs opens nothing, and its user is told
+// why each time.
 TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
 {
     struct SHeld
@@ -920,6 +936,7 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
     CActionRig rig;
     ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>)"));
     CHostingLogCapture log;
+    CAlertScript alerts;
     {
         GUI::CUserInputScope click;
         rig.Run("web");
@@ -938,8 +955,12 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
         CocoaStandIn::GetOpenCommandHooks().recorder = {};
     }
     EXPECT_EQ(held->calls, 1);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"OpenUrl: \"https://example.test/\" is not opened: the desktop's "
-                                                    "opener is still busy with another item."});
+    const std::string busy = "OpenUrl: \"https://example.test/\" is not opened: the desktop's opener is still busy "
+                             "with another item.";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{busy, busy}));
+    const std::string alert =
+        "Open Error|Cannot open \"https://example.test/\": the desktop's opener is still busy with another item.";
+    EXPECT_EQ(alerts.shown, (std::vector<std::string>{alert, alert}));
 }
 
 // ---------------------------------------------------------------------------------------------
