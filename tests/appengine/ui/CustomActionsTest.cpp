@@ -778,6 +778,31 @@ TEST(CustomActionOpeners, AStatePutBackDuringTheUsersPickOpensNothing)
     fs::remove(skin);
 }
 
+// A skin loaded while the user's pick is handled (a skin chosen from a menu): what its load sets off
+// is the skin's own doing, and opens nothing.
+TEST(CustomActionOpeners, ASkinLoadedByTheUsersPickOpensNothingAsItLoads)
+{
+    TessellarTest::CHeadlessSkinScene scene(200, 100);
+    scene.skin.SetShowLoadingReport(false);
+    const fs::path skin = TessellarTest::ProcessTempPath("customactions-loaded.xml");
+    std::ofstream(skin) << R"(<SKIN width="200" height="100"><MODEL>
+  <EXPOSED_OBJECTS object_ids="window.loaded"/>
+  <ACTION type="OpenUrl" id="web" url="https://example.test/loaded"/>
+  <ACTION_TRIGGER event_id="window.loaded.value_changed" action_id="web"/></MODEL></SKIN>)";
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    {
+        const GUI::CUserInputScope picked;
+        ASSERT_TRUE(scene.Open(skin.string()));
+    }
+    EXPECT_TRUE(opener.Calls().empty());
+    EXPECT_EQ(log.Count("\"https://example.test/loaded\" is not opened: only the user's own click or key"), 1)
+        << testing::PrintToString(log.Lines());
+    scene.skin.GetLoader().Reset();
+    scene.skin.GetSkinData().Release();
+    fs::remove(skin);
+}
+
 // The plug-in's own pages, which the factory skin reaches through its menu: "Check for Updates"
 // picked in the menu (opened after the click, as posted work) opens the web site; the published
 // OpenWebsite action run by the skin itself opens nothing.
