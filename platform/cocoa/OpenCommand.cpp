@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -228,12 +229,12 @@ int SpawnDetached(const std::vector<std::string>& argv, bool waitForExit)
 
 // Reads the status the waiter writes; 1 when it ended without one. With `cancel`, returns
 // nullopt as soon as that descriptor becomes readable.
-std::optional<int> ReadStatus(int descriptor, int cancel = -1)
+std::optional<int> ReadStatus(int descriptor, int cancel, int letGo)
 {
     for (;;)
     {
-        pollfd watched[2] = {{descriptor, POLLIN, 0}, {cancel, POLLIN, 0}};
-        const int ready = poll(watched, cancel >= 0 ? 2 : 1, -1);
+        pollfd watched[3] = {{descriptor, POLLIN, 0}, {cancel, POLLIN, 0}, {letGo, POLLIN, 0}};
+        const int ready = poll(watched, 3, -1);
         if (ready < 0)
         {
             if (errno == EINTR)
@@ -242,7 +243,7 @@ std::optional<int> ReadStatus(int descriptor, int cancel = -1)
             }
             return 1;
         }
-        if (cancel >= 0 && (watched[1].revents & POLLIN) != 0)
+        if ((watched[1].revents & POLLIN) != 0 || (watched[2].revents & POLLIN) != 0)
         {
             return std::nullopt;
         }
@@ -293,6 +294,10 @@ struct CStartedCommand
     bool running = false;    // under the lock
     std::thread waiter;      // under the lock
     int leave = -1;          // readable once the thread is to leave; made under the lock, then kept
+    // Readable once a later pick lets the program go (see LetGoOfForegroundOpener); drained after.
+    int letGo = -1;
+    bool waitingForProgram = false;                // under the lock: the thread only watches now
+    std::chrono::steady_clock::time_point started; // under the lock
 
     ~CStartedCommand()
     {
@@ -316,8 +321,45 @@ struct CStartedCommand
         {
             close(told);
         }
+        if (letGo >= 0)
+        {
+            close(letGo);
+        }
     }
 };
+
+// Some desktops' openers stay in the foreground for as long as the application they started runs,
+// which would make every later pick find the command busy until that application quits. An opener
+// that has run this long has started what it was to start (one that fails ends sooner), so a
+// later pick lets it go: it runs on by itself, its end unheard of, and the pick goes ahead.
+constexpr std::chrono::seconds kForegroundOpener{5};
+
+// With the lock held by `guard` and a command running: true when it was let go and none runs now.
+bool LetGoOfForegroundOpener(CStartedCommand& started, std::unique_lock<std::mutex>& guard)
+{
+    std::chrono::steady_clock::duration after = kForegroundOpener;
+    {
+        std::lock_guard<std::mutex> hooks(GetOpenCommandHooks().lock);
+        if (GetOpenCommandHooks().foregroundAfter.count() >= 0)
+            after = GetOpenCommandHooks().foregroundAfter;
+    }
+    if (!started.waitingForProgram || started.letGo < 0 || std::chrono::steady_clock::now() - started.started < after)
+    {
+        return false;
+    }
+    std::thread last = std::move(started.waiter);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(started.letGo, &one, sizeof one);
+    guard.unlock();
+    if (last.joinable())
+    {
+        last.join();
+    }
+    guard.lock();
+    std::uint64_t drained = 0;
+    [[maybe_unused]] const ssize_t read = ::read(started.letGo, &drained, sizeof drained);
+    return !started.running;
+}
 
 CStartedCommand& StartedCommand()
 {
@@ -395,8 +437,8 @@ EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
         return EOpenStart::kNotAccepted;
     }
     CStartedCommand& started = StartedCommand();
-    std::lock_guard<std::mutex> guard(started.lock);
-    if (started.running)
+    std::unique_lock<std::mutex> guard(started.lock);
+    if (started.running && !LetGoOfForegroundOpener(started, guard))
     {
         return EOpenStart::kBusy;
     }
@@ -409,9 +451,15 @@ EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
     {
         started.leave = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
+    if (started.letGo < 0)
+    {
+        started.letGo = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
     started.running = true;
+    started.waitingForProgram = false;
+    started.started = std::chrono::steady_clock::now();
     started.waiter = std::thread(
-        [&started, leave = started.leave, arguments, finished = std::move(finished)]
+        [&started, leave = started.leave, letGo = started.letGo, arguments, finished = std::move(finished)]
         {
             std::optional<int> status;
             if (const OpenCommandRecorder recorder = CurrentRecorder())
@@ -433,7 +481,11 @@ EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
                 {
                     // Told to leave (the library goes), the thread does not report: the program
                     // runs on without anyone to hear of its end.
-                    status = ReadStatus(descriptor, leave);
+                    {
+                        std::lock_guard<std::mutex> watching(started.lock);
+                        started.waitingForProgram = true;
+                    }
+                    status = ReadStatus(descriptor, leave, letGo);
                     close(descriptor);
                 }
             }
@@ -443,6 +495,7 @@ EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
             }
             std::lock_guard<std::mutex> done(started.lock);
             started.running = false;
+            started.waitingForProgram = false;
         });
     return EOpenStart::kStarted;
 }

@@ -16,7 +16,9 @@
 // start is not a child of this process: a process of its own waits for it (and reaps it), so the
 // program never keeps this process, or a bundle holding this code, from ending, and leaves no
 // zombie behind. One such command runs at a time: a user does not mean to open many items at once,
-// and a document that asks for more must not fill the desktop with openers.
+// and a document that asks for more must not fill the desktop with openers. One still running after
+// a few seconds (some desktops' openers stay until the application they started quits) is let go by
+// the next pick, which then starts.
 
 #include <functional>
 #include <string>

@@ -169,6 +169,42 @@ TEST(StartedOpenCommand, ARealOpenerIsWaitedForByAProcessOfItsOwn)
     OpenedProcesses::fs::remove_all(folder);
 }
 
+// An opener that stays in the foreground (as some desktops' do while the application they started
+// runs) keeps a later pick waiting only for a while: past it, the pick lets it go and starts, and
+// the first runs on by itself, no child of this process.
+TEST(StartedOpenCommand, AnOpenerThatStaysIsLetGoByALaterPick)
+{
+    const OpenedProcesses::fs::path root =
+        OpenedProcesses::fs::temp_directory_path() / ("open-command-stays-" + std::to_string(getpid()));
+    const OpenedProcesses::fs::path first = root / "first";
+    const OpenedProcesses::fs::path second = root / "second";
+    OpenedProcesses::fs::create_directories(first);
+    OpenedProcesses::fs::create_directories(second);
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::hours(1));
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(first, -1).c_str());
+    CStatuses statuses;
+    ASSERT_EQ(StartOpenCommand({"/x"}, statuses.Callback()), EOpenStart::kStarted);
+    const OpenedProcesses::SStarted stays = OpenedProcesses::WaitUntilStarted(first);
+    ASSERT_GT(stays.process, 0);
+    EXPECT_EQ(StartOpenCommand({"/y"}, statuses.Callback()), EOpenStart::kBusy) << "not yet let go";
+
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::milliseconds(0));
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(second, 7).c_str());
+    EXPECT_EQ(StartOpenCommand({"/y"}, statuses.Callback()), EOpenStart::kStarted);
+    EXPECT_GT(OpenedProcesses::WaitUntilStarted(second).process, 0);
+    ASSERT_TRUE(CHeldOpener::WaitUntilIdle());
+    EXPECT_EQ(statuses.Get(), std::vector<int>{7}) << "the first one's end is not waited for";
+    const OpenedProcesses::SProcessState state = OpenedProcesses::ReadProcessState(stays.process);
+    EXPECT_TRUE(state.state != 0 && state.state != 'Z') << state.state;
+    EXPECT_NE(state.parent, getpid());
+
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::milliseconds(-1));
+    CocoaStandIn::SetOpenProgramForTesting(nullptr);
+    EXPECT_TRUE(OpenedProcesses::EndAndWaitUntilGone(stays.process));
+    EXPECT_EQ(OpenedProcesses::OwnZombies(), std::vector<pid_t>{});
+    OpenedProcesses::fs::remove_all(root);
+}
+
 // Where the process ending at once and its opener meet: a folder named by the test's process,
 // which the death test's child (a process the test started) names by its parent.
 OpenedProcesses::fs::path EndingFolder(pid_t testProcess)
