@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -134,7 +135,7 @@ bool WriteFrame(int socket, std::string_view payload)
            WriteAll(socket, payload.data(), payload.size());
 }
 
-EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs)
+EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     char header[4];
@@ -143,10 +144,21 @@ EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs)
         return result;
     std::uint32_t length = 0;
     CFrameReader(std::string_view(header, sizeof header)).Number(length);
-    if (length > kMaxFrameBytes)
+    if (length > std::min(maxBytes, kMaxFrameBytes))
         return EReadResult::kTooLarge;
-    payload.assign(length, '\0');
-    return ReadAll(socket, payload.data(), length, timeoutMs, deadline);
+    // A peer that announces much and sends little makes this side hold no more than a step.
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    payload.clear();
+    while (payload.size() < length)
+    {
+        const std::size_t at = payload.size();
+        const std::size_t step = std::min<std::size_t>(kStep, length - at);
+        payload.resize(at + step);
+        result = ReadAll(socket, payload.data() + at, step, timeoutMs, deadline);
+        if (result != EReadResult::kFrame)
+            return result;
+    }
+    return EReadResult::kFrame;
 }
 
 } // namespace Velto::AngelScriptEngine::ScriptCheck
