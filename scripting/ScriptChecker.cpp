@@ -46,10 +46,14 @@ constexpr std::size_t kMaxKeptAnswerBytes = std::size_t{32} << 20;
 
 // Starts after checkers ended on texts: the first endings of a spell start a new checker at once
 // (a skin may hold a text or two that crash the compiler); after more, each new start waits,
-// twice as long as the last up to kMaxHold. A spell ends once no checker ended for a while.
+// twice as long as the last up to kMaxHold, and then starts in the background while texts are
+// refused. A spell ends once no checker ended for a while.
 constexpr int kFreeEndings = 2;
 constexpr std::chrono::milliseconds kFirstHold{500};
 constexpr std::chrono::seconds kQuietSpell{30};
+// How long texts wait, one after the other, for a start that is slow to come: a skin's load is
+// held no longer by a checker that never says it is ready.
+constexpr std::chrono::milliseconds kStartPatience{4000};
 // How long a checker whose connection closed may take to end on its own before it is ended.
 constexpr std::chrono::milliseconds kEndGrace{1000};
 
@@ -483,6 +487,15 @@ private:
         m_holdReason = ending.earlier + "; a new script checker is started in a moment";
     }
 
+    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
+    bool InSpell() const
+    {
+        const System::ITimeSource& clock = System::GetTimeSource();
+        const std::uint64_t now = Now(clock);
+        return m_endings > kFreeEndings && m_holdClock == &clock && now >= m_lastEnding &&
+               now - m_lastEnding <= Units(clock, kQuietSpell);
+    }
+
     // Whether new starts are held back now, and the reason the texts meanwhile are refused with.
     bool Held(std::string& why) const
     {
@@ -500,7 +513,8 @@ private:
     void BeginStart()
     {
         m_starting = true;
-        m_startOverdue = false;
+        m_startInSpell = InSpell();
+        m_startBegan = std::chrono::steady_clock::now();
         const std::uint64_t sequence = ++m_startSequence;
         const std::uint64_t generation = m_generation;
         std::string program = ProgramPath();
@@ -652,16 +666,22 @@ private:
                     return false;
                 }
             }
-            // A start one text already waited for to the end of its time holds no other.
-            if (m_startOverdue)
+            // Past the first endings of a spell a new checker starts in the background: the texts
+            // meanwhile are refused as while it was held, and no thread waits for it.
+            if (m_startInSpell)
             {
-                why = "the script checker " + ProgramPath() + " has not started yet";
+                why = m_holdReason;
+                return false;
+            }
+            // A start that texts already waited for a good while holds no other: the load goes on.
+            if (std::chrono::steady_clock::now() - m_startBegan > kStartPatience)
+            {
+                why = "the script checker " + ProgramPath() + " has not started in " + TimeText(kStartPatience);
                 return false;
             }
             const std::uint64_t sequence = m_startSequence;
             if (!m_startedOrFailed.wait_until(lock, deadline, [&] { return !m_starting || m_startSequence != sequence; }))
             {
-                m_startOverdue = true;
                 why = "the script checker did not start within " + LimitText(limit, budget);
                 return false;
             }
@@ -949,7 +969,8 @@ private:
 
     // The start under way, and how the last one failed.
     bool m_starting = false;
-    bool m_startOverdue = false;
+    bool m_startInSpell = false;
+    std::chrono::steady_clock::time_point m_startBegan;
     std::uint64_t m_startSequence = 0;
     std::uint64_t m_failedSequence = 0;
     std::string m_startFailure;

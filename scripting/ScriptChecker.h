@@ -68,8 +68,9 @@ public:
     // The stack of the thread that compiles in the checker (kilobytes).
     static constexpr std::uint32_t kDefaultStackLimitKB = 64 * 1024;
     // How long a new checker may take to start before it counts as one that cannot be started. A
-    // text waits for a start at most the time it was given.
-    static constexpr std::chrono::seconds kStartTimeout{30};
+    // text waits for a start at most the time it was given, and texts stop waiting for a start
+    // that has taken a few seconds already.
+    static constexpr std::chrono::seconds kStartTimeout{15};
     // The longest a new start is held back after checkers ended on texts.
     static constexpr std::chrono::seconds kMaxHold{8};
 

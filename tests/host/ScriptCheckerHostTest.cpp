@@ -120,23 +120,29 @@ TEST(ScriptCheckerHost, ACrashingTextOnEveryTickNeitherStartsCheckersWithoutBoun
     const std::string skin = kHead + R"(<SCRIPT src="state.as"/><TIMER id="tick" refresh_time_ms="1"/>)" +
                              R"(<ACTION_TRIGGER event_id="tick.elapsed" script='n++; exec("int z = ++null; // " + n);'/>)" +
                              kTail;
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, {{"state.as", "int n = 0;\n"}});
+    // The checker shipped, its starts counted.
+    MakeBundleWithChecker(scratch, skin, {{"state.as", "int n = 0;\n"}},
+                          "echo start >> " + scratch.File("starts") + "\nexec " +
+                              (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
     constexpr double kSeconds = 6.0;
     std::string error;
     ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, kSeconds), error))
         << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
     HostTest::CLaunch launch;
-    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui", "input.wav", "output.wav", "preset.xml"};
+    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui",      "--gui-png",
+                        "window.png", "input.wav",              "output.wav", "preset.xml"};
     launch.where = scratch.Path();
     launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
     const HostTest::CRun run = HostTest::Run(launch);
     EXPECT_EQ(run.signal, 0) << run.err;
     const std::string said = run.out + run.err;
-    // Each start ends on the tick's text; the ticks between are refused while starts are held.
-    const int starts = Count(said, "the script compiler crashed on it");
-    EXPECT_GE(starts, 1) << said.substr(0, 4000);
-    EXPECT_LE(starts, 8) << said.substr(0, 4000);
+    // Each start ends on a tick's text; the ticks between are refused while starts are held: a
+    // few starts at first, then one after each hold, twice as long each time.
+    const int starts = Count(HostTest::ReadText(scratch.File("starts")), "start");
+    EXPECT_GE(starts, 3) << said.substr(0, 4000);
+    EXPECT_LE(starts, 7) << said.substr(0, 4000);
+    EXPECT_TRUE(Says(said, "the script compiler crashed on it (SIG")) << said.substr(0, 4000);
     EXPECT_TRUE(Says(said, "a new script checker is started in a moment")) << said.substr(0, 4000);
     // Served about 30 times a second without the text; at least half of that with it.
     const std::size_t line = run.out.find("gui: the window's work took ");

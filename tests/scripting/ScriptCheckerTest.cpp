@@ -154,11 +154,16 @@ bool WaitUntil(Done done, std::chrono::seconds limit = 30s)
     return true;
 }
 
+// The time budget of a test's engine whose budget is not what it tests: a checker's start under
+// the sanitizers on a loaded machine may take seconds.
+constexpr std::int64_t kAmpleBudgetMs = 60000;
+
 // A checker running (started by a harmless text): its process.
 int RunningChecker(const std::string& text)
 {
     CASEngine engine;
     CCheckLog log;
+    engine.SetTimeBudget(kAmpleBudgetMs);
     if (!engine.Create(&log) || !engine.ExecuteString(text.c_str(), &log))
         ADD_FAILURE() << log.All();
     return CScriptChecker::Get().GetCheckerProcess();
@@ -346,7 +351,7 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
         {"not answering", fake("silent"), 512, 65536, 400, "int silent = 1;", "compiling it took longer than ", false},
         {"answering beyond the bound", fake("overlong"), 512, 65536, 2000, "int overlong = 1;", "could not be read",
          false},
-        {"over its time", "", 512, 65536, 200, large, "compiling it took longer than ", false},
+        {"over its time", "", 512, 65536, 100, large, "compiling it took longer than ", false},
         {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory", true},
         {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack", true},
         {"crashing", "", 512, 65536, 60000, "void f() { int z = ++null; }", "the script compiler crashed on it (SIG",
@@ -393,6 +398,7 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
             CCheckLog log;
             CASEngine engine;
             ASSERT_TRUE(engine.Create(&log));
+            engine.SetTimeBudget(kAmpleBudgetMs);
             ASSERT_TRUE(engine.AddScriptSection(c.name, c.text.c_str(), &log));
             EXPECT_EQ(engine.BuildModule(&log), !c.kept) << log.All();
             EXPECT_EQ(log.Says(c.reason), c.kept) << log.All();
@@ -402,6 +408,7 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
         CCheckLog log;
         CASEngine engine;
         ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
         EXPECT_TRUE(engine.ExecuteString(("int b" + std::to_string(row) + " = 2;").c_str(), &log)) << log.All();
         EXPECT_GT(checker.GetStartedCount(), started);
     }
@@ -420,6 +427,7 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
     CCheckLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
     EXPECT_TRUE(engine.ExecuteString("int b = 2;", &log)) << log.All();
     EXPECT_NE(checker.GetCheckerProcess(), idle);
 
@@ -441,6 +449,7 @@ TEST_F(ScriptCheckerTest, StartsAreHeldBackAfterCheckersEndOnTexts)
     CASEngine engine;
     CCheckLog log;
     ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
     ASSERT_TRUE(engine.ExecuteString("int known = 1;", &log)) << log.All();
     int tick = 0;
     const auto crash = [&]
@@ -459,7 +468,8 @@ TEST_F(ScriptCheckerTest, StartsAreHeldBackAfterCheckersEndOnTexts)
         // The first on the checker already running.
         EXPECT_EQ(checker.GetStartedCount(), started + (n == 0 ? 0 : 1));
     }
-    // Held back, twice as long each time.
+    // Held back, twice as long each time; then started in the background, the texts meanwhile
+    // refused as before, and no thread waiting for it.
     for (const std::uint32_t hold : {500u, 1000u, 2000u})
     {
         const std::uint64_t started = checker.GetStartedCount();
@@ -474,9 +484,14 @@ TEST_F(ScriptCheckerTest, StartsAreHeldBackAfterCheckersEndOnTexts)
         EXPECT_FALSE(crash());
         EXPECT_EQ(checker.GetStartedCount(), started);
         clock.AdvanceMilliseconds(1);
-        log.texts.clear();
-        EXPECT_FALSE(crash());
-        EXPECT_TRUE(log.Says("the script compiler crashed on it (SIG")) << log.All();
+        bool crashed = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            log.texts.clear();
+            EXPECT_FALSE(crash());
+            crashed = log.Says("the script compiler crashed on it (SIG");
+            EXPECT_TRUE(crashed || log.Says(held)) << log.All();
+            return crashed;
+        }));
         EXPECT_EQ(checker.GetStartedCount(), started + 1);
     }
     // A quiet spell: a text refused meanwhile was not kept, and compiles.
@@ -499,6 +514,7 @@ TEST_F(ScriptCheckerTest, MoreEnginesThanTheCheckerKeepsEachCompileAgainstTheirO
             {
                 engines.push_back(std::make_unique<CASEngine>());
                 ASSERT_TRUE(engines.back()->Create(&log));
+                engines.back()->SetTimeBudget(kAmpleBudgetMs);
                 const std::string global = "int own" + std::to_string(n);
                 ASSERT_TRUE(engines.back()->RegisterGlobalProperty(global.c_str(), &values[n], &log));
             }
@@ -586,6 +602,7 @@ TEST_F(ScriptCheckerTest, TheMemoryLimitCountsFromTheCheckersSizeWhenReady)
     CCheckLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
     ASSERT_TRUE(engine.AddScriptSection("small.as", "class C { array<string> a; } void f() { C c; }", &log));
     EXPECT_TRUE(engine.BuildModule(&log)) << log.All();
 }
@@ -666,6 +683,7 @@ TEST_F(ScriptCheckerTest, ACheckerStartedSoonIsTheOneTheFirstTextUses)
     CCheckLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
     EXPECT_TRUE(engine.ExecuteString("int soon = 1;", &log)) << log.All();
     EXPECT_EQ(checker.GetStartedCount(), started + 1);
 }
