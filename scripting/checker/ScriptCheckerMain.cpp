@@ -184,7 +184,10 @@ void MakeCallForTesting(std::string_view record, std::string_view text)
     else if (names("probe: open a socket"))
         ::socket(AF_INET, SOCK_STREAM, 0);
     else if (names("probe: fault at a low address"))
-        *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 1;
+    {
+        volatile std::uintptr_t low = 64;
+        *reinterpret_cast<volatile int*>(low) = 1;
+    }
 }
 #endif
 
@@ -432,6 +435,13 @@ public:
         m_log.Take();
         m_engines.erase(0);
         std::erase(m_engineOrder, 0);
+        // The C library reads a setting of the kernel's (/proc/sys/vm/overcommit_memory) the first
+        // time it gives memory of a thread's heap back: memory taken and given back here does it.
+        std::vector<void*> blocks;
+        for (int n = 0; n < 64; ++n)
+            blocks.push_back(std::malloc(96 * 1024));
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+            std::free(*block);
     }
 
     int Serve()
