@@ -70,16 +70,26 @@ bool CFrameReader::String(std::string_view& text)
 namespace
 {
 
-bool WriteAll(int socket, const char* data, std::size_t size)
+bool WriteAll(int socket, const char* data, std::size_t size, int timeoutMs,
+              std::chrono::steady_clock::time_point deadline)
 {
     while (size > 0)
     {
-        const ssize_t written = ::send(socket, data, size, MSG_NOSIGNAL);
+        const ssize_t written = ::send(socket, data, size, MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0));
         if (written < 0)
         {
             if (errno == EINTR)
                 continue;
-            return false;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            // A peer that does not read holds this side no longer than the time given.
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd entry{socket, POLLOUT, 0};
+            ::poll(&entry, 1, static_cast<int>(left.count()));
+            continue;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -125,14 +135,15 @@ EReadResult ReadAll(int socket, char* data, std::size_t size, int timeoutMs,
 
 } // namespace
 
-bool WriteFrame(int socket, std::string_view payload)
+bool WriteFrame(int socket, std::string_view payload, int timeoutMs)
 {
     if (payload.size() > kMaxFrameBytes)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     CFrameWriter header;
     header.Number(static_cast<std::uint32_t>(payload.size()));
-    return WriteAll(socket, header.GetBytes().data(), header.GetBytes().size()) &&
-           WriteAll(socket, payload.data(), payload.size());
+    return WriteAll(socket, header.GetBytes().data(), header.GetBytes().size(), timeoutMs, deadline) &&
+           WriteAll(socket, payload.data(), payload.size(), timeoutMs, deadline);
 }
 
 EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes)

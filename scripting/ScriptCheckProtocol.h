@@ -87,8 +87,9 @@ private:
     std::size_t m_at = 0;
 };
 
-// Writes the frame whole; false when the other side has gone (no SIGPIPE is raised).
-bool WriteFrame(int socket, std::string_view payload);
+// Writes the frame whole, within timeoutMs milliseconds (negative: no limit); false when the other
+// side has gone (no SIGPIPE is raised) or did not take it in time.
+bool WriteFrame(int socket, std::string_view payload, int timeoutMs = -1);
 
 enum class EReadResult
 {

@@ -734,12 +734,12 @@ private:
                 define.Byte(static_cast<std::uint8_t>(EFrame::kDefine));
                 define.Number64(id);
                 define.String(record);
-                if (!WriteFrame(m_socket, define.GetBytes()))
-                    return Ended(CheckerEnded(limit, budget), aboutText);
+                if (!WriteFrame(m_socket, define.GetBytes(), WriteTime(Remaining())))
+                    return Ended(WriteFailed(limit, budget, Remaining()), aboutText);
                 m_defined.insert(id);
             }
-            if (!WriteFrame(m_socket, check.GetBytes()))
-                return Ended(CheckerEnded(limit, budget), aboutText);
+            if (!WriteFrame(m_socket, check.GetBytes(), WriteTime(Remaining())))
+                return Ended(WriteFailed(limit, budget, Remaining()), aboutText);
             std::string answer;
             const long long left = std::max<long long>(Remaining().count(), 0);
             const EReadResult read =
@@ -781,6 +781,22 @@ private:
             return result;
         }
         return Ended(Unreadable(), aboutText);
+    }
+
+    static int WriteTime(std::chrono::milliseconds left)
+    {
+        return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+    }
+
+    // A request that could not be written: the checker went away, or stopped reading and the time
+    // ran out.
+    SEnding WriteFailed(std::chrono::milliseconds limit, std::chrono::milliseconds budget,
+                        std::chrono::milliseconds left)
+    {
+        if (left.count() > 0)
+            return CheckerEnded(limit, budget);
+        StopChecker();
+        return TimedOut(limit, budget);
     }
 
     SScriptCheckResult Ended(const SEnding& ending, bool& aboutText)
