@@ -615,8 +615,9 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
     folder.Write("open.wav", "RIFF");
     const int open = ::open(folder.File("open.wav").c_str(), O_RDONLY);
     ASSERT_GE(open, 0);
-    // A checker that closes nothing itself shows what it was given.
-    const std::string plain = FakeChecker(folder, "plain", kSaysReady + "/bin/cat >/dev/null\n");
+    // A checker that closes nothing itself shows what it was given; it says when it has loaded.
+    const std::string loaded = folder.File("loaded").string();
+    const std::string plain = FakeChecker(folder, "plain", kSaysReady + "echo > " + loaded + "\nread line\n");
     CScriptChecker& checker = CScriptChecker::Get();
     for (const std::string& program : {plain, m_program})
     {
@@ -627,7 +628,7 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
         {
             // As it was spawned.
             CScriptChecker::StartSoon();
-            ASSERT_TRUE(WaitUntil([&] { return (pid = checker.GetCheckerProcess()) > 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return (pid = checker.GetCheckerProcess()) > 0 && fs::exists(loaded); }));
         }
         else
         {
@@ -647,8 +648,7 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
                 EXPECT_EQ(target, "/dev/null");
             // The shell's own script, and the checker's own count of its memory.
             else
-                EXPECT_TRUE(target == program || target.find("/proc/") == 0 || target == folder.File("plain").string())
-                    << number << " " << target;
+                EXPECT_TRUE(target == program || target.find("/proc/") == 0) << number << " " << target;
         }
         EXPECT_GE(held.size(), 3u);
     }
