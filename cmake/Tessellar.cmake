@@ -149,6 +149,17 @@ function(tessellar_place_script_checker target)
     VERBATIM)
 endfunction()
 
+# tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
+# checker built with a probe of its system-call filter (scripting/checker), which tests put in the
+# real checker's place.
+function(tessellar_place_script_checker_probe target)
+  add_dependencies(${target} tessellar-script-check-probe)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:tessellar-script-check-probe>"
+            "$<TARGET_FILE_DIR:${target}>/tessellar-script-check-probe"
+    VERBATIM)
+endfunction()
+
 # What every test program's environment holds besides its shard. Mesa finds its shader cache
 # through the account database, not $HOME: the tests keep out of the user's own cache.
 set(TESSELLAR_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true;MESA_GLSL_CACHE_DISABLE=true")
@@ -215,6 +226,9 @@ function(tessellar_tests name)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
     tessellar_place_script_checker(${exe})
+    if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
+      tessellar_place_script_checker_probe(${exe})
+    endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
     set(shards 4)

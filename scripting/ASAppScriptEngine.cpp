@@ -13,6 +13,7 @@
 #include "scripting/ASObjectNode.h"
 #include "scripting/ASProxy.h"
 #include "scripting/ScriptCheckProtocol.h"
+#include "scripting/ScriptChecker.h"
 
 #include <algorithm>
 #include <memory>
@@ -777,6 +778,8 @@ CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
 
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
 {
+    // A skin's scripts begin to load: the checker they will need starts meanwhile.
+    AngelScriptEngine::CScriptChecker::StartSoon();
     auto* engine = new CASAppScriptEngine();
     engine->SetSkinTreeBudgets(m_budgets);
     engine->SetRunLog(m_runLog);

@@ -602,7 +602,8 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     if (leftMs >= 1)
     {
         result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
-                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)));
+                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)),
+                                             std::chrono::milliseconds(m_timeBudgetMs));
     }
     else
     {
