@@ -65,7 +65,7 @@ constexpr const char* kSelfShrinking = R"(
   <PARAM id="$item_id$.level" min="0" max="1" on_value_changed_script="voices.count = 0; gain = 2;" exposed="true"/>
   <ACTION id="$item_id$.clear" type="Script" script="voices.count = 0; gain = 3;" exposed="true"/>
   <PARAM id="$item_id$.armed" min="0" max="1" exposed="true"/>
-  <ACTION_TRIGGER event_id="tick.elapsed" condition="$item_id$.armed" script="voices.count = 0; gain = 4;"/>
+  <ACTION_TRIGGER event_id="tick.elapsed" script="if ($item_id$.armed == 1) { voices.count = 0; gain = 4; }"/>
 </COLLECTION>
 )";
 
@@ -267,6 +267,41 @@ TEST(ScriptLifetime, ATextWithANulByteIsRefused)
         EXPECT_TRUE(AnyStartsWith(skin.log, "Error: Script contains a NUL byte in _LocalScript_(1:"))
             << testing::PrintToString(Texts(skin.log));
     }
+}
+
+
+// What notePlace() found.
+std::string g_place;
+void NotePlace()
+{
+    char place[Core::CScriptRunScope::kPlaceRoom];
+    Core::DescribeRunningScript(place, sizeof(place));
+    g_place = place;
+}
+
+// While a script runs, the thread's record names where it was written, for a fault's report.
+TEST(ScriptLifetime, ARunningScriptIsNamedWhereItWasWritten)
+{
+    AngelScriptEngine::CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void notePlace()", AngelScript::asFUNCTION(NotePlace),
+                                                         AngelScript::asCALL_CDECL),
+              0);
+    ScriptingTest::CMemMessageLog log;
+    ASSERT_TRUE(engine.AddScriptSection("main.as", "int x;\nvoid Main()\n{\n  notePlace();\n}\n", &log));
+    ASSERT_TRUE(engine.BuildModule(&log)) << testing::PrintToString(Texts(log));
+    std::unique_ptr<AngelScriptEngine::IASScript> script(engine.CompileScript("notePlace();", &log, "skin.xml", 12));
+    ASSERT_NE(script, nullptr) << testing::PrintToString(Texts(log));
+    g_place.clear();
+    EXPECT_TRUE(script->Execute(&log));
+    // The line given is the one before the code, as the skin passes it.
+    EXPECT_EQ(g_place, "skin.xml(13)");
+    g_place.clear();
+    AngelScript::asIScriptFunction* main = engine.GetModule()->GetFunctionByName("Main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(engine.ExecuteFunction(main));
+    EXPECT_EQ(g_place, "main.as(4)");
+    EXPECT_FALSE(Core::IsScriptRunning());
 }
 
 } // namespace ScriptLifetimeTest
