@@ -363,7 +363,12 @@ void CASEngine::Release()
         m_engine->GarbageCollect(asGC_FULL_CYCLE);
         EndRun();
         m_timeBudgetMs = timeBudget;
+        m_shuttingDown = true;
+        for (asIScriptContext* spare : m_spareContexts)
+            spare->Release();
+        m_spareContexts.clear();
         m_engine->ShutDownAndRelease();
+        m_shuttingDown = false;
     }
     // The string constants go after the engine, which releases them as it shuts down.
     DeleteScriptStringFactory(m_strings);
@@ -820,6 +825,15 @@ void CASEngine::SetUpContext(asIScriptContext* context)
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
 {
     auto* wrapper = static_cast<CASEngine*>(self);
+    if (wrapper != nullptr && !wrapper->m_spareContexts.empty())
+    {
+        asIScriptContext* spare = wrapper->m_spareContexts.back();
+        wrapper->m_spareContexts.pop_back();
+        wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
+        wrapper->BeginRun();
+        SetScriptRunning(true);
+        return spare;
+    }
     asIScriptContext* context = engine != nullptr ? engine->CreateContext() : nullptr;
     if (context == nullptr || wrapper == nullptr)
         return context;
@@ -838,7 +852,12 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
     {
         SetScriptRunning(false);
         wrapper->EndRun();
-        context->Release();
+        constexpr std::size_t kMostSpareContexts = 4;
+        if (!wrapper->m_shuttingDown && wrapper->m_spareContexts.size() < kMostSpareContexts &&
+            context->Unprepare() >= 0)
+            wrapper->m_spareContexts.push_back(context);
+        else
+            context->Release();
         // Last: the outermost scope deletes what the run retired.
         if (!wrapper->m_requestedRuns.empty())
             wrapper->m_requestedRuns.pop_back();

@@ -298,6 +298,10 @@ private:
     // Where the runs the engine asks contexts for (destructors it calls of its own accord) are
     // marked, innermost last.
     std::vector<std::unique_ptr<Core::CScriptRunScope>> m_requestedRuns;
+    // Contexts the engine gave back, set up, for the next it asks for: a collection that calls a
+    // destructor for each of many objects does not make a context for each.
+    std::vector<AngelScript::asIScriptContext*> m_spareContexts;
+    bool m_shuttingDown = false; // none is kept once the engine shuts down
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

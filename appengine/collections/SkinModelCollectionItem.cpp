@@ -7,8 +7,6 @@
 #include "appengine/parser/SkinParserPublicState.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
-#include "core/ScriptRun.h"
-#include "core/ThreadInvoker.h"
 
 namespace Velto::AppEngine
 {
@@ -62,56 +60,13 @@ CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(
 
 CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory()
 {
-    std::vector<ISkinCollectionItem*> retired;
-    retired.swap(*m_retired);
-    for (ISkinCollectionItem* item : retired)
-        delete item;
     for (ISkinCollectionItem* item : m_items)
         delete item;
 }
 
-// Deletes the retired items of a factory that is still there.
-class CSkinModelCollectionItemFactory::CPurge final : public Core::ICommand
-{
-public:
-    explicit CPurge(std::weak_ptr<std::vector<ISkinCollectionItem*>> retired) : m_retired(std::move(retired)) {}
-    void Execute() override
-    {
-        const std::shared_ptr<std::vector<ISkinCollectionItem*>> retired = m_retired.lock();
-        if (!retired)
-            return;
-        std::vector<ISkinCollectionItem*> items;
-        items.swap(*retired);
-        for (ISkinCollectionItem* item : items)
-            delete item;
-    }
-
-private:
-    std::weak_ptr<std::vector<ISkinCollectionItem*>> m_retired;
-};
-
 void CSkinModelCollectionItemFactory::Retire(ISkinCollectionItem* item)
 {
-    if (item == nullptr)
-        return;
-    // A removed item is disconnected already: nothing reaches it any more. But the script that
-    // removed it may be running from it (its change script's command, the parameter notifying it,
-    // the trigger or the timer that called it), and so may the callers of that script up to the
-    // thread's loop: it goes on the loop's next turn.
-    System::IThreadInvoker* invoker = m_parent != nullptr ? m_parent->GetThreadInvoker() : nullptr;
-    if (!Core::IsScriptRunning())
-    {
-        delete item;
-        return;
-    }
-    if (invoker == nullptr)
-    {
-        Core::DeleteAfterScriptRuns(item);
-        return;
-    }
-    m_retired->push_back(item);
-    if (m_retired->size() == 1)
-        invoker->InvokeAsync(new CPurge(m_retired), true);
+    m_retired.Retire(item, m_parent != nullptr ? m_parent->GetThreadInvoker() : nullptr);
 }
 
 void CSkinModelCollectionItemFactory::BeginUpdate(int delta)

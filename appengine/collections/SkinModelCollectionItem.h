@@ -22,6 +22,7 @@
 // Threads: the thread that drives the skin model.
 
 #include "appengine/collections/CollectionLog.h"
+#include "appengine/collections/RetiredItems.h"
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/ChosenFiles.h"
@@ -89,18 +90,12 @@ public:
     CDocumentBudget* GetDocumentBudget() const override { return m_budget.get(); }
 
 private:
-    class CPurge;
-
     bool Build(int index, const Containers::IConstNamedAttributes& parameters, bool dynamic);
-    // Deletes a removed item, or, while a script runs, keeps it until the thread's next turn.
     void Retire(ISkinCollectionItem* item);
 
+    // Removed items a running script may still run from (RetiredItems.h).
+    CRetiredItems m_retired;
     std::vector<ISkinCollectionItem*> m_items; // owned; null only between DeleteItem and EndUpdate
-    // Items a script's change removed: the script, and what called it (a trigger, a timer, an
-    // action or a parameter of the item), may still be running from them. Owned; deleted by a
-    // command the thread's invoker runs once they have all returned, or with the factory.
-    std::shared_ptr<std::vector<ISkinCollectionItem*>> m_retired =
-        std::make_shared<std::vector<ISkinCollectionItem*>>();
     ISkinModel* m_parent;
     std::unique_ptr<IParsedTemplate> m_content;
     Serialization::CMemDataObject m_parserState;

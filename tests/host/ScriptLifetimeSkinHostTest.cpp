@@ -72,7 +72,9 @@ void RunSkin(const SSkin& c)
     EXPECT_GE(run.status, 0) << said;
     EXPECT_LE(run.status, 1) << said;
     if (c.said != nullptr)
+    {
         EXPECT_TRUE(Says(said, c.said)) << said;
+    }
     EXPECT_TRUE(fs::exists(scratch.File("window.png")));
     ASSERT_TRUE(fs::exists(scratch.File("output.wav"))) << said;
     // The render is written before the insert closes: what the close takes is what follows it.
