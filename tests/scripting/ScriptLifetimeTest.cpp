@@ -71,6 +71,9 @@ constexpr const char* kSelfShrinking = R"(
 
 TEST(ScriptLifetime, AnItemThatEmptiesItsCollectionGoesAfterItsScriptReturns)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
     const struct
     {
         const char* name;
@@ -158,6 +161,9 @@ TEST(ScriptLifetime, WhatIsRetiredOutsideAScriptGoesAtOnceAndInsideOneAfterIt)
 // bound to the skin's objects: they read a parameter, write one and empty a collection.
 TEST(ScriptLifetime, TheModulesGlobalsGoBeforeTheObjectsTheyName)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
     const CScriptFile script(
         "class Keeper { ~Keeper() { copy = gain + 1; voices[2].level = 1; voices.count = 0; } } Keeper keeper;");
     CScriptedSkin skin;
@@ -179,6 +185,9 @@ TEST(ScriptLifetime, TheModulesGlobalsGoBeforeTheObjectsTheyName)
 // destructors never return end in one budget's time, not a thousand.
 TEST(ScriptLifetime, AnEnginesEndRunsItsDestructorsWithinOneBudget)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
     const CScriptFile script("class Slow { Slow@ next; ~Slow() { hits += 1; for (;;) {} } }\n"
                              "Slow@ head;\n"
                              "void Main() { for (int i = 0; i < 1000; i++) { Slow s; @s.next = head; @head = s; } }\n");
@@ -195,6 +204,7 @@ TEST(ScriptLifetime, AnEnginesEndRunsItsDestructorsWithinOneBudget)
 // (it took one pass per link, hours for a chain this long).
 TEST(ScriptLifetime, AChainOfObjectsEndsWithItsEngine)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
     System::CManualTimeSource clock;
     const System::CScopedTimeSource scopedClock(clock);
     const CScriptFile script("class Link { Link@ next; }\n"
@@ -225,7 +235,7 @@ TEST(ScriptLifetime, TheLibrarysLimitOnLiveObjectsIsNeverReached)
          "void Main() { for (uint i = 0; i < d.length(); i++) @d[i] = array<int>(); }",
          "Main();"},
     };
-    // Time stands still: a million steps take what they take on a loaded machine.
+    // Time stands still: loading and running take what they take on a loaded machine.
     System::CManualTimeSource clock;
     const System::CScopedTimeSource scopedClock(clock);
     for (const auto& c : cases)
@@ -247,6 +257,9 @@ TEST(ScriptLifetime, TheLibrarysLimitOnLiveObjectsIsNeverReached)
 // A NUL byte in a text a script hands over cut the text there: what followed it was never seen.
 TEST(ScriptLifetime, ATextWithANulByteIsRefused)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
     CScriptedSkin skin;
     ASSERT_TRUE(skin.Load(R"(<PARAM id="gain" min="0" max="10" default="1" exposed="true"/>)"
                           R"(<ACTION id="touch" type="Script" script="gain = 1;" exposed="true"/>)"))
@@ -282,6 +295,9 @@ void NotePlace()
 // While a script runs, the thread's record names where it was written, for a fault's report.
 TEST(ScriptLifetime, ARunningScriptIsNamedWhereItWasWritten)
 {
+    // Time stands still: loading and running take what they take on a loaded machine.
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
     AngelScriptEngine::CASEngine engine;
     ASSERT_TRUE(engine.Create(nullptr));
     ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void notePlace()", AngelScript::asFUNCTION(NotePlace),
