@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace ScriptLifetimeTest
 {
@@ -318,6 +319,44 @@ TEST(ScriptLifetime, ARunningScriptIsNamedWhereItWasWritten)
     EXPECT_TRUE(engine.ExecuteFunction(main));
     EXPECT_EQ(g_place, "main.as(4)");
     EXPECT_FALSE(Core::IsScriptRunning());
+}
+
+// A native that makes script objects one by one (a container's elements) and counts its work as it
+// goes is stopped by their count, with the memory budget's message, well before the script
+// library's limit of a million live objects of one type.
+std::vector<void*> g_made;
+
+void MakeMany()
+{
+    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
+    AngelScript::asIScriptEngine* engine = context->GetEngine();
+    AngelScript::asITypeInfo* any = engine->GetTypeInfoByName("any");
+    for (int i = 0; i < 1'050'000; ++i)
+    {
+        g_made.push_back(engine->CreateScriptObject(any));
+        if (!AngelScriptEngine::CASEngine::ChargeNativeWork(1))
+            return;
+    }
+}
+
+TEST(ScriptLifetime, ANativeMakingObjectsIsStoppedByTheirCount)
+{
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
+    AngelScriptEngine::CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void makeMany()", AngelScript::asFUNCTION(MakeMany),
+                                                         AngelScript::asCALL_CDECL),
+              0);
+    ScriptingTest::CMemMessageLog log;
+    EXPECT_FALSE(engine.ExecuteString("makeMany(); print(\"after\");", &log));
+    EXPECT_TRUE(AnyStartsWith(log, "Exception: Script exceeded its memory budget")) << testing::PrintToString(Texts(log));
+    EXPECT_GT(g_made.size(), std::size_t{AngelScriptEngine::CASEngine::kMaxCollectedObjects});
+    EXPECT_LT(g_made.size(), std::size_t{600'000});
+    AngelScript::asITypeInfo* any = engine.GetEngine()->GetTypeInfoByName("any");
+    for (void* object : g_made)
+        engine.GetEngine()->ReleaseScriptObject(object, any);
+    g_made.clear();
 }
 
 } // namespace ScriptLifetimeTest
