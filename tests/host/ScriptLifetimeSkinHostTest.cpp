@@ -83,21 +83,24 @@ void RunSkin(const SSkin& c)
     EXPECT_LT(closing.count(), 20) << "seconds after the render";
 }
 
+// After the loop: an exception that shows the whole of it ran.
+const std::string kBuilt = " array<int> e; e[1] = 0;";
+
 TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
 {
     const SSkin cases[] = {
         {"a chain of 100,000 script objects", Skin(kOnTick),
          {{"main.as", "class N { N@ next; }\nN@ head;\n" +
-                          RunOnce("for (int i = 0; i < 100000; i++) { N n; @n.next = head; @head = n; }")}},
-         nullptr},
+                          RunOnce("for (int i = 0; i < 100000; i++) { N n; @n.next = head; @head = n; }" + kBuilt)}},
+         "Exception: Index out of bounds"},
         {"a chain of 300,000 script objects with destructors", Skin(kOnTick),
          {{"main.as", "class N { N@ next; int x; ~N() { x = 1; } }\nN@ head;\n" +
                           RunOnce("for (int i = 0; i < 300000; i++) { N n; @n.next = head; @head = n; }")}},
          nullptr},
         {"nested dictionaries", Skin(kOnTick),
          {{"main.as", "dictionary@ d;\n" + RunOnce("for (int i = 0; i < 100000; i++) { dictionary n; "
-                                                   "n.set(\"k\", @d); @d = n; }")}},
-         nullptr},
+                                                   "n.set(\"k\", @d); @d = n; }" + kBuilt)}},
+         "Exception: Index out of bounds"},
         {"a million live objects of one type", Skin(R"(<SCRIPT src="main.as"/>)"),
          {{"main.as", "class P { int x; }\narray<P> keep(1050000);\n"}},
          "Exception: Script exceeded its memory budget"},
