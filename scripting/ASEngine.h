@@ -13,6 +13,13 @@
 // the memory budget its skin's engines share (ScriptMemory.h). A run that goes beyond a budget is
 // ended with "Exception: Script exceeded its time budget" or "... its memory budget".
 //
+// What the scripts make lives within bounds: the objects the collector holds for one engine are
+// counted with the budget (kMaxCollectedObjects), what a run lets go of is collected after it (all
+// of it, or a slice of time's worth when there is much), and an engine's end destroys the module's
+// globals first, then has every object let go of the others so that all are freed in one pass,
+// with the destructors all that runs in one budget of its own. Each run is marked on its thread
+// (core/ScriptRun.h): what it retires goes after it, and a fault during it is reported as its.
+//
 // Threads: one thread at a time, the thread that drives the skin model.
 
 #include "core/RandomGenerator.h"
