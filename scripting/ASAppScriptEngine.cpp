@@ -158,6 +158,10 @@ void CASAppScriptEngine::Disconnect()
         if (*pending.alive)
             pending.command->SetScript(nullptr, Core::kBorrowed);
     m_pending.clear();
+    // The engine ends first: the destructors of the module's globals (and of what the scripts
+    // left) may read and change the skin's objects through their proxies, which must still be
+    // there, bound to objects that are still there.
+    m_engine.Release();
     DetachDictionary();
     if (m_globalBlock != nullptr)
     {
@@ -174,7 +178,6 @@ void CASAppScriptEngine::Disconnect()
     m_globalTypes.clear();
     m_registeredGlobals.clear();
     m_changeDepth = 0;
-    m_engine.Release();
 }
 
 // ---------------------------------------------------------------------------------------------
