@@ -41,7 +41,8 @@ public:
     CMissedReleases& operator=(const CMissedReleases&) = delete;
 
     // Room for every release and `blockCapacity` events of the block that takes them; that block
-    // loses what it brings beyond. Never shrinks. Allocates.
+    // loses what it brings beyond. Never shrinks. Allocates, and makes the part a busy block
+    // writes resident.
     void Reserve(int blockCapacity);
 
     // Audio thread: keeps the releases among the events of a block the plug-in does not hear;

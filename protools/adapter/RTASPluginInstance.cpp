@@ -6,6 +6,7 @@
 #include "audio/dsp/FilterBypassManager.h"
 #include "audio/dsp/OutputDataSync.h"
 #include "audio/dsp/ProcessData.h"
+#include "audio/midi/BufferMIDITarget.h"
 #include "protools/adapter/RTASMIDITarget.h"
 #include "protools/adapter/RTASProcessGroup.h"
 #include "protools/adapter/RTASTransportInfo.h"
@@ -129,6 +130,10 @@ CRTASPluginInstance::CRTASPluginInstance(const Velto::Audio::Plugin::CPluginInte
 
     m_outgoingEvent.SetSize(3);
     m_blockEvents.reserve(kMaxBlockEvents);
+    // The events a busy block brings are written here, not first on the audio thread: a page the
+    // render path touched first would have it wait on the kernel.
+    m_blockEvents.resize(Velto::Audio::MIDI::CBufferMIDITarget::kBusyBlockEvents);
+    m_blockEvents.clear();
 }
 
 CRTASPluginInstance::~CRTASPluginInstance()

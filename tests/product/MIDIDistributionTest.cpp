@@ -322,8 +322,10 @@ TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
 
 // The host's port and the sixteen buses have room for the 4,096 events a block the distribution
 // gives each: a slot sending that many in one block to a bus, a later slot reading the bus gets
-// every one, in order, within the block. Room that events never reach costs nothing: an idle
-// chain has touched none of it, and one bus carrying them touches that bus's alone.
+// every one, in order, within the block. Room that events never reach costs only what a busy
+// block writes, made resident up front (the audio thread must not be the first to touch it): an
+// idle chain has touched that part of each buffer, and one bus carrying a flood touches the rest
+// of that bus's alone.
 TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
 {
     TChainRig<CStereoChain> rig;
@@ -332,7 +334,10 @@ TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
     for (int p = 0; p < midi.GetPortCount(); ++p)
         EXPECT_EQ(midi.GetPort(p).GetCapacity(), CMIDIDistribution::kEventCapacity) << "port " << p;
     EXPECT_EQ(midi.GetEventCapacity(), CMIDIDistribution::kEventCapacity);
-    EXPECT_EQ(midi.GetTouchedBytes(), 0u);
+    // The ports, the merge buffer and the releases' buffer.
+    const std::size_t busyPart = MIDI::CBufferMIDITarget::kBusyBlockEvents * sizeof(MIDI::CMIDIEvent);
+    const std::size_t buffers = static_cast<std::size_t>(midi.GetPortCount()) + 2;
+    EXPECT_EQ(midi.GetTouchedBytes(), buffers * busyPart);
 
     CFakeSettings burst;
     burst.emitTime = 0.0;
@@ -356,8 +361,9 @@ TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
         ASSERT_EQ(heard[static_cast<std::size_t>(i)].GetTime(), i * burst.emitStep) << "event " << i;
     }
     EXPECT_EQ(midi.GetPort(5).GetBuiltCount(), CMIDIDistribution::kEventCapacity);
-    EXPECT_EQ(midi.GetTouchedBytes(), CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent))
-        << "the other buses are untouched";
+    EXPECT_EQ(midi.GetTouchedBytes(),
+              CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent) + (buffers - 1) * busyPart)
+        << "the other buses hold their busy part alone";
 }
 
 // MIDI beyond the room of what carries it in a block (a bus, the host's port, the merged input of a
