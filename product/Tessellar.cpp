@@ -234,6 +234,8 @@ CTessellar::~CTessellar()
         m_mappingTable->Release();
     if (m_routingTable != nullptr)
         m_routingTable->Release();
+    if (m_upkeepRouting != nullptr)
+        m_upkeepRouting->Release();
     for (auto& report : m_nonFiniteReports)
         if (IPropertyValueItem* item = report.exchange(nullptr, std::memory_order_acq_rel))
             item->Release();
@@ -632,6 +634,7 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     hosted = nullptr;
     upkeep = nullptr;
     processor = nullptr;
+    missedReleases = nullptr;
     if (value == nullptr)
         return;
     auto& property = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(value->Get());
@@ -641,6 +644,8 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
         property.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
     processor = plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
+    missedReleases =
+        plugin != nullptr ? dynamic_cast<Velto::Audio::MIDI::IMissedReleasesRoom*>(plugin->GetAudioProcessor()) : nullptr;
 }
 
 CTessellar::CUpkeepSlot::~CUpkeepSlot()
@@ -667,10 +672,40 @@ int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& value
         if (slot.processor != nullptr)
             latencies[s] = Velto::Audio::Plugin::AlignedLatency(slot.processor->GetLatency());
     }
+    PrepareMissedReleases(values);
     const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
     ReportDroppedMIDI();
     return longest;
+}
+
+void CTessellar::PrepareMissedReleases(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
+{
+    IPropertyValueItem* table = values.GetCount() > kRoutingTableProperty ? values.GetValue(kRoutingTableProperty)
+                                                                           : nullptr;
+    if (table != m_upkeepRouting)
+    {
+        // Looked into once per table: most upkeeps meet the table of the one before.
+        if (table != nullptr)
+            table->AddRef();
+        if (m_upkeepRouting != nullptr)
+            m_upkeepRouting->Release();
+        m_upkeepRouting = table;
+        m_slotsHandedMIDI = 0;
+        const auto* routing = table != nullptr ? static_cast<const CMIDIRoutingTable*>(table->Get().GetInterface(
+                                                     Velto::Runtime::TTypeInfo<CMIDIRoutingTable>::TypeId))
+                                               : nullptr;
+        if (routing != nullptr)
+            for (const CMIDIRoutingTable::MIDIConnection& c : routing->connections)
+                if (c.sourceType == CMIDIRoutingTable::kMIDIPort && c.sourceIndex >= 0 &&
+                    c.sourceIndex < kPortCount && c.destinationType == CMIDIRoutingTable::kPluginSlot &&
+                    c.destinationIndex >= 0 && c.destinationIndex < kSlotCount)
+                    m_slotsHandedMIDI |= std::uint64_t{1} << c.destinationIndex;
+    }
+    // Returns at once for a processor that has its room already.
+    for (std::uint64_t slots = m_slotsHandedMIDI; slots != 0; slots &= slots - 1)
+        if (Velto::Audio::MIDI::IMissedReleasesRoom* room = m_upkeepSlots[std::countr_zero(slots)].missedReleases)
+            room->MakeMissedReleasesRoom();
 }
 
 // Sized for the whole grid, whatever the rows and columns are now: a grid that grows later then

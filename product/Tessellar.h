@@ -45,6 +45,7 @@
 #include "audio/dsp/FilterUpkeep.h"
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/pluginhost/ProcessorHolder.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
@@ -441,8 +442,18 @@ private:
         Velto::Audio::PluginHost::CAudioPluginPropertyValue* hosted = nullptr;
         Velto::Audio::Plugin::IProcessorUpkeep* upkeep = nullptr; // the hosted value's processor's
         const Velto::Audio::Plugin::IAudioProcessor* processor = nullptr;
+        // The processor's room for the releases it misses while bypassed, when it makes that room
+        // only once it is handed MIDI.
+        Velto::Audio::MIDI::IMissedReleasesRoom* missedReleases = nullptr;
     };
     CUpkeepSlot m_upkeepSlots[TessellarParams::kSlotCount];
+    // The routing table the upkeep was last given, with a reference of its own, and the slots it
+    // hands MIDI to (a bit per slot). Upkeep (and destruction).
+    Velto::Audio::PluginHost::IPropertyValueItem* m_upkeepRouting = nullptr;
+    std::uint64_t m_slotsHandedMIDI = 0;
+    // Upkeep: the plug-ins the routing table hands MIDI to have room for the releases they miss
+    // while bypassed before a block hands them any.
+    void PrepareMissedReleases(const Velto::Audio::DSP::IConstCustomPropertyItems& values);
     // Slots whose output held non-finite samples in their last block (bit per slot), and the
     // values of those that started such an episode, waiting for the upkeep to report them (each
     // holds a reference). Audio thread; the reports hand over to the upkeep.
