@@ -230,6 +230,9 @@ CTessellar::CTessellar(const CTessellar& other)
 
 CTessellar::~CTessellar()
 {
+    // The blocks are over: MIDI an episode lost by the last of them is told now, not never.
+    m_lostMIDI.EndEpisode();
+    ReportDroppedMIDI();
     if (m_mappingTable != nullptr)
         m_mappingTable->Release();
     if (m_routingTable != nullptr)
@@ -357,6 +360,10 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     SizeStreams(m_dry, main, block);
     m_fittedFrames = -1;
     m_sideChainWasIdle = false;
+    // An episode of lost MIDI ends with the blocks that lost it; the next ones are timed at the
+    // new rate.
+    m_lostMIDI.EndEpisode();
+    m_lostMIDI.SetSampleRate(GetSampleRate());
 
     FitGain(m_inputGain, main, setup);
     FitMeter(m_inputMeter, in, setup);
@@ -429,6 +436,9 @@ void CTessellar::Stop()
     m_scratch.GetVector().SetSize(0, true);
     m_fittedFrames = -1;
     m_sideChainWasIdle = false;
+    // The blocks stop: what an episode of lost MIDI lost so far is told now, not left waiting
+    // for a quiet second that no block will count.
+    m_lostMIDI.EndEpisode();
 }
 
 void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
@@ -786,9 +796,7 @@ void CTessellar::ReportNonFinite()
 
 void CTessellar::ReportDroppedMIDI()
 {
-    if (m_midiDropReport.load(std::memory_order_acquire) <= 0)
-        return;
-    const std::int64_t dropped = m_midiDropReport.exchange(-1, std::memory_order_acq_rel);
+    const std::int64_t dropped = m_lostMIDI.TakeEnded();
     if (dropped <= 0)
         return;
     static_assert(CMIDIDistribution::kEventCapacity == 4096, "the warning names the room");
@@ -2247,34 +2255,9 @@ void CTessellar::FinishMIDI(CBlock& block)
 {
     m_midi.SendToHost(block.data.midiOutput, block.n);
     m_midi.Advance(block.n);
-    // Nearly every block loses nothing and ends no episode.
-    if (const std::int64_t dropped = m_midi.TakeDroppedEvents(); dropped > 0 || m_midiOverflowing)
-        NoteDroppedMIDI(dropped);
-}
-
-// Counted here, reported by the upkeep: nothing is logged on the audio thread.
-void CTessellar::NoteDroppedMIDI(std::int64_t dropped)
-{
-    if (dropped <= 0)
-    {
-        m_midiOverflowing = false;
-        return;
-    }
-    m_droppedMIDIEvents.fetch_add(dropped, std::memory_order_relaxed);
-    const bool starts = !m_midiOverflowing;
-    m_midiOverflowing = true;
-    std::int64_t waiting = m_midiDropReport.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        // The episode was reported already: it is named once.
-        if (!starts && waiting < 0)
-            return;
-        // A new episode joins one the upkeep has not reported yet.
-        const std::int64_t next = (waiting < 0 ? 0 : waiting) + dropped;
-        if (m_midiDropReport.compare_exchange_weak(waiting, next, std::memory_order_release,
-                                                   std::memory_order_relaxed))
-            return;
-    }
+    // Counted here, told by the upkeep: nothing is logged on the audio thread.
+    m_lostMIDI.NoteBlock(m_midi.TakeDroppedEvents() + m_lostInput, block.n);
+    m_lostInput = 0;
 }
 
 // Nothing but finite samples reaches the host, whatever brought them here. A mix checks what it

@@ -134,6 +134,7 @@ CRTASPluginInstance::CRTASPluginInstance(const Velto::Audio::Plugin::CPluginInte
     // render path touched first would have it wait on the kernel.
     m_blockEvents.resize(Velto::Audio::MIDI::CBufferMIDITarget::kBusyBlockEvents);
     m_blockEvents.clear();
+    m_lostMIDICounter = dynamic_cast<Velto::Audio::MIDI::ILostMIDICounter*>(m_core.GetFilter());
 }
 
 CRTASPluginInstance::~CRTASPluginInstance()
@@ -293,6 +294,8 @@ void CRTASPluginInstance::ReadMIDIInput(const SBlock& block)
         event.SetTime(static_cast<double>(static_cast<std::uint32_t>(packet.fTimeStamp)));
         if (static_cast<int>(m_blockEvents.size()) < kMaxBlockEvents)
             m_blockEvents.push_back(event);
+        else
+            ++m_blockLostMIDI;
         controllerChange = m_core.ApplyMIDIInputEvent(event, m_blockCCMessage) || controllerChange;
     }
     if (controllerChange)
@@ -319,6 +322,15 @@ void CRTASPluginInstance::Render(const SBlock& block)
         SilenceOutputs(block);
         m_blockEvents.clear();
         return;
+    }
+    // What the block's room left out is counted with the filter's own losses of this block (kept
+    // for the next block the filter runs when it does not run this one).
+    if (m_blockLostMIDI > 0)
+    {
+        m_lostMIDIInput.fetch_add(m_blockLostMIDI, std::memory_order_relaxed);
+        if (m_lostMIDICounter != nullptr)
+            m_lostMIDICounter->CountLostInput(m_blockLostMIDI);
+        m_blockLostMIDI = 0;
     }
     const int frames = std::max(block.frames, 0);
     // The filter's channels as last configured, which its bypass manager keeps.
