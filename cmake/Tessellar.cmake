@@ -141,11 +141,13 @@ endfunction()
 
 # tessellar_place_script_checker(<target>): the program finds the script checker beside itself, as
 # a bundle's executable does (scripting/ScriptChecker.h): a link to it in the program's folder.
+# A program and its _threads twin share a folder and may be linked at once: ln replaces a link
+# already there in one step, where CMake's create_symlink removes it first and then fails when the
+# other program's step made it again in between.
 function(tessellar_place_script_checker target)
   add_dependencies(${target} tessellar-script-check)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:tessellar-script-check>"
-            "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check>" "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
     VERBATIM)
 endfunction()
 
@@ -155,7 +157,7 @@ endfunction()
 function(tessellar_place_script_checker_probe target)
   add_dependencies(${target} tessellar-script-check-probe)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:tessellar-script-check-probe>"
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check-probe>"
             "$<TARGET_FILE_DIR:${target}>/tessellar-script-check-probe"
     VERBATIM)
 endfunction()

@@ -954,14 +954,15 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     // What serving the window costs while the meters move: each run handles the GUI's timers and
     // draws what changed. Counted in the processor time of the thread that runs it, so that a
     // menu or a dialog the user keeps open (a run of its own until it closes) counts only for the
-    // work done meanwhile.
+    // work done meanwhile. The time its scripts' texts wait for the script checker, whose work is
+    // done in a process of its own, counts too.
     double guiSeconds = 0.0;
     int guiRuns = 0;
     const auto runView = [&]
     {
-        const double before = ThreadProcessorSeconds();
+        const double before = ThreadProcessorSeconds() + view->GetWaitSeconds();
         view->Run();
-        guiSeconds += ThreadProcessorSeconds() - before;
+        guiSeconds += ThreadProcessorSeconds() + view->GetWaitSeconds() - before;
         ++guiRuns;
     };
     const auto pictureDue = [&](bool threeQuarters)

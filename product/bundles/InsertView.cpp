@@ -18,8 +18,10 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
+#include "scripting/ScriptChecker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -143,6 +145,13 @@ extern "C"
             return 2;
         }
         return 0;
+    }
+
+    // How long the bundle's threads waited for the script checker, a process of its own, since the
+    // process began: work done for the window that the window's thread's own time does not show.
+    __attribute__((visibility("default"))) double InsertViewWaitSeconds()
+    {
+        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime()).count();
     }
 
 } // extern "C"

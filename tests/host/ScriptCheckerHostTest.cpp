@@ -157,5 +157,40 @@ TEST(ScriptCheckerHost, ACrashingTextOnEveryTickNeitherStartsCheckersWithoutBoun
     EXPECT_GE(runs / seconds, 15.0) << run.out.substr(line, 200);
 }
 
+// The time the window's scripts wait for the script checker is work done for the window in another
+// process: the host counts it in the window's share of a core. Each start of this checker takes a
+// second, and the first texts of a spell each wait for one.
+TEST(ScriptCheckerHost, TheWaitForTheCheckerCountsAsTheWindowsWork)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start(); !why.empty())
+        GTEST_SKIP() << why;
+    CScratch scratch;
+    const std::string skin = kHead + R"(<SCRIPT src="state.as"/><TIMER id="tick" refresh_time_ms="50"/>)" +
+                             R"(<ACTION_TRIGGER event_id="tick.elapsed" script='n++; exec("int z = ++null; // " + n);'/>)" +
+                             kTail;
+    MakeBundleWithChecker(scratch, skin, {{"state.as", "int n = 0;\n"}},
+                          "echo start >> " + scratch.File("starts") + "\nsleep 1\nexec " +
+                              (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 4.0), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    HostTest::CLaunch launch;
+    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui", "input.wav", "output.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+    const HostTest::CRun run = HostTest::Run(launch);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    const int starts = Count(HostTest::ReadText(scratch.File("starts")), "start");
+    ASSERT_GE(starts, 2) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
+    const std::size_t line = run.out.find("gui: the window's work took ");
+    ASSERT_NE(line, std::string::npos) << run.out.substr(0, 4000);
+    double milliseconds = 0.0;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + line, "gui: the window's work took %lf ms", &milliseconds), 1)
+        << run.out.substr(line, 200);
+    // At least the first two starts were waited for whole.
+    EXPECT_GE(milliseconds, 1800.0) << run.out.substr(line, 200);
+}
+
 } // namespace script_checker_host
 } // namespace
