@@ -51,9 +51,6 @@ constexpr std::size_t kMaxKeptAnswerBytes = std::size_t{32} << 20;
 constexpr int kFreeEndings = 2;
 constexpr std::chrono::milliseconds kFirstHold{500};
 constexpr std::chrono::seconds kQuietSpell{30};
-// How long texts wait, one after the other, for a start that is slow to come: a skin's load is
-// held no longer by a checker that never says it is ready.
-constexpr std::chrono::milliseconds kStartPatience{4000};
 // How long a checker whose connection closed may take to end on its own before it is ended.
 constexpr std::chrono::milliseconds kEndGrace{1000};
 
@@ -235,10 +232,13 @@ public:
         const auto began = std::chrono::steady_clock::now();
         timeLimit = std::max(timeLimit, std::chrono::milliseconds(1));
         bool aboutText = true;
-        SScriptCheckResult result = Ask(lock, id, *record, key, timeLimit, std::max(budget, timeLimit), aboutText);
+        std::chrono::nanoseconds startWait{0};
+        SScriptCheckResult result =
+            Ask(lock, id, *record, key, timeLimit, std::max(budget, timeLimit), aboutText, startWait);
         m_waited += std::chrono::steady_clock::now() - began;
         if (aboutText)
             Keep(std::move(key), result);
+        result.startWait = startWait;
         return result;
     }
 
@@ -647,9 +647,9 @@ private:
         m_startedOrFailed.notify_all();
     }
 
-    // A running checker, started or waited for within the check's time; false with the reason.
-    bool AwaitChecker(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
-                      std::chrono::milliseconds limit, std::chrono::milliseconds budget, std::string& why)
+    // A running checker, started or waited for; false with the reason. The wait is the start's, not
+    // the text's: it is bounded by kStartPatience from the start's beginning, not by the check's time.
+    bool AwaitChecker(std::unique_lock<std::mutex>& lock, std::string& why)
     {
         for (;;)
         {
@@ -674,15 +674,11 @@ private:
                 return false;
             }
             // A start that texts already waited for a good while holds no other: the load goes on.
-            if (std::chrono::steady_clock::now() - m_startBegan > kStartPatience)
+            const auto patience = m_startBegan + kStartPatience;
+            const std::uint64_t sequence = m_startSequence;
+            if (!m_startedOrFailed.wait_until(lock, patience, [&] { return !m_starting || m_startSequence != sequence; }))
             {
                 why = "the script checker " + ProgramPath() + " has not started in " + TimeText(kStartPatience);
-                return false;
-            }
-            const std::uint64_t sequence = m_startSequence;
-            if (!m_startedOrFailed.wait_until(lock, deadline, [&] { return !m_starting || m_startSequence != sequence; }))
-            {
-                why = "the script checker did not start within " + LimitText(limit, budget);
                 return false;
             }
             if (m_socket < 0 && m_failedSequence == sequence)
@@ -698,21 +694,25 @@ private:
 
     SScriptCheckResult Ask(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& record,
                            const SAnswerKey& key, std::chrono::milliseconds limit, std::chrono::milliseconds budget,
-                           bool& aboutText)
+                           bool& aboutText, std::chrono::nanoseconds& startWait)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         // A checker that ended while it waited (killed by a user or for memory) is replaced: the
         // text has nothing to do with it.
         ReplaceIfEndedWhileIdle();
         if (m_socket < 0)
         {
+            const auto asked = std::chrono::steady_clock::now();
             std::string why;
-            if (!AwaitChecker(lock, deadline, limit, budget, why))
+            const bool started = AwaitChecker(lock, why);
+            startWait = std::chrono::steady_clock::now() - asked;
+            if (!started)
             {
                 aboutText = false;
                 return Refused(why);
             }
         }
+        // The compile's time counts from here, the checker ready.
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         ++m_checks;
         const auto Remaining = [&deadline]
         {
