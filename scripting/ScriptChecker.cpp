@@ -487,14 +487,17 @@ private:
         m_holdReason = ending.earlier + "; a new script checker is started in a moment";
     }
 
-    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
-    bool InSpell() const
+    // How many checkers ended on texts (or would not start) in a spell that is still going on.
+    int EndingsInSpell() const
     {
         const System::ITimeSource& clock = System::GetTimeSource();
         const std::uint64_t now = Now(clock);
-        return m_endings > kFreeEndings && m_holdClock == &clock && now >= m_lastEnding &&
-               now - m_lastEnding <= Units(clock, kQuietSpell);
+        const bool going = m_holdClock == &clock && now >= m_lastEnding && now - m_lastEnding <= Units(clock, kQuietSpell);
+        return going ? m_endings : 0;
     }
+
+    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
+    bool InSpell() const { return EndingsInSpell() > kFreeEndings; }
 
     // Whether new starts are held back now, and the reason the texts meanwhile are refused with.
     bool Held(std::string& why) const
@@ -647,9 +650,11 @@ private:
         m_startedOrFailed.notify_all();
     }
 
-    // A running checker, started or waited for; false with the reason. The wait is the start's, not
-    // the text's: it is bounded by kStartPatience from the start's beginning, not by the check's time.
-    bool AwaitChecker(std::unique_lock<std::mutex>& lock, std::string& why)
+    // A running checker, started or waited for; false with the reason. The wait is bounded by
+    // kStartPatience from the start's beginning, and by `textDeadline` when it counts in the text's
+    // time (null otherwise).
+    bool AwaitChecker(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* textDeadline,
+                      std::chrono::milliseconds limit, std::chrono::milliseconds budget, std::string& why)
     {
         for (;;)
         {
@@ -675,10 +680,14 @@ private:
             }
             // A start that texts already waited for a good while holds no other: the load goes on.
             const auto patience = m_startBegan + kStartPatience;
+            const bool textFirst = textDeadline != nullptr && *textDeadline < patience;
             const std::uint64_t sequence = m_startSequence;
-            if (!m_startedOrFailed.wait_until(lock, patience, [&] { return !m_starting || m_startSequence != sequence; }))
+            if (!m_startedOrFailed.wait_until(lock, textFirst ? *textDeadline : patience,
+                                              [&] { return !m_starting || m_startSequence != sequence; }))
             {
-                why = "the script checker " + ProgramPath() + " has not started in " + TimeText(kStartPatience);
+                why = textFirst ? "the script checker did not start within " + LimitText(limit, budget)
+                                : "the script checker " + ProgramPath() + " has not started in " +
+                                      TimeText(kStartPatience);
                 return false;
             }
             if (m_socket < 0 && m_failedSequence == sequence)
@@ -699,20 +708,28 @@ private:
         // A checker that ended while it waited (killed by a user or for memory) is replaced: the
         // text has nothing to do with it.
         ReplaceIfEndedWhileIdle();
+        auto deadline = std::chrono::steady_clock::now() + limit;
         if (m_socket < 0)
         {
+            // A start is the machine's work: it is waited for under a bound of its own and left out
+            // of the text's time, which counts from when the checker is ready. One that replaces a
+            // checker that ended on a text in this spell is the texts' doing (a script may hand a
+            // text that crashes the compiler on every tick): it counts in the text's time.
+            const bool texts = EndingsInSpell() > 0;
             const auto asked = std::chrono::steady_clock::now();
             std::string why;
-            const bool started = AwaitChecker(lock, why);
-            startWait = std::chrono::steady_clock::now() - asked;
+            const bool started = AwaitChecker(lock, texts ? &deadline : nullptr, limit, budget, why);
+            if (!texts)
+            {
+                startWait = std::chrono::steady_clock::now() - asked;
+                deadline = std::chrono::steady_clock::now() + limit;
+            }
             if (!started)
             {
                 aboutText = false;
                 return Refused(why);
             }
         }
-        // The compile's time counts from here, the checker ready.
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         ++m_checks;
         const auto Remaining = [&deadline]
         {

@@ -31,7 +31,8 @@
 // for a while (longer each time, up to kMaxHold) and texts are refused with the reason meanwhile,
 // so that a text made new on every timer tick cannot keep the host starting checkers. The wait for
 // a start is no part of a script's time budget (a process start, whose time the machine's load
-// decides): each is bounded by kStartPatience, and only the first starts of a spell are waited for.
+// decides, not the text): it is bounded by kStartPatience. The wait for a start that replaces a
+// checker that ended on a text in the spell is the texts' doing: it counts in the text's time.
 //
 // Threads: any; checks are made one at a time.
 
@@ -59,9 +60,9 @@ struct SScriptCheckResult
     std::vector<std::pair<int, std::string>> messages;
     // What ended the check, for a refused text ("the script compiler crashed on it").
     std::string reason;
-    // How long the check waited for a checker to start: a process start, which the machine's load
-    // decides and not the text, so it is no part of the script's time budget (the engine leaves it
-    // out). Zero for an answer kept.
+    // How long the check waited for a checker to start where that wait is no part of the script's
+    // time budget (the engine leaves it out): a process start, whose time the machine's load
+    // decides, not the text. Zero for an answer kept, and where the wait counted in the text's time.
     std::chrono::nanoseconds startWait{0};
 };
 
@@ -91,8 +92,8 @@ public:
     // Checks a text against an interface record, within the time given (at least a millisecond):
     // what was left of a script's time budget of `budget` (none: the time given is the whole
     // budget). The time is the compile's: it counts from when a checker is ready, and a start
-    // waited for is bounded by kStartPatience instead (result.startWait). The record is shared,
-    // not copied, while the answer is kept.
+    // waited for is bounded by kStartPatience instead (result.startWait), unless it replaces a
+    // checker that ended on a text. The record is shared, not copied, while the answer is kept.
     SScriptCheckResult Check(const std::shared_ptr<const std::string>& record, ScriptCheck::ECheckKind kind,
                              const std::string& section, int line, const std::string& text,
                              std::chrono::milliseconds timeLimit,

@@ -111,7 +111,7 @@ TEST(ScriptCheckerHost, ACheckerSlowerToStartThanTheTimeBudgetLetsTheSkinLoad)
     CScratch scratch;
     MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
                           {{"main.as", "int counted = 0;\nvoid Count() { counted++; }\n"}},
-                          "/bin/sleep 3\nexec " + (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
+                          "/bin/sleep 2.5\nexec " + (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
     std::string error;
     ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));

@@ -698,8 +698,8 @@ void EndChecker()
 // A checker slower to start than a script's time budget, as a sanitized checker is on a loaded
 // machine: the wait for the start is no part of the budget, for a module, for a text a running
 // script hands over (the run goes on within its budget) and for the engine's own compile after
-// the check. A text that takes longer than its budget to compile is still stopped once the checker
-// has started.
+// the check. A start that replaces a checker that ended on a text counts in the text's time, and a
+// text that takes longer than its budget to compile is still stopped once the checker has started.
 TEST_F(ScriptCheckerTest, TheWaitForAStartIsNoPartOfTheTimeBudget)
 {
     CCheckFolder folder;
@@ -723,6 +723,17 @@ TEST_F(ScriptCheckerTest, TheWaitForAStartIsNoPartOfTheTimeBudget)
         EXPECT_TRUE(log.Says("compiled")) << log.All();
         EXPECT_FALSE(log.Says("Error") || log.Says("Exception")) << log.All();
         EXPECT_EQ(checker.GetStartedCount(), started + 3) << "the module, the run's text and the text it handed over";
+    }
+    checker.SetProgramPath(slow);
+    {
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(700);
+        EXPECT_FALSE(engine.ExecuteString("int z = ++null;", &log));
+        EXPECT_TRUE(log.Says("the script compiler crashed on it")) << log.All();
+        EXPECT_FALSE(engine.ExecuteString("int after = 1;", &log));
+        EXPECT_TRUE(log.Says("Error: Script not compiled: the script checker did not start within ")) << log.All();
     }
     checker.SetProgramPath(slow);
     CCheckLog log;
@@ -757,6 +768,7 @@ TEST(ScriptModuleBounds, MembersInheritedFromAnotherSectionCount)
         CCheckLog log;
         CASEngine engine;
         ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
         ASSERT_TRUE(engine.AddScriptSection("base.as", ("class B { " + members("b", inherited) + " }").c_str(), &log));
         ASSERT_TRUE(engine.AddScriptSection("derived.as", ("class D : B { " + members("d", 500) + " }").c_str(), &log));
         const bool built = engine.BuildModule(&log);
