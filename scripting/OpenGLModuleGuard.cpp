@@ -429,6 +429,8 @@ public:
     int optionalArrays = -1; // client arrays of OpenGL 1.4 are known (1) or not (0); -1 until asked
     // The primitive being recorded has a vertex given by glVertex (not an evaluator) already.
     bool primitiveHasPlainVertex = false;
+    std::uint64_t recordedVertices = 0; // of the primitive being recorded
+    bool listHasPlainVertex = false;    // the list being compiled has one in a primitive
     GLenum recordingMode = GL_POINTS;
     // Pixels: of the primitive drawn now, the most they may cover so far, and of everything drawn
     // since OpenGL last finished; what OpenGL draws with (as of glBegin).
@@ -1363,25 +1365,35 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         gl.recordingPrimitive = true;
         gl.primitiveHasVertex = false;
         gl.primitiveHasPlainVertex = false;
+        gl.recordedVertices = 0;
         gl.recordingMode = mode;
         return true;
     case kEndPrimitive:
+        // Mesa's compiler of display lists reads past its buffer when a list holds more than one
+        // strip or quad of a single vertex: such a primitive gets a second one, which draws
+        // nothing either.
+        if (gl.recordingPrimitive && gl.recordedVertices == 1 &&
+            (gl.recordingMode == GL_TRIANGLE_STRIP || gl.recordingMode == GL_QUADS || gl.recordingMode == GL_QUAD_STRIP))
+            glVertex4d(0, 0, 0, 1);
         gl.recordingPrimitive = false;
         return true;
     case kEvalVertex:
-        // Mesa's compiler of display lists reads past its buffer at glEndList when an evaluator
-        // gives a vertex to a primitive after glVertex gave it its first: in a list, a
-        // primitive's evaluated vertices come before its others.
-        if (gl.recordingPrimitive && gl.primitiveHasPlainVertex)
+        // Mesa's compiler of display lists reads past its buffer when an evaluator gives a vertex
+        // to a primitive after glVertex gave one to it, or to an unfinished primitive before it:
+        // in a list, evaluated vertices come before all others.
+        if (gl.recordingPrimitive && gl.listHasPlainVertex)
         {
-            Refuse("OpenGL: a list being compiled gives a primitive an evaluated vertex only before its other vertices");
+            Refuse("OpenGL: a list being compiled takes evaluated vertices only before its other vertices");
             return false;
         }
         RecordVertex(gl, vertexData, at);
         gl.primitiveHasVertex = gl.recordingPrimitive;
+        ++gl.recordedVertices;
         return true;
     case kVertex:
         RecordVertex(gl, vertexData, at);
+        ++gl.recordedVertices;
+        gl.listHasPlainVertex = gl.listHasPlainVertex || gl.recordingPrimitive;
         gl.primitiveHasVertex = gl.recordingPrimitive;
         gl.primitiveHasPlainVertex = gl.recordingPrimitive;
         return true;
@@ -1709,6 +1721,7 @@ void NewList(GLuint list, GLenum mode)
         gl.recordingPrimitive = false;
         gl.primitiveHasVertex = false;
         gl.primitiveHasPlainVertex = false;
+        gl.listHasPlainVertex = false;
         gl.recordedAttributes = 0;
         gl.pending = SList();
         if (claimed)

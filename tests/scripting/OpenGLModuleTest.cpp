@@ -271,11 +271,11 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glBegin: no primitive 14"},
         {"an evaluated vertex after a vertex, in a list",
          "glNewList(92, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled gives a primitive an evaluated vertex only before its other vertices"},
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
         {"an evaluated grid point after a vertex and a colour, in a list",
          "glNewList(92, GL_COMPILE_AND_EXECUTE); glBegin(GL_POLYGON); glColor3f(1, 0, 0); glVertex3f(0, 0, 0); "
          "glEvalPoint2(1, 1); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled gives a primitive an evaluated vertex only before its other vertices"},
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
         {"an attribute new to a list after an evaluated vertex",
          "glNewList(92, GL_COMPILE); glBegin(GL_QUADS); glEvalCoord2f(0.5f, 0.5f); glNormal3f(0, 0, 1); glEnd(); glEndList();",
          "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
@@ -285,6 +285,14 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
         {"images skipped", "glPixelStorei(0x806B, 1);",
          "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
+        {"strips and quads of one vertex, many in a list",
+         "for (int m = 5; m <= 8; ++m) { glNewList(94, GL_COMPILE_AND_EXECUTE); for (int i = 0; i < 100; ++i) { glBegin(m); "
+         "glVertex2f(0, 0); glEnd(); } glEndList(); glCallList(94); }",
+         nullptr},
+        {"an evaluated vertex after an unfinished primitive, in a list",
+         "glNewList(95, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex2f(0, 0); glEnd(); glBegin(GL_TRIANGLES); "
+         "glEvalCoord1f(0.5f); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
         {"evaluated vertices before the others, rows aligned to 2 from 1.5",
          "glNewList(93, GL_COMPILE); glBegin(GL_TRIANGLES); glEvalCoord1f(0.5f); glEvalPoint1(1); glVertex3f(0, 0, 0); "
          "glEnd(); glEndList(); glPixelStoref(GL_PACK_ALIGNMENT, 1.5f); glPixelStoref(GL_PACK_SKIP_PIXELS, 0.49999997f); "
