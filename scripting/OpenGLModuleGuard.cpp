@@ -431,6 +431,8 @@ public:
     bool primitiveHasPlainVertex = false;
     std::uint64_t recordedVertices = 0; // of the primitive being recorded
     bool listHasPlainVertex = false;    // the list being compiled has one in a primitive
+    bool lastVertexIsPlain = false;     // the primitive's last vertex came from glVertex, there
+    double lastVertex[4] = {0, 0, 0, 1};
     GLenum recordingMode = GL_POINTS;
     // Pixels: of the primitive drawn now, the most they may cover so far, and of everything drawn
     // since OpenGL last finished; what OpenGL draws with (as of glBegin).
@@ -1366,15 +1368,23 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         gl.primitiveHasVertex = false;
         gl.primitiveHasPlainVertex = false;
         gl.recordedVertices = 0;
+        gl.lastVertexIsPlain = false;
         gl.recordingMode = mode;
         return true;
     case kEndPrimitive:
         // Mesa's compiler of display lists reads past its buffer when a list holds more than one
-        // strip or quad of a single vertex: such a primitive gets a second one, which draws
-        // nothing either.
-        if (gl.recordingPrimitive && gl.recordedVertices == 1 &&
-            (gl.recordingMode == GL_TRIANGLE_STRIP || gl.recordingMode == GL_QUADS || gl.recordingMode == GL_QUAD_STRIP))
-            glVertex4d(0, 0, 0, 1);
+        // strip or quad of a single vertex, and loses memory on fans and polygons of fewer than
+        // three: such a primitive gets copies of its last vertex, with which it draws nothing
+        // either.
+        if (gl.recordingPrimitive && gl.lastVertexIsPlain)
+        {
+            const std::uint64_t needed =
+                gl.recordingMode == GL_TRIANGLE_STRIP || gl.recordingMode == GL_QUADS || gl.recordingMode == GL_QUAD_STRIP ? 2
+                : gl.recordingMode == GL_TRIANGLE_FAN || gl.recordingMode == GL_POLYGON                                    ? 3
+                                                                                                                           : 0;
+            for (std::uint64_t n = gl.recordedVertices; n > 0 && n < needed; ++n)
+                glVertex4dv(gl.lastVertex);
+        }
         gl.recordingPrimitive = false;
         return true;
     case kEvalVertex:
@@ -1389,11 +1399,14 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         RecordVertex(gl, vertexData, at);
         gl.primitiveHasVertex = gl.recordingPrimitive;
         ++gl.recordedVertices;
+        gl.lastVertexIsPlain = false;
         return true;
     case kVertex:
         RecordVertex(gl, vertexData, at);
         ++gl.recordedVertices;
         gl.listHasPlainVertex = gl.listHasPlainVertex || gl.recordingPrimitive;
+        gl.lastVertexIsPlain = true;
+        std::copy(std::begin(at), std::end(at), std::begin(gl.lastVertex));
         gl.primitiveHasVertex = gl.recordingPrimitive;
         gl.primitiveHasPlainVertex = gl.recordingPrimitive;
         return true;

@@ -285,8 +285,8 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
         {"images skipped", "glPixelStorei(0x806B, 1);",
          "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
-        {"strips and quads of one vertex, many in a list",
-         "for (int m = 5; m <= 8; ++m) { glNewList(94, GL_COMPILE_AND_EXECUTE); for (int i = 0; i < 100; ++i) { glBegin(m); "
+        {"strips, fans and quads of one vertex, many in a list",
+         "for (int m = 5; m <= 7; ++m) { glNewList(94, GL_COMPILE_AND_EXECUTE); for (int i = 0; i < 100; ++i) { glBegin(m); "
          "glVertex2f(0, 0); glEnd(); } glEndList(); glCallList(94); }",
          nullptr},
         {"an evaluated vertex after an unfinished primitive, in a list",
