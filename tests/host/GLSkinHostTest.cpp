@@ -213,6 +213,8 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
         {"clears and rectangles until the budget ends them", 1024, 1024,
          blended + "while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }",
          "Exception: Script exceeded its time budget in "},
+        {"a view of 8192 x 4096", 8192, 4096, "glFinish();",
+         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory budget holds"},
         {"a list of rectangles over the view called again and again", 1024, 1024,
          blended + "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
                    "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
@@ -236,6 +238,7 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
         {
             EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
         }
+        EXPECT_LT(watched.peakKilobytes, kMostKilobytes) << c.name;
         const double firstFrame = FirstFrameSeconds(said);
         EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
         EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
