@@ -509,6 +509,9 @@ TEST(OpenGLModuleGuardTest, WhatOneCallMayCoverIsBounded)
     COffscreenGL gl(1024);
     if (!gl.IsReady())
         GTEST_SKIP() << "no surfaceless Mesa context";
+    // However long the drawing takes here, the time budget is not what ends these runs.
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
     const std::string tooMuch = "may cover more than " + std::to_string(SOpenGLScriptLimits::kMaxCallPixels) + " pixels";
     const struct
     {
