@@ -433,6 +433,9 @@ public:
     bool listHasPlainVertex = false;    // the list being compiled has one in a primitive
     bool lastVertexIsPlain = false;     // the primitive's last vertex came from glVertex, there
     double lastVertex[4] = {0, 0, 0, 1};
+    bool firstVertexIsPlain = false;    // and its first
+    double firstVertex[4] = {0, 0, 0, 1};
+    bool loopAsStrip = false;           // a line loop recorded as a strip
     GLenum recordingMode = GL_POINTS;
     // Pixels: of the primitive drawn now, the most they may cover so far, and of everything drawn
     // since OpenGL last finished; what OpenGL draws with (as of glBegin).
@@ -548,6 +551,7 @@ void CContextState::CloseLeftOpen()
         glEnd();
     inPrimitive = false;
     drawingPrimitive = false;
+    loopAsStrip = false;
     primitivePixels = 0;
     if (compiling != 0)
         EndCompiling();
@@ -1369,6 +1373,7 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         gl.primitiveHasPlainVertex = false;
         gl.recordedVertices = 0;
         gl.lastVertexIsPlain = false;
+        gl.firstVertexIsPlain = false;
         gl.recordingMode = mode;
         return true;
     case kEndPrimitive:
@@ -1376,6 +1381,9 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         // strip or quad of a single vertex, and loses memory on fans and polygons of fewer than
         // three: such a primitive gets copies of its last vertex, with which it draws nothing
         // either.
+        if (gl.recordingPrimitive && gl.loopAsStrip && gl.firstVertexIsPlain && gl.recordedVertices >= 2)
+            glVertex4dv(gl.firstVertex);
+        gl.loopAsStrip = false;
         if (gl.recordingPrimitive && gl.lastVertexIsPlain)
         {
             const std::uint64_t needed =
@@ -1407,6 +1415,11 @@ bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mo
         gl.listHasPlainVertex = gl.listHasPlainVertex || gl.recordingPrimitive;
         gl.lastVertexIsPlain = true;
         std::copy(std::begin(at), std::end(at), std::begin(gl.lastVertex));
+        if (gl.recordedVertices == 1 && gl.recordingPrimitive)
+        {
+            gl.firstVertexIsPlain = true;
+            std::copy(std::begin(at), std::end(at), std::begin(gl.firstVertex));
+        }
         gl.primitiveHasVertex = gl.recordingPrimitive;
         gl.primitiveHasPlainVertex = gl.recordingPrimitive;
         return true;
@@ -1623,8 +1636,18 @@ void BeginPrimitive(GLenum mode)
         return;
     }
     const double at[4] = {0, 0, 0, 1};
-    if (EnterCall(true, kBeginPrimitive, at, mode))
-        glBegin(mode);
+    if (!EnterCall(true, kBeginPrimitive, at, mode))
+        return;
+    // Mesa's display lists fail (a null pointer, when the list is called) on line loops, after
+    // enough was recorded: a list records a loop as a strip that comes back to its first vertex.
+    SCall call;
+    if (Find(call) && call.gl->compiling != 0 && mode == GL_LINE_LOOP)
+    {
+        call.gl->loopAsStrip = true;
+        glBegin(GL_LINE_STRIP);
+        return;
+    }
+    glBegin(mode);
 }
 
 void DeleteLists(GLuint list, GLsizei range)

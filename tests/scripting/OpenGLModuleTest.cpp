@@ -570,6 +570,43 @@ TEST(OpenGLModuleGuardTest, WhatOneCallMayCoverIsBounded)
     }
 }
 
+// A line loop a list records is drawn closed, its closing edge included.
+TEST_F(OpenGLModuleTest, ALineLoopInAListIsDrawnClosed)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ASSERT_TRUE(engine.ExecuteString(R"(
+        glViewport(0, 0, 16, 16);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 16, 0, 16, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3f(1, 1, 1);
+        uint l = glGenLists(1);
+        glNewList(l, GL_COMPILE);
+        for (int i = 0; i < 3000; ++i) { glBegin(GL_LINE_LOOP); glVertex2f(2.5f, 2.5f); glVertex2f(12.5f, 2.5f);
+            glVertex2f(12.5f, 12.5f); glVertex2f(2.5f, 12.5f); glEnd(); }
+        glEndList();
+        glCallList(l);
+        glFinish();)",
+                                     &log))
+        << testing::PrintToString(Texts(log));
+    // The last edge, from the fourth corner back to the first.
+    unsigned char closing[4] = {};
+    unsigned char inside[4] = {};
+    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, closing);
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+    EXPECT_EQ(closing[0], 255);
+    EXPECT_EQ(inside[0], 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // What a script changes of how pixels are stored, transferred, read and drawn is its own for its
 // run: after it the program's own read of the surface fills exactly its buffer with the picture.
 TEST_F(OpenGLModuleTest, PixelTransferStateOfARunIsPutBack)
