@@ -775,6 +775,22 @@ void CASAppScriptEngine::JoinSkinTree(const std::shared_ptr<const void>& tree)
         m_engine.SetMemoryBudget(m_treeBudgets->Find(tree));
 }
 
+std::shared_ptr<void> CASAppScriptEngine::ChargeSkinMemory(std::size_t bytes)
+{
+    AngelScriptEngine::CScriptMemoryBudget* budget = m_engine.GetMemoryBudget();
+    if (budget == nullptr || !budget->TryCharge(bytes))
+        return nullptr;
+    // The token holds the budget it charged, whichever the engine has later.
+    budget->AddRef();
+    return std::shared_ptr<void>(budget,
+                                 [bytes](void* held)
+                                 {
+                                     auto* charged = static_cast<AngelScriptEngine::CScriptMemoryBudget*>(held);
+                                     charged->Give(bytes);
+                                     charged->Release();
+                                 });
+}
+
 CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_shared<CSkinTreeBudgets>()) {}
 
 CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;

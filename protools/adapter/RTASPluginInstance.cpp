@@ -312,15 +312,28 @@ void CRTASPluginInstance::SilenceOutputs(const SBlock& block) const
             std::fill(block.outputs[c], block.outputs[c] + block.frames, 0.0f);
 }
 
+void CRTASPluginInstance::CarryMIDIToTheNextBlock()
+{
+    for (Velto::Audio::MIDI::CMIDIEvent& event : m_blockEvents)
+        event.SetTime(0.0);
+}
+
 void CRTASPluginInstance::Render(const SBlock& block)
 {
     ReadMIDIInput(block);
     Velto::Audio::DSP::IFilter* filter = m_core.GetFilter();
-    if (filter == nullptr || !m_core.BeginProcessing())
+    if (filter == nullptr)
     {
-        // Shut down, or new settings are being applied: this block is silence.
+        // Shut down: this block is silence, and its events go nowhere.
         SilenceOutputs(block);
         m_blockEvents.clear();
+        return;
+    }
+    if (!m_core.BeginProcessing())
+    {
+        // New settings are being applied: this block is silence.
+        SilenceOutputs(block);
+        CarryMIDIToTheNextBlock();
         return;
     }
     // What the block's room left out is counted with the filter's own losses of this block (kept
@@ -407,6 +420,7 @@ void CRTASPluginInstance::Render(const SBlock& block)
     data.midiInput = &events;
     data.midiOutput = block.midiOutput != nullptr ? &target : nullptr;
     data.transport = block.transport != nullptr ? &transport : nullptr;
+    bool ran = false;
     if (m_core.TryLockCore())
     {
         if (silent && inputCount > 0)
@@ -414,6 +428,7 @@ void CRTASPluginInstance::Render(const SBlock& block)
         else
             bypass.Process(data);
         m_core.UnlockCore();
+        ran = true;
     }
     else
     {
@@ -449,7 +464,10 @@ void CRTASPluginInstance::Render(const SBlock& block)
         m_core.SetOutputsUpdatePending(!m_core.UpdateOutputs(false));
     }
     m_core.EndProcessing();
-    m_blockEvents.clear();
+    if (ran)
+        m_blockEvents.clear();
+    else
+        CarryMIDIToTheNextBlock();
 }
 
 bool CRTASPluginInstance::UpdateHostOutputs(CEffectMIDIBufferedOutputNode* midiOutput)

@@ -136,6 +136,9 @@ private:
     // Publishes the filter's output values to the host controls; false when the outputs lock was busy.
     bool UpdateHostOutputs(CEffectMIDIBufferedOutputNode* midiOutput);
     void SilenceOutputs(const SBlock& block) const;
+    // A block that does not run (new settings being applied, the core busy) hands its events to the
+    // next one, at its start: a note-off lost there would leave its note sounding.
+    void CarryMIDIToTheNextBlock();
 
     std::unique_ptr<Velto::Audio::Plugin::CAudioPluginInternalsBase> m_coreOwner;
     Velto::Audio::Plugin::CAudioPluginInternalsBase& m_core;
