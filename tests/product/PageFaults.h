@@ -48,8 +48,9 @@ public:
     }
     ~CRealStackFrames() { __asan_option_detect_stack_use_after_return = m_saved; }
 #else
-    CRealStackFrames() = default;
-    ~CRealStackFrames() = default;
+    // User-provided, so that a build without the sanitizer does not call the guard unused.
+    CRealStackFrames() {}
+    ~CRealStackFrames() {}
 #endif
     CRealStackFrames(const CRealStackFrames&) = delete;
     CRealStackFrames& operator=(const CRealStackFrames&) = delete;
