@@ -171,10 +171,20 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
 {
     if (m_context == nullptr)
         return;
+    if (!m_renderPending && m_context->drawFlushedPictureAgain())
+        return;
+    // Cleared first: what the rendering itself invalidates is rendered on the next draw.
+    m_renderPending = false;
     MakeCurrent();
     Render();
     m_context->flushBuffer();
     ClearCurrent();
+}
+
+void COpenGLWidgetBase::NoteInvalidated(const Core::C2DRectangle* rectangle)
+{
+    CWidget::NoteInvalidated(rectangle);
+    m_renderPending = true;
 }
 
 void COpenGLWidgetBase::OnMovedToWindow(INativeEvent& event)
