@@ -246,6 +246,51 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
     }
 }
 
+// A view of many objects whose render scripts each run until a budget ends them: they share one
+// budget for the frame, the one that ends it is stopped with its message, and the window's first
+// frame comes within that budget (2 s) and a second, where one budget each, on every draw of the
+// window, held it for a minute. The bound is generous (the sanitizer is slow, the load counts).
+TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"script code", "while (true) {}"},
+        {"drawing", "glEnable(GL_BLEND); while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }"},
+    };
+    constexpr int kObjects = 16;
+    for (const auto& c : cases)
+    {
+        std::string objects;
+        for (int i = 0; i < kObjects; ++i)
+            objects += R"(<GL_OBJECT_3D render_script=")" + std::string(c.script) + R"("/>)";
+        CScratch scratch;
+        HostTest::MakeBundleWithSkin(scratch.File("bundles"),
+                                     R"(<SKIN width="200" height="150" background_color="#203040">)"
+                                     R"(<VIEW_3D width="160" height="120">)" +
+                                         objects + "</VIEW_3D></SKIN>");
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                             "input.wav", "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
+        EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
+        EXPECT_TRUE(Says(said, "Exception: Script exceeded its time budget in ")) << c.name << "\n" << said;
+        EXPECT_TRUE(Says(said, "Error: Script stopped: it exceeded the time budget drawing a frame in "))
+            << c.name << "\n" << said;
+        const double firstFrame = FirstFrameSeconds(said);
+        EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
+        EXPECT_LT(firstFrame, 20) << c.name << "\n" << said;
+        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+    }
+}
+
 // What a skin draws with still draws: a red square over the view's middle.
 TEST(GLSkinHost, ARenderScriptDrawsItsObject)
 {
