@@ -60,6 +60,15 @@ double FirstFrameSeconds(const std::string& said)
     return milliseconds / 1e3;
 }
 
+// How many times `part` stands in `text`.
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The most memory the process held (kB), as far as it was seen while it ran.
 std::size_t PeakKilobytes(pid_t pid)
 {
@@ -247,9 +256,10 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
 }
 
 // A view of many objects whose render scripts each run until a budget ends them: they share one
-// budget for the frame, the one that ends it is stopped with its message, and the window's first
-// frame comes within that budget (2 s) and a second, where one budget each, on every draw of the
-// window, held it for a minute. The bound is generous (the sanitizer is slow, the load counts).
+// budget for the frame, so that one run ends on it, and that script is stopped with its message;
+// the others are left out of the frame. One budget each, on every draw of the window, held the
+// first frame for a minute. The bound on the first frame only catches that (the sanitizer is
+// slow); the host's own figure is what matters.
 TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
 {
     const struct
@@ -281,12 +291,12 @@ TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
         EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
-        EXPECT_TRUE(Says(said, "Exception: Script exceeded its time budget in ")) << c.name << "\n" << said;
-        EXPECT_TRUE(Says(said, "Error: Script stopped: it exceeded the time budget drawing a frame in "))
+        EXPECT_EQ(Count(said, "Exception: Script exceeded its time budget in "), 1u) << c.name << "\n" << said;
+        EXPECT_EQ(Count(said, "Error: Script stopped: it exceeded the time budget drawing a frame in "), 1u)
             << c.name << "\n" << said;
         const double firstFrame = FirstFrameSeconds(said);
         EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
-        EXPECT_LT(firstFrame, 20) << c.name << "\n" << said;
+        EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
         EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
     }
 }
