@@ -651,7 +651,12 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
         const std::uint64_t excluded = std::min<std::uint64_t>(passed, static_cast<std::uint64_t>(waitUnits));
         start += excluded;
         if (m_runDepth > 0)
+        {
             m_runStart += excluded;
+            // The later runs of a frame begin their budget where this one's is now.
+            if (Core::SScriptFrame* frame = Core::GetScriptFrame(); frame != nullptr && frame->started)
+                frame->start = m_runStart;
+        }
     }
     else
     {
