@@ -3,6 +3,7 @@
 #include "appengine/parser/SkinFileRule.h"
 #include "core/MessageLog.h"
 #include "core/Path.h"
+#include "core/ScriptFrame.h"
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
 #include "scripting/OpenGLModuleGuard.h"
@@ -194,30 +195,38 @@ private:
             return false;
         // Whatever the run retires (this script with its command, maybe) goes after this scope:
         // nothing of the script is touched once it ends.
+        const bool outermost = m_engine.m_runDepth == 0;
+        // A frame whose budget its other scripts spent is shown without this one (ScriptFrame.h).
+        Core::SScriptFrame* frame = outermost ? Core::GetScriptFrame() : nullptr;
+        if (frame != nullptr && frame->started && m_engine.IsOverTime(frame->start))
+            return false;
         const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
         CLogScope scope(m_engine, log);
-        const bool outermost = m_engine.m_runDepth == 0;
         // A result of another type is not copied: the script still runs, and the run counts as failed.
         const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
         const bool done =
             m_engine.RunFunction(m_function, typeMatches ? result : nullptr, typeMatches ? typeId : 0);
         if (outermost)
-            CountRunOverTime();
+            CountRunOverTime(frame != nullptr);
         return done && typeMatches;
     }
 
     // A script run again and again (a timer's, an event's) that spends the whole time budget at
-    // every run would keep the thread that drives the skin busy: it is stopped.
-    void CountRunOverTime()
+    // every run would keep the thread that drives the skin busy: it is stopped. A script that
+    // draws runs at every frame of its view, and the window waits for each: it is stopped after
+    // its first frame over the budget.
+    void CountRunOverTime(bool drawing)
     {
         m_runsOverTime = m_engine.m_overTime ? m_runsOverTime + 1 : 0;
-        if (m_runsOverTime < kMaxRunsOverTime)
+        if (m_runsOverTime < (drawing ? 1 : kMaxRunsOverTime))
             return;
         m_stopped = true;
         if (m_engine.m_log == nullptr)
             return;
-        std::string text = "Error: Script stopped: its last " + std::to_string(kMaxRunsOverTime) +
-                           " runs exceeded the time budget";
+        std::string text =
+            drawing ? std::string("Error: Script stopped: it exceeded the time budget drawing a frame")
+                    : "Error: Script stopped: its last " + std::to_string(kMaxRunsOverTime) +
+                          " runs exceeded the time budget";
         if (const char* section = m_function->GetScriptSectionName(); section != nullptr && section[0] != '\0')
             text += std::string(" in ") + section;
         m_engine.m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -642,7 +651,12 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
         const std::uint64_t excluded = std::min<std::uint64_t>(passed, static_cast<std::uint64_t>(waitUnits));
         start += excluded;
         if (m_runDepth > 0)
+        {
             m_runStart += excluded;
+            // The later runs of a frame begin their budget where this one's is now.
+            if (Core::SScriptFrame* frame = Core::GetScriptFrame(); frame != nullptr && frame->started)
+                frame->start = m_runStart;
+        }
     }
     else
     {
@@ -883,6 +897,13 @@ void CASEngine::BeginRun()
     {
         m_stepsLeft = m_stepBudget;
         m_runStart = System::GetTimeSource().GetAbsoluteTime();
+        // The runs of a frame that scripts draw share its budget from its first (ScriptFrame.h).
+        if (Core::SScriptFrame* frame = Core::GetScriptFrame())
+        {
+            if (!frame->started)
+                *frame = Core::SScriptFrame{true, m_runStart};
+            m_runStart = frame->start;
+        }
         m_memory->ClearExceeded();
         m_overTime = false;
     }

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "core/ScriptFrame.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/AppKit.h"
@@ -171,10 +172,24 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
 {
     if (m_context == nullptr)
         return;
+    if (!m_renderPending && m_context->drawFlushedPictureAgain())
+        return;
+    // Cleared first: what the rendering itself invalidates is rendered on the next draw.
+    m_renderPending = false;
     MakeCurrent();
-    Render();
+    {
+        // The scripts that draw the view's objects share one budget for the frame.
+        const Core::CScriptFrameScope frame;
+        Render();
+    }
     m_context->flushBuffer();
     ClearCurrent();
+}
+
+void COpenGLWidgetBase::NoteInvalidated(const Core::C2DRectangle* rectangle)
+{
+    CWidget::NoteInvalidated(rectangle);
+    m_renderPending = true;
 }
 
 void COpenGLWidgetBase::OnMovedToWindow(INativeEvent& event)

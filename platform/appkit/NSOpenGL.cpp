@@ -445,6 +445,7 @@ void NSOpenGLContext::update()
     m_width = width;
     m_height = height;
     ++m_drawables;
+    ++m_surfaceGeneration;
     if (g_currentContext == this)
         makeCurrentContext();
 }
@@ -473,6 +474,7 @@ void NSOpenGLContext::updateOnDisplay(int width, int height)
             m_width = width;
             m_height = height;
             ++m_drawables;
+            ++m_surfaceGeneration;
         }
         return;
     }
@@ -498,16 +500,23 @@ void NSOpenGLContext::updateOnDisplay(int width, int height)
                                 CWColormap | CWBorderPixel | CWEventMask, &attributes);
         XFree(visual);
         m_childParent = parent;
+        m_childMapped = false;
         ++m_drawables;
+        ++m_surfaceGeneration;
     }
     else
     {
         XMoveResizeWindow(x, m_child, left, top, width, height);
     }
-    if (m_view->isHiddenOrHasHiddenAncestor())
-        XUnmapWindow(x, m_child);
-    else
+    // A window without a backing store keeps nothing of its picture while it is unmapped.
+    const bool mapped = !m_view->isHiddenOrHasHiddenAncestor();
+    if (mapped && !m_childMapped)
+        ++m_surfaceGeneration;
+    m_childMapped = mapped;
+    if (mapped)
         XMapWindow(x, m_child);
+    else
+        XUnmapWindow(x, m_child);
     XFlush(x);
     m_width = width;
     m_height = height;
@@ -612,6 +621,7 @@ void NSOpenGLContext::flushBuffer()
     }
     m_flushedWidth = m_width;
     m_flushedHeight = m_height;
+    m_flushedGeneration = m_surfaceGeneration;
     if (m_child != 0)
         if (Display* x = XDisplay())
             glXSwapBuffers(x, m_child);
@@ -623,6 +633,15 @@ void NSOpenGLContext::flushBuffer()
             clearCurrentContext();
     }
     DrawIntoCurrentContext(m_flushed, m_flushedWidth, m_flushedHeight, m_view);
+}
+
+bool NSOpenGLContext::drawFlushedPictureAgain()
+{
+    if (m_flushed.empty() || m_flushedGeneration != m_surfaceGeneration || m_flushedWidth != m_width ||
+        m_flushedHeight != m_height)
+        return false;
+    DrawIntoCurrentContext(m_flushed, m_flushedWidth, m_flushedHeight, m_view);
+    return true;
 }
 
 const std::vector<std::uint32_t>& NSOpenGLContext::standInFlushedPixels(int* width, int* height) const

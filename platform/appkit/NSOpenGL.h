@@ -81,6 +81,12 @@ public:
     // Reads the finished picture back and, inside a drawRect:, draws it into the current graphics
     // context over the view's bounds.
     void flushBuffer();
+    // On the Mac a GL surface keeps showing what was last flushed to it while its window draws
+    // around it; here the surface's picture reaches the window's pixels only through a drawRect:,
+    // so a view that draws without rendering anew shows its last flushed picture again through
+    // this. False, drawing nothing, when there is none for the drawable as it is now: nothing
+    // flushed yet, or the drawable made again (or, on the display, shown again) since.
+    bool drawFlushedPictureAgain();
 
     // Test hooks: how often the buffer was made, and the last picture flushed (premultiplied
     // 0xAARRGGBB words, rows top-down).
@@ -114,6 +120,11 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_drawables = 0;
+    // Counts the drawable's pictures lost: made again, or its child window shown again on the
+    // display. The last flush is shown again only while this stays as it was then.
+    int m_surfaceGeneration = 0;
+    int m_flushedGeneration = -1;
+    bool m_childMapped = false;
     int m_readBuffer = 0; // the buffer a flush reads: the one read before anything was drawn
     std::vector<std::uint32_t> m_flushed;
     int m_flushedWidth = 0;

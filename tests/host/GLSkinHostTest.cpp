@@ -60,6 +60,15 @@ double FirstFrameSeconds(const std::string& said)
     return milliseconds / 1e3;
 }
 
+// How many times `part` stands in `text`.
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The most memory the process held (kB), as far as it was seen while it ran.
 std::size_t PeakKilobytes(pid_t pid)
 {
@@ -239,6 +248,52 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
             EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
         }
         EXPECT_LT(watched.peakKilobytes, kMostKilobytes) << c.name;
+        const double firstFrame = FirstFrameSeconds(said);
+        EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
+        EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
+        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+    }
+}
+
+// A view of many objects whose render scripts each run until a budget ends them: they share one
+// budget for the frame, so that one run ends on it, and that script is stopped with its message;
+// the others are left out of the frame. One budget each, on every draw of the window, held the
+// first frame for a minute. The bound on the first frame only catches that (the sanitizer is
+// slow); the host's own figure is what matters.
+TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"script code", "while (true) {}"},
+        {"drawing", "glEnable(GL_BLEND); while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }"},
+    };
+    constexpr int kObjects = 16;
+    for (const auto& c : cases)
+    {
+        std::string objects;
+        for (int i = 0; i < kObjects; ++i)
+            objects += R"(<GL_OBJECT_3D render_script=")" + std::string(c.script) + R"("/>)";
+        CScratch scratch;
+        HostTest::MakeBundleWithSkin(scratch.File("bundles"),
+                                     R"(<SKIN width="200" height="150" background_color="#203040">)"
+                                     R"(<VIEW_3D width="160" height="120">)" +
+                                         objects + "</VIEW_3D></SKIN>");
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                             "input.wav", "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
+        EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
+        EXPECT_EQ(Count(said, "Exception: Script exceeded its time budget in "), 1u) << c.name << "\n" << said;
+        EXPECT_EQ(Count(said, "Error: Script stopped: it exceeded the time budget drawing a frame in "), 1u)
+            << c.name << "\n" << said;
         const double firstFrame = FirstFrameSeconds(said);
         EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
         EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;

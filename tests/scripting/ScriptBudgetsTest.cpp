@@ -3,6 +3,7 @@
 
 #include "ScriptingTestSupport.h"
 #include "core/ManualTimeSource.h"
+#include "core/ScriptFrame.h"
 #include "core/TimeSource.h"
 #include "scripting/ASEngine.h"
 #include "scripting/ScriptNesting.h"
@@ -436,6 +437,52 @@ TEST_F(ScriptBudgetsTest, AQuickRunBetweenSlowOnesKeepsAScriptRunning)
     EXPECT_FALSE(script->Execute(&log));
     EXPECT_EQ(g_runs, 8);
     EXPECT_TRUE(Logged("Error: Script stopped: its last 2 runs exceeded the time budget in timer")) << All();
+    g_clock = nullptr;
+}
+
+// The scripts that draw one frame share one time budget from the frame's first run: once it is
+// spent the frame's later runs are left out, and the script whose run ended on it is stopped at
+// once (the window waits for every frame). Outside a frame the same scripts run on their own
+// budgets.
+TEST_F(ScriptBudgetsTest, TheScriptsOfAFrameShareOneBudget)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void counted()", asFUNCTION(CountRun), asCALL_CDECL), 0);
+    // 1.2 s, then as long as the budget lets it, then 0.1 s.
+    std::unique_ptr<IASScript> first(
+        engine.CompileScript("counted(); for (int i = 0; i < 12; ++i) tick();", &log, "first", 1));
+    std::unique_ptr<IASScript> second(engine.CompileScript("counted(); while (true) tick();", &log, "second", 1));
+    std::unique_ptr<IASScript> third(engine.CompileScript("counted(); tick();", &log, "third", 1));
+    ASSERT_TRUE(first && second && third) << All();
+    g_runs = 0;
+
+    // Each alone, outside a frame, on a budget of its own: one run over it stops nothing.
+    EXPECT_TRUE(first->Execute(&log));
+    EXPECT_FALSE(second->Execute(&log));
+    EXPECT_TRUE(third->Execute(&log));
+    EXPECT_EQ(g_runs, 3);
+    EXPECT_FALSE(Logged("Error: Script stopped")) << All();
+
+    {
+        const Velto::Core::CScriptFrameScope frame;
+        EXPECT_TRUE(first->Execute(&log));
+        EXPECT_FALSE(second->Execute(&log));
+        EXPECT_FALSE(third->Execute(&log)) << "the frame's budget is spent";
+    }
+    EXPECT_EQ(g_runs, 5) << "the third was left out";
+    EXPECT_TRUE(Logged("Error: Script stopped: it exceeded the time budget drawing a frame in second")) << All();
+
+    // The next frame, without the script that was stopped.
+    {
+        const Velto::Core::CScriptFrameScope frame;
+        EXPECT_TRUE(first->Execute(&log));
+        EXPECT_FALSE(second->Execute(&log));
+        EXPECT_TRUE(third->Execute(&log));
+    }
+    EXPECT_EQ(g_runs, 7);
     g_clock = nullptr;
 }
 

@@ -34,8 +34,15 @@ class CRecordingGLWidget final : public COpenGLWidget
 public:
     int setups = 0;
     int setupsWithoutContext = 0;
+    int renders = 0;
 
 protected:
+    void DrawScene() override
+    {
+        ++renders;
+        COpenGLWidget::DrawScene();
+    }
+
     void SetupView() override
     {
         ++setups;
@@ -221,6 +228,44 @@ TEST(OpenGLWidget, SetupRunsWithTheContextCurrentOncePerFrameChange)
     scene.view.GetContext()->standInFlushedPixels(&width, &height);
     EXPECT_EQ(width, 120);
     EXPECT_EQ(height, 90);
+}
+
+// A scene's objects may be drawn by scripts, each run costing time the window waits for: the view
+// renders when its picture changed (it was invalidated, or its surface made again at a new size),
+// and shows its last picture again when only the window around it is drawn.
+TEST(OpenGLWidget, AViewRendersAgainOnlyOnceInvalidatedOrResized)
+{
+    GLScene scene;
+    ASSERT_EQ(scene.view.renders, 1);
+    const auto inWindow = [&](double x) {
+        const CWindowPoint at = Project(scene.view, kIdentity, x, 0.0, -5.0);
+        return PixelAt(scene.Native(), static_cast<int>(at.x), kHeight - 1 - static_cast<int>(at.y));
+    };
+    const auto cubeInWindow = [&] { return inWindow(1.5); };
+    ASSERT_EQ(cubeInWindow(), 0xFF0000u);
+
+    // The view's parent painted again (grey all over), and the view asked to draw: the same picture
+    // over it, not rendered again.
+    scene.root.Invalidate();
+    scene.Redraw();
+    EXPECT_EQ(scene.view.renders, 1);
+    EXPECT_EQ(cubeInWindow(), 0xFF0000u);
+
+    scene.view.SetRotationY(180);
+    scene.Native()->displayIfNeeded();
+    EXPECT_EQ(scene.view.renders, 2);
+    EXPECT_EQ(inWindow(-1.5), 0xFFFF00u) << "the cube's back, turned to the left";
+
+    scene.view.SetSize(C2DSize(120, 90));
+    scene.Redraw();
+    EXPECT_EQ(scene.view.renders, 3);
+    int width = 0;
+    int height = 0;
+    scene.view.GetContext()->standInFlushedPixels(&width, &height);
+    EXPECT_EQ(width, 120);
+    EXPECT_EQ(height, 90);
+    scene.Redraw();
+    EXPECT_EQ(scene.view.renders, 3);
 }
 
 TEST(OpenGLWidget, PixelFormatsFallBackFromFourSamplesToNone)
