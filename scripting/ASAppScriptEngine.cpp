@@ -775,20 +775,22 @@ void CASAppScriptEngine::JoinSkinTree(const std::shared_ptr<const void>& tree)
         m_engine.SetMemoryBudget(m_treeBudgets->Find(tree));
 }
 
-std::shared_ptr<void> CASAppScriptEngine::ChargeSkinMemory(std::size_t bytes)
+AppEngine::IAppScriptEngine::SkinMemoryCharger CASAppScriptEngine::GetSkinMemoryCharger()
 {
-    AngelScriptEngine::CScriptMemoryBudget* budget = m_engine.GetMemoryBudget();
-    if (budget == nullptr || !budget->TryCharge(bytes))
-        return nullptr;
-    // The token holds the budget it charged, whichever the engine has later.
+    using AngelScriptEngine::CScriptMemoryBudget;
+    CScriptMemoryBudget* budget = m_engine.GetMemoryBudget();
+    if (budget == nullptr)
+        return IAppScriptEngine::GetSkinMemoryCharger();
+    // The charger and its tokens hold the budget they charge, whichever the engine has later and
+    // whether or not the engine is still there.
     budget->AddRef();
-    return std::shared_ptr<void>(budget,
-                                 [bytes](void* held)
-                                 {
-                                     auto* charged = static_cast<AngelScriptEngine::CScriptMemoryBudget*>(held);
-                                     charged->Give(bytes);
-                                     charged->Release();
-                                 });
+    std::shared_ptr<CScriptMemoryBudget> held(budget, [](CScriptMemoryBudget* b) { b->Release(); });
+    return [held](std::size_t bytes) -> std::shared_ptr<void>
+    {
+        if (!held->TryCharge(bytes))
+            return nullptr;
+        return std::shared_ptr<void>(held.get(), [held, bytes](void*) { held->Give(bytes); });
+    };
 }
 
 CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_shared<CSkinTreeBudgets>()) {}

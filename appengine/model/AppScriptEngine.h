@@ -5,6 +5,7 @@
 
 #include "datamodel/ControlInterfaces.h"
 
+#include <functional>
 #include <memory>
 
 namespace Velto::Runtime
@@ -59,13 +60,15 @@ public:
     // of one tree share its budgets, and no tree takes another's. An engine told of none has
     // budgets of its own.
     virtual void JoinSkinTree(const std::shared_ptr<const void>& tree) { (void)tree; }
-    // Charges memory a skin's element holds outside the scripts (a 3D view's surfaces) to the
-    // memory budget of the engine's skins: a token that gives it back when the last copy goes, or
-    // null, with nothing charged, when the budget does not hold it.
-    virtual std::shared_ptr<void> ChargeSkinMemory(std::size_t bytes)
+    // Charges memory a skin's element holds outside the scripts (a 3D view's surfaces, which a
+    // script may resize) to the memory budget of the engine's skins. Each call of the charger
+    // answers a token that gives its bytes back when the last copy goes, or null, with nothing
+    // charged, when the budget does not hold them. The charger and its tokens hold the budget, not
+    // the engine: they may outlive it.
+    using SkinMemoryCharger = std::function<std::shared_ptr<void>(std::size_t bytes)>;
+    virtual SkinMemoryCharger GetSkinMemoryCharger()
     {
-        (void)bytes;
-        return std::make_shared<int>(0);
+        return [](std::size_t) { return std::make_shared<int>(0); };
     }
 };
 

@@ -80,16 +80,6 @@ bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& 
     return sink.AllAccepted();
 }
 
-// What a view's OpenGL surfaces take for each of its pixels: the colour and depth buffers, the
-// picture read back and the one kept to draw.
-constexpr std::size_t kSurfaceBytesPerPixel = 16;
-
-// Holds the view's charge on the skin's memory budget while the model lives.
-struct SSurfaceCharge
-{
-    std::shared_ptr<void> token;
-};
-
 bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
 {
     if (Current3DContainer(h) != nullptr)
@@ -98,14 +88,20 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
         Push3D(h, nullptr);
         return false;
     }
-    // The view's surfaces are the skin's memory: a view the budget does not hold is not made.
+    // The view's surfaces are the skin's memory: a view the budget does not hold is not made, and
+    // one a script resizes is charged again for its new size (the viewer asks before it makes it).
     const int width = Containers::GetIntAttribute(a, "width", -1);
     const int height = Containers::GetIntAttribute(a, "height", -1);
-    const std::size_t bytes =
-        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * kSurfaceBytesPerPixel;
-    if (IAppScriptEngine* engine = h.GetModelFactory().GetScriptEngine(); engine != nullptr && bytes != 0)
+    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) *
+                              static_cast<std::size_t>(std::max(height, 0)) *
+                              CGUI3DObjectViewer::kSurfaceBytesPerPixel;
+    IAppScriptEngine::SkinMemoryCharger charger;
+    std::shared_ptr<void> token;
+    if (IAppScriptEngine* engine = h.GetModelFactory().GetScriptEngine(); engine != nullptr)
+        charger = engine->GetSkinMemoryCharger();
+    if (charger && bytes != 0)
     {
-        std::shared_ptr<void> token = engine->ChargeSkinMemory(bytes);
+        token = charger(bytes);
         if (!token)
         {
             h.Log(Core::kSeverityError, ("Cannot instantiate a 3D viewer of " + std::to_string(width) + " x " +
@@ -114,12 +110,13 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
             Push3D(h, nullptr);
             return false;
         }
-        h.GetSkinModel().TakeOwnership(new CoreUtilities::TDestroyAdapter<SSurfaceCharge>(new SSurfaceCharge{token}));
     }
     h.PushFontAndTextColor(a, false);
     auto* root = new GUI::OpenGL::C3DCompositeObject;
     Push3D(h, root);
     auto* viewer = new CGUI3DObjectViewer(*root);
+    if (charger)
+        viewer->SetSurfaceCharger(std::move(charger), std::move(token), bytes);
 
     using Containers::GetFloatAttribute;
     viewer->SetScaleX(GetFloatAttribute(a, "x_ratio", 1.0f));

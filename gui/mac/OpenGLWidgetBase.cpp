@@ -92,12 +92,55 @@ objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char*
 void COpenGLWidgetBase::OnFrameChanged()
 {
     CWidget::OnFrameChanged();
-    if (m_context == nullptr)
+    if (m_context == nullptr || !UpdateDrawable())
         return;
-    m_context->update();
     MakeCurrent();
     SetupView();
     ClearCurrent();
+}
+
+void COpenGLWidgetBase::SetSurfaceCharger(CSurfaceCharger charger, std::shared_ptr<void> charge,
+                                          std::size_t chargedBytes)
+{
+    m_charger = std::move(charger);
+    m_charge = std::move(charge);
+    m_chargedBytes = m_charge ? chargedBytes : 0;
+}
+
+bool COpenGLWidgetBase::UpdateDrawable()
+{
+    if (!ChargeDrawable())
+        return false;
+    m_context->update();
+    return true;
+}
+
+bool COpenGLWidgetBase::ChargeDrawable()
+{
+    if (m_charger && m_view != nullptr)
+    {
+        // Sized as the context sizes its drawable: whole pixels, at least one each way.
+        const NSRect bounds = m_view->bounds();
+        const auto pixels = [](double extent) { return extent >= 1 ? static_cast<std::size_t>(extent + 0.5) : 1u; };
+        const std::size_t bytes = pixels(bounds.size.width) * pixels(bounds.size.height) * kSurfaceBytesPerPixel;
+        if (!m_charge || bytes != m_chargedBytes)
+        {
+            // The old size's charge goes first: a view made smaller always fits where it stood.
+            m_charge.reset();
+            m_chargedBytes = 0;
+            m_charge = m_charger(bytes);
+            if (!m_charge)
+            {
+                m_surfaceRefused = true;
+                if (m_context->view() != nullptr)
+                    m_context->clearDrawable();
+                return false;
+            }
+            m_chargedBytes = bytes;
+        }
+    }
+    m_surfaceRefused = false;
+    return true;
 }
 
 bool COpenGLWidgetBase::CreateNative(IWidget& parent)
@@ -156,7 +199,8 @@ void COpenGLWidgetBase::MakeContext()
 void COpenGLWidgetBase::OnLockFocus(INativeEvent& event)
 {
     CallNativeProc(event);
-    if (m_context == nullptr)
+    // Charged before the view is set: setting it makes the drawable.
+    if (m_context == nullptr || !ChargeDrawable())
         return;
     if (m_context->view() != m_view)
     {
@@ -170,7 +214,7 @@ void COpenGLWidgetBase::OnLockFocus(INativeEvent& event)
 
 void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
 {
-    if (m_context == nullptr)
+    if (m_context == nullptr || m_surfaceRefused)
         return;
     if (!m_renderPending && m_context->drawFlushedPictureAgain())
         return;
@@ -196,7 +240,7 @@ void COpenGLWidgetBase::OnMovedToWindow(INativeEvent& event)
 {
     CWidget::OnMovedToWindow(event);
     if (m_context != nullptr)
-        m_context->update();
+        UpdateDrawable();
 }
 
 void COpenGLWidgetBase::OnNativeDealloc(Private::COSXNativeEvent& event)

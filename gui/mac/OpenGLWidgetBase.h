@@ -9,7 +9,14 @@
 // Subclasses set up projection and state in SetupView, called whenever the drawable or the frame
 // changes. Every OpenGL call here is bracketed by making the context current and clearing it, so
 // no context stays current between messages. GUI thread only.
+//
+// A view whose surfaces are charged to a budget (a skin's 3D view, which a script may resize) asks
+// its charger before each drawable of a new size: a size it refuses leaves the view without one,
+// drawing nothing, until the view's size fits again.
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/mac/Widget.h"
@@ -36,6 +43,15 @@ public:
 
     NSOpenGLContext* GetContext() const { return m_context; }
 
+    // What a view's surfaces take for each of its pixels: the colour and depth buffers, the picture
+    // read back and the one kept to draw.
+    static constexpr std::size_t kSurfaceBytesPerPixel = 16;
+    // Charges `bytes` for as long as the token it answers lives; null when they are refused.
+    using CSurfaceCharger = std::function<std::shared_ptr<void>(std::size_t bytes)>;
+    // From now on the drawable's bytes are charged through `charger`; `charge` already holds
+    // `chargedBytes` of them (what the view's first size was charged when it was made).
+    void SetSurfaceCharger(CSurfaceCharger charger, std::shared_ptr<void> charge, std::size_t chargedBytes);
+
 protected:
     // With the context current.
     virtual void SetupView() = 0;
@@ -53,9 +69,18 @@ protected:
 private:
     void MakeContext();
     void OnLockFocus(INativeEvent& event);
+    // Brings the context's drawable to the view's size, charged first: false, with no drawable,
+    // when the charger refuses the size.
+    bool UpdateDrawable();
+    // Charges the view's size where a charger is set: false, with no drawable, when refused.
+    bool ChargeDrawable();
 
     NSOpenGLContext* m_context = nullptr;
     bool m_renderPending = true; // invalidated since the last render
+    CSurfaceCharger m_charger;
+    std::shared_ptr<void> m_charge;
+    std::size_t m_chargedBytes = 0;
+    bool m_surfaceRefused = false;
     std::string m_vendor;
     std::string m_version;
     std::string m_renderer;

@@ -301,6 +301,47 @@ TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
     }
 }
 
+// A view a script resizes is charged to the skin's memory budget for its new size before its
+// surfaces are made: one the budget does not hold draws nothing and takes nothing, and one it
+// holds leaves that much less to the scripts.
+TEST(GLSkinHost, AViewAScriptResizesIsChargedForItsNewSize)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+        const char* said; // the run that resizes the view beyond what the budget holds ends with it
+    } cases[] = {
+        {"12000 x 12000, on every tick", "v.width = 12000; v.height = 12000;",
+         "Exception: Script exceeded its memory budget in "},
+        {"1400 x 1400, then 40 MB of script memory", "v.width = 1400; v.height = 1400; array&lt;int&gt; big(10000000);",
+         "Exception: Script exceeded its memory budget"},
+    };
+    for (const auto& c : cases)
+    {
+        CScratch scratch;
+        HostTest::MakeBundleWithSkin(
+            scratch.File("bundles"),
+            std::string(R"(<SKIN width="200" height="150" background_color="#203040">)"
+                        R"(<VIEW_3D id="v" width="160" height="120"><GL_OBJECT_3D render_script="glFinish();"/>)"
+                        R"(</VIEW_3D><TIMER id="tick" refresh_time_ms="10"/>)"
+                        R"(<ACTION_TRIGGER event_id="tick.elapsed" script=")") +
+                c.script + R"(" requires="v.width;v.height"/></SKIN>)");
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                             "input.wav", "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_FALSE(Says(said, "Loading Error")) << c.name << "\n" << said;
+        EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
+        EXPECT_LT(watched.peakKilobytes, std::size_t{1} << 20) << c.name;
+        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+    }
+}
+
 // What a skin draws with still draws: a red square over the view's middle.
 TEST(GLSkinHost, ARenderScriptDrawsItsObject)
 {

@@ -268,6 +268,57 @@ TEST(OpenGLWidget, AViewRendersAgainOnlyOnceInvalidatedOrResized)
     EXPECT_EQ(scene.view.renders, 3);
 }
 
+// A view whose surfaces a budget holds (a skin's 3D view, which a script may resize) is charged for
+// each new size before its drawable is made: a size the budget refuses leaves it without one,
+// drawing nothing, and what it held goes back; back within the budget, it draws again.
+TEST(OpenGLWidget, ASurfaceTheBudgetRefusesIsNotMade)
+{
+    GLScene scene;
+    constexpr std::size_t kPerPixel = COpenGLWidget::kSurfaceBytesPerPixel;
+    const std::size_t room = 150 * 100 * kPerPixel;
+    std::size_t charged = 0;
+    std::vector<std::size_t> asked;
+    const auto charger = [&](std::size_t bytes) -> std::shared_ptr<void>
+    {
+        asked.push_back(bytes);
+        if (charged + bytes > room)
+            return nullptr;
+        charged += bytes;
+        return std::shared_ptr<void>(new char, [&charged, bytes](void* token)
+                                     {
+                                         delete static_cast<char*>(token);
+                                         charged -= bytes;
+                                     });
+    };
+    // The first size was charged when the view was made, elsewhere.
+    scene.view.SetSurfaceCharger(charger, std::make_shared<int>(0), kWidth * kHeight * kPerPixel);
+
+    scene.view.SetSize(C2DSize(120, 90));
+    scene.Redraw();
+    EXPECT_EQ(charged, 120u * 90u * kPerPixel);
+    const int renders = scene.view.renders;
+    const int drawables = scene.view.GetContext()->standInDrawableCount();
+
+    scene.view.SetSize(C2DSize(4000, 3000));
+    scene.view.Invalidate();
+    scene.Redraw();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), 4000u * 3000u * kPerPixel);
+    EXPECT_EQ(charged, 0u) << "the old size's charge goes back, the new one is refused";
+    EXPECT_EQ(scene.view.renders, renders) << "nothing rendered without a drawable";
+    EXPECT_EQ(scene.view.GetContext()->standInDrawableCount(), drawables) << "no drawable of the refused size";
+
+    scene.view.SetSize(C2DSize(100, 80));
+    scene.Redraw();
+    EXPECT_EQ(charged, 100u * 80u * kPerPixel);
+    EXPECT_EQ(scene.view.renders, renders + 1);
+    int width = 0;
+    int height = 0;
+    scene.view.GetContext()->standInFlushedPixels(&width, &height);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 80);
+}
+
 TEST(OpenGLWidget, PixelFormatsFallBackFromFourSamplesToNone)
 {
     struct CCase
